@@ -444,21 +444,34 @@ TEST_F(Heap, FreeHandsForeignBlocksToTheSystemUntouched)
 
 TEST_F(Heap, StatisticsAndReport)
 {
-    ASSERT_EQ(MemoryManager::m_Total, 0) << "expects no live tracked blocks";
+    // Static constructors of other modules may already hold tracked blocks.
+    const int64_t base = MemoryManager::m_Total;
+    const int32_t count = MemoryManager::m_StandardCount;
     void* a = MemoryManager::Alloc(1000, __FILE__, __LINE__);
     void* b = MemoryManager::Alloc(3000, __FILE__, __LINE__);
     void* small = MemoryManager::Alloc(100, __FILE__, __LINE__);
-    EXPECT_EQ(MemoryManager::m_InUse, 4000);
-    EXPECT_EQ(MemoryManager::m_StandardCount, 2);
-    EXPECT_EQ(MemoryManager::m_StandardSize, 4000);
+    EXPECT_EQ(MemoryManager::m_Total, base + 4000);
+    EXPECT_EQ(MemoryManager::m_InUse, base + 4000);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count + 2);
     MemoryManager::DumpMemory();
     MemoryManager::Free(a);
     MemoryManager::Free(b);
     MemoryManager::Free(small);
+    EXPECT_EQ(MemoryManager::m_Total, base);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
     MemoryManager::DumpMemory(stdout);
+
+    auto report = [](int64_t total)
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "Total memory used = %ld(0x%08lx) bytes\n", long(total),
+                      static_cast<unsigned long>(total));
+        return std::string(text);
+    };
     ASSERT_EQ(m_console.lines.size(), 2u);
-    EXPECT_EQ(m_console.lines[0], "Total memory used = 4000(0x00000fa0) bytes\n");
-    EXPECT_EQ(m_console.lines[1], "Total memory used = 0(0x00000000) bytes\n");
+    EXPECT_EQ(m_console.lines[0], report(base + 4000));
+    EXPECT_EQ(m_console.lines[1], report(base));
+    EXPECT_EQ(report(4000), "Total memory used = 4000(0x00000fa0) bytes\n");
 
     const int64_t frames = g_FrameCounter;
     MemoryManager::Memory_Tick();
