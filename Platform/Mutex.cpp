@@ -1,9 +1,25 @@
 #include "Platform/Mutex.h"
 
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 Mutex* g_rvalueMutex = nullptr;
+
+namespace
+{
+// Creation may first be asked for by any thread (a release on the collector thread can come
+// first), so it runs exactly once, and every caller sees the finished mutex afterwards.
+std::once_flag s_rvalueMutexOnce;
+
+void CreateRValueMutexOnce()
+{
+    // System storage, not the engine heap: the mutex outlives the heap and is never freed.
+    void* storage = std::malloc(sizeof(Mutex));
+    if (!storage) std::abort();
+    g_rvalueMutex = new (storage) Mutex("MemoryManagerMutex");
+}
+} // namespace
 
 Mutex::Mutex(const char* name)
 {
@@ -36,13 +52,7 @@ void Mutex::Unlock()
 
 void CREATE_RVALUE_MUTEX()
 {
-    if (g_rvalueMutex) return;
-    // Raw system storage: the value mutex lives for the whole process and is never destroyed.
-    void* storage = std::malloc(sizeof(Mutex));
-    if (!storage) std::abort();
-    Mutex* mutex = static_cast<Mutex*>(storage);
-    mutex->Init("MemoryManagerMutex");
-    g_rvalueMutex = mutex;
+    std::call_once(s_rvalueMutexOnce, CreateRValueMutexOnce);
 }
 
 void LOCK_RVALUE_MUTEX()

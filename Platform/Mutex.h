@@ -1,20 +1,22 @@
 #pragma once
-// Named recursive mutex and the thread wrapper, on POSIX threads.
+// Named recursive mutex, its scope guard and the global value mutex, on POSIX threads.
 #include <pthread.h>
-
-#include <atomic>
-#include <cstdint>
 
 class Mutex
 {
 public:
+    // The name is for diagnostics at the call site only; it is not stored.
     explicit Mutex(const char* name);
     Mutex(const Mutex&) = delete;
     Mutex& operator=(const Mutex&) = delete;
     ~Mutex();
-    // Initialises a mutex whose storage exists (raw allocations such as the value mutex).
+    // (Re)initialises the POSIX mutex as recursive. Used by the constructor; callers must not
+    // call it on a mutex that is held or in use by another thread.
     void Init(const char* name);
+    // Blocks until this thread holds the mutex; true when the lock call succeeded. A thread
+    // that holds it may lock it again and must unlock once per lock.
     bool Lock();
+    // Releases one level of the lock.
     void Unlock();
 
 private:
@@ -40,8 +42,12 @@ private:
     Mutex* m_mutex;
 };
 
-// The global value mutex.
+// The value mutex: serialises dropping shared-string references. Null until first created;
+// lives for the whole process and is never destroyed.
 extern Mutex* g_rvalueMutex;
+// Creates the value mutex once; later calls (from any thread) do nothing.
 void CREATE_RVALUE_MUTEX();
+// Locks the value mutex, creating it first when needed.
 void LOCK_RVALUE_MUTEX();
+// Unlocks the value mutex; only after a matching LOCK_RVALUE_MUTEX.
 void UNLOCK_RVALUE_MUTEX();

@@ -3,7 +3,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
+#include "Platform/CRC.h"
 
 int g_nTextFormNesting = 0;
 
@@ -341,34 +341,6 @@ int64_t PTR_RValue(const RValue* value)
     }
 }
 
-namespace
-{
-// CRC-32 register over the reflected polynomial 0xEDB88320, started at 0xFFFFFFFF and returned
-// without the final inversion (the name hash of the runtime).
-constexpr std::array<uint32_t, 256> MakeCrcTable()
-{
-    std::array<uint32_t, 256> table{};
-    for (uint32_t i = 0; i < 256; ++i)
-    {
-        uint32_t r = i;
-        for (int bit = 0; bit < 8; ++bit)
-            r = (r & 1) ? (r >> 1) ^ 0xEDB88320u : r >> 1;
-        table[i] = r;
-    }
-    return table;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
-
-uint32_t TextCrc(const char* text)
-{
-    uint32_t r = 0xFFFFFFFFu;
-    if (!text) return r;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
-        r = (r >> 8) ^ kCrcTable[(r ^ *p) & 0xFF];
-    return r;
-}
-} // namespace
-
 uint32_t HASH_RValue(const RValue* value)
 {
     switch (KIND_RValue(value))
@@ -376,7 +348,7 @@ uint32_t HASH_RValue(const RValue* value)
     case VALUE_REAL:
         return static_cast<uint32_t>(TruncToInt32(value->val));
     case VALUE_STRING:
-        return value->pRefString ? TextCrc(value->pRefString->m_thing) : 0;
+        return value->pRefString ? CalcCRC_string(value->pRefString->m_thing) : 0;
     case VALUE_ARRAY:
         return value->pArray ? ArrayHash(value) : 0;
     case VALUE_UNDEFINED:

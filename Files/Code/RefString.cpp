@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 
+#include "Files/Base/TextUtils.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RValue.h"
 
@@ -90,21 +91,5 @@ size_t QXstrnlen(const char* text, size_t n)
 
 char* qxitoa(int32_t value, char* buffer, int radix)
 {
-    buffer[0] = '\0';
-    if (radix < 2 || radix > 36) return buffer;
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    // Remainders of a negative value are negative: their magnitude picks the digit, so the
-    // most negative value needs no special case.
-    int length = 0;
-    int32_t rest = value;
-    do
-    {
-        int remainder = rest % radix;
-        buffer[length++] = digits[remainder < 0 ? -remainder : remainder];
-        rest /= radix;
-    } while (rest != 0);
-    if (value < 0) buffer[length++] = '-';
-    buffer[length] = '\0';
-    std::reverse(buffer, buffer + length);
-    return buffer;
+    return _itoa(value, buffer, radix);
 }

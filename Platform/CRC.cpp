@@ -1,0 +1,103 @@
+#include "Platform/CRC.h"
+
+namespace
+{
+constexpr uint32_t kPolynomial = 0xEDB88320u;
+
+constexpr uint32_t TableEntry(uint32_t index)
+{
+    uint32_t r = index;
+    for (int bit = 0; bit < 8; ++bit)
+        r = (r & 1u) ? (r >> 1) ^ kPolynomial : r >> 1;
+    return r;
+}
+
+inline uint32_t Update(uint32_t r, uint8_t byte)
+{
+    return (r >> 8) ^ g_crcTable[(r ^ byte) & 0xFFu];
+}
+
+uint32_t UpdateBytes(uint32_t r, const uint8_t* bytes, int length)
+{
+    for (int i = 0; i < length; ++i)
+        r = Update(r, bytes[i]);
+    return r;
+}
+
+constexpr std::array<uint32_t, 256> MakeTable()
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i)
+        table[i] = TableEntry(i);
+    return table;
+}
+} // namespace
+
+// Filled at compile time, so a hash taken before start-up's InitFastCRC is already right.
+constinit std::array<uint32_t, 256> g_crcTable = MakeTable();
+bool g_crcTableInitialised = false;
+
+void InitFastCRC()
+{
+    // Built once: the second call (when a game starts) must not write under concurrent readers.
+    if (g_crcTableInitialised) return;
+    for (uint32_t i = 0; i < 256; ++i)
+        g_crcTable[i] = TableEntry(i);
+    g_crcTableInitialised = true;
+}
+
+bool CheckFastCRC()
+{
+    for (uint32_t i = 0; i < 256; ++i)
+    {
+        if (g_crcTable[i] != TableEntry(i)) return false;
+    }
+    return true;
+}
+
+uint32_t CalcCRC(const char* text)
+{
+    return CalcCRC(text, 0xFFFFFFFFu);
+}
+
+uint32_t CalcCRC(const char* text, uint32_t start)
+{
+    uint32_t r = start;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        r = Update(r, *p);
+    return r;
+}
+
+uint32_t CalcCRC(const void* data, int length)
+{
+    return CalcCRC(data, length, 0xFFFFFFFFu);
+}
+
+uint32_t CalcCRC(const void* data, int length, uint32_t start)
+{
+    if (length <= 0) return start;
+    return UpdateBytes(start, static_cast<const uint8_t*>(data), length);
+}
+
+uint32_t CalcCRC(int32_t value)
+{
+    uint32_t bits = static_cast<uint32_t>(value);
+    uint32_t r = 0xFFFFFFFFu;
+    for (int i = 0; i < 4; ++i)
+        r = Update(r, static_cast<uint8_t>(bits >> (8 * i)));
+    return r;
+}
+
+uint32_t CalcCRC(uint64_t value)
+{
+    uint32_t r = 0xFFFFFFFFu;
+    for (int i = 0; i < 8; ++i)
+        r = Update(r, static_cast<uint8_t>(value >> (8 * i)));
+    return r;
+}
+
+uint32_t CalcCRC_string(const char* text)
+{
+    if (!text) return 0xFFFFFFFFu;
+    return CalcCRC(text);
+}
