@@ -1,8 +1,15 @@
-// Placeholder heap over the system allocator; replaced by the size-class heap.
+// The engine heap: size-class buckets, tracked system blocks and aligned blocks.
 #include "Platform/MemoryManager.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include "Files/Base/Console.h"
+#include "Platform/Mutex.h"
 
 MMErrorHandlerFn g_MMErrorHandler = nullptr;
 Mutex* g_MemoryMutex = nullptr;
@@ -12,28 +19,453 @@ int64_t MemoryManager::m_InUse = 0;
 int32_t MemoryManager::m_StandardCount = 0;
 int32_t MemoryManager::m_StandardSize = 0;
 
-void MemoryManager::Init() {}
+// Constant-initialised, so static constructors elsewhere may use the heap before main.
+constinit CBucket8 _8byte;
+constinit CBucket16 _16byte;
+constinit CBucket32 _32byte;
+constinit CBucket64 _64byte;
+constinit CBucket128 _128byte;
+constinit CBucket256 _256byte;
+constinit CBucket512 _512byte;
+constinit CBucket16K _16Kbyte;
+
+PageListEntry* g_pages = nullptr;
+int g_bucketNumPages = 0;
+int pagedata_size = 0;
+
+int checkCounter = 0;
+bool printCheckFail = false;
+uint32_t checkSize = 0;
+
+namespace
+{
+constexpr uint32_t kTrackedHeader = 32;
+constexpr uint32_t kTrackedMarker = 0xDEADC0DE;
+constexpr uint32_t kTrackedMarker2 = 0xBAADB00B;
+constexpr uint32_t kAlignedMarker = 0x1234ABCD;
+constexpr uint32_t kAlignedOffsetFlag = 0x80000000;
+// The system allocator cannot serve more than PTRDIFF_MAX bytes; this also keeps size + 32
+// from overflowing.
+constexpr uint64_t kMaxTrackedSize = uint64_t(PTRDIFF_MAX) - kTrackedHeader;
+
+bool bucketsShouldInit = false; // set by Init: size classes may be used
+bool s_bucketsReady = false;    // page list and buckets set up
+
+// In size order.
+constexpr CBucketBase* kAllBuckets[] = {&_8byte,   &_16byte,  &_32byte,  &_64byte,
+                                        &_128byte, &_256byte, &_512byte, &_16Kbyte};
+
+// The mutex is made by the first heap operation from any thread; a function-local static makes
+// that creation itself safe. Its storage comes from the system and is never released, so the
+// heap stays usable during static destruction.
+Mutex* CreateHeapMutex()
+{
+    void* storage = std::malloc(sizeof(Mutex));
+    if (!storage) std::abort();
+    Mutex* mutex = new (storage) Mutex("MemoryManagerMutex");
+    g_MemoryMutex = mutex;
+    return mutex;
+}
+
+Mutex* HeapMutex()
+{
+    static Mutex* const mutex = CreateHeapMutex();
+    return mutex;
+}
+
+// Open-addressing table from a block address to a 64-bit value (the requested size of a tracked
+// block, or the raw address behind an aligned block). Storage comes from the system allocator.
+struct BlockRecord
+{
+    uintptr_t key; // 0 marks an empty slot
+    uint64_t value;
+};
+
+struct BlockTable
+{
+    BlockRecord* slots;
+    size_t mask; // capacity - 1
+    size_t count;
+};
+
+BlockTable g_trackedBlocks; // user address -> requested size
+BlockTable g_alignedBlocks; // aligned address -> raw address, for aligned blocks that carry markers
+
+size_t HomeSlot(const BlockTable& table, uintptr_t key)
+{
+    uint64_t h = uint64_t(key) * 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 32)) & table.mask;
+}
+
+BlockRecord* TableFind(BlockTable& table, const void* address)
+{
+    if (!table.slots) return nullptr;
+    uintptr_t key = reinterpret_cast<uintptr_t>(address);
+    for (size_t i = HomeSlot(table, key);; i = (i + 1) & table.mask)
+    {
+        if (table.slots[i].key == key) return &table.slots[i];
+        if (table.slots[i].key == 0) return nullptr;
+    }
+}
+
+void TablePlace(BlockTable& table, uintptr_t key, uint64_t value)
+{
+    size_t i = HomeSlot(table, key);
+    while (table.slots[i].key != 0)
+        i = (i + 1) & table.mask;
+    table.slots[i] = {key, value};
+    ++table.count;
+}
+
+// Kept at most half full. False when the table cannot grow.
+bool TableInsert(BlockTable& table, const void* address, uint64_t value)
+{
+    size_t capacity = table.slots ? table.mask + 1 : 0;
+    if ((table.count + 1) * 2 > capacity)
+    {
+        size_t grown = capacity ? capacity * 2 : 256;
+        BlockRecord* slots = static_cast<BlockRecord*>(std::calloc(grown, sizeof(BlockRecord)));
+        if (!slots) return false;
+        BlockTable bigger{slots, grown - 1, 0};
+        for (size_t i = 0; i < capacity; ++i)
+            if (table.slots[i].key) TablePlace(bigger, table.slots[i].key, table.slots[i].value);
+        std::free(table.slots);
+        table = bigger;
+    }
+    TablePlace(table, reinterpret_cast<uintptr_t>(address), value);
+    return true;
+}
+
+// Backward-shift deletion keeps every probe run unbroken without tombstones.
+void TableErase(BlockTable& table, BlockRecord* record)
+{
+    size_t hole = size_t(record - table.slots);
+    for (size_t i = (hole + 1) & table.mask; table.slots[i].key != 0; i = (i + 1) & table.mask)
+    {
+        size_t home = HomeSlot(table, table.slots[i].key);
+        // The entry may move into the hole unless its home lies cyclically in (hole, i].
+        bool homeAfterHole = hole <= i ? (home > hole && home <= i) : (home > hole || home <= i);
+        if (homeAfterHole) continue;
+        table.slots[hole] = table.slots[i];
+        hole = i;
+    }
+    table.slots[hole].key = 0;
+    --table.count;
+}
+
+// Statistics use wrapping 32-bit arithmetic for the 32-bit counters.
+void CountTracked(uint64_t size, int direction)
+{
+    int64_t bytes = int64_t(size) * direction;
+    MemoryManager::m_Total += bytes;
+    MemoryManager::m_InUse += bytes;
+    MemoryManager::m_StandardCount += direction;
+    MemoryManager::m_StandardSize = int32_t(uint32_t(MemoryManager::m_StandardSize) + uint32_t(bytes));
+}
+
+// Under the heap mutex.
+void* TrackedAlloc(uint64_t size, bool clear)
+{
+    if (size > kMaxTrackedSize) return nullptr;
+    size_t total = size_t(size) + kTrackedHeader;
+    uint8_t* raw = static_cast<uint8_t*>(clear ? std::calloc(1, total) : std::malloc(total));
+    if (!raw) return nullptr;
+    // The header keeps its documented layout for whoever inspects memory; the heap itself
+    // trusts only its table.
+    uint32_t stored = uint32_t(std::min<uint64_t>(size, UINT32_MAX));
+    std::memset(raw, 0, kTrackedHeader);
+    std::memcpy(raw + 8, &stored, 4);
+    std::memcpy(raw + 12, &kTrackedMarker, 4);
+    std::memcpy(raw + 16, &kTrackedMarker2, 4);
+    uint8_t* block = raw + kTrackedHeader;
+    if (!TableInsert(g_trackedBlocks, block, size))
+    {
+        std::free(raw);
+        return nullptr;
+    }
+    CountTracked(size, +1);
+    return block;
+}
+
+CBucketBase* FindPageOwner(const void* address)
+{
+    const uint8_t* at = static_cast<const uint8_t*>(address);
+    // First page whose last byte is not below the address.
+    PageListEntry* end = g_pages + g_bucketNumPages;
+    PageListEntry* page = std::lower_bound(
+        g_pages, end, at, [](const PageListEntry& e, const uint8_t* a) { return e.lastByte < a; });
+    // A page's first byte is its header, never a block.
+    if (page == end || at <= page->start) return nullptr;
+    CBucketBase* owner;
+    std::memcpy(&owner, page->start + 8, sizeof owner);
+    return owner;
+}
+
+void* BucketAllocLocked(uint64_t size, bool clear)
+{
+    if (!bucketsShouldInit) return nullptr;
+    if (!s_bucketsReady)
+    {
+        s_bucketsReady = true;
+        g_pages = static_cast<PageListEntry*>(std::malloc(16 * sizeof(PageListEntry)));
+        pagedata_size = g_pages ? 16 : 0;
+        g_bucketNumPages = 0;
+        for (CBucketBase* b : kAllBuckets)
+            b->Init();
+    }
+    if (size <= 8) return _8byte.Alloc(clear);
+    if (size <= 16) return _16byte.Alloc(clear);
+    if (size <= 32) return _32byte.Alloc(clear);
+    if (size <= 64) return _64byte.Alloc(clear);
+    if (size <= 128) return _128byte.Alloc(clear);
+    if (size <= 256) return _256byte.Alloc(clear);
+    if (size <= 512) return _512byte.Alloc(clear);
+    if (size == 16384) return _16Kbyte.Alloc(clear);
+    return nullptr;
+}
+
+// Under the heap mutex.
+void* AllocLocked(uint64_t size, bool clear)
+{
+    if (void* block = BucketAllocLocked(size, clear)) return block;
+    return TrackedAlloc(size, clear);
+}
+
+// Under the heap mutex.
+void FreeLocked(void* block)
+{
+    if (CBucketBase* owner = FindPageOwner(block))
+    {
+        owner->Free(block);
+        return;
+    }
+    if (BlockRecord* tracked = TableFind(g_trackedBlocks, block))
+    {
+        CountTracked(tracked->value, -1);
+        TableErase(g_trackedBlocks, tracked);
+        std::free(static_cast<uint8_t*>(block) - kTrackedHeader);
+        return;
+    }
+    if (BlockRecord* aligned = TableFind(g_alignedBlocks, block))
+    {
+        void* raw = reinterpret_cast<void*>(uintptr_t(aligned->value));
+        TableErase(g_alignedBlocks, aligned);
+        FreeLocked(raw);
+        return;
+    }
+    std::free(block);
+}
+
+// Runs the failure handler, when one is installed, outside the heap mutex: it may throw or
+// allocate from another thread.
+void ReportAllocFailure(uint64_t size)
+{
+    MMErrorHandlerFn handler = g_MMErrorHandler;
+    if (!handler) return;
+    MemoryManager::DumpMemory();
+    char text[1024];
+    std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
+                  static_cast<unsigned long long>(size));
+    handler(text, true);
+}
+} // namespace
+
+bool addPageToGlobalPageList(void* pageStart, void* pageLastByte)
+{
+    if (g_bucketNumPages + 1 >= pagedata_size)
+    {
+        int grown = std::max(pagedata_size * 3 / 2, 16);
+        void* entries = std::realloc(g_pages, size_t(grown) * sizeof(PageListEntry));
+        if (!entries) return false;
+        g_pages = static_cast<PageListEntry*>(entries);
+        pagedata_size = grown;
+    }
+    uint8_t* start = static_cast<uint8_t*>(pageStart);
+    int at = 0;
+    while (at < g_bucketNumPages && g_pages[at].start < start)
+        ++at;
+    std::memmove(g_pages + at + 1, g_pages + at, size_t(g_bucketNumPages - at) * sizeof(PageListEntry));
+    g_pages[at] = {start, static_cast<uint8_t*>(pageLastByte)};
+    ++g_bucketNumPages;
+    return true;
+}
+
+CBucketBase* globalPageListFindAddr(const void* address)
+{
+    MutexLock lock(HeapMutex());
+    return FindPageOwner(address);
+}
+
+void* bucketAlloc(uint64_t size, bool clear)
+{
+    MutexLock lock(HeapMutex());
+    return BucketAllocLocked(size, clear);
+}
+
+bool bucketFree(void* block)
+{
+    MutexLock lock(HeapMutex());
+    CBucketBase* owner = FindPageOwner(block);
+    return owner && owner->Free(block);
+}
+
+uint32_t bucketSize(void* block)
+{
+    MutexLock lock(HeapMutex());
+    CBucketBase* owner = FindPageOwner(block);
+    return owner ? owner->GetSize() : 0;
+}
+
+int bucketCheck(const char* /*failText: the abort itself reports*/)
+{
+    MutexLock lock(HeapMutex());
+    int total = 0;
+    for (CBucketBase* b : kAllBuckets)
+    {
+        checkSize = b->GetSize();
+        total += b->Check();
+    }
+    return total;
+}
+
+void MemoryManager::Init()
+{
+    MutexLock lock(HeapMutex());
+    bucketsShouldInit = true;
+}
+
 void MemoryManager::Quit() {}
-void* MemoryManager::Alloc(uint64_t size, const char*, int, bool clear)
+
+void* MemoryManager::_Alloc(uint64_t size, const char* /*file*/, int /*line*/, bool clear)
+{
+    MutexLock lock(HeapMutex());
+    return AllocLocked(size, clear);
+}
+
+void* MemoryManager::Alloc(uint64_t size, const char* file, int line, bool clear)
 {
     if (size == 0) return nullptr;
-    return clear ? std::calloc(1, size) : std::malloc(size);
+    void* block = _Alloc(size, file, line, clear);
+    if (!block) ReportAllocFailure(size);
+    return block;
 }
-void* MemoryManager::_Alloc(uint64_t size, const char* f, int l, bool clear) { return Alloc(size, f, l, clear); }
-void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*, int, bool clear)
+
+void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char* /*file*/, int /*line*/,
+                                  bool clear)
 {
     if (size == 0) return nullptr;
-    void* p = std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment);
-    if (p && clear) std::memset(p, 0, size);
-    return p;
+    alignment = alignment <= 1 ? 1 : std::bit_ceil(std::min(alignment, kAlignedOffsetFlag));
+    uint8_t* aligned = nullptr;
+    if (size <= UINT64_MAX - (alignment - 1))
+    {
+        MutexLock lock(HeapMutex());
+        uint8_t* raw = static_cast<uint8_t*>(AllocLocked(size + alignment - 1, false));
+        if (raw)
+        {
+            aligned = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(raw) + alignment - 1) &
+                                                 ~uintptr_t(alignment - 1));
+            // A raw block that is already aligned stays an ordinary block. Otherwise the raw block
+            // is a tracked system block (bucket blocks are aligned to their size), 16-aligned, so
+            // the markers fit between it and the aligned address.
+            if (aligned != raw)
+            {
+                uint32_t offset = uint32_t(aligned - raw) | kAlignedOffsetFlag;
+                std::memcpy(aligned - 4, &offset, 4);
+                std::memcpy(aligned - 8, &kAlignedMarker, 4);
+                if (!TableInsert(g_alignedBlocks, aligned, reinterpret_cast<uintptr_t>(raw)))
+                {
+                    FreeLocked(raw);
+                    aligned = nullptr;
+                }
+            }
+        }
+    }
+    if (!aligned)
+    {
+        ReportAllocFailure(size);
+        return nullptr;
+    }
+    if (clear) std::memset(aligned, 0, size);
+    return aligned;
 }
-void* MemoryManager::ReAlloc(void* block, uint64_t size, const char*, int, bool)
+
+void* MemoryManager::ReAlloc(void* block, uint64_t size, const char* file, int line, bool /*clear*/)
 {
-    if (!block) return size ? std::calloc(1, size) : nullptr;
-    return size ? std::realloc(block, size) : block;
+    if (!block)
+    {
+        if (size == 0) return nullptr;
+        return Alloc(size, file, line, true);
+    }
+    uint64_t wanted = size;
+    {
+        MutexLock lock(HeapMutex());
+        uint64_t capacity = 0;
+        bool aligned = false;
+        if (CBucketBase* owner = FindPageOwner(block))
+            capacity = owner->GetSize();
+        else if (BlockRecord* tracked = TableFind(g_trackedBlocks, block))
+            capacity = tracked->value;
+        else if (BlockRecord* marked = TableFind(g_alignedBlocks, block))
+        {
+            // Usable bytes: from the aligned address to the end of the raw tracked block.
+            uintptr_t raw = uintptr_t(marked->value);
+            BlockRecord* rawRecord = TableFind(g_trackedBlocks, reinterpret_cast<void*>(raw));
+            if (!rawRecord) std::abort();
+            capacity = rawRecord->value - (reinterpret_cast<uintptr_t>(block) - raw);
+            aligned = true;
+        }
+        else
+        {
+            rel_csol->Output("Why are we reallocing a block that we didn't alloc?!\n");
+            std::abort();
+        }
+        // Full-width comparison: a request past 4 GiB never keeps a small block.
+        if (!aligned && capacity >= size) return block;
+        // An aligned block moves into an ordinary block that keeps all its usable bytes.
+        wanted = std::max(size, capacity);
+        void* moved = AllocLocked(wanted, true);
+        if (moved)
+        {
+            std::memcpy(moved, block, size_t(capacity));
+            FreeLocked(block);
+            return moved;
+        }
+    }
+    ReportAllocFailure(wanted);
+    return nullptr;
 }
-void MemoryManager::Free(void* block) { std::free(block); }
-bool MemoryManager::IsAllocated(void*) { return false; }
-uint32_t MemoryManager::GetSize(void*) { return 0; }
-void MemoryManager::DumpMemory(FILE*) {}
-void MemoryManager::Memory_Tick() { ++g_FrameCounter; }
+
+void MemoryManager::Free(void* block)
+{
+    if (!block) return;
+    MutexLock lock(HeapMutex());
+    FreeLocked(block);
+}
+
+bool MemoryManager::IsAllocated(void* block)
+{
+    if (!block) return false;
+    MutexLock lock(HeapMutex());
+    return TableFind(g_trackedBlocks, block) || TableFind(g_alignedBlocks, block);
+}
+
+uint32_t MemoryManager::GetSize(void* block)
+{
+    if (!block) return 0;
+    MutexLock lock(HeapMutex());
+    BlockRecord* tracked = TableFind(g_trackedBlocks, block);
+    return tracked ? uint32_t(std::min<uint64_t>(tracked->value, 0x7FFFFFFF)) : 0;
+}
+
+void MemoryManager::DumpMemory(FILE* /*file*/)
+{
+    MutexLock lock(HeapMutex());
+    rel_csol->Output("Total memory used = %ld(0x%08lx) bytes\n", long(m_Total),
+                     static_cast<unsigned long>(m_Total));
+}
+
+void MemoryManager::Memory_Tick()
+{
+    MutexLock lock(HeapMutex());
+    ++g_FrameCounter;
+}

@@ -1,44 +1,120 @@
 #pragma once
 // The engine heap. Every runtime allocation goes through MemoryManager, tagged with the
 // source file and line of the caller (diagnostics only; the tag is not stored).
+//
+// Blocks of up to 512 bytes and of exactly 16384 bytes come from eight size-class buckets;
+// every other block is a tracked system allocation with a 32-byte header in front of it
+// (size at byte 8, 0xDEADC0DE at byte 12, 0xBAADB00B at byte 16). The heap decides what it
+// owns from its page list and its own record of live tracked and aligned blocks, never from
+// the bytes in front of a pointer. One recursive mutex, "MemoryManagerMutex", guards it all;
+// every lock is a scope guard, so a failure handler that throws leaves the heap unlocked.
 #include <cstdint>
 #include <cstdio>
 
+#include "Platform/Bucket.h"
+
 class Mutex;
 
-// Called when an allocation fails: the message text and a fatal flag.
+// Called when an allocation fails: the message text and a fatal flag. The engine installs a
+// handler that raises a script error (it may throw); without one the caller receives null.
 using MMErrorHandlerFn = void (*)(const char* text, bool fatal);
 extern MMErrorHandlerFn g_MMErrorHandler;
+// The heap mutex; made by the first heap operation and never destroyed.
 extern Mutex* g_MemoryMutex;
+// Frames counted by MemoryManager::Memory_Tick.
 extern int64_t g_FrameCounter;
 
 class MemoryManager
 {
 public:
+    // Bytes and number of live tracked system blocks (bucket blocks are not counted).
     static int64_t m_Total;
     static int64_t m_InUse;
     static int32_t m_StandardCount;
     static int32_t m_StandardSize;
 
+    // Turns the size-class buckets on; blocks made before are tracked system blocks and stay
+    // valid. Call once, early in start-up.
     static void Init();
     static void Quit();
 
-    // A block of `size` bytes, zeroed when `clear`; null for size 0 or on failure.
+    // A block of `size` bytes, zeroed when `clear`; null for size 0. On failure the failure
+    // handler runs (which may throw) and the result is null. Free it with Free.
     static void* Alloc(uint64_t size, const char* file, int line, bool clear = false);
+    // As Alloc without the failure handler: null on failure.
     static void* _Alloc(uint64_t size, const char* file, int line, bool clear = false);
-    // A block whose address is a multiple of `alignment` (a power of two).
+    // A block whose address is a multiple of `alignment` (a power of two; other values are
+    // rounded up to one); null for size 0. Free it with Free.
     static void* AllocAligned(uint64_t size, uint32_t alignment, const char* file, int line,
                               bool clear = false);
-    // Grows a block (never shrinks); new bytes are zeroed. Null block allocates.
+    // Grows a block (never shrinks: a size not above the block's capacity, 0 included, gives
+    // the block back). A moved block keeps its contents and the rest is zeroed; the old block
+    // is freed. A null block gives a new zeroed block. On failure the handler runs, the result
+    // is null and the old block stays valid. An aligned block moves into an ordinary block.
+    // A pointer the heap never handed out is reported and the program aborts.
     static void* ReAlloc(void* block, uint64_t size, const char* file, int line, bool clear = false);
     template <typename T> static T* SetLength(T*& var, uint64_t size, const char* file, int line)
     {
         var = static_cast<T*>(ReAlloc(var, size, file, line, true));
         return var;
     }
+    // Returns a heap block; null is ignored, and a pointer the heap does not own goes to the
+    // system free untouched.
     static void Free(void* block);
+    // True for live tracked system blocks and marked aligned blocks; false for bucket blocks,
+    // null and anything else.
     static bool IsAllocated(void* block);
+    // Requested size in bytes of a live tracked system block (at most 0x7FFFFFFF); 0 otherwise.
     static uint32_t GetSize(void* block);
+    // Prints the tracked total on the release console; the file is ignored.
     static void DumpMemory(FILE* file = nullptr);
+    // Once per frame from the main loop: advances g_FrameCounter.
     static void Memory_Tick();
+
+    // Diagnostics hooks of the heap interface; they do nothing.
+    static void CheckMemory() {}
+    static void printPageInfo() {}
+    static const char* GetStackTrace() { return nullptr; }
 };
+
+// Reports a pending heap error; there never is one.
+inline void DisplayMemoryError(uint64_t /*size*/ = 0, const char* /*text*/ = nullptr) {}
+
+// The eight size classes: block size, pool bytes per page, registered in the page list.
+using CBucket8 = CBucket<8, 131072, true>;
+using CBucket16 = CBucket<16, 262144, true>;
+using CBucket32 = CBucket<32, 262144, true>;
+using CBucket64 = CBucket<64, 524288, true>;
+using CBucket128 = CBucket<128, 524288, true>;
+using CBucket256 = CBucket<256, 1048576, true>;
+using CBucket512 = CBucket<512, 2097152, true>;
+using CBucket16K = CBucket<16384, 262144, true>;
+extern CBucket8 _8byte;
+extern CBucket16 _16byte;
+extern CBucket32 _32byte;
+extern CBucket64 _64byte;
+extern CBucket128 _128byte;
+extern CBucket256 _256byte;
+extern CBucket512 _512byte;
+extern CBucket16K _16Kbyte;
+
+// One page of a size-class bucket in the global page list, sorted by start address.
+struct PageListEntry
+{
+    uint8_t* start;    // first byte of the page
+    uint8_t* lastByte; // last byte of the page
+};
+extern PageListEntry* g_pages;
+extern int g_bucketNumPages; // entries in use
+extern int pagedata_size;    // entries allocated
+
+// Bucket level, all under the heap mutex. bucketAlloc gives a size-class block for sizes up to
+// 512 and exactly 16384 once Init has run, else null. bucketFree and bucketSize find the owning
+// page: false / 0 when none holds the address. bucketCheck checks every free list (aborting on
+// corruption) and gives the number of free blocks. globalPageListFindAddr gives the bucket
+// whose page holds the address, or null.
+void* bucketAlloc(uint64_t size, bool clear);
+bool bucketFree(void* block);
+uint32_t bucketSize(void* block);
+int bucketCheck(const char* failText);
+CBucketBase* globalPageListFindAddr(const void* address);

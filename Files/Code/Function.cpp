@@ -1,0 +1,3 @@
+#include "Files/Code/Function.h"
+
+BuiltinFunctionEntry* g_pFunction = nullptr;

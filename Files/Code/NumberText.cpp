@@ -1,0 +1,163 @@
+#include "Files/Code/NumberText.h"
+
+#include <locale.h>
+#include <utf8proc.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/RValue.h"
+
+namespace
+{
+locale_t CLocale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+    return locale;
+}
+
+// Reads the code point at `*at` and advances; never reads past `end`. Lead bytes are taken
+// as they come (0xF0-0xF7 four bytes, else 0x20 set three, else two), without validation.
+uint32_t NextCodePoint(const unsigned char** at, const unsigned char* end)
+{
+    const unsigned char* p = *at;
+    unsigned char lead = *p++;
+    uint32_t codePoint;
+    int continuation;
+    if (lead < 0x80)
+    {
+        codePoint = lead;
+        continuation = 0;
+    }
+    else if ((lead & 0xF8) == 0xF0)
+    {
+        codePoint = lead & 0x07;
+        continuation = 3;
+    }
+    else if (lead & 0x20)
+    {
+        codePoint = lead & 0x0F;
+        continuation = 2;
+    }
+    else
+    {
+        codePoint = lead & 0x1F;
+        continuation = 1;
+    }
+    for (; continuation > 0 && p < end; --continuation)
+        codePoint = (codePoint << 6) | (*p++ & 0x3F);
+    *at = p;
+    return codePoint;
+}
+
+// Skips white space from `at`; gives where the first other code point starts.
+const unsigned char* SkipWhitespace(const unsigned char* at, const unsigned char* end)
+{
+    while (at < end)
+    {
+        const unsigned char* next = at;
+        if (!NumberText_IsWhitespace(NextCodePoint(&next, end))) break;
+        at = next;
+    }
+    return at;
+}
+
+int HexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+void SetReal(RValue* result, double value)
+{
+    result->kind = VALUE_REAL;
+    result->flags = 0;
+    result->val = value;
+}
+
+void SetNaN(RValue* result)
+{
+    result->kind = VALUE_REAL;
+    result->flags = 0;
+    result->v64 = static_cast<int64_t>(NUMBER_TEXT_NAN_BITS);
+}
+
+bool StartsWith(const unsigned char* at, const unsigned char* end, const char* word)
+{
+    size_t length = std::strlen(word);
+    return static_cast<size_t>(end - at) >= length && std::memcmp(at, word, length) == 0;
+}
+} // namespace
+
+bool NumberText_IsWhitespace(uint32_t codePoint)
+{
+    if ((codePoint >= 9 && codePoint <= 13) || codePoint == 32 || codePoint == 0xA0 || codePoint == 0x2028)
+        return true;
+    if (codePoint <= 0xA0) return false;
+    switch (utf8proc_category(static_cast<utf8proc_int32_t>(codePoint)))
+    {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+    case UTF8PROC_CATEGORY_CC:
+    case UTF8PROC_CATEGORY_CF:
+    case UTF8PROC_CATEGORY_CS:
+    case UTF8PROC_CATEGORY_CO:
+    case UTF8PROC_CATEGORY_MC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+double NumberText_strtod(const char* text, char** end)
+{
+    return strtod_l(text, end, CLocale());
+}
+
+void NumberText_Parse(RValue* result, const char* text, bool hexAsInt64)
+{
+    SetReal(result, 0.0);
+    if (!text) return;
+    const unsigned char* end = reinterpret_cast<const unsigned char*>(text) + std::strlen(text);
+    const unsigned char* at = SkipWhitespace(reinterpret_cast<const unsigned char*>(text), end);
+    if (at == end) return;
+
+    const unsigned char* rest = at;
+    if (at[0] == '0' && (at[1] == 'x' || at[1] == 'X'))
+    {
+        at += 2;
+        if (HexDigit(*at) < 0) return SetNaN(result);
+        uint64_t value = 0;
+        for (int digit; (digit = HexDigit(*at)) >= 0; ++at)
+            value = value * 16 + static_cast<uint64_t>(digit); // wraps, as unsigned arithmetic does
+        if (value <= INT32_MAX && !hexAsInt64)
+            SetReal(result, static_cast<double>(value));
+        else
+        {
+            result->kind = VALUE_INT64;
+            result->flags = 0;
+            result->v64 = static_cast<int64_t>(value);
+        }
+        rest = at;
+    }
+    else if (StartsWith(at, end, "+Infinity") || StartsWith(at, end, "-Infinity"))
+    {
+        SetReal(result, at[0] == '-' ? -__builtin_inf() : __builtin_inf());
+        rest = at + 9;
+    }
+    else if (StartsWith(at, end, "Infinity"))
+    {
+        SetReal(result, __builtin_inf());
+        rest = at + 8;
+    }
+    else if (at[0] == '+' || at[0] == '-' || at[0] == '.' || (at[0] >= '0' && at[0] <= '9'))
+    {
+        char* stop = nullptr;
+        SetReal(result, NumberText_strtod(reinterpret_cast<const char*>(at), &stop));
+        rest = reinterpret_cast<const unsigned char*>(stop);
+    }
+    if (SkipWhitespace(rest, end) != end) SetNaN(result);
+}

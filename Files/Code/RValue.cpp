@@ -1,0 +1,579 @@
+#include "Files/Code/RValue.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/NumberText.h"
+#include "Files/Code/QXAlloc.h"
+#include "Platform/CRC.h"
+
+int g_nTextFormNesting = 0;
+
+// ---------------------------------------------------------------------------------------------
+// Arrays and objects. STUB(objects): these branches are completed with the script object model
+// and arrays (reference counts, array owner, write barrier, callability, primitive values).
+// Until then no array or object value can be made, so none of them is reached with a live
+// array or object.
+
+void COPY_RValue__Array(RValue*)
+{
+    // STUB(objects): Array_IncRef, Array_SetOwner and the write barrier.
+}
+
+void COPY_RValue__Object(RValue*)
+{
+    // STUB(objects): the write barrier with the context-stack top as container.
+}
+
+void RELEASE_RValue__Array(RValue*)
+{
+    // STUB(objects): Array_DecRef then Array_SetOwner.
+}
+
+namespace
+{
+// STUB(objects): an object value is a method when its object is callable.
+const char* ObjectKindName(const RValue*)
+{
+    return "struct";
+}
+
+// STUB(objects): the number of an object value through its primitive value. Until objects
+// exist the result is left as the caller set it and the value counts as not convertible.
+int ObjectToNumber(RValue*, const RValue*, bool)
+{
+    return 1;
+}
+
+// STUB(objects): hash of an array value, the low 32 bits of its item-buffer address.
+uint32_t ArrayHash(const RValue* value)
+{
+    return static_cast<uint32_t>(value->v64);
+}
+
+// STUB(objects): text form of an array ("[ a,b ]", recursion guard) and of a struct through its
+// "toString" member. Appends nothing until then.
+void AppendArrayText(char**, char**, int*, const RValue*) {}
+void AppendStructText(char**, char**, int*, const RValue*) {}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void ASSIGN_RValue(RValue* dest, const RValue* src)
+{
+    if (dest == src) return;
+    // An array may hold the very value being overwritten: keep it alive over the release.
+    bool holdArray = KIND_RValue(src) == VALUE_ARRAY && src->pArray;
+    RValue held;
+    if (holdArray) COPY_RValue(&held, src);
+    RELEASE_RValue(dest);
+    if (holdArray) RELEASE_RValue(&held);
+    COPY_RValue(dest, src);
+}
+
+int RValue_ToNumber(RValue* result, const RValue* value, bool hexAsInt64)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_STRING:
+        NumberText_Parse(result, RValue_Text(value), hexAsInt64);
+        return 0;
+    case VALUE_OBJECT:
+        return ObjectToNumber(result, value, hexAsInt64);
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        result->kind = VALUE_REAL;
+        result->flags = 0;
+        result->val = value->val;
+        return 0;
+    case VALUE_INT32:
+        result->kind = VALUE_REAL;
+        result->flags = 0;
+        result->val = value->v32;
+        return 0;
+    case VALUE_INT64:
+        result->kind = VALUE_REAL;
+        result->flags = 0;
+        result->val = static_cast<double>(value->v64);
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+int32_t TruncToInt32(double value)
+{
+    // In range: strictly between -2^31 - 1 and 2^31. NaN fails both comparisons.
+    if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
+    return INT32_MIN;
+}
+
+int64_t TruncToInt64(double value)
+{
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0) return static_cast<int64_t>(value);
+    return INT64_MIN;
+}
+
+namespace
+{
+// The object column of the conversion table: ToNumber, then the same conversion of its result.
+// A value that is not convertible goes on as undefined.
+RValue ObjectNumber(const RValue* value)
+{
+    RValue number;
+    number.v64 = 0;
+    number.flags = 0;
+    number.kind = VALUE_UNDEFINED;
+    RValue_ToNumber(&number, value, false);
+    return number;
+}
+
+bool HasText(const RValue* value)
+{
+    return RValue_Text(value) != nullptr;
+}
+} // namespace
+
+int32_t INT32_RValue(const RValue* value)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return TruncToInt32(value->val);
+    case VALUE_STRING:
+    {
+        if (!HasText(value)) return 0;
+        int32_t result;
+        if (tryParseInt32(RValue_Text(value), &result)) return result;
+        QXError("unable to convert string \"%s\" to integer", RValue_Text(value));
+        return 0;
+    }
+    case VALUE_ARRAY:
+        QXError("I32 argument is array");
+        return 0;
+    case VALUE_PTR:
+    case VALUE_INT64:
+        return static_cast<int32_t>(value->v64);
+    case VALUE_UNDEFINED:
+        QXError("I32 argument is undefined");
+        return 0;
+    case VALUE_OBJECT:
+    {
+        RValue number = ObjectNumber(value);
+        int32_t result = INT32_RValue(&number);
+        FREE_RValue(&number);
+        return result;
+    }
+    case VALUE_INT32:
+        return value->v32;
+    case VALUE_UNSET:
+        QXError("I32 argument is unset");
+        return 0;
+    default:
+        QXError("I32 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+        return 0;
+    }
+}
+
+int64_t INT64_RValue(const RValue* value)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return TruncToInt64(value->val);
+    case VALUE_STRING:
+    {
+        if (!HasText(value)) return 0;
+        int64_t result;
+        if (tryParseInt64(RValue_Text(value), &result)) return result;
+        QXError("unable to convert string \"%s\" to int64", RValue_Text(value));
+        return 0;
+    }
+    case VALUE_ARRAY:
+        QXError("INT64 argument is array");
+        return 0;
+    case VALUE_PTR:
+    case VALUE_INT64:
+        return value->v64;
+    case VALUE_UNDEFINED:
+        QXError("I64 argument is undefined");
+        return 0;
+    case VALUE_OBJECT:
+    {
+        RValue number = ObjectNumber(value);
+        int64_t result = INT64_RValue(&number);
+        FREE_RValue(&number);
+        return result;
+    }
+    case VALUE_INT32:
+        return value->v32;
+    case VALUE_UNSET:
+        QXError("I64 argument is unset");
+        return 0;
+    default:
+        QXError("I64 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+        return 0;
+    }
+}
+
+double REAL_RValue_Ex(const RValue* value)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return value->val;
+    case VALUE_STRING:
+    {
+        if (!HasText(value)) return 0.0;
+        double result;
+        if (tryParseDouble(RValue_Text(value), &result)) return result;
+        QXError("unable to convert string \"%s\" to number", RValue_Text(value));
+        return 0.0;
+    }
+    case VALUE_ARRAY:
+        QXError("REAL argument is array");
+        return 0.0;
+    case VALUE_PTR:
+    case VALUE_INT64:
+        return static_cast<double>(value->v64);
+    case VALUE_UNDEFINED:
+        QXError("REAL argument is undefined");
+        return 0.0;
+    case VALUE_OBJECT:
+    {
+        RValue number = ObjectNumber(value);
+        double result = REAL_RValue_Ex(&number);
+        FREE_RValue(&number);
+        return result;
+    }
+    case VALUE_INT32:
+        return value->v32;
+    case VALUE_UNSET:
+        QXError("REAL argument is unset");
+        return 0.0;
+    default:
+        QXError("REAL argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+        return 0.0;
+    }
+}
+
+bool BOOL_RValue(const RValue* value)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return !(value->val <= 0.5); // a NaN counts as true
+    case VALUE_STRING:
+    {
+        if (!HasText(value)) return false;
+        bool result;
+        if (tryParseBool(RValue_Text(value), &result)) return result;
+        QXError("unable to convert string \"%s\" to bool", RValue_Text(value));
+        return false;
+    }
+    case VALUE_ARRAY:
+        QXError("bool argument is array");
+        return false;
+    case VALUE_PTR:
+        QXError("bool argument is ptr");
+        return false;
+    case VALUE_UNDEFINED:
+        return false;
+    case VALUE_OBJECT:
+    {
+        RValue number = ObjectNumber(value);
+        bool result = BOOL_RValue(&number);
+        FREE_RValue(&number);
+        return result;
+    }
+    case VALUE_INT32:
+        return value->v32 > 0;
+    case VALUE_INT64:
+        return value->v64 > 0;
+    case VALUE_UNSET:
+        QXError("bool argument is unset");
+        return false;
+    default:
+        QXError("bool argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+        return false;
+    }
+}
+
+int64_t PTR_RValue(const RValue* value)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return TruncToInt64(value->val);
+    case VALUE_STRING:
+        if (!HasText(value)) return 0;
+        return std::strtoll(RValue_Text(value), nullptr, 16);
+    case VALUE_ARRAY:
+        QXError("PTR argument is array");
+        return 0;
+    case VALUE_PTR:
+    case VALUE_INT64:
+    case VALUE_OBJECT:
+        return value->v64;
+    case VALUE_UNDEFINED:
+        QXError("PTR argument is undefined");
+        return 0;
+    case VALUE_INT32:
+        return value->v32;
+    case VALUE_UNSET:
+        QXError("PTR argument is unset");
+        return 0;
+    default:
+        QXError("PTR argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+        return 0;
+    }
+}
+
+uint32_t HASH_RValue(const RValue* value)
+{
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+        return static_cast<uint32_t>(TruncToInt32(value->val));
+    case VALUE_STRING:
+        return value->pRefString ? CalcCRC_string(value->pRefString->m_thing) : 0;
+    case VALUE_ARRAY:
+        return value->pArray ? ArrayHash(value) : 0;
+    case VALUE_UNDEFINED:
+        return 1;
+    case VALUE_UNSET:
+        QXError("HASH argument is unset");
+        return static_cast<uint32_t>(value->v64);
+    default:
+        return static_cast<uint32_t>(value->v64);
+    }
+}
+
+const char* KindName(uint32_t kind)
+{
+    switch (kind & MASK_KIND_RVALUE)
+    {
+    case VALUE_REAL:
+        return "number";
+    case VALUE_STRING:
+        return "string";
+    case VALUE_ARRAY:
+        return "array";
+    case VALUE_PTR:
+        return "ptr";
+    case VALUE_VEC3:
+        return "vec3";
+    case VALUE_UNDEFINED:
+        return "undefined";
+    case VALUE_OBJECT:
+        return "struct";
+    case VALUE_INT32:
+        return "int32";
+    case VALUE_VEC4:
+        return "vec4";
+    case VALUE_VEC44:
+        return "vec44";
+    case VALUE_INT64:
+        return "int64";
+    case VALUE_ACCESSOR:
+        return "accessor";
+    case VALUE_NULL:
+        return "null";
+    case VALUE_BOOL:
+        return "bool";
+    case VALUE_ITERATOR:
+        return "iterator";
+    default:
+        return "unknown";
+    }
+}
+
+const char* KindName(const RValue* value)
+{
+    if (KIND_RValue(value) == VALUE_OBJECT) return ObjectKindName(value);
+    return KindName(value->kind);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text form
+
+namespace
+{
+void AppendText(char** position, char** start, int* capacity, const char* text, size_t length)
+{
+    if (!*position) *position = *start;
+    int64_t used = *start ? *position - *start : 0;
+    int64_t needed = used + static_cast<int64_t>(length) + 1;
+    if (needed > *capacity)
+    {
+        int64_t grown = std::max<int64_t>(2 * static_cast<int64_t>(*capacity), needed + 1);
+        if (grown > INT32_MAX) std::abort(); // a 2 GiB text form means a runaway conversion
+        *start = static_cast<char*>(QXRealloc(*start, static_cast<size_t>(grown)));
+        *capacity = static_cast<int>(grown);
+        *position = *start + used;
+    }
+    std::memcpy(*position, text, length);
+    *position += length;
+    **position = '\0';
+}
+
+void AppendCText(char** position, char** start, int* capacity, const char* text)
+{
+    AppendText(position, start, capacity, text, std::strlen(text));
+}
+
+// "%lld" when the double is a whole number within the 64-bit range (so -0.0 gives "0"),
+// otherwise "%.2f"; every NaN is "nan" whatever its sign bit. Written with to_chars, which
+// matches printf's rounding and ignores the process locale.
+size_t RealText(double value, char* buffer, size_t size)
+{
+    if (std::isnan(value))
+    {
+        std::memcpy(buffer, "nan", 3);
+        return 3;
+    }
+    std::to_chars_result written;
+    if (value >= -9223372036854775808.0 && value < 9223372036854775808.0 && value == std::trunc(value))
+        written = std::to_chars(buffer, buffer + size, static_cast<int64_t>(value));
+    else
+        written = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, 2);
+    return static_cast<size_t>(written.ptr - buffer);
+}
+} // namespace
+
+void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
+{
+    // Large enough for any "%.2f" double (309 integer digits) and every integer form.
+    char buffer[400];
+    switch (KIND_RValue(value))
+    {
+    case VALUE_REAL:
+        AppendText(position, start, capacity, buffer, RealText(value->val, buffer, sizeof(buffer)));
+        return;
+    case VALUE_STRING:
+    {
+        const char* text = RValue_Text(value);
+        if (!text) text = "";
+        if (g_nTextFormNesting > 0) AppendCText(position, start, capacity, "\"");
+        AppendText(position, start, capacity, text, std::strlen(text));
+        if (g_nTextFormNesting > 0) AppendCText(position, start, capacity, "\"");
+        return;
+    }
+    case VALUE_ARRAY:
+        AppendArrayText(position, start, capacity, value);
+        return;
+    case VALUE_PTR:
+        std::snprintf(buffer, sizeof(buffer), "%p", value->ptr);
+        AppendCText(position, start, capacity, buffer);
+        return;
+    case VALUE_INT32:
+        std::snprintf(buffer, sizeof(buffer), "%d", value->v32);
+        AppendCText(position, start, capacity, buffer);
+        return;
+    case VALUE_INT64:
+        std::snprintf(buffer, sizeof(buffer), "%lld", static_cast<long long>(value->v64));
+        AppendCText(position, start, capacity, buffer);
+        return;
+    case VALUE_BOOL:
+        AppendCText(position, start, capacity, (value->val != 0.0 && !std::isnan(value->val)) ? "1" : "0");
+        return;
+    case VALUE_UNDEFINED:
+        AppendCText(position, start, capacity, "undefined");
+        return;
+    case VALUE_OBJECT:
+        if (!value->pObj)
+            AppendCText(position, start, capacity, "null");
+        else
+            AppendStructText(position, start, capacity, value);
+        return;
+    case VALUE_UNSET:
+        QXError("STRING argument is unset");
+        return;
+    default:
+        return; // vec3, vec4, vec44, accessor, null and iterator have no text
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Number parsing
+
+bool tryParseDouble(const char* text, double* out)
+{
+    *out = 0.0;
+    if (!text) return false;
+    char* end = nullptr;
+    *out = NumberText_strtod(text, &end);
+    return end != text;
+}
+
+bool tryParseInt32(const char* text, int32_t* out)
+{
+    *out = 0;
+    if (!text) return false;
+    char* end = nullptr;
+    *out = static_cast<int32_t>(std::strtol(text, &end, 10));
+    return end != text;
+}
+
+bool tryParseInt64(const char* text, int64_t* out)
+{
+    *out = 0;
+    if (!text) return false;
+    char* end = nullptr;
+    *out = std::strtoll(text, &end, 10);
+    return end != text;
+}
+
+bool tryParseBool(const char* text, bool* out)
+{
+    double number;
+    if (tryParseDouble(text, &number))
+    {
+        *out = number > 0.5;
+        return true;
+    }
+    *out = false;
+    if (!text) return false;
+    if (strcasecmp(text, "true") == 0)
+    {
+        *out = true;
+        return true;
+    }
+    return strcasecmp(text, "false") == 0;
+}
+
+double ConvertStringToDouble(const char* text, bool report, bool* failed)
+{
+    double result;
+    *failed = !tryParseDouble(text, &result);
+    if (*failed && report) QXError("unable to convert string \"%s\" to float", text ? text : "");
+    return result;
+}
+
+int64_t ConvertStringToInt64(const char* text, bool report, bool* failed)
+{
+    int64_t result;
+    *failed = !tryParseInt64(text, &result);
+    if (*failed && report) QXError("unable to convert string \"%s\" to int64", text ? text : "");
+    return result;
+}
+
+bool ConvertStringToBool(const char* text, bool report, bool* failed)
+{
+    bool result;
+    *failed = !tryParseBool(text, &result);
+    if (*failed && report) QXError("unable to convert string \"%s\" to bool", text ? text : "");
+    return result;
+}

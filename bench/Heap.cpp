@@ -1,0 +1,144 @@
+// Engine heap against the system allocator: churn of a live set of blocks, per size class and
+// with mixed sizes. Each engine run is paired with a malloc run of the same pattern in the same
+// process, and the program ends with a table of engine / malloc time ratios.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Platform/MemoryManager.h"
+
+namespace
+{
+constexpr int kLiveBlocks = 1024;       // blocks kept alive while churning
+constexpr int kPairsPerIteration = 256; // free + alloc pairs per benchmark iteration
+
+struct EngineHeap
+{
+    static void* Alloc(uint64_t size) { return MemoryManager::Alloc(size, __FILE__, __LINE__); }
+    static void Free(void* block) { MemoryManager::Free(block); }
+};
+
+struct SystemHeap
+{
+    static void* Alloc(uint64_t size) { return std::malloc(size); }
+    static void Free(void* block) { std::free(block); }
+};
+
+// Sizes for the mixed run: mostly small texts and values, some tables, a few large buffers.
+std::vector<uint64_t> MixedSizes()
+{
+    std::vector<uint64_t> sizes;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 4096; ++i)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        uint32_t pick = (seed >> 8) % 100;
+        uint32_t spread = seed >> 20;
+        if (pick < 60)
+            sizes.push_back(1 + spread % 64);
+        else if (pick < 85)
+            sizes.push_back(65 + spread % 448);
+        else if (pick < 95)
+            sizes.push_back(513 + spread % 3584);
+        else
+            sizes.push_back(16384);
+    }
+    return sizes;
+}
+
+template <typename Heap> void Churn(benchmark::State& state, const std::vector<uint64_t>& sizes)
+{
+    std::vector<void*> live(kLiveBlocks);
+    size_t nextSize = 0;
+    auto size = [&] { return sizes[nextSize++ % sizes.size()]; };
+    for (void*& block : live)
+        block = Heap::Alloc(size());
+    uint32_t seed = 1;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kPairsPerIteration; ++i)
+        {
+            seed = seed * 1664525u + 1013904223u;
+            void*& slot = live[(seed >> 8) % kLiveBlocks];
+            Heap::Free(slot);
+            slot = Heap::Alloc(size());
+            *static_cast<volatile char*>(slot) = 1;
+        }
+    }
+    for (void* block : live)
+        Heap::Free(block);
+    state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
+}
+
+// Collects the time of every run to print engine / malloc ratios after the usual report.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios(const std::vector<std::string>& cases)
+    {
+        std::printf("\nengine / malloc time per free+alloc pair (below 1: the engine heap is faster)\n");
+        for (const std::string& name : cases)
+        {
+            double engine = Mean("Churn/engine/" + name);
+            double system = Mean("Churn/malloc/" + name);
+            if (engine <= 0 || system <= 0) continue;
+            std::printf("  %-8s engine %8.2f ns  malloc %8.2f ns  ratio %.2f\n", name.c_str(),
+                        engine / kPairsPerIteration, system / kPairsPerIteration, engine / system);
+        }
+    }
+
+private:
+    double Mean(const std::string& name)
+    {
+        auto found = m_times.find(name);
+        if (found == m_times.end() || found->second.empty()) return 0;
+        double sum = 0;
+        for (double t : found->second)
+            sum += t;
+        return sum / double(found->second.size());
+    }
+    std::map<std::string, std::vector<double>> m_times;
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    MemoryManager::Init();
+    std::vector<std::string> cases;
+    for (uint64_t size : {8, 16, 32, 64, 128, 256, 512, 2048, 16384})
+    {
+        std::string name = std::to_string(size);
+        std::vector<uint64_t> sizes{size};
+        benchmark::RegisterBenchmark(("Churn/engine/" + name).c_str(),
+                                     [sizes](benchmark::State& s) { Churn<EngineHeap>(s, sizes); });
+        benchmark::RegisterBenchmark(("Churn/malloc/" + name).c_str(),
+                                     [sizes](benchmark::State& s) { Churn<SystemHeap>(s, sizes); });
+        cases.push_back(name);
+    }
+    const std::vector<uint64_t> mixed = MixedSizes();
+    benchmark::RegisterBenchmark("Churn/engine/mixed",
+                                 [&mixed](benchmark::State& s) { Churn<EngineHeap>(s, mixed); });
+    benchmark::RegisterBenchmark("Churn/malloc/mixed",
+                                 [&mixed](benchmark::State& s) { Churn<SystemHeap>(s, mixed); });
+    cases.push_back("mixed");
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios(cases);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,53 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Platform/MemoryLogNames.h"
+
+TEST(MemoryLogNames, IndicesCountUpInOrderOfFirstSight)
+{
+    const int base = g_memStringsMap.m_numUsed;
+    EXPECT_EQ(iffLogGetName("rm_forest"), -1);
+    EXPECT_EQ(iffLogAddName("rm_forest"), base);
+    EXPECT_EQ(iffLogAddName("rm_lake"), base + 1);
+    logName("rm_forest"); // seen before: keeps its index
+    EXPECT_EQ(iffLogAddName("rm_forest"), base);
+    std::string copy = "rm_lake";
+    EXPECT_EQ(iffLogGetName(copy.c_str()), base + 1);
+    EXPECT_EQ(iffLogGetName(nullptr), -1);
+    EXPECT_EQ(iffLogAddName(nullptr), -1);
+    EXPECT_EQ(g_memStringsMap.m_numUsed, base + 2);
+}
+
+// These two names share their 31-bit hash; each keeps its own index.
+TEST(MemoryLogNames, NamesWithEqualHashesGetTheirOwnIndex)
+{
+    const int base = g_memStringsMap.m_numUsed;
+    EXPECT_EQ(iffLogAddName("name_24149"), base);
+    EXPECT_EQ(iffLogGetName("name_60718"), -1);
+    EXPECT_EQ(iffLogAddName("name_60718"), base + 1);
+    EXPECT_EQ(iffLogGetName("name_24149"), base);
+}
+
+#if __has_include("Platform/MemoryLog.h")
+#include "Platform/MemoryLog.h"
+
+TEST(MemoryLogNames, FirstSightWritesOneNameRecord)
+{
+    const std::string path = testing::TempDir() + "memory_log_names.bin";
+    std::remove(path.c_str());
+    CLogWriter writer(path.c_str(), 0);
+    g_memWriter = &writer;
+    logName("rm_cave");
+    logName("rm_cave");
+    g_memWriter = nullptr;
+
+    std::ifstream file(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, std::string("NAME\x07\0\0\0rm_cave", 15));
+    std::remove(path.c_str());
+}
+#endif

@@ -1,0 +1,589 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryLog.h"
+#include "Platform/MemoryManager.h"
+
+#if defined(QX_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace
+{
+struct RecordingConsole final : tagIConsole
+{
+    std::vector<std::string> lines;
+    bool Create(const wchar_t*, bool) override { return true; }
+    void Output(const char* format, ...) override
+    {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        lines.emplace_back(text);
+    }
+};
+
+struct StderrConsole final : tagIConsole
+{
+    bool Create(const wchar_t*, bool) override { return true; }
+    void Output(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+    }
+};
+
+struct HandlerCall
+{
+    std::string text;
+    bool fatal;
+};
+std::vector<HandlerCall> g_handlerCalls;
+void RecordingHandler(const char* text, bool fatal)
+{
+    g_handlerCalls.push_back({text, fatal});
+}
+
+uint32_t Word(const void* at)
+{
+    uint32_t w;
+    std::memcpy(&w, at, 4);
+    return w;
+}
+
+template <typename Bucket> int CountPages(const Bucket& bucket)
+{
+    int pages = 0;
+    for (uint8_t* page = bucket.m_pPages; page; page = Bucket::NextPage(page))
+        ++pages;
+    return pages;
+}
+
+// Takes every free block of a class, so that the next allocation opens a fresh page.
+template <typename Bucket> std::vector<void*> Drain(Bucket& bucket, uint64_t size)
+{
+    std::vector<void*> taken;
+    while (bucket.m_freeCount > 0)
+        taken.push_back(MemoryManager::Alloc(size, __FILE__, __LINE__));
+    return taken;
+}
+
+void FreeAll(std::vector<void*>& blocks)
+{
+    for (void* b : blocks)
+        MemoryManager::Free(b);
+    blocks.clear();
+}
+
+class Heap : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MemoryManager::Init();
+        m_savedConsole = rel_csol;
+        rel_csol = &m_console;
+        g_handlerCalls.clear();
+    }
+    void TearDown() override
+    {
+        rel_csol = m_savedConsole;
+        g_MMErrorHandler = nullptr;
+    }
+
+    RecordingConsole m_console;
+    tagIConsole* m_savedConsole = nullptr;
+};
+
+TEST_F(Heap, SizeClasses)
+{
+    struct Case
+    {
+        uint64_t size;
+        uint32_t blockSize; // 0: tracked system block
+    };
+    const Case cases[] = {{1, 8},     {8, 8},   {9, 16},    {16, 16},       {17, 32},
+                          {33, 64},   {64, 64}, {65, 128},  {129, 256},     {257, 512},
+                          {512, 512}, {513, 0}, {16383, 0}, {16384, 16384}, {16385, 0}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        uint8_t* p = static_cast<uint8_t*>(MemoryManager::Alloc(c.size, __FILE__, __LINE__));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(bucketSize(p), c.blockSize);
+        if (c.blockSize)
+        {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.blockSize, 0u);
+            EXPECT_FALSE(MemoryManager::IsAllocated(p));
+            EXPECT_EQ(MemoryManager::GetSize(p), 0u);
+        }
+        else
+        {
+            EXPECT_TRUE(MemoryManager::IsAllocated(p));
+            EXPECT_EQ(MemoryManager::GetSize(p), c.size);
+            EXPECT_EQ(Word(p - 32 + 8), c.size);
+            EXPECT_EQ(Word(p - 32 + 12), 0xDEADC0DEu);
+            EXPECT_EQ(Word(p - 32 + 16), 0xBAADB00Bu);
+        }
+        MemoryManager::Free(p);
+    }
+    EXPECT_EQ(MemoryManager::Alloc(0, __FILE__, __LINE__), nullptr);
+}
+
+TEST_F(Heap, The16384thEightByteBlockOpensAPage)
+{
+    std::vector<void*> blocks = Drain(_8byte, 8);
+    const int pages = CountPages(_8byte);
+
+    uint8_t* top = static_cast<uint8_t*>(MemoryManager::Alloc(8, __FILE__, __LINE__));
+    ASSERT_EQ(CountPages(_8byte), pages + 1);
+    uint8_t* page = _8byte.m_pPages;
+    EXPECT_EQ(top, CBucket8::FirstBlock(page) + 16382 * 8)
+        << "a fresh page hands out its highest block first";
+    CBucketBase* owner;
+    std::memcpy(&owner, page + 8, sizeof owner);
+    EXPECT_EQ(owner, &_8byte);
+    blocks.push_back(top);
+
+    for (int i = 2; i <= 16383; ++i)
+        blocks.push_back(MemoryManager::Alloc(8, __FILE__, __LINE__));
+    EXPECT_EQ(CountPages(_8byte), pages + 1) << "16383 blocks fit one page";
+    EXPECT_EQ(blocks.back(), CBucket8::FirstBlock(page));
+    EXPECT_EQ(_8byte.m_freeCount, 0);
+
+    blocks.push_back(MemoryManager::Alloc(8, __FILE__, __LINE__));
+    EXPECT_EQ(CountPages(_8byte), pages + 2) << "the 16384th block needs a second page";
+    EXPECT_EQ(bucketCheck("test"), _8byte.m_freeCount + _16byte.m_freeCount + _32byte.m_freeCount +
+                                       _64byte.m_freeCount + _128byte.m_freeCount + _256byte.m_freeCount +
+                                       _512byte.m_freeCount + _16Kbyte.m_freeCount);
+    FreeAll(blocks);
+}
+
+TEST_F(Heap, TopDownHandOutAndLastFreedFirstReused)
+{
+    std::vector<void*> drained = Drain(_64byte, 64);
+    uint8_t* a = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__));
+    uint8_t* b = static_cast<uint8_t*>(MemoryManager::Alloc(40, __FILE__, __LINE__));
+    EXPECT_EQ(a, CBucket64::FirstBlock(_64byte.m_pPages) + 8190 * 64);
+    EXPECT_EQ(b, a - 64);
+    // A new page is filled with 0x78; the first 8 bytes of a block held its free-list link.
+    for (int i = 8; i < 64; ++i)
+        ASSERT_EQ(a[i], 0x78) << i;
+
+    MemoryManager::Free(a);
+    EXPECT_EQ(MemoryManager::Alloc(64, __FILE__, __LINE__), a);
+    MemoryManager::Free(b);
+    MemoryManager::Free(a);
+    EXPECT_EQ(MemoryManager::Alloc(64, __FILE__, __LINE__), a);
+    EXPECT_EQ(MemoryManager::Alloc(64, __FILE__, __LINE__), b);
+
+    // Clearing zeroes the whole block, not just the requested bytes.
+    MemoryManager::Free(a);
+    std::memset(b, 0x55, 64);
+    MemoryManager::Free(b);
+    uint8_t* cleared = static_cast<uint8_t*>(MemoryManager::Alloc(33, __FILE__, __LINE__, true));
+    ASSERT_EQ(cleared, b);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(cleared[i], 0) << i;
+    MemoryManager::Free(cleared);
+    FreeAll(drained);
+}
+
+TEST_F(Heap, PageListStaysSortedAsItGrows)
+{
+    std::vector<void*> blocks;
+    for (int i = 0; i < 15 * 24; ++i)
+        blocks.push_back(MemoryManager::Alloc(16384, __FILE__, __LINE__));
+    EXPECT_GE(CountPages(_16Kbyte), 24);
+    EXPECT_GT(pagedata_size, g_bucketNumPages);
+    for (int i = 1; i < g_bucketNumPages; ++i)
+        ASSERT_LT(g_pages[i - 1].lastByte, g_pages[i].start);
+    for (void* b : blocks)
+        ASSERT_EQ(globalPageListFindAddr(b), &_16Kbyte);
+    FreeAll(blocks);
+    EXPECT_EQ(_16Kbyte.m_usedCount, 0);
+}
+
+TEST_F(Heap, ReAllocKeepsBlocksThatAreBigEnough)
+{
+    void* bucket = MemoryManager::Alloc(64, __FILE__, __LINE__);
+    void* tracked = MemoryManager::Alloc(1000, __FILE__, __LINE__);
+    struct Case
+    {
+        void* block;
+        uint64_t size;
+    };
+    const Case cases[] = {{bucket, 40},   {bucket, 64},    {bucket, 0},
+                          {tracked, 600}, {tracked, 1000}, {tracked, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(MemoryManager::ReAlloc(c.block, c.size, __FILE__, __LINE__), c.block) << c.size;
+    EXPECT_EQ(MemoryManager::GetSize(tracked), 1000u);
+    MemoryManager::Free(bucket);
+    MemoryManager::Free(tracked);
+
+    EXPECT_EQ(MemoryManager::ReAlloc(nullptr, 0, __FILE__, __LINE__), nullptr);
+    uint8_t* fresh = static_cast<uint8_t*>(MemoryManager::ReAlloc(nullptr, 24, __FILE__, __LINE__));
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(fresh[i], 0);
+    MemoryManager::Free(fresh);
+}
+
+TEST_F(Heap, ReAllocGrowsIntoAZeroFilledBlock)
+{
+    uint8_t* small = static_cast<uint8_t*>(MemoryManager::Alloc(16, __FILE__, __LINE__));
+    for (int i = 0; i < 16; ++i)
+        small[i] = uint8_t(i + 1);
+    uint8_t* grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(small, 100, __FILE__, __LINE__));
+    ASSERT_NE(grown, small);
+    EXPECT_EQ(bucketSize(grown), 128u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(grown[i], i + 1);
+    for (int i = 16; i < 128; ++i)
+        ASSERT_EQ(grown[i], 0) << i;
+    EXPECT_EQ(MemoryManager::Alloc(16, __FILE__, __LINE__), small) << "the old block was freed";
+    MemoryManager::Free(small);
+
+    const int32_t count = MemoryManager::m_StandardCount;
+    uint8_t* big = static_cast<uint8_t*>(MemoryManager::ReAlloc(grown, 2000, __FILE__, __LINE__));
+    EXPECT_TRUE(MemoryManager::IsAllocated(big));
+    EXPECT_EQ(MemoryManager::GetSize(big), 2000u);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(big[i], i + 1);
+    for (int i = 16; i < 2000; ++i)
+        ASSERT_EQ(big[i], 0) << i;
+    EXPECT_EQ(MemoryManager::m_StandardCount, count + 1);
+    char* text = reinterpret_cast<char*>(big);
+    MemoryManager::SetLength(text, 3000, __FILE__, __LINE__);
+    EXPECT_EQ(MemoryManager::GetSize(text), 3000u);
+    EXPECT_EQ(text[0], 1);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count + 1);
+    MemoryManager::Free(text);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
+}
+
+TEST_F(Heap, ReAllocComparesFullWidthSizes)
+{
+    // Requests whose low 32 bits fit the block: they must fail, never hand back the small block.
+    g_MMErrorHandler = RecordingHandler;
+    uint8_t* small = static_cast<uint8_t*>(MemoryManager::Alloc(16, __FILE__, __LINE__));
+    uint8_t* tracked = static_cast<uint8_t*>(MemoryManager::Alloc(1000, __FILE__, __LINE__));
+    std::memset(small, 0xA5, 16);
+    std::memset(tracked, 0x5A, 1000);
+
+    EXPECT_EQ(MemoryManager::ReAlloc(small, 0xFFFFFFFF00000008ull, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemoryManager::ReAlloc(tracked, 0xFFFFFFFF000003E8ull, __FILE__, __LINE__), nullptr);
+    ASSERT_EQ(g_handlerCalls.size(), 2u);
+    EXPECT_EQ(g_handlerCalls[0].text,
+              "Memory allocation failed: Attempting to allocate 18446744069414584328 bytes\n");
+    EXPECT_TRUE(g_handlerCalls[0].fatal);
+    EXPECT_EQ(g_handlerCalls[1].text,
+              "Memory allocation failed: Attempting to allocate 18446744069414585320 bytes\n");
+
+    // The old blocks stay valid and owned.
+    EXPECT_EQ(bucketSize(small), 16u);
+    EXPECT_EQ(MemoryManager::GetSize(tracked), 1000u);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_EQ(small[i], 0xA5);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(tracked[i], 0x5A);
+    MemoryManager::Free(small);
+    MemoryManager::Free(tracked);
+}
+
+TEST_F(Heap, FailedAllocationsReportThroughTheHandler)
+{
+    const int64_t total = MemoryManager::m_Total;
+    const int32_t count = MemoryManager::m_StandardCount;
+    // Without a handler the caller just receives null.
+    EXPECT_EQ(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr);
+    EXPECT_TRUE(m_console.lines.empty());
+
+    g_MMErrorHandler = RecordingHandler;
+    EXPECT_EQ(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr) << "size + 32 overflows";
+    EXPECT_EQ(MemoryManager::Alloc(uint64_t(PTRDIFF_MAX), __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemoryManager::AllocAligned(UINT64_MAX - 2, 64, __FILE__, __LINE__), nullptr);
+    ASSERT_EQ(g_handlerCalls.size(), 3u);
+    EXPECT_EQ(g_handlerCalls[0].text,
+              "Memory allocation failed: Attempting to allocate 18446744073709551607 bytes\n");
+    EXPECT_TRUE(g_handlerCalls[0].fatal);
+    EXPECT_EQ(g_handlerCalls[2].text,
+              "Memory allocation failed: Attempting to allocate 18446744073709551613 bytes\n");
+    // Each failure first dumps the heap report.
+    ASSERT_EQ(m_console.lines.size(), 3u);
+    EXPECT_EQ(m_console.lines[0].rfind("Total memory used = ", 0), 0u);
+    EXPECT_EQ(MemoryManager::m_Total, total);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
+}
+
+TEST_F(Heap, AlignedBlocks)
+{
+    struct Case
+    {
+        uint64_t size;
+        uint32_t alignment;
+        uint32_t expectedAlignment;
+        bool marked; // false: the raw block was already aligned (a bucket block)
+    };
+    const Case cases[] = {{100, 64, 64, false},   {5, 16, 16, false},  {1000, 256, 256, true},
+                          {10, 4096, 4096, true}, {700, 48, 64, true}, {24, 0, 1, false}};
+    const int64_t total = MemoryManager::m_Total;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.alignment);
+        uint8_t* p =
+            static_cast<uint8_t*>(MemoryManager::AllocAligned(c.size, c.alignment, __FILE__, __LINE__, true));
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.expectedAlignment, 0u);
+        for (uint64_t i = 0; i < c.size; ++i)
+            ASSERT_EQ(p[i], 0);
+        EXPECT_EQ(MemoryManager::IsAllocated(p), c.marked);
+        EXPECT_EQ(MemoryManager::GetSize(p), 0u);
+        if (c.marked)
+        {
+            uint32_t offset = Word(p - 4);
+            EXPECT_TRUE(offset & 0x80000000u);
+            EXPECT_EQ(Word(p - 8), 0x1234ABCDu);
+            uint8_t* header = p - (offset & 0x7FFFFFFFu) - 32;
+            EXPECT_EQ(Word(header + 12), 0xDEADC0DEu);
+            EXPECT_EQ(Word(header + 16), 0xBAADB00Bu);
+        }
+        MemoryManager::Free(p);
+        EXPECT_EQ(MemoryManager::m_Total, total);
+    }
+    EXPECT_EQ(MemoryManager::AllocAligned(0, 64, __FILE__, __LINE__), nullptr);
+}
+
+TEST_F(Heap, ReAllocOfAnAlignedBlockMovesIntoAnOrdinaryBlock)
+{
+    const int32_t count = MemoryManager::m_StandardCount;
+    uint8_t* aligned = static_cast<uint8_t*>(MemoryManager::AllocAligned(1000, 256, __FILE__, __LINE__));
+    ASSERT_TRUE(MemoryManager::IsAllocated(aligned));
+    for (int i = 0; i < 1000; ++i)
+        aligned[i] = uint8_t(i);
+
+    uint8_t* moved = static_cast<uint8_t*>(MemoryManager::ReAlloc(aligned, 10, __FILE__, __LINE__));
+    ASSERT_NE(moved, aligned);
+    EXPECT_GE(MemoryManager::GetSize(moved), 1000u) << "every usable byte moves along";
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(moved[i], uint8_t(i));
+    EXPECT_FALSE(MemoryManager::IsAllocated(aligned));
+    EXPECT_EQ(MemoryManager::m_StandardCount, count + 1);
+    MemoryManager::Free(moved);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
+}
+
+TEST_F(Heap, OwnershipComesFromTheHeapsRecords)
+{
+    void* bucket = MemoryManager::Alloc(32, __FILE__, __LINE__);
+    uint8_t* tracked = static_cast<uint8_t*>(MemoryManager::Alloc(1000, __FILE__, __LINE__));
+    void* aligned = MemoryManager::AllocAligned(100, 1024, __FILE__, __LINE__);
+    void* system = std::malloc(64);
+    char onStack[64] = {};
+    // A system block whose first 32 bytes look like a tracked header.
+    uint8_t* forged = static_cast<uint8_t*>(std::calloc(1, 96));
+    const uint32_t size = 64, marker = 0xDEADC0DE, marker2 = 0xBAADB00B;
+    std::memcpy(forged + 8, &size, 4);
+    std::memcpy(forged + 12, &marker, 4);
+    std::memcpy(forged + 16, &marker2, 4);
+
+    struct Case
+    {
+        const char* what;
+        void* block;
+        bool allocated;
+        uint32_t size;
+    };
+    const Case cases[] = {{"null", nullptr, false, 0},
+                          {"bucket block", bucket, false, 0},
+                          {"tracked block", tracked, true, 1000},
+                          {"marked aligned block", aligned, true, 0},
+                          {"system block", system, false, 0},
+                          {"stack buffer", onStack + 32, false, 0},
+                          {"inside a tracked block", tracked + 1, false, 0},
+                          {"forged header", forged + 32, false, 0}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(MemoryManager::IsAllocated(c.block), c.allocated) << c.what;
+        EXPECT_EQ(MemoryManager::GetSize(c.block), c.size) << c.what;
+    }
+    MemoryManager::Free(bucket);
+    MemoryManager::Free(tracked);
+    MemoryManager::Free(aligned);
+    std::free(forged);
+    std::free(system);
+}
+
+TEST_F(Heap, FreeHandsForeignBlocksToTheSystemUntouched)
+{
+    // Under the address sanitizer any read in front of these blocks would be reported.
+    const int64_t total = MemoryManager::m_Total;
+    const int32_t count = MemoryManager::m_StandardCount;
+    for (size_t size : {size_t(1), size_t(64), size_t(1000), size_t(20000)})
+    {
+        void* system = std::malloc(size);
+        ASSERT_NE(system, nullptr);
+        MemoryManager::Free(system);
+    }
+    MemoryManager::Free(nullptr);
+    EXPECT_EQ(MemoryManager::m_Total, total);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
+}
+
+TEST_F(Heap, StatisticsAndReport)
+{
+    // Static constructors of other modules may already hold tracked blocks.
+    const int64_t base = MemoryManager::m_Total;
+    const int32_t count = MemoryManager::m_StandardCount;
+    void* a = MemoryManager::Alloc(1000, __FILE__, __LINE__);
+    void* b = MemoryManager::Alloc(3000, __FILE__, __LINE__);
+    void* small = MemoryManager::Alloc(100, __FILE__, __LINE__);
+    EXPECT_EQ(MemoryManager::m_Total, base + 4000);
+    EXPECT_EQ(MemoryManager::m_InUse, base + 4000);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count + 2);
+    MemoryManager::DumpMemory();
+    MemoryManager::Free(a);
+    MemoryManager::Free(b);
+    MemoryManager::Free(small);
+    EXPECT_EQ(MemoryManager::m_Total, base);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
+    MemoryManager::DumpMemory(stdout);
+
+    auto report = [](int64_t total)
+    {
+        char text[128];
+        std::snprintf(text, sizeof text, "Total memory used = %ld(0x%08lx) bytes\n", long(total),
+                      static_cast<unsigned long>(total));
+        return std::string(text);
+    };
+    ASSERT_EQ(m_console.lines.size(), 2u);
+    EXPECT_EQ(m_console.lines[0], report(base + 4000));
+    EXPECT_EQ(m_console.lines[1], report(base));
+    EXPECT_EQ(report(4000), "Total memory used = 4000(0x00000fa0) bytes\n");
+
+    const int64_t frames = g_FrameCounter;
+    MemoryManager::Memory_Tick();
+    EXPECT_EQ(g_FrameCounter, frames + 1);
+}
+
+TEST_F(Heap, ReAllocOfAForeignBlockAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    char onStack[32];
+    EXPECT_DEATH(
+        {
+            static StderrConsole console;
+            rel_csol = &console;
+            MemoryManager::ReAlloc(onStack, 100, __FILE__, __LINE__);
+        },
+        "Why are we reallocing a block that we didn't alloc\\?!");
+}
+
+// Buckets outside the heap find their own pages.
+CBucket<16, 1024, false> g_poolBucket;
+
+TEST_F(Heap, UnregisteredBucketChecksItsOwnPages)
+{
+    g_poolBucket.Init();
+    void* a = g_poolBucket.Alloc(false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(g_poolBucket.m_freeCount, 62) << "1024 / 16 - 1 blocks per page";
+    EXPECT_EQ(globalPageListFindAddr(a), nullptr);
+
+    void* foreign = std::malloc(16);
+    EXPECT_FALSE(g_poolBucket.Free(foreign));
+    std::free(foreign);
+    EXPECT_TRUE(g_poolBucket.Free(a));
+    EXPECT_EQ(g_poolBucket.m_usedCount, 0);
+    EXPECT_EQ(g_poolBucket.Check(), 63);
+    EXPECT_EQ(checkCounter, 63);
+    EXPECT_FALSE(printCheckFail);
+}
+
+#if defined(QX_ASAN)
+TEST_F(Heap, FreedBucketBlocksArePoisoned)
+{
+    uint8_t* p = static_cast<uint8_t*>(MemoryManager::Alloc(32, __FILE__, __LINE__));
+    EXPECT_FALSE(__asan_address_is_poisoned(p));
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 31));
+    MemoryManager::Free(p);
+    EXPECT_TRUE(__asan_address_is_poisoned(p));
+    EXPECT_TRUE(__asan_address_is_poisoned(p + 31));
+    EXPECT_DEATH(
+        {
+            volatile uint8_t read = p[4];
+            (void)read;
+        },
+        "use-after-poison");
+
+    EXPECT_EQ(MemoryManager::Alloc(32, __FILE__, __LINE__), p);
+    EXPECT_FALSE(__asan_address_is_poisoned(p + 31));
+    MemoryManager::Free(p);
+}
+#endif
+
+class MemoryLog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = ::testing::TempDir() + "memlog_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::remove(m_path.c_str());
+    }
+    void TearDown() override
+    {
+        g_memWriter = nullptr;
+        std::remove(m_path.c_str());
+    }
+    std::string FileBytes() const
+    {
+        std::ifstream in(m_path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static std::string Record(const std::string& text)
+    {
+        uint32_t length = uint32_t(text.size());
+        return "EVNT" + std::string(reinterpret_cast<const char*>(&length), 4) + text;
+    }
+    std::string m_path;
+};
+
+TEST_F(MemoryLog, EventsBecomeRecords)
+{
+    memLogEvent("ignored %d", 1); // no writer: nothing happens
+    CLogWriter writer(m_path.c_str(), 0);
+    g_memWriter = &writer;
+    memLogEvent("SwitchRoom to %s", "rm_start");
+    memLogEvent("%s", std::string(600, 'x').c_str());
+    EXPECT_EQ(FileBytes(), Record("SwitchRoom to rm_start") + Record(std::string(511, 'x')));
+}
+
+TEST_F(MemoryLog, BufferedWriterFlushesBeforeItFills)
+{
+    {
+        CLogWriter writer(m_path.c_str(), 16);
+        writer.Write("0123456789", 10);
+        EXPECT_EQ(FileBytes(), "");
+        writer.Write("abcdef", 6); // would reach the capacity: the buffer goes out first
+        EXPECT_EQ(FileBytes(), "0123456789");
+        const std::string big(40, 'B'); // larger than the buffer: straight to the file after it
+        writer.Write(big.data(), int32_t(big.size()));
+        EXPECT_EQ(FileBytes(), "0123456789abcdef" + big);
+        writer.Write("tail", 4);
+    }
+    EXPECT_EQ(FileBytes(), "0123456789abcdef" + std::string(40, 'B') + "tail") << "destruction flushes";
+}
+} // namespace
