@@ -4,6 +4,8 @@
 // tree / scan of this run (below 1: the tree is faster) and the tree's share of a 60 Hz step.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -129,19 +131,6 @@ void Step_Scan(benchmark::State& state)
 BENCHMARK(Step_Tree)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Step_Scan)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 
-// Console output as usual, plus the time per iteration of every run, kept by name.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> m_times;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -155,11 +144,10 @@ int main(int argc, char** argv)
     std::printf("%10s %12s %12s %10s %16s\n", "boxes", "tree (us)", "scan (us)", "ratio", "tree % of 60 Hz");
     for (int boxes : {10000, 35000})
     {
-        auto tree = reporter.m_times.find("Step_Tree/" + std::to_string(boxes));
-        auto scan = reporter.m_times.find("Step_Scan/" + std::to_string(boxes));
-        if (tree == reporter.m_times.end() || scan == reporter.m_times.end() || scan->second <= 0) continue;
-        std::printf("%10d %12.1f %12.1f %10.4f %15.2f%%\n", boxes, tree->second, scan->second,
-                    tree->second / scan->second, tree->second / (1e6 / 60) * 100);
+        const double tree = reporter.Time("Step_Tree/" + std::to_string(boxes));
+        const double scan = reporter.Time("Step_Scan/" + std::to_string(boxes));
+        if (tree <= 0 || scan <= 0) continue;
+        std::printf("%10d %12.1f %12.1f %10.4f %15.2f%%\n", boxes, tree, scan, tree / scan, tree / (1e6 / 60) * 100);
     }
     return 0;
 }
