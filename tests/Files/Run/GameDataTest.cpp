@@ -334,7 +334,7 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
          "chunk FORM: chunk header cut short at offset " + sz(size)},
         {"unknown tag", unknown,
          "chunk ZZZZ: unknown chunk at offset " + sz(Pack_FindChunk(unknown, "ZZZZ") - 8)},
-        {"tag not yet supported", withChunk("SPRT", {0, 0, 0, 0}), "chunk SPRT is not supported yet"},
+        {"tag not yet supported", withChunk("BGND", {0, 0, 0, 0}), "chunk BGND is not supported yet"},
         {"header not first",
          []
          {
@@ -397,7 +397,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"OPTN", "SCPT", "GLOB", "VTEN", "FUNC", "ROOM", "TXTR", "CODE"})
+    for (const char* tag : {"OPTN", "SCPT", "GLOB", "VTEN", "FUNC", "ROOM", "BGND", "CODE"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
