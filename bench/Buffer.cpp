@@ -6,11 +6,11 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "Files/Buffer/Buffer.h"
+#include "bench/support/RatioReporter.h"
 
 namespace
 {
@@ -149,21 +149,6 @@ BENCHMARK(Buffer_Grow)->Apply(Types);
 BENCHMARK(Vector_Grow)->Apply(Types);
 BENCHMARK(Buffer_Fixed)->Apply(Types);
 BENCHMARK(Vector_Fixed)->Apply(Types);
-
-// Keeps every run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> m_times;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -178,12 +163,11 @@ int main(int argc, char** argv)
     for (const char* kind : {"Grow", "Fixed"})
         for (eBuffer_Type type : {eBuffer_U8, eBuffer_U32, eBuffer_F64, eBuffer_String})
         {
-            const std::string arg = "/" + std::to_string(int(type));
-            const auto ours = reporter.m_times.find(std::string("Buffer_") + kind + arg);
-            const auto base = reporter.m_times.find(std::string("Vector_") + kind + arg);
-            if (ours == reporter.m_times.end() || base == reporter.m_times.end() || base->second <= 0)
-                continue;
-            std::printf("%-6s %-7s %5.2f\n", kind, TypeName(type), ours->second / base->second);
+            char arg[8];
+            std::snprintf(arg, sizeof(arg), "/%d", int(type));
+            const double ratio =
+                reporter.Ratio(std::string("Buffer_") + kind + arg, std::string("Vector_") + kind + arg);
+            if (ratio > 0) std::printf("%-6s %-7s %5.2f\n", kind, TypeName(type), ratio);
         }
     return 0;
 }
