@@ -25,14 +25,6 @@
 
 namespace
 {
-// Wraps an image index into 0..count-1 (floored); the index unchanged for a count of 0.
-int32_t WrapIndex(int32_t image, int32_t count)
-{
-    if (count <= 0) return image;
-    const int32_t wrapped = image % count;
-    return wrapped < 0 ? wrapped + count : wrapped;
-}
-
 void PrintSpineError(const char* name)
 {
     // Room for both texts whole; the stored copy is cut to the error buffer.
@@ -347,7 +339,7 @@ void CSprite::InitLocalTPE()
 intptr_t CSprite::GetTexture(int32_t image) const
 {
     if (m_kind == 1 || m_numFrames <= 0) return -1;
-    const size_t frame = static_cast<size_t>(WrapIndex(image, m_numFrames));
+    const size_t frame = static_cast<size_t>(Sprite_WrapImage(image, m_numFrames));
     if (!m_pageEntries.empty())
         return frame < m_pageEntries.size() ? reinterpret_cast<intptr_t>(m_pageEntries[frame]) : -1;
     if (frame < m_textures.size()) return m_textures[frame];

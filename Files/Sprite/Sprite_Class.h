@@ -164,6 +164,14 @@ private:
     bool Solid(const CMask* mask, int64_t column, int64_t row) const;
 };
 
+// An image index wrapped into 0..count-1 (floored); unchanged for a count of 0 or less.
+inline int32_t Sprite_WrapImage(int32_t image, int32_t count)
+{
+    if (count <= 0) return image;
+    const int32_t wrapped = image % count;
+    return wrapped < 0 ? wrapped + count : wrapped;
+}
+
 // value - floor(value / n) × n when n > 0, else value unchanged.
 float fwrap(float value, float n);
 // Does nothing.

@@ -58,6 +58,20 @@ void DeleteSprites()
     g_NumberOfSprites = 0;
 }
 
+// Empties the lookup (its buckets reallocated at the current count), then frees the names it
+// pointed at.
+void FreeNames()
+{
+    MemoryManager::Free(g_spriteLookup.m_elements);
+    g_spriteLookup.Init();
+    for (char*& name : g_SpriteNames)
+    {
+        MemoryManager::Free(name);
+        name = nullptr;
+    }
+    g_SpriteNames.clear();
+}
+
 // Appends a slot (growing the name array only when it is shorter; a name left by Sprite_Free
 // in that slot is dropped first).
 int32_t AppendSlot(CSprite* sprite)
@@ -75,15 +89,7 @@ int32_t AppendSlot(CSprite* sprite)
 
 void Sprite_Init()
 {
-    // The lookup points at the names: empty it before they go.
-    MemoryManager::Free(g_spriteLookup.m_elements);
-    g_spriteLookup.Init();
-    for (char*& name : g_SpriteNames)
-    {
-        MemoryManager::Free(name);
-        name = nullptr;
-    }
-    g_SpriteNames.clear();
+    FreeNames();
     DeleteSprites();
 }
 
@@ -126,14 +132,7 @@ void Sprite_Free()
 
 void FINALIZE_Sprite_Main()
 {
-    MemoryManager::Free(g_spriteLookup.m_elements);
-    g_spriteLookup.Init();
-    for (char*& name : g_SpriteNames)
-    {
-        MemoryManager::Free(name);
-        name = nullptr;
-    }
-    g_SpriteNames.clear();
+    FreeNames();
     for (CSprite* sprite : g_SpriteItems)
         if (sprite) sprite->FreeTexture();
     DeleteSprites();

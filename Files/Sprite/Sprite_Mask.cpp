@@ -11,13 +11,6 @@ namespace
 {
 constexpr float kNegativeRadiansPerDegree = -0.017453294f;
 
-int32_t WrapIndex(int32_t image, int32_t count)
-{
-    if (count <= 0) return image;
-    const int32_t wrapped = image % count;
-    return wrapped < 0 ? wrapped + count : wrapped;
-}
-
 // The intersection of two boxes; false when empty.
 bool Intersect(const tagQXRECT& a, const tagQXRECT& b, tagQXRECT& out)
 {
@@ -76,7 +69,7 @@ double Ratio(int64_t d, int64_t h)
 const CMask* CSprite::MaskOf(int32_t image) const
 {
     if (m_masks.empty()) return nullptr;
-    return &m_masks[static_cast<size_t>(WrapIndex(image, static_cast<int32_t>(m_masks.size())))];
+    return &m_masks[static_cast<size_t>(Sprite_WrapImage(image, static_cast<int32_t>(m_masks.size())))];
 }
 
 bool CSprite::Solid(const CMask* mask, int64_t column, int64_t row) const

@@ -11,26 +11,11 @@
 #include "Files/Run/GameData.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
+#include "support/CaptureConsole.h"
 #include "support/WadTestReaders.h"
 
 namespace
 {
-// Collects what a console prints.
-struct CaptureConsole final : tagIConsole
-{
-    std::string text;
-    bool Create(const wchar_t*, bool) override { return true; }
-    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
-
 // Routes the start-up and debug consoles into captures for the test's lifetime.
 class WalkFixture : public ::testing::Test
 {

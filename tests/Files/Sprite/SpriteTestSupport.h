@@ -3,8 +3,6 @@
 // files through the chunk dispatch.
 #include <gtest/gtest.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +17,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sprites.h"
+#include "support/CaptureConsole.h"
 #include "support/WadTestReaders.h"
 
 // A picture from rows of text: '#' opaque red, 'h' red at alpha 0x80, anything else transparent.
@@ -40,22 +39,6 @@ inline std::unique_ptr<CBitmap32> Bitmap(const std::vector<std::string>& rows)
     return std::make_unique<CBitmap32>(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
                                        image.pixels.data());
 }
-
-// Collects what a console prints.
-struct CaptureConsole final : tagIConsole
-{
-    std::string text;
-    bool Create(const wchar_t*, bool) override { return true; }
-    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
-    {
-        char line[4096];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
 
 // Loads packer-built files through the chunk dispatch (the test readers stand in for the header
 // and the other chunks without loaders) with the consoles captured, and empties the sprite and
