@@ -3,6 +3,8 @@
 // (below 1: CHashMap is faster).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <random>
@@ -86,19 +88,6 @@ BENCHMARK(Insert_unordered_map)->RangeMultiplier(8)->Range(8, 100000);
 BENCHMARK(Find_CHashMap)->RangeMultiplier(8)->Range(8, 100000);
 BENCHMARK(Find_unordered_map)->RangeMultiplier(8)->Range(8, 100000);
 
-// Console output as usual, plus the time per iteration of every run, kept by name.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> m_times;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,10 +108,7 @@ int main(int argc, char** argv)
             char mineName[64], baseName[64];
             std::snprintf(mineName, sizeof mineName, "%s_CHashMap/%d", operations[i], entries);
             std::snprintf(baseName, sizeof baseName, "%s_unordered_map/%d", operations[i], entries);
-            auto mine = reporter.m_times.find(mineName);
-            auto base = reporter.m_times.find(baseName);
-            if (mine != reporter.m_times.end() && base != reporter.m_times.end() && base->second > 0)
-                ratios[i] = mine->second / base->second;
+            ratios[i] = reporter.Ratio(mineName, baseName);
         }
         std::printf("%10d %10.2f %10.2f\n", entries, ratios[0], ratios[1]);
     }

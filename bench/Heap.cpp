@@ -3,6 +3,8 @@
 // process, and the program ends with a table of engine / malloc time ratios.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,43 +77,19 @@ template <typename Heap> void Churn(benchmark::State& state, const std::vector<u
     state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
 }
 
-// Collects the time of every run to print engine / malloc ratios after the usual report.
-class RatioReporter : public benchmark::ConsoleReporter
+// Prints engine / malloc time ratios for each size case after the usual report.
+void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& cases)
 {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
+    std::printf("\nengine / malloc time per free+alloc pair (below 1: the engine heap is faster)\n");
+    for (const std::string& name : cases)
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
+        const double engine = reporter.Time("Churn/engine/" + name);
+        const double system = reporter.Time("Churn/malloc/" + name);
+        if (engine <= 0 || system <= 0) continue;
+        std::printf("  %-8s engine %8.2f ns  malloc %8.2f ns  ratio %.2f\n", name.c_str(),
+                    engine / kPairsPerIteration, system / kPairsPerIteration, engine / system);
     }
-
-    void PrintRatios(const std::vector<std::string>& cases)
-    {
-        std::printf("\nengine / malloc time per free+alloc pair (below 1: the engine heap is faster)\n");
-        for (const std::string& name : cases)
-        {
-            double engine = Mean("Churn/engine/" + name);
-            double system = Mean("Churn/malloc/" + name);
-            if (engine <= 0 || system <= 0) continue;
-            std::printf("  %-8s engine %8.2f ns  malloc %8.2f ns  ratio %.2f\n", name.c_str(),
-                        engine / kPairsPerIteration, system / kPairsPerIteration, engine / system);
-        }
-    }
-
-private:
-    double Mean(const std::string& name)
-    {
-        auto found = m_times.find(name);
-        if (found == m_times.end() || found->second.empty()) return 0;
-        double sum = 0;
-        for (double t : found->second)
-            sum += t;
-        return sum / double(found->second.size());
-    }
-    std::map<std::string, std::vector<double>> m_times;
-};
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -138,7 +116,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios(cases);
+    PrintRatios(reporter, cases);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,6 +2,8 @@
 // release. Prints each operation's time as a ratio to both baselines, measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -111,20 +113,6 @@ BENCHMARK(CopyRelease_RValue)->Arg(0)->Arg(1);
 BENCHMARK(CopyRelease_StdString)->Arg(0)->Arg(1);
 BENCHMARK(CopyRelease_SharedPtr)->Arg(0)->Arg(1);
 
-// Keeps every run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> m_times;
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
@@ -147,8 +135,7 @@ int main(int argc, char** argv)
         {
             auto time = [&](const char* kind)
             {
-                auto found = reporter.m_times.find(std::string(operation) + "_" + kind + "/" + size);
-                return found == reporter.m_times.end() ? 0.0 : found->second;
+                return reporter.Time(std::string(operation) + "_" + kind + "/" + size);
             };
             double ours = time("RValue"), text = time("StdString"), shared = time("SharedPtr");
             if (ours <= 0 || text <= 0 || shared <= 0) continue;

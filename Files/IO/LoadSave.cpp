@@ -1,12 +1,19 @@
 // Name mapping is purely lexical: the name is resolved component by component against the area's
 // folder, so no name from a script can reach a path outside the area through "..", an absolute
-// path or '\' separators.
+// path or '\' separators. Whitelists are matched against the resolved path, never the raw name.
 #include "Files/IO/LoadSave.h"
 
+#include "Files/Base/Console.h"
+#include "Files/Support/FilePath.h"
+#include "Platform/MemoryManager.h"
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +27,9 @@ constexpr const char* kDefaultBundleIdentifier = "com.quixal.runner";
 std::string s_BundleIdentifier = kDefaultBundleIdentifier;
 std::string s_BundleFolderOverride; // empty: the default
 std::string s_SaveFolderOverride;   // empty: the default
+std::string s_FilePrePend;
+std::string s_SavePrePend;
+std::atomic<unsigned> s_TempCounter{0};
 
 // Splits `text` at '/' into `parts`, dropping empty and "." components and resolving "..".
 // False when ".." would climb above the start.
@@ -111,24 +121,49 @@ std::string DataHome()
     return std::string(home) + "/.local/share";
 }
 
-// Maps `name` into `folder`; false when the name is refused.
-bool MapIntoArea(const std::string& folder, const char* name, bool bundleRule, std::string& result)
+enum class Area
+{
+    Save,
+    Bundle
+};
+
+// Drops the components of `folder` from the front of `parts`; false (nothing changed) when
+// `parts` does not lie strictly below an absolute `folder`.
+bool StripFolder(std::vector<std::string_view>& parts, const std::string& folder)
+{
+    std::vector<std::string_view> area;
+    if (folder.empty() || folder[0] != '/' || !ResolveComponents(folder, area)) return false;
+    if (parts.size() <= area.size()) return false;
+    for (size_t i = 0; i < area.size(); ++i)
+        if (parts[i] != area[i]) return false;
+    parts.erase(parts.begin(), parts.begin() + std::ptrdiff_t(area.size()));
+    return true;
+}
+
+// Maps `name` into the area; false when the name is refused.
+bool MapIntoArea(Area area, const char* name, std::string& result)
 {
     std::string text(name);
     for (char& c : text)
         if (c == '\\') c = '/';
 
+    const std::string folder = area == Area::Save ? LoadSave::SaveFolder() : LoadSave::BundleFolder();
     std::vector<std::string_view> parts;
     if (!text.empty() && text[0] == '/')
     {
-        // An absolute name is accepted only when it lies inside the area.
         if (!ResolveComponents(text, parts)) return false;
-        std::vector<std::string_view> area;
-        if (folder.empty() || folder[0] != '/' || !ResolveComponents(folder, area)) return false;
-        if (parts.size() <= area.size()) return false;
-        for (size_t i = 0; i < area.size(); ++i)
-            if (parts[i] != area[i]) return false;
-        parts.erase(parts.begin(), parts.begin() + std::ptrdiff_t(area.size()));
+        // A path under the bundle, as scripts build it from the working directory, names the
+        // same file of the save area when written.
+        if (!StripFolder(parts, folder) &&
+            !(area == Area::Save && StripFolder(parts, LoadSave::BundleFolder())))
+        {
+            // Outside both areas only what the user chose is allowed, exactly as resolved.
+            const std::string full = "/" + JoinComponents(parts);
+            const auto& list = area == Area::Save ? g_pSaveWhitelist : g_pLoadWhitelist;
+            if (!IsFilenameInWhiteList(list, full.c_str())) return false;
+            result = full;
+            return true;
+        }
     }
     else if (!ResolveComponents(text, parts))
     {
@@ -138,7 +173,7 @@ bool MapIntoArea(const std::string& folder, const char* name, bool bundleRule, s
     if (parts.empty()) return false;
 
     std::string inside = JoinComponents(parts);
-    if (bundleRule)
+    if (area == Area::Bundle)
     {
         for (char& c : inside)
         {
@@ -152,14 +187,14 @@ bool MapIntoArea(const std::string& folder, const char* name, bool bundleRule, s
     return true;
 }
 
-int WriteMapped(char* out, int capacity, const char* name, const std::string& folder, bool bundleRule)
+int WriteMapped(char* out, int capacity, const char* name, Area area)
 {
     if (!out || capacity <= 0) return -1;
     out[0] = '\0';
     if (!name) return -1;
     std::string path;
     // A cut path would name a different file, so a path that does not fit is refused.
-    if (!MapIntoArea(folder, name, bundleRule, path) || path.size() >= size_t(capacity)) return 0;
+    if (!MapIntoArea(area, name, path) || path.size() >= size_t(capacity)) return 0;
     std::memcpy(out, path.c_str(), path.size() + 1);
     return 0;
 }
@@ -169,30 +204,190 @@ bool PathExists(const std::string& path)
     struct stat info;
     return stat(path.c_str(), &info) == 0;
 }
+
+bool EqualIgnoringAsciiCase(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+    {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = char(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = char(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+// `path` is `folder` or lies below it, comparing whole components.
+bool InFolder(const char* path, const char* folder)
+{
+    const size_t length = std::strlen(folder);
+    if (std::strncmp(path, folder, length) != 0) return false;
+    return path[length] == '\0' || path[length] == '/' || (length > 0 && folder[length - 1] == '/');
+}
+
+bool InWhiteList(const std::atomic<QXWhitelistFilename*>& list, const char* path, bool directoriesOnly)
+{
+    if (!path) return false;
+    const std::string normalised = NormaliseFolder(path);
+    for (const QXWhitelistFilename* entry = list.load(std::memory_order_acquire); entry; entry = entry->next)
+    {
+        if (entry->isDirectory ? InFolder(normalised.c_str(), entry->path)
+                               : !directoriesOnly && EqualIgnoringAsciiCase(normalised.c_str(), entry->path))
+            return true;
+    }
+    return false;
+}
+
+// Writes every byte, retrying after interruptions and partial writes.
+bool WriteAll(int fd, const char* bytes, size_t length)
+{
+    while (length > 0)
+    {
+        const ssize_t written = ::write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        length -= size_t(written);
+    }
+    return true;
+}
 } // namespace
+
+int32_t g_LastFileSize = 0;
+std::atomic<QXWhitelistFilename*> g_pLoadWhitelist{nullptr};
+std::atomic<QXWhitelistFilename*> g_pSaveWhitelist{nullptr};
 
 namespace LoadSave
 {
 int _GetSaveFileName(char* out, int capacity, const char* name)
 {
-    return WriteMapped(out, capacity, name, SaveFolder(), false);
+    return WriteMapped(out, capacity, name, Area::Save);
 }
 
 int _GetBundleFileName(char* out, int capacity, const char* name)
 {
-    return WriteMapped(out, capacity, name, BundleFolder(), true);
+    return WriteMapped(out, capacity, name, Area::Bundle);
 }
 
 bool SaveFileExists(const char* name)
 {
     std::string path;
-    return name && MapIntoArea(SaveFolder(), name, false, path) && PathExists(path);
+    return name && MapIntoArea(Area::Save, name, path) && PathExists(path);
 }
 
 bool BundleFileExists(const char* name)
 {
     std::string path;
-    return name && MapIntoArea(BundleFolder(), name, true, path) && PathExists(path);
+    return name && MapIntoArea(Area::Bundle, name, path) && PathExists(path);
+}
+
+char* _ReadFile(const char* path, int* length)
+{
+    if (!path) path = "";
+    FILE* file = std::fopen(path, "rb");
+    struct stat info;
+    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT32_MAX))
+    {
+        // Directories and devices have no whole contents to read, and the length must fit.
+        std::fclose(file);
+        file = nullptr;
+        errno = EINVAL;
+    }
+    if (!file)
+    {
+        dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(errno));
+        dbg_csol->Output("filename is %s\n", path);
+        return nullptr;
+    }
+    std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
+    const size_t size = size_t(info.st_size);
+    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
+    if (!block)
+    {
+        std::fclose(file);
+        return nullptr;
+    }
+    size_t done = 0;
+    while (done < size)
+    {
+        const size_t got = std::fread(block + done, 1, size - done, file);
+        if (got < size - done) dbg_csol->Output("read underflow detected\n");
+        if (got == 0) break;
+        done += got;
+    }
+    std::fclose(file);
+    block[done] = '\0';
+    if (length) *length = int(done);
+    return block;
+}
+
+char* ReadSaveFile(const char* name, int* length)
+{
+    std::string path;
+    if (!name || !MapIntoArea(Area::Save, name, path)) path.clear();
+    return _ReadFile(path.c_str(), length);
+}
+
+char* ReadBundleFile(const char* name, int* length)
+{
+    // The path read is the one checked: never the name as given.
+    std::string path;
+    if (!name || !MapIntoArea(Area::Bundle, name, path)) path.clear();
+    return _ReadFile(path.c_str(), length);
+}
+
+bool _WriteFile(const char* path, const void* bytes, int length)
+{
+    if (!path || length < 0 || (!bytes && length > 0))
+    {
+        dbg_csol->Output("_WriteFile : %s %s\n", path ? path : "", std::strerror(EINVAL));
+        return false;
+    }
+    // A unique name in the same folder, so the rename below replaces the file in one step.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
+    {
+        temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_TempCounter++);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0)
+    {
+        dbg_csol->Output("_WriteFile : %s %s\n", path, std::strerror(errno));
+        return false;
+    }
+    bool ok = WriteAll(fd, static_cast<const char*>(bytes), size_t(length)) && fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (ok && std::rename(temp.c_str(), path) != 0)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+    {
+        ::unlink(temp.c_str());
+        dbg_csol->Output("_WriteFile : %s %s\n", path, std::strerror(error));
+    }
+    return ok;
+}
+
+bool WriteFile(const char* name, const void* bytes, int length, HTTP_REQ_CONTEXT*)
+{
+    std::string path;
+    if (!name || !MapIntoArea(Area::Save, name, path))
+    {
+        dbg_csol->Output("_WriteFile : %s %s\n", name ? name : "", "name outside the save area");
+        return false;
+    }
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0) ForceDirectories(path.substr(0, slash).c_str());
+    return _WriteFile(path.c_str(), bytes, length);
 }
 
 void SetBundleFolder(const char* folder)
@@ -232,6 +427,49 @@ std::string BundleIdentifier()
     return s_BundleIdentifier;
 }
 } // namespace LoadSave
+
+const char* sysGetFilePrePend()
+{
+    const std::string folder = LoadSave::BundleFolder();
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    // Reassigned only on a change, so the text handed out earlier stays valid meanwhile.
+    if (s_FilePrePend != prefix) s_FilePrePend = prefix;
+    return s_FilePrePend.c_str();
+}
+
+const char* sysGetSavePrePend()
+{
+    const std::string folder = LoadSave::SaveFolder();
+    const std::string prefix = folder == "/" ? folder : folder + "/";
+    if (s_SavePrePend != prefix) s_SavePrePend = prefix;
+    return s_SavePrePend.c_str();
+}
+
+void AddToWhiteList(std::atomic<QXWhitelistFilename*>& list, const char* path, bool isDirectory)
+{
+    if (!path || path[0] == '\0') return;
+    const std::string normalised = NormaliseFolder(path);
+    if (normalised[0] != '/') return;
+    auto* entry = new QXWhitelistFilename{list.load(std::memory_order_relaxed), nullptr, isDirectory};
+    entry->path = static_cast<char*>(MemoryManager::Alloc(normalised.size() + 1, __FILE__, __LINE__));
+    if (!entry->path)
+    {
+        delete entry;
+        return;
+    }
+    std::memcpy(entry->path, normalised.c_str(), normalised.size() + 1);
+    list.store(entry, std::memory_order_release);
+}
+
+bool IsFilenameInWhiteList(const std::atomic<QXWhitelistFilename*>& list, const char* path)
+{
+    return InWhiteList(list, path, false);
+}
+
+bool IsDirectoryInWhitelist(const std::atomic<QXWhitelistFilename*>& list, const char* path)
+{
+    return InWhiteList(list, path, true);
+}
 
 void iDeleteDirectory(const char* path)
 {

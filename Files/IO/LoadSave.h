@@ -2,23 +2,54 @@
 // The file layer's two areas: the read-only bundle (the folder "assets" beside the executable)
 // and the writable save area ($XDG_DATA_HOME/<bundle identifier>, by default
 // ~/.local/share/<bundle identifier>). Every name is mapped into an area before use: '\' becomes
-// '/', "." and ".." are resolved, and a name that would leave the area is refused.
+// '/', "." and ".." are resolved, and a name that would leave the area is refused. The sandbox is
+// always on: only an absolute path that a whitelist names may lie outside the areas.
+#include <atomic>
+#include <cstdint>
 #include <string>
+
+struct HTTP_REQ_CONTEXT;
+
+// Length in bytes of the last whole file read by the callers of the readers below (they pass it
+// as the length variable); also set by the INI parser from its text. Main thread only.
+extern int32_t g_LastFileSize;
 
 namespace LoadSave
 {
-// Writes the save-area path of `name` into `out` (`capacity` bytes with the terminator). A name
-// that leaves the area (".." past its top, an absolute path outside it), a name that resolves to
-// the area itself, or a path longer than the output gives the empty text. Letter case is kept.
-// Returns -1 with the empty text for a null name or no room for the terminator, else 0.
+// Writes the save-area path of `name` into `out` (`capacity` bytes with the terminator). A
+// relative name is taken inside the save area; an absolute name inside the save area stays, one
+// inside the bundle maps to the same place in the save area, one on the save whitelist stays as
+// it is. A name that leaves the area (".." past its top, another absolute path), a name that
+// resolves to the area itself, or a path longer than the output gives the empty text. Letter
+// case is kept. Returns -1 with the empty text for a null name or no room for the terminator,
+// else 0.
 int _GetSaveFileName(char* out, int capacity, const char* name);
-// The same for the bundle; the part of the name inside the bundle is lower-cased (ASCII letters)
-// with every space turned into '_'.
+// The same for the bundle (absolute names inside the bundle or on the load whitelist); the part
+// of the name inside the bundle is lower-cased (ASCII letters) with every space turned into '_'.
 int _GetBundleFileName(char* out, int capacity, const char* name);
 
 // Whether something exists at the mapped path of `name` (false for a refused name).
 bool SaveFileExists(const char* name);
 bool BundleFileExists(const char* name);
+
+// Reads the whole regular file at `path` (used as given) into a new engine-heap block with a
+// NUL after the bytes; stores the byte count (without the NUL) in *length when `length` is not
+// null. Null when the file cannot be opened or read, is not a regular file, or is 2^31 - 1 bytes
+// or longer; the failure is printed on the debug console. The caller frees the block with
+// MemoryManager::Free.
+char* _ReadFile(const char* path, int* length);
+// _ReadFile of the save-area or bundle path of `name`; a refused name reads nothing (null).
+char* ReadSaveFile(const char* name, int* length);
+char* ReadBundleFile(const char* name, int* length);
+
+// Writes `length` bytes as the whole file at `path` (used as given): the bytes go to a new
+// temporary file beside it, which is then renamed over the path, so a failed write leaves any
+// earlier file untouched. False on any failure (printed on the debug console) or a negative
+// length; `bytes` may be null only for length 0.
+bool _WriteFile(const char* path, const void* bytes, int length);
+// Maps `name` into the save area, creates the missing folders of its path and writes the file
+// as _WriteFile does. False for a refused name. `request` is not used on this platform.
+bool WriteFile(const char* name, const void* bytes, int length, HTTP_REQ_CONTEXT* request = nullptr);
 
 // The area folders, without a trailing '/'. Setting null restores the default; the setters are
 // for the shell at start-up and for tests (main thread).
@@ -32,6 +63,34 @@ std::string SaveFolder();
 bool SetBundleIdentifier(const char* identifier);
 std::string BundleIdentifier();
 } // namespace LoadSave
+
+// The area prefixes: the bundle folder and the save folder, each with a trailing '/'. The text
+// is owned by the file layer and stays valid until the folder changes. Main thread only.
+const char* sysGetFilePrePend();
+const char* sysGetSavePrePend();
+
+// A whitelist entry: a path outside the areas that the user chose (file dialogs) and that may
+// be read (load list) or written (save list). Entries are made once and live until the process
+// ends.
+struct QXWhitelistFilename
+{
+    QXWhitelistFilename* next;
+    char* path;       // absolute, '\' turned into '/', "." and ".." resolved; engine heap, owned
+    bool isDirectory; // a directory entry allows the folder and every path below it
+};
+// Newest entry first. Heads are atomic so other threads may test names while the main thread
+// adds entries.
+extern std::atomic<QXWhitelistFilename*> g_pLoadWhitelist;
+extern std::atomic<QXWhitelistFilename*> g_pSaveWhitelist;
+
+// Puts an entry for `path` (normalised first) at the head of `list`. A null, empty or relative
+// path is ignored. Main thread only.
+void AddToWhiteList(std::atomic<QXWhitelistFilename*>& list, const char* path, bool isDirectory);
+// Whether the normalised `path` is allowed by `list`: a directory entry matches itself and every
+// path below it (whole components only), a file entry matches the same path ignoring ASCII case.
+bool IsFilenameInWhiteList(const std::atomic<QXWhitelistFilename*>& list, const char* path);
+// The same over the directory entries only.
+bool IsDirectoryInWhitelist(const std::atomic<QXWhitelistFilename*>& list, const char* path);
 
 // Removes the file or directory at `path` with everything below it; symbolic links are removed,
 // not followed. Failures are ignored; a null path does nothing. The path is used as given.

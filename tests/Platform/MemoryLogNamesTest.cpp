@@ -5,6 +5,7 @@
 #include <iterator>
 #include <string>
 
+#include "Platform/MemoryLog.h"
 #include "Platform/MemoryLogNames.h"
 
 TEST(MemoryLogNames, IndicesCountUpInOrderOfFirstSight)
@@ -32,8 +33,6 @@ TEST(MemoryLogNames, NamesWithEqualHashesGetTheirOwnIndex)
     EXPECT_EQ(iffLogGetName("name_24149"), base);
 }
 
-#if __has_include("Platform/MemoryLog.h")
-#include "Platform/MemoryLog.h"
 
 TEST(MemoryLogNames, FirstSightWritesOneNameRecord)
 {
@@ -50,4 +49,4 @@ TEST(MemoryLogNames, FirstSightWritesOneNameRecord)
     EXPECT_EQ(bytes, std::string("NAME\x07\0\0\0rm_cave", 15));
     std::remove(path.c_str());
 }
-#endif
+

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "Files/IO/LoadSave.h"
+#include "Platform/MemoryManager.h"
 #include "support/TempFolder.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -39,6 +44,23 @@ protected:
         char out[2048];
         EXPECT_EQ(LoadSave::_GetBundleFileName(out, sizeof(out), name.c_str()), 0);
         return out;
+    }
+    // The whole file through the layer's reader; "<null>" when it reads nothing.
+    static std::string Read(char* (*reader)(const char*, int*), const std::string& name)
+    {
+        int length = -1;
+        char* block = reader(name.c_str(), &length);
+        if (!block) return "<null>";
+        std::string text(block, size_t(length));
+        MemoryManager::Free(block);
+        return text;
+    }
+    static std::string FileText(const std::string& path)
+    {
+        std::ifstream file(path, std::ios::binary);
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str();
     }
 
     TempFolder m_save, m_bundle;
@@ -203,4 +225,115 @@ TEST(LoadSaveDelete, RemovesFilesAndTreesAndIgnoresFailure)
     EXPECT_FALSE(fs::exists(temp / "single.txt"));
     iDeleteDirectory((temp / "missing").c_str());
     iDeleteDirectory(nullptr);
+}
+
+TEST_F(LoadSaveTest, WholeFilesGoOnlyWhereTheNameMaps)
+{
+    TempFolder beside;
+    const std::string escape = "qx_escape_" + std::to_string(getpid()) + ".txt";
+    const struct
+    {
+        std::string name;
+        const char* save;   // where a write lands under the save folder; null: refused
+        const char* bundle; // where a read looks under the bundle folder; null: refused
+    } cases[] = {
+        {"file.txt", "file.txt", "file.txt"},
+        {"Dir/Sub/File.txt", "Dir/Sub/File.txt", "dir/sub/file.txt"},
+        {"Dir\\Back\\File.txt", "Dir/Back/File.txt", "dir/back/file.txt"},
+        {"a/../x.txt", "x.txt", "x.txt"},
+        {"..", nullptr, nullptr},
+        {"../" + escape, nullptr, nullptr},
+        {"a/../../" + escape, nullptr, nullptr},
+        {m_save / "Abs/In Save.txt", "Abs/In Save.txt", nullptr},
+        {m_bundle / "Abs/In Bundle.txt", "Abs/In Bundle.txt", "abs/in_bundle.txt"},
+        {beside / escape, nullptr, nullptr},
+        {"\\" + escape, nullptr, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(LoadSave::WriteFile(c.name.c_str(), "saved", 5), c.save != nullptr) << c.name;
+        EXPECT_EQ(LoadSave::SaveFileExists(c.name.c_str()), c.save != nullptr) << c.name;
+        EXPECT_EQ(Read(LoadSave::ReadSaveFile, c.name), c.save ? "saved" : "<null>") << c.name;
+        if (c.save)
+        {
+            EXPECT_EQ(FileText(m_save / c.save), "saved") << c.name;
+        }
+
+        if (c.bundle) m_bundle.WriteFile(c.bundle, "bundled");
+        EXPECT_EQ(LoadSave::BundleFileExists(c.name.c_str()), c.bundle != nullptr) << c.name;
+        EXPECT_EQ(Read(LoadSave::ReadBundleFile, c.name), c.bundle ? "bundled" : "<null>") << c.name;
+    }
+    // Nothing escaped beside the areas.
+    EXPECT_FALSE(fs::exists(fs::path(m_save.Path()).parent_path() / escape));
+    EXPECT_FALSE(fs::exists(beside / escape));
+    EXPECT_FALSE(fs::exists("/" + escape));
+
+    // The bundle reader reads the mapped path, never an existing path as given.
+    beside.WriteFile("secret.txt", "secret");
+    EXPECT_EQ(Read(LoadSave::ReadBundleFile, beside / "secret.txt"), "<null>");
+    EXPECT_EQ(Read(LoadSave::_ReadFile, beside / "secret.txt"), "secret");
+    EXPECT_EQ(Read(LoadSave::_ReadFile, beside.Path()), "<null>"); // a directory has no contents
+    EXPECT_FALSE(LoadSave::WriteFile(nullptr, "x", 1));
+    EXPECT_FALSE(LoadSave::WriteFile("neg.txt", "x", -1));
+    ASSERT_TRUE(LoadSave::WriteFile("empty.txt", nullptr, 0));
+    EXPECT_EQ(Read(LoadSave::ReadSaveFile, "empty.txt"), "");
+}
+
+TEST_F(LoadSaveTest, AFailedWriteLeavesTheEarlierFileIntact)
+{
+    ASSERT_TRUE(LoadSave::WriteFile("slots/slot1.sav", "first version", 13));
+
+    // Files may not grow past 4 bytes while the second version is written.
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    rlimit tiny = kept;
+    tiny.rlim_cur = 4;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const std::string second(100, 'x');
+    const bool written = LoadSave::WriteFile("slots/slot1.sav", second.data(), int(second.size()));
+    setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, handler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(FileText(m_save / "slots/slot1.sav"), "first version");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_save / "slots"), fs::directory_iterator()), 1);
+
+    ASSERT_TRUE(LoadSave::WriteFile("slots/slot1.sav", second.data(), int(second.size())));
+    EXPECT_EQ(FileText(m_save / "slots/slot1.sav"), second);
+}
+
+TEST_F(LoadSaveTest, WhitelistsAdmitOnlyTheChosenPaths)
+{
+    TempFolder outside;
+    outside.WriteFile("Chosen.txt", "chosen");
+    outside.WriteFile("dir/Inner.txt", "inner");
+    outside.WriteFile("dirx/other.txt", "other");
+    EXPECT_EQ(SaveName(outside / "Chosen.txt"), "");
+
+    AddToWhiteList(g_pSaveWhitelist, (outside / "chosen.TXT").c_str(), false);
+    AddToWhiteList(g_pLoadWhitelist, (outside.Path() + "\\dir\\").c_str(), true);
+    AddToWhiteList(g_pLoadWhitelist, "relative/dir", true); // ignored
+
+    EXPECT_EQ(SaveName(outside / "Chosen.txt"), outside / "Chosen.txt"); // a file entry ignores case
+    EXPECT_EQ(SaveName(outside / "sub/../Chosen.txt"), outside / "Chosen.txt");
+    EXPECT_EQ(BundleName(outside / "Chosen.txt"), "");                           // not on the load list
+    EXPECT_EQ(BundleName(outside / "dir/Inner.txt"), outside / "dir/Inner.txt"); // case kept
+    EXPECT_EQ(BundleName(outside / "dirx/other.txt"), "");                       // whole components only
+    EXPECT_EQ(BundleName(outside / "dir/../dirx/other.txt"), "");                // resolved before the check
+    EXPECT_EQ(BundleName("relative/dir/x"), m_bundle / "relative/dir/x");
+    EXPECT_EQ(Read(LoadSave::ReadBundleFile, outside / "dir/Inner.txt"), "inner");
+    EXPECT_TRUE(IsDirectoryInWhitelist(g_pLoadWhitelist, (outside / "dir").c_str()));
+    EXPECT_FALSE(IsDirectoryInWhitelist(g_pSaveWhitelist, (outside / "Chosen.txt").c_str()));
+    EXPECT_TRUE(IsFilenameInWhiteList(g_pSaveWhitelist, (outside / "CHOSEN.txt").c_str()));
+    EXPECT_FALSE(IsFilenameInWhiteList(g_pSaveWhitelist, nullptr));
+}
+
+TEST_F(LoadSaveTest, PrefixesAreTheAreaFolders)
+{
+    EXPECT_EQ(std::string(sysGetFilePrePend()), m_bundle.Path() + "/");
+    EXPECT_EQ(std::string(sysGetSavePrePend()), m_save.Path() + "/");
+    const char* kept = sysGetSavePrePend();
+    EXPECT_EQ(sysGetSavePrePend(), kept); // stable while the folder stays
 }

@@ -1,0 +1,56 @@
+// The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
+#include "Files/Base/Console.h"
+#include "Files/Run/GameData.h"
+
+namespace
+{
+bool NineSlice_Load(WadReader&, const WadChunk&)
+{
+    dbg_csol->Output("Nine-slice resource type not handled yet\n");
+    return true;
+}
+} // namespace
+
+// The pre-scan reads the header, CODE, STRG and VARI and passes over the rest; the full load
+// hands every chunk to its loader, and STRG, VARI and the unused tags to nothing.
+ChunkRow g_ChunkTable[] = {
+    {"GEN8", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
+    {"GEN7", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
+    {"GENL", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
+    {"OPTN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"LANG", Chunk_Skip, Chunk_NotSupportedYet},
+    {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SOND", Chunk_Skip, Chunk_NotSupportedYet},
+    {"AGRP", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SPRT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"BGND", Chunk_Skip, Chunk_NotSupportedYet},
+    {"PATH", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SCPT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"GLOB", Chunk_Skip, Chunk_NotSupportedYet},
+    {"VTEN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SHDR", Chunk_Skip, Chunk_NotSupportedYet},
+    {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TMLN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"OBJT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"ACRV", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SEQN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TAGS", Chunk_Skip, Chunk_NotSupportedYet},
+    {"ROOM", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TPAG", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TXTR", Chunk_Skip, Chunk_NotSupportedYet},
+    {"AUDO", Chunk_Skip, Chunk_NotSupportedYet},
+    {"EMBI", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TGIN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"CODE", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
+    {"FUNC", Chunk_Skip, Chunk_NotSupportedYet},
+    {"NINE", Chunk_Skip, NineSlice_Load},
+    {"STRG", Chunk_NotSupportedYet, Chunk_Skip},
+    {"VARI", Chunk_NotSupportedYet, Chunk_Skip},
+    {"DAFL", Chunk_Skip, Chunk_Skip},
+    {"HELP", Chunk_Skip, Chunk_Skip},
+    {"RASP", Chunk_Skip, Chunk_Skip},
+    {"PSPS", Chunk_Skip, Chunk_Skip},
+    {"STAT", Chunk_Skip, Chunk_Skip},
+};
+
+const int g_ChunkTableCount = sizeof g_ChunkTable / sizeof g_ChunkTable[0];

@@ -1,0 +1,193 @@
+// The data file's container walk and the two passes over its chunks.
+#include "Files/Run/GameData.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Platform/MemoryLog.h"
+
+uint8_t* g_pWADBaseAddress = nullptr;
+uint8_t* g_pWADEndAddress = nullptr;
+
+namespace
+{
+char g_loadError[256] = "";
+
+bool IsHeaderTag(const char* tag)
+{
+    return std::memcmp(tag, "GEN8", 4) == 0 || std::memcmp(tag, "GEN7", 4) == 0 ||
+           std::memcmp(tag, "GENL", 4) == 0;
+}
+
+// The chunk walk shared by both passes. The header must come first and only once: built-ins are
+// registered when it is read, and every later loader depends on its file version.
+bool WalkChunks(uint8_t* file, uint64_t length, bool prescan)
+{
+    g_loadError[0] = '\0';
+    g_pWADBaseAddress = file;
+    g_pWADEndAddress = file ? file + length : nullptr;
+
+    WadReader wad(file, length);
+    if (!file) wad.FailText("chunk FORM: no data file in memory");
+
+    bool headerSeen = false;
+    if (Wad_CheckContainer(wad, true))
+    {
+        uint64_t position = 8;
+        WadChunk chunk;
+        while (Wad_NextChunk(wad, position, chunk))
+        {
+            if (IsHeaderTag(chunk.tag))
+            {
+                if (headerSeen)
+                {
+                    wad.Fail("second general header", chunk.offset);
+                    break;
+                }
+                if (chunk.length == 0)
+                {
+                    wad.Fail("empty general header", chunk.offset);
+                    break;
+                }
+                headerSeen = true;
+            }
+            else if (!headerSeen)
+            {
+                wad.Fail("first chunk is not the general header", chunk.offset);
+                break;
+            }
+            if (chunk.length == 0) continue;
+
+            ChunkRow* row = Chunk_Find(chunk.tag);
+            if (prescan)
+            {
+                if (!row) continue;
+            }
+            else
+            {
+                init_csol->Output("Process Chunk: %s   %d\n", wad.tag, static_cast<int>(chunk.length));
+                if (!row)
+                {
+                    dbg_csol->Output("unknown Chunk %s:%d\n", wad.tag, static_cast<int32_t>(chunk.tagValue));
+                    wad.Fail("unknown chunk", chunk.offset);
+                    break;
+                }
+            }
+
+            memLogPushContext(wad.tag);
+            const bool ok = (prescan ? row->prescan : row->load)(wad, chunk);
+            memLogPopContext();
+            if (!ok)
+            {
+                if (!wad.failed)
+                {
+                    char text[64];
+                    std::snprintf(text, sizeof text, "chunk %s failed to load", wad.tag);
+                    wad.FailText(text);
+                }
+                break;
+            }
+        }
+    }
+    if (!wad.failed && !headerSeen) wad.FailText("chunk FORM: no general header");
+
+    if (!wad.failed) return true;
+    std::snprintf(g_loadError, sizeof g_loadError, "%s", wad.error);
+    return false;
+}
+} // namespace
+
+bool Wad_CheckContainer(WadReader& wad, bool requireFormTag)
+{
+    if (wad.failed) return false;
+    std::memcpy(wad.tag, "FORM", 5);
+    char text[160];
+    if (wad.length < 9)
+    {
+        if (wad.length < 8)
+        {
+            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (no body size)",
+                          wad.length);
+        }
+        else
+        {
+            uint32_t bodySize = 0;
+            std::memcpy(&bodySize, wad.base + 4, 4);
+            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (body size %u)",
+                          wad.length, bodySize);
+        }
+        return wad.FailText(text);
+    }
+    if (requireFormTag && std::memcmp(wad.base, "FORM", 4) != 0 && std::memcmp(wad.base, "MROF", 4) != 0)
+        return wad.Fail("no \"FORM\" tag", 0);
+
+    uint32_t bodySize = 0;
+    std::memcpy(&bodySize, wad.base + 4, 4);
+    if (bodySize != wad.length - 8)
+    {
+        std::snprintf(text, sizeof text,
+                      "chunk FORM: body size %u does not match file length %" PRIu64 " - 8 = %" PRIu64
+                      " at offset 4",
+                      bodySize, wad.length, wad.length - 8);
+        return wad.FailText(text);
+    }
+    return true;
+}
+
+bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk)
+{
+    if (wad.failed || position >= wad.length) return false;
+    std::memcpy(wad.tag, "FORM", 5);
+    if (wad.length - position < 8) return wad.Fail("chunk header cut short", position);
+
+    std::memcpy(chunk.tag, wad.base + position, 4);
+    chunk.tag[4] = '\0';
+    std::memcpy(&chunk.tagValue, wad.base + position, 4);
+    std::memcpy(&chunk.length, wad.base + position + 4, 4);
+    chunk.offset = position;
+    chunk.payload = position + 8;
+    chunk.data = wad.base + chunk.payload;
+    wad.Enter(chunk);
+    if (chunk.length > wad.length - chunk.payload) return wad.Fail("chunk past the end", position);
+
+    position = chunk.payload + chunk.length;
+    return true;
+}
+
+bool Chunk_Skip(WadReader&, const WadChunk&)
+{
+    return true;
+}
+
+bool Chunk_NotSupportedYet(WadReader& wad, const WadChunk&)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "chunk %s is not supported yet", wad.tag);
+    return wad.FailText(text);
+}
+
+ChunkRow* Chunk_Find(const char* tag)
+{
+    for (int i = 0; i < g_ChunkTableCount; ++i)
+    {
+        if (std::memcmp(g_ChunkTable[i].tag, tag, 4) == 0) return &g_ChunkTable[i];
+    }
+    return nullptr;
+}
+
+bool GetResolution(uint8_t* file, uint64_t length)
+{
+    return WalkChunks(file, length, true);
+}
+
+bool LoadGameData(uint8_t* file, uint64_t length)
+{
+    return WalkChunks(file, length, false);
+}
+
+const char* LoadGameData_Error()
+{
+    return g_loadError;
+}

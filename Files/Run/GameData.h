@@ -1,0 +1,65 @@
+#pragma once
+// The game data file: its "FORM" container, the walk over its chunks and the chunk dispatch.
+//
+// Container, all integers little-endian: "FORM" (either byte order), a 32-bit body size equal
+// to the file length - 8, then chunks back to back to the end of the file. A chunk is a 4-byte
+// tag, a 32-bit payload length and the payload; offsets inside payloads are absolute file
+// offsets (0 = none) and texts are NUL-terminated in place. The file is walked twice: the
+// pre-scan (GetResolution) in the first start-up pass and the full load (LoadGameData) in the
+// second. A damaged file fails either walk with one line naming the chunk, the fault and the
+// offset (LoadGameData_Error); it is never loaded in part as a success.
+#include <cstdint>
+
+#include "Files/Run/WadReader.h"
+
+// The file in memory and one past its end, set by each walk; the buffer belongs to the start-up
+// code and stays for the whole run (loaders keep pointers into it and patch it in place).
+extern uint8_t* g_pWADBaseAddress;
+extern uint8_t* g_pWADEndAddress;
+
+// Checks the container of the reader's file: at least 9 bytes, "FORM" in either byte order
+// (only when `requireFormTag`; the debug side file has no such check) and a body size equal to
+// the file length - 8. Faults name FORM and both sizes.
+bool Wad_CheckContainer(WadReader& wad, bool requireFormTag);
+// Reads the chunk at file offset `position` into `chunk` and moves `position` past it. False at
+// the end of the file (no fault) and on a fault: a chunk header cut short or a payload running
+// past the end of the file. The reader then names the chunk.
+bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk);
+
+// A chunk reader: given the reader (which names the chunk in faults) and the chunk. False fails
+// the walk; a reader that fails without recording a fault gets "chunk <tag> failed to load".
+using ChunkReader = bool (*)(WadReader& wad, const WadChunk& chunk);
+
+// Readers for table rows: Chunk_Skip passes the chunk over; Chunk_NotSupportedYet fails the
+// walk with "chunk <tag> is not supported yet" (the row of a chunk whose loader is not built).
+bool Chunk_Skip(WadReader& wad, const WadChunk& chunk);
+bool Chunk_NotSupportedYet(WadReader& wad, const WadChunk& chunk);
+
+// One row of the dispatch table: a tag and its readers in the pre-scan and in the full load.
+// Turning a chunk on is one row: its Chunk_NotSupportedYet replaced by the loader.
+struct ChunkRow
+{
+    char tag[5];
+    ChunkReader prescan; // GetResolution; Chunk_Skip for the chunks the pre-scan passes over
+    ChunkReader load;    // LoadGameData
+};
+
+// The table: every tag a data file may hold. A tag not in it is an unknown chunk. The rows are
+// writable so that tests can put their own readers in place (restoring them afterwards).
+extern ChunkRow g_ChunkTable[];
+extern const int g_ChunkTableCount;
+// The row of a 4-byte tag, or null.
+ChunkRow* Chunk_Find(const char* tag);
+
+// The pre-scan of the first start-up pass: checks the container, requires the general header
+// ("GEN8", "GEN7" or "GENL") as the first chunk and only once, and runs the pre-scan reader of
+// every chunk; unknown tags are passed over. `file` holds `length` bytes and is kept by the
+// caller. False on any fault (LoadGameData_Error says which).
+bool GetResolution(uint8_t* file, uint64_t length);
+// The full load of the second pass: the same container and header checks, then every chunk to
+// its loader, printing "Process Chunk: %s   %d\n" (tag, length) on the start-up console. An
+// unknown tag prints "unknown Chunk %s:%d\n" (tag, its value as a number) on the debug console
+// and fails the load. Zero-length chunks are passed over. False on any fault.
+bool LoadGameData(uint8_t* file, uint64_t length);
+// The fault of the last failed walk, "" after a successful one. Lives until the next walk.
+const char* LoadGameData_Error();

@@ -1,0 +1,142 @@
+// The checked reader over the game data file.
+#include "Files/Run/WadReader.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+template <typename T> bool ReadField(WadReader& wad, uint64_t offset, T& out)
+{
+    if (!wad.Range(offset, sizeof(T))) return false;
+    std::memcpy(&out, wad.base + offset, sizeof(T));
+    return true;
+}
+
+template <typename T> bool ReadPayloadField(WadReader& wad, const WadChunk& chunk, uint64_t at, T& out)
+{
+    if (wad.failed) return false;
+    if (at > chunk.length || chunk.length - at < sizeof(T))
+        return wad.Fail("field past the end of the chunk", chunk.payload + at);
+    return ReadField(wad, chunk.payload + at, out);
+}
+} // namespace
+
+void Wad_PrintableTag(const char* tag, char* out)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(tag[i]);
+        out[i] = (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '?';
+    }
+    out[4] = '\0';
+}
+
+void WadReader::Enter(const WadChunk& chunk)
+{
+    Wad_PrintableTag(chunk.tag, tag);
+}
+
+bool WadReader::Fail(const char* fault, uint64_t offset)
+{
+    if (!failed)
+    {
+        std::snprintf(error, sizeof error, "chunk %s: %s at offset %" PRIu64, tag, fault, offset);
+        failed = true;
+    }
+    return false;
+}
+
+bool WadReader::FailText(const char* text)
+{
+    if (!failed)
+    {
+        std::snprintf(error, sizeof error, "%s", text);
+        failed = true;
+    }
+    return false;
+}
+
+bool WadReader::Range(uint64_t offset, uint64_t size)
+{
+    if (failed) return false;
+    if (offset > length || length - offset < size) return Fail("offset past the end", offset);
+    return true;
+}
+
+bool WadReader::U32(uint64_t offset, uint32_t& out)
+{
+    return ReadField(*this, offset, out);
+}
+
+bool WadReader::I32(uint64_t offset, int32_t& out)
+{
+    return ReadField(*this, offset, out);
+}
+
+bool WadReader::U64(uint64_t offset, uint64_t& out)
+{
+    return ReadField(*this, offset, out);
+}
+
+bool WadReader::F32(uint64_t offset, float& out)
+{
+    return ReadField(*this, offset, out);
+}
+
+bool WadReader::U32(const WadChunk& chunk, uint64_t at, uint32_t& out)
+{
+    return ReadPayloadField(*this, chunk, at, out);
+}
+
+bool WadReader::I32(const WadChunk& chunk, uint64_t at, int32_t& out)
+{
+    return ReadPayloadField(*this, chunk, at, out);
+}
+
+bool WadReader::U64(const WadChunk& chunk, uint64_t at, uint64_t& out)
+{
+    return ReadPayloadField(*this, chunk, at, out);
+}
+
+bool WadReader::F32(const WadChunk& chunk, uint64_t at, float& out)
+{
+    return ReadPayloadField(*this, chunk, at, out);
+}
+
+bool WadReader::Text(uint64_t offset, const char*& out)
+{
+    out = nullptr;
+    if (failed) return false;
+    if (offset == 0) return Fail("missing text", offset);
+    if (!Range(offset, 1)) return false;
+    if (!std::memchr(base + offset, 0, length - offset)) return Fail("text without NUL", offset);
+    out = reinterpret_cast<const char*>(base + offset);
+    return true;
+}
+
+bool WadReader::OptionalText(uint64_t offset, const char*& out)
+{
+    out = nullptr;
+    if (failed) return false;
+    if (offset == 0) return true;
+    return Text(offset, out);
+}
+
+bool WadReader::CountFits(uint64_t count, uint64_t entrySize, uint64_t from, uint64_t end)
+{
+    if (failed) return false;
+    if (end > length) end = length;
+    if (from > end) return Fail("offset past the end", from);
+    if (entrySize == 0) return true;
+    if (count > (end - from) / entrySize) return Fail("count beyond the bytes", from);
+    return true;
+}
+
+bool WadReader::CountFits(const WadChunk& chunk, uint64_t count, uint64_t entrySize, uint64_t at)
+{
+    if (failed) return false;
+    if (at > chunk.length) return Fail("field past the end of the chunk", chunk.payload + at);
+    return CountFits(count, entrySize, chunk.payload + at, chunk.payload + chunk.length);
+}

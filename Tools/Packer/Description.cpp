@@ -1,0 +1,403 @@
+// The JSON description of a data file.
+#include "Tools/Packer/Description.h"
+
+#include <json-c/json.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>
+
+namespace
+{
+// A fault in the description: the JSON path and what is wrong there.
+struct DescriptionError : std::runtime_error
+{
+    DescriptionError(const std::string& path, const std::string& what)
+        : std::runtime_error(path + ": " + what)
+    {
+    }
+};
+
+struct JsonDeleter
+{
+    void operator()(json_object* object) const { json_object_put(object); }
+};
+struct TokenerDeleter
+{
+    void operator()(json_tokener* tokener) const { json_tokener_free(tokener); }
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "\"" + text + "\"";
+}
+
+// An object's members, with unknown keys refused.
+class Members
+{
+public:
+    Members(json_object* object, std::string path, std::initializer_list<const char*> allowed)
+        : m_object(object), m_path(std::move(path))
+    {
+        if (!json_object_is_type(object, json_type_object))
+            throw DescriptionError(m_path, "expected an object");
+        json_object_iterator it = json_object_iter_begin(object);
+        const json_object_iterator end = json_object_iter_end(object);
+        for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it))
+        {
+            const char* key = json_object_iter_peek_name(&it);
+            bool known = false;
+            for (const char* name : allowed)
+                known = known || std::strcmp(name, key) == 0;
+            if (!known) throw DescriptionError(m_path + "." + key, "unknown key");
+        }
+    }
+
+    const std::string& Path() const { return m_path; }
+    std::string PathOf(const char* key) const { return m_path + "." + key; }
+
+    // The member, or null when absent.
+    json_object* Get(const char* key) const
+    {
+        json_object* value = nullptr;
+        return json_object_object_get_ex(m_object, key, &value) ? value : nullptr;
+    }
+
+    void Bool(const char* key, bool& out) const
+    {
+        json_object* value = Get(key);
+        if (!value) return;
+        if (!json_object_is_type(value, json_type_boolean))
+            throw DescriptionError(PathOf(key), "expected true or false");
+        out = json_object_get_boolean(value);
+    }
+
+    template <typename T> void Integer(const char* key, T& out, int64_t low, int64_t high) const
+    {
+        json_object* value = Get(key);
+        if (!value) return;
+        out = static_cast<T>(IntegerValue(value, PathOf(key), low, high));
+    }
+
+    void Unsigned64(const char* key, uint64_t& out) const
+    {
+        json_object* value = Get(key);
+        if (!value) return;
+        if (!json_object_is_type(value, json_type_int) || json_object_get_int64(value) < 0)
+            throw DescriptionError(PathOf(key), "expected an integer from 0 to 18446744073709551615");
+        out = json_object_get_uint64(value);
+    }
+
+    void Number(const char* key, float& out) const
+    {
+        json_object* value = Get(key);
+        if (!value) return;
+        if (!json_object_is_type(value, json_type_int) && !json_object_is_type(value, json_type_double))
+            throw DescriptionError(PathOf(key), "expected a number");
+        out = static_cast<float>(json_object_get_double(value));
+    }
+
+    void Text(const char* key, std::string& out) const
+    {
+        json_object* value = Get(key);
+        if (value) out = TextValue(value, PathOf(key));
+    }
+
+    std::string RequiredText(const char* key) const
+    {
+        json_object* value = Get(key);
+        if (!value) throw DescriptionError(PathOf(key), "missing");
+        return TextValue(value, PathOf(key));
+    }
+
+    static int64_t IntegerValue(json_object* value, const std::string& path, int64_t low, int64_t high)
+    {
+        if (json_object_is_type(value, json_type_int))
+        {
+            const int64_t number = json_object_get_int64(value);
+            // Values above the signed 64-bit range read back as INT64_MAX: out of every range here.
+            if (number >= low && number <= high) return number;
+        }
+        throw DescriptionError(path, "expected an integer from " + std::to_string(low) + " to " +
+                                         std::to_string(high));
+    }
+
+    static std::string TextValue(json_object* value, const std::string& path)
+    {
+        if (!json_object_is_type(value, json_type_string)) throw DescriptionError(path, "expected a string");
+        const char* text = json_object_get_string(value);
+        const size_t length = static_cast<size_t>(json_object_get_string_len(value));
+        if (std::strlen(text) != length) throw DescriptionError(path, "string holds a NUL character");
+        return std::string(text, length);
+    }
+
+private:
+    json_object* m_object;
+    std::string m_path;
+};
+
+// The elements of an array member (absent: none).
+std::vector<json_object*> Elements(const Members& members, const char* key)
+{
+    json_object* value = members.Get(key);
+    if (!value) return {};
+    if (!json_object_is_type(value, json_type_array))
+        throw DescriptionError(members.PathOf(key), "expected an array");
+    std::vector<json_object*> out;
+    for (size_t i = 0; i < json_object_array_length(value); ++i)
+        out.push_back(json_object_array_get_idx(value, i));
+    return out;
+}
+
+std::string ElementPath(const Members& members, const char* key, size_t index)
+{
+    return members.PathOf(key) + "[" + std::to_string(index) + "]";
+}
+
+void ReadHex16(const Members& members, const char* key, uint8_t (&out)[16])
+{
+    std::string text;
+    members.Text(key, text);
+    if (!members.Get(key)) return;
+    auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    if (text.size() != 32 || !std::all_of(text.begin(), text.end(), digit))
+        throw DescriptionError(members.PathOf(key), "expected 32 hexadecimal digits");
+    for (int i = 0; i < 16; ++i)
+        out[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+}
+
+PackHeader ReadHeader(const Members& root)
+{
+    PackHeader header; // version 17, newer runtime layout
+    json_object* object = root.Get("header");
+    if (!object) return header;
+    const Members m(object, root.PathOf("header"),
+                    {"debug", "config", "lastInstanceId", "lastTileId", "gameId", "guid", "name",
+                     "displayName", "width", "height", "flags", "functionClassifications", "steamAppId",
+                     "debuggerPort", "roomOrder", "gameSpeed"});
+    m.Bool("debug", header.debug);
+    if (m.Get("config")) header.config = m.RequiredText("config");
+    m.Integer("lastInstanceId", header.lastInstanceId, 0, UINT32_MAX);
+    m.Integer("lastTileId", header.lastTileId, 0, UINT32_MAX);
+    m.Integer("gameId", header.gameId, 0, UINT32_MAX);
+    ReadHex16(m, "guid", header.guid);
+    m.Text("name", header.projectName);
+    m.Text("displayName", header.displayName);
+    m.Integer("width", header.width, 1, INT32_MAX);
+    m.Integer("height", header.height, 1, INT32_MAX);
+    m.Integer("flags", header.flags, 0, UINT32_MAX);
+    m.Unsigned64("functionClassifications", header.functionClassifications);
+    m.Integer("steamAppId", header.steamAppId, 0, UINT32_MAX);
+    m.Integer("debuggerPort", header.debuggerPort, 0, 65535);
+    const std::vector<json_object*> rooms = Elements(m, "roomOrder");
+    for (size_t i = 0; i < rooms.size(); ++i)
+        header.roomOrder.push_back(static_cast<int32_t>(
+            Members::IntegerValue(rooms[i], ElementPath(m, "roomOrder", i), 0, INT32_MAX)));
+    m.Number("gameSpeed", header.gameSpeed);
+    if (!(header.gameSpeed > 0.0f && header.gameSpeed <= 1000000.0f))
+        throw DescriptionError(m.PathOf("gameSpeed"), "expected frames per second above 0");
+    return header;
+}
+
+PackOptions ReadOptions(const Members& root)
+{
+    PackOptions options; // newer layout
+    json_object* object = root.Get("options");
+    if (!object) return options;
+    const Members m(object, root.PathOf("options"),
+                    {"fullscreen",
+                     "interpolate",
+                     "newAudio",
+                     "noBorder",
+                     "showCursor",
+                     "sizeable",
+                     "stayOnTop",
+                     "changeResolution",
+                     "noButtons",
+                     "screenKey",
+                     "helpKey",
+                     "quitKey",
+                     "saveKey",
+                     "screenshotKey",
+                     "closeEsc",
+                     "freeze",
+                     "showProgress",
+                     "loadTransparent",
+                     "scaleProgress",
+                     "writeErrors",
+                     "abortErrors",
+                     "variableErrors",
+                     "creationEventOrder",
+                     "useFrontTouch",
+                     "useRearTouch",
+                     "disableSandbox",
+                     "scale",
+                     "windowColour",
+                     "colourDepth",
+                     "resolution",
+                     "frequency",
+                     "vertexSync",
+                     "priority",
+                     "loadAlpha",
+                     "constants"});
+    const std::pair<const char*, bool*> switches[] = {
+        {"fullscreen", &options.fullscreen},
+        {"interpolate", &options.interpolate},
+        {"newAudio", &options.newAudio},
+        {"noBorder", &options.noBorder},
+        {"showCursor", &options.showCursor},
+        {"sizeable", &options.sizeable},
+        {"stayOnTop", &options.stayOnTop},
+        {"changeResolution", &options.changeResolution},
+        {"noButtons", &options.noButtons},
+        {"screenKey", &options.screenKey},
+        {"helpKey", &options.helpKey},
+        {"quitKey", &options.quitKey},
+        {"saveKey", &options.saveKey},
+        {"screenshotKey", &options.screenshotKey},
+        {"closeEsc", &options.closeEsc},
+        {"freeze", &options.freeze},
+        {"showProgress", &options.showProgress},
+        {"loadTransparent", &options.loadTransparent},
+        {"scaleProgress", &options.scaleProgress},
+        {"writeErrors", &options.writeErrors},
+        {"abortErrors", &options.abortErrors},
+        {"variableErrors", &options.variableErrors},
+        {"creationEventOrder", &options.creationEventOrder},
+        {"useFrontTouch", &options.useFrontTouch},
+        {"useRearTouch", &options.useRearTouch},
+        {"disableSandbox", &options.disableSandbox},
+    };
+    for (const auto& [key, target] : switches)
+        m.Bool(key, *target);
+    const std::pair<const char*, int32_t*> numbers[] = {
+        {"scale", &options.scale},
+        {"windowColour", &options.windowColour},
+        {"colourDepth", &options.colourDepth},
+        {"resolution", &options.resolution},
+        {"frequency", &options.frequency},
+        {"vertexSync", &options.vertexSync},
+        {"priority", &options.priority},
+        {"loadAlpha", &options.loadAlpha},
+    };
+    for (const auto& [key, target] : numbers)
+        m.Integer(key, *target, INT32_MIN, INT32_MAX);
+
+    const std::vector<json_object*> constants = Elements(m, "constants");
+    for (size_t i = 0; i < constants.size(); ++i)
+    {
+        const Members c(constants[i], ElementPath(m, "constants", i), {"name", "value"});
+        options.constants.push_back({c.RequiredText("name"), c.RequiredText("value")});
+    }
+    return options;
+}
+
+// The compiled-code table's rows by function name.
+std::map<std::string, uint32_t> ReadCodeRows(const Members& root)
+{
+    std::map<std::string, uint32_t> rows;
+    const std::vector<json_object*> names = Elements(root, "code");
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::string path = ElementPath(root, "code", i);
+        const std::string name = Members::TextValue(names[i], path);
+        if (name.empty()) throw DescriptionError(path, "empty function name");
+        if (!rows.emplace(name, static_cast<uint32_t>(i)).second)
+            throw DescriptionError(path, "function " + Quoted(name) + " listed twice");
+    }
+    return rows;
+}
+
+uint32_t RowOf(const std::map<std::string, uint32_t>& rows, json_object* value, const std::string& path)
+{
+    const std::string name = Members::TextValue(value, path);
+    const auto found = rows.find(name);
+    if (found == rows.end()) throw DescriptionError(path, "unknown compiled function " + Quoted(name));
+    return found->second;
+}
+
+std::vector<uint32_t> ReadRowList(const Members& root, const char* key,
+                                  const std::map<std::string, uint32_t>& rows)
+{
+    std::vector<uint32_t> out;
+    const std::vector<json_object*> names = Elements(root, key);
+    for (size_t i = 0; i < names.size(); ++i)
+        out.push_back(RowOf(rows, names[i], ElementPath(root, key, i)));
+    return out;
+}
+} // namespace
+
+bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error)
+{
+    error.clear();
+    if (length > INT32_MAX)
+    {
+        error = "$: description too large";
+        return false;
+    }
+    std::unique_ptr<json_tokener, TokenerDeleter> tokener(json_tokener_new());
+    json_tokener_set_flags(tokener.get(), JSON_TOKENER_STRICT);
+    std::unique_ptr<json_object, JsonDeleter> root(
+        json_tokener_parse_ex(tokener.get(), text, static_cast<int>(length)));
+    const json_tokener_error status = json_tokener_get_error(tokener.get());
+    size_t end = json_tokener_get_parse_end(tokener.get());
+    if (status != json_tokener_success || !root)
+    {
+        const char* what =
+            status == json_tokener_continue ? "unexpected end of text" : json_tokener_error_desc(status);
+        error = "$: JSON syntax error at character " + std::to_string(end) + ": " + what;
+        return false;
+    }
+    while (end < length && std::isspace(static_cast<unsigned char>(text[end])))
+        ++end;
+    if (end != length)
+    {
+        error = "$: text after the description at character " + std::to_string(end);
+        return false;
+    }
+
+    try
+    {
+        const Members m(root.get(), "$", {"header", "options", "code", "scripts", "globalInit", "gameEnd"});
+        const PackHeader header = ReadHeader(m);
+        const PackOptions options = ReadOptions(m);
+        const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
+
+        std::vector<std::optional<PackScript>> scripts;
+        const std::vector<json_object*> slots = Elements(m, "scripts");
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            if (json_object_is_type(slots[i], json_type_null))
+            {
+                scripts.emplace_back();
+                continue;
+            }
+            const Members s(slots[i], ElementPath(m, "scripts", i), {"name", "code"});
+            const std::string name = s.RequiredText("name");
+            json_object* code = s.Get("code");
+            if (!code) throw DescriptionError(s.PathOf("code"), "missing");
+            scripts.push_back(PackScript{name, RowOf(rows, code, s.PathOf("code"))});
+        }
+        const std::vector<uint32_t> globalInit = ReadRowList(m, "globalInit", rows);
+        const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
+
+        Pack_Header(file, header);
+        Pack_Options(file, options);
+        Pack_Scripts(file, scripts);
+        Pack_GlobalScripts(file, globalInit);
+        Pack_GameEndScripts(file, gameEnd);
+        Pack_EmptyFunctions(file);
+    }
+    catch (const DescriptionError& fault)
+    {
+        error = fault.what();
+        return false;
+    }
+    return true;
+}

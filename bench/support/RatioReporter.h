@@ -1,0 +1,41 @@
+#pragma once
+// Console report as usual, plus each run's time per iteration kept by name, so a benchmark
+// program can end with ratios between timings taken in the same run.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Mean time per iteration of the named run, in the run's time unit; 0 when it did not run.
+    double Time(const std::string& name) const
+    {
+        auto found = m_times.find(name);
+        if (found == m_times.end() || found->second.empty()) return 0;
+        double sum = 0;
+        for (double t : found->second)
+            sum += t;
+        return sum / double(found->second.size());
+    }
+
+    // Time(numerator) / Time(denominator); 0 when either did not run.
+    double Ratio(const std::string& numerator, const std::string& denominator) const
+    {
+        const double top = Time(numerator), bottom = Time(denominator);
+        return top > 0 && bottom > 0 ? top / bottom : 0;
+    }
+
+private:
+    std::map<std::string, std::vector<double>> m_times;
+};
