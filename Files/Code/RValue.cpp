@@ -10,8 +10,11 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/GCThread.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Javascript/JS_Call.h"
 #include "Platform/CRC.h"
 
 int g_nTextFormNesting = 0;
@@ -27,9 +30,9 @@ void COPY_RValue__Array(RValue*)
     // STUB(objects): Array_IncRef, Array_SetOwner and the write barrier.
 }
 
-void COPY_RValue__Object(RValue*)
+void COPY_RValue__Object(RValue* dest)
 {
-    // STUB(objects): the write barrier with the context-stack top as container.
+    DeterminePotentialRoot(GetContextStackTop(), dest->pObj);
 }
 
 void RELEASE_RValue__Array(RValue*)
@@ -39,10 +42,10 @@ void RELEASE_RValue__Array(RValue*)
 
 namespace
 {
-// STUB(objects): an object value is a method when its object is callable.
-const char* ObjectKindName(const RValue*)
+// An object value is a method when its object is callable.
+const char* ObjectKindName(const RValue* value)
 {
-    return "struct";
+    return JS_IsCallable_Object(value->pObj) ? "method" : "struct";
 }
 
 // STUB(objects): the number of an object value through its primitive value. Until objects
