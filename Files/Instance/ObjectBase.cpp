@@ -9,6 +9,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
@@ -554,9 +555,17 @@ RValue* QXObjectBase::FindOrAllocValue(const char* name)
     return InternalGetQXVar(id);
 }
 
-void QXObjectBase::SetProperty(const char*, QXMethodRoutine, QXMethodRoutine, uint32_t)
+void QXObjectBase::SetProperty(const char* name, QXMethodRoutine getter, QXMethodRoutine setter,
+                               uint32_t flags)
 {
-    // Completed with property objects.
+    RValue* target = FindOrAllocValue(name);
+    FREE_RValue(target);
+    QXObjectBase* property = CreateProperty(this, getter, setter);
+    if (!property) return;
+    target->pObj = property;
+    target->flags = flags;
+    target->kind = VALUE_OBJECT;
+    DeterminePotentialRoot(this, property);
 }
 
 RValue* QXObjectBase::AddTarget(const char* name)

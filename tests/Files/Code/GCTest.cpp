@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Instance/Array.h"
+#include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
 
 namespace
@@ -505,4 +508,63 @@ TEST(VariableNames, NewNamesTakeTheNextFreeSlot)
     EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "name19"), 100021);
     EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "beta"), 100001);
     EXPECT_STREQ(g_VarNamesInstance.items[1], "beta");
+}
+
+namespace
+{
+// Engine-heap blocks in use: tracked blocks and size-class blocks.
+int64_t HeapBlocksInUse()
+{
+    int64_t blocks = MemoryManager::m_StandardCount;
+    for (CBucketBase* bucket : std::initializer_list<CBucketBase*>{
+             &_8byte, &_16byte, &_32byte, &_64byte, &_128byte, &_256byte, &_512byte, &_16Kbyte})
+        blocks += bucket->m_usedCount;
+    return blocks;
+}
+
+// One lifetime of an object world: objects of every kind holding strings and arrays, some
+// collections, then the engine's shutdown.
+void WorldLifetime()
+{
+    ObjectWorld_Start(false);
+    RValue text{};
+    QXCreateString(&text, "a text every object holds");
+    for (int i = 0; i < 200; ++i)
+    {
+        QXObjectBase* object = QXObjectBase::Alloc(3, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, i % 2 == 0);
+        object->Add("text", text, 0);
+        object->Add("own", ("own " + std::to_string(i)).c_str(), 0);
+        RValue array{};
+        array.pArray = ARRAY_RefAlloc();
+        array.kind = VALUE_ARRAY;
+        SET_RValue_Array(&array, &text, 3);
+        object->Add("array", array, 0);
+        if (object->m_slots)
+        {
+            ContextStackScope context(object);
+            COPY_RValue(&object->m_slots[0], &array);
+            COPY_RValue(&object->m_slots[1], &text);
+        }
+        FREE_RValue(&array);
+        auto* method = new CScriptRef(0, VALUE_UNSET);
+        method->SetBoundSelf(text);
+        object->Add("method", method, 0);
+        if (i % 3 == 0) g_pGlobal->Add(("keep" + std::to_string(i % 30)).c_str(), object, 0);
+        if (i % 7 == 0) AddGlobalObject(object);
+        if (i % 11 == 0) (new GCObjectContainer())->AddObject(object);
+        if (i % 20 == 0) DoGenerationalGC(i % 80 == 0 ? 3 : -1);
+        if (i == 100) g_TargetMultithreadedGC = false;
+    }
+    FREE_RValue(&text);
+    ObjectWorld_Stop();
+}
+} // namespace
+
+TEST(Shutdown, FreeAllObjectsFullCollectionAndResetReturnEveryBlock)
+{
+    WorldLifetime(); // grows the tables that are kept for reuse
+    int64_t before = HeapBlocksInUse();
+    WorldLifetime();
+    EXPECT_EQ(HeapBlocksInUse(), before);
+    EXPECT_EQ(g_slotObjects.m_count, 0);
 }
