@@ -568,3 +568,71 @@ TEST(Shutdown, FreeAllObjectsFullCollectionAndResetReturnEveryBlock)
     EXPECT_EQ(HeapBlocksInUse(), before);
     EXPECT_EQ(g_slotObjects.m_count, 0);
 }
+
+TEST(CollectorThreadPacing, DeadlineAndWait)
+{
+    struct DeadlineRow
+    {
+        int64_t now, previous;
+        bool pending;
+        double fps;
+        int64_t deadline;
+    };
+    const DeadlineRow deadlines[] = {
+        {1000, 0, false, 60.0, 1000 + 16666},   // idle: one frame ahead
+        {1000, 0, false, 1.5, 1000 + 40000},    // below 2 fps counts as 1, capped at 40 ms
+        {1000, 0, false, 10.0, 1000 + 40000},   // a 100 ms frame is capped too
+        {5000, 2000, true, 60.0, 5000 + 3000},  // pending: the time since the previous pass
+        {90000, 0, true, 60.0, 90000 + 16666}, // but at most a frame
+    };
+    for (const DeadlineRow& row : deadlines)
+        EXPECT_EQ(GCThread_Deadline(row.now, row.previous, row.pending, row.fps), row.deadline)
+            << row.now << " " << row.fps;
+
+    struct WaitRow
+    {
+        int64_t wait, remaining, next;
+    };
+    const WaitRow waits[] = {
+        {-1, 16000, 0},       // first pass with a deadline
+        {0, 16000, 320},      // creeps 2% towards the time left
+        {1000, 16000, 1300},  //
+        {10000, 1000, 700},   // drops at once to 70% of a shorter time left
+        {100, -500, 0},       // past the deadline: no sleep
+    };
+    for (const WaitRow& row : waits)
+        EXPECT_EQ(GCThread_NextWait(row.wait, row.remaining), row.next) << row.wait << " " << row.remaining;
+}
+
+TEST_F(Collector, RunningRoomOffersItsDynamicRoots)
+{
+    QXObjectBase* layerScript = NewStruct();
+    QXObjectBase* held = NewStruct();
+    Store(layerScript, "held", held);
+    g_pLayerScriptInstance = layerScript;
+    g_fRoomRunning = true;
+    DoGenerationalGC(0);
+    EXPECT_TRUE(Registered(layerScript));
+    EXPECT_TRUE(Registered(held));
+    g_fRoomRunning = false;
+    DoGenerationalGC(0);
+    EXPECT_FALSE(Registered(layerScript));
+    g_pLayerScriptInstance = nullptr;
+}
+
+TEST_F(Collector, SparseYoungRootSetsShrinkBeforeAnOlderCollection)
+{
+    QXObjectBase* old = NewStruct();
+    old->m_generation = 2;
+    Store(g_pGlobal, "old", old);
+    for (int i = 0; i < 100; ++i)
+        Store(old, ("m" + std::to_string(i)).c_str(), NewStruct());
+    ASSERT_GE(g_GCGens[0].m_pRootSet->m_curSize, 256);
+    for (int i = 0; i < 100; ++i)
+        old->Add(("m" + std::to_string(i)).c_str(), 0.0, 0);
+    DoGenerationalGC(1); // frees the members and takes them out of the root set
+    EXPECT_LE(g_GCGens[0].m_pRootSet->m_numUsed, 1);
+    EXPECT_GE(g_GCGens[0].m_pRootSet->m_curSize, 256) << "the shrink comes before the collection";
+    DoGenerationalGC(1);
+    EXPECT_EQ(g_GCGens[0].m_pRootSet->m_curSize, 8);
+}
