@@ -9,6 +9,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Files/Support/Timing.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -49,7 +50,6 @@ template <typename T, typename N> void GrowArray(T*& items, N& capacity)
         static_cast<T*>(MemoryManager::ReAlloc(items, uint64_t(capacity) * sizeof(T), __FILE__, __LINE__));
 }
 
-
 // Releases the batch handed over: the collector thread's work, also done on the main thread
 // when no collector thread runs.
 void ReleaseBatch()
@@ -71,7 +71,8 @@ intptr_t GCThreadFunc(CThread* thread)
         bool pending = g_ObjectGCcleanframe.load(std::memory_order_acquire) <
                        g_ObjectGCbuildframe.load(std::memory_order_acquire);
         if (previous != -1)
-            deadline = GCThread_Deadline(now, previous, pending, g_GCThreadFPS.load(std::memory_order_relaxed));
+            deadline =
+                GCThread_Deadline(now, previous, pending, g_GCThreadFPS.load(std::memory_order_relaxed));
         if (pending) ReleaseBatch();
         if (deadline != -1)
         {
@@ -337,7 +338,7 @@ void ProcessObjectDisposeList()
     {
         QXObjectBase* object = g_pObjectsToDispose[i];
         RValue dispose;
-        QXObjectBase_GetProperty(object, "dispose", &dispose);
+        JS_GetProperty(object, &dispose, "dispose");
         object->m_flags |= OBJECT_FLAG_DISPOSED;
         try
         {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Files/Instance/Array.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
 
 namespace
@@ -92,6 +93,7 @@ public:
             method.object = reference;
             method.method = true;
             nodes[id].object->Add("dispose", reference, 0);
+            nodes[id].object->m_getOwnProperty = JS_DefaultGetOwnProperty; // as the object model's structs
             nodes[id].disposable = true;
         }
     }

@@ -11,6 +11,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Instance/Array.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
 
@@ -67,7 +68,7 @@ void ThrowingDispose(RValue&, CInstance*, CInstance*, int, RValue*)
 // A struct with a child holding a text and a dispose method running `routine`.
 QXObjectBase* DisposableStruct(BuiltinRoutine routine, QXObjectBase** child = nullptr)
 {
-    QXObjectBase* object = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    QXObjectBase* object = JS_NewPlainObject();
     QXObjectBase* kid = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     kid->Add("text", "child text", 0);
     object->Add("child", kid, 0);
@@ -579,10 +580,10 @@ TEST(CollectorThreadPacing, DeadlineAndWait)
         int64_t deadline;
     };
     const DeadlineRow deadlines[] = {
-        {1000, 0, false, 60.0, 1000 + 16666},   // idle: one frame ahead
-        {1000, 0, false, 1.5, 1000 + 40000},    // below 2 fps counts as 1, capped at 40 ms
-        {1000, 0, false, 10.0, 1000 + 40000},   // a 100 ms frame is capped too
-        {5000, 2000, true, 60.0, 5000 + 3000},  // pending: the time since the previous pass
+        {1000, 0, false, 60.0, 1000 + 16666},  // idle: one frame ahead
+        {1000, 0, false, 1.5, 1000 + 40000},   // below 2 fps counts as 1, capped at 40 ms
+        {1000, 0, false, 10.0, 1000 + 40000},  // a 100 ms frame is capped too
+        {5000, 2000, true, 60.0, 5000 + 3000}, // pending: the time since the previous pass
         {90000, 0, true, 60.0, 90000 + 16666}, // but at most a frame
     };
     for (const DeadlineRow& row : deadlines)
@@ -594,11 +595,11 @@ TEST(CollectorThreadPacing, DeadlineAndWait)
         int64_t wait, remaining, next;
     };
     const WaitRow waits[] = {
-        {-1, 16000, 0},       // first pass with a deadline
-        {0, 16000, 320},      // creeps 2% towards the time left
-        {1000, 16000, 1300},  //
-        {10000, 1000, 700},   // drops at once to 70% of a shorter time left
-        {100, -500, 0},       // past the deadline: no sleep
+        {-1, 16000, 0},      // first pass with a deadline
+        {0, 16000, 320},     // creeps 2% towards the time left
+        {1000, 16000, 1300}, //
+        {10000, 1000, 700},  // drops at once to 70% of a shorter time left
+        {100, -500, 0},      // past the deadline: no sleep
     };
     for (const WaitRow& row : waits)
         EXPECT_EQ(GCThread_NextWait(row.wait, row.remaining), row.next) << row.wait << " " << row.remaining;
