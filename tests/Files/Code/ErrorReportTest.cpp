@@ -223,3 +223,34 @@ TEST(ArgumentScope, RestoresTheCallersArgumentsOnEveryExit)
     Argument = nullptr;
     g_ArgumentCount = 0;
 }
+
+TEST_F(ErrorDisplay, ShowingAnActionErrorRecordsItsContext)
+{
+    Current_Event_Type = 11;
+    Error_Show_Action("M", false, true);
+    EXPECT_EQ(RecordText(Display_Error_Message),
+              "ERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\nM");
+    EXPECT_FALSE(aborterror);
+    Current_Event_Type = 0;
+}
+
+TEST(QXCatchUnhandledCPUException, ReportsAndRethrows)
+{
+    CaptureConsole console;
+    tagIConsole* saved = rel_csol;
+    rel_csol = &console;
+    EXPECT_THROW(
+        {
+            try
+            {
+                throw std::runtime_error("native");
+            }
+            catch (const std::runtime_error&)
+            {
+                QXCatchUnhandledCPUException();
+            }
+        },
+        std::runtime_error);
+    rel_csol = saved;
+    EXPECT_EQ(console.text, "Unhandled native exception\n\n");
+}

@@ -310,3 +310,46 @@ TEST(QXKSCException, HoldsACopyOfAThrownValue)
     EXPECT_EQ(thrown.v.pRefString->m_refCount.load(), 3);
     EXPECT_STREQ(copy.Message(), "boom");
 }
+
+TEST_F(ErrorStruct, InsideBytecodeTheFrameNamesTheScript)
+{
+    VMExec exec{};
+    exec.name = "gml_Script_walk";
+    g_pCurrentExec = &exec;
+    std::optional<QXKSCException> e = Raised([] { QXError("M"); });
+    g_pCurrentExec = nullptr;
+    ASSERT_TRUE(e);
+    EXPECT_EQ(TextOf(*e, "script"), "gml_Script_walk");
+    EXPECT_EQ(TextOf(*e, "longMessage"), "ERROR in\naction number 1\nof <Unknown Event>\nfor object "
+                                         "<undefined>:\n\n\nM\nat gml_Script_walk\n");
+}
+
+TEST(ConvertStackEntryStringToDouble, ParsesOrRaises)
+{
+    TestValue number = Str(" 2.5e1x");
+    void* entry = &number.v;
+    double out = 0;
+    int32_t type = 0;
+    int32_t slot = 0;
+    EXPECT_TRUE(ConvertStackEntryStringToDouble(&entry, &out, &type, &slot, 7, nullptr, "convert"));
+    EXPECT_EQ(out, 25.0);
+    EXPECT_EQ(entry, &out);
+    EXPECT_EQ(type, 7);
+    EXPECT_EQ(slot, 7);
+
+    TestValue word = Str("%s%n");
+    entry = &word.v;
+    EXPECT_EQ(
+        ErrorOf([&] { ConvertStackEntryStringToDouble(&entry, &out, &type, &slot, 7, nullptr, "convert"); }),
+        "unable to convert string \"%s%n\" to float");
+
+    VMExec exec{};
+    exec.codeSize = 40;
+    bool raised = false;
+    EXPECT_FALSE(Suppressed(
+        [&] { return ConvertStackEntryStringToDouble(&entry, &out, &type, &slot, 7, &exec, "convert"); },
+        &raised));
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(exec.position, 40);
+    EXPECT_EQ(entry, &word.v);
+}

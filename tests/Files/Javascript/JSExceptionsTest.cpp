@@ -6,8 +6,10 @@
 #include <string>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Javascript/JS_Exceptions.h"
+#include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
 
@@ -373,4 +375,28 @@ TEST_F(ErrorObjects, TheConstructorsAreGlobals)
     ASSERT_TRUE(prototype);
     EXPECT_EQ(prototype->pObj, JS_Standard_Builtin_SyntaxError_Prototype);
     EXPECT_STREQ(JS_Standard_Builtin_SyntaxError_Prototype->m_class, "[[Error]]");
+}
+
+TEST_F(ErrorObjects, PlainObjectsAndStructsAreMadeFresh)
+{
+    RValue value = {{0}, 0, VALUE_UNDEFINED};
+    QXCreateString(&value, "old");
+    RefString* old = value.pRefString;
+    old->inc();
+    JS_StandardBuiltInObjectConstructor(value, nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(old->m_refCount.load(), 1); // the old content was released
+    old->dec();
+    ASSERT_EQ(value.kind, uint32_t(VALUE_OBJECT));
+    EXPECT_STREQ(value.pObj->m_class, "Object");
+    EXPECT_EQ(value.pObj->m_prototype, g_QXJSStandardBuiltInObjectPrototype);
+    EXPECT_TRUE(value.pObj->IsExtensible());
+    EXPECT_EQ(value.pObj->m_getOwnProperty, JS_DefaultGetOwnProperty);
+
+    RValue instance = {{0}, 5, VALUE_UNDEFINED};
+    QXSetInstance(&instance);
+    ASSERT_EQ(instance.kind, uint32_t(VALUE_OBJECT));
+    EXPECT_EQ(instance.flags, 5u); // flags are left as they were
+    EXPECT_EQ(instance.pObj->m_objectType, OBJECT_KIND_STRUCT);
+    EXPECT_EQ(instance.pObj->m_slotCount, uint32_t(g_nInstanceVariables));
+    EXPECT_GE(instance.pObj->m_slot, 0);
 }
