@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Files/Base/TextUtils.h"
+#include "Files/Code/GCThread.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Instance/Array.h"
@@ -49,8 +50,8 @@ const char* OrEmpty(const char* text)
     return text ? text : "";
 }
 
-// The length of the first `limit` bytes of `text` (of `length` bytes, where `length` > `limit`)
-// that end on a character boundary: a UTF-8 character the cut would split is dropped whole.
+// Where to cut `text`, which holds more than `limit` bytes, to keep at most `limit` bytes: a
+// UTF-8 character the cut at `limit` would split is dropped whole.
 size_t CutLength(const char* text, size_t limit)
 {
     size_t cut = limit;
@@ -402,6 +403,8 @@ void QXCatchKSCException(const QXKSCException& exception)
         status = 1;
     }
     g_ReturnCode = status;
+    // The collector thread must not run while the process's statics are destroyed.
+    EndGCThread();
     std::exit(status);
 }
 
