@@ -1,5 +1,6 @@
 #pragma once
-// A console that collects what it prints, for tests that check console lines.
+// Consoles for tests: one that keeps what it is given, one that writes to standard error (where
+// death tests look).
 #include <cstdarg>
 #include <cstdio>
 #include <string>
@@ -12,11 +13,31 @@ struct CaptureConsole final : tagIConsole
     bool Create(const wchar_t*, bool) override { return true; }
     __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
     {
-        char line[4096];
         va_list args;
         va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
+        va_list measure;
+        va_copy(measure, args);
+        const int needed = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (needed > 0)
+        {
+            std::string line(size_t(needed) + 1, '\0');
+            std::vsnprintf(line.data(), line.size(), format, args);
+            line.resize(size_t(needed));
+            text += line;
+        }
         va_end(args);
-        text += line;
+    }
+};
+
+struct StderrConsole final : tagIConsole
+{
+    bool Create(const wchar_t*, bool) override { return true; }
+    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
     }
 };
