@@ -336,6 +336,11 @@ void MemoryManager::Init()
 
 void MemoryManager::Quit() {}
 
+void MemoryManager::ReportFailure(uint64_t size)
+{
+    ReportAllocFailure(size);
+}
+
 void* MemoryManager::_Alloc(uint64_t size, const char* /*file*/, int /*line*/, bool clear)
 {
     MutexLock lock(HeapMutex());

@@ -66,6 +66,9 @@ public:
     static bool IsAllocated(void* block);
     // Requested size in bytes of a live tracked system block (at most 0x7FFFFFFF); 0 otherwise.
     static uint32_t GetSize(void* block);
+    // Reports a failed allocation of `size` bytes as Alloc does: the failure handler runs (it
+    // may throw). For callers that refuse a request themselves before asking the heap.
+    static void ReportFailure(uint64_t size);
     // Prints the tracked total on the release console; the file is ignored.
     static void DumpMemory(FILE* file = nullptr);
     // Once per frame from the main loop: advances g_FrameCounter.

@@ -14,20 +14,21 @@
 #include "Files/Code/GCThread.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Conversions.h"
 #include "Platform/CRC.h"
 
 int g_nTextFormNesting = 0;
 
 // ---------------------------------------------------------------------------------------------
-// Arrays and objects. STUB(objects): these branches are completed with the script object model
-// and arrays (reference counts, array owner, write barrier, callability, primitive values).
-// Until then no array or object value can be made, so none of them is reached with a live
-// array or object.
+// Arrays and objects: reference counts, array owner and the write barrier.
 
-void COPY_RValue__Array(RValue*)
+void COPY_RValue__Array(RValue* dest)
 {
-    // STUB(objects): Array_IncRef, Array_SetOwner and the write barrier.
+    Array_IncRef(dest->pArray);
+    Array_SetOwner(dest->pArray);
+    DeterminePotentialRoot(GetContextStackTop(), dest->pArray);
 }
 
 void COPY_RValue__Object(RValue* dest)
@@ -35,9 +36,10 @@ void COPY_RValue__Object(RValue* dest)
     DeterminePotentialRoot(GetContextStackTop(), dest->pObj);
 }
 
-void RELEASE_RValue__Array(RValue*)
+void RELEASE_RValue__Array(RValue* value)
 {
-    // STUB(objects): Array_DecRef then Array_SetOwner.
+    Array_DecRef(value->pArray);
+    Array_SetOwner(value->pArray);
 }
 
 namespace
@@ -48,23 +50,17 @@ const char* ObjectKindName(const RValue* value)
     return JS_IsCallable_Object(value->pObj) ? "method" : "struct";
 }
 
-// STUB(objects): the number of an object value through its primitive value. Until objects
-// exist the result is left as the caller set it and the value counts as not convertible.
-int ObjectToNumber(RValue*, const RValue*, bool)
+// The number of an object value through its primitive value.
+int ObjectToNumber(RValue* result, const RValue* value, bool hexAsInt64)
 {
-    return 1;
+    return F_JS_ToNumber(result, value, hexAsInt64);
 }
 
-// STUB(objects): hash of an array value, the low 32 bits of its item-buffer address.
+// The low 32 bits of the array's item-block address (0 without items).
 uint32_t ArrayHash(const RValue* value)
 {
-    return static_cast<uint32_t>(value->v64);
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(value->pArray->m_Array));
 }
-
-// STUB(objects): text form of an array ("[ a,b ]", recursion guard) and of a struct through its
-// "toString" member. Appends nothing until then.
-void AppendArrayText(char**, char**, int*, const RValue*) {}
-void AppendStructText(char**, char**, int*, const RValue*) {}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -453,6 +449,73 @@ size_t RealText(double value, char* buffer, size_t size)
     else
         written = std::to_chars(buffer, buffer + size, value, std::chars_format::fixed, 2);
     return static_cast<size_t>(written.ptr - buffer);
+}
+
+// Marks a container as entered for the recursion guard and raises the nesting counter, both
+// undone on leaving (also when an element's conversion raises an error).
+struct TextFormVisit
+{
+    uint32_t* mark;
+    explicit TextFormVisit(uint32_t* visitMark) : mark(visitMark)
+    {
+        *mark = 1;
+        ++g_nTextFormNesting;
+    }
+    ~TextFormVisit()
+    {
+        *mark = 0;
+        --g_nTextFormNesting;
+    }
+    TextFormVisit(const TextFormVisit&) = delete;
+    TextFormVisit& operator=(const TextFormVisit&) = delete;
+};
+
+struct ElementCopy
+{
+    RValue v{};
+    ElementCopy() { v.kind = VALUE_UNDEFINED; }
+    ~ElementCopy() { FREE_RValue(&v); }
+    ElementCopy(const ElementCopy&) = delete;
+    ElementCopy& operator=(const ElementCopy&) = delete;
+};
+
+// "[ ", the elements joined by ",", " ]". An array met again while inside it gives the
+// recursion warning instead; one that merely occurs twice is written twice.
+void AppendArrayText(char** position, char** start, int* capacity, const RValue* value)
+{
+    RefDynamicArrayOfRValue* array = value->pArray;
+    if (array && array->m_visited)
+    {
+        AppendCText(position, start, capacity, "\"Warning: recursive array found\"");
+        return;
+    }
+    AppendCText(position, start, capacity, "[ ");
+    if (array && array->m_Array)
+    {
+        TextFormVisit visit(&array->m_visited);
+        for (int32_t i = 0; i < array->length; ++i)
+        {
+            if (i > 0) AppendCText(position, start, capacity, ",");
+            ElementCopy element;
+            GET_RValue(&element.v, const_cast<RValue*>(value), i, false, false);
+            STRING_RValue(position, start, capacity, &element.v);
+        }
+    }
+    AppendCText(position, start, capacity, " ]");
+}
+
+void AppendStructText(char** position, char** start, int* capacity, const RValue* value)
+{
+    QXObjectBase* object = value->pObj;
+    if (object->m_visitMark)
+    {
+        AppendCText(position, start, capacity, "\"Warning: recursive struct found\"");
+        return;
+    }
+    TextFormVisit visit(&object->m_visitMark);
+    // STUB(variable access): the struct's "toString" member, read as a variable, is called with
+    // the struct as self and a string result is appended. Until variable access exists a
+    // struct appends nothing.
 }
 } // namespace
 

@@ -7,7 +7,10 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberText.h"
+#include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/CodepointIterator.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Properties.h"
 
 const char radixChars[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 const char upperRadixChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -61,7 +64,7 @@ bool IsNumberKind(uint32_t kind)
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
 
-// STUB(objects): an object that is an instance converts to its id. Until instances exist no
+// STUB(instances): an object that is an instance converts to its id. Until instances exist no
 // object is one.
 bool InstanceId(const QXObjectBase*, double*)
 {
@@ -288,10 +291,40 @@ bool qxisinf(const RValue* value)
     return (static_cast<uint64_t>(value->v64) & 0x7FF0000000000000ull) == 0x7FF0000000000000ull;
 }
 
-int F_JS_Object_DefaultValue(QXObjectBase*, RValue*, int)
+int F_JS_Object_DefaultValue(QXObjectBase* object, RValue* result, int hint)
 {
-    // STUB(objects): reads "valueOf" and "toString" with [[Get]] and calls them in the order
-    // the hint asks for. Until objects exist no object has either, so none converts.
+    bool stringFirst;
+    if (hint == 0 || hint == 7 || hint == 10)
+        stringFirst = false;
+    else if (hint == JS_HINT_STRING)
+        stringFirst = true;
+    else
+        stringFirst = object->m_class && std::strcmp(object->m_class, "Date") == 0;
+    const char* const order[2] = {stringFirst ? "toString" : "valueOf", stringFirst ? "valueOf" : "toString"};
+    for (const char* name : order)
+    {
+        // A getter's answer is owned, a data property is a view: only the first is released.
+        struct Method
+        {
+            RValue v{};
+            bool owned = false;
+            ~Method()
+            {
+                if (owned) FREE_RValue(&v);
+            }
+        } method;
+        JS_Object_GetOwned(object, &method.v, name, &method.owned);
+        if (!JS_IsCallable(&method.v)) continue;
+        OwnedValue answer;
+        answer.v.kind = VALUE_UNDEFINED;
+        int status =
+            Call_ScriptRef(object, object, &answer.v, static_cast<CScriptRef*>(method.v.pObj), 0, nullptr);
+        if (status == JS_STATUS_THROWING) return status;
+        if (!F_JS_IsPrimitive(&answer.v)) continue;
+        *result = answer.v;
+        answer.v.kind = VALUE_UNSET; // moved into the result
+        return JS_STATUS_DONE;
+    }
     return JS_STATUS_NOT_CONVERTIBLE;
 }
 

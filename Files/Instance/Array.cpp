@@ -1,0 +1,520 @@
+#include "Files/Instance/Array.h"
+
+#include <cstring>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/GCThread.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Platform/MemoryLog.h"
+#include "Platform/MemoryManager.h"
+
+int64_t g_CurrentArrayOwner = 0;
+QXObjectBase* g_pGetRValueContainer = nullptr;
+bool g_fIndexOutOfRange = false;
+int32_t g_nIndexOutOfRange1 = 0;
+int32_t g_nIndexOutOfRange2 = 0;
+int32_t g_nMaxIndexRange1 = 0;
+int32_t g_nMaxIndexRange2 = 0;
+
+namespace
+{
+constexpr int kPropertyContext = 0;
+constexpr int kPropertyGetter = 1;
+constexpr int kPropertySetter = 2;
+
+void SetUndefined(RValue* value)
+{
+    value->v64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+}
+
+void SetReal(RValue* value, double number)
+{
+    value->val = number;
+    value->flags = 0;
+    value->kind = VALUE_REAL;
+}
+
+QXObjectBase* GetRValueContainer()
+{
+    return g_pGetRValueContainer ? g_pGetRValueContainer : g_pGlobal;
+}
+
+void RecordOutOfRange(int32_t index, int32_t maxIndex)
+{
+    g_fIndexOutOfRange = true;
+    g_nIndexOutOfRange1 = index;
+    g_nIndexOutOfRange2 = 0;
+    g_nMaxIndexRange1 = maxIndex;
+    g_nMaxIndexRange2 = -1;
+}
+
+// Makes `value` (old content already released) an array value holding a new array, charged
+// to `container` by the write barrier.
+RefDynamicArrayOfRValue* MakeArrayValue(RValue* value, QXObjectBase* container)
+{
+    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+    value->pArray = array;
+    value->flags = 0;
+    value->kind = VALUE_ARRAY;
+    DeterminePotentialRoot(container, array);
+    return array;
+}
+
+// Gives the array value its own copy for the current owner, charged to `container`.
+RefDynamicArrayOfRValue* CopyForCurrentOwner(RValue* value, QXObjectBase* container)
+{
+    RefDynamicArrayOfRValue* copy = CopyRefArrayAndUnref(value->pArray, g_CurrentArrayOwner);
+    value->pArray = copy;
+    DeterminePotentialRoot(container, copy);
+    return copy;
+}
+
+// A routine held in variable `id` of a property object, or null.
+QXMethodRoutine PropertyRoutine(QXObjectBase* property, int id)
+{
+    RValue* cell = property->InternalReadQXVar(id);
+    if (!cell || KIND_RValue(cell) != VALUE_PTR) return nullptr;
+    return reinterpret_cast<QXMethodRoutine>(cell->ptr);
+}
+
+QXObjectBase* PropertyContext(QXObjectBase* property)
+{
+    RValue* cell = property->InternalReadQXVar(kPropertyContext);
+    if (!cell || KIND_RValue(cell) != VALUE_PTR) return nullptr;
+    return static_cast<QXObjectBase*>(cell->ptr);
+}
+
+void SetPointerVariable(QXObjectBase* object, int id, void* pointer)
+{
+    RValue* cell = object->InternalGetQXVar(id);
+    cell->ptr = pointer;
+    cell->flags = 0;
+    cell->kind = VALUE_PTR;
+}
+
+struct MemoryLogContext
+{
+    explicit MemoryLogContext(const char* name) { memLogPushContext(name); }
+    ~MemoryLogContext() { memLogPopContext(); }
+    MemoryLogContext(const MemoryLogContext&) = delete;
+    MemoryLogContext& operator=(const MemoryLogContext&) = delete;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The array object
+
+RefDynamicArrayOfRValue::RefDynamicArrayOfRValue() : QXObjectBase(0, VALUE_UNSET)
+{
+    m_objectType = OBJECT_KIND_ARRAY;
+    QXObjectBase_Register(this);
+}
+
+RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue()
+{
+    for (int32_t i = 0; i < length; ++i)
+        FREE_RValue(&m_Array[i]);
+    MemoryManager::Free(m_Array);
+    m_Array = nullptr;
+    length = 0;
+}
+
+bool RefDynamicArrayOfRValue::Mark4GC(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!QXObjectBase::Mark4GC(bitmap, bitCount)) return false;
+    for (int32_t i = 0; i < length; ++i)
+        AddGCRefRValue(&m_Array[i]);
+    return true;
+}
+
+void RefDynamicArrayOfRValue::Free(bool keepSmallHash)
+{
+    QXObjectBase::FreeVars(this, keepSmallHash, nullptr);
+    delete this;
+}
+
+void RefDynamicArrayOfRValue::ThreadFree(bool keepSmallHash, GCContext* context)
+{
+    QXObjectBase::FreeVars(this, keepSmallHash, context);
+    if (!context)
+    {
+        for (int32_t i = 0; i < length; ++i)
+            FREE_RValue(&m_Array[i]);
+        length = 0;
+        delete this;
+        return;
+    }
+    // The counts of strings and arrays are changed on the main thread only; the elements stay
+    // in the item block until the main thread has released them and deletes the array.
+    for (int32_t i = 0; i < length; ++i)
+    {
+        RValue* element = &m_Array[i];
+        switch (KIND_RValue(element))
+        {
+        case VALUE_STRING:
+        case VALUE_ARRAY:
+            context->AddRValToDecRef(element, false);
+            break;
+        case VALUE_PTR:
+            if ((element->flags & VALUE_FLAG_OWNED) && element->ptr)
+                delete static_cast<QXOwnedObject*>(element->ptr);
+            SetUndefined(element);
+            break;
+        default:
+            SetUndefined(element);
+            break;
+        }
+    }
+    length = 0;
+    context->AddArrayToFree(this);
+}
+
+RefDynamicArrayOfRValue* ARRAY_RefAlloc()
+{
+    return new RefDynamicArrayOfRValue();
+}
+
+bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength)
+{
+    if (newLength <= array->length) return true;
+    uint64_t bytes = uint64_t(newLength) * sizeof(RValue);
+    if (newLength > ARRAY_MAX_LENGTH)
+    {
+        MemoryManager::ReportFailure(bytes);
+        return false;
+    }
+    RValue* items =
+        static_cast<RValue*>(MemoryManager::ReAlloc(array->m_Array, bytes, __FILE__, __LINE__, true));
+    if (!items) return false;
+    // A block with spare capacity comes back as it was: zero the new elements here.
+    std::memset(static_cast<void*>(items + array->length), 0,
+                size_t(newLength - array->length) * sizeof(RValue));
+    array->m_Array = items;
+    array->length = int32_t(newLength);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Copies
+
+RefDynamicArrayOfRValue* CopyRefArrayAndUnref(RefDynamicArrayOfRValue* array, int64_t owner)
+{
+    if (!array) return nullptr;
+    RefDynamicArrayOfRValue* copy = ARRAY_RefAlloc();
+    copy->m_Owner = owner;
+    if (array->length > 0)
+    {
+        copy->m_Array = static_cast<RValue*>(
+            MemoryManager::Alloc(uint64_t(array->length) * sizeof(RValue), __FILE__, __LINE__, true));
+        if (copy->m_Array)
+        {
+            copy->length = array->length;
+            ContextStackScope scope(copy);
+            for (int32_t i = 0; i < array->length; ++i)
+                COPY_RValue(&copy->m_Array[i], &array->m_Array[i]);
+        }
+    }
+    Array_DecRef(array);
+    return copy;
+}
+
+void DEEP_COPY_RValue(RValue* dest, RValue* source)
+{
+    dest->kind = source->kind;
+    dest->flags = source->flags;
+    switch (KIND_RValue(source))
+    {
+    case VALUE_STRING:
+        dest->pRefString = source->pRefString;
+        if (dest->pRefString) dest->pRefString->inc();
+        break;
+    case VALUE_ARRAY:
+        dest->pArray = CopyRefArrayAndUnref(source->pArray, g_CurrentArrayOwner);
+        break;
+    case VALUE_INT32:
+        dest->v32 = source->v32;
+        break;
+    default:
+        dest->v64 = source->v64;
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Element reads and writes
+
+bool GET_RValue(RValue* result, RValue* value, int32_t index, bool prepare, bool writable)
+{
+    bool indexed = index != ARRAY_INDEX_NONE;
+    if (prepare && indexed && KIND_RValue(value) != VALUE_ARRAY)
+    {
+        FREE_RValue(value);
+        MakeArrayValue(value, GetRValueContainer());
+    }
+    if (KIND_RValue(value) != VALUE_ARRAY)
+    {
+        if (indexed && !RValue_IsProperty(value)) QXError("trying to index a variable which is not an array");
+        GET_RValue_Property(result, value, index);
+        return true;
+    }
+
+    RefDynamicArrayOfRValue* array = value->pArray;
+    if (array) Array_SetOwner(array);
+    if (!indexed)
+    {
+        FREE_RValue(result);
+        COPY_RValue(result, value);
+        return true;
+    }
+
+    if (index >= 0 && array)
+    {
+        // The copy comes before the growth, so another holder never sees its array grow.
+        if (prepare && writable && array->m_Owner != g_CurrentArrayOwner)
+            array = CopyForCurrentOwner(value, GetRValueContainer());
+        if (prepare && writable && index >= array->length) Array_SetLength(array, int64_t(index) + 1);
+        if (index < array->length)
+        {
+            RValue* element = &array->m_Array[index];
+            if (!prepare)
+            {
+                GET_RValue_Property(result, element, index);
+                return true;
+            }
+            if (KIND_RValue(element) != VALUE_ARRAY)
+            {
+                FREE_RValue(element);
+                MakeArrayValue(element, array);
+            }
+            FREE_RValue(result);
+            result->ptr = element;
+            result->flags = 0;
+            result->kind = VALUE_PTR;
+            return true;
+        }
+    }
+
+    RecordOutOfRange(index, array ? array->length : 0);
+    FREE_RValue(result);
+    SetReal(result, 0.0);
+    return false;
+}
+
+void SET_RValue(RValue* target, RValue* value, int32_t index)
+{
+    if (index == ARRAY_INDEX_NONE)
+    {
+        if (KIND_RValue(target) != VALUE_ARRAY)
+        {
+            SET_RValue_Property(target, value, index);
+            return;
+        }
+        if (target == value) return;
+        if (KIND_RValue(value) == VALUE_ARRAY && value->pArray) Array_SetOwner(value->pArray);
+        if (target->pArray)
+        {
+            Array_DecRef(target->pArray);
+            Array_SetOwner(target->pArray);
+        }
+        SetUndefined(target);
+        COPY_RValue(target, value);
+        return;
+    }
+
+    if (KIND_RValue(target) == VALUE_ARRAY && target->pArray)
+    {
+        RefDynamicArrayOfRValue* array = target->pArray;
+        if (array->m_Owner != g_CurrentArrayOwner && array->m_refCount != 1)
+            array = CopyForCurrentOwner(target, GetContextStackTop());
+        Array_SetOwner(array);
+    }
+    else
+    {
+        // The value being stored may be the target itself: keep it over the release.
+        RValue held;
+        bool holding = target == value;
+        if (holding)
+        {
+            held.v64 = 0;
+            COPY_RValue(&held, value);
+            value = &held;
+        }
+        FREE_RValue(target);
+        Array_SetOwner(MakeArrayValue(target, GetContextStackTop()));
+        SET_RValue_Array(target, value, index);
+        if (holding) FREE_RValue(&held);
+        return;
+    }
+    SET_RValue_Array(target, value, index);
+}
+
+void SET_RValue_Array(RValue* arrayValue, RValue* value, int32_t index)
+{
+    MemoryLogContext logContext("Array Set Value");
+    RefDynamicArrayOfRValue* array = arrayValue->pArray;
+    if (array->m_arrayFlags & ARRAY_FLAG_IMMUTABLE)
+    {
+        QXError("Unable to write to immutable array");
+        return;
+    }
+    if (index >= array->length)
+    {
+        // A value read from this array moves with its items.
+        RValue* items = array->m_Array;
+        bool inside = items && value >= items && value < items + array->length;
+        ptrdiff_t offset = inside ? value - items : 0;
+        if (!Array_SetLength(array, int64_t(index) + 1)) return;
+        if (inside) value = array->m_Array + offset;
+    }
+    if (index < 0)
+    {
+        RecordOutOfRange(index, array->length);
+        return;
+    }
+    ContextStackScope scope(array);
+    SET_RValue_Property(&array->m_Array[index], value, index);
+}
+
+RValue* ARRAY_LVAL_RValue(RValue* value, int32_t index)
+{
+    RefDynamicArrayOfRValue* array;
+    if (KIND_RValue(value) == VALUE_ARRAY && value->pArray)
+    {
+        array = value->pArray;
+        if (array->m_Owner != g_CurrentArrayOwner && array->m_refCount != 1)
+        {
+            QXObjectBase* container = GetContextStackTop();
+            array = CopyForCurrentOwner(value, container ? container : g_pGlobal);
+        }
+    }
+    else
+    {
+        FREE_RValue(value);
+        QXObjectBase* container = GetContextStackTop();
+        array = MakeArrayValue(value, container ? container : g_pGlobal);
+    }
+    if (array->m_arrayFlags & ARRAY_FLAG_IMMUTABLE)
+    {
+        QXError("Unable to write to immutable array");
+        return nullptr;
+    }
+    if (index >= array->length && !Array_SetLength(array, int64_t(index) + 1)) return nullptr;
+    if (index < 0) return nullptr;
+    return &array->m_Array[index];
+}
+
+RValue* ARRAY_RVAL_RValue(RValue* value, int32_t index)
+{
+    uint32_t kind = KIND_RValue(value);
+    if (kind == VALUE_UNSET)
+    {
+        QXError("ARRAY argument is unset");
+        return nullptr;
+    }
+    if (kind != VALUE_ARRAY || index < 0 || !value->pArray || index >= value->pArray->length) return nullptr;
+    return &value->pArray->m_Array[index];
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property objects
+
+QXObjectBase* CreateProperty(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter)
+{
+    if (!context)
+    {
+        QXError("Unable to create property with NULL context");
+        return nullptr;
+    }
+    QXObjectBase* property = QXObjectBase::Alloc(3, VALUE_UNSET, OBJECT_KIND_PROPERTY, false);
+    property->m_prototype = g_QXJSStandardBuiltInObjectPrototype;
+    DeterminePotentialRoot(property, property->m_prototype);
+    property->m_class = "Property";
+    property->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    property->m_getOwnProperty = JS_DefaultGetOwnProperty;
+    property->m_deleteProperty = JS_DeleteProperty;
+    property->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
+    SetPointerVariable(property, kPropertyContext, context);
+    SetPointerVariable(property, kPropertyGetter, reinterpret_cast<void*>(getter));
+    SetPointerVariable(property, kPropertySetter, reinterpret_cast<void*>(setter));
+    return property;
+}
+
+void RValue_AssignProperty(RValue* value, QXObjectBase* context, QXMethodRoutine getter,
+                           QXMethodRoutine setter)
+{
+    value->pObj = CreateProperty(context, getter, setter);
+    value->flags = 0;
+    value->kind = VALUE_OBJECT;
+}
+
+bool RValue_IsProperty(const RValue* value)
+{
+    return value->kind == VALUE_OBJECT && value->pObj && value->pObj->m_objectType == OBJECT_KIND_PROPERTY;
+}
+
+void GET_RValue_Property(RValue* result, RValue* value, int32_t index)
+{
+    if (RValue_IsProperty(value))
+    {
+        QXMethodRoutine getter = PropertyRoutine(value->pObj, kPropertyGetter);
+        if (!getter)
+        {
+            QXError("Unable to get property");
+            return;
+        }
+        QXObjectBase* context = PropertyContext(value->pObj);
+        RValue indexValue;
+        indexValue.v64 = index;
+        indexValue.flags = 0;
+        indexValue.kind = VALUE_INT64;
+        RValue* args[1] = {&indexValue};
+        getter(AsInstance(context), AsInstance(context), *result, 1, args);
+        uint32_t kind = KIND_RValue(result);
+        if (kind == VALUE_ARRAY)
+            DeterminePotentialRoot(GetContextStackTop(), result->pArray);
+        else if (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR)
+            DeterminePotentialRoot(GetContextStackTop(), result->pObj);
+        return;
+    }
+    FREE_RValue(result);
+    COPY_RValue(result, value);
+}
+
+void SET_RValue_Property(RValue* target, RValue* value, int32_t index)
+{
+    if (RValue_IsProperty(target))
+    {
+        QXMethodRoutine setter = PropertyRoutine(target->pObj, kPropertySetter);
+        if (!setter)
+        {
+            QXError("Unable to set property");
+            return;
+        }
+        QXObjectBase* context = PropertyContext(target->pObj);
+        RValue scratch;
+        SetReal(&scratch, 0.0);
+        RValue indexValue;
+        indexValue.v64 = index;
+        indexValue.flags = 0;
+        indexValue.kind = VALUE_INT64;
+        // The count says one argument; the index follows it in the list.
+        RValue* args[2] = {value, &indexValue};
+        try
+        {
+            setter(AsInstance(context), AsInstance(context), scratch, 1, args);
+        }
+        catch (...)
+        {
+            FREE_RValue(&scratch);
+            throw;
+        }
+        FREE_RValue(&scratch);
+        return;
+    }
+    if (target == value) return;
+    FREE_RValue(target);
+    COPY_RValue(target, value);
+}
