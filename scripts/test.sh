@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds the sanitizer presets and runs every test.
-#   asan: address + undefined-behaviour sanitizers, all tests (benchmarks are built, not run);
-#   tsan: thread sanitizer, the tests labelled "threads".
+# Sets up, builds and runs every test.
+#   asan: address + undefined-behaviour sanitizers, all tests;
+#   tsan: thread sanitizer, the tests labelled "threads";
+#   release: the build scripts/run.sh starts, with the benchmarks (built, not run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,3 +15,6 @@ ctest --preset asan -j "$jobs"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs"
 ctest --preset tsan -j "$jobs"
+
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$jobs"

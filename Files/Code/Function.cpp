@@ -1,3 +1,106 @@
 #include "Files/Code/Function.h"
 
+#include <cassert>
+#include <cstring>
+
+#include "Platform/MemoryManager.h"
+
 BuiltinFunctionEntry* g_pFunction = nullptr;
+BuiltinFunctionEntry* the_functions = nullptr;
+int32_t the_numb = 0;
+int32_t g_CurrentMaxLength = 0;
+
+namespace
+{
+int NoName(const char*)
+{
+    return -1;
+}
+
+int NoArguments(int)
+{
+    return -100;
+}
+} // namespace
+
+FunctionNameLookup g_pScriptFind = NoName;
+FunctionNameLookup g_pExtensionFunctionGetId = NoName;
+FunctionArgumentLookup g_pExtensionFunctionGetArguments = NoArguments;
+
+void Function_Add(const char* name, BuiltinRoutine routine, int argc, bool /*flag*/)
+{
+    if (the_numb >= g_CurrentMaxLength)
+    {
+        const int32_t capacity = g_CurrentMaxLength + FUNCTION_TABLE_GROWTH;
+        // SetLength keeps the rows already there in place and content.
+        if (!MemoryManager::SetLength(the_functions, uint64_t(capacity) * sizeof(BuiltinFunctionEntry),
+                                      __FILE__, __LINE__))
+            return;
+        g_CurrentMaxLength = capacity;
+    }
+    BuiltinFunctionEntry& row = the_functions[the_numb++];
+    const char* text = name ? name : "";
+    const size_t length = std::strlen(text);
+    assert(length < sizeof(row.name) && "built-in names are at most 63 characters");
+    const size_t kept = length < sizeof(row.name) ? length : sizeof(row.name) - 1;
+    std::memcpy(row.name, text, kept);
+    std::memset(row.name + kept, 0, sizeof(row.name) - kept);
+    row.routine = routine;
+    row.argc = argc;
+    row.extra = -1;
+}
+
+int Function_Find(const char* name)
+{
+    if (!name) return -1;
+    for (int32_t i = 0; i < the_numb; ++i)
+        if (std::strcmp(the_functions[i].name, name) == 0) return i;
+    return -1;
+}
+
+void Function_Replace(const char* name, BuiltinRoutine routine)
+{
+    const int id = Function_Find(name);
+    if (id >= 0) the_functions[id].routine = routine;
+}
+
+int Function_GetArguments(int id)
+{
+    if (id >= FUNCTION_ID_EXTENSION) return g_pExtensionFunctionGetArguments(id - FUNCTION_ID_EXTENSION);
+    if (id >= FUNCTION_ID_SCRIPT) return -1;
+    if (id < 0 || id >= the_numb) return -100;
+    return the_functions[id].argc;
+}
+
+bool Code_Function_Find(const char* name, int* id)
+{
+    int found = -1;
+    if (id) *id = -1;
+    if (!name || !name[0]) return false;
+    // A script hides an extension function, and both hide a built-in of the same name.
+    if (int script = g_pScriptFind(name); script >= 0)
+        found = FUNCTION_ID_SCRIPT + script;
+    else if (int extension = g_pExtensionFunctionGetId(name); extension >= 0)
+        found = FUNCTION_ID_EXTENSION + extension;
+    else
+        found = Function_Find(name);
+    if (id) *id = found;
+    return found >= 0;
+}
+
+void Code_Function_GET_the_function(int id, const char** name, BuiltinRoutine* routine, int* argc)
+{
+    if (id < 0 || id >= the_numb) return;
+    const BuiltinFunctionEntry& row = the_functions[id];
+    if (name) *name = row.name;
+    if (routine) *routine = row.routine;
+    if (argc) *argc = row.argc;
+}
+
+void FINALIZE_Code_Function()
+{
+    MemoryManager::Free(the_functions);
+    the_functions = nullptr;
+    the_numb = 0;
+    g_CurrentMaxLength = 0;
+}

@@ -1,5 +1,9 @@
 #pragma once
-// Rows of the built-in function table and the row of the built-in in progress.
+// The built-in function table and the function id space shared by built-ins, scripts and
+// extension functions:
+//   0 .. the_numb - 1   the built-in in that row of the_functions
+//   100000 + n          script n of the script table
+//   500000 + n          extension function n
 #include <cstdint>
 
 struct RValue;
@@ -19,6 +23,58 @@ struct BuiltinFunctionEntry
 
 static_assert(sizeof(BuiltinFunctionEntry) == 80, "one row of the built-in table");
 
+constexpr int32_t FUNCTION_ID_SCRIPT = 100000;    // first script id
+constexpr int32_t FUNCTION_ID_EXTENSION = 500000; // first extension function id
+constexpr int32_t FUNCTION_TABLE_GROWTH = 500;    // rows added each time the table is full
+
 // The row of the built-in that compiled code is calling now (null outside a built-in call).
 // The argument readers name it in their messages.
 extern BuiltinFunctionEntry* g_pFunction;
+
+// The table: rows on the engine heap (null while empty), rows in use and rows of room. A row's
+// index is its function id and never changes; rows are only added, until FINALIZE_Code_Function.
+// Filled on the main thread during start-up and read-only afterwards (but for Function_Replace),
+// so a row pointer stays valid until the next Function_Add.
+extern BuiltinFunctionEntry* the_functions;
+extern int32_t the_numb;
+extern int32_t g_CurrentMaxLength;
+
+// Appends a row. No duplicate check: a name added twice gives two rows and lookups by name find
+// the lower. `name` must be shorter than 64 bytes with its terminator (a longer one is a
+// programmer error: it asserts, and is cut at 63 bytes when asserts are off). `flag` is accepted
+// for the registration interface and not kept.
+void Function_Add(const char* name, BuiltinRoutine routine, int argc, bool flag);
+// Puts `routine` into the lowest row named exactly `name`; nothing when there is none.
+void Function_Replace(const char* name, BuiltinRoutine routine);
+// The lowest row whose name equals `name` (case-sensitive), or -1 (also for null).
+int Function_Find(const char* name);
+// The argument count behind a function id: an extension function's count for 500000 and above,
+// -1 for script ids, -100 for a negative id or a built-in id not below the_numb, else the row's.
+int Function_GetArguments(int id);
+// Resolves a name to a function id: a script (100000 + the last script of that name), else an
+// extension function (500000 + its id), else the lowest built-in row. `*id` is -1 first; a null
+// or empty name, or no match, gives false with -1.
+bool Code_Function_Find(const char* name, int* id);
+// For 0 <= id < the_numb: the row's name (owned by the table), routine and argument count.
+// Any other id leaves the outputs as they were. Null outputs are skipped.
+void Code_Function_GET_the_function(int id, const char** name, BuiltinRoutine* routine, int* argc);
+// Frees the rows; count and capacity become 0.
+void FINALIZE_Code_Function();
+
+// Lookups of the script and extension modules. Until those modules install their own (at
+// start-up, before any name is resolved) the defaults know no names: -1 for the name lookups and
+// -100 for the extension argument count.
+using FunctionNameLookup = int (*)(const char* name);
+using FunctionArgumentLookup = int (*)(int id);
+extern FunctionNameLookup g_pScriptFind;                        // script index, or -1
+extern FunctionNameLookup g_pExtensionFunctionGetId;            // extension function id, or -1
+extern FunctionArgumentLookup g_pExtensionFunctionGetArguments; // argument count, or -100
+
+// One row of a built-in family's registration table: the family's source file ends in an array
+// of these, registered in order with Function_Add; a row with a null name ends the array.
+struct BuiltinFunctionRow
+{
+    const char* name;
+    BuiltinRoutine routine;
+    int argc;
+};

@@ -1,0 +1,570 @@
+// The buffer built-ins, called through their registered rows as compiled code calls them.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Buffer/BufferFunctions.h"
+#include "Files/Buffer/BufferTable.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/ValueTestSupport.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Support/Stream.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+constexpr double kFixed = 0, kGrow = 1, kWrap = 2, kFast = 3;
+constexpr double kU8 = 1, kU32 = 5, kString = 11;
+
+struct Called
+{
+    TestValue value;
+    std::string error; // the runtime error raised, or ""
+};
+
+// Calls a registered row as the built-in gate does: result, no self or other, the argument count
+// and a contiguous copy of the arguments, with g_pFunction naming the row.
+Called Call(const char* name, const std::vector<TestValue>& args = {})
+{
+    if (Function_Find("buffer_create") < 0) InitBufferFunctions();
+    const int id = Function_Find(name);
+    Called out;
+    if (id < 0)
+    {
+        ADD_FAILURE() << "no row " << name;
+        return out;
+    }
+    std::vector<RValue> raw;
+    for (const TestValue& arg : args)
+        raw.push_back(arg.v); // borrowed, as the gate does
+    BuiltinFunctionEntry* saved = g_pFunction;
+    g_pFunction = &the_functions[id];
+    try
+    {
+        the_functions[id].routine(out.value.v, nullptr, nullptr, int(raw.size()), raw.data());
+    }
+    catch (const QXKSCException& e)
+    {
+        out.error = e.Message() ? e.Message() : "";
+    }
+    g_pFunction = saved;
+    return out;
+}
+
+double Number(const Called& c)
+{
+    EXPECT_EQ(c.error, "");
+    switch (KIND_RValue(&c.value.v))
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        return c.value.v.val;
+    case VALUE_INT32:
+        return c.value.v.v32;
+    case VALUE_INT64:
+        return double(c.value.v.v64);
+    default:
+        return -999;
+    }
+}
+
+std::string Text(const Called& c)
+{
+    const char* text = KIND_RValue(&c.value.v) == VALUE_STRING ? RValue_Text(&c.value.v) : nullptr;
+    return text ? text : "<not a text>";
+}
+
+int Create(double size, double kind, double alignment = 1)
+{
+    return int(Number(Call("buffer_create", {Real(size), Real(kind), Real(alignment)})));
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool Exists(const std::string& path)
+{
+    return std::filesystem::exists(path);
+}
+
+// A temporary save area and bundle; the table, the open group and the folders are reset after.
+class BufferRows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        LoadSave::SetSaveFolder(m_save.Path().c_str());
+        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
+        FreeAllBuffers();
+    }
+    void TearDown() override
+    {
+        if (g_pAsyncGroup) Call("buffer_async_group_end");
+        FreeAllBuffers();
+        LoadSave::SetSaveFolder(nullptr);
+        LoadSave::SetBundleFolder(nullptr);
+    }
+    TempFolder m_save;
+    TempFolder m_bundle;
+};
+} // namespace
+
+TEST(BufferRegistration, MatchesTheGoldenTable)
+{
+    FINALIZE_Code_Function();
+    InitBufferFunctions();
+    ASSERT_NE(pAllocMutex, nullptr);
+
+    std::ifstream golden(std::filesystem::path(__FILE__).parent_path() / "BufferRows.golden");
+    ASSERT_TRUE(golden.is_open());
+    std::vector<std::string> expected, actual;
+    for (std::string line; std::getline(golden, line);)
+        if (!line.empty() && line[0] != '#') expected.push_back(line);
+    for (int i = 0; i < the_numb; ++i)
+        actual.push_back(std::to_string(i) + " " + the_functions[i].name + " " +
+                         std::to_string(the_functions[i].argc));
+    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(the_numb, 40);
+}
+
+TEST_F(BufferRows, TableSlotsGrowAndAreReused)
+{
+    for (int i = 0; i < 33; ++i)
+        ASSERT_EQ(Create(4, kFixed), i);
+    EXPECT_EQ(g_BufferCount, 64);
+    EXPECT_EQ(CountBuffers(), 33);
+    EXPECT_EQ(Call("buffer_delete", {Real(5)}).error, "");
+    EXPECT_EQ(Call("buffer_delete", {Real(5)}).error, ""); // naming no buffer: nothing
+    EXPECT_EQ(Create(4, kGrow), 5);
+}
+
+TEST_F(BufferRows, CreateChecksItsArguments)
+{
+    struct Case
+    {
+        double size, kind, alignment;
+        const char* error;
+    } cases[] = {
+        {-1, kFixed, 1, "buffer_create: Illegal size -1"},
+        {4, kFixed, 0, "buffer_create: Illegal alignment size 0"},
+        {4, kFixed, 1025, "buffer_create: Illegal alignment size 1025"},
+        {4, 7, 1,
+         "Unknown buffer type, should be one of buffer_fixed, buffer_grow, buffer_wrap, buffer_fast, "
+         "buffer_vbuffer"},
+    };
+    for (const Case& c : cases)
+    {
+        const Called made = Call("buffer_create", {Real(c.size), Real(c.kind), Real(c.alignment)});
+        EXPECT_EQ(made.error, c.error);
+        EXPECT_EQ(made.value.v.val, -1);
+    }
+    // The refused kind left no slot reserved: the next buffer takes index 0.
+    EXPECT_EQ(Create(0, kFixed), 0);
+    EXPECT_EQ(Create(8, kWrap, 512), 1);
+    EXPECT_EQ(Number(Call("buffer_get_alignment", {Real(1)})), 1);
+    EXPECT_EQ(Number(Call("buffer_get_type", {Real(1)})), kWrap);
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(0)})), 0);
+}
+
+TEST_F(BufferRows, ReadsPeeksAndQuietQueries)
+{
+    const int fixed = Create(4, kFixed);
+    const int fast = Create(1, kFast);
+    EXPECT_EQ(Number(Call("buffer_write", {Real(fixed), Real(kU32), Real(7)})), 0);
+    EXPECT_EQ(Number(Call("buffer_write", {Real(fixed), Real(kU8), Real(7)})), -2);
+    Call("buffer_seek", {Real(fixed), Real(0), Real(0)});
+    const Called first = Call("buffer_read", {Real(fixed), Real(kU32)});
+    EXPECT_EQ(KIND_RValue(&first.value.v), VALUE_INT64);
+    EXPECT_EQ(first.value.v.v64, 7);
+    const Called outside = Call("buffer_read", {Real(fixed), Real(kU32)});
+    EXPECT_EQ(outside.error, "Attempting to read from outside the buffer, returning 0");
+    EXPECT_EQ(outside.value.v.val, 0);
+    EXPECT_EQ(Number(Call("buffer_read", {Real(fast), Real(kU8)})), 0);
+    EXPECT_EQ(Number(Call("buffer_read", {Real(fast), Real(kU8)})), 0); // past the end, silently
+
+    const Called peek = Call("buffer_peek", {Real(fixed), Real(2), Real(kU32)});
+    EXPECT_EQ(peek.error, "");
+    EXPECT_EQ(KIND_RValue(&peek.value.v), VALUE_UNDEFINED);
+    EXPECT_EQ(Number(Call("buffer_peek", {Real(fast), Real(5), Real(kU8)})), 0);
+    EXPECT_EQ(Number(Call("buffer_tell", {Real(fixed)})), 4);
+
+    Call("buffer_delete", {Real(fast)});
+    for (const TestValue& index : {Real(-1), Real(fast), Real(99), Kind(VALUE_ARRAY), Kind(VALUE_UNDEFINED),
+                                   Str("abc"), Kind(VALUE_PTR, 1)})
+    {
+        const Called exists = Call("buffer_exists", {index});
+        EXPECT_EQ(exists.error, "");
+        EXPECT_EQ(KIND_RValue(&exists.value.v), VALUE_BOOL);
+        EXPECT_EQ(exists.value.v.val, 0);
+        EXPECT_EQ(Number(Call("buffer_get_type", {index})), -1);
+        EXPECT_EQ(Number(Call("buffer_get_alignment", {index})), -1);
+    }
+    EXPECT_EQ(Number(Call("buffer_exists", {Str("0")})), 1);
+    EXPECT_EQ(Number(Call("buffer_exists", {Int64(fixed)})), 1);
+
+    EXPECT_EQ(Call("buffer_write", {Real(42), Real(kU8), Real(1)}).error, "Illegal Buffer Index 42");
+    EXPECT_EQ(Number(Call("buffer_sizeof", {Real(9)})), 8);
+    EXPECT_EQ(Number(Call("buffer_sizeof", {Real(11)})), 0);
+    const Called address = Call("buffer_get_address", {Real(fixed)});
+    EXPECT_EQ(KIND_RValue(&address.value.v), VALUE_PTR);
+    EXPECT_EQ(address.value.v.ptr, GetIBuffer(fixed)->GetData());
+}
+
+TEST_F(BufferRows, ResizeCopyAndFill)
+{
+    const int a = Create(4, kFixed);
+    const int b = Create(0, kGrow);
+    EXPECT_EQ(Call("buffer_resize", {Real(a), Real(-4)}).error, "buffer_resize: Illegal size -4");
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(a)})), 4);
+    Call("buffer_resize", {Real(a), Real(6)});
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(a)})), 6);
+
+    Call("buffer_fill", {Real(a), Real(0), Real(kU8), Real(9), Real(-1)});
+    EXPECT_EQ(Call("buffer_copy", {Real(50), Real(0), Real(6), Real(51), Real(0)}).error,
+              "Illegal Source Buffer Index 50");
+    EXPECT_EQ(Call("buffer_copy", {Real(a), Real(0), Real(6), Real(51), Real(0)}).error,
+              "Illegal Destination Buffer Index 51");
+    EXPECT_EQ(Call("buffer_copy", {Real(a), Real(0), Real(6), Real(a), Real(0)}).error,
+              "Source and Destination buffers can't be the same");
+    EXPECT_EQ(Call("buffer_copy", {Real(a), Real(2), Real(-1), Real(b), Real(1)}).error, "");
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(b)})), 5); // grown to offset + the 4 bytes after 2
+    EXPECT_EQ(Number(Call("buffer_peek", {Real(b), Real(4), Real(kU8)})), 9);
+}
+
+TEST_F(BufferRows, SaveDeleteLoadReadGivesTheTextBack)
+{
+    const int saved = Create(1, kGrow);
+    EXPECT_EQ(Number(Call("buffer_write", {Real(saved), Real(kString), Str("slot one: day 12")})), 0);
+    EXPECT_EQ(Number(Call("buffer_save", {Real(saved), Str("slot1.txt")})), 0);
+    Call("buffer_delete", {Real(saved)});
+    EXPECT_EQ(ReadFile(m_save / "slot1.txt"), std::string("slot one: day 12\0", 17)); // the text and one NUL
+
+    const int loaded = int(Number(Call("buffer_load", {Str("slot1.txt")})));
+    ASSERT_GE(loaded, 0);
+    EXPECT_EQ(Number(Call("buffer_get_type", {Real(loaded)})), kGrow);
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(loaded)})), 17);
+    EXPECT_EQ(Text(Call("buffer_read", {Real(loaded), Real(kString)})), "slot one: day 12");
+}
+
+TEST_F(BufferRows, FailedWriteLeavesTheEarlierFile)
+{
+    const int b = Create(0, kGrow);
+    Call("buffer_write", {Real(b), Real(kString), Str("old")});
+    Call("buffer_save", {Real(b), Str("keep.sav")});
+    Call("buffer_write", {Real(b), Real(kString), Str("a much longer replacement")});
+
+    // Files may not grow past 8 bytes while the replacement is written.
+    rlimit kept{};
+    getrlimit(RLIMIT_FSIZE, &kept);
+    auto* oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = kept;
+    small.rlim_cur = 8;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Call("buffer_save", {Real(b), Str("keep.sav")});
+    setrlimit(RLIMIT_FSIZE, &kept);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadFile(m_save / "keep.sav"), std::string("old\0", 4));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_save.Path()), {}), 1); // no temporary left
+}
+
+TEST_F(BufferRows, OnePathTableForSaveAndLoad)
+{
+    struct Case
+    {
+        std::string name;
+        const char* stored; // where the file lands inside the save area, or null when refused
+    } cases[] = {
+        {"plain.sav", "plain.sav"},
+        {"deep/er/nested.sav", "deep/er/nested.sav"},
+        {"back\\slash\\name.sav", "back/slash/name.sav"},
+        {"a/../inside.sav", "inside.sav"},
+        {"./dot.sav", "dot.sav"},
+        {"../escape.sav", nullptr},
+        {"a/../../x.sav", nullptr},
+        {"..\\escape2.sav", nullptr},
+        {m_save.Path() + "/absolute.sav", "absolute.sav"},
+        {"/nonexistent-qx-folder/outside.sav", nullptr},
+        {m_save.Path() + "/../sibling.sav", nullptr},
+        {"", nullptr},
+    };
+    const int b = Create(0, kGrow);
+    Call("buffer_write", {Real(b), Real(kString), Str("data")});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Call("buffer_save", {Real(b), Str(c.name.c_str())});
+        if (c.stored)
+        {
+            EXPECT_EQ(ReadFile(m_save / c.stored), std::string("data\0", 5));
+        }
+
+        ::testing::internal::CaptureStdout();
+        const int loaded = int(Number(Call("buffer_load", {Str(c.name.c_str())})));
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded >= 0, c.stored != nullptr);
+        if (!c.stored)
+        {
+            EXPECT_NE(printed.find("ERROR!!! :: Failed to open file: " + c.name + " for buffer_load()\n"),
+                      std::string::npos);
+        }
+        if (loaded >= 0) Call("buffer_delete", {Real(loaded)});
+    }
+    EXPECT_FALSE(Exists(std::filesystem::path(m_save.Path()).parent_path() / "sibling.sav"));
+    EXPECT_FALSE(Exists(std::filesystem::path(m_save.Path()).parent_path() / "escape.sav"));
+}
+
+TEST_F(BufferRows, TemporaryLocationStaysInsideTheSaveArea)
+{
+    struct Case
+    {
+        const char* folder;
+        bool accepted;
+    } cases[] = {{"saves/tmp", true}, {"saves\\win", true}, {"/", false}, {"/tmp", false},
+                 {"../x", false},     {"a/../..", false},   {".", false}, {"", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.folder);
+        QXWhitelistFilename* head = g_pSaveWhitelist.load();
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Number(Call("buffer_async_group_option", {Str("temprloc"), Str(c.folder)})), 0);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (c.accepted)
+        {
+            ASSERT_NE(g_pSaveWhitelist.load(), head);
+            std::string expected = m_save.Path() + "/" + c.folder;
+            for (char& ch : expected)
+                if (ch == '\\') ch = '/';
+            EXPECT_EQ(std::string(g_pSaveWhitelist.load()->path), expected);
+            EXPECT_TRUE(g_pSaveWhitelist.load()->isDirectory);
+            EXPECT_EQ(printed, "");
+        }
+        else
+        {
+            EXPECT_EQ(g_pSaveWhitelist.load(), head);
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        }
+    }
+}
+
+TEST_F(BufferRows, GroupOptions)
+{
+    struct Case
+    {
+        const char* option;
+        TestValue value;
+        double result;
+    } cases[] = {
+        {"subtitle", Str("Saving"), 1}, {"slottitle", Str("Slot 2"), 1}, {"showdialog", Real(0), 1},
+        {"savepadindex", Real(3), 0},   {"saveslotsize", Real(64), 0},   {"vita_outofspace_msg", Real(2), 0},
+        {"accountindex", Real(5), 0},   {"nonsense", Real(1), 0},
+    };
+    for (const Case& c : cases)
+    {
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Number(Call("buffer_async_group_option", {Str(c.option), c.value})), c.result) << c.option;
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        if (std::string(c.option) == "nonsense")
+        {
+            EXPECT_EQ(printed, "unknown option nonsense passed to F_BUFFER_Async_Group_Option\n");
+        }
+    }
+    EXPECT_STREQ(g_SaveSubTitle, "Saving");
+    EXPECT_STREQ(g_SaveSlotTitle, "Slot 2");
+    EXPECT_FALSE(g_ShowSaveDialogs);
+    EXPECT_EQ(g_PadSaveIndex, 3);
+    EXPECT_EQ(g_SaveSlotSize, 64);
+    EXPECT_EQ(g_PSNOutofspaceMessage, 2);
+    EXPECT_EQ(g_AccountId, 5);
+    // Closing a group resets the account.
+    Call("buffer_async_group_begin", {Str("g")});
+    Call("buffer_async_group_end");
+    EXPECT_EQ(g_AccountId, -1);
+}
+
+TEST_F(BufferRows, AsyncGroupsCheckAndRefuseToStart)
+{
+    const char* notAvailable = "buffer_async_group_end: asynchronous buffer requests are not available yet";
+    const int b = Create(8, kFixed);
+    Call("buffer_write", {Real(b), Real(kU32), Real(1)});
+
+    // Single calls would start a request at once: refused, nothing left pending.
+    EXPECT_EQ(Call("buffer_save_async", {Real(b), Str("s.sav"), Real(0), Real(-1)}).error,
+              "buffer_save_async: asynchronous buffer requests are not available yet");
+    EXPECT_EQ(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)}).error,
+              "buffer_load_async: asynchronous buffer requests are not available yet");
+    EXPECT_EQ(g_pAsyncSaveBuffers, nullptr);
+    EXPECT_EQ(g_pAsyncLoadBuffers, nullptr);
+    EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 0);
+
+    EXPECT_EQ(Call("buffer_async_group_end").error, "no matching buffer_group_begin");
+    for (const char* bad : {"my group", "a/b", "a\\b", "tab\there", "line\n"})
+        EXPECT_EQ(Call("buffer_async_group_begin", {Str(bad)}).error,
+                  "Group name should not contain whitespace or slash characters.");
+    EXPECT_EQ(g_pAsyncGroup, nullptr);
+    EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot1")}).error, "");
+    EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot2")}).error, "only one buffer group at a time");
+    EXPECT_EQ(Call("buffer_async_group_end").error, "no content in group to save");
+    EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot1")}).error, "");
+
+    // A pending load holds the buffer.
+    EXPECT_EQ(Number(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), -1);
+    EXPECT_EQ(Call("buffer_delete", {Real(b)}).error, "Cannot delete buffer, it's in use by 1 others");
+    EXPECT_EQ(Call("buffer_save_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
+              "mixing async save and loads in the same group");
+    EXPECT_EQ(Call("buffer_async_group_end").error, notAvailable);
+    EXPECT_EQ(g_pAsyncGroup, nullptr);
+    EXPECT_EQ(g_pAsyncLoadBuffers, nullptr);
+    EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 0); // given back
+
+    // Saves copy the region at the call, by the used-size rule.
+    Call("buffer_async_group_begin", {Str("slot1")});
+    EXPECT_EQ(Number(Call("buffer_save_async", {Real(b), Str("t.sav"), Real(100), Real(-1)})), -1);
+    ASSERT_NE(g_pAsyncSaveBuffers, nullptr);
+    EXPECT_EQ(g_pAsyncSaveBuffers->size, 1);
+    EXPECT_EQ(g_pAsyncSaveBuffers->offset, 3);
+    EXPECT_EQ(Call("buffer_load_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
+              "mixing async save and loads in the same group");
+    EXPECT_EQ(Call("buffer_async_group_end").error, notAvailable);
+    EXPECT_EQ(g_pAsyncSaveBuffers, nullptr);
+    EXPECT_EQ(Call("buffer_delete", {Real(b)}).error, "");
+}
+
+TEST_F(BufferRows, LoadGroupsComeFromOneArea)
+{
+    m_bundle.WriteFile("b1.sav");
+    m_bundle.WriteFile("b2.sav");
+    m_save.WriteFile("s1.sav");
+    const int b = Create(8, kGrow);
+    struct Case
+    {
+        std::vector<const char*> files;
+        int bundleFiles;
+        const char* error;
+    } cases[] = {
+        {{"b1.sav", "b2.sav"},
+         2,
+         "buffer_async_group_end: asynchronous buffer requests are not available yet"},
+        {{"s1.sav", "missing.sav"},
+         0,
+         "buffer_async_group_end: asynchronous buffer requests are not available yet"},
+        {{"b1.sav", "s1.sav"}, 1, "Do not mix buffer loads from bundle and savedata in one group."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.files[0]);
+        Call("buffer_async_group_begin", {Str("g")});
+        for (const char* file : c.files)
+            Call("buffer_load_async", {Real(b), Str(file), Real(0), Real(-1)});
+        EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), int(c.files.size()));
+        ::testing::internal::CaptureStdout();
+        EXPECT_EQ(Call("buffer_async_group_end").error, c.error);
+        const std::string printed = ::testing::internal::GetCapturedStdout();
+        EXPECT_NE(printed.find(std::string("LOAD: checking file ") + c.files[0] + "\n"), std::string::npos);
+        EXPECT_NE(printed.find("LOAD: numFiles 2, numBundleFiles " + std::to_string(c.bundleFiles) + "\n"),
+                  std::string::npos);
+        // Refused or not started, the group gives its users back and closes.
+        EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 0);
+        EXPECT_EQ(g_pAsyncGroup, nullptr);
+    }
+}
+
+TEST_F(BufferRows, CompressDecompressAndBase64)
+{
+    const int source = Create(64, kWrap, 4);
+    for (int i = 0; i < 5; ++i)
+        Call("buffer_write", {Real(source), Real(kString), Str("repeat")});
+    const int packed = int(Number(Call("buffer_compress", {Real(source), Real(0), Real(-1)})));
+    ASSERT_GE(packed, 0);
+    EXPECT_EQ(Number(Call("buffer_get_type", {Real(packed)})), kWrap);
+    EXPECT_EQ(Number(Call("buffer_get_alignment", {Real(packed)})), 4);
+    const int inflated = int(Number(Call("buffer_decompress", {Real(packed)})));
+    ASSERT_GE(inflated, 0);
+    IBuffer* in = GetIBuffer(source);
+    IBuffer* out = GetIBuffer(inflated);
+    ASSERT_EQ(out->GetSize(), in->GetUsedSize());
+    EXPECT_EQ(out->GetUsedSize(), in->GetUsedSize());
+    EXPECT_EQ(out->GetPosition(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(out->GetData()), size_t(out->GetSize())),
+              std::string(reinterpret_cast<char*>(in->GetData()), size_t(in->GetUsedSize())));
+
+    // A fast source gives a fast copy whose position is at its end.
+    const int fast = Create(3, kFast);
+    for (int i = 0; i < 3; ++i)
+        Call("buffer_write", {Real(fast), Real(kU8), Real(65 + i)});
+    const int fastPacked = int(Number(Call("buffer_compress", {Real(fast), Real(0), Real(-1)})));
+    EXPECT_EQ(Number(Call("buffer_get_type", {Real(fastPacked)})), kFast);
+    EXPECT_EQ(Number(Call("buffer_tell", {Real(fastPacked)})),
+              Number(Call("buffer_get_size", {Real(fastPacked)})));
+
+    EXPECT_EQ(Call("buffer_compress", {Real(99), Real(0), Real(-1)}).error,
+              "Error in buffer_compress(): Illegal Buffer Index");
+    EXPECT_EQ(Number(Call("buffer_compress", {Real(Create(4, kFixed)), Real(0), Real(-1)})),
+              -1); // nothing used
+    EXPECT_EQ(Call("buffer_decompress", {Real(99)}).error, "Illegal Buffer Index 99");
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(Number(Call("buffer_decompress", {Real(source)})), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("inflate failed with error:-3 ", 0), 0u);
+
+    const Called encoded = Call("buffer_base64_encode", {Real(fast), Real(0), Real(-1)});
+    EXPECT_EQ(Text(encoded), "QUJD");
+    const int decoded = int(Number(Call("buffer_base64_decode", {Str("QUJD")})));
+    EXPECT_EQ(Number(Call("buffer_get_size", {Real(decoded)})), 3);
+    EXPECT_EQ(Number(Call("buffer_base64_decode", {Str("")})), -1);
+    Call("buffer_base64_decode_ext", {Real(decoded), Str("eg=="), Real(1)});
+    EXPECT_EQ(Text(Call("buffer_md5", {Real(decoded), Real(0), Real(-1)})),
+              "e334f7b6d371e28369170d5a58b6f4e2");
+    EXPECT_EQ(Number(Call("buffer_crc32", {Real(decoded), Real(0), Real(0)})), 4294967295.0);
+    EXPECT_EQ(Text(Call("buffer_sha1", {Real(decoded), Real(0), Real(-1)})).size(), 40u);
+}
+
+TEST_F(BufferRows, RowsWaitingForSurfacesAndVertexBuffers)
+{
+    const int b = Create(16, kGrow);
+    struct Case
+    {
+        const char* row;
+        std::vector<TestValue> args;
+        const char* error;
+    } cases[] = {
+        {"buffer_get_surface", {Real(b), Real(3), Real(0), Real(0), Real(0)}, "surface does not exist 3"},
+        {"buffer_set_surface", {Real(b), Real(4), Real(0), Real(0), Real(0)}, "surface does not exist 4"},
+        {"buffer_get_surface", {Real(77), Real(3), Real(0), Real(0), Real(0)}, "Illegal Buffer Index 77"},
+        {"buffer_create_from_vertex_buffer",
+         {Real(0), Real(kGrow), Real(1)},
+         "buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist."},
+        {"buffer_create_from_vertex_buffer_ext",
+         {Real(0), Real(kGrow), Real(1), Real(0), Real(1)},
+         "buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist."},
+        {"buffer_copy_from_vertex_buffer",
+         {Real(0), Real(0), Real(1), Real(b), Real(0)},
+         "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(c.row, c.args).error, c.error) << c.row;
+}
+
+TEST_F(BufferRows, CompiledCodeEntryPoints)
+{
+    const int b = Create(2, kFixed);
+    TestValue value = Real(258);
+    EXPECT_EQ(QXKSC_BUFFER_Write(b, int(kU8), value.v), 0);
+    EXPECT_EQ(QXKSC_BUFFER_Write(b, 99, value.v), -1);
+    unsigned char bytes[2] = {1, 2};
+    EXPECT_EQ(Buffer_Write_Array(b, bytes, 1), 0);
+    EXPECT_EQ(Buffer_Write_Array(b, bytes, 1), -2);
+    EXPECT_EQ(ErrorOf([&] { QXKSC_BUFFER_Write(9, int(kU8), value.v); }), "Illegal Buffer Index 9");
+    EXPECT_EQ(ErrorOf([&] { Buffer_Write_Array(-1, bytes, 1); }), "Illegal Buffer Index -1");
+}
