@@ -39,12 +39,10 @@ void ResizeDeclared(int32_t length)
 // script or an extension function of that name gives null too: such a global stays unset.
 BuiltinRoutine BuiltinRoutineNamed(const char* name)
 {
-    int32_t id = -1;
-    if (!Code_Function_Find(name, &id) || id < 0 || id >= kFirstScriptFunctionId) return nullptr;
-    const char* rowName = nullptr;
+    int id = -1;
+    if (!Code_Function_Find(name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT) return nullptr;
     BuiltinRoutine routine = nullptr;
-    int32_t argc = 0;
-    Code_Function_GET_the_function(id, &rowName, &routine, &argc);
+    Code_Function_GET_the_function(id, nullptr, &routine, nullptr);
     return routine;
 }
 
