@@ -355,11 +355,21 @@ void FinishBatch()
     ResetObjectGCList();
 }
 
+// Finishes the previous batch; the hand-over is completed even when a dispose method fails.
 void DrainCollectorThread()
 {
     WaitForGCThread();
-    ProcessObjectDisposeList();
+    std::exception_ptr raised;
+    try
+    {
+        ProcessObjectDisposeList();
+    }
+    catch (...)
+    {
+        raised = std::current_exception();
+    }
     ResetObjectGCList();
+    if (raised) std::rethrow_exception(raised);
 }
 
 // Sweeps slots [lowest, highest] for generations up to g: all-marked words are skipped 32 at a

@@ -9,6 +9,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Files/Support/Timing.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -49,10 +50,6 @@ template <typename T, typename N> void GrowArray(T*& items, N& capacity)
         static_cast<T*>(MemoryManager::ReAlloc(items, uint64_t(capacity) * sizeof(T), __FILE__, __LINE__));
 }
 
-const double g_GCThreadFuncWaitMargin = 0.7;
-const double g_GCThreadFuncWaitBlend = 0.02;
-constexpr int64_t kGCThreadMaxSpan = 40000; // microseconds
-
 // Releases the batch handed over: the collector thread's work, also done on the main thread
 // when no collector thread runs.
 void ReleaseBatch()
@@ -74,32 +71,14 @@ intptr_t GCThreadFunc(CThread* thread)
         bool pending = g_ObjectGCcleanframe.load(std::memory_order_acquire) <
                        g_ObjectGCbuildframe.load(std::memory_order_acquire);
         if (previous != -1)
-        {
-            int64_t fps = int64_t(g_GCThreadFPS.load(std::memory_order_relaxed));
-            if (fps < 2) fps = 1;
-            int64_t frame = 1000000 / fps;
-            int64_t span = pending ? now - previous : frame;
-            if (span > frame) span = frame;
-            if (span > kGCThreadMaxSpan) span = kGCThreadMaxSpan;
-            deadline = now + span;
-        }
+            deadline =
+                GCThread_Deadline(now, previous, pending, g_GCThreadFPS.load(std::memory_order_relaxed));
         if (pending) ReleaseBatch();
         if (deadline != -1)
         {
             int64_t t = Timing_Time();
             g_GCThreadExecutionTime.store(int32_t(t - now), std::memory_order_relaxed);
-            if (wait == -1)
-                wait = 0;
-            else
-            {
-                int64_t remaining = deadline - t;
-                double shortened = double(remaining) * g_GCThreadFuncWaitMargin;
-                if (shortened < double(wait))
-                    wait = int64_t(shortened);
-                else
-                    wait = wait + int64_t(double(remaining - wait) * g_GCThreadFuncWaitBlend);
-            }
-            if (wait < 0) wait = 0;
+            wait = GCThread_NextWait(wait, deadline - t);
             Timing_Wait(wait);
         }
         previous = now;
@@ -133,6 +112,31 @@ void Unlink(HandledLink* link)
     HandledLink_Reset(link);
 }
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Collector thread pacing
+
+int64_t GCThread_Deadline(int64_t now, int64_t previous, bool pending, double fps)
+{
+    int64_t framesPerSecond = int64_t(fps);
+    if (framesPerSecond < 2) framesPerSecond = 1;
+    int64_t frame = 1000000 / framesPerSecond;
+    int64_t span = pending ? now - previous : frame;
+    if (span > frame) span = frame;
+    if (span > kGCThreadMaxSpan) span = kGCThreadMaxSpan;
+    return now + span;
+}
+
+int64_t GCThread_NextWait(int64_t wait, int64_t remaining)
+{
+    if (wait == -1) return 0;
+    double shortened = double(remaining) * g_GCThreadFuncWaitMargin;
+    if (shortened < double(wait))
+        wait = int64_t(shortened);
+    else
+        wait = wait + int64_t(double(remaining - wait) * g_GCThreadFuncWaitBlend);
+    return wait < 0 ? 0 : wait;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Context stack
@@ -334,7 +338,7 @@ void ProcessObjectDisposeList()
     {
         QXObjectBase* object = g_pObjectsToDispose[i];
         RValue dispose;
-        QXObjectBase_GetProperty(object, "dispose", &dispose);
+        JS_GetProperty(object, &dispose, "dispose");
         object->m_flags |= OBJECT_FLAG_DISPOSED;
         try
         {

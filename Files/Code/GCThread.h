@@ -54,6 +54,19 @@ extern QXObjectBase* g_pObjectGCFreeList[20];
 extern QXObjectBase* g_pObjectGCFreeListTail[19];
 extern CThread* g_pGCThread;
 
+// Pacing of the collector thread, which wakes about once per frame and at most every 40 ms.
+constexpr double g_GCThreadFuncWaitMargin = 0.7;
+constexpr double g_GCThreadFuncWaitBlend = 0.02;
+constexpr int64_t kGCThreadMaxSpan = 40000; // microseconds
+// The end of the thread's pass starting at `now` (microseconds): one frame at `fps` (below 2
+// counts as 1) ahead, or, while a batch is pending, the time since the previous pass; at most a
+// frame and 40 ms.
+int64_t GCThread_Deadline(int64_t now, int64_t previous, bool pending, double fps);
+// The next sleep in microseconds: 0 after the first pass (`wait` -1); at once 70% of the time
+// `remaining` to the deadline when that is shorter, else 2% of the difference closer to it;
+// never negative.
+int64_t GCThread_NextWait(int64_t wait, int64_t remaining);
+
 void AddObjectToGCFreeList(QXObjectBase* object);
 // Hands the free list to the collector thread; 0 objects only zeroes its execution time.
 // Returns the list's count.

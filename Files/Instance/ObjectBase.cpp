@@ -9,7 +9,9 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 
@@ -59,34 +61,6 @@ void ReleasePropertyHash(PropertyHash* hash)
     delete hash;
 }
 
-void PushThreadList(QXObjectBase* object);
-} // namespace
-
-void QXObjectBase_GetProperty(QXObjectBase* object, const char* name, RValue* out)
-{
-    out->v64 = 0;
-    out->flags = 0;
-    out->kind = VALUE_UNSET;
-    int32_t id = Code_Variable_Find_Slot_From_Name(object, name);
-    // A prototype chain deeper than this is a cycle.
-    for (int depth = 0; object && depth < 65536; ++depth, object = object->m_prototype)
-    {
-        GetOwnPropertyFn routine = nullptr;
-        for (QXObjectBase* level = object; level && !routine; level = level->m_prototype)
-            routine = level->m_getOwnProperty;
-        if (routine)
-            routine(object, out, name);
-        else if (id >= 0 && object->m_propertyHash)
-        {
-            RValue** cell = object->m_propertyHash->Find(id);
-            if (cell) *out = **cell;
-        }
-        if (KIND_RValue(out) != VALUE_UNSET) return;
-    }
-}
-
-namespace
-{
 void PushThreadList(QXObjectBase* object)
 {
     int32_t type = object->m_objectType;
@@ -367,7 +341,7 @@ RValue QXObjectBase_DisposeMethod(QXObjectBase* object)
     if (object->m_objectType != OBJECT_KIND_STRUCT || object->m_slots ||
         (object->m_flags & OBJECT_FLAG_DISPOSED))
         return dispose;
-    QXObjectBase_GetProperty(object, "dispose", &dispose);
+    JS_GetProperty(object, &dispose, "dispose");
     if (KIND_RValue(&dispose) != VALUE_OBJECT || !JS_IsCallable(&dispose))
     {
         dispose.v64 = 0;
@@ -554,9 +528,17 @@ RValue* QXObjectBase::FindOrAllocValue(const char* name)
     return InternalGetQXVar(id);
 }
 
-void QXObjectBase::SetProperty(const char*, QXMethodRoutine, QXMethodRoutine, uint32_t)
+void QXObjectBase::SetProperty(const char* name, QXMethodRoutine getter, QXMethodRoutine setter,
+                               uint32_t flags)
 {
-    // Completed with property objects.
+    RValue* target = FindOrAllocValue(name);
+    FREE_RValue(target);
+    QXObjectBase* property = CreateProperty(this, getter, setter);
+    if (!property) return;
+    target->pObj = property;
+    target->flags = flags;
+    target->kind = VALUE_OBJECT;
+    DeterminePotentialRoot(this, property);
 }
 
 RValue* QXObjectBase::AddTarget(const char* name)

@@ -135,15 +135,17 @@ public:
     // it in the slot table in generation 0 with flags 1. Class name, routines and property
     // hash of a reused object are as its last use left them.
     static QXObjectBase* Alloc(uint32_t slotCount, int32_t defaultKind, int32_t type, bool makeSlots);
-    // Frees an object: unregisters it; a script reference is deleted; a plain struct without
-    // a slot array may run its "dispose" method first; types 0, 2 and 4 go to their free list,
-    // others free or recycle themselves.
+    // Frees an object on the main thread: unregisters it; a script reference is deleted; a
+    // plain struct without a slot array first runs its "dispose" method (while g_ShouldDispose,
+    // and only once: not when it already ran); types 0, 2 and 4 go to their free list, others
+    // free or recycle themselves. An error of the dispose method is raised after the free.
     static void Free(QXObjectBase* object, bool keepSmallHash);
     // Collector thread: the virtual ThreadFree, then types 0, 2, 3 and 4 go to the thread's
     // own per-type lists.
     static void ThreadFree(QXObjectBase* object, bool keepSmallHash, GCContext* context);
     static void PreFree(QXObjectBase* object);
-    // The object's callable "dispose" method, or an unset value (see the collector).
+    // The callable "dispose" method the collector calls for a dead object: in a script-object
+    // project, as QXObjectBase_DisposeMethod; otherwise an unset value.
     static RValue GetDispose(QXObjectBase* object);
     // Deletes every object on the per-type free lists (shutdown).
     static void FreeAll();
@@ -204,11 +206,6 @@ RValue* GetRValue();
 // Returns a cell: to g_pRValueFreeList, or with a context to the context's own chain.
 void FreeRValue(RValue* cell, GCContext* context);
 
-// The property `name` as the object model's property read finds it (the object, then each
-// prototype, each level through the first get-own routine found from it upwards); a level with
-// no routine above it is read from its own property hash. `out` is a view (no reference) or
-// unset.
-void QXObjectBase_GetProperty(QXObjectBase* object, const char* name, RValue* out);
 // The callable "dispose" method of a plain struct without a slot array whose dispose has not
 // run yet, whatever the project flag says; otherwise an unset value. A view, no reference.
 RValue QXObjectBase_DisposeMethod(QXObjectBase* object);

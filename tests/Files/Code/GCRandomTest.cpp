@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Instance/Array.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
 
 namespace
@@ -22,13 +24,17 @@ void CountingDispose(RValue&, CInstance*, CInstance*, int, RValue*)
 }
 
 const char* const kNames[] = {"p0", "p1", "p2", "p3", "p4", "p5"};
+constexpr int kSlots = 4;    // slot arrays of slotted structs
+constexpr int kElements = 4; // elements written in arrays
 
 struct ShadowNode
 {
     QXObjectBase* object = nullptr;
     bool method = false;
+    bool array = false;
+    bool slotted = false;
     bool disposable = false;
-    std::map<std::string, int> edges; // property -> node id
+    std::map<std::string, int> edges; // "p<n>" property, "s<n>" slot, "e<n>" element -> node id
     int boundSelf = -1;
     std::string text; // a string member, "" for none
 };
@@ -54,19 +60,30 @@ public:
     }
 
     int Chance(int percent) { return std::uniform_int_distribution<int>(0, 99)(m_random) < percent; }
+    int Below(int n) { return std::uniform_int_distribution<int>(0, n - 1)(m_random); }
+
+    // A value referring to the node, as a script holds it (no reference taken here).
+    RValue ValueOf(int id)
+    {
+        RValue value = ObjectValueOf(nodes[id].object);
+        if (nodes[id].array) value.kind = VALUE_ARRAY;
+        return value;
+    }
 
     void NewStruct()
     {
         int id = nextId++;
         ShadowNode& node = nodes[id];
-        node.object = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        node.slotted = Chance(25);
+        node.object =
+            QXObjectBase::Alloc(node.slotted ? kSlots : 0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, node.slotted);
         node.object->Add("id", double(id), 0);
         if (Chance(40))
         {
             node.text = "text of " + std::to_string(id);
             node.object->Add("text", node.text.c_str(), 0);
         }
-        if (Chance(20))
+        if (!node.slotted && Chance(20))
         {
             int methodId = nextId++;
             ShadowNode& method = nodes[methodId];
@@ -76,8 +93,23 @@ public:
             method.object = reference;
             method.method = true;
             nodes[id].object->Add("dispose", reference, 0);
+            nodes[id].object->m_getOwnProperty = JS_DefaultGetOwnProperty; // as the object model's structs
             nodes[id].disposable = true;
         }
+    }
+
+    // A new array, stored at once somewhere (or dropped, left as garbage).
+    void NewArray()
+    {
+        int id = nextId++;
+        ShadowNode& node = nodes[id];
+        node.array = true;
+        RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+        array->Add("id", double(id), 0);
+        node.object = array;
+        RValue maker = ValueOf(id);
+        if (Chance(80)) StoreValue(RandomNode(), id);
+        FREE_RValue(&maker); // the maker's reference
     }
 
     void NewMethodWithBoundSelf()
@@ -87,30 +119,81 @@ public:
         ShadowNode& node = nodes[id];
         auto* reference = new CScriptRef(0, VALUE_UNSET);
         reference->Add("id", double(id), 0);
-        reference->SetBoundSelf(ObjectValueOf(nodes[target].object));
+        reference->SetBoundSelf(ValueOf(target));
         node.object = reference;
         node.method = true;
         node.boundSelf = target;
     }
 
-    void Store()
+    // Writes `value` where compiled code would: an element of an array, a slot (with the owner
+    // on the context stack) or a property; returns the edge name.
+    std::string Write(int from, RValue* value)
     {
-        int from = RandomNode();
-        int to = RandomNode();
-        const char* name = kNames[std::uniform_int_distribution<int>(0, 5)(m_random)];
-        if (Chance(50))
-            nodes[from].object->Add(name, ObjectValueOf(nodes[to].object), 0);
+        ShadowNode& node = nodes[from];
+        if (node.array && Chance(70))
+        {
+            int index = Below(kElements);
+            RValue view = ValueOf(from);
+            SET_RValue_Array(&view, value, index);
+            return "e" + std::to_string(index);
+        }
+        if (node.slotted && Chance(50))
+        {
+            int slot = Below(kSlots);
+            ContextStackScope context(node.object);
+            ASSIGN_RValue(&node.object->m_slots[slot], value);
+            return "s" + std::to_string(slot);
+        }
+        const char* name = kNames[Below(6)];
+        if (KIND_RValue(value) == VALUE_OBJECT && Chance(50))
+            node.object->Add(name, value->pObj, 0);
         else
-            nodes[from].object->Add(name, nodes[to].object, 0);
-        nodes[from].edges[name] = to;
+            node.object->Add(name, *value, 0);
+        return name;
     }
+
+    void StoreValue(int from, int to)
+    {
+        RValue value = ValueOf(to);
+        nodes[from].edges[Write(from, &value)] = to;
+    }
+
+    void Store() { StoreValue(RandomNode(), RandomNode()); }
 
     void Drop()
     {
         int from = RandomNode();
-        const char* name = kNames[std::uniform_int_distribution<int>(0, 5)(m_random)];
-        nodes[from].object->Add(name, 1.0, 0);
-        nodes[from].edges.erase(name);
+        RValue number;
+        number.val = 1.0;
+        number.flags = 0;
+        number.kind = VALUE_REAL;
+        nodes[from].edges.erase(Write(from, &number));
+    }
+
+    // The value the edge names on the object.
+    const RValue* Held(const ShadowNode& node, const std::string& edge) const
+    {
+        int index = std::stoi(edge.substr(1));
+        if (edge[0] == 'e')
+        {
+            auto* array = static_cast<RefDynamicArrayOfRValue*>(node.object);
+            return index < Array_GetLength(array) ? Array_GetEntry(array, index) : nullptr;
+        }
+        if (edge[0] == 's') return &node.object->m_slots[index];
+        return node.object->FindValue(edge.c_str());
+    }
+
+    // References the live nodes hold on each array.
+    std::map<int, int> ArrayReferences() const
+    {
+        std::map<int, int> counts;
+        for (const auto& [id, node] : nodes)
+        {
+            for (const auto& edge : node.edges)
+                if (nodes.at(edge.second).array) ++counts[edge.second];
+            if (node.boundSelf >= 0 && nodes.at(node.boundSelf).array) ++counts[node.boundSelf];
+        }
+        return counts;
     }
 
     void ToggleGlobal()
@@ -175,8 +258,9 @@ public:
             ASSERT_EQ(idValue->val, double(id));
             for (const auto& [name, to] : node.edges)
             {
-                RValue* member = node.object->FindValue(name.c_str());
-                ASSERT_TRUE(member && KIND_RValue(member) == VALUE_OBJECT);
+                const RValue* member = Held(node, name);
+                ASSERT_TRUE(member) << "node " << id << "." << name;
+                ASSERT_EQ(KIND_RValue(member), uint32_t(nodes.at(to).array ? VALUE_ARRAY : VALUE_OBJECT));
                 ASSERT_EQ(member->pObj, nodes.at(to).object) << "node " << id << "." << name;
             }
             if (!node.text.empty())
@@ -201,6 +285,15 @@ public:
             ASSERT_FALSE(required.count(it->first));
             it = nodes.erase(it);
         }
+        // Dead holders may still have their references released later; once drained, exactly.
+        for (const auto& [id, count] : ArrayReferences())
+        {
+            int32_t references = Array_GetRef(static_cast<RefDynamicArrayOfRValue*>(nodes.at(id).object));
+            if (exact)
+                ASSERT_EQ(references, count) << "array " << id;
+            else
+                ASSERT_GE(references, count) << "array " << id;
+        }
         // Registered objects the shadow does not know: only the container.
         if (exact)
         {
@@ -221,8 +314,10 @@ void RunRandomGraph(uint32_t seed, int operations)
     for (int step = 0; step < operations; ++step)
     {
         int pick = std::uniform_int_distribution<int>(0, 99)(random);
-        if (pick < 25)
+        if (pick < 20)
             graph.NewStruct();
+        else if (pick < 25)
+            graph.NewArray();
         else if (pick < 30)
             graph.NewMethodWithBoundSelf();
         else if (pick < 65)

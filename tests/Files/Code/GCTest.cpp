@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Instance/Array.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
 
 namespace
@@ -64,7 +68,7 @@ void ThrowingDispose(RValue&, CInstance*, CInstance*, int, RValue*)
 // A struct with a child holding a text and a dispose method running `routine`.
 QXObjectBase* DisposableStruct(BuiltinRoutine routine, QXObjectBase** child = nullptr)
 {
-    QXObjectBase* object = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    QXObjectBase* object = JS_NewPlainObject();
     QXObjectBase* kid = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     kid->Add("text", "child text", 0);
     object->Add("child", kid, 0);
@@ -505,4 +509,131 @@ TEST(VariableNames, NewNamesTakeTheNextFreeSlot)
     EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "name19"), 100021);
     EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "beta"), 100001);
     EXPECT_STREQ(g_VarNamesInstance.items[1], "beta");
+}
+
+namespace
+{
+// Engine-heap blocks in use: tracked blocks and size-class blocks.
+int64_t HeapBlocksInUse()
+{
+    int64_t blocks = MemoryManager::m_StandardCount;
+    for (CBucketBase* bucket : std::initializer_list<CBucketBase*>{
+             &_8byte, &_16byte, &_32byte, &_64byte, &_128byte, &_256byte, &_512byte, &_16Kbyte})
+        blocks += bucket->m_usedCount;
+    return blocks;
+}
+
+// One lifetime of an object world: objects of every kind holding strings and arrays, some
+// collections, then the engine's shutdown.
+void WorldLifetime()
+{
+    ObjectWorld_Start(false);
+    RValue text{};
+    QXCreateString(&text, "a text every object holds");
+    for (int i = 0; i < 200; ++i)
+    {
+        QXObjectBase* object = QXObjectBase::Alloc(3, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, i % 2 == 0);
+        object->Add("text", text, 0);
+        object->Add("own", ("own " + std::to_string(i)).c_str(), 0);
+        RValue array{};
+        array.pArray = ARRAY_RefAlloc();
+        array.kind = VALUE_ARRAY;
+        SET_RValue_Array(&array, &text, 3);
+        object->Add("array", array, 0);
+        if (object->m_slots)
+        {
+            ContextStackScope context(object);
+            COPY_RValue(&object->m_slots[0], &array);
+            COPY_RValue(&object->m_slots[1], &text);
+        }
+        FREE_RValue(&array);
+        auto* method = new CScriptRef(0, VALUE_UNSET);
+        method->SetBoundSelf(text);
+        object->Add("method", method, 0);
+        if (i % 3 == 0) g_pGlobal->Add(("keep" + std::to_string(i % 30)).c_str(), object, 0);
+        if (i % 7 == 0) AddGlobalObject(object);
+        if (i % 11 == 0) (new GCObjectContainer())->AddObject(object);
+        if (i % 20 == 0) DoGenerationalGC(i % 80 == 0 ? 3 : -1);
+        if (i == 100) g_TargetMultithreadedGC = false;
+    }
+    FREE_RValue(&text);
+    ObjectWorld_Stop();
+}
+} // namespace
+
+TEST(Shutdown, FreeAllObjectsFullCollectionAndResetReturnEveryBlock)
+{
+    WorldLifetime(); // grows the tables that are kept for reuse
+    int64_t before = HeapBlocksInUse();
+    WorldLifetime();
+    EXPECT_EQ(HeapBlocksInUse(), before);
+    EXPECT_EQ(g_slotObjects.m_count, 0);
+}
+
+TEST(CollectorThreadPacing, DeadlineAndWait)
+{
+    struct DeadlineRow
+    {
+        int64_t now, previous;
+        bool pending;
+        double fps;
+        int64_t deadline;
+    };
+    const DeadlineRow deadlines[] = {
+        {1000, 0, false, 60.0, 1000 + 16666},  // idle: one frame ahead
+        {1000, 0, false, 1.5, 1000 + 40000},   // below 2 fps counts as 1, capped at 40 ms
+        {1000, 0, false, 10.0, 1000 + 40000},  // a 100 ms frame is capped too
+        {5000, 2000, true, 60.0, 5000 + 3000}, // pending: the time since the previous pass
+        {90000, 0, true, 60.0, 90000 + 16666}, // but at most a frame
+    };
+    for (const DeadlineRow& row : deadlines)
+        EXPECT_EQ(GCThread_Deadline(row.now, row.previous, row.pending, row.fps), row.deadline)
+            << row.now << " " << row.fps;
+
+    struct WaitRow
+    {
+        int64_t wait, remaining, next;
+    };
+    const WaitRow waits[] = {
+        {-1, 16000, 0},      // first pass with a deadline
+        {0, 16000, 320},     // creeps 2% towards the time left
+        {1000, 16000, 1300}, //
+        {10000, 1000, 700},  // drops at once to 70% of a shorter time left
+        {100, -500, 0},      // past the deadline: no sleep
+    };
+    for (const WaitRow& row : waits)
+        EXPECT_EQ(GCThread_NextWait(row.wait, row.remaining), row.next) << row.wait << " " << row.remaining;
+}
+
+TEST_F(Collector, RunningRoomOffersItsDynamicRoots)
+{
+    QXObjectBase* layerScript = NewStruct();
+    QXObjectBase* held = NewStruct();
+    Store(layerScript, "held", held);
+    g_pLayerScriptInstance = layerScript;
+    g_fRoomRunning = true;
+    DoGenerationalGC(0);
+    EXPECT_TRUE(Registered(layerScript));
+    EXPECT_TRUE(Registered(held));
+    g_fRoomRunning = false;
+    DoGenerationalGC(0);
+    EXPECT_FALSE(Registered(layerScript));
+    g_pLayerScriptInstance = nullptr;
+}
+
+TEST_F(Collector, SparseYoungRootSetsShrinkBeforeAnOlderCollection)
+{
+    QXObjectBase* old = NewStruct();
+    old->m_generation = 2;
+    Store(g_pGlobal, "old", old);
+    for (int i = 0; i < 100; ++i)
+        Store(old, ("m" + std::to_string(i)).c_str(), NewStruct());
+    ASSERT_GE(g_GCGens[0].m_pRootSet->m_curSize, 256);
+    for (int i = 0; i < 100; ++i)
+        old->Add(("m" + std::to_string(i)).c_str(), 0.0, 0);
+    DoGenerationalGC(1); // frees the members and takes them out of the root set
+    EXPECT_LE(g_GCGens[0].m_pRootSet->m_numUsed, 1);
+    EXPECT_GE(g_GCGens[0].m_pRootSet->m_curSize, 256) << "the shrink comes before the collection";
+    DoGenerationalGC(1);
+    EXPECT_EQ(g_GCGens[0].m_pRootSet->m_curSize, 8);
 }

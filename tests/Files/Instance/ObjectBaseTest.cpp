@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/ObjectWorld.h"
+#include "Files/Instance/Array.h"
 #include "Platform/Bucket.h"
 
 namespace
@@ -386,4 +387,56 @@ TEST_F(ObjectBase, ScriptReferenceReleasesWhatItHoldsWhenFreedEvenWithTheThreadO
     DoGenerationalGC(0);
     EXPECT_EQ(text.References(), 1) << "deleted during the collection, not handed to the thread";
     EXPECT_FALSE(Registered(method));
+}
+
+namespace
+{
+RValue& NoRoutine(CInstance*, CInstance*, RValue& result, int, RValue**)
+{
+    return result;
+}
+} // namespace
+
+TEST_F(ObjectBase, SetPropertyStoresAPropertyObjectThroughTheBarrier)
+{
+    WatchedString text("replaced");
+    QXObjectBase* object = NewStruct();
+    object->m_generation = 2;
+    object->Add("speed", text.value, 0);
+    object->SetProperty("speed", NoRoutine, NoRoutine, 3);
+    EXPECT_EQ(text.References(), 1) << "the old value was released";
+    RValue* value = object->FindValue("speed");
+    ASSERT_EQ(KIND_RValue(value), uint32_t(VALUE_OBJECT));
+    EXPECT_EQ(value->flags, 3u);
+    QXObjectBase* property = value->pObj;
+    EXPECT_EQ(property->m_objectType, OBJECT_KIND_PROPERTY);
+    EXPECT_STREQ(property->m_class, "Property");
+    EXPECT_TRUE(g_GCGens[0].IsRoot(property));
+    EXPECT_TRUE(g_GCGens[1].IsRoot(object));
+}
+
+TEST_F(ObjectBase, ThreadFreeLeavesArrayCountsOfSlotsAndCellsToTheMainThread)
+{
+    RValue array{};
+    array.pArray = ARRAY_RefAlloc();
+    array.kind = VALUE_ARRAY;
+    RefDynamicArrayOfRValue* items = array.pArray;
+    QXObjectBase* object = QXObjectBase::Alloc(2, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
+    {
+        ContextStackScope context(object);
+        COPY_RValue(&object->m_slots[1], &array);
+    }
+    object->Add("cell", array, 0);
+    ASSERT_EQ(Array_GetRef(items), 3);
+
+    // As the collector hands a dead object over: unregistered, then freed with the context.
+    QXObjectBase_Unregister(object);
+    QXObjectBase::ThreadFree(object, false, &g_GCContext);
+    EXPECT_EQ(Array_GetRef(items), 3) << "no count changes off the main thread";
+    EXPECT_EQ(g_GCContext.valueCount, 2);
+    ResetObjectGCList();
+    EXPECT_EQ(Array_GetRef(items), 1);
+    EXPECT_EQ(QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false), object)
+        << "the thread's list joined the free list";
+    FREE_RValue(&array);
 }

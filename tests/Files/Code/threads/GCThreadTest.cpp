@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Instance/Array.h"
 #include "Platform/Thread.h"
 #include "support/ObjectWorld.h"
 
@@ -43,9 +44,14 @@ TEST_F(CollectorThread, LoadStartsTheThread)
     EXPECT_TRUE(g_UseMultithreadedGC);
 }
 
-TEST_F(CollectorThread, ChurnReleasesStringsOffTheMainThread)
+TEST_F(CollectorThread, ChurnReleasesStringsAndArraysOffTheMainThread)
 {
     WatchedString shared("shared by every object");
+    RValue sharedArray{};
+    sharedArray.pArray = ARRAY_RefAlloc();
+    sharedArray.kind = VALUE_ARRAY;
+    SET_RValue_Array(&sharedArray, &shared.value, 0);
+    AddGlobalObject(sharedArray.pArray); // the test holds it: keep it alive
     std::mt19937 random(7);
     std::vector<QXObjectBase*> kept;
     for (int step = 0; step < 1500; ++step)
@@ -53,8 +59,20 @@ TEST_F(CollectorThread, ChurnReleasesStringsOffTheMainThread)
         QXObjectBase* object = QXObjectBase::Alloc(4, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, true);
         object->Add("text", ("own text " + std::to_string(step)).c_str(), 0);
         object->Add("shared", shared.value, 0);
-        for (uint32_t i = 0; i < 4; ++i)
+        for (uint32_t i = 0; i < 3; ++i)
             QXCreateString(&object->m_slots[i], i % 2 ? "slot text" : "");
+        {
+            // Arrays in a slot and in a cell: one shared by every object, one of its own.
+            ContextStackScope context(object);
+            COPY_RValue(&object->m_slots[3], &sharedArray);
+            RValue own{};
+            own.pArray = ARRAY_RefAlloc();
+            own.kind = VALUE_ARRAY;
+            SET_RValue_Array(&own, &shared.value, 2);
+            object->Add("own", own, 0);
+            FREE_RValue(&own);
+        }
+        object->Add("array", sharedArray, 0);
         if (step % 5 == 0)
         {
             auto* method = new CScriptRef(0, VALUE_UNSET);
@@ -73,18 +91,27 @@ TEST_F(CollectorThread, ChurnReleasesStringsOffTheMainThread)
             std::string name = "keep" + std::to_string(random() % 64);
             g_pGlobal->Add(name.c_str(), ObjectValueOf(object), 0);
         }
-        if (random() % 16 == 0) AddGlobalObject(object);
+        if (random() % 16 == 0)
+        {
+            AddGlobalObject(object);
+            kept.push_back(object);
+        }
         if (!kept.empty() && random() % 16 == 0)
         {
             RemoveGlobalObject(kept.back());
             kept.pop_back();
         }
-        if (random() % 16 == 0) kept.push_back(object);
         DoGenerationalGC(random() % 8 == 0 ? int(random() % 4) : -1);
     }
+    // Let every object go; only the shared array stays.
     for (QXObjectBase* object : kept)
         RemoveGlobalObject(object);
-
+    for (int i = 0; i < 64; ++i)
+        g_pGlobal->Add(("keep" + std::to_string(i)).c_str(), 0.0, 0);
+    DoFullGC();
+    EXPECT_EQ(Array_GetRef(sharedArray.pArray), 1) << "every copy held by a freed object was dropped";
+    RemoveGlobalObject(sharedArray.pArray);
+    FREE_RValue(&sharedArray);
     ObjectWorld_Stop();
     EXPECT_EQ(g_slotObjects.m_count, 0);
     EXPECT_EQ(shared.References(), 1) << "every copy held by a freed object was dropped";
