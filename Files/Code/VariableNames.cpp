@@ -374,7 +374,8 @@ const char* Variable_GetName_Scope(const char* functionName, int32_t scope, int3
     bool instanceScope = scope > kScriptVariableIdBase || scope == -1 || scope == -5 || scope == -6 ||
                          scope == -9 || scope == -11;
     if (!instanceScope) return kUnknownVariable;
-    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot]) return g_VarNamesInstance.items[slot];
+    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot])
+        return g_VarNamesInstance.items[slot];
     const char* name = LookupNameOfId(id);
     return name ? name : kUnknownVariable;
 }
@@ -387,8 +388,8 @@ bool Code_Variable_Read_Local_Names(WadReader& wad, const WadChunk& chunk, uint6
     at += 4;
     if (!wad.CountFits(chunk, uint64_t(functionCount), 8, at)) return false;
 
-    auto* records = static_cast<LocalVariableNames*>(MemoryManager::Alloc(
-        uint64_t(functionCount) * sizeof(LocalVariableNames), __FILE__, __LINE__, true));
+    auto* records = static_cast<LocalVariableNames*>(
+        MemoryManager::Alloc(uint64_t(functionCount) * sizeof(LocalVariableNames), __FILE__, __LINE__, true));
     int32_t read = 0;
     bool ok = true;
     for (; ok && read < functionCount; ++read)
@@ -399,7 +400,8 @@ bool Code_Variable_Read_Local_Names(WadReader& wad, const WadChunk& chunk, uint6
         const char* functionName = nullptr;
         ok = wad.I32(chunk, at, localCount) && wad.U32(chunk, at + 4, nameOffset);
         if (ok && localCount < 0) ok = wad.Fail("negative local count", chunk.payload + at);
-        ok = ok && wad.CountFits(chunk, uint64_t(localCount), 8, at + 8) && wad.OptionalText(nameOffset, functionName);
+        ok = ok && wad.CountFits(chunk, uint64_t(localCount), 8, at + 8) &&
+             wad.OptionalText(nameOffset, functionName);
         if (!ok) break;
         record.functionName = CopyOrNull(functionName);
         record.names = static_cast<char**>(

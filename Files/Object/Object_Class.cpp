@@ -24,7 +24,8 @@ struct ObjectTableOwner
 
 void SLinkedList::Append(CInstance* instance)
 {
-    auto* node = static_cast<SLinkedListNode*>(MemoryManager::Alloc(sizeof(SLinkedListNode), __FILE__, __LINE__, true));
+    auto* node = static_cast<SLinkedListNode*>(
+        MemoryManager::Alloc(sizeof(SLinkedListNode), __FILE__, __LINE__, true));
     node->m_pObj = instance;
     node->m_pPrev = m_pLast;
     if (m_pLast)
@@ -227,7 +228,8 @@ CInstance* WithObjIterator::operator*()
     for (; m_deactivated; m_deactivated = m_deactivated->m_pNext)
     {
         CInstance* instance = m_deactivated;
-        if (instance->m_ObjectIndex == m_target || (instance->m_pObject && instance->m_pObject->IsDecendentOf(m_target)))
+        if (instance->m_ObjectIndex == m_target ||
+            (instance->m_pObject && instance->m_pObject->IsDecendentOf(m_target)))
             return instance;
     }
     return nullptr;

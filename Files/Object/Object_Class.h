@@ -38,9 +38,9 @@ constexpr uint32_t OBJECT_TYPE_MAY_COLLIDE = 0x10;
 class CObjectVT
 {
 public:
-    char* m_pName = nullptr;        // engine-heap copy, or null
-    CObjectVT* m_pParent = nullptr; // linked from m_ParentIndex once the table is complete
-    SLinkedList m_Instances;        // live, active instances of exactly this type
+    char* m_pName = nullptr;          // engine-heap copy, or null
+    CObjectVT* m_pParent = nullptr;   // linked from m_ParentIndex once the table is complete
+    SLinkedList m_Instances;          // live, active instances of exactly this type
     SLinkedList m_InstancesRecursive; // ... of this type and of all its descendants
     uint32_t m_Flags = OBJECT_TYPE_VISIBLE | OBJECT_TYPE_MAY_COLLIDE;
     int32_t m_Depth = 0;        // default depth of new instances

@@ -45,8 +45,8 @@ struct ReadContainerScope
 };
 
 // GET_RValue of a cell that `owner` holds.
-inline bool Variable_ReadCell(RValue* result, RValue* cell, QXObjectBase* owner, int32_t arrayIndex, bool prepare,
-                              bool secondArrayFlag)
+inline bool Variable_ReadCell(RValue* result, RValue* cell, QXObjectBase* owner, int32_t arrayIndex,
+                              bool prepare, bool secondArrayFlag)
 {
     ReadContainerScope scope(owner);
     return GET_RValue(result, cell, arrayIndex, prepare, secondArrayFlag);

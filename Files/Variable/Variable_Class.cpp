@@ -257,7 +257,8 @@ bool CVariableList::GetVar(int32_t id, int32_t arrayIndex, RValue* result) const
 {
     g_fIndexOutOfRange = false;
     g_fInstanceNotFound = false;
-    if (RVariable* variable = Find(id)) return GET_RValue(result, &variable->m_value, arrayIndex, false, false);
+    if (RVariable* variable = Find(id))
+        return GET_RValue(result, &variable->m_value, arrayIndex, false, false);
     FREE_RValue(result);
     if (option_variableerrors)
     {

@@ -67,7 +67,8 @@ bool IsSet(const RValue* value)
 
 bool HoldsAccessor(const RValue* value)
 {
-    return KIND_RValue(value) == VALUE_OBJECT && value->pObj && value->pObj->m_objectType == OBJECT_KIND_ACCESSOR;
+    return KIND_RValue(value) == VALUE_OBJECT && value->pObj &&
+           value->pObj->m_objectType == OBJECT_KIND_ACCESSOR;
 }
 
 // Stores into a property cell: a cell that was unset becomes enumerable, configurable and
@@ -90,7 +91,8 @@ QXObjectBase* NextInScope(QXObjectBase* object)
 // The first object of the chain whose own cell for `id` holds a set value.
 QXObjectBase* HolderInScope(int32_t id, RValue** cell)
 {
-    for (QXObjectBase* object = NextInScope(g_pScopeHead); object; object = NextInScope(object->m_pPreviousObject))
+    for (QXObjectBase* object = NextInScope(g_pScopeHead); object;
+         object = NextInScope(object->m_pPreviousObject))
     {
         RValue* found = Variable_OwnCell(object, id);
         if (found && IsSet(found))
@@ -106,7 +108,8 @@ QXObjectBase* HolderInScope(int32_t id, RValue** cell)
 // ---------------------------------------------------------------------------------------------
 // The global object
 
-bool Variable_Global_GetVar(int32_t id, int32_t arrayIndex, RValue* result, bool prepare, bool secondArrayFlag)
+bool Variable_Global_GetVar(int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
+                            bool secondArrayFlag)
 {
     if (!g_pGlobal || g_pGlobal->m_slotCount == 0) return false;
     RValue* cell = Variable_MakeCell(g_pGlobal, id);
@@ -164,7 +167,8 @@ bool Variable_Scope_GetVar(int32_t id, int32_t arrayIndex, RValue* result, bool,
     FREE_RValue(result);
     result->kind = VALUE_UNSET;
     bool outcome = false;
-    for (QXObjectBase* object = NextInScope(g_pScopeHead); object; object = NextInScope(object->m_pPreviousObject))
+    for (QXObjectBase* object = NextInScope(g_pScopeHead); object;
+         object = NextInScope(object->m_pPreviousObject))
     {
         RValue* cell = Variable_MakeCell(object, id);
         outcome = Variable_ReadCell(result, cell, object, arrayIndex, false, false);

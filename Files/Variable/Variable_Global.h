@@ -20,7 +20,8 @@ extern GlobalDeclaredFlags globdecl;
 // Reads global variable `id` (its cell made when missing; with `prepare` a cell that holds no
 // array gets a new empty one). An unset variable named like a built-in function reads as a
 // callable for that built-in. False when the global object has no slots.
-bool Variable_Global_GetVar(int32_t id, int32_t arrayIndex, RValue* result, bool prepare, bool secondArrayFlag);
+bool Variable_Global_GetVar(int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
+                            bool secondArrayFlag);
 // Writes global variable `id`; a cell that was unset gets the property flags 7 (enumerable,
 // configurable, writable), any other keeps its flags.
 void Variable_Global_SetVar(int32_t id, int32_t arrayIndex, RValue* value);

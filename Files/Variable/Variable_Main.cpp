@@ -114,8 +114,8 @@ void RaiseReadError(int32_t target, int32_t id, int32_t arrayIndex, const QXObje
 {
     if (g_fIndexOutOfRange)
     {
-        QXError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_nIndexOutOfRange1, g_nMaxIndexRange1,
-                target, id, id, arrayIndex);
+        QXError("Variable Index [%d] out of range [%d] - %d.%d(%d,%d)", g_nIndexOutOfRange1,
+                g_nMaxIndexRange1, target, id, id, arrayIndex);
         return;
     }
     if (g_fInstanceNotFound)
@@ -204,15 +204,16 @@ template <typename Write> int32_t ForEachActive(Write&& write)
 // ---------------------------------------------------------------------------------------------
 // One object
 
-bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
-                              bool secondArrayFlag)
+bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result,
+                              bool prepare, bool secondArrayFlag)
 {
     SetUnset(result);
     if (id < kFirstScriptVariableId)
     {
         const BuiltinVariableEntry* row = Variable_BuiltIn_Row(id);
         bool instanceRow = id < g_nStartGlobalVariables;
-        if (!instanceRow || IsInstance(object)) return row && row->getter && row->getter(AsInstance(object), arrayIndex, result);
+        if (!instanceRow || IsInstance(object))
+            return row && row->getter && row->getter(AsInstance(object), arrayIndex, result);
 
         // An instance row on any other object is an ordinary variable: of that id, else of the
         // row's name.
@@ -293,8 +294,8 @@ const char* Variable_GetObjectName(CInstance* self, CInstance* other, int32_t ta
 // ---------------------------------------------------------------------------------------------
 // Engine side
 
-bool Variable_GetValue_OBJTYPE(int32_t objectIndex, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
-                               bool secondArrayFlag)
+bool Variable_GetValue_OBJTYPE(int32_t objectIndex, int32_t id, int32_t arrayIndex, RValue* result,
+                               bool prepare, bool secondArrayFlag)
 {
     CInstance* instance = FirstOfObject(objectIndex, false);
     if (!instance)
@@ -327,7 +328,8 @@ bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* r
 bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* value)
 {
     bool outcome = false;
-    auto write = [&](CInstance* instance) { outcome = Variable_SetValue_Direct(instance, id, arrayIndex, value); };
+    auto write = [&](CInstance* instance)
+    { outcome = Variable_SetValue_Direct(instance, id, arrayIndex, value); };
     if (target == -3)
     {
         if (!Run_Room) return false;
@@ -358,7 +360,8 @@ bool Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* v
 bool Variable_SetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* value)
 {
     if (IsNumber(target)) return Variable_SetValue(INT32_RValue(target), id, arrayIndex, value);
-    if (QXObjectBase* object = ObjectOf(target)) return Variable_SetValue_Direct(object, id, arrayIndex, value);
+    if (QXObjectBase* object = ObjectOf(target))
+        return Variable_SetValue_Direct(object, id, arrayIndex, value);
     return false;
 }
 
@@ -408,11 +411,13 @@ bool QXKSC_Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RVa
     return false;
 }
 
-bool QXKSC_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
-                             bool secondArrayFlag)
+bool QXKSC_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* result,
+                             bool prepare, bool secondArrayFlag)
 {
     QXObjectBase* object = ObjectOf(target);
-    if (!object) return QXKSC_Variable_GetValue(INT32_RValue(target), id, arrayIndex, result, prepare, secondArrayFlag);
+    if (!object)
+        return QXKSC_Variable_GetValue(INT32_RValue(target), id, arrayIndex, result, prepare,
+                                       secondArrayFlag);
     ClearAccessFlags();
     if (Variable_GetValue_Direct(object, id, arrayIndex, result, prepare, secondArrayFlag)) return true;
     int32_t reported = IsInstance(object) ? AsInstance(object)->m_ObjectIndex : -1;
@@ -429,7 +434,8 @@ bool QXKSC_ErrCheck_Variable_GetValue(int32_t target, int32_t id, int32_t arrayI
 
 bool QXKSC_ErrCheck_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* result)
 {
-    if (IsNumber(target)) return QXKSC_ErrCheck_Variable_GetValue(INT32_RValue(target), id, arrayIndex, result);
+    if (IsNumber(target))
+        return QXKSC_ErrCheck_Variable_GetValue(INT32_RValue(target), id, arrayIndex, result);
     if (QXObjectBase* object = ObjectOf(target))
         return Variable_GetValue_Direct(object, id, arrayIndex, result, false, false);
     return false;
@@ -455,6 +461,7 @@ bool QXKSC_Variable_SetValue(int32_t target, int32_t id, int32_t arrayIndex, RVa
 
 bool QXKSC_Variable_SetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* value)
 {
-    if (QXObjectBase* object = ObjectOf(target)) return Variable_SetValue_Direct(object, id, arrayIndex, value);
+    if (QXObjectBase* object = ObjectOf(target))
+        return Variable_SetValue_Direct(object, id, arrayIndex, value);
     return QXKSC_Variable_SetValue(INT32_RValue(target), id, arrayIndex, value);
 }

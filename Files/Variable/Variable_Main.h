@@ -25,8 +25,8 @@ extern bool g_fInstanceNotFound;
 // that id or of the row's name; a script variable (id 10000 and more) from the object's own
 // cell, else its prototype's, else (with `prepare`) from a new cell holding a new empty array.
 // False, with `result` unset, when nothing holds the variable.
-bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
-                              bool secondArrayFlag);
+bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result,
+                              bool prepare, bool secondArrayFlag);
 // Writes variable `id` of `object`: a script variable into the object's own cell (made when
 // missing; the prototype is left alone); a built-in row on an instance, or a global row on any
 // object, through its setter ("unable to set built in variable %s\n" for a read-only row);
@@ -46,8 +46,8 @@ const char* Variable_GetObjectName(CInstance* self, CInstance* other, int32_t ta
 // nothing: no instance sets g_fInstanceNotFound and gives false.
 bool Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
                        bool secondArrayFlag);
-bool Variable_GetValue_OBJTYPE(int32_t objectIndex, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
-                               bool secondArrayFlag);
+bool Variable_GetValue_OBJTYPE(int32_t objectIndex, int32_t id, int32_t arrayIndex, RValue* result,
+                               bool prepare, bool secondArrayFlag);
 // Writes every instance the target denotes; the outcome of the last write. No instance raises
 // "Unable to find any instance for object index '%d'" (-3 with a room, an id) or the form with
 // the object's name (an object index).
@@ -65,8 +65,8 @@ bool QXKSC_Variable_GetValue_OBJTYPE(int32_t objectIndex, int32_t id, int32_t ar
                                      bool prepare, bool secondArrayFlag);
 // An object value reads through Variable_GetValue_Direct ("Unable to get variable %s from
 // object %p\n" when it fails); any other value is a target number.
-bool QXKSC_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* result, bool prepare,
-                             bool secondArrayFlag);
+bool QXKSC_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayIndex, RValue* result,
+                             bool prepare, bool secondArrayFlag);
 // Variable_GetValue, raising the read error when it fails.
 bool QXKSC_ErrCheck_Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RValue* result);
 // A number target as above; an object value through Variable_GetValue_Direct without an error;

@@ -58,25 +58,25 @@ TEST_F(VariableIds, RegistrationsGiveIdsInOrder)
         int32_t tableCount; // of the instance-name table afterwards
     };
     const Step steps[] = {
-        {Set, "hp", -1, 3, 100003, 4},                // slots 0 to 2 stay empty
-        {Alloc, "member", 0, 0, 100000, 4},           // takes the first empty slot
-        {Alloc, "member", 0, 0, 100000, 4},           // same name, same id
-        {Alloc, "other", 0, 0, 100001, 4},            // the next empty slot
-        {Set, "gold", -5, 10, 100010, 11},            // grows past the 8 allocated
-        {Set, "counter", -16, 11, 100011, 12},        // static scope
+        {Set, "hp", -1, 3, 100003, 4},                  // slots 0 to 2 stay empty
+        {Alloc, "member", 0, 0, 100000, 4},             // takes the first empty slot
+        {Alloc, "member", 0, 0, 100000, 4},             // same name, same id
+        {Alloc, "other", 0, 0, 100001, 4},              // the next empty slot
+        {Set, "gold", -5, 10, 100010, 11},              // grows past the 8 allocated
+        {Set, "counter", -16, 11, 100011, 12},          // static scope
         {Set, "arguments", -1, 10000000, 10100000, 12}, // past the table: lookup only
-        {Set, "bad", -1, -6, -1, 12},                 // negative index outside scope -6
-        {Set, "marked", -6, -6, 999994, 12},          // built-in marker, lookup only
-        {Set, "score_total", -6, 4, 0, 12},           // a global name: its position
-        {Set, "gold", -6, 30, 100010, 12},            // a known name: its id
-        {Set, "room", -6, 31, 1, 12},                 // a built-in row
-        {Set, "unmatched", -6, 12, 1000012, 13},      // registered under 1000000 + index
-        {Set, "elsewhere", 7, 40, 100040, 13},        // any other scope: nothing registered
+        {Set, "bad", -1, -6, -1, 12},                   // negative index outside scope -6
+        {Set, "marked", -6, -6, 999994, 12},            // built-in marker, lookup only
+        {Set, "score_total", -6, 4, 0, 12},             // a global name: its position
+        {Set, "gold", -6, 30, 100010, 12},              // a known name: its id
+        {Set, "room", -6, 31, 1, 12},                   // a built-in row
+        {Set, "unmatched", -6, 12, 1000012, 13},        // registered under 1000000 + index
+        {Set, "elsewhere", 7, 40, 100040, 13},          // any other scope: nothing registered
         {Set, "elsewhere", 7, -1, -1, 13},
-        {Set, "huge", -6, INT32_MAX, -1, 13},         // no id fits
-        {Alloc, "late", 0, 0, 100002, 13},            // the last empty slot
-        {Alloc, "later", 0, 0, 100004, 13},           // the first empty slot again
-        {Set, "renamed", -1, 0, 100000, 13},          // replaces "member" in slot 0
+        {Set, "huge", -6, INT32_MAX, -1, 13}, // no id fits
+        {Alloc, "late", 0, 0, 100002, 13},    // the last empty slot
+        {Alloc, "later", 0, 0, 100004, 13},   // the first empty slot again
+        {Set, "renamed", -1, 0, 100000, 13},  // replaces "member" in slot 0
     };
     for (const Step& step : steps)
     {
@@ -120,15 +120,15 @@ TEST_F(VariableIds, NamesOfIds)
     };
     const Case cases[] = {
         {-1, 100003, "hp"},
-        {100005, 100003, "hp"},                // an instance id as scope
-        {-5, 100000, "<unknown variable>"},    // an empty slot with no other name
+        {100005, 100003, "hp"},             // an instance id as scope
+        {-5, 100000, "<unknown variable>"}, // an empty slot with no other name
         {-1, 99999, "<unknown built-in variable>"},
         {-1, 1, "room"},
-        {-6, 999994, "marked"},                // found by its id in the lookup
+        {-6, 999994, "marked"}, // found by its id in the lookup
         {-6, 1000002, "unmatched"},
-        {-6, 100002, "unmatched"},             // slot 2 holds the name too
-        {3, 100003, "<unknown variable>"},     // an object index is no variable scope
-        {-7, 100003, "<unknown variable>"},    // no locals of that function
+        {-6, 100002, "unmatched"},          // slot 2 holds the name too
+        {3, 100003, "<unknown variable>"},  // an object index is no variable scope
+        {-7, 100003, "<unknown variable>"}, // no locals of that function
     };
     for (const Case& c : cases)
     {
@@ -218,12 +218,9 @@ TEST(LocalNames, ReadsTheBlockAndRefusesDamagedOnes)
         std::vector<int32_t> payload;
     };
     const Damaged damaged[] = {
-        {"count beyond the bytes", {2, 0, 0}},
-        {"negative function count", {-1}},
-        {"locals beyond the bytes", {1, 3, 0, 0, 0}},
-        {"negative local count", {1, -2, 0}},
-        {"name outside the file", {1, 0, 0x7FFFFFF0}},
-        {"cut before the count", {}},
+        {"count beyond the bytes", {2, 0, 0}},         {"negative function count", {-1}},
+        {"locals beyond the bytes", {1, 3, 0, 0, 0}},  {"negative local count", {1, -2, 0}},
+        {"name outside the file", {1, 0, 0x7FFFFFF0}}, {"cut before the count", {}},
     };
     for (const Damaged& d : damaged)
     {

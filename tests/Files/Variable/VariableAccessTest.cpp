@@ -145,17 +145,20 @@ TEST_F(VariableAccess, ReadErrorsInTheirOrder)
     };
     const Case cases[] = {
         {"element out of range", [&](RValue* r) { QXKSC_ErrCheck_Variable_GetValue(100001, listId, 5, r); },
-         "Variable Index [5] out of range [2] - 100001." + std::to_string(listId) + "(" + std::to_string(listId) +
-             ",5)"},
+         "Variable Index [5] out of range [2] - 100001." + std::to_string(listId) + "(" +
+             std::to_string(listId) + ",5)"},
         {"object without instances", [&](RValue* r) { QXKSC_ErrCheck_Variable_GetValue(kLonely, hp, 0, r); },
          "Unable to find any instance for object index '2' name 'oLonely'"},
         {"no such object", [&](RValue* r) { QXKSC_Variable_GetValue(50, hp, 0, r, false, false); },
          "Unable to find any instance for object index '50' name '<undefined>'"},
-        {"no such id", [&](RValue* r) { QXKSC_Variable_GetValue(100099, hp, ARRAY_INDEX_NONE, r, false, false); },
+        {"no such id",
+         [&](RValue* r) { QXKSC_Variable_GetValue(100099, hp, ARRAY_INDEX_NONE, r, false, false); },
          "Unable to find any instance for object index '100099' name '<undefined>'"},
-        {"instance lacks the variable", [&](RValue* r) { QXKSC_ErrCheck_Variable_GetValue(100001, hp, 3, r); },
+        {"instance lacks the variable",
+         [&](RValue* r) { QXKSC_ErrCheck_Variable_GetValue(100001, hp, 3, r); },
          "Variable Get 100001 (" + std::to_string(hp) + ", 3)"},
-        {"built-in id in stored cells", [&](RValue* r) { QXKSC_Variable_GetValue(kParent, kRowX, 0, r, false, false); },
+        {"built-in id in stored cells",
+         [&](RValue* r) { QXKSC_Variable_GetValue(kParent, kRowX, 0, r, false, false); },
          "Variable Get 0 (0, 0)"},
         {"noone", [&](RValue* r) { QXKSC_Variable_GetValue(-4, hp, 0, r, false, false); },
          "Variable Get -4 (" + std::to_string(hp) + ", 0)"},
@@ -175,7 +178,8 @@ TEST_F(VariableAccess, ReadErrorsInTheirOrder)
     }
     EXPECT_EQ(QXKSC_FindInstance(kParent), instance);
     Value nothing;
-    EXPECT_FALSE(QXKSC_ErrCheck_Variable_GetValue(&objectTarget, hp, ARRAY_INDEX_NONE, &nothing.v)) << "no error";
+    EXPECT_FALSE(QXKSC_ErrCheck_Variable_GetValue(&objectTarget, hp, ARRAY_INDEX_NONE, &nothing.v))
+        << "no error";
 }
 
 TEST_F(VariableAccess, WritesToTargetsWithoutInstances)
@@ -255,8 +259,9 @@ TEST_F(VariableAccess, PendingListsAfterTheObjectLists)
     changed->SetObjectIndex(kLonely, true); // now only on oLonely's lists
     EXPECT_TRUE(Variable_GetValue(kParent, hp, ARRAY_INDEX_NONE, &result.v, false, false));
     EXPECT_EQ(result.Number(), 2);
-    EXPECT_EQ(Raised([&] { QXKSC_Variable_GetValue(kParent, hp, ARRAY_INDEX_NONE, &result.v, false, false); }),
-              "Unable to find any instance for object index '0' name 'oParent'");
+    EXPECT_EQ(
+        Raised([&] { QXKSC_Variable_GetValue(kParent, hp, ARRAY_INDEX_NONE, &result.v, false, false); }),
+        "Unable to find any instance for object index '0' name 'oParent'");
 
     g_InstanceActivateDeactive.Clear();
 }
