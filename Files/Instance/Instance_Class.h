@@ -5,6 +5,7 @@
 // machinery, on the handled-instances list. Main thread only, except ThreadFree, which the
 // collector thread runs on an instance PreFree already took out of every shared structure.
 #include <cstdint>
+#include <typeinfo>
 
 #include "Files/Code/GCThread.h"
 #include "Files/Instance/ObjectBase.h"
@@ -20,7 +21,7 @@ constexpr uint32_t INSTANCE_SOLID = 0x20;
 constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
 constexpr uint32_t INSTANCE_IN_DEACTIVE_LIST = 0x80000; // on the room's deactivated list
 
-class CInstance : public QXObjectBase
+class CInstance final : public QXObjectBase
 {
 public:
     int64_t m_CreateCounter;        // ms_CurrentCreateCounter at construction
@@ -69,6 +70,13 @@ public:
 private:
     bool m_disconnected = false; // PreFree ran: the destructor touches no shared list
 };
+
+// True when the object is an instance. Object type 1 is also the object model's plain array
+// object, which has no instance fields: the class decides.
+inline bool IsInstanceObject(const QXObjectBase* object)
+{
+    return object->m_objectType == OBJECT_KIND_INSTANCE && typeid(*object) == typeid(CInstance);
+}
 
 // Empties the id map, deleting every instance still in it.
 void FINALIZE_Instance_Class();

@@ -33,11 +33,6 @@ RValue* CellOrPrototype(QXObjectBase* object, int32_t id, QXObjectBase** owner)
     return Variable_OwnCell(prototype, id);
 }
 
-bool IsInstance(const QXObjectBase* object)
-{
-    return object->m_objectType == OBJECT_KIND_INSTANCE;
-}
-
 bool CountsByObject(const CInstance* instance)
 {
     return (instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED)) == 0;
@@ -212,7 +207,7 @@ bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayInd
     {
         const BuiltinVariableEntry* row = Variable_BuiltIn_Row(id);
         bool instanceRow = id < g_nStartGlobalVariables;
-        if (!instanceRow || IsInstance(object))
+        if (!instanceRow || IsInstanceObject(object))
             return row && row->getter && row->getter(AsInstance(object), arrayIndex, result);
 
         // An instance row on any other object is an ordinary variable: of that id, else of the
@@ -241,7 +236,7 @@ bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayInd
 
 bool Variable_SetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* value)
 {
-    if (id >= kFirstScriptVariableId || (id < g_nStartGlobalVariables && !IsInstance(object)))
+    if (id >= kFirstScriptVariableId || (id < g_nStartGlobalVariables && !IsInstanceObject(object)))
     {
         Variable_WriteCell(object, Variable_MakeCell(object, id), value, arrayIndex);
         return true;
@@ -274,7 +269,7 @@ const char* Variable_GetObjectName(CInstance* self, CInstance* other, int32_t ta
     {
         if (object->m_objectType == OBJECT_KIND_SCRIPTREF) return "function";
         if (object->m_objectType == OBJECT_KIND_ACCESSOR) return "accessor";
-        if (IsInstance(object))
+        if (IsInstanceObject(object))
         {
             CObjectVT* type = AsInstance(object)->m_pObject;
             name = type ? type->m_pName : nullptr;
@@ -420,7 +415,7 @@ bool QXKSC_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayInde
                                        secondArrayFlag);
     ClearAccessFlags();
     if (Variable_GetValue_Direct(object, id, arrayIndex, result, prepare, secondArrayFlag)) return true;
-    int32_t reported = IsInstance(object) ? AsInstance(object)->m_ObjectIndex : -1;
+    int32_t reported = IsInstanceObject(object) ? AsInstance(object)->m_ObjectIndex : -1;
     RaiseReadError(reported, id, arrayIndex, object);
     return false;
 }
