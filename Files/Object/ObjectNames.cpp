@@ -1,7 +1,9 @@
 #include "Files/Object/ObjectNames.h"
 
-const char* Object_Name(int32_t)
+#include "Files/Object/Object_Class.h"
+
+const char* Object_Name(int32_t index)
 {
-    // STUB(object types): the name of an object of the object table.
-    return "<undefined>";
+    CObjectVT* type = Object_GetType(index);
+    return type && type->m_pName ? type->m_pName : "<undefined>";
 }

@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -91,12 +92,6 @@ bool IsObjectIndex(int32_t target)
     return target >= 0 && target < kFirstInstanceId;
 }
 
-// The object's name for messages, "<undefined>" when the index names no type.
-const char* ObjectName(int32_t objectIndex)
-{
-    CObjectVT* type = Object_GetType(objectIndex);
-    return type && type->m_pName ? type->m_pName : "<undefined>";
-}
 
 void ClearAccessFlags()
 {
@@ -115,7 +110,7 @@ void RaiseReadError(int32_t target, int32_t id, int32_t arrayIndex, const QXObje
     }
     if (g_fInstanceNotFound)
     {
-        QXError("Unable to find any instance for object index '%d' name '%s'", target, ObjectName(target));
+        QXError("Unable to find any instance for object index '%d' name '%s'", target, Object_Name(target));
         return;
     }
     if (objectForm)
