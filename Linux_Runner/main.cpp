@@ -1,13 +1,7 @@
 // Process entry of the runner.
-#include <cstdio>
-
-#include "Platform/Version.h"
+#include "Linux_Runner/Shell.h"
 
 int main(int argc, char** argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("runner %s\n", Runner_VersionString());
-    std::printf("usage: runner [-game <file.ios>] [-debugoutput <file>] [-output <file>] [options]\n");
-    return 0;
+    return Shell_Run(argc, argv);
 }

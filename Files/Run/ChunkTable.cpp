@@ -1,7 +1,10 @@
 // The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
 #include "Files/Base/Console.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/CodeTables.h"
 #include "Files/Run/GameData.h"
+#include "Files/Run/Header.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace
@@ -16,10 +19,10 @@ bool NineSlice_Load(WadReader&, const WadChunk&)
 // The pre-scan reads the header, CODE, STRG and VARI and passes over the rest; the full load
 // hands every chunk to its loader, and STRG, VARI and the unused tags to nothing.
 ChunkRow g_ChunkTable[] = {
-    {"GEN8", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
-    {"GEN7", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
-    {"GENL", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
-    {"OPTN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"GEN8", Header_PreScan, Header_Load},
+    {"GEN7", Header_PreScan, Header_Load},
+    {"GENL", Header_PreScan, Header_Load},
+    {"OPTN", Chunk_Skip, Option_Load},
     {"LANG", Chunk_Skip, Chunk_NotSupportedYet},
     {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
     {"SOND", Chunk_Skip, Chunk_NotSupportedYet},
@@ -43,11 +46,11 @@ ChunkRow g_ChunkTable[] = {
     {"AUDO", Chunk_Skip, Chunk_NotSupportedYet},
     {"EMBI", Chunk_Skip, Chunk_NotSupportedYet},
     {"TGIN", Chunk_Skip, Chunk_NotSupportedYet},
-    {"CODE", Chunk_NotSupportedYet, Chunk_NotSupportedYet},
-    {"FUNC", Chunk_Skip, Chunk_NotSupportedYet},
+    {"CODE", Code_Load, Code_Patch},
+    {"FUNC", Chunk_Skip, FUNC_Load},
     {"NINE", Chunk_Skip, NineSlice_Load},
-    {"STRG", Chunk_NotSupportedYet, Chunk_Skip},
-    {"VARI", Chunk_NotSupportedYet, Chunk_Skip},
+    {"STRG", STRG_Load, Chunk_Skip},
+    {"VARI", VARI_Load, Chunk_Skip},
     {"DAFL", Chunk_Skip, Chunk_Skip},
     {"HELP", Chunk_Skip, Chunk_Skip},
     {"RASP", Chunk_Skip, Chunk_Skip},

@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/GameDataObjects.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryLog.h"
 
 uint8_t* g_pWADBaseAddress = nullptr;
@@ -14,6 +18,21 @@ uint8_t* g_pWADEndAddress = nullptr;
 namespace
 {
 char g_loadError[256] = "";
+
+// The resource tables the full load empties first, in this order; a module not built yet has
+// no routine.
+struct LoadResetRow
+{
+    const char* name;
+    void (*reset)();
+};
+
+const LoadResetRow kLoadResetSteps[] = {
+    {"Sound_Init", nullptr},  {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
+    {"Path_Init", nullptr},   {"Script_Init", nullptr},     {"Font_Init", nullptr},
+    {"TimeLine_Init", nullptr}, {"Object_Init", Object_Init}, {"Room_Init", nullptr},
+    {"Option_Init", Option_Init},
+};
 
 bool IsHeaderTag(const char* tag)
 {
@@ -184,6 +203,10 @@ bool GetResolution(uint8_t* file, uint64_t length)
 
 bool LoadGameData(uint8_t* file, uint64_t length)
 {
+    init_csol->Output("initialise everything!\n");
+    for (const LoadResetRow& row : kLoadResetSteps)
+        if (row.reset) row.reset();
+    LoadGameData_SetupObjects();
     return WalkChunks(file, length, false);
 }
 

@@ -1,0 +1,299 @@
+// The data file's code tables: STRG, CODE, VARI and FUNC.
+#include "Files/Run/CodeTables.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Instance/ObjectBase.h"
+#include "Files/Run/WadReader.h"
+
+bool g_fCompiledToVM = false;
+int32_t g_nLocalVariables = 0;
+int32_t g_CodeEntryCount = 0;
+uint64_t g_CodeOffsetTable = 0;
+int32_t g_QXStringCount = 0;
+uint64_t g_QXStringTable = 0;
+uint64_t g_VariableTable = 0;
+int32_t g_VariableTableSize = 0;
+
+const uint8_t g_OldToNewOpcode[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
+                                      20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
+
+namespace
+{
+constexpr uint32_t kOpcodeMask = 0x1F000000; // bits 24-28
+constexpr uint32_t kOperandFollows = 0x40000000;
+constexpr uint8_t kCompareOpcode = 21;
+constexpr int32_t kArgumentsVariableId = 10000000;
+
+// Bytes of the operand that follows an instruction word, by operand type (bits 16-23; the low
+// 4 bits count): 8, 4, 4, 8, 4, 4, 4 for types 0 to 6, none for the others.
+uint32_t OperandSize(uint32_t word)
+{
+    static const uint8_t kSizes[7] = {8, 4, 4, 8, 4, 4, 4};
+    const uint32_t type = (word >> 16) & 0xF;
+    return type < 7 ? kSizes[type] : 0;
+}
+
+int64_t SignExtend(uint32_t value, int bits)
+{
+    const uint32_t sign = 1u << (bits - 1);
+    const uint32_t low = value & ((sign << 1) - 1);
+    return static_cast<int64_t>(low ^ sign) - static_cast<int64_t>(sign);
+}
+
+// How one kind of reference chain is stored.
+struct ChainLayout
+{
+    uint64_t wordAt;    // the reference word's distance from the reference offset
+    int distanceBits;   // low bits of the old word that are the signed distance (32: all)
+    bool keepTopBits;   // variable references keep bits 27-31 and take the id's low 27 bits
+};
+
+constexpr ChainLayout kVariableChainNewer{4, 28, true};
+constexpr ChainLayout kVariableChainOlder{4, 29, true};
+constexpr ChainLayout kFunctionChainNewer{0, 32, false};
+constexpr ChainLayout kFunctionChainOlder{4, 32, false};
+
+// Writes `id` into the `count` references of the chain that starts at file offset `first`.
+bool PatchChain(WadReader& wad, uint64_t first, uint32_t count, int32_t id, const ChainLayout& layout)
+{
+    uint64_t reference = first;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint64_t at = reference + layout.wordAt;
+        uint32_t word = 0;
+        if (!wad.U32(at, word)) return false;
+        const uint32_t patched = layout.keepTopBits
+                                     ? (word & 0xF8000000u) | (static_cast<uint32_t>(id) & 0x07FFFFFFu)
+                                     : static_cast<uint32_t>(id);
+        std::memcpy(wad.At(at), &patched, 4);
+        if (i + 1 == count) break;
+        const int64_t next = static_cast<int64_t>(reference) + SignExtend(word, layout.distanceBits);
+        if (next < 0) return wad.Fail("reference chain leaves the file", at);
+        reference = static_cast<uint64_t>(next);
+    }
+    return true;
+}
+
+// "chunk <tag>: record <n>: Unable to find <what> <name>", with the name cut to fit.
+bool FailUnresolved(WadReader& wad, int64_t record, const char* what, const char* name)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, "chunk %s: record %" PRId64 ": Unable to find %s %.160s", wad.tag, record,
+                  what, name);
+    dbg_csol->Output("Error on load\nUnable to find %s %s\n", what, name);
+    return wad.FailText(text);
+}
+
+bool ResolveVariable(WadReader& wad, const char* name, int32_t kind, int32_t id, int32_t& resolved)
+{
+    if (id == VARIABLE_SCOPE_BUILTIN)
+    {
+        const bool arguments = g_fIsJSProject && std::strcmp(name, "arguments") == 0;
+        kind = arguments ? VARIABLE_SCOPE_SELF : VARIABLE_SCOPE_BUILTIN;
+        id = arguments ? kArgumentsVariableId : VARIABLE_SCOPE_BUILTIN;
+    }
+    resolved = Code_Variable_Find_Set(name, kind, id);
+    return resolved >= 0 || FailUnresolved(wad, wad.record, "variable", name);
+}
+
+bool NewerVariables(WadReader& wad, const WadChunk& c)
+{
+    int32_t globals = 0, instances = 0, locals = 0;
+    if (!wad.I32(c, 0, globals) || !wad.I32(c, 4, instances) || !wad.I32(c, 8, locals)) return false;
+    if (globals < 0 || instances < 0 || locals < 0) return wad.Fail("negative variable count", c.payload);
+    // Every declared variable has an entry: a count beyond the entries the payload holds is
+    // damage, and would size the name tables from garbage.
+    if (!wad.CountFits(c, static_cast<uint32_t>(globals), 20, 12) ||
+        !wad.CountFits(c, static_cast<uint32_t>(instances), 20, 12))
+        return false;
+    if (instances == 0) instances = 2;
+    Code_Variable_Init(globals, instances, locals);
+    g_nGlobalVariables = globals;
+    g_nInstanceVariables = instances;
+    g_nLocalVariables = locals;
+    init_csol->Output("got %d global variables\n", globals);
+    init_csol->Output("got %d instance variables\n", instances);
+    init_csol->Output("got %d local variables\n", locals);
+    if (g_fIsJSProject) Code_Variable_Find_Set("arguments", VARIABLE_SCOPE_SELF, kArgumentsVariableId);
+
+    for (uint64_t at = 12; c.length - at >= 20; at += 20)
+    {
+        uint32_t nameAt = 0, count = 0, first = 0;
+        int32_t kind = 0, id = 0;
+        if (!wad.U32(c, at, nameAt)) return false;
+        if (nameAt == 0) break;
+        wad.record = static_cast<int64_t>((at - 12) / 20);
+        const char* name = nullptr;
+        int32_t resolved = 0;
+        if (!wad.Text(nameAt, name) || !wad.I32(c, at + 4, kind) || !wad.I32(c, at + 8, id) ||
+            !wad.U32(c, at + 12, count) || !wad.U32(c, at + 16, first) ||
+            !ResolveVariable(wad, name, kind, id, resolved) ||
+            !PatchChain(wad, first, count, resolved, kVariableChainNewer))
+            return false;
+    }
+    wad.record = -1;
+    return true;
+}
+
+bool OlderVariables(WadReader& wad, const WadChunk& c)
+{
+    for (uint64_t at = 0; c.length - at >= 12; at += 12)
+    {
+        wad.record = static_cast<int64_t>(at / 12);
+        uint32_t nameAt = 0, count = 0, first = 0;
+        const char* name = nullptr;
+        if (!wad.U32(c, at, nameAt) || !wad.Text(nameAt, name) || !wad.U32(c, at + 4, count) ||
+            !wad.U32(c, at + 8, first))
+            return false;
+        const int32_t resolved = Code_Variable_Find(name);
+        if (resolved < 0) return FailUnresolved(wad, wad.record, "variable", name);
+        if (!PatchChain(wad, first, count, resolved, kVariableChainOlder)) return false;
+    }
+    wad.record = -1;
+    return true;
+}
+
+// One FUNC entry at payload position `at`.
+bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLayout& layout)
+{
+    uint32_t nameAt = 0, count = 0, first = 0;
+    const char* name = nullptr;
+    if (!wad.U32(c, at, nameAt) || !wad.Text(nameAt, name) || !wad.U32(c, at + 4, count) ||
+        !wad.U32(c, at + 8, first))
+        return false;
+    int id = -1;
+    if (!Code_Function_Find(name, &id) || id < 0) return FailUnresolved(wad, wad.record, "function", name);
+    return PatchChain(wad, first, count, id, layout);
+}
+
+// Rewrites the older instruction set of the bytecode [start, start + length) in place.
+void RewriteOldCode(WadReader& wad, uint64_t start, uint64_t length)
+{
+    uint64_t position = start;
+    const uint64_t end = start + length;
+    while (end - position >= 4)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, wad.At(position), 4);
+        const uint32_t old = (word & kOpcodeMask) >> 24;
+        const uint32_t opcode = g_OldToNewOpcode[old];
+        uint32_t rewritten = (word & ~kOpcodeMask) | (opcode << 24);
+        if (opcode == kCompareOpcode) rewritten = (rewritten & ~0xFF00u) | (((old - 16) & 0xFF) << 8);
+        std::memcpy(wad.At(position), &rewritten, 4);
+        const uint64_t step = 4 + ((word & kOperandFollows) ? OperandSize(word) : 0);
+        if (end - position < step) break;
+        position += step;
+    }
+}
+
+// One CODE entry at file offset `entry`.
+bool CodeEntry(WadReader& wad, uint64_t entry)
+{
+    uint32_t length = 0;
+    if (!wad.U32(entry + 4, length)) return false;
+    if (!g_subFunctionsOption)
+    {
+        if (!wad.Range(entry + 8, length)) return false;
+        RewriteOldCode(wad, entry + 8, length);
+        return true;
+    }
+    uint32_t shared = 0;
+    int32_t offset = 0;
+    if (!wad.I32(entry + 12, offset) || !wad.U32(entry + 16, shared)) return false;
+    if (shared != 0) return true;
+    const int64_t start = static_cast<int64_t>(entry + 12) + offset;
+    if (start < 0) return wad.Fail("bytecode outside the file", entry + 12);
+    return wad.Range(static_cast<uint64_t>(start), length);
+}
+} // namespace
+
+bool Code_Load(WadReader& wad, const WadChunk& c)
+{
+    init_csol->Output("Code_Load()\n");
+    g_fCompiledToVM = true;
+    uint32_t count = 0;
+    if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t entry = 0;
+        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, 8)) return false;
+    }
+    g_CodeEntryCount = static_cast<int32_t>(count);
+    g_CodeOffsetTable = c.payload + 4;
+    return true;
+}
+
+bool STRG_Load(WadReader& wad, const WadChunk& c)
+{
+    init_csol->Output("ID_STRG\n");
+    uint32_t count = 0;
+    if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t offset = 0;
+        const char* text = nullptr;
+        if (!wad.U32(c, 4 + 4ull * i, offset) || !wad.OptionalText(offset, text)) return false;
+    }
+    g_QXStringCount = static_cast<int32_t>(count);
+    g_QXStringTable = c.payload + 4;
+    return true;
+}
+
+bool VARI_Load(WadReader& wad, const WadChunk& c)
+{
+    init_csol->Output("VARI_Load()\n");
+    g_VariableTable = c.payload;
+    g_VariableTableSize = static_cast<int32_t>(c.length / 4);
+    if (c.length <= 31)
+    {
+        Code_Variable_Init(0, 0, 0);
+        return true;
+    }
+    g_nGlobalVariables = 0;
+    g_nInstanceVariables = 0;
+    g_nLocalVariables = 0;
+    return g_subFunctionsOption ? NewerVariables(wad, c) : OlderVariables(wad, c);
+}
+
+bool Code_Patch(WadReader& wad, const WadChunk& c)
+{
+    uint32_t count = 0;
+    if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        wad.record = i;
+        uint32_t entry = 0;
+        if (!wad.U32(c, 4 + 4ull * i, entry) || !CodeEntry(wad, entry)) return false;
+    }
+    wad.record = -1;
+    return true;
+}
+
+bool FUNC_Load(WadReader& wad, const WadChunk& c)
+{
+    if (!g_subFunctionsOption)
+    {
+        for (uint64_t at = 0; c.length - at >= 12; at += 12)
+        {
+            wad.record = static_cast<int64_t>(at / 12);
+            if (!FunctionEntry(wad, c, at, kFunctionChainOlder)) return false;
+        }
+        wad.record = -1;
+        return true;
+    }
+    uint32_t count = 0;
+    if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 12, 4)) return false;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        wad.record = i;
+        if (!FunctionEntry(wad, c, 4 + 12ull * i, kFunctionChainNewer)) return false;
+    }
+    wad.record = -1;
+    return Code_Variable_Read_Local_Names(wad, c, 4 + 12ull * count);
+}

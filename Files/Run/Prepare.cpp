@@ -1,0 +1,50 @@
+// Game preparation.
+#include "Files/Run/Prepare.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Base/TextUtils.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/Header.h"
+#include "Files/Support/Timing.h"
+
+PrepareStepRow g_PrepareSteps[] = {
+    {"Extension_Prepare() \n", "Extension_Prepare", nullptr, "Failed to prepare extension packages.", true},
+    {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", nullptr, "Failed to define the constants.", true},
+    {"Script_Prepare() \n", "Script_Prepare", nullptr, "Failed to compile the scripts.", true},
+    {"TimeLine_Prepare() \n", "TimeLine_Prepare", nullptr, "Failed to compile the actions in the time lines.",
+     true},
+    {"Object_Prepare() \n", "Object_Prepare", nullptr, "Failed to compile the actions in the objects.", true},
+    // A failing room preparation shows the objects' text.
+    {"Room_Prepare() \n", "Room_Prepare", nullptr, "Failed to compile the actions in the objects.", true},
+    {"Sound_Prepare() \n", "Sound_Prepare", nullptr, "Failed to prepare the sounds.", true},
+    {nullptr, "Sequence_Prepare", nullptr, "Failed to prepare Sequences", true},
+    {nullptr, "Audio_Prepare", nullptr, nullptr, false},
+};
+
+const int g_PrepareStepCount = sizeof g_PrepareSteps / sizeof g_PrepareSteps[0];
+
+void Game_Prepare()
+{
+    if (!g_isTarn) return;
+    Draw_Color = g_InitialDrawColor;
+    g_GameTimer.SetFrameRate(g_WadGameSpeed);
+}
+
+bool PrepareGame()
+{
+    Game_Prepare();
+    for (const PrepareStepRow& step : g_PrepareSteps)
+    {
+        if (step.progress) init_csol->Output("%s", step.progress);
+        if (!step.prepare) continue;
+        const bool prepared = step.prepare();
+        if (!prepared && step.resultCounts)
+        {
+            ShowMessage(step.failure);
+            return false;
+        }
+    }
+    init_csol->Output("InitGraphics() \n");
+    init_csol->Output("Finished PrepareGame() \n");
+    return true;
+}

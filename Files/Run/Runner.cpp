@@ -1,0 +1,534 @@
+// The runner's driver: start-up, frame entry and shut-down.
+#include "Files/Run/Runner.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/stat.h>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
+#include "Files/Base/TextUtils.h"
+#include "Files/Buffer/BufferTable.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Platform/RomDisk.h"
+#include "Files/Run/CommandLine.h"
+#include "Files/Run/DebugInfo.h"
+#include "Files/Run/GameData.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/InitFunctions.h"
+#include "Files/Run/Prepare.h"
+#include "Files/Run/Run_Score.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/FilePath.h"
+#include "Files/Support/Timing.h"
+#include "Files/Variable/Variable_Global.h"
+#include "Files/Variable/Variable_Main.h"
+#include "Linux_Runner/Host/Host.h"
+#include "Platform/CRC.h"
+#include "Platform/MemoryLog.h"
+#include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
+
+int g_argc = 0;
+char** g_argv = nullptr;
+char* g_pCommandLine = nullptr;
+char* g_pGameFileName = nullptr;
+uint8_t* g_pGameFileBuffer = nullptr;
+int32_t g_GameFileLength = 0;
+int32_t g_GameFileSize = 0;
+IniFile* g_pGameINI = nullptr;
+char* g_pGameININame = nullptr;
+char* g_pGameDBGName = nullptr;
+char* g_pOrigName = nullptr;
+bool g_bGetResolution = true;
+int64_t g_StartTime = 0;
+int32_t g_MajorVersion = 0;
+int32_t g_MinorVersion = 0;
+int32_t g_BuildVersion = 0;
+bool g_OrientationAllowed[4] = {true, true, true, true};
+bool Run_Running = false;
+bool Run_Paused = false;
+bool g_ReStart = true;
+bool g_FirstRun = true;
+
+namespace
+{
+void InitRomDisk()
+{
+    RomDisk::Init(g_RomDisk);
+}
+
+// The main window goes with the other finalisers.
+void DestroyMainWindow()
+{
+    if (Host_HasWindow()) Host_DestroyWindow();
+}
+
+void ReplaceText(char*& target, const char* text)
+{
+    QXStrFree(target);
+    target = text ? QXStrDup(text) : nullptr;
+}
+
+bool IsRegularFile(const char* path)
+{
+    struct stat status;
+    return path && path[0] != '\0' && stat(path, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Appends ` <option> "<value>" ` in the command line's form; false for a value holding a quote.
+bool AppendQuotedOption(std::string& line, const char* option, const char* value)
+{
+    if (std::strchr(value, '"')) return false;
+    line += option;
+    line += " \"";
+    line += value;
+    line += "\" ";
+    return true;
+}
+
+// The load failed: the debug console says so and the fault is shown.
+void ReportLoadFailure()
+{
+    dbg_csol->Output("Failed to load the game\n");
+    ShowMessage(LoadGameData_Error());
+}
+
+// The run's start in the frame loop lands with the rooms; until then it only marks the run active.
+void StartRun()
+{
+    Run_Running = true;
+}
+
+// "options.ini" beside the data file: read into a new document, unless one is kept for a game
+// launched from another game.
+void LoadGameIni(const std::string& gamePath)
+{
+    size_t slash = gamePath.find_last_of('/');
+    if (slash == std::string::npos) slash = gamePath.find_last_of('\\');
+    if (slash == std::string::npos) return;
+    const std::string iniPath = gamePath.substr(0, slash) + "/options.ini";
+    ReplaceText(g_pGameININame, iniPath.c_str());
+    init_csol->Output("QXG Game launching. Game file: %s\n", gamePath.c_str());
+    init_csol->Output("Checking if INIFile exists at %s\n", iniPath.c_str());
+    if (IsRegularFile(iniPath.c_str()) && !(g_pGameINI && g_bLaunchedFromPlayer))
+    {
+        init_csol->Output("INIFile %s Exists, loading....\n", iniPath.c_str());
+        int length = 0;
+        char* text = LoadSave::_ReadFile(iniPath.c_str(), &length);
+        if (text)
+        {
+            delete g_pGameINI;
+            g_pGameINI = new IniFile();
+            g_pGameINI->SetText(text);
+            MemoryManager::Free(text);
+        }
+    }
+    Platform_Setup(g_pGameINI);
+}
+
+// The debug side file: the data file's path with its extension replaced by ".qxdebug".
+void LoadDebugSideFile(const std::string& gamePath)
+{
+    const size_t slash = gamePath.find_last_of("/\\");
+    const size_t dot = gamePath.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
+    const std::string debugPath = gamePath.substr(0, dot) + ".qxdebug";
+    ReplaceText(g_pGameDBGName, debugPath.c_str());
+    if (!IsRegularFile(debugPath.c_str())) return;
+    int length = 0;
+    char* bytes = LoadSave::_ReadFile(debugPath.c_str(), &length);
+    if (bytes) LoadDebugInfo(reinterpret_cast<uint8_t*>(bytes), static_cast<uint64_t>(length));
+}
+
+// The data file's path for `name`: the name itself when it names a file, else its place in the
+// bundle when it exists there, else its place in the save area.
+std::string ResolveGamePath(const char* name)
+{
+    if (IsRegularFile(name)) return name;
+    char path[4096];
+    if (LoadSave::BundleFileExists(name))
+        LoadSave::_GetBundleFileName(path, sizeof path, name);
+    else
+        LoadSave::_GetSaveFileName(path, sizeof path, name);
+    return path;
+}
+
+bool FirstPass()
+{
+    init_csol->Output("\n***************************************\n*     Quixal Games Runner v%d.%d(%d)[r%d]    "
+                      "*\n***************************************\t \n",
+                      1, 0, 401, 32908);
+    CREATE_RVALUE_MUTEX();
+    if (!RunnerLoadGame()) return false;
+    g_StartTime = static_cast<int64_t>(std::time(nullptr));
+    init_csol->Output("Get Resolution\n");
+    if (!GetResolution(g_pGameFileBuffer, static_cast<uint64_t>(g_GameFileLength)))
+    {
+        ReportLoadFailure();
+        return false;
+    }
+    init_csol->Output("Create Window\n");
+    if (!Host_CreateWindow(g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags))
+    {
+        ShowMessage("Unable to create the window");
+        return false;
+    }
+    g_bGetResolution = false;
+    return true;
+}
+
+bool SecondPass()
+{
+    init_csol->Output("Init Graphics\n");
+    if (!InitGraphics()) return false;
+    // Input, frame start, particle textures, the remote debugger and the interpreter join these
+    // lines as their modules land.
+    init_csol->Output("IO Init\n");
+    init_csol->Output("Process Messages\n");
+    init_csol->Output("Start Frame\n");
+    init_csol->Output("Part Create Textures\n");
+    init_csol->Output("Debug Init Remote Interface\n");
+    init_csol->Output("VM Init\n");
+    init_csol->Output("Create Load Form\n");
+    init_csol->Output("Do The Work\n");
+    const bool worked = DoTheWork();
+    if (g_totalSpineErrors > 0)
+    {
+        QXError("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+                g_totalSpineErrors, g_lastSpineError);
+    }
+    return worked;
+}
+} // namespace
+
+RunnerHookRow g_InitHooks[] = {
+    {"RomDisk::Init", InitRomDisk},
+    {"Timing_Init", Timing_Init},
+    {"InitFastCRC", InitFastCRC},
+    {"INITIALIZE_PlatformSpecific", nullptr},
+    {"INITIALIZE_Support_File", INITIALIZE_Support_File},
+    {"INITIALIZE_Graphics_Draw", nullptr},
+    {"INITIALIZE_Code_Constant", nullptr},
+    {"INITIALIZE_Graphics_Window", nullptr},
+    {"INITIALIZE_Particle_Main", nullptr},
+    {"INITIALIZE_Run_Global", nullptr},
+    {"INITIALIZE_Sound_DirectX", nullptr},
+    {"INITIALIZE_Variable_BuiltIn", nullptr},
+    {"INITIALIZE_Path", nullptr},
+    {"INITIALIZE_Score", INITIALIZE_Score},
+    {"INITIALIZE_Main", nullptr},
+    {"CCameraManager::SetupKSCFunctions", nullptr},
+    {"ProcessMessages", nullptr},
+};
+const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
+
+RunnerHookRow g_QuitHooks[] = {
+    {"CleanGestures", nullptr},
+    {"QuitQuixalFunctions", nullptr},
+    {"QuitNetworkingFunctions", nullptr},
+    {"Steam_Shutdown", nullptr},
+    {"FINALIZE_Sequence_Main", nullptr},
+    {"FINALIZE_Score", FINALIZE_Score},
+    {"FINALIZE_Code_Constant", nullptr},
+    {"FINALIZE_Code_Function", FINALIZE_Code_Function},
+    {"FINALIZE_Code_Main", nullptr},
+    {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
+    {"FINALIZE_Motion_Grid", nullptr},
+    {"FINALIZE_Room_Main", nullptr},
+    {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
+    {"FINALIZE_Run_Main", nullptr},
+    {"FINALIZE_Object_Lists", nullptr},
+    {"FINALIZE_Object_Main", FINALIZE_Object_Main},
+    {"FINALIZE_Object_Class", nullptr},
+    {"FINALIZE_Particle_Main", nullptr},
+    {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
+    {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
+    {"FINALIZE_Support_File", FINALIZE_Support_File},
+    {"FINALIZE_VertexFormats", nullptr},
+    {"FINALIZE_Graphics_Display", nullptr},
+    {"FINALIZE_Background", nullptr},
+    {"FINALIZE_Graphics_Texture", nullptr},
+    {"FINALIZE_Script_Main", nullptr},
+    {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
+    {"FINALIZE_Font_Main", nullptr},
+    {"FINALIZE_Graphics_Text", nullptr},
+    {"FINALIZE_Event_Action", nullptr},
+    {"FINALIZE_Function_File", nullptr},
+    {"FINALIZE_Timeline_Main", nullptr},
+    {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
+    {"FINALIZE_Sound", nullptr},
+    {"CProfiler::Clean", nullptr},
+    {"GR_D3D_End", nullptr},
+    {"qxDestroyWindow", DestroyMainWindow},
+    {"FINALIZE_PlatformSpecific", nullptr},
+    {"VM::Quit", nullptr},
+    {"FreeAllBuffers", FreeAllBuffers},
+    {"FreeAllObjects", FreeAllObjects},
+    {"FreeAllDataStructures", nullptr},
+    {"DoFullGC", DoFullGC},
+    {"ResetGC", ResetGC},
+};
+const int g_QuitHookCount = sizeof g_QuitHooks / sizeof g_QuitHooks[0];
+
+bool JoinArguments(int argc, char** argv, int first, std::string& out)
+{
+    out.clear();
+    for (int i = first; i < argc; ++i)
+    {
+        const char* argument = argv[i] ? argv[i] : "";
+        if (std::strchr(argument, '"')) return false;
+        bool quote = argument[0] == '\0';
+        for (const char* c = argument; *c != '\0'; ++c)
+            if (static_cast<signed char>(*c) < 33) quote = true;
+        if (quote) out += '"';
+        out += argument;
+        if (quote) out += '"';
+        out += ' ';
+    }
+    return true;
+}
+
+bool Mac_Startup()
+{
+    dbg_csol->Output("\n***************************************\n*     Quixal Games Mac Runner V0.1      "
+                     "*\n***************************************\t \n");
+    g_bGetResolution = true;
+
+    if (!g_bLaunchedFromPlayer && !g_pCommandLine)
+    {
+        std::string line;
+        bool fits = JoinArguments(g_argc, g_argv, 1, line);
+        if (fits && g_pGameName && g_pGameName[0] != '\0') fits = AppendQuotedOption(line, "-game", g_pGameName);
+        if (fits && g_DebugConsoleOutputFileName)
+            fits = AppendQuotedOption(line, "-debugoutput", g_DebugConsoleOutputFileName);
+        if (fits && g_ConsoleOutputFileName) fits = AppendQuotedOption(line, "-output", g_ConsoleOutputFileName);
+        if (!fits)
+        {
+            ShowMessage("Command line refused: an argument holds a double quote");
+            return false;
+        }
+        g_pCommandLine = QXStrDup(line.c_str());
+        init_csol->Output("CommandLine: %s\n", g_pCommandLine);
+    }
+
+    MemoryManager::Init();
+    init_csol->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::m_Total));
+    init_csol->Output("Processing command line %s\n", g_pCommandLine ? g_pCommandLine : "");
+    if (!ProcessCommandLine(g_pCommandLine))
+    {
+        ShowMessage(CommandLine_Error());
+        return false;
+    }
+    return Init() && BeginToEnd();
+}
+
+bool BeginToEnd()
+{
+    try
+    {
+        init_csol->Output("Create Error Form\n");
+        ErrorForm.Create();
+        MemoryManager::Init();
+        return g_bGetResolution ? FirstPass() : SecondPass();
+    }
+    catch (const QXKSCException& exception)
+    {
+        QXCatchKSCException(exception);
+    }
+}
+
+int Mac_Process()
+{
+    dbg_csol->Output("Game loaded: %s\n", g_pGameFileName ? g_pGameFileName : "");
+    Run_Running = false;
+    return 0;
+}
+
+void Mac_End()
+{
+    // When the game stopped itself, its room-end and game-end events run here (Run_EndGame) once
+    // the rooms land.
+    EndOfGame();
+    Quit();
+    RunGame();
+}
+
+bool Init()
+{
+    try
+    {
+        g_MMErrorHandler = MMErrorHandler;
+        for (const RunnerHookRow& hook : g_InitHooks)
+            if (hook.routine) hook.routine();
+        return true;
+    }
+    catch (const QXKSCException& exception)
+    {
+        QXCatchKSCException(exception);
+    }
+}
+
+void Quit()
+{
+    try
+    {
+        for (const RunnerHookRow& hook : g_QuitHooks)
+            if (hook.routine) hook.routine();
+        // The function table was emptied: the next pre-scan registers the families again.
+        g_KSCFunctionsRegistered = false;
+    }
+    catch (const QXKSCException& exception)
+    {
+        QXCatchKSCException(exception);
+    }
+}
+
+bool RunnerLoadGame()
+{
+    init_csol->Output("RunnerLoadGame: %s\n", g_pGameName ? g_pGameName : "");
+    if (!g_pGameName || g_pGameName[0] == '\0')
+    {
+        ShowMessage("No game data file was named");
+        return false;
+    }
+    const std::string path = ResolveGamePath(g_pGameName);
+    init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
+    ReplaceText(g_pGameFileName, path.c_str());
+    ReplaceText(g_pGameName, path.c_str());
+
+    LoadGameIni(path);
+    LoadDebugSideFile(path);
+
+    init_csol->Output("Reading File %s\n", path.c_str());
+    memLogPushContext("WAD file");
+    int length = 0;
+    char* bytes = path.empty() ? nullptr : LoadSave::_ReadFile(path.c_str(), &length);
+    memLogPopContext();
+    if (!bytes)
+    {
+        rel_csol->Output("FAILED to load File %s\n", path.c_str());
+        char message[1024];
+        std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_pGameName);
+        ShowMessage(message);
+        return false;
+    }
+    init_csol->Output("Loaded File %s(%d)\n", path.c_str(), length);
+    MemoryManager::Free(g_pGameFileBuffer);
+    g_pGameFileBuffer = reinterpret_cast<uint8_t*>(bytes);
+    g_GameFileLength = length;
+    g_GameFileSize = length + 128;
+    if (length >= 4 && (std::memcmp(bytes, "FORM", 4) == 0 || std::memcmp(bytes, "MROF", 4) == 0))
+        init_csol->Output("IFF wad found\n");
+    if (!g_pOrigName) g_pOrigName = QXStrDup(g_pGameName);
+    return true;
+}
+
+bool RunnerLoadWad()
+{
+    init_csol->Output("LoadGameData()\n");
+    return LoadGameData(g_pGameFileBuffer, static_cast<uint64_t>(g_GameFileLength));
+}
+
+bool DoTheWork()
+{
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    InitFastCRC();
+    if (!RunnerLoadWad())
+    {
+        ReportLoadFailure();
+        return false;
+    }
+    Variable_Global_Init();
+    init_csol->Output("PrepareGame()\n");
+    if (!PrepareGame()) return false;
+    init_csol->Output("Run_Start\n");
+    StartRun();
+    return true;
+}
+
+bool InitGraphics()
+{
+    init_csol->Output("GR_D3D_Init()\n");
+    if (!Host_InitGraphics()) return false;
+    init_csol->Output("Background_InitTextures()\n");
+    init_csol->Output("Sprite_InitTextures()\n");
+    return true;
+}
+
+void EndOfGame()
+{
+    // Input and sound shut-down and the profiler's report join here as their modules land.
+}
+
+void RunGame()
+{
+    if (!g_pExitGame || g_pExitGame[0] == '\0') return;
+    std::string line;
+    const bool quoted = AppendQuotedOption(line, "-game", g_pExitGame);
+    QXStrFree(g_pExitGame);
+    g_pExitGame = nullptr;
+    if (!quoted || line.size() >= 4096)
+    {
+        dbg_csol->Output("The game to run at exit cannot be named on a command line\n");
+        return;
+    }
+    line.pop_back();
+    aborterror = false;
+    ReplaceText(g_pCommandLine, line.c_str());
+    g_bLaunchedFromPlayer = false;
+    g_ReStart = true;
+}
+
+void FINALIZE_Runner_Form()
+{
+    // The header and every table that pointed into the data file are gone by now.
+    Header_Free();
+    MemoryManager::Free(g_pGameFileBuffer);
+    g_pGameFileBuffer = nullptr;
+    g_GameFileLength = 0;
+    FreeDebugInfo();
+}
+
+void MMErrorHandler(const char* text, bool)
+{
+    QXError("%s", text ? text : "");
+}
+
+bool Ini_ReadBool(IniFile* ini, const char* section, const char* key, bool fallback)
+{
+    const char* value = ini ? ini->ReadString(section, key, nullptr) : nullptr;
+    if (!value) return fallback;
+    if (std::strcmp(value, "True") == 0) return true;
+    if (std::strcmp(value, "False") == 0) return false;
+    return std::atoi(value) != 0;
+}
+
+void Platform_Setup(IniFile* ini)
+{
+    if (!ini) return;
+    if (const char* name = ini->ReadString("Mac", "DisplayName", nullptr)) Host_SetGameName(name);
+    if (const char* copyright = ini->ReadString("Mac", "Copyright", nullptr)) Host_SetCopyright(copyright);
+    g_MajorVersion = ini->ReadInt("Mac", "MajorVersion", g_MajorVersion);
+    g_MinorVersion = ini->ReadInt("Mac", "MinorVersion", g_MinorVersion);
+    g_BuildVersion = ini->ReadInt("Mac", "BuildVersion", g_BuildVersion);
+
+    const char* const keys[4] = {"OrientLandscape", "OrientPortrait", "OrientLandscapeFlipped",
+                                 "OrientPortraitFlipped"};
+    for (int i = 0; i < 4; ++i)
+        g_OrientationAllowed[i] = Ini_ReadBool(ini, "Mac", keys[i], g_OrientationAllowed[i]);
+
+    if (ini->ReadInt("Mac", "Debug", 0) != 0) EnableDebugMode();
+    g_fVMTrace = ini->ReadInt("Mac", "Trace", g_fVMTrace ? 1 : 0) != 0;
+}

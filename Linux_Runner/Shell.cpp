@@ -1,0 +1,106 @@
+// The application shell and its engine-state machine.
+#include "Linux_Runner/Shell.h"
+
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/TextUtils.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/RefString.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Run/CommandLine.h"
+#include "Files/Run/Runner.h"
+#include "Linux_Runner/Host/Host.h"
+
+namespace
+{
+struct ShellRun
+{
+    EngineState state = EngineState_EngineStartup;
+    int status = 0;
+    int frames = 0;
+};
+
+// The data file: the "-game" name, else "game.ios" in the bundle. A name that is a file is used
+// as given; any other "-game" name is looked up in the bundle and then the save area when the
+// data file is read.
+void ChooseGame()
+{
+    if (g_pGameName && g_pGameName[0] != '\0') return;
+    const std::string bundled = LoadSave::BundleFolder() + "/game.ios";
+    QXStrFree(g_pGameName);
+    g_pGameName = QXStrDup(bundled.c_str());
+}
+
+void Step(ShellRun& run)
+{
+    switch (run.state)
+    {
+    case EngineState_EngineStartup:
+        if (!Mac_Startup())
+        {
+            run.status = 1;
+            run.state = EngineState_AppQuit;
+            return;
+        }
+        run.state = EngineState_GameBegin;
+        return;
+    case EngineState_GameBegin:
+        g_ReStart = false;
+        run.state = EngineState_GameRunning;
+        BeginToEnd();
+        if (!Run_Running)
+        {
+            Mac_End();
+            run.status = 1;
+            run.state = EngineState_AppQuit;
+        }
+        return;
+    case EngineState_GameRunning:
+        Mac_Process();
+        ++run.frames;
+        if (Run_Running) return;
+        Mac_End();
+        if (g_ReStart)
+        {
+            // A follow-on game starts over from its command line: its data file must be read
+            // and pre-scanned before the second pass.
+            g_FirstRun = false;
+            run.state = EngineState_EngineStartup;
+            return;
+        }
+        run.state = EngineState_AppQuit;
+        return;
+    case EngineState_AppQuit:
+        return;
+    }
+}
+} // namespace
+
+int Shell_Run(int argc, char** argv)
+{
+    g_argc = argc;
+    g_argv = argv;
+    g_pShowMessageHook = Host_ShowMessage;
+
+    std::string line;
+    if (!JoinArguments(argc, argv, 0, line))
+    {
+        ShowMessage("Command line refused: an argument holds a double quote");
+        return 1;
+    }
+    if (!ProcessCommandLine(line.c_str()))
+    {
+        ShowMessage(CommandLine_Error());
+        return 1;
+    }
+    ChooseGame();
+
+    ShellRun run;
+    while (run.state != EngineState_AppQuit)
+        Step(run);
+    if (run.status == 0) run.status = g_ReturnCode;
+    dbg_csol->Output("runner: %d frame%s run, exit status %d\n", run.frames, run.frames == 1 ? "" : "s",
+                     run.status);
+    return run.status;
+}
