@@ -52,10 +52,12 @@ using DeletePropertyFn = void (*)(QXObjectBase* object, RValue* result, const ch
 using DefineOwnPropertyFn = int (*)(QXObjectBase* object, const char* name, RValue* descriptor,
                                     bool throwOnReject);
 
-// A method routine: compiled script functions, property getters and setters. Arguments are
-// borrowed pointers; the routine writes `result` and returns it.
-using QXMethodRoutine = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc,
-                                    RValue** args);
+// A method routine, the compiled calling form: compiled script functions, method bodies,
+// property getters and setters. Arguments are borrowed pointers; the routine writes `result`
+// and returns it. QXRValue (Files/Code/QXKSC.h) is an RValue with operators, same layout.
+struct QXRValue;
+using QXMethodRoutine = QXRValue& (*)(CInstance* self, CInstance* other, QXRValue& result, int argc,
+                                      QXRValue** args);
 
 // Property hash: variable id -> value cell (16 bytes from the cell pool), 8 buckets at first.
 using PropertyHash = CHashMap<int, RValue*, 3>;
