@@ -60,8 +60,14 @@ constexpr ChainLayout kFunctionChainNewer{0, 32, false};
 constexpr ChainLayout kFunctionChainOlder{4, 32, false};
 
 // Writes `id` into the `count` references of the chain that starts at file offset `first`.
-bool PatchChain(WadReader& wad, uint64_t first, uint32_t count, int32_t id, const ChainLayout& layout)
+// Every reference is a word of its own, so one chunk's chains hold at most a quarter of the
+// file's bytes in references: `budget` counts down what is left, which also ends a chain that
+// runs in a circle.
+bool PatchChain(WadReader& wad, uint64_t first, uint32_t count, int32_t id, const ChainLayout& layout,
+                uint64_t& budget)
 {
+    if (count > budget) return wad.Fail("reference count beyond the bytes", first);
+    budget -= count;
     uint64_t reference = first;
     for (uint32_t i = 0; i < count; ++i)
     {
@@ -121,6 +127,7 @@ bool NewerVariables(WadReader& wad, const WadChunk& c)
     init_csol->Output("got %d instance variables\n", instances);
     init_csol->Output("got %d local variables\n", locals);
     if (g_fIsJSProject) Code_Variable_Find_Set("arguments", VARIABLE_SCOPE_SELF, kArgumentsVariableId);
+    uint64_t budget = wad.length / 4;
 
     for (uint64_t at = 12; c.length - at >= 20; at += 20)
     {
@@ -134,7 +141,7 @@ bool NewerVariables(WadReader& wad, const WadChunk& c)
         if (!wad.Text(nameAt, name) || !wad.I32(c, at + 4, kind) || !wad.I32(c, at + 8, id) ||
             !wad.U32(c, at + 12, count) || !wad.U32(c, at + 16, first) ||
             !ResolveVariable(wad, name, kind, id, resolved) ||
-            !PatchChain(wad, first, count, resolved, kVariableChainNewer))
+            !PatchChain(wad, first, count, resolved, kVariableChainNewer, budget))
             return false;
     }
     wad.record = -1;
@@ -143,6 +150,7 @@ bool NewerVariables(WadReader& wad, const WadChunk& c)
 
 bool OlderVariables(WadReader& wad, const WadChunk& c)
 {
+    uint64_t budget = wad.length / 4;
     for (uint64_t at = 0; c.length - at >= 12; at += 12)
     {
         wad.record = static_cast<int64_t>(at / 12);
@@ -153,14 +161,14 @@ bool OlderVariables(WadReader& wad, const WadChunk& c)
             return false;
         const int32_t resolved = Code_Variable_Find(name);
         if (resolved < 0) return FailUnresolved(wad, wad.record, "variable", name);
-        if (!PatchChain(wad, first, count, resolved, kVariableChainOlder)) return false;
+        if (!PatchChain(wad, first, count, resolved, kVariableChainOlder, budget)) return false;
     }
     wad.record = -1;
     return true;
 }
 
 // One FUNC entry at payload position `at`.
-bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLayout& layout)
+bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLayout& layout, uint64_t& budget)
 {
     uint32_t nameAt = 0, count = 0, first = 0;
     const char* name = nullptr;
@@ -169,7 +177,7 @@ bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLa
         return false;
     int id = -1;
     if (!Code_Function_Find(name, &id) || id < 0) return FailUnresolved(wad, wad.record, "function", name);
-    return PatchChain(wad, first, count, id, layout);
+    return PatchChain(wad, first, count, id, layout, budget);
 }
 
 // Rewrites the older instruction set of the bytecode [start, start + length) in place.
@@ -277,12 +285,13 @@ bool Code_Patch(WadReader& wad, const WadChunk& c)
 
 bool FUNC_Load(WadReader& wad, const WadChunk& c)
 {
+    uint64_t budget = wad.length / 4;
     if (!g_subFunctionsOption)
     {
         for (uint64_t at = 0; c.length - at >= 12; at += 12)
         {
             wad.record = static_cast<int64_t>(at / 12);
-            if (!FunctionEntry(wad, c, at, kFunctionChainOlder)) return false;
+            if (!FunctionEntry(wad, c, at, kFunctionChainOlder, budget)) return false;
         }
         wad.record = -1;
         return true;
@@ -292,7 +301,7 @@ bool FUNC_Load(WadReader& wad, const WadChunk& c)
     for (uint32_t i = 0; i < count; ++i)
     {
         wad.record = i;
-        if (!FunctionEntry(wad, c, 4 + 12ull * i, kFunctionChainNewer)) return false;
+        if (!FunctionEntry(wad, c, 4 + 12ull * i, kFunctionChainNewer, budget)) return false;
     }
     wad.record = -1;
     return Code_Variable_Read_Local_Names(wad, c, 4 + 12ull * count);

@@ -12,6 +12,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Sprites.h"
+#include "support/GameDataTeardown.h"
 #include "support/WadTestReaders.h"
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
@@ -36,6 +37,63 @@ std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
         Pack_RawChunk(file, "DAFL", {});
         Pack_RawChunk(file, "STAT", {1, 2, 3, 4});
         seeds.push_back(file.Build());
+    }
+    for (int version : {8, 17})
+    {
+        // The code tables, in the older and the newer layout: names and reference words live in
+        // an ignored chunk; the tables point into it once the layout is known.
+        PackFile file;
+        PackHeader header;
+        header.version = version;
+        Pack_Header(file, header);
+        const bool newer = version > 14;
+        Pack_RawChunk(file, "CODE", std::vector<uint8_t>(8));
+        Pack_RawChunk(file, "VARI", std::vector<uint8_t>(newer ? 32 : 36));
+        Pack_RawChunk(file, "FUNC", std::vector<uint8_t>(newer ? 20 : 12));
+        std::vector<uint8_t> data(48);
+        const char names[] = "speed\0\0\0buffer_create\0\0\0";
+        data.insert(data.end(), names, names + sizeof names - 1);
+        Pack_RawChunk(file, "DAFL", data);
+        std::vector<uint8_t> bytes = file.Build();
+        const uint32_t at = static_cast<uint32_t>(Pack_FindChunk(bytes, "DAFL"));
+        const uint32_t code = static_cast<uint32_t>(Pack_FindChunk(bytes, "CODE"));
+        const uint32_t vari = static_cast<uint32_t>(Pack_FindChunk(bytes, "VARI"));
+        const uint32_t func = static_cast<uint32_t>(Pack_FindChunk(bytes, "FUNC"));
+        // DAFL: a code entry {name 0, length 8, code: old compare, then a reference pair} at 0,
+        // variable references at 16 and 24, a function reference at 32, the texts at 48 and 56.
+        const uint32_t dataWords[] = {0, 8, 19u << 24, 0, 0, 0xA0000008u, 0, 0x12345678u, 0, 0, 0, 0};
+        for (uint32_t i = 0; i < 12; ++i)
+            Pack_PokeU32(bytes, at + 4 * i, dataWords[i]);
+        if (newer)
+        {
+            Pack_PokeU32(bytes, at + 12, 8); // the code sits 8 bytes after the entry's offset field
+            Pack_PokeU32(bytes, at + 16, 0);
+        }
+        Pack_PokeU32(bytes, code, 1);
+        Pack_PokeU32(bytes, code + 4, at);
+        const uint32_t variEntry = newer ? vari + 12 : vari;
+        if (newer) Pack_PokeU32(bytes, vari + 4, 1);
+        Pack_PokeU32(bytes, variEntry, at + 48);
+        if (newer)
+        {
+            Pack_PokeU32(bytes, variEntry + 4, uint32_t(-1));
+            Pack_PokeU32(bytes, variEntry + 8, 3);
+            Pack_PokeU32(bytes, variEntry + 12, 2);
+            Pack_PokeU32(bytes, variEntry + 16, at + 16);
+        }
+        else
+        {
+            Pack_PokeU32(bytes, variEntry + 4, 2);
+            Pack_PokeU32(bytes, variEntry + 8, at + 16);
+            for (uint32_t k = 1; k < 3; ++k)
+                Pack_PokeU32(bytes, vari + 12 * k, at + 48);
+        }
+        const uint32_t funcEntry = newer ? func + 4 : func;
+        if (newer) Pack_PokeU32(bytes, func, 1);
+        Pack_PokeU32(bytes, funcEntry, at + 56);
+        Pack_PokeU32(bytes, funcEntry + 4, 1);
+        Pack_PokeU32(bytes, funcEntry + 8, newer ? at + 36 : at + 32);
+        seeds.push_back(bytes);
     }
     {
         // Sprites with their page entries and pages.
@@ -76,6 +134,7 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
         // The tables point into the copy, which goes now.
         Sprite_Init();
         Texture_FreePages();
+        GameData_FreeObjects();
     }
     init_csol = savedInit;
     dbg_csol = savedDebug;

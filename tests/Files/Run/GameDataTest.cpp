@@ -8,48 +8,20 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Option/Option_Main.h"
+#include "Files/Run/CodeTables.h"
+#include "Files/Run/CommandLine.h"
 #include "Files/Run/GameData.h"
+#include "Files/Run/Header.h"
+#include "Files/Support/Timing.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
-#include "support/CaptureConsole.h"
-#include "support/WadTestReaders.h"
+#include "support/GameDataWalk.h"
 
 namespace
 {
-// Routes the start-up and debug consoles into captures for the test's lifetime.
-class WalkFixture : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_savedInit = init_csol;
-        m_savedDebug = dbg_csol;
-        init_csol = &startup;
-        dbg_csol = &debug;
-    }
-    void TearDown() override
-    {
-        init_csol = m_savedInit;
-        dbg_csol = m_savedDebug;
-    }
-
-    // Both walks over `bytes`; the load runs only after a successful pre-scan.
-    bool Walk(std::vector<uint8_t>& bytes)
-    {
-        uint8_t* data = bytes.empty() ? nullptr : bytes.data();
-        std::vector<uint8_t> empty(1);
-        if (!data) data = empty.data();
-        return GetResolution(data, bytes.size()) && LoadGameData(data, bytes.size());
-    }
-
-    CaptureConsole startup;
-    CaptureConsole debug;
-    TestChunkReaders readers;
-
-private:
-    tagIConsole* m_savedInit = nullptr;
-    tagIConsole* m_savedDebug = nullptr;
-};
+using WalkFixture = GameDataWalk;
 
 // The file most tests start from: every chunk the packer writes.
 std::vector<uint8_t> FullFile()
@@ -81,20 +53,29 @@ TEST_F(WalkFixture, HeadersOfEveryVersionReadBackFieldByField)
     {
         int version;
         int32_t runtimeMajor;
-        uint32_t roomOrderAt;
+        bool inAWindow;
         bool hasDisplayName;
-        uint32_t steamAppId;   // expected: 0 when the version has no such field
-        uint32_t debuggerPort; // likewise
-        bool speedRead;
+        uint64_t classifications; // expected
+        int32_t steamAppId;       // expected: 0 when the version has no such field
+        int32_t debuggerPort;     // likewise
+        float speed;              // expected: 0 when the file has none
+        uint32_t flags;           // expected screen flags
     } cases[] = {
-        {8, 2, 100, false, 0, 0, false},      {10, 2, 104, true, 0, 0, false},
-        {11, 2, 112, true, 0, 0, false},      {12, 2, 120, true, 0, 0, false},
-        {13, 2, 124, true, 480, 0, false},    {14, 2, 128, true, 480, 6510, true},
-        {14, 1, 128, true, 480, 6510, false}, {17, 2, 128, true, 480, 6510, true},
+        {8, 2, false, false, ~0ull, 0, 0, 0.0f, 0x1001},
+        {10, 2, false, true, ~0ull, 0, 0, 0.0f, 0x1001},
+        {11, 2, false, true, ~0ull, 0, 0, 0.0f, 0x1001},
+        {12, 2, false, true, 0x0123456789ABCDEFull, 0, 0, 0.0f, 0x1001},
+        {13, 2, false, true, 0x0123456789ABCDEFull, 480, 0, 0.0f, 0x1001},
+        {14, 2, false, true, 0x0123456789ABCDEFull, 480, 6510, 30.0f, 0x1001},
+        {14, 1, false, true, 0x0123456789ABCDEFull, 480, 6510, 0.0f, 0x1001},
+        {17, 2, false, true, 0x0123456789ABCDEFull, 480, 6510, 30.0f, 0x1001},
+        // "-inawindow" clears the full-screen bit and nothing else.
+        {17, 2, true, true, 0x0123456789ABCDEFull, 480, 6510, 30.0f, 0x1000},
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE("version " + std::to_string(c.version) + ", runtime " + std::to_string(c.runtimeMajor));
+        SCOPED_TRACE("version " + std::to_string(c.version) + ", runtime " + std::to_string(c.runtimeMajor) +
+                     (c.inAWindow ? ", in a window" : ""));
         PackFile file;
         PackHeader header;
         header.version = c.version;
@@ -113,42 +94,58 @@ TEST_F(WalkFixture, HeadersOfEveryVersionReadBackFieldByField)
         Pack_Header(file, header);
         std::vector<uint8_t> bytes = file.Build();
 
-        g_decoded = DecodedWad{};
+        g_fInAWindow = c.inAWindow;
+        g_GameTimer.SetFrameRate(0.0);
         ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
-        const DecodedHeader& h = g_decoded.header;
-        EXPECT_EQ(g_decoded.headersRead, 2);
-        EXPECT_EQ(h.version, c.version);
-        EXPECT_EQ(h.isTarn, c.runtimeMajor > 1);
-        EXPECT_EQ(h.config, nullptr);
-        EXPECT_EQ(h.gameId, 77u);
-        EXPECT_STREQ(h.projectName, "Survival");
-        EXPECT_EQ(h.width, 1280u);
-        EXPECT_EQ(h.height, 720u);
-        EXPECT_EQ(h.flags, 0x1001u);
-        EXPECT_STREQ(h.displayName, c.hasDisplayName ? "Survival Game" : nullptr);
-        EXPECT_EQ(h.functionClassifications, c.version >= 12 ? 0x0123456789ABCDEFull : ~0ull);
-        EXPECT_EQ(h.steamAppId, c.steamAppId);
-        EXPECT_EQ(h.debuggerPort, c.debuggerPort);
-        EXPECT_EQ(h.roomOrderAt, c.roomOrderAt);
-        EXPECT_EQ(h.roomOrder, (std::vector<int32_t>{4, 0, 9}));
-        EXPECT_EQ(h.speedRead, c.speedRead);
-        EXPECT_EQ(h.gameSpeed, c.speedRead ? 30.0f : 0.0f);
+        EXPECT_EQ(g_wadVersion, c.version);
+        EXPECT_EQ(g_isTarn, c.runtimeMajor > 1);
+        EXPECT_EQ(g_subFunctionsOption, c.version > 14);
+        EXPECT_EQ(g_fileVersion, 800);
+        EXPECT_STREQ(g_pGameConfigName, "Default");
+        EXPECT_STREQ(g_pGameProjectName, "Survival");
+        EXPECT_EQ(Game_Id, 77);
+        EXPECT_EQ(g_InitialScreenSizeX, 1280);
+        EXPECT_EQ(g_InitialScreenSizeY, 720);
+        EXPECT_EQ(g_InitialScreenFlags, c.flags);
+        EXPECT_STREQ(g_pGameDisplayName, c.hasDisplayName ? "Survival Game" : nullptr);
+        EXPECT_EQ(g_FunctionClassifications, c.classifications);
+        EXPECT_EQ(g_SteamAppId, c.steamAppId);
+        EXPECT_EQ(g_DebuggerPort, c.debuggerPort);
+        ASSERT_EQ(g_HeaderRoomOrderCount, 3);
+        EXPECT_EQ(std::vector<int32_t>(g_pHeaderRoomOrder, g_pHeaderRoomOrder + 3), (std::vector<int32_t>{4, 0, 9}));
+        EXPECT_EQ(g_WadGameSpeed, c.speed);
+        EXPECT_EQ(g_GameTimer.m_FrameRate, c.speed);
     }
+}
+
+// Up to version 7 the room order sits at byte 44, where later versions keep the runtime major
+// version: those files never use the newer layout.
+TEST_F(WalkFixture, VersionSevenHeaderKeepsTheOlderLayout)
+{
+    std::vector<uint8_t> payload(56, 0);
+    payload[1] = 7;                       // file version
+    payload[44] = 2;                      // room-order count (read as a major version it would be 2)
+    payload[48] = 5, payload[52] = 6;     // rooms 5 and 6
+    PackFile file;
+    Pack_RawChunk(file, "GEN7", payload);
+    std::vector<uint8_t> bytes = file.Build();
+    ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
+    EXPECT_EQ(g_wadVersion, 7);
+    EXPECT_FALSE(g_isTarn);
+    EXPECT_EQ(g_fileVersion, 700);
+    EXPECT_STREQ(g_pGameConfigName, "Default");
+    ASSERT_EQ(g_HeaderRoomOrderCount, 2);
+    EXPECT_EQ(g_pHeaderRoomOrder[0], 5);
+    EXPECT_EQ(g_pHeaderRoomOrder[1], 6);
 }
 
 TEST_F(WalkFixture, EveryPackedChunkReadsBack)
 {
     PackFile file;
     Pack_Header(file, PackHeader{});
-    PackOptions newer;
-    newer.showCursor = false;
-    newer.disableSandbox = true;
-    newer.useRearTouch = true;
-    newer.creationEventOrder = true;
-    newer.windowColour = 0x123456;
-    newer.loadImage = 8;
-    newer.constants = {{"@@DrawColour", "0xFF00"}, {"VersionMajor", "3"}, {"Shared", "Shared"}};
-    Pack_Options(file, newer);
+    PackOptions options;
+    options.constants = {{"@@DrawColour", "0xFF00"}, {"VersionMajor", "3"}, {"Shared", "Shared"}};
+    Pack_Options(file, options);
     Pack_Scripts(file,
                  {PackScript{"ksc_Script_a", 2}, std::nullopt, PackScript{"ksc_Script_b", 0x80000001u}});
     Pack_GlobalScripts(file, {1, 0, 1});
@@ -157,37 +154,20 @@ TEST_F(WalkFixture, EveryPackedChunkReadsBack)
     std::vector<uint8_t> bytes = file.Build();
 
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
-    ASSERT_TRUE(g_decoded.options.has_value());
-    EXPECT_EQ(*g_decoded.options, newer);
     EXPECT_EQ(g_decoded.scripts,
               (std::vector<std::optional<PackScript>>{PackScript{"ksc_Script_a", 2}, std::nullopt,
                                                       PackScript{"ksc_Script_b", 0x80000001u}}));
     EXPECT_EQ(g_decoded.globalRows, (std::vector<uint32_t>{1, 0, 1}));
     EXPECT_EQ(g_decoded.gameEndRows, (std::vector<uint32_t>{2}));
-    EXPECT_EQ(g_decoded.functionCount, 0u);
-    EXPECT_EQ(g_decoded.localNameRecords, 0u);
-    EXPECT_EQ(g_decoded.chunksLoaded,
-              (std::vector<std::string>{"GEN8", "OPTN", "SCPT", "GLOB", "VTEN", "FUNC"}));
+    EXPECT_EQ(option_const_numb, 2);
+    EXPECT_EQ(Draw_Color, 0xFF00);
 
     // Each text once: "Shared" as a name and a value is one string-table entry at one offset.
-    std::vector<std::string> strings(g_decoded.strings.begin(), g_decoded.strings.end());
-    EXPECT_EQ(std::count(strings.begin(), strings.end(), "Shared"), 1);
-    // "Game" (project and display name), four other option texts, "Shared", two script names.
-    EXPECT_EQ(strings.size(), 8u);
-    const int64_t options = Pack_FindChunk(bytes, "OPTN");
-    EXPECT_EQ(U32At(bytes, options + 64 + 16), U32At(bytes, options + 64 + 20));
-
-    // The legacy layout carries the same switches (it has no touch or sandbox fields).
-    PackFile legacyFile;
-    Pack_Header(legacyFile, PackHeader{});
-    PackOptions legacy = newer;
-    legacy.legacyLayout = true;
-    legacy.useRearTouch = legacy.disableSandbox = false;
-    Pack_Options(legacyFile, legacy);
-    std::vector<uint8_t> legacyBytes = legacyFile.Build();
-    ASSERT_TRUE(Walk(legacyBytes)) << LoadGameData_Error();
-    EXPECT_EQ(*g_decoded.options, legacy);
-    EXPECT_EQ(U32At(legacyBytes, Pack_FindChunk(legacyBytes, "OPTN") + 140), 3u);
+    // "Game" (project and display name), three other option texts, "Shared", two script names.
+    EXPECT_EQ(g_QXStringCount, 8);
+    const int64_t optn = Pack_FindChunk(bytes, "OPTN");
+    EXPECT_EQ(U32At(bytes, optn + 64 + 16), U32At(bytes, optn + 64 + 20));
+    EXPECT_NE(startup.text.find("ID_STRG\n"), std::string::npos);
 }
 
 TEST_F(WalkFixture, SameCallsGiveTheSameBytes)
@@ -258,7 +238,14 @@ TEST_F(WalkFixture, MinimalFileMatchesTheHandWrittenListing)
     std::vector<uint8_t> bytes = file.Build();
     EXPECT_EQ(bytes, expected);
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
-    EXPECT_EQ(g_decoded.strings.size(), 1u);
+    EXPECT_EQ(g_QXStringCount, 1);
+    EXPECT_EQ(Game_Id, 0x2A);
+    EXPECT_EQ(Game_GUID[15], 16);
+    EXPECT_EQ(g_MD5CRC, 0xCAFEF00Du);
+    EXPECT_EQ(g_WadDateTime, 0x0000000100000002ll);
+    EXPECT_EQ(g_RoomMaxId, 100005);
+    EXPECT_EQ(g_RoomMaxTileId, 10000002);
+    EXPECT_TRUE(g_DebugBuild);
 }
 
 // Every damaged file fails naming the chunk, the fault and the offset, never as a success.
@@ -382,12 +369,16 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"OPTN", "SCPT", "GLOB", "VTEN", "FUNC", "ROOM", "BGND", "CODE"})
+    for (const char* tag : {"SCPT", "GLOB", "VTEN", "ROOM", "BGND", "OBJT"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
         EXPECT_EQ(row->load, Chunk_NotSupportedYet) << tag;
     }
+    for (const char* tag : {"GEN8", "GEN7", "GENL", "CODE", "STRG", "VARI"})
+        EXPECT_NE(Chunk_Find(tag)->prescan, Chunk_Skip) << tag;
+    for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC"})
+        EXPECT_NE(Chunk_Find(tag)->load, Chunk_NotSupportedYet) << tag;
     for (const char* tag : {"STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         EXPECT_EQ(Chunk_Find(tag)->load, Chunk_Skip) << tag;
     EXPECT_EQ(Chunk_Find("ZZZZ"), nullptr);
