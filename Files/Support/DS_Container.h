@@ -1,0 +1,122 @@
+#pragma once
+// What every ds_* container (stack, queue, list, map, priority queue, grid) shares: the collector
+// proxy that stands for a container holding collected values, the store rule, the hooks through
+// which list and map clears reach the handle tables and the container lock, and the guard that
+// stops walks along container marks from going round a cycle.
+//
+// Containers are plain engine objects used from the main thread; the map calls that other
+// threads make run under the container lock, and store only strings and numbers.
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+#include "Files/Instance/ObjectBase.h"
+
+class CDS_Map;
+class CDS_List;
+class CStream;
+
+// Container kind codes, shared by the proxies and the handle tables.
+enum DSKind : int32_t
+{
+    DS_KIND_DETACHED = -1, // a proxy whose container let it go
+    DS_KIND_MAP = 1,
+    DS_KIND_LIST = 2,
+    DS_KIND_STACK = 3,
+    DS_KIND_QUEUE = 4,
+    DS_KIND_GRID = 5,
+    DS_KIND_PRIORITY = 6,
+};
+
+// The collected object that stands for one container once it stores an array, object or
+// accessor: a global object while attached, whose marking walks the container's values, and the
+// context-stack entry of every store, so the write barrier charges stored objects to it. The
+// container does not own it: once detached it is garbage that the collector frees.
+class DS_GCProxy : public QXObjectBase
+{
+public:
+    int32_t m_containerKind; // DSKind
+    void* m_pContainer;      // the CDS_* object of that kind; null once detached
+
+    // Registered in generation 0 as object type 6 and added to the global objects.
+    DS_GCProxy(int32_t kind, void* container);
+    ~DS_GCProxy() override;
+
+    // The base marking; a newly marked attached proxy pends every value its container holds.
+    bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
+    // Both release the variables and delete the proxy.
+    void Free(bool keepSmallHash) override;
+    void ThreadFree(bool keepSmallHash, GCContext* context) override;
+
+    // Kind -1, no container, no longer a global object.
+    void Detach();
+};
+
+// True for the values a container needs a proxy for: arrays, objects and accessors.
+bool DS_NeedsProxy(const RValue* value);
+// Makes `proxy` for `container` of `kind` when there is none and `value` needs one.
+void DS_EnsureProxy(DS_GCProxy*& proxy, int32_t kind, void* container, const RValue* value);
+// Detaches `proxy` when there is one and forgets it.
+void DS_DetachProxy(DS_GCProxy*& proxy);
+// The store rule: `slot` receives a copy of `value` (kind word and flags whole, so container
+// marks travel) and its old string or array reference is released; `proxy` (may be null) is on
+// the context stack while the copy meets the write barrier. Safe when `value` is `slot`.
+void DS_StoreValue(RValue* slot, const RValue* value, DS_GCProxy* proxy);
+
+// The handle tables of maps and lists and the container lock, as list and map clears need them.
+// The module that owns the tables installs the hooks at start-up; while one is null, marks name
+// no container and no lock is taken.
+struct DS_TableHooks
+{
+    // Takes and releases one level of the container lock (recursive).
+    void (*lock)();
+    void (*unlock)();
+    // The container at `handle`; null for a handle outside the table or an empty slot.
+    CDS_Map* (*findMap)(int32_t handle);
+    CDS_List* (*findList)(int32_t handle);
+    // Empties the slot at `handle`; the caller deletes the container it held.
+    void (*forgetMap)(int32_t handle);
+    void (*forgetList)(int32_t handle);
+};
+extern DS_TableHooks g_DSTableHooks;
+
+// Holds the container lock (through the hooks) for a scope, so a runtime error releases it.
+class DS_HookLock
+{
+public:
+    DS_HookLock();
+    ~DS_HookLock();
+    DS_HookLock(const DS_HookLock&) = delete;
+    DS_HookLock& operator=(const DS_HookLock&) = delete;
+};
+
+// The containers that walks along container marks (clear, destruction, JSON encoding) are inside
+// on this thread. A walk enters each container before it follows the marks of its values and
+// skips a mark naming a container it is inside, so a map added to itself, or a list and a map
+// marking each other, are walked once.
+class DS_MarkWalk
+{
+public:
+    // Enters `container` (any container object) for the life of the guard.
+    explicit DS_MarkWalk(const void* container);
+    ~DS_MarkWalk();
+    DS_MarkWalk(const DS_MarkWalk&) = delete;
+    DS_MarkWalk& operator=(const DS_MarkWalk&) = delete;
+    // True while some walk on this thread is inside `container`.
+    static bool IsInside(const void* container);
+};
+
+// The handle a marked value names: numbers truncated, strings parsed without raising an error;
+// false for an unmarked value or one that names nothing.
+bool DS_MarkedHandle(const RValue* value, int32_t* handle);
+// The clear of a list or map meeting a marked value: the map (map mark, tested first) or list
+// the value names is removed from its table and destroyed, unless its slot is empty or a walk
+// on this thread is inside it. Call under the container lock.
+void DS_DestroyMarked(const RValue* value);
+
+// Text-form plumbing shared by the containers.
+// A new stream holding the bytes of a container text, at position 0.
+void DS_DecodeText(CStream* stream, const char* text);
+// The stream's bytes as a new engine-heap hexadecimal text (free with MemoryManager::Free).
+char* DS_EncodeText(CStream* stream);
+// True when `count` records of at least `bytesEach` bytes can still be in the stream.
+bool DS_CountFits(const CStream* stream, int64_t count, int64_t bytesEach);
