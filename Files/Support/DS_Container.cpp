@@ -165,6 +165,23 @@ void DS_StoreValue(RValue* slot, const RValue* value, DS_GCProxy* proxy)
     *slot = copy;
 }
 
+void DS_ShareProxy(DS_GCProxy*& proxy, const DS_GCProxy* sourceProxy, int32_t kind, void* container)
+{
+    if (!proxy && sourceProxy) proxy = new DS_GCProxy(kind, container);
+}
+
+bool DS_AssignSlots(RValue*& values, int32_t& capacity, int32_t ownUsed, const RValue* source,
+                    int32_t sourceCapacity, DS_GCProxy* proxy)
+{
+    // Own values the copy does not reach would keep their references.
+    for (int32_t i = sourceCapacity; i < ownUsed; ++i)
+        FREE_RValue(&values[i]);
+    if (!DS_GrowSlots(values, capacity, sourceCapacity)) return false;
+    for (int32_t i = 0; i < sourceCapacity; ++i)
+        DS_StoreValue(&values[i], &source[i], proxy);
+    return true;
+}
+
 bool DS_GrowSlots(RValue*& values, int32_t& capacity, int64_t slots)
 {
     if (slots < 0) slots = 0;
@@ -284,6 +301,34 @@ bool DS_CountFits(const CStream* stream, int64_t count, int64_t bytesEach)
     return count >= 0 && left >= 0 && count * bytesEach <= left;
 }
 
+bool DS_OpenText(CStream* stream, const char* text, int32_t version, bool legacy, int32_t* mode)
+{
+    stream->ConvertFromString(text);
+    const int32_t found = stream->ReadInteger();
+    if (found != version - 1 && found != version) return false;
+    *mode = RecordModeFor(found, legacy);
+    return true;
+}
+
+char* DS_WriteCountedText(int32_t version, const RValue* values, int32_t count)
+{
+    CStream stream;
+    stream.WriteInteger(version);
+    stream.WriteInteger(count);
+    for (int32_t i = 0; i < count; ++i)
+        WriteValue(&stream, &values[i]);
+    return DS_EncodeText(&stream);
+}
+
+bool DS_ReadCountedText(const char* text, int32_t version, bool legacy, DS_RecordBatch* batch)
+{
+    CStream stream;
+    int32_t mode;
+    if (!DS_OpenText(&stream, text, version, legacy, &mode)) return false;
+    const int64_t count = stream.ReadInteger();
+    return DS_CountFits(&stream, count, 4) && batch->Read(&stream, count, mode);
+}
+
 DS_RecordBatch::~DS_RecordBatch()
 {
     for (int64_t i = 0; i < m_count; ++i)
@@ -301,4 +346,15 @@ bool DS_RecordBatch::Read(CStream* stream, int64_t count, int32_t mode)
     for (int64_t i = 0; i < count; ++i)
         if (!ReadValue(&m_pValues[i], stream, mode)) return false;
     return true;
+}
+
+void DS_RecordBatch::StoreInto(RValue* values, int64_t first, int64_t count, DS_GCProxy*& proxy, int32_t kind,
+                               void* container) const
+{
+    for (int64_t i = 0; i < count; ++i)
+    {
+        const RValue* value = &m_pValues[first + i];
+        DS_EnsureProxy(proxy, kind, container, value);
+        DS_StoreValue(&values[i], value, proxy);
+    }
 }

@@ -123,12 +123,25 @@ constexpr int64_t kDSMaxSlots = int64_t(1) << 27;
 bool DS_GrowSlots(RValue*& values, int32_t& capacity, int64_t slots);
 // Releases the string or array reference `value` holds, and nothing else.
 void DS_ReleaseReference(RValue* value);
+// A copy from a container that has a proxy makes one for `container` when it has none.
+void DS_ShareProxy(DS_GCProxy*& proxy, const DS_GCProxy* sourceProxy, int32_t kind, void* container);
+// The copy of one slot storage into another: own slots from `sourceCapacity` up to `ownUsed`
+// are released fully, the storage is made `sourceCapacity` slots and every source slot is
+// stored into the same slot. False, with nothing copied, when the storage cannot grow.
+bool DS_AssignSlots(RValue*& values, int32_t& capacity, int32_t ownUsed, const RValue* source,
+                    int32_t sourceCapacity, DS_GCProxy* proxy);
 
 // Text-form plumbing shared by the containers.
 // The bytes written so far as a new engine-heap hexadecimal text (free with MemoryManager::Free).
 char* DS_EncodeText(CStream* stream);
 // True when `count` records of at least `bytesEach` bytes can still be in the stream.
 bool DS_CountFits(const CStream* stream, int64_t count, int64_t bytesEach);
+// Decodes a container text into `stream` and reads its version: true, with the record mode in
+// `mode`, for `version` or the version before it; false for anything else.
+bool DS_OpenText(CStream* stream, const char* text, int32_t version, bool legacy, int32_t* mode);
+
+// The text form of stacks and lists: `version`, the count, then the values.
+char* DS_WriteCountedText(int32_t version, const RValue* values, int32_t count);
 
 // Records read from a container text before any of them is stored, so a refused text changes
 // nothing; released when the batch ends.
@@ -144,6 +157,10 @@ public:
     bool Read(CStream* stream, int64_t count, int32_t mode);
     RValue* operator[](int64_t index) const { return &m_pValues[index]; }
     int64_t Count() const { return m_count; }
+    // Stores `count` records from `first` into `values` from slot 0, making the container's
+    // proxy at the first record that needs one.
+    void StoreInto(RValue* values, int64_t first, int64_t count, DS_GCProxy*& proxy, int32_t kind,
+                   void* container) const;
 
 private:
     RValue* m_pValues = nullptr;
@@ -177,3 +194,7 @@ void DS_MergeSort(T* items, T* scratch, int32_t count, Compare compare)
         for (int32_t i = 0; i < count; ++i)
             items[i] = from[i];
 }
+
+// Reads a text of `version` (or the one before it) in the form DS_WriteCountedText writes into
+// `batch`; false for another version or a count that cannot be.
+bool DS_ReadCountedText(const char* text, int32_t version, bool legacy, DS_RecordBatch* batch);

@@ -126,7 +126,7 @@ void CDS_Grid::Assign(const CDS_Grid* source)
     if (!source || source == this) return;
     SetSize(source->m_width, source->m_height);
     if (m_width != source->m_width || m_height != source->m_height) return;
-    if (!m_pProxy && source->m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_GRID, this);
+    DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_GRID, this);
     const int64_t cells = int64_t(m_width) * m_height;
     for (int64_t i = 0; i < cells; ++i)
         DS_StoreValue(&m_pCells[i], &source->m_pCells[i], m_pProxy);
@@ -221,7 +221,7 @@ void CDS_Grid::Grid_Operation(int32_t code, const CDS_Grid* source, int32_t x1, 
     if (!source) return;
     const GridArea area = GridRectangle(*source, x1, y1, x2, y2);
     if (area.x1 < area.x0 || area.y1 < area.y0) return;
-    if (!m_pProxy && source->m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_GRID, this);
+    DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_GRID, this);
     // Visited so that an overlapping area of one grid is read before it is written: columns
     // (rows) from high to low when the target lies after the source.
     const bool columnsDown = x > area.x0, rowsDown = y > area.y0;
@@ -295,16 +295,15 @@ char* CDS_Grid::WriteToString() const
 bool CDS_Grid::ReadFromString(const char* text, bool legacy)
 {
     CStream stream;
-    stream.ConvertFromString(text);
-    const int32_t version = stream.ReadInteger();
-    if (version != kGridVersion - 1 && version != kGridVersion) return false;
+    int32_t mode;
+    if (!DS_OpenText(&stream, text, kGridVersion, legacy, &mode)) return false;
     const int32_t width = stream.ReadInteger();
     const int32_t height = stream.ReadInteger();
     if (width < 0 || height < 0) return false;
     const int64_t cells = int64_t(width) * height;
     if (cells > kDSMaxSlots || !DS_CountFits(&stream, cells, 4)) return false;
     DS_RecordBatch batch; // column by column
-    if (!batch.Read(&stream, cells, RecordModeFor(version, legacy))) return false;
+    if (!batch.Read(&stream, cells, mode)) return false;
 
     SetSize(width, height);
     if (m_width != width || m_height != height) return false;

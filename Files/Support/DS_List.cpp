@@ -153,44 +153,24 @@ void CDS_List::Assign(const CDS_List* source)
         Clear();
         return;
     }
-    // Own values the copy does not reach would keep their references.
-    for (int32_t i = source->m_capacity; i < m_count; ++i)
-        FREE_RValue(&m_pValues[i]);
-    if (!DS_GrowSlots(m_pValues, m_capacity, source->m_capacity)) return;
-    if (!m_pProxy && source->m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_LIST, this);
-    for (int32_t i = 0; i < source->m_capacity; ++i)
-        DS_StoreValue(&m_pValues[i], &source->m_pValues[i], m_pProxy);
+    DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_LIST, this);
+    if (!DS_AssignSlots(m_pValues, m_capacity, m_count, source->m_pValues, source->m_capacity, m_pProxy))
+        return;
     m_count = source->m_count;
 }
 
 char* CDS_List::WriteToString() const
 {
-    CStream stream;
-    stream.WriteInteger(kListVersion);
-    stream.WriteInteger(m_count);
-    for (int32_t i = 0; i < m_count; ++i)
-        WriteValue(&stream, &m_pValues[i]);
-    return DS_EncodeText(&stream);
+    return DS_WriteCountedText(kListVersion, m_pValues, m_count);
 }
 
 bool CDS_List::ReadFromString(const char* text, bool legacy)
 {
-    CStream stream;
-    stream.ConvertFromString(text);
-    const int32_t version = stream.ReadInteger();
-    if (version != kListVersion - 1 && version != kListVersion) return false;
-    const int64_t count = stream.ReadInteger();
-    if (!DS_CountFits(&stream, count, 4)) return false;
     DS_RecordBatch batch;
-    if (!batch.Read(&stream, count, RecordModeFor(version, legacy))) return false;
-
+    if (!DS_ReadCountedText(text, kListVersion, legacy, &batch)) return false;
     Clear();
-    if (!DS_GrowSlots(m_pValues, m_capacity, count)) return false;
-    for (int64_t i = 0; i < count; ++i)
-    {
-        DS_EnsureProxy(m_pProxy, DS_KIND_LIST, this, batch[i]);
-        DS_StoreValue(&m_pValues[i], batch[i], m_pProxy);
-    }
-    m_count = int32_t(count);
+    if (!DS_GrowSlots(m_pValues, m_capacity, batch.Count())) return false;
+    batch.StoreInto(m_pValues, 0, batch.Count(), m_pProxy, DS_KIND_LIST, this);
+    m_count = int32_t(batch.Count());
     return true;
 }

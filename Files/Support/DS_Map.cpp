@@ -287,7 +287,7 @@ void CDS_Map::Assign(const CDS_Map* source)
         });
     FreeEntries();
     if (!source) return;
-    if (!m_pProxy && source->m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_MAP, this);
+    DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_MAP, this);
     source->ForEach([this](MapStore& entry)
                     { AppendEntry(DS_MapKeyHash(&entry.m_key), &entry.m_key, &entry.m_value); });
 }
@@ -414,7 +414,7 @@ bool CDS_Map::ReadFromString(const char* text, bool /*legacy*/)
     }
 
     Clear();
-    if (decoded.m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_MAP, this);
+    DS_ShareProxy(m_pProxy, decoded.m_pProxy, DS_KIND_MAP, this);
     decoded.ForEach([this](MapStore& entry)
                     { AppendEntry(DS_MapKeyHash(&entry.m_key), &entry.m_key, &entry.m_value); });
     return true;

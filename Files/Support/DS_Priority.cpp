@@ -152,18 +152,12 @@ void CDS_Priority::Assign(const CDS_Priority* source)
         Clear();
         return;
     }
-    // Own slots the copy does not reach would keep their references.
-    for (int32_t i = source->m_valueCapacity; i < m_valueCapacity; ++i)
-        FREE_RValue(&m_pValues[i]);
-    for (int32_t i = source->m_priorityCapacity; i < m_priorityCapacity; ++i)
-        FREE_RValue(&m_pPriorities[i]);
-    if (!DS_GrowSlots(m_pValues, m_valueCapacity, source->m_valueCapacity)) return;
-    if (!DS_GrowSlots(m_pPriorities, m_priorityCapacity, source->m_priorityCapacity)) return;
-    if (!m_pProxy && source->m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_PRIORITY, this);
-    for (int32_t i = 0; i < source->m_valueCapacity; ++i)
-        DS_StoreValue(&m_pValues[i], &source->m_pValues[i], m_pProxy);
-    for (int32_t i = 0; i < source->m_priorityCapacity; ++i)
-        DS_StoreValue(&m_pPriorities[i], &source->m_pPriorities[i], m_pProxy);
+    DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_PRIORITY, this);
+    if (!DS_AssignSlots(m_pValues, m_valueCapacity, m_valueCapacity, source->m_pValues,
+                        source->m_valueCapacity, m_pProxy) ||
+        !DS_AssignSlots(m_pPriorities, m_priorityCapacity, m_priorityCapacity, source->m_pPriorities,
+                        source->m_priorityCapacity, m_pProxy))
+        return;
     m_count = source->m_count;
 }
 
@@ -182,28 +176,19 @@ char* CDS_Priority::WriteToString() const
 bool CDS_Priority::ReadFromString(const char* text, bool legacy)
 {
     CStream stream;
-    stream.ConvertFromString(text);
-    const int32_t version = stream.ReadInteger();
-    if (version != kPriorityVersion - 1 && version != kPriorityVersion) return false;
+    int32_t mode;
+    if (!DS_OpenText(&stream, text, kPriorityVersion, legacy, &mode)) return false;
     const int64_t count = stream.ReadInteger();
     if (!DS_CountFits(&stream, count, 8)) return false;
     DS_RecordBatch batch; // the priorities, then the values
-    if (!batch.Read(&stream, 2 * count, RecordModeFor(version, legacy))) return false;
+    if (!batch.Read(&stream, 2 * count, mode)) return false;
 
     Clear();
     if (!DS_GrowSlots(m_pPriorities, m_priorityCapacity, count) ||
         !DS_GrowSlots(m_pValues, m_valueCapacity, count))
         return false;
-    for (int64_t i = 0; i < count; ++i)
-    {
-        DS_EnsureProxy(m_pProxy, DS_KIND_PRIORITY, this, batch[i]);
-        DS_StoreValue(&m_pPriorities[i], batch[i], m_pProxy);
-    }
-    for (int64_t i = 0; i < count; ++i)
-    {
-        DS_EnsureProxy(m_pProxy, DS_KIND_PRIORITY, this, batch[count + i]);
-        DS_StoreValue(&m_pValues[i], batch[count + i], m_pProxy);
-    }
+    batch.StoreInto(m_pPriorities, 0, count, m_pProxy, DS_KIND_PRIORITY, this);
+    batch.StoreInto(m_pValues, count, count, m_pProxy, DS_KIND_PRIORITY, this);
     m_count = int32_t(count);
     return true;
 }

@@ -81,12 +81,9 @@ void CDS_Queue::Assign(const CDS_Queue* source)
         Clear();
         return;
     }
-    for (int32_t i = source->m_capacity; i < m_capacity; ++i)
-        FREE_RValue(&m_pValues[i]);
-    if (!DS_GrowSlots(m_pValues, m_capacity, source->m_capacity)) return;
-    if (!m_pProxy && source->m_pProxy) m_pProxy = new DS_GCProxy(DS_KIND_QUEUE, this);
-    for (int32_t i = 0; i < source->m_capacity; ++i)
-        DS_StoreValue(&m_pValues[i], &source->m_pValues[i], m_pProxy);
+    DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_QUEUE, this);
+    if (!DS_AssignSlots(m_pValues, m_capacity, m_capacity, source->m_pValues, source->m_capacity, m_pProxy))
+        return;
     m_end = source->m_end;
     m_head = source->m_head;
 }
@@ -106,23 +103,18 @@ char* CDS_Queue::WriteToString() const
 bool CDS_Queue::ReadFromString(const char* text, bool legacy)
 {
     CStream stream;
-    stream.ConvertFromString(text);
-    const int32_t version = stream.ReadInteger();
-    if (version != kQueueVersion - 1 && version != kQueueVersion) return false;
+    int32_t mode;
+    if (!DS_OpenText(&stream, text, kQueueVersion, legacy, &mode)) return false;
     const int32_t end = stream.ReadInteger();
     const int32_t head = stream.ReadInteger();
     const int64_t slots = stream.ReadInteger();
     if (head < 0 || head > end || end > slots || !DS_CountFits(&stream, slots, 4)) return false;
     DS_RecordBatch batch;
-    if (!batch.Read(&stream, slots, RecordModeFor(version, legacy))) return false;
+    if (!batch.Read(&stream, slots, mode)) return false;
 
     Clear();
     if (!DS_GrowSlots(m_pValues, m_capacity, slots)) return false;
-    for (int64_t i = 0; i < slots; ++i)
-    {
-        DS_EnsureProxy(m_pProxy, DS_KIND_QUEUE, this, batch[i]);
-        DS_StoreValue(&m_pValues[i], batch[i], m_pProxy);
-    }
+    batch.StoreInto(m_pValues, 0, slots, m_pProxy, DS_KIND_QUEUE, this);
     m_end = end;
     m_head = head;
     return true;
