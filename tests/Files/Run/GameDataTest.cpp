@@ -369,7 +369,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"SCPT", "GLOB", "VTEN", "ROOM", "BGND", "OBJT"})
+    for (const char* tag : {"ROOM", "BGND", "OBJT"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
@@ -377,7 +377,7 @@ TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
     }
     for (const char* tag : {"GEN8", "GEN7", "GENL", "CODE", "STRG", "VARI"})
         EXPECT_NE(Chunk_Find(tag)->prescan, Chunk_Skip) << tag;
-    for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC"})
+    for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN"})
         EXPECT_NE(Chunk_Find(tag)->load, Chunk_NotSupportedYet) << tag;
     for (const char* tag : {"STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         EXPECT_EQ(Chunk_Find(tag)->load, Chunk_Skip) << tag;
