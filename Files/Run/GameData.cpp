@@ -7,13 +7,16 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/GameDataObjects.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryLog.h"
 
 uint8_t* g_pWADBaseAddress = nullptr;
 uint8_t* g_pWADEndAddress = nullptr;
+SLLVMVars* g_pCompiledCodeRecord = nullptr;
 
 namespace
 {
@@ -29,10 +32,17 @@ struct LoadResetRow
 
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", nullptr},  {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
-    {"Path_Init", nullptr},   {"Script_Init", nullptr},     {"Font_Init", nullptr},
+    {"Path_Init", nullptr},   {"Script_Init", Script_Init}, {"Font_Init", nullptr},
     {"TimeLine_Init", nullptr}, {"Object_Init", Object_Init}, {"Room_Init", nullptr},
     {"Option_Init", Option_Init},
 };
+
+// A binding step failed: its fault becomes the load's.
+bool BindFailed()
+{
+    std::snprintf(g_loadError, sizeof g_loadError, "compiled code: %s", QXKSC_BindError());
+    return false;
+}
 
 bool IsHeaderTag(const char* tag)
 {
@@ -206,8 +216,12 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     init_csol->Output("initialise everything!\n");
     for (const LoadResetRow& row : kLoadResetSteps)
         if (row.reset) row.reset();
+    // The compiled code's variables name the instance slots before the global object is sized.
+    if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();
-    return WalkChunks(file, length, false);
+    if (!WalkChunks(file, length, false)) return false;
+    if (!QXKSC_BindAfterChunks()) return BindFailed();
+    return true;
 }
 
 const char* LoadGameData_Error()

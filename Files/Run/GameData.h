@@ -17,6 +17,11 @@
 extern uint8_t* g_pWADBaseAddress;
 extern uint8_t* g_pWADEndAddress;
 
+struct SLLVMVars;
+// The game's compiled-code record the full load binds, or null for a game without compiled code.
+// Set by the start-up code (RunnerLoadGame) before the load; not owned by the load.
+extern SLLVMVars* g_pCompiledCodeRecord;
+
 // Checks the container of the reader's file: at least 9 bytes, "FORM" in either byte order
 // (only when `requireFormTag`; the debug side file has no such check) and a body size equal to
 // the file length - 8. Faults name FORM and both sizes.
@@ -56,10 +61,14 @@ ChunkRow* Chunk_Find(const char* tag);
 // every chunk; unknown tags are passed over. `file` holds `length` bytes and is kept by the
 // caller. False on any fault (LoadGameData_Error says which).
 bool GetResolution(uint8_t* file, uint64_t length);
-// The full load of the second pass: the same container and header checks, then every chunk to
-// its loader, printing "Process Chunk: %s   %d\n" (tag, length) on the start-up console. An
-// unknown tag prints "unknown Chunk %s:%d\n" (tag, its value as a number) on the debug console
-// and fails the load. Zero-length chunks are passed over. False on any fault.
+// The full load of the second pass, in this order: "initialise everything!\n" on the start-up
+// console and the resource tables emptied; the compiled-code record's variables bound
+// (QXKSC_BindBeforeChunks); the global object made (LoadGameData_SetupObjects); the same
+// container and header checks as the pre-scan, then every chunk to its loader, printing
+// "Process Chunk: %s   %d\n" (tag, length) on the start-up console (an unknown tag prints
+// "unknown Chunk %s:%d\n" (tag, its value as a number) on the debug console and fails the load;
+// zero-length chunks are passed over); last the record's references bound by name
+// (QXKSC_BindAfterChunks). False on any fault.
 bool LoadGameData(uint8_t* file, uint64_t length);
 // The fault of the last failed walk, "" after a successful one. Lives until the next walk.
 const char* LoadGameData_Error();

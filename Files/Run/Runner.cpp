@@ -12,9 +12,11 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
@@ -28,6 +30,7 @@
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
 #include "Files/Run/Run_Score.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
@@ -61,9 +64,23 @@ bool Run_Running = false;
 bool Run_Paused = false;
 bool g_ReStart = true;
 bool g_FirstRun = true;
+InitLLVMRoutine g_pInitLLVM = nullptr;
 
 namespace
 {
+// The compiled-code record RunnerLoadGame made (engine heap), null before.
+SLLVMVars* g_pLLVMRecord = nullptr;
+
+// Unbinds and frees the record this driver made; a record someone else bound stays theirs.
+void FreeCompiledCodeRecord()
+{
+    if (!g_pLLVMRecord) return;
+    QXKSC_Unbind();
+    if (g_pCompiledCodeRecord == g_pLLVMRecord) g_pCompiledCodeRecord = nullptr;
+    MemoryManager::Free(g_pLLVMRecord);
+    g_pLLVMRecord = nullptr;
+}
+
 void InitRomDisk()
 {
     RomDisk::Init(g_RomDisk);
@@ -243,7 +260,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Score", FINALIZE_Score},
     {"FINALIZE_Code_Constant", nullptr},
     {"FINALIZE_Code_Function", FINALIZE_Code_Function},
-    {"FINALIZE_Code_Main", nullptr},
+    {"FINALIZE_Code_Main", FINALIZE_Code_Main},
     {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
     {"FINALIZE_Motion_Grid", nullptr},
     {"FINALIZE_Room_Main", nullptr},
@@ -260,7 +277,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Graphics_Display", nullptr},
     {"FINALIZE_Background", nullptr},
     {"FINALIZE_Graphics_Texture", nullptr},
-    {"FINALIZE_Script_Main", nullptr},
+    {"FINALIZE_Script_Main", FINALIZE_Script_Main},
     {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
     {"FINALIZE_Font_Main", nullptr},
     {"FINALIZE_Graphics_Text", nullptr},
@@ -398,6 +415,11 @@ void Quit()
 bool RunnerLoadGame()
 {
     init_csol->Output("RunnerLoadGame: %s\n", g_pGameName ? g_pGameName : "");
+    // The compiled game's record: a game without compiled code binds an empty one.
+    FreeCompiledCodeRecord();
+    g_pLLVMRecord = static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
+    if (g_pInitLLVM) g_pInitLLVM(g_pLLVMRecord);
+    g_pCompiledCodeRecord = g_pLLVMRecord;
     if (!g_pGameName || g_pGameName[0] == '\0')
     {
         ShowMessage("No game data file was named");
@@ -495,6 +517,7 @@ void FINALIZE_Runner_Form()
 {
     // The header and every table that pointed into the data file are gone by now.
     Header_Free();
+    FreeCompiledCodeRecord();
     MemoryManager::Free(g_pGameFileBuffer);
     g_pGameFileBuffer = nullptr;
     g_GameFileLength = 0;

@@ -10,6 +10,12 @@
 #include <string>
 
 class IniFile;
+struct SLLVMVars;
+
+// Fills the compiled-code record with the game's compiled code (the generated InitLLVM). The
+// process entry sets it when the game's code is linked in; null: a game without compiled code.
+using InitLLVMRoutine = void (*)(SLLVMVars* record);
+extern InitLLVMRoutine g_pInitLLVM;
 
 // The process arguments, kept by the shell before anything else runs.
 extern int g_argc;
@@ -88,8 +94,9 @@ void Mac_End();
 bool Init();
 // The module finalisers in order, then the window, then the object and collector teardown.
 void Quit();
-// Locates and reads the data file, "options.ini" and the debug side file. False when there is no
-// name or the file cannot be read ("Unable to find game!!: <name>" shown).
+// Makes the compiled-code record (g_pCompiledCodeRecord, filled by g_pInitLLVM), then locates and
+// reads the data file, "options.ini" and the debug side file. False when there is no name or the
+// file cannot be read ("Unable to find game!!: <name>" shown).
 bool RunnerLoadGame();
 // Prints "LoadGameData()\n" and loads the data file read by RunnerLoadGame.
 bool RunnerLoadWad();
@@ -102,7 +109,8 @@ void EndOfGame();
 // Prepares a follow-on game: with "-exit <file>" the command line becomes "-game \"<file>\"" and
 // g_ReStart is set. A name holding a double quote starts no follow-on game.
 void RunGame();
-// Frees what RunnerLoadGame kept: the data file, the header's copies, the debug side file.
+// Frees what RunnerLoadGame kept: the compiled-code record (unbound), the data file, the header's
+// copies, the debug side file.
 void FINALIZE_Runner_Form();
 
 // The engine heap's failure handler: raises the text as a runtime error (the text is an argument

@@ -1,20 +1,22 @@
 #pragma once
-// A fixture for loading packer-built data files through both walks with the real loaders (the
-// test readers stand in for the chunks whose loaders have not landed): the consoles captured,
-// the save area and bundle in temporary folders, and what a load makes freed afterwards.
+// A fixture for loading packer-built data files through both walks with the real loaders: the
+// consoles captured, the save area and bundle in temporary folders, a small compiled-code table
+// (FakeCompiledCode) bound by the load, and what a load makes freed afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/GameData.h"
+#include "Files/Script/Script_Main.h"
 #include "support/CaptureConsole.h"
 #include "support/GameDataTeardown.h"
 #include "support/TempFolder.h"
-#include "support/WadTestReaders.h"
+#include "support/FakeCompiledCode.h"
 
 class GameDataWalk : public ::testing::Test
 {
@@ -30,9 +32,13 @@ protected:
         LoadSave::SetSaveFolder(save.Path().c_str());
         LoadSave::SetBundleFolder(bundle.Path().c_str());
         g_fInAWindow = false;
+        g_pCompiledCodeRecord = FakeCompiledCode();
     }
     void TearDown() override
     {
+        Script_Free();
+        QXKSC_Unbind();
+        g_pCompiledCodeRecord = nullptr;
         GameData_FreeObjects();
         g_fInAWindow = false;
         LoadSave::SetSaveFolder(nullptr);
@@ -53,7 +59,6 @@ protected:
     }
 
     CaptureConsole startup, debug, release;
-    TestChunkReaders readers;
     TempFolder save, bundle;
 
 private:

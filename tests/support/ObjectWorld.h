@@ -15,12 +15,9 @@
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Support/Timing.h"
 
-// Resets every collector switch and table and loads the global objects. With `keepThread` the
-// collector thread started by the load keeps running; otherwise it is stopped at once, and
-// batches are released on the main thread when the next collection waits for them.
-// `beforeObjects` (when given) runs after the name tables are reset and before the global
-// objects are made, where the game-data load binds the compiled-code table.
-inline void ObjectWorld_Start(bool keepThread, void (*beforeObjects)() = nullptr)
+// Resets every collector switch and table: what the game-data load finds at start-up, before
+// it makes the global objects.
+inline void ObjectWorld_Reset()
 {
     g_fGarbageCollection = true;
     g_fDoGC = true;
@@ -39,7 +36,14 @@ inline void ObjectWorld_Start(bool keepThread, void (*beforeObjects)() = nullptr
     }
     g_GenToCollect = 0;
     g_GCframe = 0;
-    if (beforeObjects) beforeObjects();
+}
+
+// ObjectWorld_Reset, then the global objects as the game-data load makes them. With `keepThread`
+// the collector thread started by the load keeps running; otherwise it is stopped at once, and
+// batches are released on the main thread when the next collection waits for them.
+inline void ObjectWorld_Start(bool keepThread)
+{
+    ObjectWorld_Reset();
     LoadGameData_SetupObjects();
     if (!keepThread) EndGCThread();
 }

@@ -6,14 +6,16 @@
 #include <memory>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Sprites.h"
 #include "support/GameDataTeardown.h"
-#include "support/WadTestReaders.h"
+#include "support/FakeCompiledCode.h"
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
 {
@@ -125,17 +127,17 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     init_csol = &g_dummyConsole;
     dbg_csol = &g_dummyConsole;
     rel_csol = &g_dummyConsole;
-    bool ok;
-    {
-        TestChunkReaders readers;
-        ok = GetResolution(copy.get(), size);
-        ok = ok && LoadGameData(copy.get(), size);
-        if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
-        // The tables point into the copy, which goes now.
-        Sprite_Init();
-        Texture_FreePages();
-        GameData_FreeObjects();
-    }
+    g_pCompiledCodeRecord = FakeCompiledCode();
+    bool ok = GetResolution(copy.get(), size);
+    ok = ok && LoadGameData(copy.get(), size);
+    if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
+    // The tables point into the copy, which goes now.
+    Script_Free();
+    QXKSC_Unbind();
+    g_pCompiledCodeRecord = nullptr;
+    Sprite_Init();
+    Texture_FreePages();
+    GameData_FreeObjects();
     init_csol = savedInit;
     dbg_csol = savedDebug;
     rel_csol = savedRelease;

@@ -1,6 +1,7 @@
 #pragma once
 // The one-input entry shared by the seeded mutation test and the libFuzzer target: both walks of
-// the data file over arbitrary bytes, with the test chunk readers in place.
+// the data file over arbitrary bytes, with the runtime's loaders and a small compiled-code table
+// (FakeCompiledCode).
 #include <cstddef>
 #include <cstdint>
 #include <vector>

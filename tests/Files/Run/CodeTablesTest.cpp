@@ -129,7 +129,8 @@ TEST_F(CodeTables, VariableChainsArePatchedInBothLayouts)
                                            D(DataText(8, names, 0)), {uint32_t(-1)}, {3}, {2}, D(0),
                                            D(DataText(8, names, 1)), {uint32_t(-1)}, {4}, {2}, D(24)},
                                           references, names);
-    ASSERT_TRUE(Walk(newer)) << LoadGameData_Error();
+    // The pre-scan reads VARI (the full load then sizes the tables for the compiled code).
+    ASSERT_TRUE(GetResolution(newer.data(), newer.size())) << LoadGameData_Error();
     EXPECT_EQ(WordOf(newer, "DAFL", 4), 0xB0000000u | 100003u);
     EXPECT_EQ(WordOf(newer, "DAFL", 20), 0x10000000u | 100003u);
     EXPECT_EQ(WordOf(newer, "DAFL", 28), 0xF8000000u | 100004u);

@@ -14,6 +14,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Support/Timing.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
@@ -154,11 +155,15 @@ TEST_F(WalkFixture, EveryPackedChunkReadsBack)
     std::vector<uint8_t> bytes = file.Build();
 
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
-    EXPECT_EQ(g_decoded.scripts,
-              (std::vector<std::optional<PackScript>>{PackScript{"ksc_Script_a", 2}, std::nullopt,
-                                                      PackScript{"ksc_Script_b", 0x80000001u}}));
-    EXPECT_EQ(g_decoded.globalRows, (std::vector<uint32_t>{1, 0, 1}));
-    EXPECT_EQ(g_decoded.gameEndRows, (std::vector<uint32_t>{2}));
+    ASSERT_EQ(Script_Number(), 3);
+    EXPECT_STREQ(Script_Name(0), "ksc_Script_a");
+    EXPECT_EQ(Script_Data(1), nullptr) << "an empty slot stays empty";
+    EXPECT_STREQ(Script_Name(2), "ksc_Script_b");
+    EXPECT_EQ(std::vector<int32_t>(g_pGameEndScripts, g_pGameEndScripts + g_numGameEndScripts),
+              (std::vector<int32_t>{2}));
+    // The global-initialisation rows run in the order the file lists them.
+    ASSERT_TRUE(Script_Prepare());
+    EXPECT_EQ(g_fakeCodeRuns, (std::vector<int>{1, 0, 1}));
     EXPECT_EQ(option_const_numb, 2);
     EXPECT_EQ(Draw_Color, 0xFF00);
 
@@ -187,7 +192,8 @@ TEST_F(WalkFixture, ZeroLengthAndIgnoredChunksArePassedOver)
     std::vector<uint8_t> bytes = file.Build();
 
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
-    EXPECT_EQ(g_decoded.globalRows, (std::vector<uint32_t>{5}));
+    EXPECT_EQ(std::vector<int32_t>(g_pGlobalScripts, g_pGlobalScripts + g_numGlobalScripts),
+              (std::vector<int32_t>{5}));
     EXPECT_EQ(debug.text, "Nine-slice resource type not handled yet\n");
     EXPECT_EQ(startup.text.find("SPRT"), std::string::npos);
     EXPECT_NE(startup.text.find("Process Chunk: GEN8   "), std::string::npos);
@@ -317,7 +323,7 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
          "chunk GLOB: first chunk is not the general header at offset 8"},
         {"offset past the end",
          damaged([&](auto& b) { Pack_PokeU32(b, scpt + 4, static_cast<uint32_t>(size)); }),
-         "chunk SCPT: offset past the end at offset " + sz(size)},
+         "chunk SCPT: record 0: offset past the end at offset " + sz(size)},
         {"text without NUL", damaged([&](auto& b) { b.back() = 'x', b[b.size() - 2] = 'x'; }),
          "chunk STRG: text without NUL at offset " + sz(size - 14)},
         {"count beyond the bytes", damaged([&](auto& b) { Pack_PokeU32(b, glob, 3); }),
@@ -333,6 +339,15 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
         EXPECT_FALSE(Walk(bytes));
         EXPECT_EQ(LoadGameData_Error(), c.error);
     }
+
+    // A row past the compiled-code table (its 8 rows) in a game-end list.
+    PackFile file;
+    Pack_Header(file, PackHeader{});
+    Pack_GameEndScripts(file, {1, 8});
+    std::vector<uint8_t> pastTable = file.Build();
+    EXPECT_FALSE(Walk(pastTable));
+    EXPECT_EQ(std::string(LoadGameData_Error()).rfind("chunk VTEN: record 1: code index 8 at or beyond the 8 ", 0), 0u)
+        << LoadGameData_Error();
 }
 
 TEST_F(WalkFixture, UnknownTagIsReportedOnTheDebugConsole)

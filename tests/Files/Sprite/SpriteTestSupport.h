@@ -18,7 +18,6 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sprites.h"
 #include "support/CaptureConsole.h"
-#include "support/WadTestReaders.h"
 
 // A picture from rows of text: '#' opaque red, 'h' red at alpha 0x80, anything else transparent.
 inline PackImage Picture(const std::vector<std::string>& rows)
@@ -40,8 +39,7 @@ inline std::unique_ptr<CBitmap32> Bitmap(const std::vector<std::string>& rows)
                                        image.pixels.data());
 }
 
-// Loads packer-built files through the chunk dispatch (the test readers stand in for the header
-// and the other chunks without loaders) with the consoles captured, and empties the sprite and
+// Loads packer-built files through the chunk dispatch with the consoles captured, and empties the sprite and
 // texture tables afterwards.
 class SpriteFileTest : public ::testing::Test
 {
@@ -82,7 +80,6 @@ protected:
     bool Load(std::vector<uint8_t>& bytes) { return LoadGameData(bytes.data(), bytes.size()); }
 
     CaptureConsole startup, debug, release;
-    TestChunkReaders readers;
 
 private:
     tagIConsole* m_saved[3] = {};

@@ -23,6 +23,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Tools/Packer/Packer.h"
+#include "support/GameDataTeardown.h"
 #include "support/ObjectWorld.h"
 
 namespace compiled
@@ -231,12 +232,12 @@ protected:
         for (auto& body : g_bodies)
             body = nullptr;
         g_llvmVars = MakeVars();
-        ObjectWorld_Start(false,
-                          [] { ASSERT_TRUE(QXKSC_BindBeforeChunks(&g_llvmVars)) << QXKSC_BindError(); });
+        // The load binds the record around its chunk walk and makes the global objects.
+        ObjectWorld_Reset();
+        g_pCompiledCodeRecord = &g_llvmVars;
         m_savedHeader = *Chunk_Find("GEN8");
         Chunk_Find("GEN8")->load = Chunk_Skip;
         ASSERT_TRUE(Load(BuildFile(kScripts, {1, 4}, {3}))) << LoadGameData_Error();
-        ASSERT_TRUE(QXKSC_BindAfterChunks()) << QXKSC_BindError();
     }
 
     void TearDown() override
@@ -244,17 +245,22 @@ protected:
         Script_Free();
         Code_FreeEntries();
         QXKSC_Unbind();
+        g_pCompiledCodeRecord = nullptr;
         *Chunk_Find("GEN8") = m_savedHeader;
         SQXStackTrace::s_pStart = nullptr;
         g_pFunction = nullptr;
         ObjectWorld::TearDown();
     }
 
-    // Loads a data file kept for the fixture's lifetime (names point into it).
+    // Loads a data file kept for the fixture's lifetime (names point into it). The global objects
+    // of an earlier load go first; the collector thread the load starts is stopped.
     bool Load(std::vector<uint8_t> bytes)
     {
+        GameData_FreeObjects();
         m_files.push_back(std::move(bytes));
-        return LoadGameData(m_files.back().data(), m_files.back().size());
+        const bool loaded = LoadGameData(m_files.back().data(), m_files.back().size());
+        EndGCThread();
+        return loaded;
     }
 
     static CInstance* Global() { return AsInstance(g_pGlobal); }
