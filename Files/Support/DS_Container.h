@@ -6,7 +6,9 @@
 //
 // Containers are plain engine objects used from the main thread; the map calls that other
 // threads make run under the container lock, and store only strings and numbers.
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "Files/Code/RValue.h"
 #include "Files/Instance/ObjectBase.h"
@@ -113,10 +115,86 @@ bool DS_MarkedHandle(const RValue* value, int32_t* handle);
 // on this thread is inside it. Call under the container lock.
 void DS_DestroyMarked(const RValue* value);
 
+// Slots of one container storage at most (2 GiB of values); more is refused as an allocation.
+constexpr int64_t kDSMaxSlots = int64_t(1) << 27;
+// Makes `values` hold at least `slots` slots (new storage zero-filled, a block never shrinks)
+// and sets `capacity` to `slots`. False, with both unchanged, when the storage cannot be had
+// (the failure is reported to the heap, whose handler may raise an error).
+bool DS_GrowSlots(RValue*& values, int32_t& capacity, int64_t slots);
+// Releases the string or array reference `value` holds, and nothing else.
+void DS_ReleaseReference(RValue* value);
+// A copy from a container that has a proxy makes one for `container` when it has none.
+void DS_ShareProxy(DS_GCProxy*& proxy, const DS_GCProxy* sourceProxy, int32_t kind, void* container);
+// The copy of one slot storage into another: own slots from `sourceCapacity` up to `ownUsed`
+// are released fully, the storage is made `sourceCapacity` slots and every source slot is
+// stored into the same slot. False, with nothing copied, when the storage cannot grow.
+bool DS_AssignSlots(RValue*& values, int32_t& capacity, int32_t ownUsed, const RValue* source,
+                    int32_t sourceCapacity, DS_GCProxy* proxy);
+
 // Text-form plumbing shared by the containers.
-// A new stream holding the bytes of a container text, at position 0.
-void DS_DecodeText(CStream* stream, const char* text);
-// The stream's bytes as a new engine-heap hexadecimal text (free with MemoryManager::Free).
+// The bytes written so far as a new engine-heap hexadecimal text (free with MemoryManager::Free).
 char* DS_EncodeText(CStream* stream);
 // True when `count` records of at least `bytesEach` bytes can still be in the stream.
 bool DS_CountFits(const CStream* stream, int64_t count, int64_t bytesEach);
+// Decodes a container text into `stream` and reads its version: true, with the record mode in
+// `mode`, for `version` or the version before it; false for anything else.
+bool DS_OpenText(CStream* stream, const char* text, int32_t version, bool legacy, int32_t* mode);
+
+// The text form of stacks and lists: `version`, the count, then the values.
+char* DS_WriteCountedText(int32_t version, const RValue* values, int32_t count);
+
+// Records read from a container text before any of them is stored, so a refused text changes
+// nothing; released when the batch ends.
+class DS_RecordBatch
+{
+public:
+    DS_RecordBatch() = default;
+    ~DS_RecordBatch();
+    DS_RecordBatch(const DS_RecordBatch&) = delete;
+    DS_RecordBatch& operator=(const DS_RecordBatch&) = delete;
+    // Reads `count` records in `mode` (the caller has checked that they can fit); false when
+    // one is refused.
+    bool Read(CStream* stream, int64_t count, int32_t mode);
+    RValue* operator[](int64_t index) const { return &m_pValues[index]; }
+    int64_t Count() const { return m_count; }
+    // Stores `count` records from `first` into `values` from slot 0, making the container's
+    // proxy at the first record that needs one.
+    void StoreInto(RValue* values, int64_t first, int64_t count, DS_GCProxy*& proxy, int32_t kind,
+                   void* container) const;
+
+private:
+    RValue* m_pValues = nullptr;
+    int64_t m_count = 0;
+};
+
+// Stable merge sort of `count` items by `compare(a, b)` (negative, 0 or positive), through
+// `scratch` of `count` items. Every item is kept whatever the comparison answers.
+template <typename T, typename Compare>
+void DS_MergeSort(T* items, T* scratch, int32_t count, Compare compare)
+{
+    T* from = items;
+    T* to = scratch;
+    for (int64_t width = 1; width < count; width *= 2)
+    {
+        for (int64_t start = 0; start < count; start += 2 * width)
+        {
+            const int64_t middle = std::min<int64_t>(start + width, count);
+            const int64_t end = std::min<int64_t>(start + 2 * width, count);
+            int64_t left = start, right = middle, out = start;
+            while (left < middle && right < end)
+                to[out++] = compare(from[right], from[left]) < 0 ? from[right++] : from[left++];
+            while (left < middle)
+                to[out++] = from[left++];
+            while (right < end)
+                to[out++] = from[right++];
+        }
+        std::swap(from, to);
+    }
+    if (from != items)
+        for (int32_t i = 0; i < count; ++i)
+            items[i] = from[i];
+}
+
+// Reads a text of `version` (or the one before it) in the form DS_WriteCountedText writes into
+// `batch`; false for another version or a count that cannot be.
+bool DS_ReadCountedText(const char* text, int32_t version, bool legacy, DS_RecordBatch* batch);
