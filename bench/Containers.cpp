@@ -1,365 +1,280 @@
-// The ds_* built-ins as scripts reach them (the registered rows, called as the gate calls them)
-// against the standard containers doing the same work, and the compiled-code grid cell entries
-// in their checking and fast forms against a plain array. Prints each case's time as a ratio to
-// its baseline, measured in the same run.
+// The ds_* containers against plain standard containers doing the same work: map add and find
+// with string and number keys against std::unordered_map, list add and find against std::vector,
+// and a 100 x 100 grid region sum against a plain loop. Ends with the time ratios container /
+// baseline of this run (below 1: the container is faster).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/RatioReporter.h"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "Files/Code/Function.h"
-#include "Files/Function/Function_Data_Structures.h"
-#include "Files/Run/CommandLine.h"
-#include "bench/support/RatioReporter.h"
+#include "Files/Support/CompareVal.h"
+#include "Files/Support/DS_Grid.h"
+#include "Files/Support/DS_List.h"
+#include "Files/Support/DS_Map.h"
 
 namespace
 {
-constexpr int kKeys = 1000;     // entries of a map or list
-constexpr int kListFinds = 100; // values looked up in a list of kKeys
-constexpr int kGridSide = 100;  // the grid is kGridSide x kGridSide
+constexpr int kEntries = 1000;
 
-struct Value
+// Script values the benchmarks own for their whole run.
+struct Values
 {
-    RValue v{};
-    Value() { v.kind = VALUE_UNDEFINED; }
-    explicit Value(double real) { v.val = real; }
-    explicit Value(const char* text) { QXCreateString(&v, text); }
-    Value(const Value& other) : Value() { COPY_RValue(&v, &other.v); }
-    Value& operator=(const Value&) = delete;
-    ~Value() { FREE_RValue(&v); }
-};
-
-// A registered row, called as the gate calls it: result, no self or other, borrowed arguments.
-struct Row
-{
-    BuiltinRoutine routine = nullptr;
-    explicit Row(const char* name)
+    std::vector<RValue> values;
+    explicit Values(int count, bool strings)
     {
-        if (Function_Find("ds_set_precision") < 0) InitDataStructuresFunctions();
-        const int id = Function_Find(name);
-        routine = the_functions[id].routine;
-        g_pFunction = &the_functions[id];
+        values.resize(size_t(count));
+        for (int i = 0; i < count; ++i)
+        {
+            RValue& value = values[size_t(i)];
+            value.v64 = 0;
+            value.flags = 0;
+            value.kind = VALUE_REAL;
+            if (strings)
+                QXCreateString(&value, ("key" + std::to_string(i)).c_str());
+            else
+                value.val = i * 1.5;
+        }
     }
-    void operator()(RValue& result, int argc, RValue* args) const
+    ~Values()
     {
-        routine(result, nullptr, nullptr, argc, args);
+        for (RValue& value : values)
+            FREE_RValue(&value);
     }
 };
 
-std::vector<std::string> KeyTexts()
+void MapAdd(benchmark::State& state, bool strings)
+{
+    Values keys(kEntries, strings);
+    for (auto _ : state)
+    {
+        CDS_Map map;
+        for (const RValue& key : keys.values)
+            map.Add(&key, &key);
+        benchmark::DoNotOptimize(map.m_count);
+    }
+}
+
+void MapFind(benchmark::State& state, bool strings)
+{
+    Values keys(kEntries, strings);
+    CDS_Map map;
+    for (const RValue& key : keys.values)
+        map.Add(&key, &key);
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (const RValue& key : keys.values)
+            found += map.Find(&key) != nullptr;
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void Map_Add_Strings(benchmark::State& state)
+{
+    MapAdd(state, true);
+}
+void Map_Add_Numbers(benchmark::State& state)
+{
+    MapAdd(state, false);
+}
+void Map_Find_Strings(benchmark::State& state)
+{
+    MapFind(state, true);
+}
+void Map_Find_Numbers(benchmark::State& state)
+{
+    MapFind(state, false);
+}
+
+std::vector<std::string> TextKeys()
 {
     std::vector<std::string> keys;
-    for (int i = 0; i < kKeys; ++i)
-        keys.push_back("key_" + std::to_string(i * 7919));
+    for (int i = 0; i < kEntries; ++i)
+        keys.push_back("key" + std::to_string(i));
     return keys;
 }
 
-std::vector<Value> KeyValues(bool strings)
+void Unordered_Add_Strings(benchmark::State& state)
 {
-    std::vector<Value> keys;
-    keys.reserve(kKeys);
-    const std::vector<std::string> texts = KeyTexts();
-    for (int i = 0; i < kKeys; ++i)
-        keys.push_back(strings ? Value(texts[size_t(i)].c_str()) : Value(double(i * 7919)));
-    return keys;
-}
-
-// A map of kKeys entries through "ds_map_add"; its handle as a value.
-Value FilledMap(const std::vector<Value>& keys)
-{
-    Value result, handle;
-    Row("ds_map_create")(result.v, 0, nullptr);
-    handle.v = result.v;
-    const Row add("ds_map_add");
-    for (const Value& key : keys)
-    {
-        RValue args[3] = {handle.v, key.v, Value(1.0).v};
-        add(result.v, 3, args);
-    }
-    return handle;
-}
-
-void DestroyMap(const Value& handle)
-{
-    Value result;
-    RValue args[1] = {handle.v};
-    Row("ds_map_destroy")(result.v, 1, args);
-}
-
-void DsMap_Add(benchmark::State& state)
-{
-    const std::vector<Value> keys = KeyValues(state.range(0) != 0);
+    const std::vector<std::string> keys = TextKeys();
     for (auto _ : state)
     {
-        Value handle = FilledMap(keys);
-        DestroyMap(handle);
+        std::unordered_map<std::string, std::string> map;
+        for (const std::string& key : keys)
+            map.emplace(key, key);
+        benchmark::DoNotOptimize(map);
     }
-    state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void DsMap_Find(benchmark::State& state)
-{
-    const std::vector<Value> keys = KeyValues(state.range(0) != 0);
-    const Value handle = FilledMap(keys);
-    const Row find("ds_map_find_value");
-    Value result;
-    for (auto _ : state)
-        for (const Value& key : keys)
-        {
-            RValue args[2] = {handle.v, key.v};
-            find(result.v, 2, args);
-            benchmark::DoNotOptimize(result.v.val);
-        }
-    DestroyMap(handle);
-    state.SetItemsProcessed(state.iterations() * kKeys);
-}
-
-void Std_Add(benchmark::State& state)
-{
-    const std::vector<std::string> texts = KeyTexts();
-    for (auto _ : state)
-    {
-        if (state.range(0))
-        {
-            std::unordered_map<std::string, double> map;
-            for (const std::string& key : texts)
-                map.emplace(key, 1.0);
-            benchmark::DoNotOptimize(map.size());
-        }
-        else
-        {
-            std::unordered_map<double, double> map;
-            for (int i = 0; i < kKeys; ++i)
-                map.emplace(double(i * 7919), 1.0);
-            benchmark::DoNotOptimize(map.size());
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kKeys);
-}
-
-void Std_Find(benchmark::State& state)
-{
-    const std::vector<std::string> texts = KeyTexts();
-    std::unordered_map<std::string, double> byText;
-    std::unordered_map<double, double> byNumber;
-    for (int i = 0; i < kKeys; ++i)
-    {
-        byText.emplace(texts[size_t(i)], 1.0);
-        byNumber.emplace(double(i * 7919), 1.0);
-    }
-    for (auto _ : state)
-        for (int i = 0; i < kKeys; ++i)
-        {
-            const double found = state.range(0) ? byText.find(texts[size_t(i)])->second
-                                                : byNumber.find(double(i * 7919))->second;
-            benchmark::DoNotOptimize(found);
-        }
-    state.SetItemsProcessed(state.iterations() * kKeys);
-}
-
-// A list of the reals 0 .. kKeys - 1 through "ds_list_add"; its handle as a value.
-Value FilledList()
-{
-    Value result, handle;
-    Row("ds_list_create")(result.v, 0, nullptr);
-    handle.v = result.v;
-    const Row add("ds_list_add");
-    for (int i = 0; i < kKeys; ++i)
-    {
-        RValue args[2] = {handle.v, Value(double(i)).v};
-        add(result.v, 2, args);
-    }
-    return handle;
-}
-
-void DestroyList(const Value& handle)
-{
-    Value result;
-    RValue args[1] = {handle.v};
-    Row("ds_list_destroy")(result.v, 1, args);
-}
-
-void DsList_Add(benchmark::State& state)
+void Unordered_Add_Numbers(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        const Value handle = FilledList();
-        DestroyList(handle);
+        std::unordered_map<double, double> map;
+        for (int i = 0; i < kEntries; ++i)
+            map.emplace(i * 1.5, i * 1.5);
+        benchmark::DoNotOptimize(map);
     }
-    state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void Unordered_Find_Strings(benchmark::State& state)
+{
+    const std::vector<std::string> keys = TextKeys();
+    std::unordered_map<std::string, std::string> map;
+    for (const std::string& key : keys)
+        map.emplace(key, key);
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (const std::string& key : keys)
+            found += map.count(key) != 0;
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void Unordered_Find_Numbers(benchmark::State& state)
+{
+    std::unordered_map<double, double> map;
+    for (int i = 0; i < kEntries; ++i)
+        map.emplace(i * 1.5, i * 1.5);
+    for (auto _ : state)
+    {
+        int found = 0;
+        for (int i = 0; i < kEntries; ++i)
+            found += map.count(i * 1.5) != 0;
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void List_Add(benchmark::State& state)
+{
+    Values values(kEntries, false);
+    for (auto _ : state)
+    {
+        CDS_List list;
+        for (const RValue& value : values.values)
+            list.Add(&value);
+        benchmark::DoNotOptimize(list.m_count);
+    }
 }
 
 void Vector_Add(benchmark::State& state)
 {
     for (auto _ : state)
     {
-        std::vector<double> values;
-        for (int i = 0; i < kKeys; ++i)
-            values.push_back(double(i));
-        benchmark::DoNotOptimize(values.data());
+        std::vector<double> list;
+        for (int i = 0; i < kEntries; ++i)
+            list.push_back(i * 1.5);
+        benchmark::DoNotOptimize(list.data());
     }
-    state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-// Finds spread over the list, so each walks half of it on average.
-void DsList_Find(benchmark::State& state)
+// Linear searches for every 10th value, with the container epsilon.
+void List_Find(benchmark::State& state)
 {
-    const Value handle = FilledList();
-    const Row find("ds_list_find_index");
-    Value result;
+    Values values(kEntries, false);
+    CDS_List list;
+    for (const RValue& value : values.values)
+        list.Add(&value);
     for (auto _ : state)
-        for (int i = 0; i < kListFinds; ++i)
-        {
-            RValue args[2] = {handle.v, Value(double(i * (kKeys / kListFinds))).v};
-            find(result.v, 2, args);
-            benchmark::DoNotOptimize(result.v.val);
-        }
-    DestroyList(handle);
-    state.SetItemsProcessed(state.iterations() * kListFinds);
+    {
+        int64_t sum = 0;
+        for (int i = 0; i < kEntries; i += 10)
+            sum += list.Find(&values.values[size_t(i)]);
+        benchmark::DoNotOptimize(sum);
+    }
 }
 
 void Vector_Find(benchmark::State& state)
 {
-    std::vector<double> values;
-    for (int i = 0; i < kKeys; ++i)
-        values.push_back(double(i));
+    std::vector<double> list;
+    for (int i = 0; i < kEntries; ++i)
+        list.push_back(i * 1.5);
     for (auto _ : state)
-        for (int i = 0; i < kListFinds; ++i)
+    {
+        int64_t sum = 0;
+        for (int i = 0; i < kEntries; i += 10)
         {
-            const double wanted = double(i * (kKeys / kListFinds));
-            benchmark::DoNotOptimize(std::find(values.begin(), values.end(), wanted) - values.begin());
+            const double wanted = i * 1.5;
+            sum += std::find_if(list.begin(), list.end(),
+                                [&](double d) { return std::fabs(d - wanted) <= theprec; }) -
+                   list.begin();
         }
-    state.SetItemsProcessed(state.iterations() * kListFinds);
+        benchmark::DoNotOptimize(sum);
+    }
 }
 
-void DsGrid_RegionSum(benchmark::State& state)
+void Grid_Region_Sum(benchmark::State& state)
 {
-    g_DebugMode = 1;
-    const int32_t grid = QXKSC_ds_grid_create(kGridSide, kGridSide);
-    for (int x = 0; x < kGridSide; ++x)
-        for (int y = 0; y < kGridSide; ++y)
-            QXKSC_ds_grid_set(grid, x, y, Value(double(x + y)).v);
-    const Row sum("ds_grid_get_sum");
-    Value result;
+    CDS_Grid grid(100, 100);
+    for (int32_t x = 0; x < 100; ++x)
+        for (int32_t y = 0; y < 100; ++y)
+            grid.CellAt(x, y)->val = x + y;
+    RValue result{};
+    result.kind = VALUE_REAL;
     for (auto _ : state)
     {
-        RValue args[5] = {Value(double(grid)).v, Value(0.0).v, Value(0.0).v, Value(kGridSide - 1.0).v,
-                          Value(kGridSide - 1.0).v};
-        sum(result.v, 5, args);
-        benchmark::DoNotOptimize(result.v.val);
+        grid.Get_Sum(&result, 0, 0, 99, 99);
+        benchmark::DoNotOptimize(result.val);
     }
-    FreeAllDataStructures();
-    state.SetItemsProcessed(state.iterations() * kGridSide * kGridSide);
 }
 
-void Plain_RegionSum(benchmark::State& state)
+void Loop_Region_Sum(benchmark::State& state)
 {
-    std::vector<double> cells(size_t(kGridSide * kGridSide));
-    for (int x = 0; x < kGridSide; ++x)
-        for (int y = 0; y < kGridSide; ++y)
-            cells[size_t(x + y * kGridSide)] = double(x + y);
+    std::vector<double> cells(100 * 100);
+    for (int x = 0; x < 100; ++x)
+        for (int y = 0; y < 100; ++y)
+            cells[size_t(x + y * 100)] = x + y;
     for (auto _ : state)
     {
-        double total = 0;
-        for (int x = 0; x < kGridSide; ++x)
-            for (int y = 0; y < kGridSide; ++y)
-                total += cells[size_t(x + y * kGridSide)];
-        benchmark::DoNotOptimize(total);
+        double sum = 0;
+        for (int x = 0; x < 100; ++x)
+            for (int y = 0; y < 100; ++y)
+                sum += cells[size_t(x + y * 100)];
+        benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kGridSide * kGridSide);
 }
 
-// Every cell set, then every cell read, through the compiled-code entries; range(0) is the
-// debug mode (1: checking forms, 0: fast forms).
-void DsGrid_CellSetGet(benchmark::State& state)
-{
-    g_DebugMode = uint8_t(state.range(0));
-    const int32_t grid = QXKSC_ds_grid_create(kGridSide, kGridSide);
-    const Value value(2.0);
-    Value out;
-    for (auto _ : state)
-    {
-        for (int y = 0; y < kGridSide; ++y)
-            for (int x = 0; x < kGridSide; ++x)
-                QXKSC_ds_grid_set(grid, x, y, value.v);
-        double total = 0;
-        for (int y = 0; y < kGridSide; ++y)
-            for (int x = 0; x < kGridSide; ++x)
-                total += QXKSC_ds_grid_get(out.v, grid, x, y).val;
-        benchmark::DoNotOptimize(total);
-    }
-    FreeAllDataStructures();
-    g_DebugMode = 1;
-    state.SetItemsProcessed(state.iterations() * 2 * kGridSide * kGridSide);
-}
-
-void Plain_CellSetGet(benchmark::State& state)
-{
-    std::vector<double> cells(size_t(kGridSide * kGridSide));
-    double value = 2.0;
-    benchmark::DoNotOptimize(value);
-    for (auto _ : state)
-    {
-        for (int y = 0; y < kGridSide; ++y)
-            for (int x = 0; x < kGridSide; ++x)
-                cells[size_t(x + y * kGridSide)] = value;
-        benchmark::ClobberMemory();
-        double total = 0;
-        for (int y = 0; y < kGridSide; ++y)
-            for (int x = 0; x < kGridSide; ++x)
-                total += cells[size_t(x + y * kGridSide)];
-        benchmark::DoNotOptimize(total);
-    }
-    state.SetItemsProcessed(state.iterations() * 2 * kGridSide * kGridSide);
-}
-
-BENCHMARK(DsMap_Add)->Arg(1)->Arg(0);
-BENCHMARK(Std_Add)->Arg(1)->Arg(0);
-BENCHMARK(DsMap_Find)->Arg(1)->Arg(0);
-BENCHMARK(Std_Find)->Arg(1)->Arg(0);
-BENCHMARK(DsList_Add);
+BENCHMARK(Map_Add_Strings);
+BENCHMARK(Unordered_Add_Strings);
+BENCHMARK(Map_Add_Numbers);
+BENCHMARK(Unordered_Add_Numbers);
+BENCHMARK(Map_Find_Strings);
+BENCHMARK(Unordered_Find_Strings);
+BENCHMARK(Map_Find_Numbers);
+BENCHMARK(Unordered_Find_Numbers);
+BENCHMARK(List_Add);
 BENCHMARK(Vector_Add);
-BENCHMARK(DsList_Find);
+BENCHMARK(List_Find);
 BENCHMARK(Vector_Find);
-BENCHMARK(DsGrid_RegionSum);
-BENCHMARK(Plain_RegionSum);
-BENCHMARK(DsGrid_CellSetGet)->Arg(1)->Arg(0);
-BENCHMARK(Plain_CellSetGet);
+BENCHMARK(Grid_Region_Sum);
+BENCHMARK(Loop_Region_Sum);
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    struct Line
-    {
-        const char* label;
-        const char* numerator;
-        const char* denominator;
-    } lines[] = {
-        {"ds_map add, string keys / std::unordered_map", "DsMap_Add/1", "Std_Add/1"},
-        {"ds_map add, number keys / std::unordered_map", "DsMap_Add/0", "Std_Add/0"},
-        {"ds_map find, string keys / std::unordered_map", "DsMap_Find/1", "Std_Find/1"},
-        {"ds_map find, number keys / std::unordered_map", "DsMap_Find/0", "Std_Find/0"},
-        {"ds_list add / std::vector push_back", "DsList_Add", "Vector_Add"},
-        {"ds_list find / std::find", "DsList_Find", "Vector_Find"},
-        {"ds_grid_get_sum 100 x 100 / plain loop", "DsGrid_RegionSum", "Plain_RegionSum"},
-        {"grid cell set+get, checking / fast", "DsGrid_CellSetGet/1", "DsGrid_CellSetGet/0"},
-        {"grid cell set+get, checking / plain array", "DsGrid_CellSetGet/1", "Plain_CellSetGet"},
-        {"grid cell set+get, fast / plain array", "DsGrid_CellSetGet/0", "Plain_CellSetGet"},
+    std::printf("\nContainer / baseline time ratio (%d entries; grid 100 x 100):\n", kEntries);
+    const char* pairs[][3] = {
+        {"map add, string keys", "Map_Add_Strings", "Unordered_Add_Strings"},
+        {"map add, number keys", "Map_Add_Numbers", "Unordered_Add_Numbers"},
+        {"map find, string keys", "Map_Find_Strings", "Unordered_Find_Strings"},
+        {"map find, number keys", "Map_Find_Numbers", "Unordered_Find_Numbers"},
+        {"list add", "List_Add", "Vector_Add"},
+        {"list find", "List_Find", "Vector_Find"},
+        {"grid region sum", "Grid_Region_Sum", "Loop_Region_Sum"},
     };
-    std::printf("\ntime / baseline time, same run (below 1: faster than the baseline)\n");
-    for (const Line& line : lines)
-    {
-        const double ratio = reporter.Ratio(line.numerator, line.denominator);
-        if (ratio > 0) std::printf("%-48s %7.2f\n", line.label, ratio);
-    }
+    for (const auto& pair : pairs)
+        std::printf("%-24s %8.2f\n", pair[0], reporter.Ratio(pair[1], pair[2]));
     return 0;
 }

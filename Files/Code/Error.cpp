@@ -2,45 +2,222 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Base/TextUtils.h"
+#include "Files/Code/GCThread.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Event/EventNames.h"
+#include "Files/Instance/Array.h"
+#include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Conversions.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Files/Object/ObjectNames.h"
+#include "Files/Room/RoomNames.h"
+#include "Files/Run/CommandLine.h"
+#include "Files/TimeLine/TimeLineNames.h"
+#include "Platform/MemoryManager.h"
 
 bool Code_Error_Occured = false;
 bool g_fSuppressErrors = false;
+RefString* Code_Error_String = nullptr;
+RefString* Display_Error_Message = nullptr;
+bool Display_Error_Occurred = false;
+bool aborterror = false;
+bool option_aborterrors = false;
+bool option_displayerrors = true;
+int32_t g_ReturnCode = 0;
+bool g_ShaderVorP = false;
+const char* g_ShaderErrorName = nullptr;
+Code_Error ErrorForm;
 
-QXKSCException::QXKSCException(const char* message)
+namespace
 {
-    m_value.v64 = 0;
-    m_value.flags = 0;
-    m_value.kind = VALUE_UNDEFINED;
-    QXSetString(&m_value, message ? message : "");
+// Longest formatted message of QXError, VMError and QXprintf, and of a report text.
+constexpr size_t kMessageLimit = 1023;
+constexpr size_t kReportLimit = 32767;
+// Longest piece one TErrStreamConsole::Output call appends.
+constexpr size_t kStreamPieceLimit = 16383;
+constexpr int32_t kStreamStartCapacity = 102400;
+// Formats that are never cut.
+constexpr size_t kNoLimit = SIZE_MAX - 4;
+
+const char* OrEmpty(const char* text)
+{
+    return text ? text : "";
 }
 
-QXKSCException::QXKSCException(const RValue& value)
+// Where to cut `text`, which holds more than `limit` bytes, to keep at most `limit` bytes: a
+// UTF-8 character the cut at `limit` would split is dropped whole.
+size_t CutLength(const char* text, size_t limit)
 {
-    m_value.v64 = 0;
-    COPY_RValue(&m_value, &value);
+    size_t cut = limit;
+    // A character is at most four bytes, so at most three continuation bytes precede the cut.
+    for (int i = 0; i < 3 && cut > 0 && (uint8_t(text[cut]) & 0xC0) == 0x80; ++i)
+        --cut;
+    return (uint8_t(text[cut]) & 0xC0) == 0x80 ? limit : cut;
 }
 
-QXKSCException::QXKSCException(const QXKSCException& other)
+// Formats into `out`, cut at `limit` bytes on a character boundary. A failed format gives "".
+void FormatCutV(std::string& out, size_t limit, const char* format, va_list args)
 {
-    m_value.v64 = 0;
-    COPY_RValue(&m_value, &other.m_value);
+    out.clear();
+    if (!format) return;
+    va_list measure;
+    va_copy(measure, args);
+    const int needed = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (needed < 0) return;
+    // Three bytes beyond the limit show whether the cut falls inside a character.
+    const size_t keep = size_t(needed) < limit + 4 ? size_t(needed) : limit + 3;
+    out.resize(keep + 1);
+    std::vsnprintf(out.data(), keep + 1, format, args);
+    out.resize(keep);
+    if (keep > limit) out.resize(CutLength(out.data(), limit));
 }
 
-QXKSCException& QXKSCException::operator=(const QXKSCException& other)
+__attribute__((format(printf, 3, 4))) void FormatCut(std::string& out, size_t limit, const char* format, ...)
 {
-    ASSIGN_RValue(&m_value, &other.m_value);
-    return *this;
+    va_list args;
+    va_start(args, format);
+    FormatCutV(out, limit, format, args);
+    va_end(args);
 }
 
-QXKSCException::~QXKSCException()
+void ReplaceRecord(RefString** record, const char* text)
 {
-    FREE_RValue(&m_value);
+    if (*record) (*record)->dec();
+    *record = text ? new RefString(text) : nullptr;
 }
 
-const char* QXKSCException::Message() const
+// The report text of the running event for message `message`; `action` is the action number.
+std::string EventReport(const char* message, int32_t action)
 {
-    if (KIND_RValue(&m_value) != VALUE_STRING) return nullptr;
-    return RValue_Text(&m_value);
+    std::string report;
+    switch (Current_Event_Type)
+    {
+    case 100000:
+        FormatCut(report, kReportLimit,
+                  "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "", action,
+                  Current_Event_Number, OrEmpty(TimeLine_Name(Current_Object)), message);
+        break;
+    case -1:
+        FormatCut(report, kReportLimit, "%s%s\n\n\n%s\n",
+                  g_ShaderVorP ? "FATAL ERROR in Fragment Shader compilation\n\nShaderName: "
+                               : "FATAL ERROR in Vertex Shader compilation\n\nShaderName: ",
+                  OrEmpty(g_ShaderErrorName), message);
+        break;
+    case -2:
+        FormatCut(report, kReportLimit, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
+                  OrEmpty(Room_Name(Current_Room)), message);
+        break;
+    default:
+        FormatCut(report, kReportLimit, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
+                  action, OrEmpty(Get_Event_Name(Current_Event_Type, Current_Event_Number)),
+                  OrEmpty(Object_Name(Current_Object)), message);
+        break;
+    }
+    return report;
+}
+
+// The dialog text of ShowForm.
+std::string DialogText(const char* message)
+{
+    std::string text = "\r\n";
+    text.append(43, '_');
+    text += "\r\n";
+    std::string line;
+    for (const char* c = OrEmpty(message); *c; ++c)
+    {
+        if (*c == '\r' || *c == '\n')
+        {
+            text += line;
+            text += "\r\n";
+            line.clear();
+            if (c[1] == '\r' || c[1] == '\n') ++c; // the second half of the same break
+        }
+        else if (*c == '\t')
+            line.append(7, ' ');
+        else
+            line += *c;
+    }
+    return text + line;
+}
+
+// A message of QXError, VMError or QXprintf.
+std::string MessageV(const char* format, va_list args)
+{
+    std::string message;
+    FormatCutV(message, kMessageLimit, format, args);
+    return message;
+}
+
+// The installed unhandled-exception handler, called with the exception's value; answers whether
+// it ran and, when it did, the exit status it gave.
+bool CallUnhandledExceptionHandler(const RValue&, int32_t*)
+{
+    // STUB(compiled-code interface): when g_unhandledException is callable (JS_IsCallable), call it
+    // as a method (QXKSC_CallMethod) with self and other g_pGlobal, a result preset to the real 1
+    // and the exception's value as the one argument; then set g_fSuppressErrors for the rest of
+    // the run and give INT32_RValue(result) as the status.
+    return false;
+}
+
+// The text of a value for the report, "" when it converts to no string.
+std::string ValueText(const RValue& value)
+{
+    RValue text;
+    text.kind = VALUE_UNSET;
+    try
+    {
+        F_JS_ToString(&text, &value);
+    }
+    catch (const QXKSCException&)
+    {
+        // A conversion that raises leaves the text empty: the report must still be made.
+    }
+    std::string result = KIND_RValue(&text) == VALUE_STRING ? OrEmpty(RValue_Text(&text)) : "";
+    FREE_RValue(&text);
+    return result;
+}
+
+void WriteReport(TErrStreamConsole& report, const RValue& value)
+{
+    if (!IsKSCExceptionStruct(value))
+    {
+        report.Output("%s\n", ValueText(value).c_str());
+        return;
+    }
+    const std::string frame(92, '#');
+    QXObjectBase* error = value.pObj;
+    RValue member;
+    JS_GetOwnProperty(error, &member, "longMessage");
+    const char* longMessage = KIND_RValue(&member) == VALUE_STRING ? OrEmpty(RValue_Text(&member)) : "";
+    report.Output("%s\n", frame.c_str());
+    report.Output("%s", longMessage);
+    // The closing frame stands on a line of its own.
+    const size_t length = std::strlen(longMessage);
+    if (length > 0 && longMessage[length - 1] != '\n') report.Output("\n");
+    report.Output("%s\n", frame.c_str());
+
+    JS_GetOwnProperty(error, &member, "stacktrace");
+    if (KIND_RValue(&member) != VALUE_ARRAY || !member.pArray) return;
+    RefDynamicArrayOfRValue* entries = member.pArray;
+    for (int32_t i = 0; i < Array_GetLength(entries); ++i)
+    {
+        const RValue* entry = Array_GetEntry(entries, i);
+        report.Output("%s\n", KIND_RValue(entry) == VALUE_STRING ? OrEmpty(RValue_Text(entry)) : "");
+    }
+}
+} // namespace
+
+int Code_Error::Show()
+{
+    ShowMessage(OrEmpty(text));
+    return 1;
 }
 
 void QXError(const char* format, ...)
@@ -50,15 +227,271 @@ void QXError(const char* format, ...)
         Code_Error_Occured = true;
         return;
     }
-    // vsnprintf cuts the text at 1023 characters and always terminates it.
-    char message[1024];
-    message[0] = '\0';
-    if (format)
+    va_list args;
+    va_start(args, format);
+    const std::string message = MessageV(format, args);
+    va_end(args);
+    Error_Show_Action(message.c_str(), true, false);
+}
+
+void VMError(VMExec* exec, const char* format, ...)
+{
+    Code_Error_Occured = true;
+    if (g_fSuppressErrors)
     {
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(message, sizeof(message), format, args);
-        va_end(args);
+        if (exec) exec->position = exec->codeSize;
+        return;
     }
-    throw QXKSCException(message);
+    va_list args;
+    va_start(args, format);
+    const std::string message = MessageV(format, args);
+    va_end(args);
+    Error_Show_Action(message.c_str(), true, false);
+}
+
+void QXprintf(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string text = MessageV(format, args);
+    va_end(args);
+    dbg_csol->Output("%s", text.c_str());
+}
+
+void Error_Show_Action(const char* message, bool abort, bool show)
+{
+    const char* text = OrEmpty(message);
+    VMExec* exec = g_pCurrentExec;
+    // STUB(interpreter): with the frame's debug information (VM::DebugInfo at its position,
+    // VM::DebugLineNumber) the line, the debug script name and the source line (VM::DebugLine)
+    // come from the frame, and a debug script name beginning with "ksc_Object" gives the action
+    // number from its trailing digits. Until then a frame reports line 0 and no debug information.
+    const int32_t line = 0;
+    const int32_t action = Current_Action_Index + 1;
+
+    std::vector<std::string> entries;
+    const char* script = nullptr;
+    for (const SQXStackTrace* entry = SQXStackTrace::s_pStart; entry; entry = entry->next)
+    {
+        const char* name = OrEmpty(entry->name);
+        if (!script) script = name;
+        std::string described;
+        if (entry->line >= 0)
+            FormatCut(described, kReportLimit, "%s (line %d)", name, entry->line);
+        else
+            described = name;
+        entries.push_back(std::move(described));
+    }
+    if (!script) script = exec ? OrEmpty(exec->name) : "unknown";
+
+    std::string longMessage = EventReport(text, action);
+    if (exec)
+    {
+        std::string where;
+        FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
+        longMessage += "\n" + where;
+    }
+
+    if (show)
+    {
+        Error_Show(longMessage.c_str(), abort);
+        return;
+    }
+    // Before the game data made the global object there is no object world to hold a struct
+    // (and no collector to free one): the exception carries the message itself.
+    if (!g_pGlobal)
+    {
+        RValue value = {{0}, 0, VALUE_UNDEFINED};
+        QXSetString(&value, text);
+        QXKSCException exception(value);
+        FREE_RValue(&value);
+        throw exception;
+    }
+    std::vector<const char*> entryTexts;
+    entryTexts.reserve(entries.size());
+    for (const std::string& entry : entries)
+        entryTexts.push_back(entry.c_str());
+    CInstance* self = exec ? exec->self : AsInstance(g_pGlobal);
+    CInstance* other = exec ? exec->other : AsInstance(g_pGlobal);
+    throw QXKSCException(self, other, text, longMessage.c_str(), script, line, entryTexts.data(),
+                         int32_t(entryTexts.size()));
+}
+
+void Error_Show(const char* message, bool abort)
+{
+    if (aborterror) return;
+    const char* text = OrEmpty(message);
+    abort = abort || option_aborterrors;
+    if (!g_fNoErrorWindow && option_displayerrors)
+    {
+        // STUB(renderer): ExitFullScreen, so the dialog is seen.
+        if (abort)
+            ShowForm(text, false);
+        else
+            abort = ShowForm(text, true);
+    }
+    // STUB(input): IO_Clear, so keys held when the error came are not seen as still down.
+    ReplaceRecord(&Display_Error_Message, text);
+    if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", text);
+    Display_Error_Occurred = true;
+    if (abort)
+    {
+        aborterror = true;
+        // STUB(frame loop): New_Room = -400, so the run stops at the end of the step. The
+        // platform's terminate hook does nothing here.
+    }
+}
+
+bool ShowForm(const char* message, bool allowContinue)
+{
+    const std::string text = DialogText(message);
+    QXStrFree(ErrorForm.text);
+    ErrorForm.text = QXStrDup(text.c_str());
+    ErrorForm.allowContinue = allowContinue ? 1 : 0;
+    // STUB(debugger): with a debugger connected the text is published as g_pszDebuggerErrorMsg,
+    // the debugger's message loop runs until it resumes, the text is withdrawn and the answer is
+    // false (continue).
+    return ErrorForm.Show() == 1;
+}
+
+void Code_Report_Error(int32_t kind, const char* text, int32_t position, const char* message)
+{
+    if (Code_Error_Occured) return;
+    Code_Error_Occured = true;
+    ReplaceRecord(&Code_Error_String, nullptr);
+
+    const char* source = OrEmpty(text);
+    const size_t length = std::strlen(source);
+    const size_t at = position < 0 ? 0 : (size_t(position) > length ? length : size_t(position));
+    int32_t line = 1;
+    int32_t column = 0;
+    size_t lineStart = 0;
+    for (size_t i = 0; i < at; ++i)
+    {
+        if (source[i] == '\n')
+        {
+            ++line;
+            column = 0;
+            lineStart = i + 1;
+        }
+        else if (source[i] != '\r')
+            ++column;
+    }
+    const char* lineEnd = std::strchr(source + lineStart, '\n');
+    const std::string sourceLine(source + lineStart,
+                                 lineEnd ? size_t(lineEnd - source) - lineStart : length - lineStart);
+
+    std::string report;
+    if (kind == 2)
+        FormatCut(report, kNoLimit, "Error in expression: %s\n position %d: %s", source, column + 1,
+                  OrEmpty(message));
+    else
+        FormatCut(report, kNoLimit, "Error in code at line %d:\n   %s\n\nat position %d: %s", line,
+                  sourceLine.c_str(), column + 1, OrEmpty(message));
+    ReplaceRecord(&Code_Error_String, report.c_str());
+}
+
+void QXCatchKSCException(const QXKSCException& exception)
+{
+    const RValue& value = exception.GetExceptionObject();
+    int32_t status = 1;
+    if (!CallUnhandledExceptionHandler(value, &status))
+    {
+        TErrStreamConsole report;
+        WriteReport(report, value);
+        Error_Show(report.Text(), true);
+        status = 1;
+    }
+    g_ReturnCode = status;
+    // The collector thread must not run while the process's statics are destroyed.
+    EndGCThread();
+    std::exit(status);
+}
+
+bool HasKSCExceptionHandler()
+{
+    for (const VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)
+    {
+        const VMCallRecord* record = exec->record;
+        for (int32_t depth = exec->callDepth; record && !record->tryHandlers && depth > 0; --depth)
+            record = VM_CallerRecord(exec, record);
+        if (!record || !record->tryHandlers) continue;
+        const VMTryHandler* handler = record->tryHandlers;
+        if (handler->catchTarget != VM_NO_TARGET || handler->finallyTarget != VM_NO_TARGET) return true;
+    }
+    return false;
+}
+
+void QXCatchUnhandledCPUException()
+{
+    rel_csol->Output("Unhandled native exception\n%s\n", vmGetCallStack());
+    throw;
+}
+
+void CheckAllVMCallStackFrames()
+{
+    for (const VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)
+    {
+        const VMCallRecord* record = exec->record;
+        for (int32_t depth = exec->callDepth; record && depth >= 0; --depth)
+        {
+            if (record->mark != VM_CALL_RECORD_MARK)
+            {
+                rel_csol->Output("Corrupt call record in %s\n", OrEmpty(exec->name));
+                std::abort();
+            }
+            record = VM_CallerRecord(exec, record);
+        }
+    }
+}
+
+bool ConvertStackEntryStringToDouble(void** entry, double* out, int32_t* outType, int32_t* typeSlot,
+                                     int32_t newType, VMExec* exec, const char* message)
+{
+    const auto* value = static_cast<const RValue*>(*entry);
+    const char* text = value && KIND_RValue(value) == VALUE_STRING ? OrEmpty(RValue_Text(value)) : "";
+    double number = 0.0;
+    if (tryParseDouble(text, &number))
+    {
+        *out = number;
+        *entry = out;
+        *outType = newType;
+        *typeSlot = newType;
+        return true;
+    }
+    QXError("unable to convert string \"%s\" to float", text);
+    VMError(exec, "%s", OrEmpty(message));
+    return false;
+}
+
+TErrStreamConsole::TErrStreamConsole()
+    : m_capacity(kStreamStartCapacity),
+      m_text(
+          static_cast<char*>(MemoryManager::Alloc(uint64_t(kStreamStartCapacity), __FILE__, __LINE__, true)))
+{
+}
+
+TErrStreamConsole::~TErrStreamConsole()
+{
+    MemoryManager::Free(m_text);
+}
+
+void TErrStreamConsole::Output(const char* format, ...)
+{
+    // One piece buffer for every stream console: report assembly is main-thread only.
+    static std::string piece;
+    va_list args;
+    va_start(args, format);
+    FormatCutV(piece, kStreamPieceLimit, format, args);
+    va_end(args);
+    const size_t length = std::strlen(m_text);
+    const size_t added = piece.size();
+    if (length + added + 2 >= size_t(m_capacity))
+    {
+        const int64_t capacity = int64_t(m_capacity) + int64_t(added) + 1024;
+        if (capacity > INT32_MAX) return; // a report this large is cut here
+        m_text = static_cast<char*>(MemoryManager::ReAlloc(m_text, uint64_t(capacity), __FILE__, __LINE__));
+        m_capacity = int32_t(capacity);
+    }
+    std::memcpy(m_text + length, piece.c_str(), added + 1);
 }

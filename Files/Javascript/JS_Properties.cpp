@@ -177,11 +177,6 @@ bool SameText(const RValue* x, const RValue* y)
 }
 } // namespace
 
-void JSThrowTypeError(const char* message)
-{
-    QXError("%s", message ? message : "");
-}
-
 bool JS_IsElementName(const char* name, int64_t* number)
 {
     if (!name) name = "";

@@ -15,6 +15,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Exceptions.h"
 
 // Answers of define-own routines.
 constexpr int JS_DEFINE_REJECTED = 0;
@@ -29,9 +30,6 @@ constexpr int JS_ENTRY_ELEMENTS = 1;
 constexpr int JS_ACCESSOR_GETTER = 0;
 constexpr int JS_ACCESSOR_SETTER = 1;
 
-// Raises a TypeError with `message` (a runtime error with that text; error objects come with
-// JavaScript projects' error set-up). Returns only while errors are suppressed.
-void JSThrowTypeError(const char* message);
 
 // Default routines of ordinary objects.
 // A view of the own hash entry for `name` (no reference taken), or unset.

@@ -1,6 +1,8 @@
 // The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
 #include "Files/Base/Console.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 namespace
 {
@@ -22,7 +24,7 @@ ChunkRow g_ChunkTable[] = {
     {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
     {"SOND", Chunk_Skip, Chunk_NotSupportedYet},
     {"AGRP", Chunk_Skip, Chunk_NotSupportedYet},
-    {"SPRT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SPRT", Chunk_Skip, Sprite_Load},
     {"BGND", Chunk_Skip, Chunk_NotSupportedYet},
     {"PATH", Chunk_Skip, Chunk_NotSupportedYet},
     {"SCPT", Chunk_Skip, Chunk_NotSupportedYet},
@@ -36,8 +38,8 @@ ChunkRow g_ChunkTable[] = {
     {"SEQN", Chunk_Skip, Chunk_NotSupportedYet},
     {"TAGS", Chunk_Skip, Chunk_NotSupportedYet},
     {"ROOM", Chunk_Skip, Chunk_NotSupportedYet},
-    {"TPAG", Chunk_Skip, Chunk_NotSupportedYet},
-    {"TXTR", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TPAG", Chunk_Skip, TPageEntries_Load},
+    {"TXTR", Chunk_Skip, Texture_Load},
     {"AUDO", Chunk_Skip, Chunk_NotSupportedYet},
     {"EMBI", Chunk_Skip, Chunk_NotSupportedYet},
     {"TGIN", Chunk_Skip, Chunk_NotSupportedYet},

@@ -36,13 +36,18 @@ void Wad_PrintableTag(const char* tag, char* out)
 void WadReader::Enter(const WadChunk& chunk)
 {
     Wad_PrintableTag(chunk.tag, tag);
+    record = -1;
 }
 
 bool WadReader::Fail(const char* fault, uint64_t offset)
 {
     if (!failed)
     {
-        std::snprintf(error, sizeof error, "chunk %s: %s at offset %" PRIu64, tag, fault, offset);
+        if (record >= 0)
+            std::snprintf(error, sizeof error, "chunk %s: record %" PRId64 ": %s at offset %" PRIu64, tag,
+                          record, fault, offset);
+        else
+            std::snprintf(error, sizeof error, "chunk %s: %s at offset %" PRIu64, tag, fault, offset);
         failed = true;
     }
     return false;

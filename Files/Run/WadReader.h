@@ -22,17 +22,19 @@ struct WadReader
     uint8_t* base = nullptr; // the whole file; not owned, outlives the reader
     uint64_t length = 0;     // file bytes
     char tag[5] = "FORM";    // the chunk named by faults: the one being read
+    int64_t record = -1;     // the record named by faults (a loader's own numbering); -1 none
     bool failed = false;
     char error[256] = ""; // the first fault, empty while there is none
 
     // A reader over `length` bytes at `file` (null gives an empty file).
     WadReader(uint8_t* file, uint64_t fileLength) : base(file), length(file ? fileLength : 0) {}
 
-    // Names `chunk` (its tag) in later faults.
+    // Names `chunk` (its tag) in later faults, and no record.
     void Enter(const WadChunk& chunk);
 
     // Records "chunk <tag>: <fault> at offset <offset>" unless a fault is already recorded;
-    // returns false. `fault` is a program constant.
+    // returns false. While `record` is 0 or more the line reads "chunk <tag>: record <n>: ...".
+    // `fault` is a program constant.
     bool Fail(const char* fault, uint64_t offset);
     // Records `text` as the fault as it is (a program-made line), unless one is recorded; false.
     bool FailText(const char* text);

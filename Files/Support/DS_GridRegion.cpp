@@ -83,12 +83,15 @@ void Search(const CDS_Grid& grid, const GridArea& area, RValue* result, const RV
 void CDS_Grid::Get_Sum(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
 {
     SetReal(result, 0);
+    double sum = 0;
     ForEachGridCell(*this, GridRectangle(*this, x1, y1, x2, y2),
-                    [result](int32_t, int32_t, const RValue* cell)
+                    [&sum](int32_t, int32_t, const RValue* cell)
                     {
-                        result->val += QXGetReal(cell, 0);
+                        // Plain reals skip the reader, which would give their payload too.
+                        sum += KIND_RValue(cell) == VALUE_REAL ? cell->val : QXGetReal(cell, 0);
                         return true;
                     });
+    result->val = sum;
 }
 
 void CDS_Grid::Get_Mean(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const

@@ -6,7 +6,6 @@
 #include "Files/Code/Error.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Container.h"
-#include "Files/Support/Stream.h"
 #include "Platform/MemoryManager.h"
 
 namespace

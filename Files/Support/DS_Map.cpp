@@ -105,6 +105,7 @@ MapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const
 void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
 {
     auto* node = static_cast<MapNode*>(MemoryManager::Alloc(sizeof(MapNode), __FILE__, __LINE__, true));
+    if (!node) return;
     node->m_hash = hash;
     DS_StoreValue(&node->m_store.m_key, key, m_pProxy);
     DS_StoreValue(&node->m_store.m_value, value, m_pProxy);

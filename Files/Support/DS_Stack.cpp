@@ -1,8 +1,6 @@
 #include "Files/Support/DS_Stack.h"
 
-#include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Container.h"
-#include "Files/Support/Stream.h"
 #include "Platform/MemoryManager.h"
 
 namespace

@@ -1,6 +1,8 @@
 // The JSON description of a data file.
 #include "Tools/Packer/Description.h"
 
+#include "Tools/Packer/Sprites.h"
+
 #include <json-c/json.h>
 
 #include <algorithm>
@@ -322,6 +324,113 @@ uint32_t RowOf(const std::map<std::string, uint32_t>& rows, json_object* value, 
     return found->second;
 }
 
+// One of the named choices of a text member, as its index (absent: `fallback`).
+template <size_t N>
+int32_t Choice(const Members& m, const char* key, const char* const (&names)[N], int32_t fallback)
+{
+    if (!m.Get(key)) return fallback;
+    const std::string text = m.RequiredText(key);
+    std::string list;
+    for (size_t i = 0; i < N; ++i)
+    {
+        if (text == names[i]) return static_cast<int32_t>(i);
+        list += (i ? ", " : "") + Quoted(names[i]);
+    }
+    throw DescriptionError(m.PathOf(key), "expected one of " + list);
+}
+
+// A fixed-length array of integers.
+std::vector<int32_t> IntegerList(const Members& m, const char* key, size_t count)
+{
+    const std::vector<json_object*> values = Elements(m, key);
+    if (values.size() != count)
+        throw DescriptionError(m.PathOf(key), "expected " + std::to_string(count) + " integers");
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < count; ++i)
+        out.push_back(static_cast<int32_t>(
+            Members::IntegerValue(values[i], ElementPath(m, key, i), INT32_MIN, INT32_MAX)));
+    return out;
+}
+
+PackSprite ReadSprite(const Members& s, const std::string& folder)
+{
+    PackSprite sprite;
+    sprite.name = s.RequiredText("name");
+    if (sprite.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sprite name");
+    const std::vector<json_object*> frames = Elements(s, "frames");
+    for (size_t i = 0; i < frames.size(); ++i)
+    {
+        const std::string path = ElementPath(s, "frames", i);
+        const std::string file = Members::TextValue(frames[i], path);
+        const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
+        PackImage image;
+        std::string why;
+        if (!Pack_ReadPng(full, image, why))
+            throw DescriptionError(path, "cannot read PNG " + Quoted(file) + ": " + why);
+        if (!sprite.frames.empty() &&
+            (image.width != sprite.frames[0].width || image.height != sprite.frames[0].height))
+            throw DescriptionError(path, "frame size differs from the first frame");
+        sprite.frames.push_back(std::move(image));
+    }
+    if (s.Get("origin"))
+    {
+        const std::vector<int32_t> origin = IntegerList(s, "origin", 2);
+        sprite.xOrigin = origin[0];
+        sprite.yOrigin = origin[1];
+    }
+    static const char* const kBoxModes[] = {"automatic", "full", "manual"};
+    sprite.bboxMode = Choice(s, "bbox", kBoxModes, 0);
+    if (sprite.bboxMode == 2)
+    {
+        if (!s.Get("box")) throw DescriptionError(s.PathOf("box"), "missing (the manual box)");
+        const std::vector<int32_t> box = IntegerList(s, "box", 4);
+        sprite.manualBox = {box[0], box[1], box[2], box[3]};
+    }
+    else if (s.Get("box"))
+    {
+        throw DescriptionError(s.PathOf("box"), "only with \"bbox\": \"manual\"");
+    }
+    static const char* const kCollisions[] = {"rectangle", "precise", "rotated"};
+    sprite.collisionKind = Choice(s, "collision", kCollisions, 1);
+    static const char* const kMasks[] = {"separate", "shared"};
+    sprite.sharedMask = Choice(s, "mask", kMasks, 0) == 1;
+    s.Bool("transparent", sprite.transparent);
+    s.Bool("smooth", sprite.smooth);
+    s.Bool("preload", sprite.preload);
+    if (s.Get("speed"))
+    {
+        float speed = 0.0f;
+        s.Number("speed", speed);
+        sprite.playbackSpeed = speed;
+    }
+    if (s.Get("speedType"))
+    {
+        int32_t type = 0;
+        s.Integer("speedType", type, 0, 1);
+        sprite.playbackSpeedType = type;
+    }
+    return sprite;
+}
+
+std::vector<std::optional<PackSprite>> ReadSprites(const Members& root, const std::string& folder)
+{
+    std::vector<std::optional<PackSprite>> sprites;
+    const std::vector<json_object*> slots = Elements(root, "sprites");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            sprites.emplace_back();
+            continue;
+        }
+        const Members s(slots[i], ElementPath(root, "sprites", i),
+                        {"name", "frames", "origin", "bbox", "box", "collision", "mask", "transparent",
+                         "smooth", "preload", "speed", "speedType"});
+        sprites.push_back(ReadSprite(s, folder));
+    }
+    return sprites;
+}
+
 std::vector<uint32_t> ReadRowList(const Members& root, const char* key,
                                   const std::map<std::string, uint32_t>& rows)
 {
@@ -333,7 +442,8 @@ std::vector<uint32_t> ReadRowList(const Members& root, const char* key,
 }
 } // namespace
 
-bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error)
+bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error,
+                          const std::string& folder)
 {
     error.clear();
     if (length > INT32_MAX)
@@ -364,7 +474,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
 
     try
     {
-        const Members m(root.get(), "$", {"header", "options", "code", "scripts", "globalInit", "gameEnd"});
+        const Members m(root.get(), "$",
+                        {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites"});
         const PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -386,6 +497,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         }
         const std::vector<uint32_t> globalInit = ReadRowList(m, "globalInit", rows);
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
+        const std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -393,6 +505,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_GlobalScripts(file, globalInit);
         Pack_GameEndScripts(file, gameEnd);
         Pack_EmptyFunctions(file);
+        if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
     }
     catch (const DescriptionError& fault)
     {

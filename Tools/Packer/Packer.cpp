@@ -54,13 +54,21 @@ void PackChunk::F32(float value)
 
 void PackChunk::Text(const char* text)
 {
-    if (text) fixups.push_back({Size(), true, text, 0});
+    if (text) fixups.push_back({Size(), Fixup::TextOffset, text, 0, {}});
     U32(0);
 }
 
 void PackChunk::Local(uint32_t position)
 {
-    fixups.push_back({Size(), false, {}, position});
+    fixups.push_back({Size(), Fixup::LocalOffset, {}, position, {}});
+    U32(0);
+}
+
+void PackChunk::Other(const char* tag, uint32_t position)
+{
+    Fixup fixup{Size(), Fixup::OtherOffset, {}, position, {}};
+    std::memcpy(fixup.other, tag, 4);
+    fixups.push_back(fixup);
     U32(0);
 }
 
@@ -101,7 +109,8 @@ std::vector<uint8_t> PackFile::Build() const
     {
         for (const PackChunk::Fixup& fixup : chunk->fixups)
         {
-            if (fixup.isText && textIndex.emplace(fixup.text, static_cast<uint32_t>(texts.size())).second)
+            if (fixup.kind == PackChunk::Fixup::TextOffset &&
+                textIndex.emplace(fixup.text, static_cast<uint32_t>(texts.size())).second)
                 texts.push_back(&fixup.text);
         }
     }
@@ -141,6 +150,13 @@ std::vector<uint8_t> PackFile::Build() const
     file.reserve(position);
     file.insert(file.end(), {'F', 'O', 'R', 'M'});
     AppendU32(file, static_cast<uint32_t>(position - 8));
+    auto payloadOf = [&](const char* tag) -> uint32_t
+    {
+        for (size_t k = 0; k < order.size(); ++k)
+            if (std::memcmp(order[k]->tag, tag, 4) == 0) return chunkPayload[k];
+        assert(false && "offset into a chunk the file does not hold");
+        return 0;
+    };
     auto emit = [&file](const PackChunk& chunk)
     {
         file.insert(file.end(), chunk.tag, chunk.tag + 4);
@@ -152,8 +168,19 @@ std::vector<uint8_t> PackFile::Build() const
         emit(*order[i]);
         for (const PackChunk::Fixup& fixup : order[i]->fixups)
         {
-            const uint32_t value =
-                fixup.isText ? textOffset[textIndex.at(fixup.text)] : chunkPayload[i] + fixup.local;
+            uint32_t value = 0;
+            switch (fixup.kind)
+            {
+            case PackChunk::Fixup::TextOffset:
+                value = textOffset[textIndex.at(fixup.text)];
+                break;
+            case PackChunk::Fixup::LocalOffset:
+                value = chunkPayload[i] + fixup.local;
+                break;
+            case PackChunk::Fixup::OtherOffset:
+                value = payloadOf(fixup.other) + fixup.local;
+                break;
+            }
             PutU32(file, chunkPayload[i] + fixup.at, value);
         }
     }

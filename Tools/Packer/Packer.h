@@ -14,10 +14,17 @@ struct PackChunk
 {
     struct Fixup
     {
-        uint32_t at;      // payload position of the 32-bit slot
-        bool isText;      // a text's offset, else an offset inside this chunk's payload
-        std::string text; // the text (isText)
-        uint32_t local;   // the payload position (not isText)
+        enum Kind
+        {
+            TextOffset,  // the offset of `text` in STRG
+            LocalOffset, // the offset of payload position `local` of this chunk
+            OtherOffset, // the offset of payload position `local` of the first chunk tagged `other`
+        };
+        uint32_t at; // payload position of the 32-bit slot
+        Kind kind;
+        std::string text; // TextOffset
+        uint32_t local;   // LocalOffset, OtherOffset
+        char other[4];    // OtherOffset
     };
 
     char tag[4];
@@ -35,6 +42,9 @@ struct PackChunk
     void Text(const char* text);
     // The absolute offset of payload position `position` of this chunk.
     void Local(uint32_t position);
+    // The absolute offset of payload position `position` of the first chunk tagged `tag` (which
+    // must be in the file when it is built).
+    void Other(const char* tag, uint32_t position);
     // Overwrites the 32-bit slot at payload position `at`.
     void PatchU32(uint32_t at, uint32_t value);
     // Pads the payload with zeros to a multiple of 4.

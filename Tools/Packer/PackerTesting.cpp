@@ -44,3 +44,50 @@ void Pack_Truncate(std::vector<uint8_t>& file, uint64_t length)
 {
     if (length < file.size()) file.resize(length);
 }
+
+PackRawWord PackRawWord::Float(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return {Value, bits, {}};
+}
+
+void Pack_RawSprites(PackFile& file, const std::vector<std::optional<std::vector<PackRawWord>>>& records)
+{
+    PackChunk& chunk = file.Add("SPRT");
+    chunk.U32(static_cast<uint32_t>(records.size()));
+    uint32_t at = 4 + 4 * static_cast<uint32_t>(records.size());
+    for (const auto& record : records)
+    {
+        if (!record)
+        {
+            chunk.U32(0);
+            continue;
+        }
+        chunk.Local(at);
+        at += 4 * static_cast<uint32_t>(record->size());
+    }
+    for (const auto& record : records)
+    {
+        if (!record) continue;
+        const uint32_t start = chunk.Size();
+        for (const PackRawWord& word : *record)
+        {
+            switch (word.kind)
+            {
+            case PackRawWord::Value:
+                chunk.U32(word.value);
+                break;
+            case PackRawWord::TextWord:
+                chunk.Text(word.text.c_str());
+                break;
+            case PackRawWord::EntryWord:
+                chunk.Other("TPAG", word.value);
+                break;
+            case PackRawWord::HereWord:
+                chunk.Local(start + word.value);
+                break;
+            }
+        }
+    }
+}

@@ -2,6 +2,8 @@
 // Calls for tests only: chunks written byte for byte as given, and damage to built files. The
 // tool never uses them.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "Tools/Packer/Packer.h"
@@ -19,3 +21,27 @@ void Pack_SetBodySize(std::vector<uint8_t>& file, uint32_t size);
 void Pack_SetChunkLength(std::vector<uint8_t>& file, const char* tag, uint32_t length);
 // Cuts the file to its first `length` bytes.
 void Pack_Truncate(std::vector<uint8_t>& file, uint64_t length);
+
+// One 32-bit word of a raw sprite record.
+struct PackRawWord
+{
+    enum Kind
+    {
+        Value,     // `value` as it is
+        TextWord,  // the offset of `text` in STRG
+        EntryWord, // the offset of "TPAG" payload position `value` (PackPages::entryPositions)
+        HereWord,  // the offset of the record's own start plus `value` bytes
+    };
+    Kind kind = Value;
+    uint32_t value = 0;
+    std::string text;
+
+    static PackRawWord Of(int64_t value) { return {Value, static_cast<uint32_t>(value), {}}; }
+    static PackRawWord Float(float value);
+    static PackRawWord Name(const std::string& text) { return {TextWord, 0, text}; }
+    static PackRawWord Entry(uint32_t position) { return {EntryWord, position, {}}; }
+    static PackRawWord Here(uint32_t bytes) { return {HereWord, bytes, {}}; }
+};
+// An "SPRT" chunk of raw records written word by word (nullopt = empty slot), for records of
+// layouts and kinds the sprite builder does not write.
+void Pack_RawSprites(PackFile& file, const std::vector<std::optional<std::vector<PackRawWord>>>& records);

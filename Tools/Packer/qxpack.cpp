@@ -65,7 +65,11 @@ int main(int argc, char** argv)
 
     PackFile file;
     std::string error;
-    if (!Pack_ReadDescription(text.data(), text.size(), file, error))
+    // Frame images are named relative to the description's folder.
+    std::string folder = input;
+    const size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (!Pack_ReadDescription(text.data(), text.size(), file, error, folder))
         return Fail(std::string(input) + ": " + error);
     if (!WriteWholeFile(output, file.Build())) return Fail(std::string("cannot write ") + output);
     return 0;

@@ -6,9 +6,12 @@
 #include <memory>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
+#include "Tools/Packer/Sprites.h"
 #include "support/WadTestReaders.h"
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
@@ -34,6 +37,21 @@ std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
         Pack_RawChunk(file, "STAT", {1, 2, 3, 4});
         seeds.push_back(file.Build());
     }
+    {
+        // Sprites with their page entries and pages.
+        PackFile file;
+        Pack_Header(file, PackHeader{});
+        PackSprite a, b;
+        a.name = "spr_a";
+        a.frames = {PackImage{3, 2, {0xFF000000u, 0, 0, 0, 0xFF000000u, 0}},
+                    PackImage{3, 2, std::vector<uint32_t>(6)}};
+        b.name = "spr_b";
+        b.frames = {PackImage{1, 1, {0xFF000000u}}};
+        b.sharedMask = true;
+        b.playbackSpeed = 10.0f;
+        Pack_Sprites(file, {a, std::nullopt, b});
+        seeds.push_back(file.Build());
+    }
     return seeds;
 }
 
@@ -45,16 +63,22 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
 
     tagIConsole* const savedInit = init_csol;
     tagIConsole* const savedDebug = dbg_csol;
+    tagIConsole* const savedRelease = rel_csol;
     init_csol = &g_dummyConsole;
     dbg_csol = &g_dummyConsole;
+    rel_csol = &g_dummyConsole;
     bool ok;
     {
         TestChunkReaders readers;
         ok = GetResolution(copy.get(), size);
         ok = ok && LoadGameData(copy.get(), size);
         if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
+        // The tables point into the copy, which goes now.
+        Sprite_Init();
+        Texture_FreePages();
     }
     init_csol = savedInit;
     dbg_csol = savedDebug;
+    rel_csol = savedRelease;
     return ok;
 }

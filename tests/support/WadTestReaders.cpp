@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "Files/Run/Header.h"
+
 DecodedWad g_decoded;
 
 namespace
@@ -63,6 +65,8 @@ bool ReadHeader(WadReader& wad, const WadChunk& c)
         h.speedRead = wad.F32(c, h.roomOrderAt + 4 + 4ull * count + 40, h.gameSpeed);
     }
     if (wad.failed) return false;
+    // As the header loader does: later loaders read the layout flag.
+    g_isTarn = h.isTarn;
     g_decoded.header = h;
     ++g_decoded.headersRead;
     return true;

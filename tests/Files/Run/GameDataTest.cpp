@@ -11,26 +11,11 @@
 #include "Files/Run/GameData.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
+#include "support/CaptureConsole.h"
 #include "support/WadTestReaders.h"
 
 namespace
 {
-// Collects what a console prints.
-struct CaptureConsole final : tagIConsole
-{
-    std::string text;
-    bool Create(const wchar_t*, bool) override { return true; }
-    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
-
 // Routes the start-up and debug consoles into captures for the test's lifetime.
 class WalkFixture : public ::testing::Test
 {
@@ -334,7 +319,7 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
          "chunk FORM: chunk header cut short at offset " + sz(size)},
         {"unknown tag", unknown,
          "chunk ZZZZ: unknown chunk at offset " + sz(Pack_FindChunk(unknown, "ZZZZ") - 8)},
-        {"tag not yet supported", withChunk("SPRT", {0, 0, 0, 0}), "chunk SPRT is not supported yet"},
+        {"tag not yet supported", withChunk("BGND", {0, 0, 0, 0}), "chunk BGND is not supported yet"},
         {"header not first",
          []
          {
@@ -397,7 +382,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"OPTN", "SCPT", "GLOB", "VTEN", "FUNC", "ROOM", "TXTR", "CODE"})
+    for (const char* tag : {"OPTN", "SCPT", "GLOB", "VTEN", "FUNC", "ROOM", "BGND", "CODE"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;

@@ -1,0 +1,107 @@
+#pragma once
+// What the rest of the runtime sees of the bytecode interpreter: its execution records (one per
+// entry into bytecode, linked to the record that was running when it was entered), the call
+// records on their value stacks with the try blocks the try hooks attach to them, and the return
+// from a script call. g_pCurrentExec is null while no bytecode runs. Main thread only.
+#include <cstdint>
+
+struct RValue;
+struct VMBuffer;
+class CCode;
+class CInstance;
+class QXObjectBase;
+
+// Every call record starts with this word; any other value means a corrupt stack.
+constexpr uint32_t VM_CALL_RECORD_MARK = 0xAABBCCDD;
+// A try block target that is not there.
+constexpr int32_t VM_NO_TARGET = -1;
+
+// One active try block of a bytecode call (engine heap), pushed by "@@try_hook@@" and popped by
+// "@@try_unhook@@"; a call's return frees those still attached.
+struct VMTryHandler
+{
+    VMTryHandler* next;    // the enclosing try block of the same call
+    int32_t stackOffset;   // bytes above the stack base at which the catching code resumes
+    int32_t catchTarget;   // code byte position of the catch block, or VM_NO_TARGET
+    int32_t finallyTarget; // code byte position of the finally block, or VM_NO_TARGET
+};
+static_assert(sizeof(VMTryHandler) == 24);
+
+// One script call on a value stack, directly below the call's arguments. The bottom record of
+// an execution record saves nothing (null saved buffer) and has no caller.
+struct VMCallRecord
+{
+    uint32_t mark; // VM_CALL_RECORD_MARK
+    int32_t savedPosition;
+    uint32_t savedReserved;
+    int32_t savedArgumentCount;
+    int32_t previousRecord; // the caller's record as bytes below the stack's end, -1 for none
+    int32_t savedLocalsGiven;
+    int32_t savedArguments; // the caller's argument array as bytes below the stack's end
+    int32_t padding;
+    CInstance* savedSelf;
+    CInstance* savedOther;
+    CCode* savedCode;
+    VMBuffer* savedBuffer;
+    VMBuffer* savedDebugBuffer;
+    const char* savedSourceText;
+    const char* savedName;
+    VMTryHandler* tryHandlers; // innermost try block first, null when none
+    QXObjectBase* savedLocals;
+    uint64_t unused;
+};
+static_assert(sizeof(VMCallRecord) == 112);
+
+// One entry into bytecode. Its value stack runs from stackBase to stackBase + stackSize and grows
+// towards lower addresses; `record` is the current call's record and `callDepth` counts the
+// records pushed by script calls above the bottom one.
+struct VMExec
+{
+    VMExec* next;     // the record entered from this one while it runs
+    VMExec* previous; // the enclosing record: current when this one was entered
+    uint8_t* stackBase;
+    int32_t stackSize; // bytes
+    int32_t localsGiven;
+    QXObjectBase* locals;
+    CInstance* self;
+    CInstance* other;
+    CCode* code;
+    RValue* arguments;
+    int32_t argumentCount;
+    uint32_t reserved;
+    const uint32_t* codeWords;
+    int32_t codeSize; // bytes
+    VMCallRecord* record;
+    VMBuffer* buffer;
+    VMBuffer* debugBuffer; // null without debug information
+    const char* sourceText;
+    const char* name; // the running code block's name
+    int32_t position; // byte position of the next instruction; the loop resumes here
+    int32_t nextIndex;
+    int32_t currentInstruction; // byte position of the instruction being executed
+    uint32_t instruction;       // the word at currentInstruction
+    int32_t callDepth;
+    int32_t capturedLocals; // closures made over the locals of the running call
+};
+
+// The innermost running execution record, null while no bytecode runs.
+extern VMExec* g_pCurrentExec;
+
+// Returns from the innermost script call of `exec` (call depth above 0): pops its call record,
+// frees the try blocks attached to it and restores the caller's state; answers the caller's
+// stack pointer. The interpreter installs its routine in g_pfnPerformReturn.
+using PerformReturnFn = uint8_t* (*)(VMExec* exec);
+extern PerformReturnFn g_pfnPerformReturn;
+uint8_t* PerformReturn(VMExec* exec);
+
+// The caller's record of `record` in `exec`, or null for the bottom record or an offset outside
+// the stack.
+VMCallRecord* VM_CallerRecord(const VMExec* exec, const VMCallRecord* record);
+// Pushes a try block on `record` (engine heap). Pops and frees the innermost one (none: nothing).
+void VM_PushTryHandler(VMCallRecord* record, int32_t stackOffset, int32_t catchTarget, int32_t finallyTarget);
+void VM_PopTryHandler(VMCallRecord* record);
+// Frees every try block of `record` (a call's return).
+void VM_FreeTryHandlers(VMCallRecord* record);
+
+// The call-stack text of error objects and reports: the empty text. Static, never freed.
+const char* vmGetCallStack();

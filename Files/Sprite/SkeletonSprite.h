@@ -1,0 +1,24 @@
+#pragma once
+// The skeleton service as the sprite loader sees it. Skeletal animation is not built yet: this
+// stand-in makes skeleton objects that never hold data, so a skeleton sprite of the data file
+// takes the loader's no-data path and reports it.
+#include <cstdint>
+
+// The service's last error text; the sprite loader reads it and writes its own message back.
+extern char g_pLastSpineError[1024];
+
+class CSkeletonSprite
+{
+public:
+    // From sprite data with one texture: the data (skeleton text, atlas text, texture image, in
+    // place in the data file, not owned) and the listed sizes.
+    CSkeletonSprite(const uint8_t* data, uint32_t skeletonLength, uint32_t atlasLength, uint32_t textureBytes,
+                    uint32_t textureWidth, uint32_t textureHeight);
+    // From sprite data with several textures.
+    CSkeletonSprite(const uint8_t* data, uint32_t skeletonLength, uint32_t atlasLength,
+                    uint32_t textureCount);
+    virtual ~CSkeletonSprite() = default;
+
+    // True when the skeleton, its atlas and its skeleton data were all made; never here.
+    bool HasData() const { return false; }
+};

@@ -1,0 +1,419 @@
+// The sprite resource: construction, the SPRT record and the frame forms.
+//
+// SPRT record (all words 32-bit little-endian, offsets absolute, 0 = none):
+//   0 name, 4 width, 8 height, 12 box left, 16 box right, 20 box bottom, 24 box top,
+//   28 transparent, 32 smooth, 36 preload, 40 box mode, 44 collision kind (1 precise masks,
+//   2 rotated rectangle, else the box), 48 origin x, 52 origin y, 56 frame count or -1.
+// Older layout (word 56 is not -1): a bitmap sprite whose kind data starts at 60.
+// Newer layout: 60 layout version V, 64 kind (0 bitmap, 1 vector, 2 skeleton); with g_isTarn
+// 68 playback speed (f32), 72 speed type, and for V >= 2 76 sequence offset. The kind data
+// starts at 80 (g_isTarn, V >= 2), 76 (g_isTarn, V < 2) or 68 (no g_isTarn).
+// Bitmap kind data: with g_isTarn and a frame count of 0 so far, a frame count; the frame
+// count's page-entry offsets; a mask count M and, for M >= 1, M packed masks of height rows of
+// ceil(width / 8) bytes (bit 7 of a row's first byte is column 0).
+#include "Files/Sprite/Sprite_Class.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Run/Header.h"
+#include "Files/Sprite/SkeletonSprite.h"
+#include "Platform/MemoryManager.h"
+
+namespace
+{
+void PrintSpineError(const char* name)
+{
+    // Room for both texts whole; the stored copy is cut to the error buffer.
+    char message[sizeof g_pLastSpineError + 1100];
+    const int length = std::snprintf(message, sizeof message, "Spine Error Detected: %.1024s - %s\n",
+                                     name ? name : "", g_pLastSpineError);
+    const size_t kept = std::min<size_t>(length > 0 ? size_t(length) : 0, sizeof g_pLastSpineError - 1);
+    std::memcpy(g_pLastSpineError, message, kept);
+    g_pLastSpineError[kept] = '\0';
+    char bar[78];
+    std::memset(bar, '!', 77);
+    bar[77] = '\0';
+    rel_csol->Output("%s\n", bar);
+    rel_csol->Output("%s\n", bar);
+    rel_csol->Output("%s", message);
+    rel_csol->Output("%s\n", bar);
+    rel_csol->Output("%s\n", bar);
+}
+} // namespace
+
+CSprite::CSprite()
+{
+    Clear();
+}
+
+CSprite::~CSprite()
+{
+    Clear();
+}
+
+void CSprite::Free(CSprite* sprite)
+{
+    delete sprite;
+}
+
+void CSprite::Clear()
+{
+    m_skeleton.reset();
+    m_localEntries.clear();
+    m_ownsPageEntries = false;
+    m_pageEntries.clear();
+    m_bitmaps.clear();
+    FreeTexture();
+    m_textures.clear();
+    m_masks.clear();
+    m_masksReady = false;
+    m_maskData = nullptr;
+    m_numFileMasks = 0;
+    m_vectorLoaded = false;
+
+    m_bbox = {};
+    m_transparent = true;
+    m_smooth = false;
+    m_preload = true;
+    m_bboxMode = 0;
+    m_precise = true;
+    m_width = 1;
+    m_height = 1;
+    m_xOrigin = 0;
+    m_yOrigin = 0;
+    m_numFrames = 0;
+    m_cullRadius = 0;
+    m_name = nullptr;
+    m_index = 0;
+    m_kind = 0;
+}
+
+bool CSprite::LoadFromChunk(WadReader& wad, uint64_t record)
+{
+    Clear();
+    if (!wad.Range(record, 60)) return false;
+    int32_t left = 0, right = 0, bottom = 0, top = 0, transparent = 0, smooth = 0, preload = 0;
+    int32_t collision = 0, frames = 0;
+    uint32_t name = 0;
+    // The name in place in the file until the table gives the sprite its own copy.
+    if (!wad.U32(record, name) || !wad.Text(name, m_name))
+    {
+        Clear();
+        return false;
+    }
+    wad.I32(record + 4, m_width);
+    wad.I32(record + 8, m_height);
+    wad.I32(record + 12, left);
+    wad.I32(record + 16, right);
+    wad.I32(record + 20, bottom);
+    wad.I32(record + 24, top);
+    wad.I32(record + 28, transparent);
+    wad.I32(record + 32, smooth);
+    wad.I32(record + 36, preload);
+    wad.I32(record + 40, m_bboxMode);
+    wad.I32(record + 44, collision);
+    wad.I32(record + 48, m_xOrigin);
+    wad.I32(record + 52, m_yOrigin);
+    wad.I32(record + 56, frames);
+    m_bbox = {left, top, right, bottom};
+    m_transparent = transparent != 0;
+    m_smooth = smooth != 0;
+    m_preload = preload != 0;
+    m_precise = collision == 1;
+    m_rotatedRect = collision == 2;
+    bool ok = true;
+    if (m_width < 0 || m_height < 0) ok = wad.Fail("negative frame size", record + 4);
+    if (frames < -1) ok = wad.Fail("frame count below -1", record + 56);
+    if (!ok)
+    {
+        Clear();
+        return false;
+    }
+
+    int32_t kind = 0;
+    uint64_t at = record + 60;
+    bool countInData = g_isTarn;
+    if (frames == -1)
+    {
+        int32_t version = 0;
+        uint32_t sequence = 0;
+        wad.I32(record + 60, version);
+        wad.I32(record + 64, kind);
+        at = record + 68;
+        if (g_isTarn)
+        {
+            wad.F32(record + 68, m_playbackSpeed);
+            wad.I32(record + 72, m_playbackSpeedType);
+            at = record + 76;
+            if (version >= 2)
+            {
+                // The sequence record begins 4 bytes after the offset; building sequences from
+                // it is left to the sequence module, so only its place is checked.
+                wad.U32(record + 76, sequence);
+                if (sequence != 0) wad.Range(sequence, 8);
+                at = record + 80;
+            }
+        }
+        frames = 0;
+        // Without g_isTarn a newer-layout bitmap record carries no frame count: no frames.
+        countInData = g_isTarn;
+    }
+    m_numFrames = frames;
+
+    switch (kind)
+    {
+    case 0:
+        ok = LoadBitmapKind(wad, at, countInData);
+        break;
+    case 1:
+        ok = LoadVectorKind(wad, at);
+        break;
+    case 2:
+        ok = LoadSkeletonKind(wad, at);
+        break;
+    default:
+        ok = !wad.failed;
+        break; // an unknown kind has no frames
+    }
+    if (!ok || wad.failed)
+    {
+        Clear();
+        return false;
+    }
+    return true;
+}
+
+bool CSprite::LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData)
+{
+    if (countInData && m_numFrames == 0)
+    {
+        uint32_t count = 0;
+        if (!wad.U32(at, count)) return false;
+        if (count > INT32_MAX) return wad.Fail("frame count above 2147483647", at);
+        m_numFrames = static_cast<int32_t>(count);
+        at += 4;
+    }
+    if (!wad.CountFits(static_cast<uint64_t>(m_numFrames), 4, at, wad.length)) return false;
+    m_pageEntries.assign(static_cast<size_t>(m_numFrames), nullptr);
+    for (int32_t i = 0; i < m_numFrames; ++i)
+    {
+        uint32_t offset = 0;
+        if (!wad.U32(at + 4ull * i, offset) || !TPageEntry_At(wad, offset, m_pageEntries[i])) return false;
+    }
+    at += 4ull * static_cast<uint64_t>(m_numFrames);
+
+    int32_t masks = 0;
+    if (!wad.I32(at, masks)) return false;
+    at += 4;
+    if (masks >= 1)
+    {
+        if (masks > 1 && masks > m_numFrames) return wad.Fail("mask count above the frame count", at - 4);
+        const uint64_t maskBytes = (static_cast<uint64_t>(m_width) + 7) / 8 * static_cast<uint64_t>(m_height);
+        if (!wad.CountFits(static_cast<uint64_t>(masks), maskBytes, at, wad.length)) return false;
+        m_maskData = wad.At(at);
+        m_numFileMasks = masks;
+        m_separateMasks = masks == m_numFrames;
+    }
+    ComputeCullRadius();
+    return true;
+}
+
+// The vector kind's words: a format version; from version 8 a count of page-entry offsets;
+// then the vector block, whose header (tables length, optional version) and item count are
+// checked. The vector data itself is not built yet: the sprite has no frames.
+bool CSprite::LoadVectorKind(WadReader& wad, uint64_t at)
+{
+    m_kind = 1;
+    m_vectorLoaded = true;
+    uint32_t version = 0;
+    if (!wad.U32(at, version)) return false;
+    at += 4;
+    if (version >= 8)
+    {
+        uint32_t count = 0;
+        if (!wad.U32(at, count) || !wad.CountFits(count, 4, at + 4, wad.length)) return false;
+        m_pageEntries.assign(count, nullptr);
+        for (uint32_t i = 0; i < count; ++i)
+        {
+            uint32_t offset = 0;
+            if (!wad.U32(at + 4 + 4ull * i, offset) || !TPageEntry_At(wad, offset, m_pageEntries[i]))
+                return false;
+        }
+        at += 4 + 4ull * count;
+    }
+    uint32_t first = 0, items = 0;
+    if (!wad.U32(at, first)) return false;
+    at += (first & 0x80000000u) ? 8 : 4;
+    const uint64_t tables = ((first & 0x7FFFFFFFu) + 3ull) & ~3ull;
+    if (!wad.Range(at, tables) || !wad.U32(at + tables, items)) return false;
+    m_numFrames = 0;
+    return true;
+}
+
+// The skeleton kind's words: format F, skeleton-text and atlas-text lengths, then for F <= 1
+// the texture's byte size, width and height, for F = 2 a texture count. The texts (and for
+// F <= 1 the texture) must lie in the file; they go unread to the skeleton service.
+bool CSprite::LoadSkeletonKind(WadReader& wad, uint64_t at)
+{
+    m_kind = 2;
+    m_numFrames = 2147483647;
+    uint32_t format = 0, skeletonLength = 0, atlasLength = 0;
+    if (!wad.U32(at, format) || !wad.U32(at + 4, skeletonLength) || !wad.U32(at + 8, atlasLength))
+        return false;
+    if (format <= 1)
+    {
+        uint32_t bytes = 0, width = 0, height = 0;
+        if (!wad.U32(at + 12, bytes) || !wad.U32(at + 16, width) || !wad.U32(at + 20, height)) return false;
+        if (!wad.Range(at + 24, uint64_t(skeletonLength) + atlasLength + bytes)) return false;
+        m_skeleton = std::make_unique<CSkeletonSprite>(wad.At(at + 24), skeletonLength, atlasLength, bytes,
+                                                       width, height);
+    }
+    else if (format == 2)
+    {
+        uint32_t textures = 0;
+        if (!wad.U32(at + 12, textures)) return false;
+        if (!wad.Range(at + 16, uint64_t(skeletonLength) + atlasLength)) return false;
+        m_skeleton =
+            std::make_unique<CSkeletonSprite>(wad.At(at + 16), skeletonLength, atlasLength, textures);
+    }
+    if (!m_skeleton || !m_skeleton->HasData())
+    {
+        PrintSpineError(m_name);
+    }
+    return true;
+}
+
+void CSprite::ComputeCullRadius()
+{
+    const int64_t w = m_width, h = m_height, ox = m_xOrigin, oy = m_yOrigin;
+    const int64_t corners[4][2] = {{ox, oy}, {w - ox, oy}, {ox, h - oy}, {w - ox, h - oy}};
+    float largest = 0.0f;
+    for (const auto& corner : corners)
+    {
+        const float dx = static_cast<float>(corner[0]);
+        const float dy = static_cast<float>(corner[1]);
+        largest = std::max(largest, std::ceil(std::sqrt(dx * dx + dy * dy)));
+    }
+    m_cullRadius = largest < 2147483647.0f ? static_cast<int32_t>(largest) : 2147483647;
+}
+
+void CSprite::FreeTexture()
+{
+    for (int32_t& texture : m_textures)
+    {
+        if (texture >= 0) GR_Texture_Free(texture);
+        texture = -1;
+    }
+}
+
+void CSprite::InitTexture()
+{
+    FreeTexture();
+    m_textures.clear();
+    if (HasFileFrames()) return;
+    for (const std::unique_ptr<CBitmap32>& bitmap : m_bitmaps)
+        m_textures.push_back(GR_Texture_Create_Direct(bitmap.get()));
+}
+
+void CSprite::InitLocalTPE()
+{
+    if (HasFileFrames()) return;
+    m_pageEntries.clear();
+    m_localEntries.clear();
+    for (size_t i = 0; i < m_bitmaps.size(); ++i)
+    {
+        const int16_t w = static_cast<int16_t>(m_bitmaps[i] ? m_bitmaps[i]->GetWidth() : 0);
+        const int16_t h = static_cast<int16_t>(m_bitmaps[i] ? m_bitmaps[i]->GetHeight() : 0);
+        const int32_t texture = i < m_textures.size() ? m_textures[i] : -1;
+        m_localEntries.push_back({0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(texture & 0xFFFF)});
+    }
+    for (QXTPageEntry& entry : m_localEntries)
+        m_pageEntries.push_back(&entry);
+    m_ownsPageEntries = true;
+}
+
+intptr_t CSprite::GetTexture(int32_t image) const
+{
+    if (m_kind == 1 || m_numFrames <= 0) return -1;
+    const size_t frame = static_cast<size_t>(Sprite_WrapImage(image, m_numFrames));
+    if (!m_pageEntries.empty())
+        return frame < m_pageEntries.size() ? reinterpret_cast<intptr_t>(m_pageEntries[frame]) : -1;
+    if (frame < m_textures.size()) return m_textures[frame];
+    return -1;
+}
+
+bool CSprite::GenerateBitmapData()
+{
+    if (m_kind != 0 || !m_bitmaps.empty()) return false;
+    for (int32_t i = 0; i < m_numFrames; ++i)
+    {
+        const QXTPageEntry* entry =
+            static_cast<size_t>(i) < m_pageEntries.size() ? m_pageEntries[i] : nullptr;
+        if (!entry) return false;
+        const TextureSlot* slot = GR_Texture_Get(entry->texturePage);
+        uint8_t* region = Graphics::Texture_GrabRect(slot ? slot->texture : nullptr, entry->x, entry->y,
+                                                     entry->width, entry->height);
+        if (!region) return false;
+
+        // A page entry stored at a reduced size draws s times larger.
+        const int32_t s = entry->width > 0 ? std::max(1, entry->targetWidth / entry->width) : 1;
+        auto bitmap = std::make_unique<CBitmap32>(entry->untrimmedWidth / s, entry->untrimmedHeight / s);
+        const int32_t left = entry->xOffset / s, top = entry->yOffset / s;
+        for (int32_t row = 0; row < entry->height && bitmap->IsValid(); ++row)
+        {
+            const int32_t y = top + row;
+            if (y < 0 || y >= bitmap->GetHeight()) continue;
+            for (int32_t column = 0; column < entry->width; ++column)
+            {
+                const int32_t x = left + column;
+                if (x < 0 || x >= bitmap->GetWidth()) continue;
+                std::memcpy(&bitmap->GetData()[size_t(y) * size_t(bitmap->GetWidth()) + size_t(x)],
+                            region + (size_t(row) * size_t(entry->width) + size_t(column)) * 4, 4);
+            }
+        }
+        MemoryManager::Free(region);
+        m_bitmaps.push_back(std::move(bitmap));
+    }
+    return !m_bitmaps.empty() || m_numFrames == 0;
+}
+
+void CSprite::Assign(const CSprite& source)
+{
+    if (&source == this || source.m_kind != 0) return;
+    const char* name = m_name;
+    const int32_t index = m_index;
+    Clear();
+    m_name = name;
+    m_index = index;
+
+    m_width = source.m_width;
+    m_height = source.m_height;
+    m_bbox = source.m_bbox;
+    m_transparent = source.m_transparent;
+    m_smooth = source.m_smooth;
+    m_preload = source.m_preload;
+    m_bboxMode = source.m_bboxMode;
+    m_precise = source.m_precise;
+    m_xOrigin = source.m_xOrigin;
+    m_yOrigin = source.m_yOrigin;
+    m_numFrames = source.m_numFrames;
+    m_cullRadius = source.m_cullRadius;
+    if (source.HasFileFrames()) m_pageEntries = source.m_pageEntries;
+    for (const std::unique_ptr<CBitmap32>& bitmap : source.m_bitmaps)
+        m_bitmaps.push_back(bitmap ? std::make_unique<CBitmap32>(*bitmap) : nullptr);
+    InitTexture();
+    if (source.m_pageEntries.empty() || source.m_ownsPageEntries) InitLocalTPE();
+    CreateMask();
+}
+
+float fwrap(float value, float n)
+{
+    if (!(n > 0.0f)) return value;
+    return value - std::floor(value / n) * n;
+}
+
+void FINALIZE_Sprite_Class() {}

@@ -1,0 +1,178 @@
+#pragma once
+// CSprite: the resource behind a sprite index: a named sequence of equally sized frames with an
+// origin, a bounding box, collision masks and the frames' images.
+//
+// A bitmap sprite keeps its frames in one of three forms:
+// 1. data-file frames: m_pageEntries point at page entries inside the data file (not owned),
+//    no CPU-side bitmaps, no textures of its own;
+// 2. run-time frames: one CBitmap32 per frame, one texture per bitmap and one owned page entry
+//    per bitmap (m_ownsPageEntries);
+// 3. texture-only frames: textures without page entries (reached only transiently).
+// Pointers into the data file (page entries, packed masks) live as long as the file buffer.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/TexturePages.h"
+#include "Files/Run/WadReader.h"
+
+class CSkeletonSprite;
+
+// One collision mask: one byte per frame pixel, row by row (width × height), 1 solid, 0 empty.
+struct CMask
+{
+    std::vector<uint8_t> bytes;
+};
+
+// Counts the sprites whose packed data-file masks were unpacked (a debug counter).
+extern int32_t g_SpriteMasksUnpacked;
+
+class CSprite
+{
+public:
+    CSprite();
+    virtual ~CSprite();
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
+
+    // Deletes a sprite; null is ignored.
+    static void Free(CSprite* sprite);
+
+    // Releases everything the sprite owns and restores the defaults: box 0,0,0,0, transparent,
+    // not smooth, preload, box mode 0, precise, size 1 × 1, origin 0,0, no frames, no name,
+    // index 0, bitmap kind. The playback speed, rotated-rectangle flag and separate-masks flag
+    // keep their values.
+    void Clear();
+
+    // Fills the sprite from the SPRT record at file offset `record` (layout in Sprite_Class.cpp).
+    // Every field, offset and count is checked through the reader; false (fault recorded on
+    // the reader, the sprite left cleared) for a bad record. Page entries and packed masks stay
+    // in the file.
+    bool LoadFromChunk(WadReader& wad, uint64_t record);
+
+    // True when the frames are page entries inside the data file.
+    bool HasFileFrames() const { return !m_pageEntries.empty() && !m_ownsPageEntries; }
+
+    // Frees every texture still held, then (unless the frames are data-file frames) makes one
+    // texture per CPU-side bitmap.
+    void InitTexture();
+    // Unless the frames are data-file frames: one owned page entry per CPU-side bitmap, covering
+    // the bitmap's texture whole.
+    void InitLocalTPE();
+    // Frees every held texture; the entries become -1.
+    void FreeTexture();
+    // The frame's page entry (as a pointer-sized value), or its texture index when there are no
+    // page entries; -1 for a vector sprite or a sprite without frames. The image wraps into
+    // the frame count (floored).
+    intptr_t GetTexture(int32_t image) const;
+    // Gives a data-file bitmap sprite CPU-side bitmaps read back from its pages; false for other
+    // kinds or when a page region cannot be read (frames already done stay done).
+    bool GenerateBitmapData();
+    // Makes this sprite a copy of a bitmap sprite (nothing for vector and skeleton sources).
+    // Data-file page entries are shared; bitmaps are copied; masks are rebuilt. The name, index,
+    // playback speed and rotated-rectangle flag stay this sprite's own.
+    void Assign(const CSprite& source);
+
+    // Bounding box and masks.
+    // Copies the box only in box mode 2; masks are not rebuilt.
+    void SetBoundingBox(const tagQXRECT& box);
+    // Modes 0 automatic, 1 full image, 2 manual; a new valid mode recomputes the box.
+    void SetBoundingBoxMode(int32_t mode);
+    // Recomputes the cull radius and the box for the box mode.
+    void ComputeBoundingBox();
+    // Switches precise checking; a bitmap sprite rebuilds its masks.
+    void SetCollisionChecking(bool precise);
+    // The default precise masks of run-time frames: one per frame, solid where alpha is not 0.
+    void CreateMask();
+    void ComputeCollisionMask() { CreateMask(); }
+    // Shaped masks (kind 0 precise, 1 rectangle, 2 ellipse, 3 diamond, other kinds empty) over
+    // the box chosen by `bboxMode` (1 full, 2 `rect` clamped to the frame, 0 automatic by the
+    // tolerance); `tolerance` is an alpha shifted into the top byte (alpha t passes as t << 24,
+    // a pixel counts when alpha << 24 is above it). The box is stored in m_bbox. Data-file
+    // frames keep their packed masks.
+    void ComputeMask(bool separate, int32_t bboxMode, const tagQXRECT& rect, int32_t kind,
+                     uint32_t tolerance);
+    // Fills `target` (width × height) with one shape over m_bbox, from `frame` for kind 0,
+    // and then sets every byte that is set in `combined` (when given).
+    void TMaskCreate(const CMask* combined, CMask& target, const CBitmap32* frame, int32_t kind,
+                     uint32_t tolerance) const;
+    // Releases the masks when ready.
+    void FreeMask();
+    // Turns the packed data-file masks into byte masks, once (nothing when the masks are ready
+    // or there are no packed masks).
+    void UnpackWADMask();
+    // Recomputes m_cullRadius: the largest ceil(distance) from the origin to a frame corner,
+    // in single precision.
+    void ComputeCullRadius();
+
+    // Precise tests. (x, y) is the instance position in whole pixels, `bbox` the instance's
+    // box in room pixels (the caller's pretest), scales are the image scales, angles in degrees
+    // counter-clockwise. Each first unpacks the data-file masks; a sprite whose masks are not
+    // ready counts as solid (inside the box, or inside its image against another sprite).
+    bool PreciseCollisionPoint(int32_t image, const tagQXRECT& bbox, int32_t x, int32_t y, float xscale,
+                               float yscale, float angle, int32_t px, int32_t py);
+    bool PreciseCollisionRectangle(int32_t image, const tagQXRECT& bbox, int32_t x, int32_t y, float xscale,
+                                   float yscale, float angle, const tagQXRECT& rect);
+    bool PreciseCollisionEllipse(int32_t image, const tagQXRECT& bbox, int32_t x, int32_t y, float xscale,
+                                 float yscale, float angle, const tagQXRECT& rect);
+    bool PreciseCollisionLine(int32_t image, const tagQXRECT& bbox, int32_t x, int32_t y, float xscale,
+                              float yscale, float angle, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+    bool PreciseCollision(int32_t image, const tagQXRECT& bbox, int32_t x, int32_t y, float xscale,
+                          float yscale, float angle, CSprite* other, int32_t otherImage,
+                          const tagQXRECT& otherBbox, int32_t otherX, int32_t otherY, float otherXscale,
+                          float otherYscale, float otherAngle);
+
+    std::vector<CMask> m_masks;                        // one per frame, or one shared
+    std::vector<std::unique_ptr<CBitmap32>> m_bitmaps; // CPU-side frames (empty for data-file frames)
+    std::vector<int32_t> m_textures;                   // texture index per CPU-side frame, -1 freed
+    std::vector<QXTPageEntry*> m_pageEntries;          // one per frame (null: none), see above
+    std::vector<QXTPageEntry> m_localEntries;          // storage of owned page entries
+    std::unique_ptr<CSkeletonSprite> m_skeleton;       // skeleton sprites only
+    const uint8_t* m_maskData = nullptr;               // packed masks in the data file, or null
+    const char* m_name = nullptr;                      // the table's copy of the name
+    int32_t m_bboxMode = 0;                            // 0 automatic, 1 full image, 2 manual
+    tagQXRECT m_bbox;                                  // inclusive frame pixels
+    int32_t m_numFrames = 0;                           // 2147483647 for a skeleton sprite
+    int32_t m_width = 1, m_height = 1;                 // frame size, pixels
+    int32_t m_xOrigin = 0, m_yOrigin = 0;
+    int32_t m_cullRadius = 0;
+    int32_t m_index = 0;        // index in the sprite table
+    int32_t m_numFileMasks = 0; // packed masks in the data file
+    float m_playbackSpeed = 30.0f;
+    int32_t m_playbackSpeedType = 0;
+    int32_t m_kind = 0;          // 0 bitmap, 1 vector, 2 skeleton
+    bool m_vectorLoaded = false; // the record held vector data
+    bool m_precise = true;
+    bool m_rotatedRect = false;
+    bool m_masksReady = false;
+    bool m_transparent = true;
+    bool m_smooth = false;
+    bool m_preload = true;
+    bool m_separateMasks = true;
+    bool m_ownsPageEntries = false;
+
+private:
+    bool LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData);
+    bool LoadVectorKind(WadReader& wad, uint64_t at);
+    bool LoadSkeletonKind(WadReader& wad, uint64_t at);
+    // The shared start of the single-sprite tests: 1 or 0 is the answer, -1 goes on.
+    int SingleTestStart(int32_t image, const CMask*& mask);
+    // The mask of an image (wrapped into the mask count), or null when there is none.
+    const CMask* MaskOf(int32_t image) const;
+    // Whether the mask byte at (column, row) of `mask` is set; false outside the frame.
+    bool Solid(const CMask* mask, int64_t column, int64_t row) const;
+};
+
+// An image index wrapped into 0..count-1 (floored); unchanged for a count of 0 or less.
+inline int32_t Sprite_WrapImage(int32_t image, int32_t count)
+{
+    if (count <= 0) return image;
+    const int32_t wrapped = image % count;
+    return wrapped < 0 ? wrapped + count : wrapped;
+}
+
+// value - floor(value / n) × n when n > 0, else value unchanged.
+float fwrap(float value, float n);
+// Does nothing.
+void FINALIZE_Sprite_Class();

@@ -1,0 +1,229 @@
+// Sprites, page entries and texture pages.
+#include "Tools/Packer/Sprites.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace
+{
+constexpr uint32_t kEntryStride = 24; // 22-byte entries kept on 4-byte boundaries
+
+bool Visible(uint32_t pixel)
+{
+    return (pixel >> 24) != 0;
+}
+
+void SpriteSize(const PackSprite& sprite, int32_t& width, int32_t& height)
+{
+    width = sprite.frames.empty() ? 1 : static_cast<int32_t>(sprite.frames[0].width);
+    height = sprite.frames.empty() ? 1 : static_cast<int32_t>(sprite.frames[0].height);
+}
+} // namespace
+
+PackPages Pack_TexturePages(PackFile& file, const std::vector<const PackImage*>& images, bool newerRuntime)
+{
+    PackPages out;
+    // Shelf packing.
+    uint32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> pageSize;
+    for (const PackImage* image : images)
+    {
+        assert(image->width >= 1 && image->height >= 1 && image->width <= kPackMaxPageSide &&
+               image->height <= kPackMaxPageSide);
+        if (pageSize.empty()) pageSize.push_back({0, 0});
+        if (shelfX + image->width > kPackMaxPageSide)
+        {
+            shelfY += shelfHeight;
+            shelfX = 0;
+            shelfHeight = 0;
+        }
+        if (shelfY + image->height > kPackMaxPageSide)
+        {
+            pageSize.push_back({0, 0});
+            shelfX = shelfY = shelfHeight = 0;
+        }
+        out.page.push_back(static_cast<uint32_t>(pageSize.size() - 1));
+        out.x.push_back(shelfX);
+        out.y.push_back(shelfY);
+        shelfX += image->width;
+        shelfHeight = std::max(shelfHeight, image->height);
+        pageSize.back().first = std::max(pageSize.back().first, shelfX);
+        pageSize.back().second = std::max(pageSize.back().second, shelfY + image->height);
+    }
+    for (const auto& [width, height] : pageSize)
+        out.pages.push_back(PackImage{width, height, std::vector<uint32_t>(size_t(width) * height, 0)});
+    for (size_t i = 0; i < images.size(); ++i)
+    {
+        PackImage& page = out.pages[out.page[i]];
+        for (uint32_t row = 0; row < images[i]->height; ++row)
+            std::copy_n(images[i]->pixels.begin() + size_t(row) * images[i]->width, images[i]->width,
+                        page.pixels.begin() + size_t(out.y[i] + row) * page.width + out.x[i]);
+    }
+
+    PackChunk& entries = file.Add("TPAG");
+    const uint32_t count = static_cast<uint32_t>(images.size());
+    entries.U32(count);
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        out.entryPositions.push_back(4 + 4 * count + kEntryStride * k);
+        entries.Local(out.entryPositions.back());
+    }
+    for (uint32_t k = 0; k < count; ++k)
+    {
+        const int16_t w = static_cast<int16_t>(images[k]->width), h = static_cast<int16_t>(images[k]->height);
+        const int16_t fields[11] = {
+            static_cast<int16_t>(out.x[k]),   static_cast<int16_t>(out.y[k]), w, h, 0, 0, w, h, w, h,
+            static_cast<int16_t>(out.page[k])};
+        for (int16_t field : fields)
+        {
+            entries.U8(static_cast<uint8_t>(field & 0xFF));
+            entries.U8(static_cast<uint8_t>((field >> 8) & 0xFF));
+        }
+        entries.Zeros(kEntryStride - 22);
+    }
+
+    PackChunk& textures = file.Add("TXTR");
+    const uint32_t pages = static_cast<uint32_t>(out.pages.size());
+    const uint32_t recordSize = newerRuntime ? 12 : 8;
+    textures.U32(pages);
+    for (uint32_t p = 0; p < pages; ++p)
+        textures.Local(4 + 4 * pages + recordSize * p);
+    std::vector<std::vector<uint8_t>> blobs;
+    uint32_t blobAt = 4 + 4 * pages + recordSize * pages;
+    for (uint32_t p = 0; p < pages; ++p)
+    {
+        blobs.push_back(Pack_EncodePng(out.pages[p]));
+        textures.U32(0);                   // flags: not scaled by the global texture scale
+        if (newerRuntime) textures.U32(0); // no mip levels asked for
+        textures.Local(blobAt);
+        blobAt += (static_cast<uint32_t>(blobs.back().size()) + 3) & ~3u;
+    }
+    for (const std::vector<uint8_t>& blob : blobs)
+    {
+        textures.bytes.insert(textures.bytes.end(), blob.begin(), blob.end());
+        textures.Align4();
+    }
+    return out;
+}
+
+PackRect Pack_SpriteBox(const PackSprite& sprite)
+{
+    int32_t width, height;
+    SpriteSize(sprite, width, height);
+    if (sprite.bboxMode == 2) return sprite.manualBox;
+    if (sprite.bboxMode == 1) return {0, 0, width - 1, height - 1};
+    PackRect box{width, height, -1, -1};
+    for (const PackImage& frame : sprite.frames)
+    {
+        for (int32_t y = 0; y < static_cast<int32_t>(frame.height); ++y)
+        {
+            for (int32_t x = 0; x < static_cast<int32_t>(frame.width); ++x)
+            {
+                if (!Visible(frame.pixels[size_t(y) * frame.width + x])) continue;
+                box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x),
+                       std::max(box.bottom, y)};
+            }
+        }
+    }
+    return box.right < 0 ? PackRect{} : box;
+}
+
+std::vector<uint8_t> Pack_SpriteMasks(const PackSprite& sprite, int32_t& maskCount)
+{
+    maskCount = 0;
+    if (sprite.collisionKind != 1 || sprite.frames.empty()) return {};
+    int32_t width, height;
+    SpriteSize(sprite, width, height);
+    const size_t rowBytes = (size_t(width) + 7) / 8;
+    const size_t maskBytes = rowBytes * size_t(height);
+    maskCount = sprite.sharedMask ? 1 : static_cast<int32_t>(sprite.frames.size());
+    std::vector<uint8_t> masks(maskBytes * size_t(maskCount), 0);
+    for (size_t f = 0; f < sprite.frames.size(); ++f)
+    {
+        uint8_t* mask = masks.data() + (sprite.sharedMask ? 0 : f * maskBytes);
+        const PackImage& frame = sprite.frames[f];
+        for (size_t y = 0; y < frame.height; ++y)
+            for (size_t x = 0; x < frame.width; ++x)
+                if (Visible(frame.pixels[y * frame.width + x])) mask[y * rowBytes + x / 8] |= 0x80 >> (x % 8);
+    }
+    return masks;
+}
+
+void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite>>& sprites,
+                      const PackPages& pages, bool newerRuntime)
+{
+    PackChunk& chunk = file.Add("SPRT");
+    chunk.U32(static_cast<uint32_t>(sprites.size()));
+    std::vector<uint32_t> slots;
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        slots.push_back(chunk.Size());
+        chunk.U32(0);
+    }
+    size_t entry = 0;
+    for (size_t i = 0; i < sprites.size(); ++i)
+    {
+        if (!sprites[i]) continue;
+        const PackSprite& sprite = *sprites[i];
+        chunk.fixups.push_back({slots[i], PackChunk::Fixup::LocalOffset, {}, chunk.Size(), {}});
+
+        int32_t width, height, maskCount;
+        SpriteSize(sprite, width, height);
+        const PackRect box = Pack_SpriteBox(sprite);
+        const std::vector<uint8_t> masks = Pack_SpriteMasks(sprite, maskCount);
+        const int32_t frames = static_cast<int32_t>(sprite.frames.size());
+        chunk.Text(sprite.name.c_str());
+        chunk.I32(width);
+        chunk.I32(height);
+        chunk.I32(box.left);
+        chunk.I32(box.right);
+        chunk.I32(box.bottom);
+        chunk.I32(box.top);
+        chunk.U32(sprite.transparent ? 1 : 0);
+        chunk.U32(sprite.smooth ? 1 : 0);
+        chunk.U32(sprite.preload ? 1 : 0);
+        chunk.I32(sprite.bboxMode);
+        chunk.I32(sprite.collisionKind);
+        chunk.I32(sprite.xOrigin);
+        chunk.I32(sprite.yOrigin);
+        const bool newerLayout = newerRuntime && (sprite.playbackSpeed || sprite.playbackSpeedType);
+        if (newerLayout)
+        {
+            chunk.I32(-1);
+            chunk.I32(1); // layout version
+            chunk.I32(0); // bitmap kind
+            chunk.F32(sprite.playbackSpeed.value_or(30.0f));
+            chunk.I32(sprite.playbackSpeedType.value_or(0));
+            chunk.I32(frames);
+        }
+        else
+        {
+            chunk.I32(frames);
+            // The newer runtime reads the next word as the count when the count is 0.
+            if (newerRuntime && frames == 0) chunk.I32(0);
+        }
+        for (int32_t f = 0; f < frames; ++f, ++entry)
+        {
+            assert(entry < pages.entryPositions.size() && "a page entry per frame");
+            chunk.Other("TPAG", pages.entryPositions[entry]);
+        }
+        chunk.I32(maskCount);
+        chunk.bytes.insert(chunk.bytes.end(), masks.begin(), masks.end());
+        chunk.Align4();
+    }
+}
+
+PackPages Pack_Sprites(PackFile& file, const std::vector<std::optional<PackSprite>>& sprites,
+                       bool newerRuntime)
+{
+    std::vector<const PackImage*> images;
+    for (const std::optional<PackSprite>& sprite : sprites)
+    {
+        if (!sprite) continue;
+        for (const PackImage& frame : sprite->frames)
+            images.push_back(&frame);
+    }
+    PackPages pages = Pack_TexturePages(file, images, newerRuntime);
+    Pack_SpriteChunk(file, sprites, pages, newerRuntime);
+    return pages;
+}

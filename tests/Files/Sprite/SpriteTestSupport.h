@@ -1,0 +1,89 @@
+#pragma once
+// Helpers of the sprite tests: pictures drawn as text, console capture, and loading packer-built
+// files through the chunk dispatch.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePages.h"
+#include "Files/Run/GameData.h"
+#include "Files/Run/Header.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Tools/Packer/Packer.h"
+#include "Tools/Packer/Sprites.h"
+#include "support/CaptureConsole.h"
+#include "support/WadTestReaders.h"
+
+// A picture from rows of text: '#' opaque red, 'h' red at alpha 0x80, anything else transparent.
+inline PackImage Picture(const std::vector<std::string>& rows)
+{
+    PackImage image;
+    image.height = static_cast<uint32_t>(rows.size());
+    image.width = rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size());
+    for (const std::string& row : rows)
+        for (char c : row)
+            image.pixels.push_back(c == '#' ? 0xFF0000FFu : c == 'h' ? 0x800000FFu : 0u);
+    return image;
+}
+
+// The same picture as a CPU-side bitmap.
+inline std::unique_ptr<CBitmap32> Bitmap(const std::vector<std::string>& rows)
+{
+    const PackImage image = Picture(rows);
+    return std::make_unique<CBitmap32>(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
+                                       image.pixels.data());
+}
+
+// Loads packer-built files through the chunk dispatch (the test readers stand in for the header
+// and the other chunks without loaders) with the consoles captured, and empties the sprite and
+// texture tables afterwards.
+class SpriteFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_saved[0] = init_csol;
+        m_saved[1] = dbg_csol;
+        m_saved[2] = rel_csol;
+        init_csol = &startup;
+        dbg_csol = &debug;
+        rel_csol = &release;
+        g_isTarn = true;
+    }
+    void TearDown() override
+    {
+        Sprite_Init();
+        Texture_FreePages();
+        GR_Texture_Init();
+        g_isTarn = false;
+        init_csol = m_saved[0];
+        dbg_csol = m_saved[1];
+        rel_csol = m_saved[2];
+    }
+
+    // A file with the general header (runtime layout from g_isTarn) and whatever `add` puts in.
+    template <typename Add> std::vector<uint8_t> Build(Add&& add)
+    {
+        PackFile file;
+        PackHeader header;
+        header.runtimeMajor = g_isTarn ? 2 : 1;
+        Pack_Header(file, header);
+        add(file);
+        return file.Build();
+    }
+
+    // The full load of `bytes` (kept by the caller while the tables point into it).
+    bool Load(std::vector<uint8_t>& bytes) { return LoadGameData(bytes.data(), bytes.size()); }
+
+    CaptureConsole startup, debug, release;
+    TestChunkReaders readers;
+
+private:
+    tagIConsole* m_saved[3] = {};
+};

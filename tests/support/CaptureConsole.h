@@ -1,0 +1,43 @@
+#pragma once
+// Consoles for tests: one that keeps what it is given, one that writes to standard error (where
+// death tests look).
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "Files/Base/Console.h"
+
+struct CaptureConsole final : tagIConsole
+{
+    std::string text;
+    bool Create(const wchar_t*, bool) override { return true; }
+    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        va_list measure;
+        va_copy(measure, args);
+        const int needed = std::vsnprintf(nullptr, 0, format, measure);
+        va_end(measure);
+        if (needed > 0)
+        {
+            std::string line(size_t(needed) + 1, '\0');
+            std::vsnprintf(line.data(), line.size(), format, args);
+            line.resize(size_t(needed));
+            text += line;
+        }
+        va_end(args);
+    }
+};
+
+struct StderrConsole final : tagIConsole
+{
+    bool Create(const wchar_t*, bool) override { return true; }
+    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
+    {
+        va_list args;
+        va_start(args, format);
+        std::vfprintf(stderr, format, args);
+        va_end(args);
+    }
+};
