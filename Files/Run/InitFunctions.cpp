@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferFunctions.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/Run_Score.h"
 
 BuiltinFamilyRow g_BuiltinFamilies[] = {
@@ -17,7 +18,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"3D..", "Init3DFunctions", nullptr},
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", nullptr},
-    {"DS..", "InitDataStructuresFunctions", nullptr},
+    {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", nullptr},
     {"Physics..", "InitPhysicsFunctions", nullptr},
     {"Gamepad..", "InitGamepadFunctions", nullptr},

@@ -20,6 +20,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Platform/RomDisk.h"
@@ -293,7 +294,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"VM::Quit", nullptr},
     {"FreeAllBuffers", FreeAllBuffers},
     {"FreeAllObjects", FreeAllObjects},
-    {"FreeAllDataStructures", nullptr},
+    {"FreeAllDataStructures", FreeAllDataStructures},
     {"DoFullGC", DoFullGC},
     {"ResetGC", ResetGC},
 };

@@ -147,7 +147,10 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
                             "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Quixal..Fini\n");
     const int rows = the_numb;
     EXPECT_GT(rows, 0);
-    EXPECT_EQ(Function_Find("buffer_create"), 0) << "the buffer family is the first to register rows";
+    // The container family registers before the buffer family.
+    EXPECT_EQ(Function_Find("ds_set_precision"), 0);
+    EXPECT_GT(Function_Find("buffer_create"), Function_Find("ds_map_create"));
+    EXPECT_GT(Function_Find("ds_map_create"), 0);
 
     // A second pre-scan registers nothing more.
     startup.text.clear();
