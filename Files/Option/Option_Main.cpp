@@ -78,14 +78,18 @@ struct NumberRow
 
 // Both layouts in one table. Creation order and full screen have rules of their own.
 const SwitchRow kSwitches[] = {
-    {4, 1, &option_interpolate},      {8, 2, &g_UseNewAudio},         {12, 3, &option_noborder},
-    {16, 4, &option_showcursor},      {24, 5, &option_sizeable},      {28, 6, &option_stayontop},
-    {36, 7, &option_changeresolution}, {52, 8, &option_nobuttons},    {60, 9, &option_screenkey},
-    {64, 10, &option_helpkey},        {68, 11, &option_quitkey},      {72, 12, &option_savekey},
-    {76, 13, &option_screenshotkey},  {80, 14, &option_closeesc},     {88, 15, &option_freeze},
-    {92, 16, &option_showprogress},   {108, 17, &option_loadtransparent}, {116, 18, &option_scaleprogress},
-    {124, 20, &option_writeerrors},   {128, 21, &option_aborterrors}, {132, 22, &option_variableerrors},
-    {-1, 24, &option_use_front_touch}, {-1, 25, &option_use_rear_touch}, {-1, 28, &option_disablesandbox},
+    {4, 1, &option_interpolate},        {8, 2, &g_UseNewAudio},
+    {12, 3, &option_noborder},          {16, 4, &option_showcursor},
+    {24, 5, &option_sizeable},          {28, 6, &option_stayontop},
+    {36, 7, &option_changeresolution},  {52, 8, &option_nobuttons},
+    {60, 9, &option_screenkey},         {64, 10, &option_helpkey},
+    {68, 11, &option_quitkey},          {72, 12, &option_savekey},
+    {76, 13, &option_screenshotkey},    {80, 14, &option_closeesc},
+    {88, 15, &option_freeze},           {92, 16, &option_showprogress},
+    {108, 17, &option_loadtransparent}, {116, 18, &option_scaleprogress},
+    {124, 20, &option_writeerrors},     {128, 21, &option_aborterrors},
+    {132, 22, &option_variableerrors},  {-1, 24, &option_use_front_touch},
+    {-1, 25, &option_use_rear_touch},   {-1, 28, &option_disablesandbox},
 };
 
 const NumberRow kNumbers[] = {
@@ -165,8 +169,9 @@ bool ReadConstant(WadReader& wad, const WadChunk& c, const ReadOptions& r, uint3
                   const char*& value)
 {
     uint32_t nameAt = 0, valueAt = 0;
-    return wad.U32(c, r.constantsAt + 8ull * i, nameAt) && wad.U32(c, r.constantsAt + 8ull * i + 4, valueAt) &&
-           wad.Text(nameAt, name) && wad.Text(valueAt, value);
+    return wad.U32(c, r.constantsAt + 8ull * i, nameAt) &&
+           wad.U32(c, r.constantsAt + 8ull * i + 4, valueAt) && wad.Text(nameAt, name) &&
+           wad.Text(valueAt, value);
 }
 
 // A decimal text as atoi reads it, clamped to 32 bits instead of overflowing.
@@ -282,8 +287,10 @@ bool Option_Load(WadReader& wad, const WadChunk& c)
     FreeConstants();
     if (kept > 0)
     {
-        option_const_name = static_cast<char**>(MemoryManager::Alloc(kept * sizeof(char*), __FILE__, __LINE__, true));
-        option_const_val = static_cast<char**>(MemoryManager::Alloc(kept * sizeof(char*), __FILE__, __LINE__, true));
+        option_const_name =
+            static_cast<char**>(MemoryManager::Alloc(kept * sizeof(char*), __FILE__, __LINE__, true));
+        option_const_val =
+            static_cast<char**>(MemoryManager::Alloc(kept * sizeof(char*), __FILE__, __LINE__, true));
     }
     for (uint32_t i = 0; i < r.constantCount; ++i)
     {

@@ -49,9 +49,9 @@ int64_t SignExtend(uint32_t value, int bits)
 // How one kind of reference chain is stored.
 struct ChainLayout
 {
-    uint64_t wordAt;    // the reference word's distance from the reference offset
-    int distanceBits;   // low bits of the old word that are the signed distance (32: all)
-    bool keepTopBits;   // variable references keep bits 27-31 and take the id's low 27 bits
+    uint64_t wordAt;  // the reference word's distance from the reference offset
+    int distanceBits; // low bits of the old word that are the signed distance (32: all)
+    bool keepTopBits; // variable references keep bits 27-31 and take the id's low 27 bits
 };
 
 constexpr ChainLayout kVariableChainNewer{4, 28, true};
@@ -90,8 +90,8 @@ bool PatchChain(WadReader& wad, uint64_t first, uint32_t count, int32_t id, cons
 bool FailUnresolved(WadReader& wad, int64_t record, const char* what, const char* name)
 {
     char text[256];
-    std::snprintf(text, sizeof text, "chunk %s: record %" PRId64 ": Unable to find %s %.160s", wad.tag, record,
-                  what, name);
+    std::snprintf(text, sizeof text, "chunk %s: record %" PRId64 ": Unable to find %s %.160s", wad.tag,
+                  record, what, name);
     dbg_csol->Output("Error on load\nUnable to find %s %s\n", what, name);
     return wad.FailText(text);
 }
@@ -168,7 +168,8 @@ bool OlderVariables(WadReader& wad, const WadChunk& c)
 }
 
 // One FUNC entry at payload position `at`.
-bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLayout& layout, uint64_t& budget)
+bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLayout& layout,
+                   uint64_t& budget)
 {
     uint32_t nameAt = 0, count = 0, first = 0;
     const char* name = nullptr;

@@ -105,7 +105,8 @@ bool LoadDebugInfo(uint8_t* buffer, uint64_t length)
 
 const uint8_t* GetDebugInfo(int32_t index)
 {
-    if (!g_pDEBUGBaseAddress || index < 0 || static_cast<uint32_t>(index) >= g_tables.lookupCount) return nullptr;
+    if (!g_pDEBUGBaseAddress || index < 0 || static_cast<uint32_t>(index) >= g_tables.lookupCount)
+        return nullptr;
     const uint32_t slot = WordAt(g_tables.lookup + 4ull * static_cast<uint32_t>(index));
     if (slot >= g_tables.infoCount) return nullptr;
     const uint32_t offset = WordAt(g_tables.info + 4ull * slot);

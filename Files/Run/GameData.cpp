@@ -31,9 +31,9 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},  {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
-    {"Path_Init", nullptr},   {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", nullptr}, {"Object_Init", Object_Init}, {"Room_Init", nullptr},
+    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
+    {"Path_Init", nullptr},       {"Script_Init", Script_Init}, {"Font_Init", nullptr},
+    {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", nullptr},
     {"Option_Init", Option_Init},
 };
 

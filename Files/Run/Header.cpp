@@ -120,9 +120,9 @@ bool Header_PreScan(WadReader& wad, const WadChunk& c)
     uint32_t configAt = 0, projectAt = 0, gameId = 0;
     const char* config = nullptr;
     const char* project = nullptr;
-    if (!ReadVersion(wad, c, version, debug) || !wad.U32(c, 8, configAt) || !wad.OptionalText(configAt, config) ||
-        !wad.U32(c, 20, gameId) || !wad.U32(c, 40, projectAt) || !wad.OptionalText(projectAt, project) ||
-        !ReadIsTarn(wad, c, version, isTarn))
+    if (!ReadVersion(wad, c, version, debug) || !wad.U32(c, 8, configAt) ||
+        !wad.OptionalText(configAt, config) || !wad.U32(c, 20, gameId) || !wad.U32(c, 40, projectAt) ||
+        !wad.OptionalText(projectAt, project) || !ReadIsTarn(wad, c, version, isTarn))
         return false;
 
     const char* displayName = nullptr;
@@ -195,7 +195,8 @@ bool Header_Load(WadReader& wad, const WadChunk& c)
     if (hasSpeed)
     {
         if (!wad.F32(c, orderAt + 4 + 4ull * count + 40, speed)) return false;
-        if (!std::isfinite(speed)) return wad.Fail("game speed is not a number", c.payload + orderAt + 4 + 4ull * count + 40);
+        if (!std::isfinite(speed))
+            return wad.Fail("game speed is not a number", c.payload + orderAt + 4 + 4ull * count + 40);
     }
 
     g_pQXHeader = c.data;

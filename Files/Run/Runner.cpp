@@ -185,9 +185,10 @@ std::string ResolveGamePath(const char* name)
 
 bool FirstPass()
 {
-    init_csol->Output("\n***************************************\n*     Quixal Games Runner v%d.%d(%d)[r%d]    "
-                      "*\n***************************************\t \n",
-                      1, 0, 401, 32908);
+    init_csol->Output(
+        "\n***************************************\n*     Quixal Games Runner v%d.%d(%d)[r%d]    "
+        "*\n***************************************\t \n",
+        1, 0, 401, 32908);
     CREATE_RVALUE_MUTEX();
     if (!RunnerLoadGame()) return false;
     g_StartTime = static_cast<int64_t>(std::time(nullptr));
@@ -224,7 +225,8 @@ bool SecondPass()
     const bool worked = DoTheWork();
     if (g_totalSpineErrors > 0)
     {
-        QXError("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further errors",
+        QXError("Spine Errors Detected: %d errors found - last error:\n%s\n see console output for further "
+                "errors",
                 g_totalSpineErrors, g_lastSpineError);
     }
     return worked;
@@ -328,10 +330,12 @@ bool Mac_Startup()
     {
         std::string line;
         bool fits = JoinArguments(g_argc, g_argv, 1, line);
-        if (fits && g_pGameName && g_pGameName[0] != '\0') fits = AppendQuotedOption(line, "-game", g_pGameName);
+        if (fits && g_pGameName && g_pGameName[0] != '\0')
+            fits = AppendQuotedOption(line, "-game", g_pGameName);
         if (fits && g_DebugConsoleOutputFileName)
             fits = AppendQuotedOption(line, "-debugoutput", g_DebugConsoleOutputFileName);
-        if (fits && g_ConsoleOutputFileName) fits = AppendQuotedOption(line, "-output", g_ConsoleOutputFileName);
+        if (fits && g_ConsoleOutputFileName)
+            fits = AppendQuotedOption(line, "-output", g_ConsoleOutputFileName);
         if (!fits)
         {
             ShowMessage("Command line refused: an argument holds a double quote");
@@ -418,7 +422,8 @@ bool RunnerLoadGame()
     init_csol->Output("RunnerLoadGame: %s\n", g_pGameName ? g_pGameName : "");
     // The compiled game's record: a game without compiled code binds an empty one.
     FreeCompiledCodeRecord();
-    g_pLLVMRecord = static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
+    g_pLLVMRecord =
+        static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
     if (g_pInitLLVM) g_pInitLLVM(g_pLLVMRecord);
     g_pCompiledCodeRecord = g_pLLVMRecord;
     if (!g_pGameName || g_pGameName[0] == '\0')

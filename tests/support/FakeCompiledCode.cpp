@@ -34,7 +34,14 @@ SLLVMVars g_record;
 SLLVMVars* FakeCompiledCode()
 {
     g_fakeCodeRuns.clear();
-    g_record = SLLVMVars{nullptr, 0, 0, 0, kFakeCodeRows, g_noVariables, g_noFunctions, g_rows.data(),
+    g_record = SLLVMVars{nullptr,
+                         0,
+                         0,
+                         0,
+                         kFakeCodeRows,
+                         g_noVariables,
+                         g_noFunctions,
+                         g_rows.data(),
                          &SQXStackTrace::s_pStart};
     return &g_record;
 }

@@ -157,7 +157,8 @@ TEST_F(Options, EdgeCasesOfTheSwitches)
     // Only bit 4: every switch off but the cursor.
     PackOptions onlyCursor;
     onlyCursor.screenKey = onlyCursor.helpKey = onlyCursor.quitKey = onlyCursor.saveKey = false;
-    onlyCursor.screenshotKey = onlyCursor.closeEsc = onlyCursor.showProgress = onlyCursor.scaleProgress = false;
+    onlyCursor.screenshotKey = onlyCursor.closeEsc = onlyCursor.showProgress = onlyCursor.scaleProgress =
+        false;
     ASSERT_TRUE(Load(onlyCursor));
     PackOptions expected = onlyCursor;
     expected.loadAlpha = 1; // any value but 0 reads as 1

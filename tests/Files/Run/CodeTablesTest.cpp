@@ -20,7 +20,8 @@ namespace
 constexpr int kOlder = 8;
 constexpr int kNewer = 17;
 
-// A word of a raw payload: a value, or the file offset of a payload position of the data chunk (filled in once the chunks' places in the file are known).
+// A word of a raw payload: a value, or the file offset of a payload position of the data chunk (filled in
+// once the chunks' places in the file are known).
 struct Word
 {
     enum Kind
@@ -59,7 +60,8 @@ std::vector<uint8_t> FileWith(int version, const char* tag, const std::vector<Wo
     std::vector<uint8_t> bytes = file.Build();
     const int64_t tableAt = Pack_FindChunk(bytes, tag);
     const int64_t dataAt = Pack_FindChunk(bytes, "DAFL");
-    auto resolve = [&](const Word& w) { return static_cast<uint32_t>((w.kind == Word::Data ? dataAt : 0) + w.value); };
+    auto resolve = [&](const Word& w)
+    { return static_cast<uint32_t>((w.kind == Word::Data ? dataAt : 0) + w.value); };
     for (size_t i = 0; i < table.size(); ++i)
         Pack_PokeU32(bytes, tableAt + 4 * i, resolve(table[i]));
     for (size_t i = 0; i < data.size(); ++i)
@@ -91,10 +93,11 @@ TEST_F(CodeTables, OldInstructionsAreRewrittenAndNewerCodeIsLeftAlone)
     const uint32_t operandFollows = 0x40000000, int32Operand = 2 << 16;
     // Older layout: one entry {name, length 20, then the code}.
     std::vector<uint8_t> older = FileWith(kOlder, "CODE", {{1}, D(0)},
-                                          {{0}, {20},
+                                          {{0},
+                                           {20},
                                            {19u << 24},                                  // comparison: kind 3
                                            {(1u << 24) | operandFollows | int32Operand}, // an operand follows
-                                           {0x13000000},                                 // the operand: untouched
+                                           {0x13000000}, // the operand: untouched
                                            {23u << 24},
                                            {(17u << 24) | 0xFF00}});
     ASSERT_TRUE(Walk(older)) << LoadGameData_Error();
@@ -109,8 +112,16 @@ TEST_F(CodeTables, OldInstructionsAreRewrittenAndNewerCodeIsLeftAlone)
     // Newer layout: the code is found through the signed offset at byte 12 and not changed; an
     // entry that shares its parent's code is passed over whatever its offset says.
     std::vector<uint8_t> newer = FileWith(kNewer, "CODE", {{2}, D(0), D(20)},
-                                          {{0}, {4}, {0}, {28}, {0},           // code at 12 + 28
-                                           {0}, {4}, {0}, {0x7FFFFFF0}, {1},   // shared
+                                          {{0},
+                                           {4},
+                                           {0},
+                                           {28},
+                                           {0}, // code at 12 + 28
+                                           {0},
+                                           {4},
+                                           {0},
+                                           {0x7FFFFFF0},
+                                           {1}, // shared
                                            {19u << 24}});
     ASSERT_TRUE(Walk(newer)) << LoadGameData_Error();
     EXPECT_EQ(WordOf(newer, "DAFL", 40), 19u << 24);
@@ -122,12 +133,22 @@ TEST_F(CodeTables, VariableChainsArePatchedInBothLayouts)
     // (reference 0 -> 16), the second backwards (24 -> 4). Reference words lie 4 bytes after
     // their reference; their top 5 bits stay; bit 28 is not part of a 28-bit distance.
     const std::vector<std::string> names = {"speed", "health"};
-    const std::vector<Word> references = {{0}, {0xB0000000u | 16}, {0xFFFFFFFFu}, {0}, {0},
-                                          {0x12345678}, {0}, {0xF8000000u | 0x0FFFFFECu}};
+    const std::vector<Word> references = {
+        {0}, {0xB0000000u | 16}, {0xFFFFFFFFu}, {0}, {0}, {0x12345678}, {0}, {0xF8000000u | 0x0FFFFFECu}};
     std::vector<uint8_t> newer = FileWith(kNewer, "VARI",
-                                          {{0}, {0}, {0},
-                                           D(DataText(8, names, 0)), {uint32_t(-1)}, {3}, {2}, D(0),
-                                           D(DataText(8, names, 1)), {uint32_t(-1)}, {4}, {2}, D(24)},
+                                          {{0},
+                                           {0},
+                                           {0},
+                                           D(DataText(8, names, 0)),
+                                           {uint32_t(-1)},
+                                           {3},
+                                           {2},
+                                           D(0),
+                                           D(DataText(8, names, 1)),
+                                           {uint32_t(-1)},
+                                           {4},
+                                           {2},
+                                           D(24)},
                                           references, names);
     // The pre-scan reads VARI (the full load then sizes the tables for the compiled code).
     ASSERT_TRUE(GetResolution(newer.data(), newer.size())) << LoadGameData_Error();
@@ -180,8 +201,8 @@ TEST_F(CodeTables, FunctionChainsTakeTheFunctionId)
     EXPECT_EQ(WordOf(newer, "DAFL", 8), id);
 
     // Older layout: entries to the end of the payload, the word 4 bytes after the reference.
-    std::vector<uint8_t> older = FileWith(kOlder, "FUNC", {D(DataText(3, names, 0)), {2}, D(4)},
-                                          {{0}, {0}, {uint32_t(-4)}}, names);
+    std::vector<uint8_t> older =
+        FileWith(kOlder, "FUNC", {D(DataText(3, names, 0)), {2}, D(4)}, {{0}, {0}, {uint32_t(-4)}}, names);
     ASSERT_TRUE(Walk(older)) << LoadGameData_Error();
     EXPECT_EQ(WordOf(older, "DAFL", 8), id);
     EXPECT_EQ(WordOf(older, "DAFL", 4), id);
@@ -202,9 +223,9 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         FileWith(kNewer, "FUNC", {{1}, D(DataText(1, known, 0)), {0xFFFFFFFFu}, D(0), {0}}, {{0}}, known);
     std::vector<uint8_t> funcUnknown =
         FileWith(kNewer, "FUNC", {{1}, D(DataText(0, unknown, 0)), {0}, {0}, {0}}, {}, unknown);
-    std::vector<uint8_t> variableUnknown =
-        FileWith(kNewer, "VARI", {{0}, {0}, {0}, D(DataText(0, badName, 0)), {uint32_t(-1)}, {uint32_t(-5)}, {0}, {0}},
-                 {}, badName);
+    std::vector<uint8_t> variableUnknown = FileWith(
+        kNewer, "VARI", {{0}, {0}, {0}, D(DataText(0, badName, 0)), {uint32_t(-1)}, {uint32_t(-5)}, {0}, {0}},
+        {}, badName);
     std::vector<uint8_t> codePastEnd = FileWith(kOlder, "CODE", {{1}, D(0)}, {{0}, {0x1000}});
     std::vector<uint8_t> codeCount = FileWith(kOlder, "CODE", {{5}, D(0)});
     std::vector<uint8_t> tooManyGlobals = FileWith(kNewer, "VARI", {{3}, {0}, {0}, {0}, {0}, {0}, {0}, {0}});
@@ -222,14 +243,16 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         {"chain steps before the file", chainBack,
          "chunk FUNC: record 0: reference chain leaves the file at offset " + std::to_string(data)},
         {"a chain in a circle with a huge count", circle,
-         "chunk FUNC: record 0: reference count beyond the bytes at offset " + std::to_string(Pack_FindChunk(circle, "DAFL"))},
+         "chunk FUNC: record 0: reference count beyond the bytes at offset " +
+             std::to_string(Pack_FindChunk(circle, "DAFL"))},
         {"unknown function", funcUnknown, "chunk FUNC: record 0: Unable to find function no_such_function"},
         {"unknown variable", variableUnknown, "chunk VARI: record 0: Unable to find variable x"},
         {"code past the end", codePastEnd,
          "chunk CODE: record 0: offset past the end at offset " +
              std::to_string(Pack_FindChunk(codePastEnd, "DAFL") + 8)},
         {"entry count beyond the bytes", codeCount,
-         "chunk CODE: count beyond the bytes at offset " + std::to_string(Pack_FindChunk(codeCount, "CODE") + 4)},
+         "chunk CODE: count beyond the bytes at offset " +
+             std::to_string(Pack_FindChunk(codeCount, "CODE") + 4)},
         {"variable count beyond the entries", tooManyGlobals,
          "chunk VARI: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(tooManyGlobals, "VARI") + 12)},
@@ -240,5 +263,6 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         EXPECT_FALSE(Walk(c.bytes));
         EXPECT_EQ(LoadGameData_Error(), c.error);
     }
-    EXPECT_NE(debug.text.find("Error on load\nUnable to find function no_such_function\n"), std::string::npos);
+    EXPECT_NE(debug.text.find("Error on load\nUnable to find function no_such_function\n"),
+              std::string::npos);
 }

@@ -113,7 +113,8 @@ TEST_F(WalkFixture, HeadersOfEveryVersionReadBackFieldByField)
         EXPECT_EQ(g_SteamAppId, c.steamAppId);
         EXPECT_EQ(g_DebuggerPort, c.debuggerPort);
         ASSERT_EQ(g_HeaderRoomOrderCount, 3);
-        EXPECT_EQ(std::vector<int32_t>(g_pHeaderRoomOrder, g_pHeaderRoomOrder + 3), (std::vector<int32_t>{4, 0, 9}));
+        EXPECT_EQ(std::vector<int32_t>(g_pHeaderRoomOrder, g_pHeaderRoomOrder + 3),
+                  (std::vector<int32_t>{4, 0, 9}));
         EXPECT_EQ(g_WadGameSpeed, c.speed);
         EXPECT_EQ(g_GameTimer.m_FrameRate, c.speed);
     }
@@ -124,9 +125,9 @@ TEST_F(WalkFixture, HeadersOfEveryVersionReadBackFieldByField)
 TEST_F(WalkFixture, VersionSevenHeaderKeepsTheOlderLayout)
 {
     std::vector<uint8_t> payload(56, 0);
-    payload[1] = 7;                       // file version
-    payload[44] = 2;                      // room-order count (read as a major version it would be 2)
-    payload[48] = 5, payload[52] = 6;     // rooms 5 and 6
+    payload[1] = 7;                   // file version
+    payload[44] = 2;                  // room-order count (read as a major version it would be 2)
+    payload[48] = 5, payload[52] = 6; // rooms 5 and 6
     PackFile file;
     Pack_RawChunk(file, "GEN7", payload);
     std::vector<uint8_t> bytes = file.Build();
@@ -346,7 +347,9 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
     Pack_GameEndScripts(file, {1, 8});
     std::vector<uint8_t> pastTable = file.Build();
     EXPECT_FALSE(Walk(pastTable));
-    EXPECT_EQ(std::string(LoadGameData_Error()).rfind("chunk VTEN: record 1: code index 8 at or beyond the 8 ", 0), 0u)
+    EXPECT_EQ(
+        std::string(LoadGameData_Error()).rfind("chunk VTEN: record 1: code index 8 at or beyond the 8 ", 0),
+        0u)
         << LoadGameData_Error();
 }
 

@@ -41,13 +41,14 @@ std::string ReadFile(const std::string& path)
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // Runs `program` with the arguments as they are (each one argv element), standard output and
 // error captured in `folder`.
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments, const TempFolder& folder)
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const TempFolder& folder)
 {
     const std::string outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
     posix_spawn_file_actions_t actions;
@@ -104,8 +105,9 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     // The game packed beside the runner by the build, found without any option.
     Outcome bundled = RunProgram(kBin + "/runner", {}, folder);
     EXPECT_EQ(bundled.status, 0) << bundled.out << bundled.err;
-    EXPECT_NE(bundled.out.find("Game loaded: " + std::filesystem::canonical(kBin).string() + "/assets/game.ios\n"),
-              std::string::npos)
+    EXPECT_NE(
+        bundled.out.find("Game loaded: " + std::filesystem::canonical(kBin).string() + "/assets/game.ios\n"),
+        std::string::npos)
         << bundled.out;
     EXPECT_NE(bundled.out.find("runner: 1 frame run, exit status 0\n"), std::string::npos);
 
@@ -113,9 +115,9 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     // "-game" intact.
     const std::string game = folder / "my game \xC3\xA9t\xC3\xA9/game.ios";
     std::filesystem::create_directories(std::filesystem::path(game).parent_path());
-    const std::string description = std::filesystem::path(__FILE__).parent_path().parent_path().parent_path()
-                                        .parent_path() /
-                                    "GameData/game.json";
+    const std::string description =
+        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
+        "GameData/game.json";
     Outcome packed = RunProgram(kBin + "/qxpack", {description, "-o", game}, folder);
     ASSERT_EQ(packed.status, 0) << packed.err;
     Outcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
@@ -139,16 +141,19 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
 
     std::string text = Replace(ReadFile(transcript), folder.Path(), "<dir>");
-    text = std::regex_replace(text, std::regex("MemoryManager allocated: [0-9]+"), "MemoryManager allocated: <total>");
-    const std::string golden = ReadFile(std::filesystem::path(__FILE__).parent_path() / "StartupTranscript.golden");
+    text = std::regex_replace(text, std::regex("MemoryManager allocated: [0-9]+"),
+                              "MemoryManager allocated: <total>");
+    const std::string golden =
+        ReadFile(std::filesystem::path(__FILE__).parent_path() / "StartupTranscript.golden");
     EXPECT_EQ(text, golden);
 
     // Without "-debugoutput" no start-up progress line is printed.
     Outcome quiet = RunProgram(kBin + "/runner", {"-game", game}, folder);
     ASSERT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out, "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
-                         "***************************************\t \nGame loaded: " +
-                             game + "\nScript_Free called\nrunner: 1 frame run, exit status 0\n");
+    EXPECT_EQ(quiet.out,
+              "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
+              "***************************************\t \nGame loaded: " +
+                  game + "\nScript_Free called\nrunner: 1 frame run, exit status 0\n");
 }
 
 TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
@@ -171,7 +176,8 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
         Pack_RawChunk(file, tag, payload);
         return file.Build();
     };
-    auto rows = [] {
+    auto rows = []
+    {
         PackFile file;
         Pack_Header(file, PackHeader{});
         Pack_GlobalScripts(file, {0});
@@ -197,8 +203,10 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
          "chunk STRG: chunk past the end"},
         {"unknown tag", withChunk("ZZZZ", {0, 0, 0, 0}), "chunk ZZZZ: unknown chunk"},
         {"tag not yet supported", withChunk("ROOM", {0, 0, 0, 0}), "chunk ROOM is not supported yet"},
-        {"header not first", withChunk("GLOB", {0, 0, 0, 0}, false), "chunk GLOB: first chunk is not the general header"},
-        {"offset past the end", damaged([&](auto& b) { Pack_PokeU32(b, optn + 64 + 4, static_cast<uint32_t>(size)); }),
+        {"header not first", withChunk("GLOB", {0, 0, 0, 0}, false),
+         "chunk GLOB: first chunk is not the general header"},
+        {"offset past the end",
+         damaged([&](auto& b) { Pack_PokeU32(b, optn + 64 + 4, static_cast<uint32_t>(size)); }),
          "chunk OPTN: offset past the end"},
         {"text without NUL", damaged([&](auto& b) { std::fill(b.end() - 4, b.end(), 'x'); }),
          "chunk STRG: text without NUL"},

@@ -95,29 +95,73 @@ protected:
 
 TEST_F(Runner, InitAndQuitRunTheExistingModulesInOrder)
 {
-    const std::vector<std::string> initOrder = {
-        "RomDisk::Init", "Timing_Init", "InitFastCRC", "INITIALIZE_PlatformSpecific", "INITIALIZE_Support_File",
-        "INITIALIZE_Graphics_Draw", "INITIALIZE_Code_Constant", "INITIALIZE_Graphics_Window",
-        "INITIALIZE_Particle_Main", "INITIALIZE_Run_Global", "INITIALIZE_Sound_DirectX",
-        "INITIALIZE_Variable_BuiltIn", "INITIALIZE_Path", "INITIALIZE_Score", "INITIALIZE_Main",
-        "CCameraManager::SetupKSCFunctions", "ProcessMessages"};
-    const std::vector<std::string> quitOrder = {
-        "CleanGestures", "QuitQuixalFunctions", "QuitNetworkingFunctions", "Steam_Shutdown",
-        "FINALIZE_Sequence_Main", "FINALIZE_Score", "FINALIZE_Code_Constant", "FINALIZE_Code_Function",
-        "FINALIZE_Code_Main", "FINALIZE_Code_Variable", "FINALIZE_Motion_Grid", "FINALIZE_Room_Main",
-        "FINALIZE_Instance_Class", "FINALIZE_Run_Main", "FINALIZE_Object_Lists", "FINALIZE_Object_Main",
-        "FINALIZE_Object_Class", "FINALIZE_Particle_Main", "FINALIZE_Sprite_Class", "FINALIZE_Sprite_Main",
-        "FINALIZE_Support_File", "FINALIZE_VertexFormats", "FINALIZE_Graphics_Display", "FINALIZE_Background",
-        "FINALIZE_Graphics_Texture", "FINALIZE_Script_Main", "FINALIZE_Variable_Main", "FINALIZE_Font_Main",
-        "FINALIZE_Graphics_Text", "FINALIZE_Event_Action", "FINALIZE_Function_File", "FINALIZE_Timeline_Main",
-        "FINALIZE_Runner_Form", "FINALIZE_Sound", "CProfiler::Clean", "GR_D3D_End", "qxDestroyWindow",
-        "FINALIZE_PlatformSpecific", "VM::Quit", "FreeAllBuffers", "FreeAllObjects", "FreeAllDataStructures",
-        "DoFullGC", "ResetGC"};
+    const std::vector<std::string> initOrder = {"RomDisk::Init",
+                                                "Timing_Init",
+                                                "InitFastCRC",
+                                                "INITIALIZE_PlatformSpecific",
+                                                "INITIALIZE_Support_File",
+                                                "INITIALIZE_Graphics_Draw",
+                                                "INITIALIZE_Code_Constant",
+                                                "INITIALIZE_Graphics_Window",
+                                                "INITIALIZE_Particle_Main",
+                                                "INITIALIZE_Run_Global",
+                                                "INITIALIZE_Sound_DirectX",
+                                                "INITIALIZE_Variable_BuiltIn",
+                                                "INITIALIZE_Path",
+                                                "INITIALIZE_Score",
+                                                "INITIALIZE_Main",
+                                                "CCameraManager::SetupKSCFunctions",
+                                                "ProcessMessages"};
+    const std::vector<std::string> quitOrder = {"CleanGestures",
+                                                "QuitQuixalFunctions",
+                                                "QuitNetworkingFunctions",
+                                                "Steam_Shutdown",
+                                                "FINALIZE_Sequence_Main",
+                                                "FINALIZE_Score",
+                                                "FINALIZE_Code_Constant",
+                                                "FINALIZE_Code_Function",
+                                                "FINALIZE_Code_Main",
+                                                "FINALIZE_Code_Variable",
+                                                "FINALIZE_Motion_Grid",
+                                                "FINALIZE_Room_Main",
+                                                "FINALIZE_Instance_Class",
+                                                "FINALIZE_Run_Main",
+                                                "FINALIZE_Object_Lists",
+                                                "FINALIZE_Object_Main",
+                                                "FINALIZE_Object_Class",
+                                                "FINALIZE_Particle_Main",
+                                                "FINALIZE_Sprite_Class",
+                                                "FINALIZE_Sprite_Main",
+                                                "FINALIZE_Support_File",
+                                                "FINALIZE_VertexFormats",
+                                                "FINALIZE_Graphics_Display",
+                                                "FINALIZE_Background",
+                                                "FINALIZE_Graphics_Texture",
+                                                "FINALIZE_Script_Main",
+                                                "FINALIZE_Variable_Main",
+                                                "FINALIZE_Font_Main",
+                                                "FINALIZE_Graphics_Text",
+                                                "FINALIZE_Event_Action",
+                                                "FINALIZE_Function_File",
+                                                "FINALIZE_Timeline_Main",
+                                                "FINALIZE_Runner_Form",
+                                                "FINALIZE_Sound",
+                                                "CProfiler::Clean",
+                                                "GR_D3D_End",
+                                                "qxDestroyWindow",
+                                                "FINALIZE_PlatformSpecific",
+                                                "VM::Quit",
+                                                "FreeAllBuffers",
+                                                "FreeAllObjects",
+                                                "FreeAllDataStructures",
+                                                "DoFullGC",
+                                                "ResetGC"};
     EXPECT_EQ(Names(g_InitHooks, g_InitHookCount, false), initOrder);
     EXPECT_EQ(Names(g_QuitHooks, g_QuitHookCount, false), quitOrder);
 
     const auto recorders = HookRecorders(std::make_index_sequence<64>());
-    const std::pair<RunnerHookRow*, int> tables[] = {{g_InitHooks, g_InitHookCount}, {g_QuitHooks, g_QuitHookCount}};
+    const std::pair<RunnerHookRow*, int> tables[] = {{g_InitHooks, g_InitHookCount},
+                                                     {g_QuitHooks, g_QuitHookCount}};
     for (auto [table, count] : tables)
     {
         std::vector<RunnerHookRow> saved(table, table + count);
@@ -143,8 +187,9 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
     InitKSCFunctions();
-    EXPECT_EQ(startup.text, "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
-                            "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Quixal..Fini\n");
+    EXPECT_EQ(startup.text,
+              "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
+              "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Quixal..Fini\n");
     const int rows = the_numb;
     EXPECT_GT(rows, 0);
     // The container family registers before the buffer family.
@@ -172,11 +217,14 @@ TEST_F(Runner, FailingPreparationStepShowsItsTextAndStopsTheRest)
     } cases[] = {
         {0, "Failed to prepare extension packages.\n", {}},
         {2, "Failed to compile the scripts.\n", {"Extension_Prepare", "Code_Constant_Prepare"}},
-        {5, "Failed to compile the actions in the objects.\n",
-         {"Extension_Prepare", "Code_Constant_Prepare", "Script_Prepare", "TimeLine_Prepare", "Object_Prepare"}},
-        {8, nullptr,
-         {"Extension_Prepare", "Code_Constant_Prepare", "Script_Prepare", "TimeLine_Prepare", "Object_Prepare",
-          "Room_Prepare", "Sound_Prepare", "Sequence_Prepare"}},
+        {5,
+         "Failed to compile the actions in the objects.\n",
+         {"Extension_Prepare", "Code_Constant_Prepare", "Script_Prepare", "TimeLine_Prepare",
+          "Object_Prepare"}},
+        {8,
+         nullptr,
+         {"Extension_Prepare", "Code_Constant_Prepare", "Script_Prepare", "TimeLine_Prepare",
+          "Object_Prepare", "Room_Prepare", "Sound_Prepare", "Sequence_Prepare"}},
     };
     bool (*const recorders[])() = {RecordStep<0>, RecordStep<1>, RecordStep<2>, RecordStep<3>, RecordStep<4>,
                                    RecordStep<5>, RecordStep<6>, RecordStep<7>, RecordStep<8>};
@@ -197,9 +245,10 @@ TEST_F(Runner, FailingPreparationStepShowsItsTextAndStopsTheRest)
         EXPECT_EQ(g_ran, c.ran);
     }
     std::copy(saved.begin(), saved.end(), g_PrepareSteps);
-    EXPECT_EQ(startup.text, "Extension_Prepare() \nCode_Constant_Prepare() \nScript_Prepare() \nTimeLine_Prepare() \n"
-                            "Object_Prepare() \nRoom_Prepare() \nSound_Prepare() \nInitGraphics() \n"
-                            "Finished PrepareGame() \n");
+    EXPECT_EQ(startup.text,
+              "Extension_Prepare() \nCode_Constant_Prepare() \nScript_Prepare() \nTimeLine_Prepare() \n"
+              "Object_Prepare() \nRoom_Prepare() \nSound_Prepare() \nInitGraphics() \n"
+              "Finished PrepareGame() \n");
 }
 
 TEST_F(Runner, OptionsIniBooleansAndSection)
@@ -212,8 +261,9 @@ TEST_F(Runner, OptionsIniBooleansAndSection)
         const char* key;
         bool fallback, expected;
     } cases[] = {
-        {"OrientLandscape", true, false}, {"OrientPortrait", false, true}, {"OrientLandscapeFlipped", true, false},
-        {"OrientPortraitFlipped", true, true}, {"OrientPortraitFlipped", false, false},
+        {"OrientLandscape", true, false},        {"OrientPortrait", false, true},
+        {"OrientLandscapeFlipped", true, false}, {"OrientPortraitFlipped", true, true},
+        {"OrientPortraitFlipped", false, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Ini_ReadBool(&ini, "Mac", c.key, c.fallback), c.expected) << c.key;
