@@ -6,7 +6,11 @@
 
 void GameData_FreeObjects()
 {
-    if (!g_pGlobal) return;
+    if (g_pGlobal) GameData_StopObjects();
+}
+
+void GameData_StopObjects()
+{
     FreeAllObjects();
     DoFullGC();
     DoFullGC();

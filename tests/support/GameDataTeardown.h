@@ -2,6 +2,9 @@
 // What a full load of the data file makes besides the chunk tables: the global object, its
 // container and the collector thread. Tests and the fuzz entry free them after each load.
 
-// Frees the global object and every object it kept alive, stops the collector thread and empties
-// the collector's free lists. Nothing when no load made a global object.
+// The engine's shutdown of the object world: the global object dropped, two full collections (a
+// struct whose dispose ran in the first is freed by the second), the collector reset and its
+// thread stopped, the free lists emptied.
+void GameData_StopObjects();
+// GameData_StopObjects when a load made a global object; nothing otherwise.
 void GameData_FreeObjects();

@@ -14,6 +14,7 @@
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Support/Timing.h"
+#include "support/GameDataTeardown.h"
 
 // Resets every collector switch and table: what the game-data load finds at start-up, before
 // it makes the global objects.
@@ -48,16 +49,10 @@ inline void ObjectWorld_Start(bool keepThread)
     if (!keepThread) EndGCThread();
 }
 
-// The engine's shutdown, then the free lists emptied. A struct whose dispose ran in the first
-// full collection is freed by the second.
+// The engine's shutdown, then the free lists emptied.
 inline void ObjectWorld_Stop()
 {
-    FreeAllObjects();
-    DoFullGC();
-    DoFullGC();
-    ResetGC();
-    EndGCThread();
-    QXObjectBase::FreeAll();
+    GameData_StopObjects();
 }
 
 // An object value holding `object` (no reference counting is involved for objects).

@@ -17,7 +17,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sprites.h"
-#include "support/CaptureConsole.h"
+#include "support/GameDataWalk.h"
 
 // A picture from rows of text: '#' opaque red, 'h' red at alpha 0x80, anything else transparent.
 inline PackImage Picture(const std::vector<std::string>& rows)
@@ -39,19 +39,14 @@ inline std::unique_ptr<CBitmap32> Bitmap(const std::vector<std::string>& rows)
                                        image.pixels.data());
 }
 
-// Loads packer-built files through the chunk dispatch with the consoles captured, and empties the sprite and
-// texture tables afterwards.
-class SpriteFileTest : public ::testing::Test
+// Loads packer-built files through the chunk dispatch with the consoles captured, and empties the
+// sprite and texture tables afterwards.
+class SpriteFileTest : public GameDataWalk
 {
 protected:
     void SetUp() override
     {
-        m_saved[0] = init_csol;
-        m_saved[1] = dbg_csol;
-        m_saved[2] = rel_csol;
-        init_csol = &startup;
-        dbg_csol = &debug;
-        rel_csol = &release;
+        GameDataWalk::SetUp();
         g_isTarn = true;
     }
     void TearDown() override
@@ -60,9 +55,7 @@ protected:
         Texture_FreePages();
         GR_Texture_Init();
         g_isTarn = false;
-        init_csol = m_saved[0];
-        dbg_csol = m_saved[1];
-        rel_csol = m_saved[2];
+        GameDataWalk::TearDown();
     }
 
     // A file with the general header (runtime layout from g_isTarn) and whatever `add` puts in.
@@ -78,9 +71,4 @@ protected:
 
     // The full load of `bytes` (kept by the caller while the tables point into it).
     bool Load(std::vector<uint8_t>& bytes) { return LoadGameData(bytes.data(), bytes.size()); }
-
-    CaptureConsole startup, debug, release;
-
-private:
-    tagIConsole* m_saved[3] = {};
 };
