@@ -52,9 +52,9 @@ std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
         Pack_RawChunk(file, "CODE", std::vector<uint8_t>(8));
         Pack_RawChunk(file, "VARI", std::vector<uint8_t>(newer ? 32 : 36));
         Pack_RawChunk(file, "FUNC", std::vector<uint8_t>(newer ? 20 : 12));
-        std::vector<uint8_t> data(48);
         const char names[] = "speed\0\0\0buffer_create\0\0\0";
-        data.insert(data.end(), names, names + sizeof names - 1);
+        std::vector<uint8_t> data(48 + sizeof names - 1);
+        std::memcpy(data.data() + 48, names, sizeof names - 1);
         Pack_RawChunk(file, "DAFL", data);
         std::vector<uint8_t> bytes = file.Build();
         const uint32_t at = static_cast<uint32_t>(Pack_FindChunk(bytes, "DAFL"));
