@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
@@ -470,8 +471,8 @@ void GET_RValue_Property(RValue* result, RValue* value, int32_t index)
         indexValue.v64 = index;
         indexValue.flags = 0;
         indexValue.kind = VALUE_INT64;
-        RValue* args[1] = {&indexValue};
-        getter(AsInstance(context), AsInstance(context), *result, 1, args);
+        QXRValue* args[1] = {AsQXRValue(&indexValue)};
+        getter(AsInstance(context), AsInstance(context), *AsQXRValue(result), 1, args);
         uint32_t kind = KIND_RValue(result);
         if (kind == VALUE_ARRAY)
             DeterminePotentialRoot(GetContextStackTop(), result->pArray);
@@ -501,10 +502,10 @@ void SET_RValue_Property(RValue* target, RValue* value, int32_t index)
         indexValue.flags = 0;
         indexValue.kind = VALUE_INT64;
         // The count says one argument; the index follows it in the list.
-        RValue* args[2] = {value, &indexValue};
+        QXRValue* args[2] = {AsQXRValue(value), AsQXRValue(&indexValue)};
         try
         {
-            setter(AsInstance(context), AsInstance(context), scratch, 1, args);
+            setter(AsInstance(context), AsInstance(context), *AsQXRValue(&scratch), 1, args);
         }
         catch (...)
         {

@@ -52,10 +52,12 @@ using DeletePropertyFn = void (*)(QXObjectBase* object, RValue* result, const ch
 using DefineOwnPropertyFn = int (*)(QXObjectBase* object, const char* name, RValue* descriptor,
                                     bool throwOnReject);
 
-// A method routine: compiled script functions, property getters and setters. Arguments are
-// borrowed pointers; the routine writes `result` and returns it.
-using QXMethodRoutine = RValue& (*)(CInstance* self, CInstance* other, RValue& result, int argc,
-                                    RValue** args);
+// A method routine, the compiled calling form: compiled script functions, method bodies,
+// property getters and setters. Arguments are borrowed pointers; the routine writes `result`
+// and returns it. QXRValue (Files/Code/QXKSC.h) is an RValue with operators, same layout.
+struct QXRValue;
+using QXMethodRoutine = QXRValue& (*)(CInstance* self, CInstance* other, QXRValue& result, int argc,
+                                      QXRValue** args);
 
 // Property hash: variable id -> value cell (16 bytes from the cell pool), 8 buckets at first.
 using PropertyHash = CHashMap<int, RValue*, 3>;
@@ -252,4 +254,6 @@ extern QXObjectBase* g_pGlobal;
 extern QXObjectBase* g_pScopeHead;
 extern QXObjectBase* g_QXJSStandardBuiltInObjectPrototype;
 extern QXObjectBase* JS_Standard_Builtin_Function_Prototype;
+// The prototype of every method value ("method" built-in), made on first use.
+extern QXObjectBase* g_pQXKSCMethodPrototype;
 extern int32_t length_slot;

@@ -4,6 +4,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Instance/ScriptRef.h"
 
 bool JS_IsCallable_Object(QXObjectBase* object)
@@ -59,17 +60,17 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     else if (reference->m_compiled)
     {
         ContextStackScope context(self);
-        RValue* inlinePointers[16];
-        std::vector<RValue*> heapPointers;
-        RValue** pointers = inlinePointers;
+        QXRValue* inlinePointers[16];
+        std::vector<QXRValue*> heapPointers;
+        QXRValue** pointers = inlinePointers;
         if (argc > 16)
         {
             heapPointers.resize(size_t(argc));
             pointers = heapPointers.data();
         }
         for (int i = 0; i < argc; ++i)
-            pointers[i] = &args[i];
-        reference->m_compiled(AsInstance(self), AsInstance(other), out, argc, pointers);
+            pointers[i] = AsQXRValue(&args[i]);
+        reference->m_compiled(AsInstance(self), AsInstance(other), AsQXRValue(out), argc, pointers);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Instance/Array.h"
 #include "support/ObjectWorld.h"
 #include "Platform/MemoryManager.h"
@@ -411,7 +412,7 @@ struct PropertyCalls
     QXObjectBase* self = nullptr;
 } g_calls;
 
-RValue& PropertyGetter(CInstance* self, CInstance*, RValue& result, int argc, RValue** args)
+QXRValue& PropertyGetter(CInstance* self, CInstance*, QXRValue& result, int argc, QXRValue** args)
 {
     ++g_calls.getterCalls;
     g_calls.self = AsObject(self);
@@ -423,7 +424,7 @@ RValue& PropertyGetter(CInstance* self, CInstance*, RValue& result, int argc, RV
     return result;
 }
 
-RValue& PropertySetter(CInstance* self, CInstance*, RValue& result, int argc, RValue** args)
+QXRValue& PropertySetter(CInstance* self, CInstance*, QXRValue& result, int argc, QXRValue** args)
 {
     ++g_calls.setterCalls;
     g_calls.self = AsObject(self);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/QXKSC.h"
 #include "support/ObjectWorld.h"
 #include "Files/Instance/Array.h"
 #include "Platform/Bucket.h"
@@ -391,7 +392,7 @@ TEST_F(ObjectBase, ScriptReferenceReleasesWhatItHoldsWhenFreedEvenWithTheThreadO
 
 namespace
 {
-RValue& NoRoutine(CInstance*, CInstance*, RValue& result, int, RValue**)
+QXRValue& NoRoutine(CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
 {
     return result;
 }

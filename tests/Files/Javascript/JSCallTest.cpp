@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Javascript/JS_Call.h"
 #include "support/ObjectWorld.h"
 
@@ -24,7 +25,7 @@ void NativeRoutine(RValue& result, CInstance* self, CInstance* other, int argc, 
     QXCreateString(&result, "native result");
 }
 
-RValue& CompiledFunction(CInstance* self, CInstance* other, RValue& result, int argc, RValue** args)
+QXRValue& CompiledFunction(CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args)
 {
     g_seenSelf = AsObject(self);
     g_seenOther = AsObject(other);
