@@ -83,15 +83,6 @@ void FillGrid(CDS_Grid* grid, char** lines, int64_t count)
         if (lines[row]) StoreRow(grid, int32_t(row), lines[row]);
 }
 
-// The file's text from the save area when the name exists there, else from the bundle; null
-// when neither has it or it cannot be read.
-char* ReadCSVText(const char* name)
-{
-    if (LoadSave::SaveFileExists(name)) return LoadSave::ReadSaveFile(name, &g_LastFileSize);
-    if (LoadSave::BundleFileExists(name)) return LoadSave::ReadBundleFile(name, &g_LastFileSize);
-    return nullptr;
-}
-
 // A registered grid made from `text` (consumed), or -1.
 int32_t GridFromText(const char* name, char* text)
 {
@@ -227,7 +218,7 @@ void AddStringToGrid(CDS_Grid* grid, int32_t column, int32_t row, const char* te
 int32_t LoadCSV(const char* name)
 {
     if (!name) return -1;
-    char* text = ReadCSVText(name);
+    char* text = LoadSave::ReadSaveOrBundleFile(name, &g_LastFileSize);
     if (!text) return -1;
     const int32_t handle = GridFromText(name, text);
     MemoryManager::Free(text);
