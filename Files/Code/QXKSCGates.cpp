@@ -1,6 +1,2 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
 #include "Files/Code/QXKSC.h"
-
-int32_t* callkind = nullptr;
-int32_t* calllist = nullptr;
-int32_t maxfunction = 0;

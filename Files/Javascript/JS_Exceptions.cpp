@@ -13,6 +13,7 @@
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Properties.h"
 
@@ -81,20 +82,10 @@ void SetPrototype(QXObjectBase* object, QXObjectBase* prototype)
 
 // A function object for a native routine with "length" 0: callable, constructing with
 // `construct` when given.
-// STUB(compiled-code interface): JS_SetupFunction makes these, with HasInstance as has-instance.
 QXObjectBase* NewNativeFunction(ErrorRoutine routine, ErrorRoutine construct)
 {
-    auto* function =
-        new CScriptRef(g_nInstanceVariables > 0 ? uint32_t(g_nInstanceVariables) : 0, VALUE_UNSET);
-    SetPrototype(function, JS_Standard_Builtin_Function_Prototype);
-    function->m_class = "Function";
-    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->m_getOwnProperty = JS_DefaultGetOwnProperty;
-    function->m_deleteProperty = JS_DeleteProperty;
-    function->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
-    function->m_routine = routine;
+    CScriptRef* function = JS_SetupFunction(routine, 0, false);
     function->m_construct = construct;
-    function->Add("length", 0.0, 0);
     return function;
 }
 
@@ -182,6 +173,25 @@ void F_JSFinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*)
     UnwindExceptionStack();
     FREE_RValue(&result);
     result = g_exceptionVar; // a view: the pending value keeps its reference
+}
+
+void F_ExceptionUnhandledHandler(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const RValue undefined = {{0}, 0, VALUE_UNDEFINED};
+    const RValue& method = argc > 0 ? args[0] : undefined;
+    if (!JS_IsCallable(&method))
+    {
+        QXError("argument needs to be callable");
+        return;
+    }
+    if (KIND_RValue(&g_unhandledException) == VALUE_OBJECT && g_unhandledException.pObj)
+        RemoveGlobalObject(g_unhandledException.pObj);
+    AddGlobalObject(method.pObj);
+    RValue copy;
+    copy.v64 = 0;
+    COPY_RValue(&copy, &method);
+    FREE_RValue(&g_unhandledException);
+    g_unhandledException = copy;
 }
 
 // ---------------------------------------------------------------------------------------------
