@@ -35,19 +35,21 @@ int32_t Single(SWithIterator* iterator, CInstance** self, CInstance** other, CIn
 }
 
 // Puts every counting instance `target` walks into the handled set (each once: one met again
-// moves to the end).
-void CollectHandled(int32_t target)
+// moves to the end) and answers how many members the set has.
+int CollectHandled(int32_t target)
 {
     ClearHandledContainer();
+    int count = 0;
     for (WithObjIterator walk(target, nullptr, nullptr, false); CInstance* instance = *walk; walk.Next())
-        if (Counts(instance)) InstanceHandled(instance);
+        if (Counts(instance) && !InstanceHandled(instance)) ++count;
+    return count;
 }
 
-// Empties the handled set into the iterator's list: the null entry, then the members in order.
-// The last member becomes self at once, so the steps visit the others from the last to the first.
-int32_t TakeHandled(SWithIterator* iterator, CInstance** self, CInstance** other)
+// Empties the handled set of `count` members into the iterator's list: the null entry, then the
+// members in order. The last member becomes self at once, so the steps visit the others from the
+// last to the first.
+int32_t TakeHandled(SWithIterator* iterator, CInstance** self, CInstance** other, int count)
 {
-    const int count = CountInstances();
     if (count == 0) return 0;
     iterator->list = static_cast<CInstance**>(
         MemoryManager::Alloc(uint64_t(count + 1) * sizeof(CInstance*), __FILE__, __LINE__));
@@ -65,8 +67,8 @@ int32_t TakeHandled(SWithIterator* iterator, CInstance** self, CInstance** other
 
 int32_t Several(SWithIterator* iterator, CInstance** self, CInstance** other, int32_t target)
 {
-    CollectHandled(target);
-    return TakeHandled(iterator, self, other);
+    const int count = CollectHandled(target);
+    return TakeHandled(iterator, self, other, count);
 }
 } // namespace
 
