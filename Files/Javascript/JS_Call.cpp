@@ -234,3 +234,9 @@ void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, in
     auto* reference = static_cast<CScriptRef*>(function);
     if (reference->m_script) Call_ScriptRef(object, AsObject(other), nullptr, reference, argc, args);
 }
+
+void F_JSScriptRef(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    // A function object for a bytecode script; scripts here are compiled, so there is none to
+    // make until the interpreter runs bytecode.
+}

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
@@ -16,6 +18,7 @@
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Script/Script_Main.h"
 
 // The hook rows, at the end of this file.
 extern const BuiltinFunctionRow g_JavaScriptFunctionRows[];
@@ -305,6 +308,91 @@ void F_JSNewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 // ---------------------------------------------------------------------------------------------
+// Constructors
+
+namespace
+{
+// The method a script's global function variable holds: the global named after the script
+// (without its "ksc_Script_" prefix), made on first use as a method of the script (flags 0).
+const RValue* GlobalFunctionOf(CScript* script, int32_t id, CInstance* self, CInstance* other)
+{
+    static constexpr char kPrefix[] = "ksc_Script_";
+    const char* name = script->m_pName ? script->m_pName : "";
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) == 0) name += sizeof kPrefix - 1;
+    const int32_t slot = Code_Variable_Find_Slot_From_Name(g_pGlobal, name);
+    const RValue* held = slot >= 0 ? OwnEntry(g_pGlobal, slot) : nullptr;
+    if (held && KIND_RValue(held) != VALUE_UNSET) return held;
+
+    QXRValue method;
+    RValue arguments[2];
+    arguments[0].pObj = nullptr;
+    arguments[0].flags = 0;
+    arguments[0].kind = VALUE_OBJECT;
+    arguments[1].val = double(id);
+    arguments[1].flags = 0;
+    arguments[1].kind = VALUE_REAL;
+    F_Method(method, self, other, 2, arguments);
+    g_pGlobal->Add(name, method, 0);
+    return g_pGlobal->FindValue(name);
+}
+} // namespace
+
+void F_JSNewKSCObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    QXObjectBase* object = JS_NewPlainObject();
+    SetObject(result, object);
+
+    const RValue* constructor = &kUnset;
+    const RValue& first = Arg(argc, args, 0);
+    if (KIND_RValue(&first) == VALUE_OBJECT)
+        constructor = &first;
+    else if (KIND_RValue(&first) == VALUE_UNSET)
+        JSThrowReferenceError("Trying to find a constructor which does not exist");
+    else
+    {
+        const int32_t id = INT32_RValue(&first);
+        CScript* script = id >= FUNCTION_ID_SCRIPT ? Script_Data(id - FUNCTION_ID_SCRIPT) : nullptr;
+        if (script) constructor = GlobalFunctionOf(script, id, self, other);
+    }
+    if (!constructor || KIND_RValue(constructor) != VALUE_OBJECT || !JS_IsCallable_Object(constructor->pObj))
+    {
+        JSThrowTypeError("Trying to construct something that isn't a function");
+        return;
+    }
+    // A view of the constructor: the global or argument holding it keeps it alive meanwhile.
+    const RValue function = *constructor;
+    auto* reference = static_cast<CScriptRef*>(function.pObj);
+
+    object->m_prototype = reference->m_staticObject;
+    if (object->m_prototype && g_fGarbageCollection) DeterminePotentialRoot(object, object->m_prototype);
+    ContextStackScope context(object);
+    if (KIND_RValue(&reference->m_boundSelf) == VALUE_OBJECT)
+    {
+        reference->m_boundSelf.pObj = object;
+        if (g_fGarbageCollection) DeterminePotentialRoot(reference, object);
+    }
+    if (reference->m_script && reference->m_script->m_pName) object->m_class = reference->m_script->m_pName;
+    if (!(reference->m_flags & OBJECT_FLAG_CONSTRUCTOR))
+    {
+        QXError("target function for 'new' must be a constructor");
+        return;
+    }
+
+    const int count = argc > 1 ? argc - 1 : 0;
+    std::vector<QXRValue*> pointers(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        pointers[size_t(i)] = AsQXRValue(&args[i + 1]);
+    QXRValue scratch;
+    QXKSC_CallMethod(AsInstance(object), self, scratch, count, function, pointers.data());
+}
+
+void F_CopyStatic(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    // Copies a parent constructor's statics into the statics of the bytecode block that runs;
+    // nothing runs bytecode in this build, so there is never such a block.
+}
+
+// ---------------------------------------------------------------------------------------------
 // for-in
 
 QXObject_PropertyNameIterator::QXObject_PropertyNameIterator(QXObjectBase* object, uint32_t mask,
@@ -481,8 +569,3 @@ extern const BuiltinFunctionRow g_JavaScriptFunctionRows[] = {
     {"@@ForInIteratorDelete@@", F_JSForInIteratorDelete, 0},
     {nullptr, nullptr, 0},
 };
-
-// TEMPORARY until the script table lands.
-void F_JSNewKSCObject(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_CopyStatic(RValue&, CInstance*, CInstance*, int, RValue*) {}
-void F_JSScriptRef(RValue&, CInstance*, CInstance*, int, RValue*) {}

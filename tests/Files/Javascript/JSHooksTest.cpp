@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Hooks.h"
 #include "Files/Javascript/JS_Properties.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/ObjectWorld.h"
 
@@ -470,5 +474,102 @@ TEST_F(Hooks, ReferencesAndConstants)
     F_JSDelete(result.v, nullptr, nullptr, 1, &deleted);
     EXPECT_EQ(KIND_RValue(&deleted), VALUE_UNDEFINED);
     EXPECT_EQ(KIND_RValue(&result.v), VALUE_UNDEFINED);
+}
+} // namespace
+
+namespace
+{
+QXObjectBase* g_constructed = nullptr;
+CInstance* g_constructorOther = nullptr;
+
+QXRValue& PointConstructor(CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args)
+{
+    g_constructed = AsObject(self);
+    g_constructorOther = other;
+    AsObject(self)->Add("x", argc > 0 ? args[0]->val : -1.0, 7);
+    result = 99.0; // what a constructor returns is not the new object
+    return result;
+}
+
+QXRValue& PlainScript(CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
+{
+    return result;
+}
+
+// Scripts 0 "ksc_Script_Point" (a constructor) and 1 "helper" (not one).
+class Constructors : public Hooks
+{
+protected:
+    CompiledCodeEntry rows[2] = {{"ksc_Script_Point", PointConstructor, nullptr},
+                                 {"ksc_Script_helper", PlainScript, nullptr}};
+    CaptureConsole console; // the script table's lines
+    tagIConsole* savedConsole = nullptr;
+
+    void SetUp() override
+    {
+        Hooks::SetUp();
+        savedConsole = rel_csol;
+        rel_csol = &console;
+        const char* names[2] = {"ksc_Script_Point", "helper"};
+        Script_Main_number = 2;
+        Script_Main_items =
+            static_cast<CScript**>(MemoryManager::Alloc(2 * sizeof(CScript*), __FILE__, __LINE__));
+        Script_Main_names = static_cast<char**>(MemoryManager::Alloc(2 * sizeof(char*), __FILE__, __LINE__));
+        for (int i = 0; i < 2; ++i)
+        {
+            Script_Main_names[i] = QXStrDup(names[i]);
+            Script_Main_items[i] = new CScript(Script_Main_names[i]);
+            Script_Main_items[i]->m_pFunc = &rows[i];
+        }
+        Script_Main_items[0]->m_index = int32_t(CODE_INDEX_CONSTRUCTOR);
+        Script_Main_items[1]->m_index = 1;
+    }
+    void TearDown() override
+    {
+        Script_Free();
+        rel_csol = savedConsole;
+        Hooks::TearDown();
+    }
+
+    QXObjectBase* New(RValue constructor, double x)
+    {
+        RValue args[2] = {constructor, Real(x)};
+        Value result;
+        F_JSNewKSCObject(result.v, AsInstance(g_pGlobal), nullptr, 2, args);
+        EXPECT_EQ(KIND_RValue(&result.v), VALUE_OBJECT);
+        return Keep(result.v.pObj);
+    }
+};
+
+TEST_F(Constructors, NewOfAScriptMakesItsGlobalFunctionOnce)
+{
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "Point"), -1);
+    QXObjectBase* first = New(Real(100000), 4);
+    EXPECT_EQ(first, g_constructed);
+    EXPECT_EQ(g_constructorOther, AsInstance(g_pGlobal)) << "other is the calling self";
+    RValue x;
+    JS_GetOwnProperty(first, &x, "x");
+    EXPECT_EQ(x.val, 4);
+    EXPECT_EQ(first->m_prototype, Script_Data(0)->m_pStaticObject) << "the script's statics";
+    ASSERT_NE(first->m_prototype, nullptr);
+
+    RValue* global = g_pGlobal->FindValue("Point");
+    ASSERT_TRUE(global && JS_IsCallable(global));
+    EXPECT_EQ(global->flags, 0u);
+    QXObjectBase* method = global->pObj;
+    QXObjectBase* second = New(Real(100000), 5);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(g_pGlobal->FindValue("Point")->pObj, method) << "made once, found the second time";
+
+    // Through the method value itself.
+    QXObjectBase* third = New(ObjectValueOf(method), 6);
+    JS_GetOwnProperty(third, &x, "x");
+    EXPECT_EQ(x.val, 6);
+
+    EXPECT_EQ(ErrorOf([&] { New(Real(100001), 0); }), "target function for 'new' must be a constructor");
+    EXPECT_EQ(ErrorOf([&] { New(Real(100007), 0); }),
+              Uncaught("TypeError", "Trying to construct something that isn't a function"));
+    EXPECT_EQ(ErrorOf([&] { New(KindOnly(VALUE_UNSET), 0); }),
+              Uncaught("ReferenceError", "Trying to find a constructor which does not exist"));
 }
 } // namespace
