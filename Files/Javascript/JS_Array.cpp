@@ -22,14 +22,6 @@ void SetObject(RValue* value, QXObjectBase* object, uint32_t flags)
     value->kind = VALUE_OBJECT;
 }
 
-// Own cell `id` of the object becomes an object value holding `child`, through the write barrier.
-void SetEntryObject(QXObjectBase* object, int32_t id, QXObjectBase* child, uint32_t flags)
-{
-    RValue* entry = object->InternalGetQXVar(id);
-    FREE_RValue(entry);
-    SetObject(entry, child, flags);
-    if (g_fGarbageCollection) DeterminePotentialRoot(object, child);
-}
 } // namespace
 
 void F_JSNewArray_NoArguments(RValue* result, CInstance*, CInstance*, int capacity)
@@ -43,20 +35,20 @@ void F_JSNewArray_NoArguments(RValue* result, CInstance*, CInstance*, int capaci
     array->m_class = "Array";
 
     QXObjectBase* holder = JS_NewPlainObject();
-    SetEntryObject(array, JS_ENTRY_PROTOTYPE_HOLDER, holder, 0);
+    JS_SetEntryObject(array, JS_ENTRY_PROTOTYPE_HOLDER, holder, 0);
     holder->Add("constructor", array, kHidden);
 
     const uint32_t slots = capacity > 0 ? uint32_t(capacity) : 0;
     QXObjectBase* store = QXObjectBase::Alloc(slots, VALUE_UNSET, OBJECT_KIND_STRUCT, true);
     store->m_slotCount = 0;
-    SetEntryObject(array, JS_ENTRY_ELEMENTS, store, 0);
+    JS_SetEntryObject(array, JS_ENTRY_ELEMENTS, store, 0);
 }
 
 void F_JSNewArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (argc < 0 || !args) argc = 0;
     F_JSNewArray_NoArguments(&result, self, other, std::max(argc, kLiteralCapacity));
-    RValue* storeEntry = result.pObj->InternalGetQXVar(JS_ENTRY_ELEMENTS);
+    RValue* storeEntry = JS_OwnEntry(result.pObj, JS_ENTRY_ELEMENTS, true);
     QXObjectBase* store = storeEntry->pObj;
     if (!store->m_slots || store->m_slotCapacity < uint32_t(argc)) return; // the heap could not make them
     ContextStackScope context(store);

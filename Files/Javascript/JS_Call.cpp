@@ -30,26 +30,10 @@ void SetObject(RValue* value, QXObjectBase* object, uint32_t flags)
     value->kind = VALUE_OBJECT;
 }
 
-// Entry `id` of an object (its slot, else its own cell) becomes an object value holding `child`
-// with `flags`, through the write barrier.
-void SetEntryObject(QXObjectBase* object, int32_t id, QXObjectBase* child, uint32_t flags)
-{
-    RValue* entry = object->SlotFor(id);
-    if (!entry) entry = object->InternalGetQXVar(id);
-    FREE_RValue(entry);
-    SetObject(entry, child, flags);
-    if (child && g_fGarbageCollection) DeterminePotentialRoot(object, child);
-}
-
 // The object an own entry holds, or null.
 QXObjectBase* EntryObject(QXObjectBase* object, int32_t id)
 {
-    RValue* entry = object->SlotFor(id);
-    if (!entry && object->m_propertyHash)
-    {
-        RValue** cell = object->m_propertyHash->Find(id);
-        entry = cell ? *cell : nullptr;
-    }
+    const RValue* entry = JS_OwnEntry(object, id, false);
     return entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
 }
 
@@ -174,7 +158,7 @@ void CreateArgumentsObject(RValue* result, CScriptRef* function, int argc, const
     const uint32_t elements =
         declared > double(argc) && declared <= double(INT32_MAX) ? uint32_t(declared) : uint32_t(argc);
     QXObjectBase* store = QXObjectBase::Alloc(elements, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
-    SetEntryObject(arguments, JS_ENTRY_ELEMENTS, store, 0);
+    JS_SetEntryObject(arguments, JS_ENTRY_ELEMENTS, store, 0);
     {
         ContextStackScope storeContext(store);
         for (int i = argc - 1; i >= 0; --i)

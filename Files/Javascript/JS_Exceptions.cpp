@@ -63,17 +63,6 @@ void SetObject(RValue* value, QXObjectBase* object, uint32_t flags)
     value->kind = VALUE_OBJECT;
 }
 
-// Entry `id` of an object (its slot, else its own cell, made when missing) becomes an object
-// value holding `child` with `flags`, through the write barrier.
-void SetEntryObject(QXObjectBase* object, int32_t id, QXObjectBase* child, uint32_t flags)
-{
-    RValue* entry = object->SlotFor(id);
-    if (!entry) entry = object->InternalGetQXVar(id);
-    FREE_RValue(entry);
-    SetObject(entry, child, flags);
-    if (g_fGarbageCollection) DeterminePotentialRoot(object, child);
-}
-
 void SetPrototype(QXObjectBase* object, QXObjectBase* prototype)
 {
     object->m_prototype = prototype;
@@ -332,7 +321,8 @@ void NativeErrorCall(const char* name, QXObjectBase* prototype, RValue& result, 
                                                VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     holder->Add("constructor", error, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
     SetPrototype(holder, g_QXJSStandardBuiltInObjectPrototype);
-    SetEntryObject(error, JS_ENTRY_PROTOTYPE_HOLDER, holder, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+    JS_SetEntryObject(error, JS_ENTRY_PROTOTYPE_HOLDER, holder,
+                      VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 }
 
 void F_JSErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -405,7 +395,7 @@ QXObjectBase* JS_CreateNativeErrorSetup(const char* name, ErrorRoutine routine, 
     prototype->Add("toString", NewNativeFunction(JS_Error_prototype_toString, nullptr), hidden);
 
     QXObjectBase* constructor = NewNativeFunction(routine, routine);
-    SetEntryObject(constructor, JS_ENTRY_PROTOTYPE_HOLDER, prototype, hidden);
+    JS_SetEntryObject(constructor, JS_ENTRY_PROTOTYPE_HOLDER, prototype, hidden);
     prototype->Add("constructor", constructor, 0);
     *prototypeOut = prototype;
     return constructor;

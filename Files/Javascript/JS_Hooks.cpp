@@ -71,15 +71,6 @@ const char* PropertyName(int32_t id)
     return name && std::strcmp(name, "<unknown variable>") != 0 ? name : nullptr;
 }
 
-// The own entry `id` of an object (slot, else property hash cell), or null.
-const RValue* OwnEntry(QXObjectBase* object, int32_t id)
-{
-    if (const RValue* slot = object->SlotFor(id)) return slot;
-    if (!object->m_propertyHash) return nullptr;
-    RValue** cell = object->m_propertyHash->Find(id);
-    return cell ? *cell : nullptr;
-}
-
 bool IsInternalName(const char* name)
 {
     return name[0] == '[' && name[1] == '[' && name[2] != '\0';
@@ -320,7 +311,7 @@ const RValue* GlobalFunctionOf(CScript* script, int32_t id, CInstance* self, CIn
     const char* name = script->m_pName ? script->m_pName : "";
     if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) == 0) name += sizeof kPrefix - 1;
     const int32_t slot = Code_Variable_Find_Slot_From_Name(g_pGlobal, name);
-    const RValue* held = slot >= 0 ? OwnEntry(g_pGlobal, slot) : nullptr;
+    const RValue* held = slot >= 0 ? JS_OwnEntry(g_pGlobal, slot, false) : nullptr;
     if (held && KIND_RValue(held) != VALUE_UNSET) return held;
 
     QXRValue method;
@@ -455,7 +446,7 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
         }
         else
         {
-            const RValue* entry = OwnEntry(object, JS_ENTRY_ELEMENTS);
+            const RValue* entry = JS_OwnEntry(object, JS_ENTRY_ELEMENTS, false);
             QXObjectBase* store = entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
             if (!store || uint32_t(index) >= store->m_slotCount)
             {
@@ -464,7 +455,7 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
             }
             std::snprintf(number, sizeof(number), "%d", index);
             text = number;
-            value = OwnEntry(store, index++);
+            value = JS_OwnEntry(store, index++, false);
         }
 
         if (!text || !value || KIND_RValue(value) == VALUE_UNSET) continue;

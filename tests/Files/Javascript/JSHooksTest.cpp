@@ -18,6 +18,7 @@
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "JSProjectWorld.h"
 #include "support/ObjectWorld.h"
 
 namespace
@@ -54,44 +55,10 @@ std::string TextOf(const RValue& value)
                                                                       : "<not a string>";
 }
 
-// The message the call raised, or "" when it raised none.
-template <typename F> std::string ErrorOf(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const QXKSCException& e)
-    {
-        return e.Message() ? e.Message() : "";
-    }
-    return "";
-}
-
-// A script-object project with its error prototypes, so the object model's errors read as
-// "<Kind>: <text>".
-class Hooks : public ObjectWorld
+// The hooks in a script-object project, with the text an uncaught error of the object model gives.
+class Hooks : public JSProjectWorld
 {
 protected:
-    void SetUp() override
-    {
-        ObjectWorld::SetUp();
-        g_fIsJSProject = true;
-        JS_ErrorObjectSetup();
-    }
-    void TearDown() override
-    {
-        g_fIsJSProject = false;
-        for (QXObjectBase** prototype :
-             {&JS_Standard_Builtin_Error_Prototype, &JS_Standard_Builtin_EvalError_Prototype,
-              &JS_Standard_Builtin_RangeError_Prototype, &JS_Standard_Builtin_ReferenceError_Prototype,
-              &JS_Standard_Builtin_SyntaxError_Prototype, &JS_Standard_Builtin_TypeError_Prototype,
-              &JS_Standard_Builtin_URIError_Prototype})
-            *prototype = nullptr;
-        FREE_RValue(&g_exceptionVar);
-        ObjectWorld::TearDown();
-    }
-
     static std::string Uncaught(const char* kind, const char* text)
     {
         return std::string("Unable to find a handler for exception ") + kind + ": " + text + "\n\n";
