@@ -20,9 +20,6 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Script/Script_Main.h"
 
-// The hook rows, at the end of this file.
-extern const BuiltinFunctionRow g_JavaScriptFunctionRows[];
-
 namespace
 {
 constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
@@ -171,7 +168,7 @@ void F_JSNew(RValue& result, CInstance*, CInstance* other, int argc, RValue* arg
         function->m_construct(result, AsInstance(function), other, argc - 1, args + 1);
         return;
     }
-    if (kind == VALUE_UNSET)
+    if (argc >= 1 && kind == VALUE_UNSET)
         JSThrowReferenceError("Trying to find a constructor which does not exist");
     else
         JSThrowTypeError("Trying to construct something which isn't an object");
