@@ -26,7 +26,7 @@ constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8;  // bounding box out of date
 constexpr uint32_t INSTANCE_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_SOLID = 0x20;
 constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
-constexpr uint32_t INSTANCE_DESTROYED = 0x80;          // the destroy event has run
+constexpr uint32_t INSTANCE_DESTROYED = 0x80;           // the destroy event has run
 constexpr uint32_t INSTANCE_CARRIED_PERSISTENT = 0x100; // carried into this room; skip its create once
 constexpr uint32_t INSTANCE_PRECISE_BBOX = 0x200;       // box from a precise mask
 constexpr uint32_t INSTANCE_ON_LAYER = 0x400;
@@ -76,10 +76,10 @@ struct CInstancePathAndTimeline
 class CInstance final : public QXObjectBase
 {
 public:
-    int64_t m_CreateCounter;                      // ms_CurrentCreateCounter at construction
-    CObjectVT* m_pObject = nullptr;               // the type of m_ObjectIndex, null when it names none
-    CPhysicsObject* m_pPhysicsObject = nullptr;   // owned; the body in the room's physics world
-    QXObjectBase* m_pOwningSequence = nullptr;    // the sequence instance driving this one, not owned
+    int64_t m_CreateCounter;                    // ms_CurrentCreateCounter at construction
+    CObjectVT* m_pObject = nullptr;             // the type of m_ObjectIndex, null when it names none
+    CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
+    QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
     uint32_t m_InstFlags = 0;
     int32_t m_ID;
     int32_t m_ObjectIndex;
@@ -106,8 +106,8 @@ public:
     tagQXRECT m_bbox; // inclusive room pixels; current only while INSTANCE_BBOX_DIRTY is clear
     int32_t m_Timer[kInstanceAlarmCount];
     CInstancePathAndTimeline* m_pPathAndTimeline = nullptr; // owned, made on first use
-    CCode* m_pCreationCode = nullptr;  // not owned
-    CCode* m_pPreCreateCode = nullptr; // not owned
+    CCode* m_pCreationCode = nullptr;                       // not owned
+    CCode* m_pPreCreateCode = nullptr;                      // not owned
     CObjectVT* m_pOldObject = nullptr; // the type whose lists hold the instance until relinked
     int32_t m_LayerID = -1;
     int32_t m_MaskIndex = 0; // -1: the sprite is the mask
@@ -202,7 +202,8 @@ public:
     // path_start: follows `path` at `speed` pixels per step, scaled and turned by `orientation`
     // degrees; relative starts the path where the instance is, absolute moves the instance to
     // the path's start. A missing or empty path, or a negative scale, leaves no path.
-    void Assign_Path(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
+    void Assign_Path(int32_t path, float speed, float scale, float orientation, bool relative,
+                     int32_t endAction);
     // One step along the path: sets hspeed and vspeed to the step's movement (speed 0) and moves
     // the instance. True when an end of the path was reached with a non-zero path speed.
     bool Adapt_Path();

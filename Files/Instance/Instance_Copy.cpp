@@ -118,11 +118,12 @@ void CInstance::Dump(tagIConsole* console)
     for (int32_t alarm = 0; alarm < kInstanceAlarmCount; ++alarm)
         console->Output("i_timer[%d]           = %d\n", alarm, m_Timer[alarm]);
     if (!m_propertyHash) return;
+    // The property hash is keyed by the variable id itself (script variables from 100000).
     m_propertyHash->ForEach(
-        [console](int slot, RValue* value)
+        [console](int id, RValue* value)
         {
             if (!value || KIND_RValue(value) == VALUE_UNSET) return;
-            console->Output("%s = ", Code_Variable_Find_Name(nullptr, -1, slot + 100000));
+            console->Output("%s = ", Code_Variable_Find_Name(nullptr, -1, id));
             OutputValue(console, value);
             console->Output("\n");
         });

@@ -69,7 +69,8 @@ void CRoom::ReinsertActiveByDepth(CInstance* instance)
     // The deactivated list holds the instances flagged so; an instance on neither list has no
     // links. Checking the flags and links keeps this O(1) for rooms of many instances.
     if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return;
-    bool listed = m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
+    bool listed =
+        m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
     if (!listed) return;
     Unlink(m_Active, instance);
     InsertActiveByDepth(instance);
