@@ -1,12 +1,279 @@
 #include "Files/Code/CodeBlock.h"
 
-#include "Files/Code/RValue.h"
+#include <cassert>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/ObjectContainer.h"
+#include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
+
+CCode* g_pFirstCode = nullptr;
+int32_t g_TotalCodeBlocks = 0;
+CCode** g_ppCodeEntries = nullptr;
+int32_t g_nCodeEntries = 0;
+int32_t g_nCodeCurrEntry = 0;
+uint8_t Argument_Relative = 0;
+
+namespace
+{
+uint32_t InstanceSlots()
+{
+    return g_nInstanceVariables > 0 ? uint32_t(g_nInstanceVariables) : 0;
+}
+} // namespace
+
+VMBuffer::~VMBuffer()
+{
+    MemoryManager::Free(extra1);
+    MemoryManager::Free(extra2);
+    if (ownsCode) MemoryManager::Free(start);
+}
+
+CCode::CCode(int32_t codeIndex, bool expression)
+{
+    m_CodeIndex = codeIndex & CODE_INDEX_MASK;
+    m_value.v64 = 0;
+    m_value.flags = 0;
+    m_value.kind = VALUE_REAL;
+    // A bytecode block would take its code and its argument-word flags from the data file's code
+    // chunk; this build binds rows of the compiled-code table only. An index beyond the table
+    // leaves a nameless block that runs nothing (the loaders refuse such indices first).
+    if (Code_IndexValid(codeIndex))
+    {
+        m_pFunc = QXKSC_CodeEntry(m_CodeIndex);
+        m_name = m_pFunc->name;
+    }
+    m_flags = uint32_t(codeIndex) & CODE_INDEX_CONSTRUCTOR;
+    m_kind = expression ? CODE_KIND_EXPRESSION : CODE_KIND_BODY;
+    m_pNext = g_pFirstCode;
+    g_pFirstCode = this;
+    ++g_TotalCodeBlocks;
+}
+
+CCode::~CCode()
+{
+    if (!m_keepList)
+    {
+        for (CCode** link = &g_pFirstCode; *link; link = &(*link)->m_pNext)
+        {
+            if (*link != this) continue;
+            *link = m_pNext;
+            --g_TotalCodeBlocks;
+            break;
+        }
+    }
+    RELEASE_RValue(&m_value);
+    delete m_pVM;
+    delete m_pDebugInfo;
+}
+
+QXObjectBase* CCode::GetStatic()
+{
+    if (!m_pStatic) m_pStatic = Code_CreateStatic();
+    return m_pStatic;
+}
+
+bool Code_IndexValid(int32_t codeIndex)
+{
+    return (codeIndex & CODE_INDEX_MASK) < QXKSC_CodeEntryCount();
+}
+
+int32_t Code_CreateEntry(int32_t codeIndex, bool expression)
+{
+    if (g_nCodeCurrEntry >= g_nCodeEntries)
+    {
+        const int64_t capacity =
+            g_nCodeEntries == 0 ? int64_t(QXKSC_CodeEntryCount()) : (3 * int64_t(g_nCodeEntries) + 1) / 2;
+        if (capacity <= g_nCodeEntries) return 0; // no code entries at all: no storage
+        MemoryManager::SetLength(g_ppCodeEntries, uint64_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
+        g_nCodeEntries = int32_t(capacity);
+    }
+    const int32_t position = g_nCodeCurrEntry++;
+    g_ppCodeEntries[position] = codeIndex != -1 ? new CCode(codeIndex, expression) : nullptr;
+    return position;
+}
+
+CCode* Code_GetEntry(int32_t index)
+{
+    if (index < 0 || index >= g_nCodeCurrEntry) return nullptr;
+    return g_ppCodeEntries[index];
+}
+
+void Code_FreeEntries()
+{
+    for (int32_t i = 0; i < g_nCodeCurrEntry; ++i)
+        delete g_ppCodeEntries[i];
+    MemoryManager::Free(g_ppCodeEntries);
+    g_ppCodeEntries = nullptr;
+    g_nCodeEntries = 0;
+    g_nCodeCurrEntry = 0;
+}
+
+bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int)
+{
+    Code_Error_Occured = false;
+    if (!code) return true;
+    QXRValue scratch;
+    RValue* out = result ? result : &scratch;
+    switch (code->m_kind)
+    {
+    case CODE_KIND_BODY:
+    case CODE_KIND_EXPRESSION:
+        if (code->m_pFunc && code->m_pFunc->function)
+            code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
+        // STUB(interpreter): a block with bytecode (size above 0) runs through VM::Exec with the
+        // current Argument and g_ArgumentCount, inside the profiler when profiling.
+        break;
+    case CODE_KIND_CONSTANT:
+        RELEASE_RValue(out);
+        COPY_RValue(out, &code->m_value);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags)
+{
+    return ExecuteIt(self, other, code, result, flags);
+}
+
+bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags)
+{
+    return ExecuteIt(self, other, code, result, flags);
+}
+
+QXObjectBase* Code_NewPrototypeObject(const char* className, BuiltinRoutine toString)
+{
+    RValue value;
+    value.v64 = 0;
+    value.flags = 0;
+    QXSetInstance(&value);
+    QXObjectBase* object = value.pObj;
+    object->m_prototype = nullptr;
+    object->m_class = className;
+    object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->m_getOwnProperty = JS_DefaultGetOwnProperty;
+    object->m_deleteProperty = nullptr;
+    object->m_defineOwnProperty = nullptr;
+    // STUB(callables): member "toString" = JS_SetupFunction(toString, 0, false), stored with
+    // property flags 6; a null routine stands for F_KSC_Object_prototype_toString, the struct one.
+    (void)toString;
+    return object;
+}
+
+QXObjectBase* Code_NewMethodPrototype(BuiltinRoutine toString)
+{
+    QXObjectBase* object = Code_NewPrototypeObject("[[Method]]", toString);
+    AddGlobalObject(object);
+    return object;
+}
+
+QXObjectBase* Code_CreateStatic()
+{
+    return Code_NewMethodPrototype(nullptr);
+}
+
+QXObjectBase* QXKSC_GetStaticObject(int32_t id)
+{
+    if (id < FUNCTION_ID_SCRIPT) return nullptr;
+    if (CScript* script = Script_Data(id - FUNCTION_ID_SCRIPT))
+    {
+        if (!script->m_pStaticObject) script->m_pStaticObject = Code_CreateStatic();
+        return script->m_pStaticObject;
+    }
+    for (CCode* code = g_pFirstCode; code; code = code->m_pNext)
+        if (int64_t(code->m_CodeIndex) + FUNCTION_ID_SCRIPT == id) return code->GetStatic();
+    return nullptr;
+}
+
+QXObjectBase* QXKSC_GetStaticObject(QXObjectBase* object)
+{
+    return object ? object->m_prototype : nullptr;
+}
+
+void QXKSC_SetStaticObject(QXObjectBase* object, QXObjectBase* other)
+{
+    if (object) object->m_prototype = other;
+}
+
+void QXKSC_SetObjectConstructorName(QXObjectBase* object, const char* name)
+{
+    if (!object || (object->m_flags & OBJECT_FLAG_CONSTRUCTOR_NAME_SET)) return;
+    object->m_class = name;
+    object->m_flags |= OBJECT_FLAG_CONSTRUCTOR_NAME_SET;
+}
 
 void QXSetInstance(RValue* value)
 {
-    const uint32_t slots = g_nInstanceVariables > 0 ? uint32_t(g_nInstanceVariables) : 0;
-    value->pObj = QXObjectBase::Alloc(slots, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    value->pObj = QXObjectBase::Alloc(InstanceSlots(), VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     value->kind = VALUE_OBJECT;
 }
+
+void QXSetScriptRef(RValue* value)
+{
+    value->pObj = new CScriptRef(InstanceSlots(), VALUE_UNSET);
+    value->kind = VALUE_OBJECT;
+}
+
+void QXSetScriptRef(RValue* value, QXMethodRoutine function, CInstance* self)
+{
+    QXSetScriptRef(value);
+    CScriptRef* method = static_cast<CScriptRef*>(value->pObj);
+    if (self)
+    {
+        RValue bound;
+        bound.pObj = AsObject(self);
+        bound.flags = 0;
+        bound.kind = VALUE_OBJECT;
+        method->SetBoundSelf(bound);
+    }
+    method->m_compiled = function;
+    CScript* script = Script_FindCallQXC(function);
+    if (!script) return;
+    if (uint32_t(script->m_index) & CODE_INDEX_CONSTRUCTOR) method->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
+    if (!script->m_pStaticObject) script->m_pStaticObject = Code_CreateStatic();
+    method->m_staticObject = script->m_pStaticObject;
+}
+
+QXObjectBase* QXAllocLocalStackNew(int32_t n)
+{
+    QXObjectBase* locals =
+        QXObjectBase::Alloc(n > 0 ? uint32_t(n) : 0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+    locals->m_class = "Locals";
+    locals->m_prototype = nullptr;
+    return locals;
+}
+
+void F_KSC_Method_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+{
+    QXObjectBase* object = AsObject(self);
+    const char* name = nullptr;
+    if (object && object->m_objectType == OBJECT_KIND_SCRIPTREF)
+        name = static_cast<CScriptRef*>(object)->m_name;
+    if (!name)
+    {
+        QXCreateString(&result, "function");
+        return;
+    }
+    char* text = QXKSC_AddString("function ", name);
+    QXCreateString(&result, text);
+    QXStrFree(text);
+}
+
+bool Code_Main_GET_Argument_Relative()
+{
+    return Argument_Relative != 0;
+}
+
+void Code_Main_SET_Argument_Relative(double value)
+{
+    Argument_Relative = value == 1.0 ? 1 : 0;
+}
+
+void FINALIZE_Code_Main() {}

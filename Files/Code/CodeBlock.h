@@ -7,6 +7,7 @@
 // only.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/ObjectBase.h"
 
@@ -96,8 +97,14 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 
-// A new static-variables object: a plain struct, no prototype, class "[[Method]]", extensible,
-// the default get-own routine, kept alive as a global object.
+// A plain struct with no prototype, class `className` (kept, not copied), extensible, the default
+// get-own routine and a "toString" member calling `toString` (null: the struct one): the shape of
+// the prototypes of runtime-made objects.
+QXObjectBase* Code_NewPrototypeObject(const char* className, BuiltinRoutine toString);
+// The same of class "[[Method]]", kept alive as a global object: static-variables objects and the
+// prototypes of methods and function objects.
+QXObjectBase* Code_NewMethodPrototype(BuiltinRoutine toString);
+// A new static-variables object (a method prototype whose "toString" is the struct one).
 QXObjectBase* Code_CreateStatic();
 // The static-variables object of script or block id `id` (ids from 100000: the script of number
 // id - 100000, else the block of index id - 100000), made on first use; null below 100000 and

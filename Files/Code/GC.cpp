@@ -632,6 +632,7 @@ void FreeAllObjects()
     g_pGCObjectContainer = nullptr;
     g_QXJSStandardBuiltInObjectPrototype = nullptr;
     JS_Standard_Builtin_Function_Prototype = nullptr;
+    g_pQXKSCMethodPrototype = nullptr;
     g_pScopeHead = nullptr;
     length_slot = -1;
 }

@@ -1,6 +1,296 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
+#include <cassert>
+#include <cstring>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/MemoryManager.h"
 
 int32_t* callkind = nullptr;
 int32_t* calllist = nullptr;
 int32_t maxfunction = 0;
+
+namespace
+{
+// Contiguous argument values: on the stack for the usual counts, on the heap beyond.
+class ArgumentArray
+{
+public:
+    explicit ArgumentArray(int count)
+    {
+        if (count > kInline)
+            m_heap = static_cast<RValue*>(
+                MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false));
+        m_values = m_heap ? m_heap : m_inline;
+    }
+    ~ArgumentArray() { MemoryManager::Free(m_heap); }
+    ArgumentArray(const ArgumentArray&) = delete;
+    ArgumentArray& operator=(const ArgumentArray&) = delete;
+
+    RValue* data() { return m_values; }
+
+    // Bit-for-bit copies of the caller's values: the callee borrows their references. True when
+    // one of them is `watched`.
+    bool Borrow(QXRValue** args, int count, const RValue* watched = nullptr)
+    {
+        bool seen = false;
+        for (int i = 0; i < count; ++i)
+        {
+            std::memcpy(&m_values[i], args[i], sizeof(RValue));
+            seen |= args[i] == watched;
+        }
+        return seen;
+    }
+
+private:
+    static constexpr int kInline = 16;
+    RValue m_inline[kInline];
+    RValue* m_heap = nullptr;
+    RValue* m_values;
+};
+
+// Counted copies of the caller's values, released (and made undefined) on every exit.
+class CopiedArguments
+{
+public:
+    CopiedArguments(QXRValue** args, int count) : m_array(count), m_count(count)
+    {
+        RValue* values = m_array.data();
+        for (int i = 0; i < count; ++i)
+        {
+            values[i].v64 = 0;
+            values[i].flags = 0;
+            values[i].kind = VALUE_UNDEFINED;
+        }
+        for (int i = 0; i < count; ++i)
+            COPY_RValue(&values[i], args[i]);
+    }
+    ~CopiedArguments()
+    {
+        RValue* values = m_array.data();
+        for (int i = 0; i < m_count; ++i)
+            FREE_RValue(&values[i]);
+    }
+    CopiedArguments(const CopiedArguments&) = delete;
+    CopiedArguments& operator=(const CopiedArguments&) = delete;
+
+    RValue* data() { return m_array.data(); }
+
+private:
+    ArgumentArray m_array;
+    int m_count;
+};
+
+bool IsNumberKind(uint32_t kind)
+{
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
+}
+
+bool IsScriptRef(const RValue& value)
+{
+    return KIND_RValue(&value) == VALUE_OBJECT && value.pObj &&
+           value.pObj->m_objectType == OBJECT_KIND_SCRIPTREF;
+}
+
+QXObjectBase* MethodPrototype()
+{
+    if (!g_pQXKSCMethodPrototype) g_pQXKSCMethodPrototype = Code_NewMethodPrototype(F_KSC_Method_toString);
+    return g_pQXKSCMethodPrototype;
+}
+
+// A function object for built-in row `row`.
+void NewBuiltinFunction(RValue& result, int32_t row)
+{
+    QXSetScriptRef(&result);
+    CScriptRef* function = static_cast<CScriptRef*>(result.pObj);
+    // STUB(callables): JS_SetupFunction(routine, argc, false) makes this object, with HasInstance as
+    // its has-instance routine.
+    function->m_routine = the_functions[row].routine;
+    function->m_prototype = JS_Standard_Builtin_Function_Prototype;
+    if (g_fGarbageCollection && function->m_prototype)
+        DeterminePotentialRoot(function, function->m_prototype);
+    function->m_class = "Function";
+    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    function->m_getOwnProperty = JS_DefaultGetOwnProperty;
+    function->Add("length", double(the_functions[row].argc), 0);
+    result.flags = 1;
+}
+
+// The instance a number names as the context of a method: self, other or an instance id.
+QXObjectBase* ContextInstance(int32_t id, CInstance* self, CInstance* other)
+{
+    if (id == -1) return AsObject(self);
+    if (id == -2) return AsObject(other);
+    // STUB(instances): object indices resolve through the with iteration to their first instance.
+    if (id >= 100000 && CInstance::ms_ID2Instance) return AsObject(CInstance::Find(id));
+    return nullptr;
+}
+} // namespace
+
+void QXKSC_StoreVar(QXObjectBase* object, int32_t id, const RValue& value)
+{
+    RValue* cell = object->InternalGetQXVarRef(id);
+    ContextStackScope container(object);
+    ASSIGN_RValue(cell, &value);
+}
+
+QXRValue& QXKSC_CallLegacyFunction(CInstance* self, CInstance* other, QXRValue& result, int argc, int index,
+                                   QXRValue** args)
+{
+    assert(index >= 0 && index < the_numb && "a built-in row bound at start-up");
+    if (argc < 0 || !args) argc = 0;
+    ArgumentArray copies(argc);
+    const bool resultIsArgument = copies.Borrow(args, argc, &result);
+    // An argument that is the result itself keeps its content alive through the release below.
+    QXRValue keep;
+    if (resultIsArgument) keep.__localCopy(result);
+    FREE_RValue(&result);
+    BuiltinFunctionEntry* previous = g_pFunction;
+    BuiltinFunctionEntry* row = &the_functions[index];
+    g_pFunction = row;
+    row->routine(result, self, other, argc, copies.data());
+    g_pFunction = previous;
+    return result;
+}
+
+QXRValue& QXKSC_CallScriptFunction(CInstance* self, CInstance* other, QXRValue& result, int argc, int id,
+                                   QXRValue** args)
+{
+    const int32_t number = id >= FUNCTION_ID_SCRIPT ? id - FUNCTION_ID_SCRIPT : id;
+    CScript* script = Script_ByCompileIndex(number);
+    if (!script)
+    {
+        QXError("attempting to call invalid function with script index %d", number);
+        return result;
+    }
+    FREE_RValue(&result);
+    result.val = 0.0;
+    result.kind = VALUE_REAL;
+    QXKSC_CodeEntry(script->CompileIndex())->function(self, other, result, argc, args);
+    return result;
+}
+
+QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, int argc,
+                           const RValue& callable, QXRValue** args)
+{
+    if (argc < 0 || !args) argc = 0;
+    QXRValue made;
+    const RValue* target = &callable;
+    if (IsNumberKind(KIND_RValue(&callable)))
+    {
+        const int32_t n = INT32_RValue(&callable);
+        const bool builtin = n >= 0 && n < the_numb;
+        const bool script = n >= FUNCTION_ID_SCRIPT && Script_Data(n - FUNCTION_ID_SCRIPT);
+        if (!builtin && !script)
+        {
+            QXError("attempting to call invalid function with script index %d", n);
+            return result;
+        }
+        RValue methodArgs[2];
+        methodArgs[0].v64 = 0;
+        methodArgs[0].flags = 0;
+        methodArgs[0].kind = VALUE_UNDEFINED;
+        methodArgs[1].val = double(n);
+        methodArgs[1].flags = 0;
+        methodArgs[1].kind = VALUE_REAL;
+        F_Method(made, self, other, 2, methodArgs);
+        target = &made;
+    }
+    if (!IsScriptRef(*target))
+    {
+        QXError("argument is not a method, unable to call");
+        return result;
+    }
+    CScriptRef* method = static_cast<CScriptRef*>(target->pObj);
+    FREE_RValue(&result);
+    if (method->m_compiled)
+    {
+        CInstance* callSelf = self;
+        if (KIND_RValue(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj)
+            callSelf = AsInstance(method->m_boundSelf.pObj);
+        method->m_compiled(callSelf, other, result, argc, args);
+        return result;
+    }
+    ArgumentArray copies(argc);
+    copies.Borrow(args, argc);
+    Call_ScriptRef(AsObject(self), AsObject(other), &result, method, argc, copies.data());
+    return result;
+}
+
+QXRValue& QXKSC_CallExtensionFunction(CInstance*, CInstance*, QXRValue& result, int argc, int id,
+                                      QXRValue** args)
+{
+    const int32_t n = id - FUNCTION_ID_EXTENSION;
+    assert(callkind && n >= 0 && n <= maxfunction && "an extension function bound at start-up");
+    if (argc < 0 || !args) argc = 0;
+    CopiedArguments copies(args, argc);
+    if (callkind[n] == 0)
+    {
+        // STUB(native libraries): DLL_Call(calllist[n], argc, copies.data(), &result).
+    }
+    return result;
+}
+
+void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    FREE_RValue(&result);
+    if (argc < 2 || !args) return;
+
+    QXObjectBase* context = nullptr;
+    const RValue& contextValue = args[0];
+    switch (KIND_RValue(&contextValue))
+    {
+    case VALUE_UNDEFINED:
+        break;
+    case VALUE_OBJECT:
+        context = contextValue.pObj;
+        break;
+    default:
+    {
+        const int32_t id = INT32_RValue(&contextValue);
+        context = ContextInstance(id, self, other);
+        if (!context && id != -16)
+        {
+            QXError("Unable to find instance for id %d", id);
+            return;
+        }
+        break;
+    }
+    }
+
+    const RValue& function = args[1];
+    CScript* script = nullptr;
+    if (KIND_RValue(&function) == VALUE_OBJECT)
+    {
+        if (!IsScriptRef(function)) return;
+        CScriptRef* reference = static_cast<CScriptRef*>(function.pObj);
+        script = reference->m_script ? reference->m_script : Script_FindCallQXC(reference->m_compiled);
+    }
+    else
+    {
+        const int32_t id = INT32_RValue(&function);
+        if (id != -1 && (id & 0xFFFFFF) < the_numb)
+        {
+            NewBuiltinFunction(result, id & 0xFFFFFF);
+            return;
+        }
+        if (id & 0x1000000) return;
+        script =
+            id >= FUNCTION_ID_SCRIPT ? Script_Data(id - FUNCTION_ID_SCRIPT) : Script_FindCompileIndex(id);
+    }
+    // STUB(interpreter): a script with a bytecode block makes a method referring to the script.
+    if (!script || !script->m_pFunc || !script->m_pFunc->function) return;
+
+    QXSetScriptRef(&result, script->m_pFunc->function, AsInstance(context));
+    QXObjectBase* method = result.pObj;
+    method->m_class = "method";
+    method->m_prototype = MethodPrototype();
+    if (g_fGarbageCollection) DeterminePotentialRoot(method, method->m_prototype);
+}

@@ -29,6 +29,7 @@ QXObjectBase* g_pGlobal = nullptr;
 QXObjectBase* g_pScopeHead = nullptr;
 QXObjectBase* g_QXJSStandardBuiltInObjectPrototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_Function_Prototype = nullptr;
+QXObjectBase* g_pQXKSCMethodPrototype = nullptr;
 int32_t length_slot = -1;
 
 namespace

@@ -254,4 +254,6 @@ extern QXObjectBase* g_pGlobal;
 extern QXObjectBase* g_pScopeHead;
 extern QXObjectBase* g_QXJSStandardBuiltInObjectPrototype;
 extern QXObjectBase* JS_Standard_Builtin_Function_Prototype;
+// The prototype of every method value ("method" built-in), made on first use.
+extern QXObjectBase* g_pQXKSCMethodPrototype;
 extern int32_t length_slot;

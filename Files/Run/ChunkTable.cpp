@@ -2,6 +2,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
+#include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 
 namespace
@@ -10,6 +11,13 @@ bool NineSlice_Load(WadReader&, const WadChunk&)
 {
     dbg_csol->Output("Nine-slice resource type not handled yet\n");
     return true;
+}
+
+// The script table is emptied before a script chunk fills it.
+bool Scripts_Load(WadReader& wad, const WadChunk& chunk)
+{
+    Script_Init();
+    return Script_Load(wad, chunk);
 }
 } // namespace
 
@@ -27,9 +35,9 @@ ChunkRow g_ChunkTable[] = {
     {"SPRT", Chunk_Skip, Sprite_Load},
     {"BGND", Chunk_Skip, Chunk_NotSupportedYet},
     {"PATH", Chunk_Skip, Chunk_NotSupportedYet},
-    {"SCPT", Chunk_Skip, Chunk_NotSupportedYet},
-    {"GLOB", Chunk_Skip, Chunk_NotSupportedYet},
-    {"VTEN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SCPT", Chunk_Skip, Scripts_Load},
+    {"GLOB", Chunk_Skip, GLOB_Load},
+    {"VTEN", Chunk_Skip, VTEN_Load},
     {"SHDR", Chunk_Skip, Chunk_NotSupportedYet},
     {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
     {"TMLN", Chunk_Skip, Chunk_NotSupportedYet},

@@ -382,7 +382,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"OPTN", "SCPT", "GLOB", "VTEN", "FUNC", "ROOM", "BGND", "CODE"})
+    for (const char* tag : {"OPTN", "FUNC", "ROOM", "BGND", "CODE"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
