@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Object/Object_Class.h"
@@ -79,8 +80,14 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
     m_pOldObject = nullptr;
     m_MouseOver = 2;
     m_LayerID = -1;
-    m_objectType = OBJECT_KIND_INSTANCE;
     QXObjectBase_Register(this);
+    m_objectType = OBJECT_KIND_INSTANCE;
+    if (!g_pInstancePrototype)
+    {
+        g_pInstancePrototype = Code_CreateStatic();
+        g_pInstancePrototype->m_class = "[[Instance]]";
+    }
+    m_prototype = g_pInstancePrototype;
 }
 
 CInstance* CInstance::Alloc(float x, float y, int32_t id, int32_t objectIndex, bool addToLists)
@@ -92,7 +99,7 @@ CInstance::~CInstance()
 {
     if (!m_disconnected)
     {
-        DestroyPhysicsBody();
+        DestroyPhysicsBody(Run_Room);
         DisconnectFromLists();
     }
     delete m_pPathAndTimeline;
@@ -164,7 +171,7 @@ void CInstance::ChangeObjectIndex(int32_t objectIndex)
     TakeTypeFlags(type);
     SetSpriteIndex(type->m_SpriteIndex);
     if (!g_isTarn) g_InstanceChangeDepth.AddUnique(this);
-    DestroyPhysicsBody();
+    DestroyPhysicsBody(Run_Room);
     if (type->m_UsesPhysics) CreatePhysicsBody(Run_Room);
     MarkBoxDirty();
 }
@@ -235,13 +242,13 @@ void CInstance::Set_MaskIndex(int32_t mask)
     MarkBoxDirty();
 }
 
-void CInstance::DestroyPhysicsBody()
+void CInstance::DestroyPhysicsBody(CRoom* room)
 {
     if (!m_pPhysicsObject) return;
     CPhysicsObject* body = m_pPhysicsObject;
     m_pPhysicsObject = nullptr;
-    if (Run_Room && Run_Room->m_pPhysicsWorld)
-        Run_Room->m_pPhysicsWorld->DestroyBody(body);
+    if (room && room->m_pPhysicsWorld)
+        room->m_pPhysicsWorld->DestroyBody(body);
     else
         delete body;
 }
@@ -255,7 +262,7 @@ bool CInstance::Mark4GC(uint32_t* bitmap, int32_t bitCount)
 
 void CInstance::PreFree()
 {
-    DestroyPhysicsBody();
+    DestroyPhysicsBody(Run_Room);
     DisconnectFromLists();
     m_disconnected = true;
 }

@@ -238,8 +238,8 @@ private:
     void UpdatePlainDraw();
     // The type's solid, visible and persistent defaults with the collision-tracking rule.
     void TakeTypeFlags(const CObjectVT* type);
-    // Deletes the physics body in the running room's world.
-    void DestroyPhysicsBody();
+    // Destroys the physics body in the room's world (deletes it when there is none).
+    void DestroyPhysicsBody(CRoom* room);
 
     bool m_disconnected = false; // PreFree ran: the destructor touches no shared list
 };

@@ -198,14 +198,6 @@ void CInstance::CreatePhysicsBody(CRoom* room)
 
 void CInstance::RebuildPhysicsBody(CRoom* room)
 {
-    if (m_pPhysicsObject)
-    {
-        CPhysicsObject* body = m_pPhysicsObject;
-        m_pPhysicsObject = nullptr;
-        if (room && room->m_pPhysicsWorld)
-            room->m_pPhysicsWorld->DestroyBody(body);
-        else
-            delete body;
-    }
+    DestroyPhysicsBody(room);
     if (m_pObject && m_pObject->m_UsesPhysics) CreatePhysicsBody(room);
 }

@@ -46,6 +46,9 @@ TEST_F(InstanceTest, ConstructionTakesTheTypeDefaultsBeforeThePosition)
               INSTANCE_SOLID | INSTANCE_VISIBLE | INSTANCE_PERSISTENT | INSTANCE_BBOX_DIRTY);
     EXPECT_TRUE(OnOwnList(type, wall));
     EXPECT_TRUE(IsInstanceObject(wall));
+    ASSERT_NE(g_pInstancePrototype, nullptr);
+    EXPECT_EQ(wall->m_prototype, g_pInstancePrototype);
+    EXPECT_STREQ(g_pInstancePrototype->m_class, "[[Instance]]");
 
     // Every report the type's binding made saw the instance at the origin.
     ASSERT_GT(CountCalls('d', wall), 0);
@@ -75,6 +78,7 @@ TEST_F(InstanceTest, AnIndexWithoutTypeLeavesTheTypeNull)
         EXPECT_EQ(loose.m_SpriteIndex, 0);
         EXPECT_EQ(loose.m_MaskIndex, 0);
         EXPECT_EQ(loose.m_x, 5.0f);
+        EXPECT_EQ(loose.m_prototype, g_pInstancePrototype);
     }
 }
 
