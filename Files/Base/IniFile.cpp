@@ -96,9 +96,7 @@ IniFile::~IniFile()
 char* IniFile::_sysReadIniFile(const char* name)
 {
     if (!name) return nullptr;
-    if (LoadSave::SaveFileExists(name)) return LoadSave::ReadSaveFile(name, &g_LastFileSize);
-    if (LoadSave::BundleFileExists(name)) return LoadSave::ReadBundleFile(name, &g_LastFileSize);
-    return nullptr;
+    return LoadSave::ReadSaveOrBundleFile(name, &g_LastFileSize);
 }
 
 bool IniFile::_sysWriteIniFile(const char* name, const char* text, int length)

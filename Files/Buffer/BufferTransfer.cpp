@@ -274,11 +274,7 @@ int IBuffer::Load(const char* name, int sourceOffset, int size, int destOffset)
 {
     if (!name || std::strncmp(name, "http://", 7) == 0 || std::strncmp(name, "https://", 8) == 0) return 0;
     int length = 0;
-    char* block = nullptr;
-    if (LoadSave::SaveFileExists(name))
-        block = LoadSave::ReadSaveFile(name, &length);
-    else if (LoadSave::BundleFileExists(name))
-        block = LoadSave::ReadBundleFile(name, &length);
+    char* block = LoadSave::ReadSaveOrBundleFile(name, &length);
     if (!block) return 0;
     CopyMemoryToBuffer(this, reinterpret_cast<const unsigned char*>(block), length, sourceOffset, size,
                        destOffset, m_Kind == eBuffer_Format_Grow || m_Size == 0,

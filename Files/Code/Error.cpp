@@ -9,11 +9,14 @@
 
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
+#include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Room/RoomNames.h"
@@ -155,15 +158,28 @@ std::string MessageV(const char* format, va_list args)
     return message;
 }
 
-// The installed unhandled-exception handler, called with the exception's value; answers whether
-// it ran and, when it did, the exit status it gave.
-bool CallUnhandledExceptionHandler(const RValue&, int32_t*)
+// The installed unhandled-exception handler, called as a method with self and other the global
+// object and the exception's value as its one argument; answers whether it ran and, when it did,
+// the exit status its result gives. Errors stay suppressed for the rest of the run. A handler
+// that raises a runtime error of its own counts as not run: the exception is reported instead.
+bool CallUnhandledExceptionHandler(const RValue& value, int32_t* status)
 {
-    // STUB(compiled-code interface): when g_unhandledException is callable (JS_IsCallable), call it
-    // as a method (QXKSC_CallMethod) with self and other g_pGlobal, a result preset to the real 1
-    // and the exception's value as the one argument; then set g_fSuppressErrors for the rest of
-    // the run and give INT32_RValue(result) as the status.
-    return false;
+    if (!JS_IsCallable(&g_unhandledException)) return false;
+    QXRValue result(1.0);
+    QXRValue argument(value);
+    QXRValue* arguments[1] = {&argument};
+    try
+    {
+        QXKSC_CallMethod(AsInstance(g_pGlobal), AsInstance(g_pGlobal), result, 1, g_unhandledException,
+                         arguments);
+    }
+    catch (const QXKSCException&)
+    {
+        return false;
+    }
+    g_fSuppressErrors = true;
+    *status = INT32_RValue(&result);
+    return true;
 }
 
 // The text of a value for the report, "" when it converts to no string.

@@ -1,9 +1,9 @@
 #pragma once
 // Runtime errors. QXError and VMError raise an error as a script exception carrying the error
 // struct (see Exception.h) with the context of the running event; the top-level entry points hand
-// what no script caught to QXCatchKSCException, which reports it and ends the process. Also the
-// error dialog, the record of block errors, the error stream console that assembles report texts,
-// and the debug print. Main thread only.
+// what no script caught to QXCatchKSCException, which hands it to the script's handler or
+// reports it, and ends the process. Also the error dialog, the record of block errors, the error
+// stream console that assembles report texts, and the debug print. Main thread only.
 //
 // Formatted messages are cut at 1023 bytes, never inside a UTF-8 character. Text from outside
 // is passed as an argument of "%s", never as the format.
@@ -81,9 +81,12 @@ bool ShowForm(const char* message, bool allowContinue);
 // text goes to Code_Error_String. Lines and columns count from 1; '\r' takes no column.
 void Code_Report_Error(int32_t kind, const char* text, int32_t position, const char* message);
 
-// The handler of uncaught exceptions; never returns. Reports the exception (a runtime-error
-// struct as its long message and stack framed by lines of 92 '#', any other value as its
-// text) through Error_Show, and exits the process with status 1.
+// The handler of uncaught exceptions; never returns. With a method installed by
+// "exception_unhandled_handler" it calls that method (self and other the global object, the
+// exception's value as argument), suppresses errors for the rest of the run and exits with the
+// method's result as status, showing nothing. Otherwise, or when the method itself raises, it
+// reports the exception (a runtime-error struct as its long message and stack framed by lines
+// of 92 '#', any other value as its text) through Error_Show and exits with status 1.
 [[noreturn]] void QXCatchKSCException(const QXKSCException& exception);
 // True when some running bytecode call is inside a try block with a catch or finally target:
 // where UnwindExceptionStack would find a handler.

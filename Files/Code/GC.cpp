@@ -633,6 +633,7 @@ void FreeAllObjects()
     g_QXJSStandardBuiltInObjectPrototype = nullptr;
     JS_Standard_Builtin_Function_Prototype = nullptr;
     g_pQXKSCMethodPrototype = nullptr;
+    g_pInstancePrototype = nullptr;
     g_pScopeHead = nullptr;
     length_slot = -1;
 }

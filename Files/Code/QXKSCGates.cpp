@@ -108,18 +108,8 @@ QXObjectBase* MethodPrototype()
 // A function object for built-in row `row`.
 void NewBuiltinFunction(RValue& result, int32_t row)
 {
-    QXSetScriptRef(&result);
-    CScriptRef* function = static_cast<CScriptRef*>(result.pObj);
-    // STUB(callables): JS_SetupFunction(routine, argc, false) makes this object, with HasInstance as
-    // its has-instance routine.
-    function->m_routine = the_functions[row].routine;
-    function->m_prototype = JS_Standard_Builtin_Function_Prototype;
-    if (g_fGarbageCollection && function->m_prototype)
-        DeterminePotentialRoot(function, function->m_prototype);
-    function->m_class = "Function";
-    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->m_getOwnProperty = JS_DefaultGetOwnProperty;
-    function->Add("length", double(the_functions[row].argc), 0);
+    result.pObj = JS_SetupFunction(the_functions[row].routine, the_functions[row].argc, false);
+    result.kind = VALUE_OBJECT;
     result.flags = 1;
 }
 

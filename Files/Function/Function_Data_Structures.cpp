@@ -17,6 +17,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Container.h"
+#include "Files/Support/CSV.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
@@ -1122,9 +1123,18 @@ void HookForgetList(int32_t handle)
     if (handle >= 0 && handle < listnumb) thelists.items[handle] = nullptr;
 }
 
+// The CSV loader's registration: a grid it could not place stays the loader's to delete.
+int32_t RegisterLoadedGrid(CDS_Grid* grid)
+{
+    const int32_t handle = ReserveHandle(thegrids, gridnumb);
+    if (handle >= 0) thegrids.items[handle] = grid;
+    return handle;
+}
+
 void InstallTableHooks()
 {
     g_DSTableHooks = {HookLock, HookUnlock, MapAt, ListAt, HookForgetMap, HookForgetList};
+    g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 
 // The hooks are in place before main, before any thread can create a map.

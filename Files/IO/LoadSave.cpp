@@ -336,6 +336,13 @@ char* ReadBundleFile(const char* name, int* length)
     return _ReadFile(path.c_str(), length);
 }
 
+char* ReadSaveOrBundleFile(const char* name, int* length)
+{
+    if (SaveFileExists(name)) return ReadSaveFile(name, length);
+    if (BundleFileExists(name)) return ReadBundleFile(name, length);
+    return nullptr;
+}
+
 bool _WriteFile(const char* path, const void* bytes, int length)
 {
     if (!path || length < 0 || (!bytes && length > 0))

@@ -41,6 +41,9 @@ char* _ReadFile(const char* path, int* length);
 // _ReadFile of the save-area or bundle path of `name`; a refused name reads nothing (null).
 char* ReadSaveFile(const char* name, int* length);
 char* ReadBundleFile(const char* name, int* length);
+// The file of `name` from the save area when it exists there, else from the bundle; null when
+// neither has it (or it cannot be read). As _ReadFile for the block and *length.
+char* ReadSaveOrBundleFile(const char* name, int* length);
 
 // Writes `length` bytes as the whole file at `path` (used as given): the bytes go to a new
 // temporary file beside it, which is then renamed over the path, so a failed write leaves any

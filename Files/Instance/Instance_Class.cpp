@@ -1,14 +1,22 @@
 #include "Files/Instance/Instance_Class.h"
 
+#include <cmath>
 #include <cstddef>
 
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Object/Object_Class.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 Hash<CInstance>* CInstance::ms_ID2Instance = nullptr;
 int64_t CInstance::ms_CurrentCreateCounter = 0;
+int32_t CInstance::ms_markedCount = 0;
 
 List<CInstance*> g_InstanceChangeArray;
 List<CInstance*> g_InstanceChangeDepth;
@@ -51,17 +59,77 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
       m_CreateCounter(ms_CurrentCreateCounter), m_ID(id), m_ObjectIndex(objectIndex)
 {
     HandledLink_Reset(&m_handledLink);
+    for (int32_t& alarm : m_Timer)
+        alarm = -1;
+    // The type is bound before the position is set: whatever it tells the collision tracking
+    // sees the instance at (0, 0).
     SetObjectIndex(objectIndex, addToLists);
-    m_x = x;
-    m_y = y;
-    m_objectType = OBJECT_KIND_INSTANCE;
+    m_x = m_xstart = m_xprevious = x;
+    m_y = m_ystart = m_yprevious = y;
+    m_ID = id;
+    m_ImageIndex = 0;
+    m_ImageSpeed = 1;
+    m_ImageScaleX = m_ImageScaleY = 1;
+    m_ImageAngle = 0;
+    m_ImageAlpha = 1;
+    m_ImageBlend = 0xFFFFFF;
+    m_direction = m_speed = m_hspeed = m_vspeed = m_friction = m_gravity = 0;
+    m_gravitydir = 270;
+    m_bbox = tagQXRECT{};
+    m_pCreationCode = m_pPreCreateCode = nullptr;
+    m_pOldObject = nullptr;
+    m_MouseOver = 2;
+    m_LayerID = -1;
     QXObjectBase_Register(this);
+    m_objectType = OBJECT_KIND_INSTANCE;
+    if (!g_pInstancePrototype)
+    {
+        g_pInstancePrototype = Code_CreateStatic();
+        g_pInstancePrototype->m_class = "[[Instance]]";
+    }
+    m_prototype = g_pInstancePrototype;
+}
+
+CInstance* CInstance::Alloc(float x, float y, int32_t id, int32_t objectIndex, bool addToLists)
+{
+    return new CInstance(x, y, id, objectIndex, addToLists);
 }
 
 CInstance::~CInstance()
 {
-    if (!m_disconnected) DisconnectFromLists();
+    if (!m_disconnected)
+    {
+        DestroyPhysicsBody(Run_Room);
+        DisconnectFromLists();
+    }
+    delete m_pPathAndTimeline;
+    m_pPathAndTimeline = nullptr;
+    m_pOwningSequence = nullptr;
     if (m_slot >= 0) QXObjectBase_Unregister(this);
+}
+
+void CInstance::MarkBoxDirty()
+{
+    m_InstFlags |= INSTANCE_BBOX_DIRTY;
+    CollisionMarkDirty(this);
+}
+
+void CInstance::TakeTypeFlags(const CObjectVT* type)
+{
+    if (type->m_Flags & OBJECT_TYPE_SOLID)
+    {
+        m_InstFlags |= INSTANCE_SOLID | INSTANCE_BBOX_DIRTY;
+        CollisionMarkDirty(this);
+    }
+    else
+    {
+        m_InstFlags &= ~INSTANCE_SOLID;
+        bool tracked = (type->m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED)) != 0;
+        if (!tracked && !g_fast_collision_add_all_objects) CollisionRemove(this);
+    }
+    m_InstFlags &= ~(INSTANCE_VISIBLE | INSTANCE_PERSISTENT);
+    if (type->m_Flags & OBJECT_TYPE_VISIBLE) m_InstFlags |= INSTANCE_VISIBLE;
+    if (type->m_Flags & OBJECT_TYPE_PERSISTENT) m_InstFlags |= INSTANCE_PERSISTENT;
 }
 
 void CInstance::SetObjectIndex(int32_t objectIndex, bool addToLists)
@@ -77,16 +145,61 @@ void CInstance::SetObjectIndex(int32_t objectIndex, bool addToLists)
     if (!type) return;
     m_pObject = type;
     if (addToLists) type->AddInstance(this);
+    m_MaskIndex = type->m_MaskIndex;
     m_depth = float(type->m_Depth);
-    m_InstFlags &= ~(INSTANCE_SOLID | INSTANCE_VISIBLE | INSTANCE_PERSISTENT);
-    if (type->m_Flags & OBJECT_TYPE_SOLID) m_InstFlags |= INSTANCE_SOLID;
-    if (type->m_Flags & OBJECT_TYPE_VISIBLE) m_InstFlags |= INSTANCE_VISIBLE;
-    if (type->m_Flags & OBJECT_TYPE_PERSISTENT) m_InstFlags |= INSTANCE_PERSISTENT;
+    TakeTypeFlags(type);
+    SetSpriteIndex(type->m_SpriteIndex);
+    MarkBoxDirty();
+}
+
+void CInstance::ChangeObjectIndex(int32_t objectIndex)
+{
+    g_InstanceChangeArray.AddUnique(this);
+    m_ObjectIndex = objectIndex;
+    m_InstFlags |= INSTANCE_TYPE_CHANGED;
+    // The lists hold the instance under the type it had before the first change.
+    if (!m_pOldObject) m_pOldObject = m_pObject;
+    CObjectVT* type = Object_GetType(objectIndex);
+    if (!type)
+    {
+        m_pObject = nullptr;
+        return;
+    }
+    m_pObject = type;
+    m_MaskIndex = type->m_MaskIndex;
+    if (!g_isTarn) m_depth = float(type->m_Depth);
+    TakeTypeFlags(type);
+    SetSpriteIndex(type->m_SpriteIndex);
+    if (!g_isTarn) g_InstanceChangeDepth.AddUnique(this);
+    DestroyPhysicsBody(Run_Room);
+    if (type->m_UsesPhysics) CreatePhysicsBody(Run_Room);
+    MarkBoxDirty();
+}
+
+void CInstance::RelinkObjectTypes()
+{
+    // Only a changed instance has lists to move; relinking another would list it twice.
+    if (!(m_InstFlags & INSTANCE_TYPE_CHANGED)) return;
+    if (m_pOldObject)
+    {
+        m_pOldObject->RemoveInstance(this);
+        m_pOldObject = nullptr;
+    }
+    if (m_pObject) m_pObject->AddInstance(this);
+    if (Run_Room && !Deactivated()) Run_Room->ReinsertActiveByDepth(this);
+}
+
+void CInstance::SetID(int32_t id, bool updateMap)
+{
+    if (updateMap) ms_ID2Instance->Delete(uint32_t(m_ID), eDelete_Keep);
+    m_ID = id;
+    if (updateMap) ms_ID2Instance->Insert(uint32_t(id), this);
 }
 
 void CInstance::SetDeactivated(bool deactivated)
 {
     bool was = Deactivated();
+    if (was && !deactivated) CollisionMarkDirty(this);
     if (deactivated)
         m_InstFlags |= INSTANCE_DEACTIVATED;
     else
@@ -97,15 +210,59 @@ void CInstance::SetDeactivated(bool deactivated)
 void CInstance::DisconnectFromLists()
 {
     RemoveFromActiveLists(this);
+    CollisionRemove(this);
     if (m_pObject)
     {
         m_pObject->RemoveInstance(this);
         m_pObject = nullptr;
     }
+    // A type change not yet relinked leaves the instance on its previous type's lists.
+    if (m_pOldObject)
+    {
+        m_pOldObject->RemoveInstance(this);
+        m_pOldObject = nullptr;
+    }
+}
+
+void CInstance::SetSpriteIndex(int32_t sprite)
+{
+    if (sprite == m_SpriteIndex) return;
+    m_LastImageNumber = -1;
+    m_SpriteIndex = sprite;
+    int32_t frames = 0;
+    if (const CSprite* data = Sprite_Data(sprite)) frames = data->m_numFrames;
+    if (std::trunc(m_ImageIndex) >= float(frames)) SetImageIndexExt(0);
+    MarkBoxDirty();
+}
+
+void CInstance::Set_MaskIndex(int32_t mask)
+{
+    if (mask == m_MaskIndex) return;
+    m_MaskIndex = mask;
+    MarkBoxDirty();
+}
+
+void CInstance::DestroyPhysicsBody(CRoom* room)
+{
+    if (!m_pPhysicsObject) return;
+    CPhysicsObject* body = m_pPhysicsObject;
+    m_pPhysicsObject = nullptr;
+    if (room && room->m_pPhysicsWorld)
+        room->m_pPhysicsWorld->DestroyBody(body);
+    else
+        delete body;
+}
+
+bool CInstance::Mark4GC(uint32_t* bitmap, int32_t bitCount)
+{
+    bool marked = QXObjectBase::Mark4GC(bitmap, bitCount);
+    if (marked && m_pOwningSequence) AddGCRefObj(m_pOwningSequence, false);
+    return marked;
 }
 
 void CInstance::PreFree()
 {
+    DestroyPhysicsBody(Run_Room);
     DisconnectFromLists();
     m_disconnected = true;
 }

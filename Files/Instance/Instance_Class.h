@@ -8,43 +8,133 @@
 #include <typeinfo>
 
 #include "Files/Code/GCThread.h"
+#include "Files/Graphics/Bitmap32.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Platform/Hash.h"
 
 class CObjectVT;
+class CCode;
+class CPhysicsObject;
+class CRoom;
+struct tagIConsole;
 
 // Instance flags.
 constexpr uint32_t INSTANCE_MARKED = 0x1;      // marked for removal
 constexpr uint32_t INSTANCE_DEACTIVATED = 0x2; // deactivated
+constexpr uint32_t INSTANCE_CREATED = 0x4;     // the create events have run
+constexpr uint32_t INSTANCE_BBOX_DIRTY = 0x8;  // bounding box out of date
 constexpr uint32_t INSTANCE_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_SOLID = 0x20;
 constexpr uint32_t INSTANCE_PERSISTENT = 0x40;
+constexpr uint32_t INSTANCE_DESTROYED = 0x80;           // the destroy event has run
+constexpr uint32_t INSTANCE_CARRIED_PERSISTENT = 0x100; // carried into this room; skip its create once
+constexpr uint32_t INSTANCE_PRECISE_BBOX = 0x200;       // box from a precise mask
+constexpr uint32_t INSTANCE_ON_LAYER = 0x400;
+constexpr uint32_t INSTANCE_TIMELINE_RUNNING = 0x800;
+constexpr uint32_t INSTANCE_TIMELINE_LOOP = 0x1000;
+constexpr uint32_t INSTANCE_OUTSIDE_ROOM = 0x2000;
+constexpr uint32_t INSTANCE_PLAIN_DRAW = 0x4000; // scale 1, angle 0, blend white, alpha 1
+constexpr uint32_t INSTANCE_IN_COLLISION_TREE = 0x8000;
+constexpr uint32_t INSTANCE_SEQUENCE_OWNED = 0x10000;
+constexpr uint32_t INSTANCE_IN_SEQUENCE = 0x20000;
+constexpr uint32_t INSTANCE_TYPE_CHANGED = 0x40000;     // relink to the new type's lists pending
 constexpr uint32_t INSTANCE_IN_DEACTIVE_LIST = 0x80000; // on the room's deactivated list
+
+constexpr int32_t kInstanceAlarmCount = 12;
+
+// Degrees to radians and back, in single precision.
+constexpr float kDegToRad = 0.017453294f;
+constexpr float kRadToDeg = 57.295776f;
+
+// Path end actions (path_endaction).
+enum PathEndAction : int32_t
+{
+    PATH_END_STOP = 0,
+    PATH_END_RESTART = 1,
+    PATH_END_CONTINUE = 2,
+    PATH_END_REVERSE = 3,
+};
+
+// An instance's path and timeline state, made on first use and owned by the instance.
+struct CInstancePathAndTimeline
+{
+    int32_t m_pathIndex = -1; // negative: no path
+    float m_pathPosition = 0; // fraction of the path's length, [0, 1]
+    float m_pathPositionPrevious = 0;
+    float m_pathSpeed = 0; // pixels per step; negative runs backwards
+    float m_pathScale = 0;
+    float m_pathOrientation = 0; // degrees
+    int32_t m_pathEndAction = PATH_END_STOP;
+    float m_pathXStart = 0; // where the path's first point is placed
+    float m_pathYStart = 0;
+    int32_t m_timelineIndex = -1;
+    float m_timelinePositionPrevious = 0;
+    float m_timelinePosition = 0;
+    float m_timelineSpeed = 1;
+};
 
 class CInstance final : public QXObjectBase
 {
 public:
-    int64_t m_CreateCounter;        // ms_CurrentCreateCounter at construction
-    CObjectVT* m_pObject = nullptr; // the type of m_ObjectIndex, null when it names none
+    int64_t m_CreateCounter;                    // ms_CurrentCreateCounter at construction
+    CObjectVT* m_pObject = nullptr;             // the type of m_ObjectIndex, null when it names none
+    CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
+    QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
     uint32_t m_InstFlags = 0;
     int32_t m_ID;
     int32_t m_ObjectIndex;
+    int32_t m_SpriteIndex = 0;
+    float m_SequencePosition = 0;
+    float m_LastSequencePosition = 0;
+    float m_SequenceDirection = 1;
+    float m_ImageIndex = 0;
+    float m_ImageSpeed = 1;
+    float m_ImageScaleX = 1;
+    float m_ImageScaleY = 1;
+    float m_ImageAngle = 0; // degrees, anticlockwise on screen
+    float m_ImageAlpha = 1;
+    uint32_t m_ImageBlend = 0xFFFFFF; // BGR
     float m_x = 0, m_y = 0;
+    float m_xstart = 0, m_ystart = 0;
+    float m_xprevious = 0, m_yprevious = 0;
+    float m_direction = 0; // degrees in [0, 360)
+    float m_speed = 0;
+    float m_friction = 0;
+    float m_gravitydir = 270;
+    float m_gravity = 0;
+    float m_hspeed = 0, m_vspeed = 0;
+    tagQXRECT m_bbox; // inclusive room pixels; current only while INSTANCE_BBOX_DIRTY is clear
+    int32_t m_Timer[kInstanceAlarmCount];
+    CInstancePathAndTimeline* m_pPathAndTimeline = nullptr; // owned, made on first use
+    CCode* m_pCreationCode = nullptr;                       // not owned
+    CCode* m_pPreCreateCode = nullptr;                      // not owned
+    CObjectVT* m_pOldObject = nullptr; // the type whose lists hold the instance until relinked
+    int32_t m_LayerID = -1;
+    int32_t m_MaskIndex = 0; // -1: the sprite is the mask
+    uint16_t m_MouseOver = 2;
     CInstance* m_pNext = nullptr; // the room's active or deactivated list
     CInstance* m_pPrev = nullptr;
     HandledLink m_handledLink; // the with machinery's handled-instances list
     float m_depth = 0;
-    float m_sortedDepth = 0; // the depth the instance was last sorted into the active list at
+    float m_sortedDepth = 0;      // the depth the instance was last sorted into the active list at
+    float m_LastImageNumber = -1; // the frame count seen by the last image-index read
+    int32_t m_CollisionTestNumber = -1;
 
     // Instances by id: a table of 65536 buckets (ids are handed out in sequence, so each bucket
-    // holds about one instance), made at program start. Room code enters and removes instances.
+    // holds about one instance even at tens of thousands of instances), made at program start.
+    // Room code enters and removes instances.
     static Hash<CInstance>* ms_ID2Instance;
     static int64_t ms_CurrentCreateCounter;
+    static int32_t ms_markedCount;
 
     // A registered instance (generation 0, type 1) of `objectIndex` at (x, y), on its type's
-    // lists when `addToLists`. Neither in the id map nor in a room yet.
+    // lists when `addToLists`. Neither in the id map nor in a room yet. The type is bound
+    // before the position is set.
     CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
-    // Leaves every list it is still on and gives back its collector slot.
+    // A new instance as the constructor makes it; the caller owns it (delete, or a room).
+    static CInstance* Alloc(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
+    // Leaves every list it is still on, deletes its body and path record, gives back its
+    // collector slot.
     ~CInstance() override;
 
     // The instance of `id` in the id map, null when none.
@@ -53,21 +143,104 @@ public:
     bool Marked() const { return (m_InstFlags & INSTANCE_MARKED) != 0; }
     bool Deactivated() const { return (m_InstFlags & INSTANCE_DEACTIVATED) != 0; }
 
+    // Identity and type.
     // Binds the instance to the type of `objectIndex` (-1 is stored as 0) and takes its
-    // defaults; the type's lists take the instance when `addToLists`.
+    // defaults; the type's lists take the instance when `addToLists`. An index naming no type
+    // leaves the type null and the other fields as they were.
     void SetObjectIndex(int32_t objectIndex, bool addToLists);
+    // instance_change: the new type's defaults and events apply at once; the type lists follow
+    // at the next relink (the instance is queued on g_InstanceChangeArray). Two changes before
+    // the relink keep the first previous type.
+    void ChangeObjectIndex(int32_t objectIndex);
+    // Moves a changed instance from its previous type's lists to its type's and re-sorts it in
+    // the running room's active list.
+    void RelinkObjectTypes();
+    // Changes the id; with `updateMap` the id map follows.
+    void SetID(int32_t id, bool updateMap);
     // Sets or clears the deactivated flag; a change marks the active-list snapshots stale.
     void SetDeactivated(bool deactivated);
-    // Takes the instance off the pending lists and its type's lists; forgets its type.
+    // Takes the instance off the pending lists, out of the collision tracking and off its
+    // type's lists; forgets its type.
     void DisconnectFromLists();
+    // sprite_index and mask_index. A new sprite resets the image index when it lies beyond the
+    // sprite's frames.
+    void SetSpriteIndex(int32_t sprite);
+    void Set_MaskIndex(int32_t mask);
+
+    // Motion (degrees, pixels per step). Each setter keeps speed and direction in step with
+    // hspeed and vspeed, and marks the box out of date.
+    void Compute_Speed1(); // direction and speed from hspeed and vspeed
+    void Compute_Speed2(); // hspeed and vspeed from direction and speed
+    void SetDirection(float direction);
+    void SetSpeed(float speed);
+    void SetHspeed(float hspeed);
+    void SetVspeed(float vspeed);
+    // motion_add: adds a vector of `length` in `direction`.
+    void AddTo_Speed(float direction, float length);
+    // One step of friction, then gravity.
+    void Adapt_Speed();
+    void SetPosition(float x, float y);
+
+    // Animation.
+    void SetImageIndexExt(float index);
+    float GetImageIndex() const { return m_ImageIndex; }
+    // image_number: the sprite's frame count, 0 without a sprite.
+    float GetImageNumber() const;
+    void SetImageScaleX(float scale);
+    void SetImageScaleY(float scale);
+    void SetImageAngle(float angle);
+    // Alarms 0 to 11; another number reads -1 and writes nothing.
+    int32_t GetTimer(int32_t alarm) const;
+    void SetTimer(int32_t alarm, int32_t value);
+
+    // Paths.
+    // The path record, made with its defaults when missing.
+    CInstancePathAndTimeline* PathAndTimeline();
+    // Store the position clamped to [0, 1] (not a number: 1).
+    void SetPathPosition(float position);
+    void SetPathPositionPrevious(float position);
+    // path_start: follows `path` at `speed` pixels per step, scaled and turned by `orientation`
+    // degrees; relative starts the path where the instance is, absolute moves the instance to
+    // the path's start. A missing or empty path, or a negative scale, leaves no path.
+    void Assign_Path(int32_t path, float speed, float scale, float orientation, bool relative,
+                     int32_t endAction);
+    // One step along the path: sets hspeed and vspeed to the step's movement (speed 0) and moves
+    // the instance. True when an end of the path was reached with a non-zero path speed.
+    bool Adapt_Path();
+
+    // Bounding box: recomputes m_bbox from the mask (or sprite), position, scale and angle;
+    // with `updateTree` the collision tree is told the old box.
+    void Compute_BoundingBox(bool updateTree);
+
+    // Copies and reports.
+    // Copies the other instance's state into this one (see Instance_Copy.cpp for what is not
+    // copied); the type's lists take this instance when `addToLists`.
+    void Assign(CInstance* other, bool addToLists);
+    // A readable listing of the fields and variables.
+    void Dump(tagIConsole* console);
+    // Makes the instance's body in the room's physics world from its type's physics settings;
+    // nothing without a physics type, an existing sprite, a room or a world.
+    void CreatePhysicsBody(CRoom* room);
+    // Destroys the body in the room's world, then makes it again.
+    void RebuildPhysicsBody(CRoom* room);
 
     // Collector operations: PreFree takes the instance out of every shared structure (main
     // thread); Free and ThreadFree release its variables and delete it.
+    bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
     void Free(bool keepSmallHash) override;
     void ThreadFree(bool keepSmallHash, GCContext* context) override;
     void PreFree() override;
 
 private:
+    // Marks the box out of date and tells the collision tracking.
+    void MarkBoxDirty();
+    // Sets or clears INSTANCE_PLAIN_DRAW from the scale, angle, blend and alpha.
+    void UpdatePlainDraw();
+    // The type's solid, visible and persistent defaults with the collision-tracking rule.
+    void TakeTypeFlags(const CObjectVT* type);
+    // Destroys the physics body in the room's world (deletes it when there is none).
+    void DestroyPhysicsBody(CRoom* room);
+
     bool m_disconnected = false; // PreFree ran: the destructor touches no shared list
 };
 

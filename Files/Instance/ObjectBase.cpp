@@ -30,6 +30,7 @@ QXObjectBase* g_pScopeHead = nullptr;
 QXObjectBase* g_QXJSStandardBuiltInObjectPrototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_Function_Prototype = nullptr;
 QXObjectBase* g_pQXKSCMethodPrototype = nullptr;
+QXObjectBase* g_pInstancePrototype = nullptr;
 int32_t length_slot = -1;
 
 namespace

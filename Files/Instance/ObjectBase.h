@@ -256,4 +256,6 @@ extern QXObjectBase* g_QXJSStandardBuiltInObjectPrototype;
 extern QXObjectBase* JS_Standard_Builtin_Function_Prototype;
 // The prototype of every method value ("method" built-in), made on first use.
 extern QXObjectBase* g_pQXKSCMethodPrototype;
+// The prototype of every instance (class "[[Instance]]"), made by the first instance.
+extern QXObjectBase* g_pInstancePrototype;
 extern int32_t length_slot;

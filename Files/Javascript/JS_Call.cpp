@@ -1,11 +1,64 @@
 #include "Files/Javascript/JS_Call.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Exceptions.h"
+#include "Files/Javascript/JS_ObjectConstructor.h"
+#include "Files/Javascript/JS_Properties.h"
+
+namespace
+{
+constexpr uint32_t kHidden = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+uint32_t InstanceSlots()
+{
+    return g_nInstanceVariables > 0 ? uint32_t(g_nInstanceVariables) : 0;
+}
+
+void SetObject(RValue* value, QXObjectBase* object, uint32_t flags)
+{
+    value->pObj = object;
+    value->flags = flags;
+    value->kind = VALUE_OBJECT;
+}
+
+// The object an own entry holds, or null.
+QXObjectBase* EntryObject(QXObjectBase* object, int32_t id)
+{
+    const RValue* entry = JS_OwnEntry(object, id, false);
+    return entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
+}
+
+// The function's "length" through its prototype chain, as a number; 0 when it has none.
+double FunctionLength(QXObjectBase* function)
+{
+    RValue length;
+    JS_GetProperty(function, &length, "length");
+    const uint32_t kind = KIND_RValue(&length);
+    if (kind == VALUE_UNSET || kind == VALUE_UNDEFINED) return 0;
+    return kind == VALUE_REAL ? length.val : REAL_RValue_Ex(&length);
+}
+
+void MakeFunctionObject(CScriptRef* function)
+{
+    function->m_prototype = JS_Standard_Builtin_Function_Prototype;
+    if (function->m_prototype && g_fGarbageCollection)
+        DeterminePotentialRoot(function, function->m_prototype);
+    function->m_class = "Function";
+    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    function->m_getOwnProperty = JS_DefaultGetOwnProperty;
+    function->m_deleteProperty = JS_DeleteProperty;
+    function->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
+}
+} // namespace
 
 bool JS_IsCallable_Object(QXObjectBase* object)
 {
@@ -35,7 +88,7 @@ bool JS_IsCallable(const RValue* value)
 
 int Call_RValue(QXObjectBase* self, RValue* result, const RValue* value, int argc, RValue* args)
 {
-    if (KIND_RValue(value) != VALUE_OBJECT || !JS_IsCallable_Object(value->pObj)) return 1;
+    if (KIND_RValue(value) != VALUE_OBJECT || !JS_IsCallable_Object(value->pObj)) return JS_CALL_NOT_CALLABLE;
     return Call_ScriptRef(self, self, result, static_cast<CScriptRef*>(value->pObj), argc, args);
 }
 
@@ -52,7 +105,21 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     } scratch;
     RValue& out = result ? *result : scratch.value;
     if (argc < 0 || !args) argc = 0;
-    if (reference->m_routine)
+    // The answer says whether this call left a thrown value unwinding. A throw already in flight
+    // when the call starts (a catch block not yet finished, or one no handler took) is put back
+    // afterwards unless the callee threw anew, so it does not make every later call look thrown.
+    struct UnwindingScope
+    {
+        bool outer = g_fThrownExceptionUnwinding;
+        UnwindingScope() { g_fThrownExceptionUnwinding = false; }
+        ~UnwindingScope() { g_fThrownExceptionUnwinding = g_fThrownExceptionUnwinding || outer; }
+        bool ThrewHere() const { return g_fThrownExceptionUnwinding; }
+    } unwinding;
+    if (reference->m_script)
+    {
+        // A bytecode script runs through the interpreter; without one nothing runs.
+    }
+    else if (reference->m_routine)
     {
         ContextStackScope context(self);
         reference->m_routine(out, AsInstance(self), AsInstance(other), argc, args);
@@ -72,5 +139,88 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
             pointers[i] = AsQXRValue(&args[i]);
         reference->m_compiled(AsInstance(self), AsInstance(other), AsQXRValue(out), argc, pointers);
     }
+    return unwinding.ThrewHere() ? JS_CALL_UNWINDING : JS_CALL_DONE;
+}
+
+void CreateArgumentsObject(RValue* result, CScriptRef* function, int argc, const RValue* args, bool strict)
+{
+    if (argc < 0 || !args) argc = 0;
+    QXObjectBase* arguments = JS_NewPlainObject();
+    FREE_RValue(result);
+    SetObject(result, arguments, 0);
+    ContextStackScope context(arguments);
+    arguments->m_class = "Arguments";
+    arguments->m_getOwnProperty = JS_Argument_Get;
+    arguments->Add("length", double(argc), kHidden);
+
+    // A "length" beyond the 32-bit range names no store size: the arguments alone fill it.
+    const double declared = FunctionLength(function);
+    const uint32_t elements =
+        declared > double(argc) && declared <= double(INT32_MAX) ? uint32_t(declared) : uint32_t(argc);
+    QXObjectBase* store = QXObjectBase::Alloc(elements, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    JS_SetEntryObject(arguments, JS_ENTRY_ELEMENTS, store, 0);
+    {
+        ContextStackScope storeContext(store);
+        for (int i = argc - 1; i >= 0; --i)
+        {
+            RValue* element = store->InternalGetQXVar(i);
+            FREE_RValue(element);
+            COPY_RValue(element, &args[i]);
+            element->flags = kAll;
+        }
+    }
+    if (strict) return;
+    RValue callee;
+    SetObject(&callee, function, kHidden);
+    JS_DefineOwnProperty(arguments, "callee", &callee, false);
+}
+
+CScriptRef* JS_SetupFunction(BuiltinRoutine routine, int length, bool constructs)
+{
+    auto* function = new CScriptRef(InstanceSlots(), VALUE_UNSET);
+    MakeFunctionObject(function);
+    function->m_routine = routine;
+    function->m_hasInstance = HasInstance;
+    function->m_construct = constructs ? JS_StandardBuiltInObjectConstructor : nullptr;
+    function->Add("length", double(length), 0);
+    return function;
+}
+
+void JS_StandardScriptRefConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    auto* function = new CScriptRef(InstanceSlots(), VALUE_UNSET);
+    MakeFunctionObject(function);
+    FREE_RValue(&result);
+    SetObject(&result, function, 0);
+}
+
+int HasInstance(QXObjectBase* function, const RValue* value)
+{
+    if (KIND_RValue(value) != VALUE_OBJECT || !value->pObj) return 0;
+    QXObjectBase* prototype = EntryObject(function, JS_ENTRY_PROTOTYPE_HOLDER);
+    if (!prototype) return 2;
+    // A chain that loops has visited every object by the time it passes the slot table's size.
+    int32_t steps = g_slotObjects.m_count + 1;
+    for (QXObjectBase* level = value->pObj->m_prototype; level && steps-- > 0; level = level->m_prototype)
+        if (level == prototype) return 1;
     return 0;
+}
+
+void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    QXObjectBase* object = JS_NewPlainObject();
+    FREE_RValue(&result);
+    SetObject(&result, object, 0);
+    QXObjectBase* function = AsObject(self);
+    if (!JS_IsCallable_Object(function)) return;
+    object->m_prototype = EntryObject(function, JS_ENTRY_PROTOTYPE_HOLDER);
+    if (object->m_prototype && g_fGarbageCollection) DeterminePotentialRoot(object, object->m_prototype);
+    auto* reference = static_cast<CScriptRef*>(function);
+    if (reference->m_script) Call_ScriptRef(object, AsObject(other), nullptr, reference, argc, args);
+}
+
+void F_JSScriptRef(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    // A function object for a bytecode script; scripts here are compiled, so there is none to
+    // make until the interpreter runs bytecode.
 }

@@ -13,6 +13,7 @@
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Properties.h"
 
@@ -62,17 +63,6 @@ void SetObject(RValue* value, QXObjectBase* object, uint32_t flags)
     value->kind = VALUE_OBJECT;
 }
 
-// Entry `id` of an object (its slot, else its own cell, made when missing) becomes an object
-// value holding `child` with `flags`, through the write barrier.
-void SetEntryObject(QXObjectBase* object, int32_t id, QXObjectBase* child, uint32_t flags)
-{
-    RValue* entry = object->SlotFor(id);
-    if (!entry) entry = object->InternalGetQXVar(id);
-    FREE_RValue(entry);
-    SetObject(entry, child, flags);
-    if (g_fGarbageCollection) DeterminePotentialRoot(object, child);
-}
-
 void SetPrototype(QXObjectBase* object, QXObjectBase* prototype)
 {
     object->m_prototype = prototype;
@@ -81,20 +71,10 @@ void SetPrototype(QXObjectBase* object, QXObjectBase* prototype)
 
 // A function object for a native routine with "length" 0: callable, constructing with
 // `construct` when given.
-// STUB(compiled-code interface): JS_SetupFunction makes these, with HasInstance as has-instance.
 QXObjectBase* NewNativeFunction(ErrorRoutine routine, ErrorRoutine construct)
 {
-    auto* function =
-        new CScriptRef(g_nInstanceVariables > 0 ? uint32_t(g_nInstanceVariables) : 0, VALUE_UNSET);
-    SetPrototype(function, JS_Standard_Builtin_Function_Prototype);
-    function->m_class = "Function";
-    function->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    function->m_getOwnProperty = JS_DefaultGetOwnProperty;
-    function->m_deleteProperty = JS_DeleteProperty;
-    function->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
-    function->m_routine = routine;
+    CScriptRef* function = JS_SetupFunction(routine, 0, false);
     function->m_construct = construct;
-    function->Add("length", 0.0, 0);
     return function;
 }
 
@@ -182,6 +162,25 @@ void F_JSFinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*)
     UnwindExceptionStack();
     FREE_RValue(&result);
     result = g_exceptionVar; // a view: the pending value keeps its reference
+}
+
+void F_ExceptionUnhandledHandler(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const RValue undefined = {{0}, 0, VALUE_UNDEFINED};
+    const RValue& method = argc > 0 ? args[0] : undefined;
+    if (!JS_IsCallable(&method))
+    {
+        QXError("argument needs to be callable");
+        return;
+    }
+    if (KIND_RValue(&g_unhandledException) == VALUE_OBJECT && g_unhandledException.pObj)
+        RemoveGlobalObject(g_unhandledException.pObj);
+    AddGlobalObject(method.pObj);
+    RValue copy;
+    copy.v64 = 0;
+    COPY_RValue(&copy, &method);
+    FREE_RValue(&g_unhandledException);
+    g_unhandledException = copy;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,7 +321,8 @@ void NativeErrorCall(const char* name, QXObjectBase* prototype, RValue& result, 
                                                VALUE_UNSET, OBJECT_KIND_STRUCT, false);
     holder->Add("constructor", error, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
     SetPrototype(holder, g_QXJSStandardBuiltInObjectPrototype);
-    SetEntryObject(error, JS_ENTRY_PROTOTYPE_HOLDER, holder, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+    JS_SetEntryObject(error, JS_ENTRY_PROTOTYPE_HOLDER, holder,
+                      VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 }
 
 void F_JSErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -395,7 +395,7 @@ QXObjectBase* JS_CreateNativeErrorSetup(const char* name, ErrorRoutine routine, 
     prototype->Add("toString", NewNativeFunction(JS_Error_prototype_toString, nullptr), hidden);
 
     QXObjectBase* constructor = NewNativeFunction(routine, routine);
-    SetEntryObject(constructor, JS_ENTRY_PROTOTYPE_HOLDER, prototype, hidden);
+    JS_SetEntryObject(constructor, JS_ENTRY_PROTOTYPE_HOLDER, prototype, hidden);
     prototype->Add("constructor", constructor, 0);
     *prototypeOut = prototype;
     return constructor;

@@ -51,6 +51,12 @@ void F_JSFinishCatch(RValue& result, CInstance* self, CInstance* other, int argc
 // result is then a view of the pending value.
 void F_JSFinishFinally(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// "exception_unhandled_handler"(method): installs the method the handler of uncaught exceptions
+// calls (QXCatchKSCException). A value that is not callable raises "argument needs to be
+// callable" (kinds the callable test refuses raise its error). The method becomes a global
+// object in place of the previous one; the result is left as it was.
+void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // Makes a counted copy of `value` the pending exception and looks for its handler.
 void QXThrow(const RValue& value);
 // Looks for the innermost try block with a target, returning from bytecode calls on the way:

@@ -70,21 +70,10 @@ DefineOwnPropertyFn FindDefineRoutine(QXObjectBase* object)
     return JS_DefineOwnProperty_Internal;
 }
 
-// The entry of `id` in the object's own storage: its slot when the slot array holds the id,
-// else its hash cell (made when `create`). Null when absent and not created.
-RValue* OwnEntry(QXObjectBase* object, int32_t id, bool create)
-{
-    if (RValue* slot = object->SlotFor(id)) return slot;
-    if (create) return object->InternalGetQXVar(id);
-    if (!object->m_propertyHash) return nullptr;
-    RValue** cell = object->m_propertyHash->Find(id);
-    return cell ? *cell : nullptr;
-}
-
 // The element store of an indexed object (entry 1), or null.
 QXObjectBase* ElementStore(QXObjectBase* object)
 {
-    RValue* entry = OwnEntry(object, JS_ENTRY_ELEMENTS, false);
+    RValue* entry = JS_OwnEntry(object, JS_ENTRY_ELEMENTS, false);
     if (!entry || KIND_RValue(entry) != VALUE_OBJECT) return nullptr;
     return entry->pObj;
 }
@@ -92,7 +81,7 @@ QXObjectBase* ElementStore(QXObjectBase* object)
 // Element `n` of a store: its slot, or its hash entry (made when `create`).
 RValue* StoreElement(QXObjectBase* store, int32_t n, bool create)
 {
-    return OwnEntry(store, n, create);
+    return JS_OwnEntry(store, n, create);
 }
 
 // The release of a property's old value, then a counted copy of `value` (write barrier against
@@ -131,7 +120,7 @@ BuiltinVariableFn BuiltinVariableRoutine(CScriptRef* function)
 {
     int32_t id = Code_Variable_Find_Slot_From_Name(function, "[[Call_Cpp_Builtin]]");
     if (id < 0) return nullptr;
-    RValue* cell = OwnEntry(function, id, false);
+    RValue* cell = JS_OwnEntry(function, id, false);
     if (!cell || KIND_RValue(cell) != VALUE_PTR) return nullptr;
     return reinterpret_cast<BuiltinVariableFn>(cell->ptr);
 }
@@ -265,7 +254,7 @@ void JS_DeleteProperty(QXObjectBase* object, RValue* result, const char* name, b
 
     bool deleted = true;
     int32_t id = Code_Variable_Find_Slot_From_Name(object, name);
-    RValue* entry = id >= 0 ? OwnEntry(object, id, false) : nullptr;
+    RValue* entry = id >= 0 ? JS_OwnEntry(object, id, false) : nullptr;
     if (entry && !IsAbsent(entry))
     {
         if (entry->flags & VALUE_FLAG_CONFIGURABLE)
@@ -297,7 +286,7 @@ int JS_DefineOwnProperty_Internal(QXObjectBase* object, const char* name, RValue
         if (!object->IsExtensible()) return reject;
         int32_t id = Code_Variable_FindAlloc_Slot_From_Name(object, name);
         if (id < 0) return JS_DEFINE_DONE;
-        StoreCopy(OwnEntry(object, id, true), descriptor, descriptor->flags);
+        StoreCopy(JS_OwnEntry(object, id, true), descriptor, descriptor->flags);
         return JS_DEFINE_DONE;
     }
     if (JS_IsGenericDescriptor(descriptor)) return JS_DEFINE_DONE;
@@ -338,7 +327,7 @@ int JS_DefineOwnProperty_Internal(QXObjectBase* object, const char* name, RValue
         object->Add(name, *descriptor, newFlags);
         return JS_DEFINE_DONE;
     }
-    StoreCopy(OwnEntry(object, id, true), descriptor, newFlags);
+    StoreCopy(JS_OwnEntry(object, id, true), descriptor, newFlags);
     return JS_DEFINE_DONE;
 }
 
@@ -518,6 +507,25 @@ QXObjectBase* JS_NewPlainObject()
     object->m_deleteProperty = JS_DeleteProperty;
     object->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
     return object;
+}
+
+RValue* JS_OwnEntry(QXObjectBase* object, int32_t id, bool create)
+{
+    if (RValue* slot = object->SlotFor(id)) return slot;
+    if (create) return object->InternalGetQXVar(id);
+    if (!object->m_propertyHash) return nullptr;
+    RValue** cell = object->m_propertyHash->Find(id);
+    return cell ? *cell : nullptr;
+}
+
+void JS_SetEntryObject(QXObjectBase* object, int32_t id, QXObjectBase* child, uint32_t flags)
+{
+    RValue* entry = JS_OwnEntry(object, id, true);
+    FREE_RValue(entry);
+    entry->pObj = child;
+    entry->flags = flags;
+    entry->kind = VALUE_OBJECT;
+    if (child && g_fGarbageCollection) DeterminePotentialRoot(object, child);
 }
 
 // ---------------------------------------------------------------------------------------------

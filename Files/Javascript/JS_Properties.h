@@ -30,7 +30,6 @@ constexpr int JS_ENTRY_ELEMENTS = 1;
 constexpr int JS_ACCESSOR_GETTER = 0;
 constexpr int JS_ACCESSOR_SETTER = 1;
 
-
 // Default routines of ordinary objects.
 // A view of the own hash entry for `name` (no reference taken), or unset.
 void JS_DefaultGetOwnProperty(QXObjectBase* object, RValue* result, const char* name);
@@ -103,3 +102,11 @@ bool JS_IsAccessorValue(const RValue* value);
 // A new plain object: instance-variable count, unset default kind, type 0, the standard Object
 // prototype, class "Object", extensible, the default routines.
 QXObjectBase* JS_NewPlainObject();
+
+// Entries by variable id (the fixed entries above included).
+// The object's own entry: its slot when the slot array holds the id, else its property hash cell
+// (made with the default kind when `create`); null when absent and not made.
+RValue* JS_OwnEntry(QXObjectBase* object, int32_t id, bool create);
+// Own entry `id` (made when missing; its old value released) becomes an object value holding
+// `child` (may be null) with `flags`, through the write barrier.
+void JS_SetEntryObject(QXObjectBase* object, int32_t id, QXObjectBase* child, uint32_t flags);

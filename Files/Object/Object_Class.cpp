@@ -85,6 +85,8 @@ CObjectVT::~CObjectVT()
 void CObjectVT::Clear()
 {
     m_Flags = OBJECT_TYPE_VISIBLE | OBJECT_TYPE_MAY_COLLIDE;
+    m_SpriteIndex = -1;
+    m_MaskIndex = -1;
     m_Depth = 0;
     m_ParentIndex = -1;
     m_pParent = nullptr;

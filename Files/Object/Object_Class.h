@@ -3,6 +3,7 @@
 // live instances, and the object table that maps object indices to types. The target walk
 // WithObjIterator visits the instances a target number denotes. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "Platform/Hash.h"
 
@@ -33,7 +34,9 @@ struct SLinkedList
 constexpr uint32_t OBJECT_TYPE_SOLID = 0x01;
 constexpr uint32_t OBJECT_TYPE_VISIBLE = 0x02;
 constexpr uint32_t OBJECT_TYPE_PERSISTENT = 0x04;
+constexpr uint32_t OBJECT_TYPE_COLLISION_PAIR = 0x08; // one of a pair with collision events
 constexpr uint32_t OBJECT_TYPE_MAY_COLLIDE = 0x10;
+constexpr uint32_t OBJECT_TYPE_QUERIED = 0x20; // named by collision queries
 
 class CObjectVT
 {
@@ -46,13 +49,31 @@ public:
     int32_t m_Depth = 0;        // default depth of new instances
     int32_t m_ParentIndex = -1; // the parent's object index, -1 for none
     int32_t m_ObjectIndex;      // this type's index
+    int32_t m_SpriteIndex = -1; // default sprite_index of new instances
+    int32_t m_MaskIndex = -1;   // default mask_index, -1 the sprite
+
+    // Physics settings of the instances' bodies. Shape 0 is a circle (point 0 the centre, x of
+    // point 1 the radius), 1 and 2 polygons through the points (pixels).
+    std::vector<float> m_PhysicsShapePoints; // (x, y) pairs
+    bool m_UsesPhysics = false;
+    bool m_PhysicsSensor = false;
+    bool m_PhysicsAwake = true;
+    bool m_PhysicsKinematic = false;
+    int32_t m_PhysicsShape = 0;
+    int32_t m_PhysicsGroup = 0;
+    float m_PhysicsDensity = 0;
+    float m_PhysicsRestitution = 0;
+    float m_PhysicsLinearDamping = 0;
+    float m_PhysicsAngularDamping = 0;
+    float m_PhysicsFriction = 0.2f;
 
     explicit CObjectVT(int32_t index);
     ~CObjectVT();
     CObjectVT(const CObjectVT&) = delete;
     CObjectVT& operator=(const CObjectVT&) = delete;
 
-    // Back to the defaults: flags, depth, parent; the name freed and both lists emptied.
+    // Back to the defaults: flags, sprite, mask, depth, parent; the name freed and both lists
+    // emptied. The physics settings stay.
     void Clear();
     // Replaces the name with a copy of `name`.
     void SetName(const char* name);

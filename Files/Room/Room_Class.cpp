@@ -3,6 +3,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectContainer.h"
+#include "Files/Physics/PhysicsWorld.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -34,6 +35,7 @@ CRoom::~CRoom()
 {
     ClearInstances();
     ClearDeactiveInstances();
+    delete m_pPhysicsWorld;
 }
 
 void CRoom::InsertActiveByDepth(CInstance* instance)
@@ -60,6 +62,18 @@ void CRoom::InsertActiveByDepth(CInstance* instance)
         instance->m_pNext->m_pPrev = instance;
     else
         list.m_pLast = instance;
+}
+
+void CRoom::ReinsertActiveByDepth(CInstance* instance)
+{
+    // The deactivated list holds the instances flagged so; an instance on neither list has no
+    // links. Checking the flags and links keeps this O(1) for rooms of many instances.
+    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return;
+    bool listed =
+        m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
+    if (!listed) return;
+    Unlink(m_Active, instance);
+    InsertActiveByDepth(instance);
 }
 
 void CRoom::AddInstance(CInstance* instance)

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CInstance;
+class CPhysicsWorld;
 
 // A list of instances through their own next and previous links.
 struct RoomInstanceList
@@ -19,6 +20,7 @@ class CRoom
 public:
     RoomInstanceList m_Active;
     RoomInstanceList m_Deactive;
+    CPhysicsWorld* m_pPhysicsWorld = nullptr; // owned; null when the room has no physics
 
     CRoom() = default;
     // Ends every instance still on the lists.
@@ -36,6 +38,9 @@ public:
     // Unlinks the instance from whichever list holds it; it stops being a collector root and
     // stays in the id map.
     void RemoveDeadInstance(CInstance* instance);
+    // Moves an instance of the active list to its place for its current depth (nothing for an
+    // instance that is deactivated or on no list).
+    void ReinsertActiveByDepth(CInstance* instance);
     // End every instance of the active (respectively deactivated) list, leaving it empty.
     void ClearInstances();
     void ClearDeactiveInstances();

@@ -11,30 +11,19 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Function/DsRowCall.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
+#include "Files/Support/CSV.h"
 #include "Files/Support/DS_Map.h"
+#include "support/CaptureConsole.h"
+#include "support/TempFolder.h"
 
 namespace
 {
-struct CaptureConsole final : tagIConsole
-{
-    std::string text;
-    bool Create(const wchar_t*, bool) override { return true; }
-    __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
-    {
-        char line[1024];
-        va_list args;
-        va_start(args, format);
-        std::vsnprintf(line, sizeof line, format, args);
-        va_end(args);
-        text += line;
-    }
-};
-
 const std::string kNoSuchHandle = "Data structure with index does not exist.";
 
 // The entry a map holds for a text key, or null.
@@ -918,4 +907,18 @@ TEST_F(DsRows, FreeAllDataStructuresEmptiesEveryTable)
     GetTheGrids(&grids);
     EXPECT_EQ(grids, 1) << "used counts stay";
     EXPECT_EQ(Num("ds_grid_create", {Real(1), Real(1)}), 0);
+}
+
+// A grid loaded from a CSV file takes an ordinary grid handle that the grid rows read.
+TEST_F(DsRows, LoadedCsvGridTakesAGridHandle)
+{
+    TempFolder save;
+    save.WriteFile("items.csv", "a,b\nc,d\n");
+    LoadSave::SetSaveFolder(save.Path().c_str());
+    const int32_t grid = LoadCSV("items.csv");
+    LoadSave::SetSaveFolder(nullptr);
+    ASSERT_GE(grid, 0);
+    const DsCalled cell = CallRow("ds_grid_get", {Real(grid), Real(1), Real(1)});
+    EXPECT_STREQ(RValue_Text(&cell.value.v), "d");
+    EXPECT_EQ(Num("ds_exists", {Real(grid), Real(5)}), 1); // 5: a grid
 }

@@ -4,6 +4,8 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Exceptions.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
 
 namespace
@@ -109,4 +111,84 @@ TEST_F(Calls, BoundSelfReplacesTheCallersSelfAndOtherPassesThrough)
         EXPECT_EQ(g_seenArgc, 0);
     }
     EXPECT_EQ(GetContextStackTop(), nullptr);
+}
+
+namespace
+{
+void ThrowsWhileUnwinding(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    g_fThrownExceptionUnwinding = true; // what a bytecode throw without a handler here leaves
+}
+
+void Quiet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+} // namespace
+
+TEST_F(Calls, TheAnswerTellsWhetherTheCalleeLeftAThrowUnwinding)
+{
+    CScriptRef* throwing = NewMethod(ThrowsWhileUnwinding);
+    CScriptRef* quiet = NewMethod(Quiet);
+    g_fThrownExceptionUnwinding = false;
+    EXPECT_EQ(Call_ScriptRef(g_pGlobal, g_pGlobal, nullptr, quiet, 0, nullptr), JS_CALL_DONE);
+    EXPECT_EQ(Call_ScriptRef(g_pGlobal, g_pGlobal, nullptr, throwing, 0, nullptr), JS_CALL_UNWINDING);
+    EXPECT_TRUE(g_fThrownExceptionUnwinding);
+    // Inside a catch block the earlier throw is still pending: a quiet call is not a throw, and
+    // the pending state is kept.
+    EXPECT_EQ(Call_ScriptRef(g_pGlobal, g_pGlobal, nullptr, quiet, 0, nullptr), JS_CALL_DONE);
+    EXPECT_TRUE(g_fThrownExceptionUnwinding);
+    EXPECT_EQ(Call_ScriptRef(g_pGlobal, g_pGlobal, nullptr, throwing, 0, nullptr), JS_CALL_UNWINDING);
+    g_fThrownExceptionUnwinding = false;
+}
+
+TEST_F(Calls, ArgumentsObjectHoldsThePassedArgumentsPaddedToTheDeclaredLength)
+{
+    CScriptRef* function = JS_SetupFunction(Quiet, 3, false);
+    Store(g_pGlobal, "function", function);
+    RValue passed = Real(5);
+    RValue arguments{};
+    arguments.kind = VALUE_UNDEFINED;
+    CreateArgumentsObject(&arguments, function, 1, &passed, false);
+    ASSERT_EQ(KIND_RValue(&arguments), VALUE_OBJECT);
+    QXObjectBase* object = arguments.pObj;
+    Store(g_pGlobal, "arguments", object);
+    EXPECT_STREQ(object->m_class, "Arguments");
+
+    RValue length;
+    JS_GetOwnProperty(object, &length, "length");
+    EXPECT_EQ(length.val, 1);
+    EXPECT_EQ(length.flags, uint32_t(6));
+    RValue element;
+    JS_GetOwnProperty(object, &element, "0");
+    EXPECT_EQ(element.val, 5);
+    EXPECT_EQ(element.flags, uint32_t(7));
+    JS_GetOwnProperty(object, &element, "2");
+    EXPECT_EQ(KIND_RValue(&element), VALUE_UNDEFINED) << "past the passed arguments, within the declared";
+    RValue callee;
+    JS_GetOwnProperty(object, &callee, "callee");
+    EXPECT_EQ(callee.pObj, function);
+    EXPECT_EQ(GetContextStackTop(), nullptr);
+
+    RValue strict{};
+    strict.kind = VALUE_UNDEFINED;
+    CreateArgumentsObject(&strict, function, 1, &passed, true);
+    JS_GetOwnProperty(strict.pObj, &callee, "callee");
+    EXPECT_EQ(KIND_RValue(&callee), VALUE_UNSET) << "a strict call has no callee";
+}
+
+TEST_F(Calls, ConstructingFromAScriptFunctionUsesItsPrototypeHolder)
+{
+    CScriptRef* function = JS_SetupFunction(Quiet, 0, true);
+    Store(g_pGlobal, "function", function);
+    QXObjectBase* holder = NewStruct();
+    RValue* entry = function->InternalGetQXVar(0);
+    *entry = ObjectValueOf(holder);
+
+    RValue made{};
+    made.kind = VALUE_UNDEFINED;
+    F_JSObjectConstructor(made, AsInstance(function), nullptr, 0, nullptr);
+    ASSERT_EQ(KIND_RValue(&made), VALUE_OBJECT);
+    EXPECT_EQ(made.pObj->m_prototype, holder);
+    EXPECT_EQ(HasInstance(function, &made), 1);
+    RValue number = Real(1);
+    EXPECT_EQ(HasInstance(function, &number), 0);
+    EXPECT_EQ(HasInstance(JS_SetupFunction(Quiet, 0, false), &made), 2) << "no prototype holder";
 }

@@ -11,25 +11,12 @@
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Javascript/JS_Properties.h"
+#include "JSProjectWorld.h"
 #include "support/ObjectWorld.h"
 
 namespace
 {
 const char kFormatLike[] = "100% %s %n";
-
-// The message the call raised, or "" when it raised none.
-template <typename F> std::string ErrorOf(F call)
-{
-    try
-    {
-        call();
-    }
-    catch (const QXKSCException& e)
-    {
-        return e.Message() ? e.Message() : "";
-    }
-    return "";
-}
 
 RValue Real(double value)
 {
@@ -283,28 +270,9 @@ TEST(JSThrow, OutsideScriptObjectProjectsEachKindIsARuntimeError)
 
 namespace
 {
-class ErrorObjects : public ObjectWorld
+class ErrorObjects : public JSProjectWorld
 {
 protected:
-    void SetUp() override
-    {
-        ObjectWorld::SetUp();
-        g_fIsJSProject = true;
-        JS_ErrorObjectSetup();
-    }
-    void TearDown() override
-    {
-        g_fIsJSProject = false;
-        for (QXObjectBase** prototype :
-             {&JS_Standard_Builtin_Error_Prototype, &JS_Standard_Builtin_EvalError_Prototype,
-              &JS_Standard_Builtin_RangeError_Prototype, &JS_Standard_Builtin_ReferenceError_Prototype,
-              &JS_Standard_Builtin_SyntaxError_Prototype, &JS_Standard_Builtin_TypeError_Prototype,
-              &JS_Standard_Builtin_URIError_Prototype})
-            *prototype = nullptr;
-        FREE_RValue(&g_exceptionVar);
-        ObjectWorld::TearDown();
-    }
-
     // The text of the error toString with `self`.
     static std::string ToStringOf(QXObjectBase* self)
     {

@@ -1,0 +1,559 @@
+#include "Files/Javascript/JS_Hooks.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Array.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Conversions.h"
+#include "Files/Javascript/JS_Exceptions.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Script/Script_Main.h"
+
+namespace
+{
+constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+// Prototype chains longer than this have a loop.
+constexpr int32_t kMaxPrototypeDepth = 65536;
+
+const RValue kUnset = {{0}, 0, VALUE_UNSET};
+
+// Argument `i`, or the unset value when the caller passed fewer.
+const RValue& Arg(int argc, const RValue* args, int i)
+{
+    return i < argc && args ? args[i] : kUnset;
+}
+
+void SetObject(RValue& value, QXObjectBase* object)
+{
+    FREE_RValue(&value);
+    value.pObj = object;
+    value.kind = VALUE_OBJECT;
+}
+
+void SetBool(RValue& value, bool truth)
+{
+    FREE_RValue(&value);
+    value.val = truth ? 1.0 : 0.0;
+    value.kind = VALUE_BOOL;
+}
+
+// The text of argument 1 for the print and error hooks; "" when it was not passed.
+const char* TextArgument(int argc, RValue* args)
+{
+    if (argc < 1 || !args) return "";
+    const char* text = QXGetString(args, 0);
+    return text ? text : "";
+}
+
+// The name of a property id: the instance-name table's entry, else the name lookup's; null for
+// ids that name no script variable (the fixed entries of functions and indexed objects).
+const char* PropertyName(int32_t id)
+{
+    if (id < kScriptVariableIdBase) return nullptr;
+    const int64_t slot = int64_t(id) - kScriptVariableIdBase;
+    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot])
+        return g_VarNamesInstance.items[slot];
+    const char* name = Variable_GetName_Scope(nullptr, -1, id);
+    return name && std::strcmp(name, "<unknown variable>") != 0 ? name : nullptr;
+}
+
+bool IsInternalName(const char* name)
+{
+    return name[0] == '[' && name[1] == '[' && name[2] != '\0';
+}
+
+QXObject_PropertyNameIterator* IteratorOf(const RValue& value)
+{
+    if (KIND_RValue(&value) != VALUE_ITERATOR)
+    {
+        QXError(
+            "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
+        return nullptr;
+    }
+    return static_cast<QXObject_PropertyNameIterator*>(value.ptr);
+}
+} // namespace
+
+void InitJavaScriptFunctions()
+{
+    for (const BuiltinFunctionRow* row = g_JavaScriptFunctionRows; row->name; ++row)
+        Function_Add(row->name, row->routine, row->argc, true);
+}
+
+CInstance* QXKSC_GetObject(CInstance* self, CInstance* other, int32_t target)
+{
+    WithObjIterator walk(target, self, other, false);
+    return *walk;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test and print hooks
+
+void F_JSPrint(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    dbg_csol->Output("%s", TextArgument(argc, args));
+}
+
+void F_JSError(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    QXError("%s", TextArgument(argc, args));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Operators
+
+void F_JSTypeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const RValue& value = Arg(argc, args, 0);
+    const char* name = "[[unknown]]";
+    switch (KIND_RValue(&value))
+    {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+        name = "number";
+        break;
+    case VALUE_STRING:
+        name = "string";
+        break;
+    case VALUE_UNDEFINED:
+    case VALUE_UNSET:
+        name = "undefined";
+        break;
+    case VALUE_OBJECT:
+        name = JS_IsCallable_Object(value.pObj) ? "function" : "object";
+        break;
+    case VALUE_NULL:
+        name = "object";
+        break;
+    case VALUE_BOOL:
+        name = "boolean";
+        break;
+    default:
+        break;
+    }
+    FREE_RValue(&result);
+    QXCreateString(&result, name);
+}
+
+void F_JSNew(RValue& result, CInstance*, CInstance* other, int argc, RValue* args)
+{
+    const RValue& constructor = Arg(argc, args, 0);
+    const uint32_t kind = KIND_RValue(&constructor);
+    if (argc >= 1 && kind == VALUE_OBJECT)
+    {
+        if (!JS_IsCallable_Object(constructor.pObj))
+        {
+            JSThrowTypeError("Trying to construct something that isn't a function");
+            return;
+        }
+        auto* function = static_cast<CScriptRef*>(constructor.pObj);
+        if (!function->m_construct)
+        {
+            JSThrowTypeError("Trying to construct something that does not have a constructor");
+            return;
+        }
+        ContextStackScope context(function);
+        function->m_construct(result, AsInstance(function), other, argc - 1, args + 1);
+        return;
+    }
+    if (argc >= 1 && kind == VALUE_UNSET)
+        JSThrowReferenceError("Trying to find a constructor which does not exist");
+    else
+        JSThrowTypeError("Trying to construct something which isn't an object");
+}
+
+void F_JSDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc >= 1 && args) FREE_RValue(&args[0]);
+    FREE_RValue(&result);
+}
+
+void F_JSInstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const RValue& constructor = Arg(argc, args, 0);
+    const RValue& value = Arg(argc, args, 1);
+    if (KIND_RValue(&value) == VALUE_UNSET)
+    {
+        JSThrowReferenceError("lhs of instanceof does not exist");
+        return;
+    }
+    if (KIND_RValue(&constructor) == VALUE_UNSET)
+    {
+        JSThrowReferenceError("rhs of instanceof does not exist");
+        return;
+    }
+    SetBool(result, false);
+    if (KIND_RValue(&constructor) != VALUE_OBJECT)
+    {
+        JSThrowTypeError("Trying to look for instances of something which isn't an object");
+        return;
+    }
+    if (!constructor.pObj) return;
+    if (!JS_IsCallable_Object(constructor.pObj))
+    {
+        JSThrowTypeError("Trying to find instances of something which isn't a function (2)");
+        return;
+    }
+    auto* function = static_cast<CScriptRef*>(constructor.pObj);
+    if (!function->m_hasInstance)
+    {
+        JSThrowTypeError("Trying to find instances of something which isn't a function (1)");
+        return;
+    }
+    const int answer = function->m_hasInstance(function, &value);
+    if (answer == 2)
+    {
+        JSThrowTypeError("Left-hand side of instanceof is not an object");
+        return;
+    }
+    result.val = answer == 1 ? 1.0 : 0.0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// References and constants
+
+void F_JSThis(RValue& result, CInstance* self, CInstance*, int, RValue*)
+{
+    SetObject(result, AsObject(self));
+}
+
+void F_JSOther(RValue& result, CInstance*, CInstance* other, int, RValue*)
+{
+    SetObject(result, AsObject(other));
+}
+
+void F_JSNull(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    FREE_RValue(&result);
+    result.kind = VALUE_NULL;
+}
+
+void F_JSNullObject(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetObject(result, nullptr);
+}
+
+void F_JSGlobal(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetObject(result, g_pGlobal);
+}
+
+void F_JSGlobalScope(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetObject(result, g_pScopeHead);
+}
+
+void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    const int32_t target = argc >= 1 && args ? INT32_RValue(&args[0]) : 0;
+    SetObject(result, AsObject(QXKSC_GetObject(self, other, target)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Literals
+
+void F_JSNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    QXObjectBase* object = JS_NewPlainObject();
+    SetObject(result, object);
+    ContextStackScope context(object);
+    // Names come from compiled code as strings; anything else names nothing.
+    for (int i = 0; i + 1 < argc; i += 2)
+    {
+        if (KIND_RValue(&args[i]) != VALUE_STRING) continue;
+        const char* name = RValue_Text(&args[i]);
+        object->Add(name ? name : "", args[i + 1], kAll);
+    }
+}
+
+void F_JSNewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    QXObjectBase* accessor = JS_NewAccessor();
+    SetObject(result, accessor);
+    const int sources[2] = {1, 0}; // getter from argument 2, setter from argument 1
+    for (int entry = JS_ACCESSOR_GETTER; entry <= JS_ACCESSOR_SETTER; ++entry)
+    {
+        const RValue& source = Arg(argc, args, sources[entry]);
+        RValue* cell = accessor->InternalGetQXVar(entry);
+        FREE_RValue(cell);
+        // The payload alone: a function object, or nothing.
+        cell->pObj = KIND_RValue(&source) == VALUE_OBJECT ? source.pObj : nullptr;
+        cell->kind = VALUE_ACCESSOR;
+        if (cell->pObj && g_fGarbageCollection) DeterminePotentialRoot(accessor, cell->pObj);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Constructors
+
+namespace
+{
+// The method a script's global function variable holds: the global named after the script
+// (without its "ksc_Script_" prefix), made on first use as a method of the script (flags 0).
+const RValue* GlobalFunctionOf(CScript* script, int32_t id, CInstance* self, CInstance* other)
+{
+    static constexpr char kPrefix[] = "ksc_Script_";
+    const char* name = script->m_pName ? script->m_pName : "";
+    if (std::strncmp(name, kPrefix, sizeof kPrefix - 1) == 0) name += sizeof kPrefix - 1;
+    const int32_t slot = Code_Variable_Find_Slot_From_Name(g_pGlobal, name);
+    const RValue* held = slot >= 0 ? JS_OwnEntry(g_pGlobal, slot, false) : nullptr;
+    if (held && KIND_RValue(held) != VALUE_UNSET) return held;
+
+    QXRValue method;
+    RValue arguments[2];
+    arguments[0].pObj = nullptr;
+    arguments[0].flags = 0;
+    arguments[0].kind = VALUE_OBJECT;
+    arguments[1].val = double(id);
+    arguments[1].flags = 0;
+    arguments[1].kind = VALUE_REAL;
+    F_Method(method, self, other, 2, arguments);
+    g_pGlobal->Add(name, method, 0);
+    return g_pGlobal->FindValue(name);
+}
+} // namespace
+
+void F_JSNewKSCObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    QXObjectBase* object = JS_NewPlainObject();
+    SetObject(result, object);
+
+    const RValue* constructor = &kUnset;
+    const RValue& first = Arg(argc, args, 0);
+    if (KIND_RValue(&first) == VALUE_OBJECT)
+        constructor = &first;
+    else if (KIND_RValue(&first) == VALUE_UNSET)
+        JSThrowReferenceError("Trying to find a constructor which does not exist");
+    else
+    {
+        const int32_t id = INT32_RValue(&first);
+        CScript* script = id >= FUNCTION_ID_SCRIPT ? Script_Data(id - FUNCTION_ID_SCRIPT) : nullptr;
+        if (script) constructor = GlobalFunctionOf(script, id, self, other);
+    }
+    if (!constructor || KIND_RValue(constructor) != VALUE_OBJECT || !JS_IsCallable_Object(constructor->pObj))
+    {
+        JSThrowTypeError("Trying to construct something that isn't a function");
+        return;
+    }
+    // A view of the constructor: the global or argument holding it keeps it alive meanwhile.
+    const RValue function = *constructor;
+    auto* reference = static_cast<CScriptRef*>(function.pObj);
+
+    object->m_prototype = reference->m_staticObject;
+    if (object->m_prototype && g_fGarbageCollection) DeterminePotentialRoot(object, object->m_prototype);
+    ContextStackScope context(object);
+    if (KIND_RValue(&reference->m_boundSelf) == VALUE_OBJECT)
+    {
+        reference->m_boundSelf.pObj = object;
+        if (g_fGarbageCollection) DeterminePotentialRoot(reference, object);
+    }
+    if (reference->m_script && reference->m_script->m_pName) object->m_class = reference->m_script->m_pName;
+    if (!(reference->m_flags & OBJECT_FLAG_CONSTRUCTOR))
+    {
+        QXError("target function for 'new' must be a constructor");
+        return;
+    }
+
+    const int count = argc > 1 ? argc - 1 : 0;
+    std::vector<QXRValue*> pointers(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        pointers[size_t(i)] = AsQXRValue(&args[i + 1]);
+    QXRValue scratch;
+    QXKSC_CallMethod(AsInstance(object), self, scratch, count, function, pointers.data());
+}
+
+void F_CopyStatic(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    // Copies a parent constructor's statics into the statics of the bytecode block that runs;
+    // nothing runs bytecode in this build, so there is never such a block.
+}
+
+// ---------------------------------------------------------------------------------------------
+// for-in
+
+QXObject_PropertyNameIterator::QXObject_PropertyNameIterator(QXObjectBase* object, uint32_t mask,
+                                                             bool walkPrototypes, bool includeInternal,
+                                                             QXObjectBase* startObject, int32_t depth)
+    : object(object), mask(mask), walkPrototypes(walkPrototypes), includeInternal(includeInternal),
+      startObject(startObject), depth(depth)
+{
+    // An object without a property hash has no own names and no element store.
+    if (!object->m_propertyHash) state = kDone;
+}
+
+QXObject_PropertyNameIterator::~QXObject_PropertyNameIterator()
+{
+    delete prototypeIterator;
+}
+
+bool QXObject_PropertyNameIterator::NextOwnEntry(int32_t* id, const RValue** value)
+{
+    PropertyHash* hash = object->m_propertyHash;
+    if (!hash || index >= hash->m_numUsed) return false;
+    // Entries are counted in bucket order; a hash that changed since the last call is counted
+    // again from its first bucket.
+    if (m_bucketIndex != index || m_bucketElements != hash->m_elements || m_bucketUsed != hash->m_numUsed)
+    {
+        m_bucket = 0;
+        for (int32_t seen = 0; m_bucket < hash->m_curSize; ++m_bucket)
+            if (hash->m_elements[m_bucket].hash > 0 && seen++ == index) break;
+    }
+    while (m_bucket < hash->m_curSize && hash->m_elements[m_bucket].hash <= 0)
+        ++m_bucket;
+    if (m_bucket >= hash->m_curSize) return false;
+    *id = hash->m_elements[m_bucket].k;
+    *value = hash->m_elements[m_bucket].v;
+    ++m_bucket;
+    ++index;
+    m_bucketIndex = index;
+    m_bucketElements = hash->m_elements;
+    m_bucketUsed = hash->m_numUsed;
+    return true;
+}
+
+bool QXObject_PropertyNameIterator::Next(RValue* name)
+{
+    char number[64];
+    while (state != kDone)
+    {
+        const char* text = nullptr;
+        const RValue* value = nullptr;
+        if (state == kOwnNames)
+        {
+            int32_t id = -1;
+            if (!NextOwnEntry(&id, &value))
+            {
+                state = kElements;
+                index = 0;
+                continue;
+            }
+            text = PropertyName(id);
+        }
+        else
+        {
+            const RValue* entry = JS_OwnEntry(object, JS_ENTRY_ELEMENTS, false);
+            QXObjectBase* store = entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
+            if (!store || uint32_t(index) >= store->m_slotCount)
+            {
+                state = kDone;
+                break;
+            }
+            std::snprintf(number, sizeof(number), "%d", index);
+            text = number;
+            value = JS_OwnEntry(store, index++, false);
+        }
+
+        if (!text || !value || KIND_RValue(value) == VALUE_UNSET) continue;
+        if (!includeInternal && IsInternalName(text)) continue;
+        if ((mask & VALUE_FLAG_ENUMERABLE) && !(value->flags & VALUE_FLAG_ENUMERABLE)) continue;
+        if (startObject)
+        {
+            // Listed only when no nearer object shadows it: the loop's object finds the same.
+            RValue fromStart, fromHere;
+            JS_GetProperty(startObject, &fromStart, text);
+            JS_GetProperty(object, &fromHere, text);
+            if (fromStart.kind != fromHere.kind || fromStart.v64 != fromHere.v64) continue;
+        }
+        FREE_RValue(name);
+        QXCreateString(name, text);
+        return true;
+    }
+
+    if (!walkPrototypes) return false;
+    if (!prototypeIterator)
+    {
+        if (!object->m_prototype || depth >= kMaxPrototypeDepth) return false;
+        prototypeIterator = new QXObject_PropertyNameIterator(object->m_prototype, mask, true, false,
+                                                              startObject ? startObject : object, depth + 1);
+    }
+    if (prototypeIterator->Next(name)) return true;
+    delete prototypeIterator;
+    prototypeIterator = nullptr;
+    walkPrototypes = false; // the chain is done: asking again gives nothing more
+    return false;
+}
+
+void F_JSForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const RValue& value = Arg(argc, args, 0);
+    const uint32_t kind = KIND_RValue(&value);
+    FREE_RValue(&result);
+    if (kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET) return;
+    RValue object;
+    object.v64 = 0;
+    object.flags = 0;
+    object.kind = VALUE_UNDEFINED;
+    if (F_JS_ToObject(&object, &value) != JS_STATUS_DONE || KIND_RValue(&object) != VALUE_OBJECT)
+    {
+        FREE_RValue(&object);
+        JSThrowTypeError("Cannot convert argument of for-in loop to an object");
+        return;
+    }
+    result.ptr =
+        new QXObject_PropertyNameIterator(object.pObj, VALUE_FLAG_ENUMERABLE, true, false, nullptr, 0);
+    result.kind = VALUE_ITERATOR;
+    FREE_RValue(&object);
+}
+
+void F_JSForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    QXObject_PropertyNameIterator* iterator = IteratorOf(Arg(argc, args, 0));
+    if (iterator && iterator->Next(&result)) return;
+    FREE_RValue(&result);
+}
+
+void F_JSForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const RValue& value = Arg(argc, args, 0);
+    if (KIND_RValue(&value) == VALUE_UNDEFINED) return;
+    delete IteratorOf(value);
+}
+
+// The rows in registration order. A null name ends them.
+extern const BuiltinFunctionRow g_JavaScriptFunctionRows[] = {
+    {"$PRINT", F_JSPrint, 1},
+    {"$FAIL", F_JSError, 1},
+    {"$ERROR", F_JSError, 1},
+    {"ERROR", F_JSError, 1},
+    {"testFailed", F_JSError, 1},
+    {"@@typeof@@", F_JSTypeof, 1},
+    {"@@new@@", F_JSNew, 1},
+    {"@@delete@@", F_JSDelete, 1},
+    {"@@try_hook@@", F_JSTryHook, 2},
+    {"@@try_unhook@@", F_JSTryUnHook, 0},
+    {"exception_unhandled_handler", F_ExceptionUnhandledHandler, 1},
+    {"@@throw@@", F_JSThrow, 1},
+    {"@@finish_catch@@", F_JSFinishCatch, 0},
+    {"@@finish_finally@@", F_JSFinishFinally, 0},
+    {"@@script_ref@@", F_JSScriptRef, 0},
+    {"@@instanceof@@", F_JSInstanceOf, 2},
+    {"@@This@@", F_JSThis, 0},
+    {"@@Null@@", F_JSNull, 0},
+    {"@@NullObject@@", F_JSNullObject, 0},
+    {"@@Other@@", F_JSOther, 0},
+    {"@@Global@@", F_JSGlobal, 0},
+    {"@@GetInstance@@", F_JSGetInstance, 1},
+    {"@@GlobalScope@@", F_JSGlobalScope, 0},
+    {"@@NewKSCArray@@", F_NewKSCArray, 0},
+    {"@@NewArray@@", F_JSNewArray, 0},
+    {"@@NewObject@@", F_JSNewObject, 0},
+    {"@@NewKSCObject@@", F_JSNewKSCObject, 0},
+    {"@@NewProperty@@", F_JSNewProperty, 0},
+    {"@@CopyStatic@@", F_CopyStatic, 1},
+    {"@@ForInIterator@@", F_JSForInIterator, 0},
+    {"@@ForInIteratorGetNext@@", F_JSForInIteratorGetNext, 0},
+    {"@@ForInIteratorDelete@@", F_JSForInIteratorDelete, 0},
+    {nullptr, nullptr, 0},
+};

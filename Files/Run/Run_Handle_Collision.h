@@ -1,0 +1,38 @@
+#pragma once
+// Collision tracking as instances see it: the setters that move, resize, rotate or re-sprite an
+// instance mark it dirty, a recomputed box is handed on with the box it replaces, and an
+// instance leaving the world is taken out of the tracking. The collision tree serves these
+// calls through the hooks below; until it installs them (and in tests that do not) the calls do
+// nothing. Main thread only.
+#include "Files/Graphics/Bitmap32.h"
+
+class CInstance;
+
+struct CollisionHooks
+{
+    void (*markDirty)(CInstance* instance) = nullptr;
+    void (*remove)(CInstance* instance) = nullptr;
+    void (*update)(CInstance* instance, tagQXRECT& oldBox) = nullptr;
+};
+extern CollisionHooks g_CollisionHooks;
+
+// Set once a query asked for every object: from then on every collidable instance stays
+// tracked, so an instance whose type turns non-solid is not taken out.
+extern bool g_fast_collision_add_all_objects;
+
+// The instance's box may have changed since the tree last saw it.
+inline void CollisionMarkDirty(CInstance* instance)
+{
+    if (g_CollisionHooks.markDirty) g_CollisionHooks.markDirty(instance);
+}
+// Takes the instance out of the tree and the tracking lists.
+inline void CollisionRemove(CInstance* instance)
+{
+    if (g_CollisionHooks.remove) g_CollisionHooks.remove(instance);
+}
+// Brings the instance's tree entry in line with its current box; `oldBox` is the box the tree
+// may still hold it under.
+inline void CollisionUpdate(CInstance* instance, tagQXRECT& oldBox)
+{
+    if (g_CollisionHooks.update) g_CollisionHooks.update(instance, oldBox);
+}

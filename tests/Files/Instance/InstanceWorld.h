@@ -1,0 +1,181 @@
+#pragma once
+// A world for instance tests: the collector's object world, an object table, real sprites made
+// through the sprite table, a running room, a path table with straight test paths, and
+// collision hooks that record what instances tell the collision tracking.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Error.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "support/ObjectWorld.h"
+
+// What the collision hooks were told, in order.
+struct CollisionCall
+{
+    char kind; // 'd' mark dirty, 'r' remove, 'u' update
+    CInstance* instance;
+    float x, y;         // the instance's position at the call
+    tagQXRECT oldBox{}; // update only
+};
+inline std::vector<CollisionCall> g_collisionCalls;
+
+inline void RecordDirty(CInstance* instance)
+{
+    g_collisionCalls.push_back({'d', instance, instance->m_x, instance->m_y});
+}
+inline void RecordRemove(CInstance* instance)
+{
+    g_collisionCalls.push_back({'r', instance, instance->m_x, instance->m_y});
+}
+inline void RecordUpdate(CInstance* instance, tagQXRECT& oldBox)
+{
+    g_collisionCalls.push_back({'u', instance, instance->m_x, instance->m_y, oldBox});
+}
+
+inline int CountCalls(char kind, const CInstance* instance)
+{
+    int count = 0;
+    for (const CollisionCall& call : g_collisionCalls)
+        if (call.kind == kind && call.instance == instance) ++count;
+    return count;
+}
+
+// A straight path from (x0, y0) to (x1, y1) at speed factor 100.
+class LinePath final : public CPath
+{
+public:
+    LinePath(float x0, float y0, float x1, float y1) : m_x0(x0), m_y0(y0), m_x1(x1), m_y1(y1) {}
+    float GetPathLength() const override { return std::hypot(m_x1 - m_x0, m_y1 - m_y0); }
+    void GetPosition(float position, float* x, float* y, float* speed) const override
+    {
+        *x = XPosition(position);
+        *y = YPosition(position);
+        *speed = 100;
+    }
+    float XPosition(float position) const override { return m_x0 + (m_x1 - m_x0) * position; }
+    float YPosition(float position) const override { return m_y0 + (m_y1 - m_y0) * position; }
+
+private:
+    float m_x0, m_y0, m_x1, m_y1;
+};
+
+// True when the object type's own list, respectively recursive list, holds the instance.
+inline bool OnOwnList(const CObjectVT* type, const CInstance* instance)
+{
+    for (SLinkedListNode* node = type->m_Instances.m_pFirst; node; node = node->m_pNext)
+        if (node->m_pObj == instance) return true;
+    return false;
+}
+inline bool OnRecursiveList(const CObjectVT* type, const CInstance* instance)
+{
+    for (SLinkedListNode* node = type->m_InstancesRecursive.m_pFirst; node; node = node->m_pNext)
+        if (node->m_pObj == instance) return true;
+    return false;
+}
+
+class InstanceWorld : public ObjectWorld
+{
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        Object_Init();
+        Sprite_Init();
+        Path_Init();
+        g_isTarn = false;
+        g_fSuppressErrors = false;
+        Code_Error_Occured = false;
+        g_fast_collision_add_all_objects = false;
+        g_collisionCalls.clear();
+        g_CollisionHooks = CollisionHooks{RecordDirty, RecordRemove, RecordUpdate};
+        g_ActiveListDirty = g_DeactiveListDirty = false;
+        Run_Room = new CRoom();
+    }
+    void TearDown() override
+    {
+        delete Run_Room;
+        Run_Room = nullptr;
+        g_InstanceChangeArray.Clear();
+        g_InstanceChangeDepth.Clear();
+        g_InstanceActivateDeactive.Clear();
+        g_fSuppressErrors = false;
+        Code_Error_Occured = false;
+        // Instances left to the collector leave their types' lists as they are freed, so the
+        // types outlive the collection.
+        ObjectWorld::TearDown();
+        FINALIZE_Object_Main();
+        Sprite_Init();
+        Path_Init();
+        g_CollisionHooks = CollisionHooks{};
+        g_collisionCalls.clear();
+    }
+
+    // A new object type; the table owns it.
+    static CObjectVT* AddType(int32_t index, const char* name, int32_t sprite = -1, int32_t parent = -1)
+    {
+        auto* type = new CObjectVT(index);
+        type->SetName(name);
+        type->m_SpriteIndex = sprite;
+        type->m_ParentIndex = parent;
+        type->m_pParent = Object_GetType(parent);
+        g_ObjectHash->Insert(uint32_t(index), type);
+        if (index >= g_ObjectNumber) g_ObjectNumber = index + 1;
+        return type;
+    }
+
+    // A sprite with the box (inclusive frame pixels), origin and frame count; returns its index.
+    static int32_t AddSprite(tagQXRECT box, int32_t xOrigin, int32_t yOrigin, int32_t frames = 1,
+                             bool precise = false)
+    {
+        int32_t index = Sprite_AddEmpty();
+        CSprite* sprite = Sprite_Data(index);
+        sprite->m_bbox = box;
+        sprite->m_width = box.right + 1;
+        sprite->m_height = box.bottom + 1;
+        sprite->m_xOrigin = xOrigin;
+        sprite->m_yOrigin = yOrigin;
+        sprite->m_numFrames = frames;
+        sprite->m_precise = precise;
+        return index;
+    }
+
+    // A path of the table; returns its index.
+    static int32_t AddPath(float x0, float y0, float x1, float y1)
+    {
+        g_PathItems.push_back(new LinePath(x0, y0, x1, y1));
+        return int32_t(g_PathItems.size() - 1);
+    }
+
+    // A new instance in the running room.
+    static CInstance* Spawn(int32_t objectIndex, int32_t id, float x = 0, float y = 0)
+    {
+        auto* instance = new CInstance(x, y, id, objectIndex, true);
+        Run_Room->AddInstance(instance);
+        return instance;
+    }
+
+    // The message a call raises, or "" when it raises nothing.
+    template <typename Call> static std::string Raised(Call&& call)
+    {
+        try
+        {
+            call();
+        }
+        catch (const QXKSCException& e)
+        {
+            return e.Message() ? e.Message() : "(no text)";
+        }
+        return "";
+    }
+};
