@@ -10,6 +10,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryLog.h"
@@ -32,7 +33,7 @@ struct LoadResetRow
 
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
-    {"Path_Init", nullptr},       {"Script_Init", Script_Init}, {"Font_Init", nullptr},
+    {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
     {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", nullptr},
     {"Option_Init", Option_Init},
 };
