@@ -17,6 +17,7 @@ struct RoomInstanceList
 class CRoom
 {
 public:
+    bool m_persistent = false; // the room is kept when left
     RoomInstanceList m_Active;
     RoomInstanceList m_Deactive;
 
