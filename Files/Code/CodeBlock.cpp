@@ -148,7 +148,7 @@ bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue
     return ExecuteIt(self, other, code, result, flags);
 }
 
-QXObjectBase* Code_NewMethodPrototype(BuiltinRoutine toString)
+QXObjectBase* Code_NewPrototypeObject(const char* className, BuiltinRoutine toString)
 {
     RValue value;
     value.v64 = 0;
@@ -156,21 +156,26 @@ QXObjectBase* Code_NewMethodPrototype(BuiltinRoutine toString)
     QXSetInstance(&value);
     QXObjectBase* object = value.pObj;
     object->m_prototype = nullptr;
-    object->m_class = "[[Method]]";
+    object->m_class = className;
     object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
     object->m_getOwnProperty = JS_DefaultGetOwnProperty;
     object->m_deleteProperty = nullptr;
     object->m_defineOwnProperty = nullptr;
     // STUB(callables): member "toString" = JS_SetupFunction(toString, 0, false), stored with
-    // property flags 6.
+    // property flags 6; a null routine stands for F_KSC_Object_prototype_toString, the struct one.
     (void)toString;
+    return object;
+}
+
+QXObjectBase* Code_NewMethodPrototype(BuiltinRoutine toString)
+{
+    QXObjectBase* object = Code_NewPrototypeObject("[[Method]]", toString);
     AddGlobalObject(object);
     return object;
 }
 
 QXObjectBase* Code_CreateStatic()
 {
-    // STUB(built-in objects): F_KSC_Object_prototype_toString is the routine of its "toString".
     return Code_NewMethodPrototype(nullptr);
 }
 

@@ -97,9 +97,12 @@ bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 
-// A plain struct with no prototype, class "[[Method]]", extensible, the default get-own routine
-// and a "toString" member calling `toString`, kept alive as a global object: the shape of
-// static-variables objects and of the prototypes of methods and function objects.
+// A plain struct with no prototype, class `className` (kept, not copied), extensible, the default
+// get-own routine and a "toString" member calling `toString` (null: the struct one): the shape of
+// the prototypes of runtime-made objects.
+QXObjectBase* Code_NewPrototypeObject(const char* className, BuiltinRoutine toString);
+// The same of class "[[Method]]", kept alive as a global object: static-variables objects and the
+// prototypes of methods and function objects.
 QXObjectBase* Code_NewMethodPrototype(BuiltinRoutine toString);
 // A new static-variables object (a method prototype whose "toString" is the struct one).
 QXObjectBase* Code_CreateStatic();

@@ -22,20 +22,7 @@ const char* OrEmpty(const char* text)
 // The prototype every runtime-error struct gets a fresh one of.
 QXObjectBase* NewExceptionPrototype()
 {
-    RValue value;
-    value.v64 = 0;
-    value.flags = 0;
-    QXSetInstance(&value);
-    QXObjectBase* prototype = value.pObj;
-    prototype->m_prototype = nullptr;
-    prototype->m_class = "[[QXKSCException]]";
-    prototype->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    prototype->m_getOwnProperty = JS_DefaultGetOwnProperty;
-    prototype->m_deleteProperty = nullptr;
-    prototype->m_defineOwnProperty = nullptr;
-    // STUB(compiled-code interface): "toString" = JS_SetupFunction(F_KSC_Object_prototype_toString,
-    // 0, false), stored with flags 6.
-    return prototype;
+    return Code_NewPrototypeObject("[[QXKSCException]]", nullptr);
 }
 
 // Stores a new array of the texts as member `name` of `object` (on the context stack).

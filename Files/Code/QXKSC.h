@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/RValue.h"

@@ -36,11 +36,17 @@ public:
 
     RValue* data() { return m_values; }
 
-    // Bit-for-bit copies of the caller's values: the callee borrows their references.
-    void Borrow(QXRValue** args, int count)
+    // Bit-for-bit copies of the caller's values: the callee borrows their references. True when
+    // one of them is `watched`.
+    bool Borrow(QXRValue** args, int count, const RValue* watched = nullptr)
     {
+        bool seen = false;
         for (int i = 0; i < count; ++i)
+        {
             std::memcpy(&m_values[i], args[i], sizeof(RValue));
+            seen |= args[i] == watched;
+        }
+        return seen;
     }
 
 private:
@@ -141,15 +147,10 @@ QXRValue& QXKSC_CallLegacyFunction(CInstance* self, CInstance* other, QXRValue& 
     assert(index >= 0 && index < the_numb && "a built-in row bound at start-up");
     if (argc < 0 || !args) argc = 0;
     ArgumentArray copies(argc);
-    copies.Borrow(args, argc);
+    const bool resultIsArgument = copies.Borrow(args, argc, &result);
     // An argument that is the result itself keeps its content alive through the release below.
     QXRValue keep;
-    for (int i = 0; i < argc; ++i)
-    {
-        if (args[i] != &result) continue;
-        keep.__localCopy(result);
-        break;
-    }
+    if (resultIsArgument) keep.__localCopy(result);
     FREE_RValue(&result);
     BuiltinFunctionEntry* previous = g_pFunction;
     BuiltinFunctionEntry* row = &the_functions[index];

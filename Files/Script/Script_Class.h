@@ -35,7 +35,7 @@ public:
     // reason in Code_Error_String, when the table has no such row.
     bool Compile();
     CCode* GetCode() const { return m_pCode; }
-    // The source text as a new engine-heap copy the caller frees: the script's own text, else the
+    // The source text as a new engine-heap copy the caller frees with QXFree: the script's own text, else the
     // empty text (a scrambled text stream is not unscrambled).
     char* GetText() const;
     // Releases the text stream, the code block and the text, and empties the fields.

@@ -4,7 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GCThread.h"
+#include "Files/Instance/Array.h"
+#include "Files/Support/Stream.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -180,4 +185,200 @@ int32_t QXCompareVal(const RValue* a, const RValue* b, double epsilon, bool rais
     if (IsNumber(ka) && kb == VALUE_UNDEFINED) return -1;
     // Every other pair.
     return ka == VALUE_REAL ? -1 : 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Container epsilon and value records
+
+double theprec = 1e-08;
+
+double DS_SetPrecision(double precision)
+{
+    theprec = std::fabs(precision);
+    return theprec;
+}
+
+int32_t RecordModeFor(int32_t version, bool legacy)
+{
+    if (legacy) return RECORD_OLDEST;
+    return version % 10 == 1 ? RECORD_OLD : RECORD_CURRENT;
+}
+
+namespace
+{
+void WriteRecord(CStream* stream, const RValue* value, int depth)
+{
+    const uint32_t kind = KIND_RValue(value);
+    switch (kind)
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        stream->WriteInteger(int(kind));
+        stream->WriteReal(value->val);
+        return;
+    case VALUE_STRING:
+        stream->WriteInteger(int(kind));
+        stream->WriteString(RValue_Text(value));
+        return;
+    case VALUE_ARRAY:
+    {
+        // A reader refuses deeper nesting, and an array holding itself would never end.
+        if (depth >= kMaxRecordNesting)
+        {
+            dbg_csol->Output("WriteValue: arrays nested deeper than %d written as undefined\n",
+                             kMaxRecordNesting);
+            stream->WriteInteger(VALUE_UNDEFINED);
+            return;
+        }
+        stream->WriteInteger(int(kind));
+        RefDynamicArrayOfRValue* array = value->pArray;
+        const int32_t count = array ? array->length : 0;
+        stream->WriteInteger(count);
+        for (int32_t i = 0; i < count; ++i)
+            WriteRecord(stream, &array->m_Array[i], depth + 1);
+        return;
+    }
+    case VALUE_PTR:
+    case VALUE_INT64:
+        stream->WriteInteger(int(kind));
+        stream->WriteInteger64(value->v64);
+        return;
+    case VALUE_UNDEFINED:
+        stream->WriteInteger(int(kind));
+        return;
+    case VALUE_INT32:
+        stream->WriteInteger(int(kind));
+        stream->WriteInteger(value->v32);
+        return;
+    default:
+        stream->WriteInteger(int(kind));
+        dbg_csol->Output("Attempting to WriteValue for unsupported type %d\n", int(value->kind));
+        return;
+    }
+}
+
+void SetKind(RValue* value, uint32_t kind, int64_t payload)
+{
+    value->v64 = payload;
+    value->flags = 0;
+    value->kind = kind;
+}
+
+// A string value of the stored text (a missing text gives the empty string); the text is freed.
+void SetStoredString(RValue* value, char* text)
+{
+    QXSetString(value, text ? text : "");
+    MemoryManager::Free(text);
+}
+
+bool ReadRecord(RValue* value, CStream* stream, int32_t mode, int depth);
+
+// An array record's count and elements; the value holds the array from the start, so a refused
+// element leaves nothing the caller cannot release.
+bool ReadArray(RValue* value, CStream* stream, int32_t mode, int depth)
+{
+    if (depth >= kMaxRecordNesting) return false;
+    const int64_t count = stream->ReadInteger();
+    if (count < 0 || count * 4 > int64_t(stream->GetSize()) - stream->GetPosition()) return false;
+    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+    value->pArray = array;
+    value->flags = 0;
+    value->kind = VALUE_ARRAY;
+    if (count > 0 && !Array_SetLength(array, count)) return false;
+    ContextStackScope scope(array);
+    for (int64_t i = 0; i < count; ++i)
+        if (!ReadRecord(&array->m_Array[i], stream, mode, depth + 1)) return false;
+    return true;
+}
+
+bool ReadRecord(RValue* value, CStream* stream, int32_t mode, int depth)
+{
+    FREE_RValue(value);
+    const uint32_t kind = uint32_t(stream->ReadInteger());
+
+    if (mode == RECORD_OLDEST)
+    {
+        const double real = stream->ReadReal();
+        char* text = stream->ReadString();
+        if (kind == VALUE_STRING)
+        {
+            SetStoredString(value, text);
+            return true;
+        }
+        MemoryManager::Free(text);
+        SetKind(value, VALUE_REAL, 0);
+        value->val = real;
+        return true;
+    }
+
+    if (mode == RECORD_OLD)
+    {
+        switch (kind)
+        {
+        case VALUE_REAL:
+            SetKind(value, VALUE_REAL, 0);
+            value->val = stream->ReadReal();
+            return true;
+        case VALUE_STRING:
+            SetStoredString(value, stream->ReadString());
+            return true;
+        case VALUE_ARRAY:
+            return ReadArray(value, stream, mode, depth);
+        // Old records carry no payload for these: the kind with a zero payload is a value.
+        case VALUE_PTR:
+        case VALUE_INT32:
+        case VALUE_INT64:
+        case VALUE_BOOL:
+        case VALUE_NULL:
+            SetKind(value, kind, 0);
+            return true;
+        default:
+            // Objects, accessors, vectors and iterators cannot be without their payload.
+            return true;
+        }
+    }
+
+    switch (kind)
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        SetKind(value, kind, 0);
+        value->val = stream->ReadReal();
+        return true;
+    case VALUE_STRING:
+        SetStoredString(value, stream->ReadString());
+        return true;
+    case VALUE_ARRAY:
+        return ReadArray(value, stream, mode, depth);
+    case VALUE_PTR:
+        // An address from outside is never restored.
+        stream->ReadInteger64();
+        SetKind(value, VALUE_PTR, 0);
+        return true;
+    case VALUE_INT64:
+        SetKind(value, VALUE_INT64, stream->ReadInteger64());
+        return true;
+    case VALUE_UNDEFINED:
+        return true;
+    case VALUE_INT32:
+        SetKind(value, VALUE_INT32, 0);
+        value->v32 = stream->ReadInteger();
+        return true;
+    default:
+        dbg_csol->Output("Attempting to ReadValue for unsupported type %d\n", int(kind));
+        return true;
+    }
+}
+} // namespace
+
+void WriteValue(CStream* stream, const RValue* value)
+{
+    WriteRecord(stream, value, 0);
+}
+
+bool ReadValue(RValue* value, CStream* stream, int32_t mode)
+{
+    if (ReadRecord(value, stream, mode, 0)) return true;
+    FREE_RValue(value);
+    return false;
 }

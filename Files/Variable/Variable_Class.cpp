@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/Buffer.h"
+#include "Files/Code/ValueSerialise.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Support/CompareVal.h"
@@ -22,6 +24,7 @@ namespace
 constexpr int kChains = 4;
 constexpr int32_t kDumpedElements = 30;
 constexpr double kUnknownVariableValue = 12345678.9;
+constexpr int64_t kMinSavedEntryBytes = 5;
 
 void SetReal(RValue* value, double number)
 {
@@ -109,6 +112,13 @@ int32_t KeyId(const RValue& key)
     default:
         return -1;
     }
+}
+// The id of a name as the saved form writes names (Code_Variable_Find_Name): from the name
+// lookup when the data file uses sub-functions, else from the flat name list; -1 when unknown.
+int32_t SavedNameId(const char* name)
+{
+    if (g_subFunctionsOption) return Code_Variable_Find_Slot_From_Name(nullptr, name);
+    return Variable_FindNameNoAlloc(name);
 }
 } // namespace
 
@@ -347,6 +357,49 @@ void CVariableList::Assign(const CVariableList& other)
     for (RVariable* head : other.m_pChains)
         for (RVariable* variable = head; variable; variable = variable->m_pNext)
             Add(Alloc(*variable));
+}
+
+bool CVariableList::Serialise(IBuffer* buffer) const
+{
+    bool ok = Serialise_Int32(buffer, m_count);
+    for (RVariable* head : m_pChains)
+        for (RVariable* variable = head; variable && ok; variable = variable->m_pNext)
+        {
+            ok = buffer->Write(Code_Variable_Find_Name("", -1, KeyId(variable->m_key))) == 0;
+            ok = ok && RValue_Serialise(&variable->m_value, buffer);
+        }
+    return ok;
+}
+
+void CVariableList::DeSerialise(IBuffer* buffer)
+{
+    Clear();
+    const int32_t count = DeSerialise_Int32(buffer);
+    // An entry is at least a one-byte name and a four-byte kind word.
+    if (count <= 0 || count > DeSerialise_BytesLeft(buffer) / kMinSavedEntryBytes) return;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        char* name = buffer->ReadString();
+        if (!name) return; // the buffer ended
+        const int32_t id = SavedNameId(name);
+        if (id < 0)
+        {
+            dbg_csol->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
+            RValue dropped;
+            dropped.v64 = 0;
+            dropped.flags = 0;
+            dropped.kind = VALUE_UNDEFINED;
+            RValue_DeSerialise(&dropped, buffer);
+            FREE_RValue(&dropped);
+        }
+        else
+        {
+            RValue* value = &Init(id)->m_value;
+            FREE_RValue(value);
+            RValue_DeSerialise(value, buffer);
+        }
+        QXStrFree(name);
+    }
 }
 
 void CVariableList::Dump(tagIConsole* console) const

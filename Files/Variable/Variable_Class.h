@@ -7,6 +7,7 @@
 #include "Files/Code/RValue.h"
 
 struct tagIConsole;
+class IBuffer;
 
 // Game option: reading an unknown variable of a list gives 12345678.9 and false.
 extern bool option_variableerrors;
@@ -92,6 +93,17 @@ public:
     static void FreeRange(CVariableList* list);
     // Clears this list, then adds copies of every variable of the other.
     void Assign(const CVariableList& other);
+
+    // Saved form at the buffer's position: the count (s32), then per variable (chains 0 to 3)
+    // its variable name as a buffer text and its value in the binary form (ValueSerialise.h).
+    // False when the buffer refused part of it.
+    bool Serialise(IBuffer* buffer) const;
+    // Clears the list and reads a saved form. Names are looked up as the writer names ids (the
+    // name lookup under sub-functions, else the flat name list); an unknown name prints
+    // "WARNING: Load game failed to find variable" on the debug console and its value is
+    // dropped; a name met twice keeps its last value. A count below 0 or above what the bytes
+    // left can hold reads nothing; reading stops where the buffer ends.
+    void DeSerialise(IBuffer* buffer);
 
     // One line per variable, chains 0 to 3.
     void Dump(tagIConsole* console) const;

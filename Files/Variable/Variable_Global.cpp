@@ -1,7 +1,9 @@
 #include "Files/Variable/Variable_Global.h"
 
+#include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/ValueSerialise.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Properties.h"
@@ -157,6 +159,66 @@ void Variable_Global_FreeDeclared()
     MemoryManager::Free(globdecl.items);
     globdecl.items = nullptr;
     globdecl.length = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The saved form
+
+bool Variable_Global_Serialise(IBuffer* buffer)
+{
+    bool ok = Serialise_Int32(buffer, g_nGlobalVariables);
+    for (int64_t i = 0; i < g_nGlobalVariables && ok; ++i)
+    {
+        const int32_t id = int32_t(kScriptVariableIdBase + i);
+        if (g_pGlobal)
+        {
+            ok = RValue_Serialise(Variable_MakeCell(g_pGlobal, id), buffer);
+            continue;
+        }
+        RValue unset{};
+        unset.kind = VALUE_UNSET;
+        ok = RValue_Serialise(&unset, buffer);
+    }
+    ok = ok && Serialise_Int32(buffer, globdecl.length);
+    for (int32_t i = 0; i < globdecl.length && ok; ++i)
+        ok = Serialise_Int32(buffer, globdecl.items[i] ? 1 : 0);
+    return ok;
+}
+
+void Variable_Global_DeSerialise(IBuffer* buffer)
+{
+    if (DeSerialise_Int32(buffer) != g_nGlobalVariables)
+    {
+        QXError("Save game format has changed");
+        return;
+    }
+    {
+        ContextStackScope context(g_pGlobal);
+        for (int64_t i = 0; i < g_nGlobalVariables; ++i)
+        {
+            const int32_t id = int32_t(kScriptVariableIdBase + i);
+            RValue dropped{};
+            RValue* cell = g_pGlobal ? Variable_MakeCell(g_pGlobal, id) : &dropped;
+            // Property flags as a store gives them: 7 for a cell that was unset, else its own.
+            const uint32_t property = IsSet(cell) ? cell->flags & kPropertyFlagsNew : kPropertyFlagsNew;
+            RELEASE_RValue(cell);
+            RValue_DeSerialise(cell, buffer);
+            cell->flags = (cell->flags & ~kPropertyFlagsNew) | property;
+            if (cell == &dropped) FREE_RValue(&dropped);
+        }
+    }
+
+    const int32_t flagCount = DeSerialise_Int32(buffer);
+    if (flagCount == 0)
+    {
+        Variable_Global_FreeDeclared();
+        return;
+    }
+    if (flagCount < 0 || flagCount > kMaxDeclaredFlags || flagCount > DeSerialise_BytesLeft(buffer) / 4)
+        return;
+    ResizeDeclared(flagCount);
+    for (int32_t i = 0; i < flagCount; ++i)
+        globdecl.items[i] = DeSerialise_Int32(buffer) > 0;
 }
 
 // ---------------------------------------------------------------------------------------------

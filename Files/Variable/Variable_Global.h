@@ -9,6 +9,8 @@
 
 #include "Files/Code/RValue.h"
 
+class IBuffer;
+
 // The global-declared flags: entry = variable id - 100000.
 struct GlobalDeclaredFlags
 {
@@ -35,6 +37,17 @@ void Variable_Global_Declare(int32_t id);
 bool Variable_Global_Declared(int32_t id);
 // Frees the flags (length 0).
 void Variable_Global_FreeDeclared();
+
+// The global part of the game-state save, at the buffer's position, every integer an s32 item:
+// the number of globals (g_nGlobalVariables), the value of each global in the binary form
+// (ValueSerialise.h) in the order of their ids 100000, 100001, ..., then the number of
+// declared flags and each flag as 1 or 0. False when the buffer refused part of it.
+bool Variable_Global_Serialise(IBuffer* buffer);
+// Reads that form back into the global object's cells (each keeps its property flags; a cell
+// that was unset gets 7) and the declared flags. Another number of
+// globals raises "Save game format has changed" (nothing is read). A flag count of 0 frees the
+// flags; one below 0, past 16M or past what the bytes left can hold leaves them as they were.
+void Variable_Global_DeSerialise(IBuffer* buffer);
 
 // The scope chain walk from g_pScopeHead through each object's previous-object link, skipping
 // objects without slots. Get: the first object whose cell holds a set value (an accessor runs

@@ -18,7 +18,9 @@
 // Resets every collector switch and table and loads the global objects. With `keepThread` the
 // collector thread started by the load keeps running; otherwise it is stopped at once, and
 // batches are released on the main thread when the next collection waits for them.
-inline void ObjectWorld_Start(bool keepThread)
+// `beforeObjects` (when given) runs after the name tables are reset and before the global
+// objects are made, where the game-data load binds the compiled-code table.
+inline void ObjectWorld_Start(bool keepThread, void (*beforeObjects)() = nullptr)
 {
     g_fGarbageCollection = true;
     g_fDoGC = true;
@@ -37,6 +39,7 @@ inline void ObjectWorld_Start(bool keepThread)
     }
     g_GenToCollect = 0;
     g_GCframe = 0;
+    if (beforeObjects) beforeObjects();
     LoadGameData_SetupObjects();
     if (!keepThread) EndGCThread();
 }

@@ -113,13 +113,16 @@ TEST(QXRValueOperators, KindPairs)
          "error: invalid type for += lhs=undefined (type=5), rhs=1 (type=0)"},
         {"undefined - real", [] { return QXRValue() - 2; },
          "error: invalid type for -= lhs=undefined (type=5), rhs=2 (type=0)"},
-        {"real / ptr", [] { return Q(Real(1)) / Q(Ptr(16)); }, "error: invalid type for /= lhs=1 (type=0), rhs="},
+        {"real / ptr", [] { return Q(Real(1)) / Q(Ptr(16)); },
+         "error: invalid type for /= lhs=1 (type=0), rhs="},
         // Integer faults turned into errors.
         {"int32 / int32 0", [] { return Q(Int32(7)) / Q(Int32(0)); }, "error: DoDiv :: Divide by zero"},
         {"int32 / int64 0", [] { return Q(Int32(7)) / Q(Int64(0)); }, "error: DoDiv :: Divide by zero"},
         {"int64 / int32 0", [] { return Q(Int64(7)) / Q(Int32(0)); }, "error: DoDiv :: Divide by zero"},
-        {"int32 min / -1", [] { return Q(Int32(INT32_MIN)) / Q(Int32(-1)); }, "error: DoDiv :: Integer overflow"},
-        {"int64 min / -1", [] { return Q(Int64(INT64_MIN)) / Q(Int32(-1)); }, "error: DoDiv :: Integer overflow"},
+        {"int32 min / -1", [] { return Q(Int32(INT32_MIN)) / Q(Int32(-1)); },
+         "error: DoDiv :: Integer overflow"},
+        {"int64 min / -1", [] { return Q(Int64(INT64_MIN)) / Q(Int32(-1)); },
+         "error: DoDiv :: Integer overflow"},
         {"int32 min / int64 -1", [] { return Q(Int32(INT32_MIN)) / Q(Int64(-1)); }, "int64 2147483648"},
     };
     for (const OperatorCase& c : cases)
@@ -136,14 +139,61 @@ TEST(QXRValueOperators, KindPairs)
 TEST(QXRValueOperators, IncrementAndDecrement)
 {
     const OperatorCase cases[] = {
-        {"++undefined", [] { QXRValue v; return ++v; }, "real 1"},
-        {"++bool", [] { QXRValue v = Q(Bool(1)); return ++v; }, "real 2"},
-        {"--bool stays bool", [] { QXRValue v = Q(Bool(1)); return --v; }, "bool 0"},
-        {"++text", [] { QXRValue v = Q(Str("4")); return ++v; }, "real 5"},
-        {"--text", [] { QXRValue v = Q(Str("4")); return --v; }, "real 3"},
-        {"++int32", [] { QXRValue v = Q(Int32(4)); return ++v; }, "int32 5"},
-        {"--int64", [] { QXRValue v = Q(Int64(4)); return --v; }, "int64 3"},
-        {"--undefined", [] { QXRValue v; return --v; },
+        {"++undefined",
+         []
+         {
+             QXRValue v;
+             return ++v;
+         },
+         "real 1"},
+        {"++bool",
+         []
+         {
+             QXRValue v = Q(Bool(1));
+             return ++v;
+         },
+         "real 2"},
+        {"--bool stays bool",
+         []
+         {
+             QXRValue v = Q(Bool(1));
+             return --v;
+         },
+         "bool 0"},
+        {"++text",
+         []
+         {
+             QXRValue v = Q(Str("4"));
+             return ++v;
+         },
+         "real 5"},
+        {"--text",
+         []
+         {
+             QXRValue v = Q(Str("4"));
+             return --v;
+         },
+         "real 3"},
+        {"++int32",
+         []
+         {
+             QXRValue v = Q(Int32(4));
+             return ++v;
+         },
+         "int32 5"},
+        {"--int64",
+         []
+         {
+             QXRValue v = Q(Int64(4));
+             return --v;
+         },
+         "int64 3"},
+        {"--undefined",
+         []
+         {
+             QXRValue v;
+             return --v;
+         },
          "error: invalid type for -- lhs=undefined (type=5), rhs=undefined (type=5)"},
     };
     for (const OperatorCase& c : cases)
