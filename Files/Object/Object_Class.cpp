@@ -99,7 +99,6 @@ CObjectVT::CObjectVT(int32_t index) : m_ObjectIndex(index)
 CObjectVT::~CObjectVT()
 {
     Clear();
-    MemoryManager::Free(m_pPhysicsPoints);
 }
 
 void CObjectVT::Clear()
@@ -141,9 +140,7 @@ bool CObjectVT::LoadFromChunk(WadReader& wad, uint64_t record)
     m_ParentIndex = word[6];
     m_MaskIndex = word[7];
 
-    MemoryManager::Free(m_pPhysicsPoints);
-    m_pPhysicsPoints = nullptr;
-    m_PhysicsPointCount = 0;
+    m_PhysicsShapePoints.clear();
     m_UsesPhysics = false;
     uint64_t at = record + 4ull * uint32_t(words);
     if (g_wadVersion >= 6)
@@ -171,14 +168,9 @@ bool CObjectVT::LoadFromChunk(WadReader& wad, uint64_t record)
         }
         if (points < 0) return wad.Fail("negative physics point count", record + 64);
         if (!wad.CountFits(uint64_t(points), 8, at, wad.length)) return false;
-        if (points > 0)
-        {
-            m_pPhysicsPoints =
-                static_cast<float*>(MemoryManager::Alloc(uint64_t(points) * 8, __FILE__, __LINE__, true));
-            for (int32_t i = 0; i < 2 * points; ++i)
-                wad.F32(at + 4ull * uint32_t(i), m_pPhysicsPoints[i]);
-            m_PhysicsPointCount = points;
-        }
+        m_PhysicsShapePoints.resize(2 * size_t(points));
+        for (int32_t i = 0; i < 2 * points; ++i)
+            wad.F32(at + 4ull * uint32_t(i), m_PhysicsShapePoints[size_t(i)]);
         at += 8ull * uint32_t(points);
     }
 
@@ -316,8 +308,8 @@ void CObjectVT::AddEventForChildrenRecursively(CEvent* event, CObjectVT* target,
 void CObjectVT::SetInCollisionRecursive()
 {
     // Each type is visited once: it carries 0x20 afterwards, so a loop ends too.
-    if (m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_IN_COLLISION_QUERY)) return;
-    m_Flags |= OBJECT_TYPE_IN_COLLISION_QUERY;
+    if (m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED)) return;
+    m_Flags |= OBJECT_TYPE_QUERIED;
     m_Children.ForEach([](int32_t, CObjectVT* child) { child->SetInCollisionRecursive(); });
 }
 

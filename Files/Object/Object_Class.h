@@ -4,6 +4,7 @@
 // descendants of the other type) and the lists of its live instances. The target walk
 // WithObjIterator visits the instances a target number denotes. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "Files/Object/Object_Main.h"
 #include "Platform/HashMap.h"
@@ -39,7 +40,7 @@ constexpr uint32_t OBJECT_TYPE_VISIBLE = 0x02;
 constexpr uint32_t OBJECT_TYPE_PERSISTENT = 0x04;
 constexpr uint32_t OBJECT_TYPE_COLLISION_PAIR = 0x08;      // belongs to a collision-event pair
 constexpr uint32_t OBJECT_TYPE_MAY_COLLIDE = 0x10;         // set for every type
-constexpr uint32_t OBJECT_TYPE_IN_COLLISION_QUERY = 0x20;  // named by collision queries
+constexpr uint32_t OBJECT_TYPE_QUERIED = 0x20;             // named by collision queries
 constexpr uint32_t OBJECT_TYPE_COLLISIONS_EXPANDED = 0x40; // ExpandCollisionEvents has run
 
 // Physics shapes.
@@ -58,10 +59,12 @@ public:
     ChildMap m_Children;            // the direct children by object index (4 buckets at first)
     // Own and inherited events by Event_Key (8 buckets at first). The events are not owned.
     EventMap m_Events;
-    float* m_pPhysicsPoints = nullptr; // m_PhysicsPointCount (x, y) pairs on the engine heap, or null
+    // Physics settings of the instances' bodies. Shape 0 is a circle (point 0 the centre, x of
+    // point 1 the radius), 1 and 2 polygons through the points (pixels).
+    std::vector<float> m_PhysicsShapePoints; // (x, y) pairs
     bool m_UsesPhysics = false;
     bool m_PhysicsSensor = false;
-    bool m_PhysicsAwake = false;
+    bool m_PhysicsAwake = true;
     bool m_PhysicsKinematic = false;
     int32_t m_PhysicsShape = OBJECT_PHYSICS_CIRCLE;
     int32_t m_PhysicsGroup = 0; // collision group, used as 16 bits
@@ -69,8 +72,7 @@ public:
     float m_PhysicsRestitution = 0;
     float m_PhysicsLinearDamping = 0;
     float m_PhysicsAngularDamping = 0;
-    float m_PhysicsFriction = 0;
-    int32_t m_PhysicsPointCount = 0;
+    float m_PhysicsFriction = 0.2f;
     SLinkedList m_Instances;          // live, active instances of exactly this type
     SLinkedList m_InstancesRecursive; // ... of this type and of all its descendants
     uint32_t m_Flags = OBJECT_TYPE_VISIBLE | OBJECT_TYPE_MAY_COLLIDE;
@@ -81,7 +83,7 @@ public:
     int32_t m_ObjectIndex;      // this type's index
 
     explicit CObjectVT(int32_t index);
-    // Frees the name, the physics points and the list nodes; the events stay (Event_FreeAll).
+    // Frees the name and the list nodes; the events stay (Event_FreeAll).
     ~CObjectVT();
     CObjectVT(const CObjectVT&) = delete;
     CObjectVT& operator=(const CObjectVT&) = delete;

@@ -8,6 +8,7 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Types.h"
+#include "Files/Code/ValueTestSupport.h"
 #include "support/ObjectFile.h"
 
 namespace
@@ -23,20 +24,6 @@ void Inherited(CInstance* self, CInstance* other)
     const CObjectVT* owner = Object_GetType(Current_Object);
     if (owner && owner->m_ParentIndex >= 0)
         Perform_Event_Object(self, other, owner->m_ParentIndex, Current_Event_Type, Current_Event_Number);
-}
-
-// The message a call raises, "" when it raises nothing.
-template <typename Call> std::string Raised(Call&& call)
-{
-    try
-    {
-        call();
-    }
-    catch (const QXKSCException& e)
-    {
-        return e.Message() ? e.Message() : "(no text)";
-    }
-    return "";
 }
 
 class Dispatch : public ObjectFileWorld
@@ -108,7 +95,7 @@ TEST_F(Dispatch, NestingStopsAtThirtyTwoBodies)
     CInstance* p = Spawn(P, 100001);
     g_traceBodies[2] = [](CInstance* self, CInstance* other) { Perform_Event(self, other, 7, kUser0); };
     SetRecords(5, 6, 7);
-    EXPECT_EQ(Raised([&] { Perform_Event(p, p, 7, kUser0); }), kDepthMessage);
+    EXPECT_EQ(ErrorOf([&] { Perform_Event(p, p, 7, kUser0); }), kDepthMessage);
     EXPECT_EQ(g_trace.size(), 32u);
     EXPECT_EQ(g_EventNesting, 0);
     ExpectRecords(5, 6, 7);
@@ -138,7 +125,7 @@ TEST_F(Dispatch, ExceptionsLeavingBodiesRestoreTheState)
     };
     SetRecords(11, 12, 13);
     Argument_Relative = 1;
-    EXPECT_EQ(Raised([&] { Perform_Event(p, p, 7, kUser0); }), "boom 3");
+    EXPECT_EQ(ErrorOf([&] { Perform_Event(p, p, 7, kUser0); }), "boom 3");
     EXPECT_EQ(relativeInBody, 0);
     EXPECT_EQ(Argument_Relative, 1);
     EXPECT_EQ(g_EventNesting, 0);
@@ -163,7 +150,7 @@ TEST_F(Dispatch, NothingToRunIsANoOp)
         SCOPED_TRACE(nesting);
         g_EventNesting = nesting;
         SetRecords(21, 22, 23);
-        EXPECT_EQ(Raised(
+        EXPECT_EQ(ErrorOf(
                       [&]
                       {
                           Perform_Event_Object(s, s, 99, 3, 0); // no such type

@@ -84,15 +84,11 @@ TEST_F(ObjectLoad, RecordLayoutsByFileVersion)
             EXPECT_EQ(tree->m_PhysicsFriction, c.friction);
             EXPECT_EQ(tree->m_PhysicsAwake, c.awake);
             EXPECT_EQ(tree->m_PhysicsKinematic, c.kinematic);
-            ASSERT_EQ(tree->m_PhysicsPointCount, 2);
-            const float points[4] = {1.0f, 2.0f, -3.5f, 4.25f};
-            for (int i = 0; i < 4; ++i)
-                EXPECT_EQ(tree->m_pPhysicsPoints[i], points[i]) << i;
+            EXPECT_EQ(tree->m_PhysicsShapePoints, (std::vector<float>{1.0f, 2.0f, -3.5f, 4.25f}));
         }
         else
         {
-            EXPECT_EQ(tree->m_PhysicsPointCount, 0);
-            EXPECT_EQ(tree->m_pPhysicsPoints, nullptr);
+            EXPECT_TRUE(tree->m_PhysicsShapePoints.empty());
         }
 
         CEvent* step = tree->GetEventDirect(3, 0);
