@@ -28,7 +28,7 @@ void WriteEvents(PackChunk& chunk, const std::vector<PackEvent>& events)
     for (uint32_t& slot : typeSlots)
         slot = Slot(chunk);
 
-    for (const PackEvent& event : events)
+    for ([[maybe_unused]] const PackEvent& event : events)
         assert(event.type >= 0 && event.type < kPackEventTypes && "an event type of the table");
     for (int32_t type = 0; type < kPackEventTypes; ++type)
     {
