@@ -1,0 +1,184 @@
+#pragma once
+// The ds_* built-ins: the six handle tables through which scripts reach containers, the
+// container lock "DsMutex", the 136 registered rows, the direct entries of compiled code and
+// the entry points through which other modules, other threads and native code make and fill
+// maps, lists and queues.
+//
+// Threads: GetDsMap, AddToDsMap, F_DsMapAdd_Internal, CreateDsMap and FindFreeDsMapIndex may be
+// called from any thread; they hold the container lock while they touch the map table or a map.
+// Everything else runs on the main thread. The map rows hold the lock from their first step to
+// their last, so a map another thread is filling is never seen half built.
+#include <cstdint>
+
+#include "Files/Code/RValue.h"
+
+class CDS_Grid;
+class CDS_List;
+class CDS_Map;
+class CDS_Priority;
+class CDS_Queue;
+class CDS_Stack;
+class Mutex;
+
+// One handle table: `capacity` entries of room and the entries themselves, owning pointers
+// (null for a free slot). A handle is an entry's index; with the table's used count it is valid
+// when 0 <= handle < used count and the entry is not null. The used count never falls and the
+// entries never shrink; the table grows by 16 entries when full.
+template <typename T> struct DS_HandleTable
+{
+    int32_t capacity;
+    T** items;
+};
+
+constexpr int32_t DS_TABLE_GROWTH = 16;
+
+namespace Function_Data_Structures
+{
+extern DS_HandleTable<CDS_Stack> thestacks;
+extern int32_t stacknumb;
+extern DS_HandleTable<CDS_Queue> thequeues;
+extern int32_t queuenumb;
+extern DS_HandleTable<CDS_Priority> theprio;
+extern int32_t prionumb;
+extern DS_HandleTable<CDS_Grid> thegrids;
+extern int32_t gridnumb;
+} // namespace Function_Data_Structures
+
+// The list and map tables. Maps: read and written only under the container lock.
+extern DS_HandleTable<CDS_List> thelists;
+extern int32_t listnumb;
+extern DS_HandleTable<CDS_Map> themaps;
+extern int32_t mapnumb;
+
+// The container lock: one recursive mutex, made by the first call from any thread and never
+// destroyed.
+Mutex* DS_GetMutex();
+
+// Holds the container lock for the life of the scope, so a runtime error releases it.
+class DS_AutoMutex
+{
+public:
+    DS_AutoMutex();
+    ~DS_AutoMutex();
+    DS_AutoMutex(const DS_AutoMutex&) = delete;
+    DS_AutoMutex& operator=(const DS_AutoMutex&) = delete;
+};
+
+// Registers the 136 ds_* rows in their fixed order (the checking grid cell forms), installs the
+// table hooks of the containers and the debug-mode hook of the command line. Once, at start-up.
+void InitDataStructuresFunctions();
+// Re-binds "ds_grid_set" and "ds_grid_get": their checking routines when `debug`, else the fast
+// ones, which test handle and cell silently (a bad cell stores nothing and reads undefined).
+void Setup_SetupDataStructureFunctions(bool debug);
+
+// Destroys every container of every kind (maps first, then lists, stacks, queues, priority
+// queues, grids) and empties every entry; used counts and capacities stay. At the end of a game.
+void FreeAllDataStructures();
+// FreeAllDataStructures, then frees the tables themselves: every used count and capacity 0.
+void FINALIZE_Function_Data_Structures();
+
+// Direct entries of compiled code.
+// A new grid of that size (negative sizes count as 0); its handle.
+int32_t QXKSC_ds_grid_create(int32_t width, int32_t height);
+// Cell store and read. While g_DebugMode is set they check as "ds_grid_set" and "ds_grid_get"
+// do (a bad handle raises, a cell outside prints a line on the debug console); otherwise they
+// test silently: a bad handle or cell stores nothing, or reads undefined.
+void QXKSC_ds_grid_set(int32_t grid, int32_t x, int32_t y, const RValue& value);
+RValue& QXKSC_ds_grid_get(RValue& result, int32_t grid, int32_t x, int32_t y);
+// Adds the pair as "ds_map_add" does, under the container lock: true when added, false when the
+// key was present. A bad handle raises "Data structure with index %d, does not exist".
+bool QXKSC_ds_map_add(int32_t map, const RValue& key, const RValue& value);
+// A new stack; its handle.
+int32_t QXKSC_ds_stack_create();
+// args[0] is the stack handle; args[1..argc - 1] are pushed in order. Fewer than 2 arguments
+// or a bad handle raise "Data structure with index does not exist.".
+void QXKSC_ds_stack_push(int32_t argc, RValue** args);
+// The popped value's slot (valid until the stack next changes), or a shared undefined value
+// when the stack is empty. A bad handle raises.
+RValue* QXKSC_ds_stack_pop(int32_t stack);
+
+// Lookups for other modules. None takes the lock; the map table needs it (see above).
+CDS_Stack** GetTheStacks(int32_t* count);
+CDS_Queue** GetTheQueues(int32_t* count);
+CDS_Priority** GetThePriorityQueues(int32_t* count);
+CDS_Grid** GetTheGrids(int32_t* count);
+// The list of a handle; a bad handle raises "Data structure with index does not exist." (and
+// gives null while errors are suppressed). Main thread.
+CDS_List* F_DsListGetCDS(int32_t list);
+int32_t F_DsListSize_Internal(int32_t list);
+// Reserve a handle by the allocation rule without storing a container: the caller stores its
+// new container there. Maps: the lock is taken here, and the caller must hold it from before
+// this call until the map is stored.
+int32_t FindFreeDsListIndex();
+int32_t FindFreeDsMapIndex();
+// Entries in use of each table. The map count takes the lock.
+uint32_t CountDsStackEntries();
+uint32_t CountDsQueueEntries();
+uint32_t CountDsListEntries();
+uint32_t CountDsMapEntries();
+uint32_t CountDsPrioEntries();
+uint32_t CountDsGridEntries();
+
+// Map entry points for any thread. Each holds the container lock for its whole work.
+// The map of a handle, or null. The pointer is only safe to use while the caller holds the lock.
+CDS_Map* GetDsMap(int32_t map);
+// Adds key -> real (or key -> text) to the map of a handle: false for a null key or no such
+// map, true otherwise (also when the key was present and nothing changed). Texts are copied.
+bool AddToDsMap(int32_t map, const char* key, double value);
+bool AddToDsMap(int32_t map, const char* key, const char* value);
+// A new map (256 buckets) of `count` entries given as triples (const char* key, double real,
+// const char* text): the value is a string of the text when it is not null, else the real; a
+// repeated key keeps its first value. Its handle.
+int32_t CreateDsMap(int count, ...);
+// Adds one pair as CDS_Map::Add (a present key keeps its value): true when added; false for a
+// bad handle or a null text key. Texts and the value are copied.
+bool F_DsMapAdd_Internal(int32_t map, const char* key, double value);
+bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value, bool unused);
+bool F_DsMapAdd_Internal(int32_t map, const char* key, const RValue* value);
+bool F_DsMapAdd_Internal(int32_t map, const char* key, const char* value);
+bool F_DsMapAdd_Internal(int32_t map, double key, double value);
+bool F_DsMapAdd_Internal(int32_t map, double key, const char* value);
+// Destroy a map or list by handle as "ds_map_destroy" and "ds_list_destroy" do, errors included.
+void DestroyDsMap(int32_t map);
+void DestroyDsList(int32_t list);
+
+// Queue entry points for engine code: each goes through the ds_queue_* row of its name, so the
+// rows' checks and errors apply. A negative handle does nothing (size: 0).
+int32_t DsQueueCreate();
+// `count` pairs (double real, const char* text): a string of the text when not null, else the real.
+void DsQueueEnqueue(int32_t queue, int count, ...);
+// `count` pairs (double real, void* pointer): a ptr value when the pointer is not null, else the real.
+void DsQueueEnqueuePtr(int32_t queue, int count, ...);
+// The dequeued value into `out` (released first); undefined when the queue is empty.
+void DsQueueDequeue(int32_t queue, RValue* out);
+int32_t DsQueueSize(int32_t queue);
+void DsQueueClear(int32_t queue);
+
+// Entry points for native code, each as the built-in it names (a bad handle raises that
+// built-in's error). Main thread.
+extern "C"
+{
+    int32_t dsMapCreate();
+    void dsMapClear(int32_t map);
+    void dsMapAddInt(int32_t map, const char* key, int32_t value);
+    void dsMapAddDouble(int32_t map, const char* key, double value);
+    void dsMapAddInt64(int32_t map, const char* key, int64_t value);
+    void dsMapAddString(int32_t map, const char* key, const char* value);
+    void dsMapAddPtr(int32_t map, const char* key, void* value);
+    void dsMapAddList(int32_t map, const char* key, int32_t list);
+    void dsMapAddRValue(int32_t map, const char* key, RValue* value);
+    int32_t dsListCreate();
+    void dsListClear(int32_t list);
+    void dsListAddInt(int32_t list, int32_t value);
+    void dsListAddInt64(int32_t list, int64_t value);
+    void dsListAddDouble(int32_t list, double value);
+    void dsListAddString(int32_t list, const char* value);
+    // Appends the map handle as a real and marks it as a map handle.
+    void dsListAddMap(int32_t list, int32_t map);
+    // The element's text when it is a string (owned by the list; valid while the element is),
+    // else null.
+    const char* dsListGetValueString(int32_t list, int32_t index);
+    // The element as a number (reals, integers and bools); 0 for other kinds or no such index.
+    double dsListGetValueDouble(int32_t list, int32_t index);
+    int32_t dsListGetSize(int32_t list);
+}
