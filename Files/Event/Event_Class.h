@@ -1,9 +1,8 @@
 #pragma once
-// CEvent: one event body of an object type (or of a timeline moment): the code it runs and the
-// object type that defined it. Inherited entries of other types' event tables point to the same
-// CEvent, so events are made once and live for the whole run: every CEvent is kept on one list
-// and freed, with its code block, only when the object table is torn down (Event_FreeAll).
-// Main thread only.
+// CEvent: one event body of an object type: the code it runs and the object type that defined
+// it. Inherited entries of other types' event tables point to the same CEvent, so events are made
+// once and live for the whole run: every CEvent is kept on one list and freed, with its code
+// block, only when the object table is made anew or torn down (Event_FreeAll). Main thread only.
 #include <cstdint>
 
 class CCode;
@@ -43,8 +42,8 @@ private:
     CEvent* m_pNextMade = nullptr; // the list of all events
 };
 
-// Frees every event made so far and its code block. Only when no object type or timeline holds
-// events any more (the object table's teardown).
+// Frees every event made so far and its code block. Only when no object type holds events any
+// more: Object_Init and FINALIZE_Object_Main call it.
 void Event_FreeAll();
 // The number of events alive (tests).
 int32_t Event_Count();
