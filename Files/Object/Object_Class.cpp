@@ -1,22 +1,41 @@
 #include "Files/Object/Object_Class.h"
 
+#include <cstdio>
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "Files/Code/RefString.h"
+#include "Files/Event/Event_Class.h"
+#include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/WadReader.h"
 #include "Platform/MemoryManager.h"
-
-Hash<CObjectVT>* g_ObjectHash = nullptr;
-int32_t g_ObjectNumber = 0;
 
 namespace
 {
-constexpr int32_t kObjectTableBuckets = 512;
-
-// The table lives from Object_Init to FINALIZE_Object_Main, or to exit.
-struct ObjectTableOwner
+// Parent chains are acyclic once PatchParents has accepted them, but links set later (scripts,
+// tests) are not checked: no walk up or down the hierarchy takes more steps than there are types.
+int32_t WalkLimit()
 {
-    ~ObjectTableOwner() { FINALIZE_Object_Main(); }
-} s_objectTableOwner;
+    return g_ObjectHash ? g_ObjectHash->m_Count : 0;
+}
+
+// Empties a map, keeping its bucket count.
+template <typename Map> void EmptyMap(Map& map)
+{
+    MemoryManager::Free(map.m_elements);
+    map.Init();
+}
+
+float FloatOfWord(int32_t word)
+{
+    float value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -86,13 +105,14 @@ void CObjectVT::Clear()
 {
     m_Flags = OBJECT_TYPE_VISIBLE | OBJECT_TYPE_MAY_COLLIDE;
     m_SpriteIndex = -1;
-    m_MaskIndex = -1;
     m_Depth = 0;
     m_ParentIndex = -1;
+    m_MaskIndex = -1;
     m_pParent = nullptr;
     QXStrFree(m_pName);
     m_pName = nullptr;
     ClearInstanceInfo();
+    EmptyMap(m_Events);
 }
 
 void CObjectVT::SetName(const char* name)
@@ -101,10 +121,201 @@ void CObjectVT::SetName(const char* name)
     m_pName = QXStrDup(name);
 }
 
+bool CObjectVT::LoadFromChunk(WadReader& wad, uint64_t record)
+{
+    Clear();
+    const int32_t words = g_wadVersion >= 9 ? 20 : g_wadVersion >= 6 ? 17 : 8;
+    int32_t word[20] = {};
+    for (int32_t i = 0; i < words; ++i)
+        if (!wad.I32(record + 4ull * uint32_t(i), word[i])) return false;
+    const char* name = nullptr;
+    if (!wad.Text(uint32_t(word[0]), name)) return false;
+    SetName(name);
+
+    m_SpriteIndex = word[1];
+    if (word[3]) m_Flags |= OBJECT_TYPE_SOLID;
+    if (!word[2]) m_Flags &= ~OBJECT_TYPE_VISIBLE;
+    if (word[5]) m_Flags |= OBJECT_TYPE_PERSISTENT;
+    m_Depth = word[4];
+    m_ParentIndex = word[6];
+    m_MaskIndex = word[7];
+
+    m_PhysicsShapePoints.clear();
+    m_UsesPhysics = false;
+    uint64_t at = record + 4ull * uint32_t(words);
+    if (g_wadVersion >= 6)
+    {
+        m_UsesPhysics = word[8] != 0;
+        m_PhysicsSensor = word[9] != 0;
+        m_PhysicsShape = word[10];
+        m_PhysicsDensity = FloatOfWord(word[11]);
+        m_PhysicsRestitution = FloatOfWord(word[12]);
+        m_PhysicsGroup = word[13];
+        m_PhysicsLinearDamping = FloatOfWord(word[14]);
+        m_PhysicsAngularDamping = FloatOfWord(word[15]);
+        const int32_t points = word[16];
+        if (g_wadVersion >= 9)
+        {
+            m_PhysicsFriction = FloatOfWord(word[17]);
+            m_PhysicsAwake = word[18] != 0;
+            m_PhysicsKinematic = word[19] != 0;
+        }
+        else
+        {
+            m_PhysicsFriction = 0.2f;
+            m_PhysicsAwake = true;
+            m_PhysicsKinematic = false;
+        }
+        if (points < 0) return wad.Fail("negative physics point count", record + 64);
+        if (!wad.CountFits(uint64_t(points), 8, at, wad.length)) return false;
+        m_PhysicsShapePoints.resize(2 * size_t(points));
+        for (int32_t i = 0; i < 2 * points; ++i)
+            wad.F32(at + 4ull * uint32_t(i), m_PhysicsShapePoints[size_t(i)]);
+        at += 8ull * uint32_t(points);
+    }
+
+    uint32_t types = 0;
+    if (!wad.U32(at, types) || !wad.CountFits(types, 4, at + 4, wad.length)) return false;
+    for (uint32_t type = 0; type < types; ++type)
+    {
+        uint32_t list = 0;
+        if (!wad.U32(at + 4 + 4ull * type, list)) return false;
+        if (list == 0) continue;
+        int32_t count = 0;
+        if (!wad.I32(list, count)) return false;
+        if (count <= 0) continue;
+        if (!wad.CountFits(uint32_t(count), 4, uint64_t(list) + 4, wad.length)) return false;
+        for (int32_t e = 0; e < count; ++e)
+        {
+            uint32_t eventRecord = 0, subtype = 0;
+            if (!wad.U32(uint64_t(list) + 4 + 4ull * uint32_t(e), eventRecord) ||
+                !wad.U32(eventRecord, subtype))
+                return false;
+            char what[160];
+            std::snprintf(what, sizeof what, "object %s event (%u, %d)", name, type, int32_t(subtype));
+            CEvent* event = CEvent::Make(m_ObjectIndex);
+            if (!event->LoadFromChunk(wad, uint64_t(eventRecord) + 4, what)) return false;
+            SetEvent(int32_t(type), int32_t(subtype), event);
+        }
+    }
+    return !wad.failed;
+}
+
+CEvent* CObjectVT::GetEventRecursive(int32_t type, int32_t subtype)
+{
+    // Integer keys are found by hash alone unless asked: two keys may share a hash.
+    CEvent** found = m_Events.FindCheckKey(Event_Key(type, subtype));
+    return found ? *found : nullptr;
+}
+
+bool CObjectVT::HasEventRecursive(int32_t type, int32_t subtype)
+{
+    return m_Events.FindCheckKey(Event_Key(type, subtype)) != nullptr;
+}
+
+CEvent* CObjectVT::GetEventDirect(int32_t type, int32_t subtype)
+{
+    CEvent* event = GetEventRecursive(type, subtype);
+    return event && event->m_OwnerObjectID == m_ObjectIndex ? event : nullptr;
+}
+
+void CObjectVT::SetEvent(int32_t type, int32_t subtype, CEvent* event)
+{
+    m_Events.Insert(Event_Key(type, subtype), event);
+}
+
+void CObjectVT::CopyParentEvents()
+{
+    int32_t steps = WalkLimit();
+    for (CObjectVT* ancestor = Object_GetType(m_ParentIndex); ancestor && m_ParentIndex >= 0 && steps-- > 0;
+         ancestor = ancestor->m_ParentIndex < 0 ? nullptr : Object_GetType(ancestor->m_ParentIndex))
+    {
+        if (ancestor == this) break;
+        ancestor->m_Events.ForEach(
+            [this](unsigned long long key, CEvent* event)
+            {
+                if (!m_Events.FindCheckKey(key)) m_Events.Insert(key, event);
+            });
+    }
+}
+
+void CObjectVT::ClearParentEvents()
+{
+    std::vector<unsigned long long> inherited;
+    m_Events.ForEach(
+        [&](unsigned long long key, CEvent* event)
+        {
+            if (event->m_OwnerObjectID != m_ObjectIndex) inherited.push_back(key);
+        });
+    for (unsigned long long key : inherited)
+        m_Events.DeleteCheckKey(key);
+}
+
+void CObjectVT::ExpandCollisionEvents()
+{
+    ExpandCollisionEvents(0);
+}
+
+void CObjectVT::ExpandCollisionEvents(int32_t depth)
+{
+    if (m_Flags & OBJECT_TYPE_COLLISIONS_EXPANDED) return;
+    if (depth > WalkLimit()) return; // the parent chain loops
+    if (m_pParent && !(m_pParent->m_Flags & OBJECT_TYPE_COLLISIONS_EXPANDED))
+        m_pParent->ExpandCollisionEvents(depth + 1);
+
+    std::vector<std::pair<CEvent*, CObjectVT*>> widen;
+    m_Events.ForEach(
+        [&](unsigned long long key, CEvent* event)
+        {
+            if (Event_KeyType(key) != EVENT_COLLISION) return;
+            CObjectVT* target = Object_GetType(Event_KeySubtype(key));
+            if (target && target->m_Children.m_numUsed > 0) widen.emplace_back(event, target);
+        });
+    for (const auto& [event, target] : widen)
+        AddEventForChildrenRecursively(event, target, EVENT_COLLISION, 0);
+
+    if (m_pParent && m_pParent != this)
+    {
+        m_pParent->m_Events.ForEach(
+            [this](unsigned long long key, CEvent* event)
+            {
+                if (Event_KeyType(key) != EVENT_COLLISION || !Object_GetType(Event_KeySubtype(key))) return;
+                if (!m_Events.FindCheckKey(key)) m_Events.Insert(key, event);
+            });
+    }
+    m_Flags |= OBJECT_TYPE_COLLISIONS_EXPANDED;
+}
+
+void CObjectVT::AddEventForChildrenRecursively(CEvent* event, CObjectVT* target, int32_t eventType)
+{
+    AddEventForChildrenRecursively(event, target, eventType, 0);
+}
+
+void CObjectVT::AddEventForChildrenRecursively(CEvent* event, CObjectVT* target, int32_t eventType,
+                                               int32_t depth)
+{
+    if (depth > WalkLimit()) return; // the hierarchy loops
+    target->m_Children.ForEach(
+        [&](int32_t, CObjectVT* child)
+        {
+            const unsigned long long key = Event_Key(eventType, child->m_ObjectIndex);
+            if (m_Events.FindCheckKey(key)) return; // a nearer event covers the child and its descendants
+            m_Events.Insert(key, event);
+            AddEventForChildrenRecursively(event, child, eventType, depth + 1);
+        });
+}
+
+void CObjectVT::SetInCollisionRecursive()
+{
+    // Each type is visited once: it carries 0x20 afterwards, so a loop ends too.
+    if (m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED)) return;
+    m_Flags |= OBJECT_TYPE_QUERIED;
+    m_Children.ForEach([](int32_t, CObjectVT* child) { child->SetInCollisionRecursive(); });
+}
+
 bool CObjectVT::IsDecendentOf(int32_t index) const
 {
-    // A parent chain that loops would walk forever: a chain longer than the table has a loop.
-    int32_t steps = g_ObjectHash ? g_ObjectHash->m_Count : 0;
+    int32_t steps = WalkLimit();
     for (const CObjectVT* type = this; type && steps-- >= 0;)
     {
         int32_t parent = type->m_ParentIndex;
@@ -118,14 +329,16 @@ bool CObjectVT::IsDecendentOf(int32_t index) const
 void CObjectVT::AddInstance(CInstance* instance)
 {
     m_Instances.Append(instance);
-    for (CObjectVT* type = this; type; type = type->m_pParent)
+    int32_t steps = WalkLimit();
+    for (CObjectVT* type = this; type && steps-- >= 0; type = type->m_pParent)
         type->m_InstancesRecursive.Append(instance);
 }
 
 void CObjectVT::RemoveInstance(CInstance* instance)
 {
     m_Instances.Remove(instance);
-    for (CObjectVT* type = this; type; type = type->m_pParent)
+    int32_t steps = WalkLimit();
+    for (CObjectVT* type = this; type && steps-- >= 0; type = type->m_pParent)
         type->m_InstancesRecursive.Remove(instance);
 }
 
@@ -133,20 +346,6 @@ void CObjectVT::ClearInstanceInfo()
 {
     m_Instances.Clear();
     m_InstancesRecursive.Clear();
-}
-
-void Object_Init()
-{
-    delete g_ObjectHash;
-    g_ObjectHash = new Hash<CObjectVT>(kObjectTableBuckets);
-    g_ObjectNumber = 0;
-}
-
-void FINALIZE_Object_Main()
-{
-    delete g_ObjectHash;
-    g_ObjectHash = nullptr;
-    g_ObjectNumber = 0;
 }
 
 // ---------------------------------------------------------------------------------------------

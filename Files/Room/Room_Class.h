@@ -18,6 +18,7 @@ struct RoomInstanceList
 class CRoom
 {
 public:
+    bool m_persistent = false; // the room is kept when left
     RoomInstanceList m_Active;
     RoomInstanceList m_Deactive;
     CPhysicsWorld* m_pPhysicsWorld = nullptr; // owned; null when the room has no physics

@@ -1,6 +1,7 @@
 // The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
 #include "Files/Base/Console.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/GameData.h"
@@ -44,7 +45,7 @@ ChunkRow g_ChunkTable[] = {
     {"SHDR", Chunk_Skip, Chunk_NotSupportedYet},
     {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
     {"TMLN", Chunk_Skip, Chunk_NotSupportedYet},
-    {"OBJT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"OBJT", Chunk_Skip, Object_Load},
     {"ACRV", Chunk_Skip, Chunk_NotSupportedYet},
     {"SEQN", Chunk_Skip, Chunk_NotSupportedYet},
     {"TAGS", Chunk_Skip, Chunk_NotSupportedYet},

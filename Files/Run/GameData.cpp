@@ -8,7 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
-#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Script/Script_Main.h"

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
@@ -14,7 +15,8 @@ PrepareStepRow g_PrepareSteps[] = {
     {"Script_Prepare() \n", "Script_Prepare", Script_Prepare, "Failed to compile the scripts.", true},
     {"TimeLine_Prepare() \n", "TimeLine_Prepare", nullptr, "Failed to compile the actions in the time lines.",
      true},
-    {"Object_Prepare() \n", "Object_Prepare", nullptr, "Failed to compile the actions in the objects.", true},
+    {"Object_Prepare() \n", "Object_Prepare", Object_Prepare, "Failed to compile the actions in the objects.",
+     true},
     // A failing room preparation shows the objects' text.
     {"Room_Prepare() \n", "Room_Prepare", nullptr, "Failed to compile the actions in the objects.", true},
     {"Sound_Prepare() \n", "Sound_Prepare", nullptr, "Failed to prepare the sounds.", true},

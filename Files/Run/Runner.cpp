@@ -11,18 +11,20 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Buffer/BufferTable.h"
-#include "Files/Code/Error.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Instance/Instance_Class.h"
+#include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Object/Object_Class.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
@@ -269,9 +271,9 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Room_Main", nullptr},
     {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
     {"FINALIZE_Run_Main", nullptr},
-    {"FINALIZE_Object_Lists", nullptr},
+    {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
     {"FINALIZE_Object_Main", FINALIZE_Object_Main},
-    {"FINALIZE_Object_Class", nullptr},
+    {"FINALIZE_Object_Class", FINALIZE_Object_Class},
     {"FINALIZE_Particle_Main", nullptr},
     {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
     {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
@@ -284,7 +286,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
     {"FINALIZE_Font_Main", nullptr},
     {"FINALIZE_Graphics_Text", nullptr},
-    {"FINALIZE_Event_Action", nullptr},
+    {"FINALIZE_Event_Action", FINALIZE_Event_Action},
     {"FINALIZE_Function_File", nullptr},
     {"FINALIZE_Timeline_Main", nullptr},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},

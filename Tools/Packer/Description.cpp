@@ -1,6 +1,7 @@
 // The JSON description of a data file.
 #include "Tools/Packer/Description.h"
 
+#include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Sprites.h"
 
 #include <json-c/json.h>
@@ -440,6 +441,142 @@ std::vector<uint32_t> ReadRowList(const Members& root, const char* key,
         out.push_back(RowOf(rows, names[i], ElementPath(root, key, i)));
     return out;
 }
+
+// Names of the event types, by number.
+const char* const kEventTypes[kPackEventTypes] = {"create",     "destroy", "alarm",   "step",    "collision",
+                                                  "keyboard",   "mouse",   "other",   "draw",    "keypress",
+                                                  "keyrelease", "trigger", "cleanup", "gesture", "precreate"};
+
+// The slot index of a named entry of a list of optional named entries.
+template <typename T>
+std::optional<int32_t> SlotOf(const std::vector<std::optional<T>>& slots, const std::string& name)
+{
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i] && slots[i]->name == name) return static_cast<int32_t>(i);
+    return std::nullopt;
+}
+
+// A reference by name to a sprite or an object: -1 when absent.
+template <typename T>
+int32_t NamedSlot(const Members& m, const char* key, const std::vector<std::optional<T>>& slots,
+                  const char* what)
+{
+    if (!m.Get(key)) return -1;
+    const std::string name = m.RequiredText(key);
+    const std::optional<int32_t> slot = SlotOf(slots, name);
+    if (!slot) throw DescriptionError(m.PathOf(key), std::string("unknown ") + what + " " + Quoted(name));
+    return *slot;
+}
+
+PackEvent ReadEvent(const Members& e, const std::map<std::string, uint32_t>& rows,
+                    const std::vector<std::optional<PackObject>>& objects)
+{
+    PackEvent event;
+    if (!e.Get("type")) throw DescriptionError(e.PathOf("type"), "missing");
+    event.type = Choice(e, "type", kEventTypes, 0);
+    if (event.type == 4)
+    {
+        if (e.Get("subtype"))
+            throw DescriptionError(e.PathOf("subtype"), "a collision event names its object with \"with\"");
+        if (!e.Get("with")) throw DescriptionError(e.PathOf("with"), "missing (the other object)");
+        event.subtype = NamedSlot(e, "with", objects, "object");
+    }
+    else
+    {
+        if (e.Get("with")) throw DescriptionError(e.PathOf("with"), "only for collision events");
+        e.Integer("subtype", event.subtype, 0, INT32_MAX);
+    }
+    json_object* code = e.Get("code");
+    if (code && !json_object_is_type(code, json_type_null))
+        event.row = static_cast<int32_t>(RowOf(rows, code, e.PathOf("code")));
+    return event;
+}
+
+// Objects are read in two passes: names first, so that parents and collision events may name
+// objects that come later in the list.
+std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
+                                                   const std::map<std::string, uint32_t>& rows,
+                                                   const std::vector<std::optional<PackSprite>>& sprites)
+{
+    std::vector<std::optional<PackObject>> objects;
+    const std::vector<json_object*> slots = Elements(root, "objects");
+    std::vector<std::optional<Members>> members;
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            objects.emplace_back();
+            members.emplace_back();
+            continue;
+        }
+        members.emplace_back(Members(slots[i], ElementPath(root, "objects", i),
+                                     {"name", "sprite", "visible", "solid", "depth", "persistent", "parent",
+                                      "mask", "physics", "events"}));
+        PackObject object;
+        object.name = members.back()->RequiredText("name");
+        if (object.name.empty()) throw DescriptionError(members.back()->PathOf("name"), "empty object name");
+        if (SlotOf(objects, object.name))
+            throw DescriptionError(members.back()->PathOf("name"),
+                                   "object " + Quoted(object.name) + " listed twice");
+        objects.push_back(object);
+    }
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (!members[i]) continue;
+        const Members& m = *members[i];
+        PackObject& object = *objects[i];
+        object.sprite = NamedSlot(m, "sprite", sprites, "sprite");
+        object.mask = NamedSlot(m, "mask", sprites, "sprite");
+        object.parent = NamedSlot(m, "parent", objects, "object");
+        m.Bool("visible", object.visible);
+        m.Bool("solid", object.solid);
+        m.Bool("persistent", object.persistent);
+        m.Integer("depth", object.depth, INT32_MIN, INT32_MAX);
+        if (json_object* physics = m.Get("physics"))
+        {
+            const Members p(physics, m.PathOf("physics"),
+                            {"sensor", "shape", "density", "restitution", "group", "linearDamping",
+                             "angularDamping", "friction", "awake", "kinematic", "points"});
+            object.usesPhysics = true;
+            p.Bool("sensor", object.sensor);
+            static const char* const kShapes[] = {"circle", "box", "shape"};
+            object.shape = Choice(p, "shape", kShapes, 1);
+            p.Number("density", object.density);
+            p.Number("restitution", object.restitution);
+            p.Integer("group", object.group, INT32_MIN, INT32_MAX);
+            p.Number("linearDamping", object.linearDamping);
+            p.Number("angularDamping", object.angularDamping);
+            p.Number("friction", object.friction);
+            p.Bool("awake", object.awake);
+            p.Bool("kinematic", object.kinematic);
+            const std::vector<json_object*> points = Elements(p, "points");
+            for (size_t k = 0; k < points.size(); ++k)
+            {
+                const std::string path = ElementPath(p, "points", k);
+                if (!json_object_is_type(points[k], json_type_array) ||
+                    json_object_array_length(points[k]) != 2)
+                    throw DescriptionError(path, "expected [x, y]");
+                float xy[2];
+                for (size_t c = 0; c < 2; ++c)
+                {
+                    json_object* value = json_object_array_get_idx(points[k], c);
+                    if (!json_object_is_type(value, json_type_int) &&
+                        !json_object_is_type(value, json_type_double))
+                        throw DescriptionError(path + "[" + std::to_string(c) + "]", "expected a number");
+                    xy[c] = static_cast<float>(json_object_get_double(value));
+                }
+                object.points.emplace_back(xy[0], xy[1]);
+            }
+        }
+        const std::vector<json_object*> events = Elements(m, "events");
+        for (size_t k = 0; k < events.size(); ++k)
+        {
+            const Members e(events[k], ElementPath(m, "events", k), {"type", "subtype", "with", "code"});
+            object.events.push_back(ReadEvent(e, rows, objects));
+        }
+    }
+    return objects;
+}
 } // namespace
 
 bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error,
@@ -474,8 +611,9 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
 
     try
     {
-        const Members m(root.get(), "$",
-                        {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites"});
+        const Members m(
+            root.get(), "$",
+            {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites", "objects"});
         const PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -498,6 +636,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const std::vector<uint32_t> globalInit = ReadRowList(m, "globalInit", rows);
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
         const std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
+        const std::vector<std::optional<PackObject>> objects = ReadObjects(m, rows, sprites);
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -506,6 +645,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_GameEndScripts(file, gameEnd);
         Pack_EmptyFunctions(file);
         if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
+        if (m.Get("objects")) Pack_Objects(file, objects, header.version);
     }
     catch (const DescriptionError& fault)
     {

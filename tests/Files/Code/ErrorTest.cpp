@@ -258,7 +258,7 @@ TEST_F(ErrorStruct, ContextOfTheRunningCode)
     };
     const Row rows[] = {
         {11, 0, 0, false, "ERROR in\naction number 1\nof <Unknown Event>\nfor object <undefined>:\n\n\nM"},
-        {3, 1, 2, false, "ERROR in\naction number 3\nof <Unknown Event>\nfor object <undefined>:\n\n\nM"},
+        {3, 1, 2, false, "ERROR in\naction number 3\nof  Step Event1\nfor object <undefined>:\n\n\nM"},
         {100000, 7, 0, false, "ERROR in\naction number 1\nat time step7\nof time line <undefined>:\n\n\nM"},
         {-2, -1, 0, false, "FATAL ERROR in Room Creation Code for room <undefined>\n\n\nM\n"},
         {-1, 0, 0, true, "FATAL ERROR in Fragment Shader compilation\n\nShaderName: sh_glow\n\n\nM\n"},

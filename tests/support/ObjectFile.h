@@ -1,0 +1,124 @@
+#pragma once
+// Object tables for tests: packer-built OBJT chunks loaded through the object loader, in an
+// object world with a running room, captured consoles and the fake compiled-code table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Event/Event_Main.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/WadReader.h"
+#include "Tools/Packer/Objects.h"
+#include "Tools/Packer/PackerTesting.h"
+#include "support/CaptureConsole.h"
+#include "support/ObjectWorld.h"
+#include "support/TraceCodeTable.h"
+
+using ObjectSlots = std::vector<std::optional<PackObject>>;
+
+inline PackObject Obj(const std::string& name, int32_t parent = -1, std::vector<PackEvent> events = {})
+{
+    PackObject object;
+    object.name = name;
+    object.parent = parent;
+    object.events = std::move(events);
+    return object;
+}
+
+inline PackEvent Ev(int32_t type, int32_t subtype, std::optional<int32_t> row)
+{
+    return PackEvent{type, subtype, row};
+}
+
+// A file holding the general header and `objects` as OBJT in the layout of `version`.
+inline std::vector<uint8_t> ObjectFile(const ObjectSlots& objects, int version)
+{
+    PackFile file;
+    Pack_Header(file, PackHeader{});
+    Pack_Objects(file, objects, version);
+    return file.Build();
+}
+
+// Loads the OBJT chunk of `bytes` into a new object table, as a file of `version`; `error`
+// receives the reader's fault.
+inline bool LoadObjectChunk(std::vector<uint8_t>& bytes, int version, std::string* error = nullptr)
+{
+    const int64_t payload = Pack_FindChunk(bytes, "OBJT");
+    EXPECT_GE(payload, 8);
+    WadChunk chunk{};
+    std::memcpy(chunk.tag, "OBJT", 5);
+    std::memcpy(&chunk.tagValue, "OBJT", 4);
+    chunk.offset = uint64_t(payload - 8);
+    chunk.payload = uint64_t(payload);
+    std::memcpy(&chunk.length, bytes.data() + payload - 4, 4);
+    chunk.data = bytes.data() + payload;
+    WadReader wad(bytes.data(), bytes.size());
+    wad.Enter(chunk);
+    g_wadVersion = version;
+    Object_Init();
+    const bool loaded = Object_Load(wad, chunk);
+    if (error) *error = wad.error;
+    return loaded;
+}
+
+inline bool LoadObjects(const ObjectSlots& objects, int version = 17, std::string* error = nullptr)
+{
+    std::vector<uint8_t> bytes = ObjectFile(objects, version);
+    return LoadObjectChunk(bytes, version, error);
+}
+
+// An object world with the fake code table bound, a running room and the consoles captured.
+class ObjectFileWorld : public ObjectWorld
+{
+protected:
+    void SetUp() override
+    {
+        ObjectWorld::SetUp();
+        m_saved[0] = init_csol;
+        m_saved[1] = rel_csol;
+        init_csol = &startup;
+        rel_csol = &release;
+        Run_Room = new CRoom();
+        New_Room = -1;
+        Code_Error_Occured = false;
+    }
+    void TearDown() override
+    {
+        delete Run_Room;
+        Run_Room = nullptr;
+        New_Room = -1;
+        g_InstanceChangeArray.Clear();
+        g_InstanceActivateDeactive.Clear();
+        ObjectWorld::TearDown();
+        FINALIZE_Object_Lists();
+        FINALIZE_Object_Main();
+        g_wadVersion = 0;
+        init_csol = m_saved[0];
+        rel_csol = m_saved[1];
+    }
+
+    // A new instance of `objectIndex` in the running room.
+    static CInstance* Spawn(int32_t objectIndex, int32_t id, float depth = 0)
+    {
+        auto* instance = new CInstance(0, 0, id, objectIndex, true);
+        instance->m_depth = depth;
+        Run_Room->AddInstance(instance);
+        return instance;
+    }
+
+    CaptureConsole startup, release;
+    TraceCodeTable table;
+
+private:
+    tagIConsole* m_saved[2] = {};
+};
