@@ -31,6 +31,8 @@ bool Holds(const RoomInstanceList& list, const CInstance* instance)
 }
 } // namespace
 
+CRoom::CRoom() {}
+
 CRoom::~CRoom()
 {
     ClearInstances();
