@@ -406,16 +406,18 @@ CInstance* WithObjIterator::operator*()
     }
     if (m_state == kChangedList)
     {
-        for (; m_index < g_InstanceChangeArray.m_Count; ++m_index)
-            if (g_InstanceChangeArray.m_pItems[m_index]->m_ObjectIndex == m_target)
+        for (; m_index < g_InstanceChangeArray.m_Used; ++m_index)
+            if (g_InstanceChangeArray.m_pItems[m_index] &&
+                g_InstanceChangeArray.m_pItems[m_index]->m_ObjectIndex == m_target)
                 return g_InstanceChangeArray.m_pItems[m_index];
         m_state = kActivationList;
         m_index = 0;
     }
     if (m_state == kActivationList)
     {
-        for (; m_index < g_InstanceActivateDeactive.m_Count; ++m_index)
-            if (g_InstanceActivateDeactive.m_pItems[m_index]->m_ObjectIndex == m_target)
+        for (; m_index < g_InstanceActivateDeactive.m_Used; ++m_index)
+            if (g_InstanceActivateDeactive.m_pItems[m_index] &&
+                g_InstanceActivateDeactive.m_pItems[m_index]->m_ObjectIndex == m_target)
                 return g_InstanceActivateDeactive.m_pItems[m_index];
         m_state = kDeactivatedList;
         m_index = 0;

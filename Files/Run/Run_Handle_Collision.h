@@ -15,7 +15,9 @@ struct CollisionHooks
     void (*remove)(CInstance* instance) = nullptr;
     void (*update)(CInstance* instance, tagQXRECT& oldBox) = nullptr;
     void (*insert)(CInstance* instance) = nullptr;
-    void (*rebuildTree)(bool destroyFirst) = nullptr;
+    void (*rebuildTree)(bool clearQueriedFlags) = nullptr;
+    void (*destroyTree)() = nullptr;
+    bool (*treeExists)() = nullptr;
     void (*clean)() = nullptr;
     void (*handleCollision)() = nullptr;
 };
@@ -46,10 +48,21 @@ inline void CollisionInsert(CInstance* instance)
 {
     if (g_CollisionHooks.insert) g_CollisionHooks.insert(instance);
 }
-// Builds the tree again from the running room's instances; `destroyFirst` drops the old tree.
-inline void RebuildTree(bool destroyFirst)
+// Throws the tree away and builds it again from the running room's instances;
+// `clearQueriedFlags` first clears flag 0x20 on every object type.
+inline void RebuildTree(bool clearQueriedFlags)
 {
-    if (g_CollisionHooks.rebuildTree) g_CollisionHooks.rebuildTree(destroyFirst);
+    if (g_CollisionHooks.rebuildTree) g_CollisionHooks.rebuildTree(clearQueriedFlags);
+}
+// Throws the tree away without building another (before many instances go at once).
+inline void CollisionDestroyTree()
+{
+    if (g_CollisionHooks.destroyTree) g_CollisionHooks.destroyTree();
+}
+// Whether a tree exists (false until the tree module installs its hooks).
+inline bool CollisionTreeExists()
+{
+    return g_CollisionHooks.treeExists && g_CollisionHooks.treeExists();
 }
 // Drops the tree and the tracking lists.
 inline void CleanCollisions()
