@@ -26,6 +26,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/RomDisk.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
 #include "Files/Run/GameData.h"
@@ -268,7 +269,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Code_Main", FINALIZE_Code_Main},
     {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
     {"FINALIZE_Motion_Grid", nullptr},
-    {"FINALIZE_Room_Main", nullptr},
+    {"FINALIZE_Room_Main", FINALIZE_Room_Main},
     {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
     {"FINALIZE_Run_Main", nullptr},
     {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
