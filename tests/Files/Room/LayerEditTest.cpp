@@ -164,9 +164,11 @@ TEST_F(LayerEdit, ASpriteGoesAfterTheLeadingActiveInstances)
     CLayerManager::AddNewElement(room, layer, Sprite(9), true);
     CInstance* i2 = room->AddInstance(0, 0, layer, 0);
     CInstance* i1 = room->AddInstance(0, 0, layer, 0);
-    ASSERT_EQ(Elements(layer), "I" + std::to_string(i1->m_ID % 100) + " I" + std::to_string(i2->m_ID % 100) + " E9");
+    ASSERT_EQ(Elements(layer),
+              "I" + std::to_string(i1->m_ID % 100) + " I" + std::to_string(i2->m_ID % 100) + " E9");
     CLayerManager::AddNewElement(room, layer, Sprite(7), true);
-    EXPECT_EQ(Elements(layer), "I" + std::to_string(i1->m_ID % 100) + " I" + std::to_string(i2->m_ID % 100) + " E7 E9");
+    EXPECT_EQ(Elements(layer),
+              "I" + std::to_string(i1->m_ID % 100) + " I" + std::to_string(i2->m_ID % 100) + " E7 E9");
 }
 
 TEST_F(LayerEdit, MovingAnInstanceElementKeepsTheDepth)

@@ -36,7 +36,8 @@ TEST_F(LayerBasics, IdsStartAtZeroForElementsAndAboveTheFileForLayers)
     CRoom* room = Running({InstanceLayer("a", 3, 0, {}), assets});
     EXPECT_EQ(CLayerManager::m_LayerIDWatermark, 42);
     CLayer* layer = CLayerManager::GetLayerFromID(room, 42);
-    EXPECT_EQ(InstanceIds(layer), (std::vector<int32_t>{-1 - 0, -1 - 1})) << "the template's elements are 0 and 1";
+    EXPECT_EQ(InstanceIds(layer), (std::vector<int32_t>{-1 - 0, -1 - 1}))
+        << "the template's elements are 0 and 1";
     EXPECT_EQ(CLayerManager::AddLayer(room, 0, nullptr)->m_id, 43);
     EXPECT_EQ(CLayerManager::AddDynamicLayer(room, 0)->m_id, 44);
     EXPECT_EQ(CLayerManager::AddNewElement(room, layer, CLayerManager::GetNewSpriteElement(), false), 2);
@@ -122,7 +123,8 @@ TEST_F(LayerBasics, ElementLookupsForgetRemovedAndNamelessElements)
     CLayerSpriteElement* named = CLayerManager::GetNewSpriteElement();
     named->m_pName = "Flower";
     const int32_t namedId = CLayerManager::AddNewElement(room, layer, named, true);
-    const int32_t plainId = CLayerManager::AddNewElement(room, layer, CLayerManager::GetNewSpriteElement(), true);
+    const int32_t plainId =
+        CLayerManager::AddNewElement(room, layer, CLayerManager::GetNewSpriteElement(), true);
     CLayer* found = nullptr;
     EXPECT_EQ(CLayerManager::GetElementFromID(room, plainId, &found)->m_id, plainId);
     EXPECT_EQ(found, layer);

@@ -97,7 +97,8 @@ TEST_F(RoomInstances, ManyMarkedInstancesDropTheTreeOnce)
 
 TEST_F(RoomInstances, SkippedPlacementsCreateNothing)
 {
-    ASSERT_TRUE(Load({Obj("obj")}, {OneLayerRoom({Placed(0, 100001), Placed(-1, 100002), Placed(0, 100003)})}));
+    ASSERT_TRUE(
+        Load({Obj("obj")}, {OneLayerRoom({Placed(0, 100001), Placed(-1, 100002), Placed(0, 100003)})}));
     auto* carried = new CInstance(0, 0, 100003, 0, false);
     CInstance* list[] = {carried};
     persinst = list;
@@ -105,7 +106,8 @@ TEST_F(RoomInstances, SkippedPlacementsCreateNothing)
     CRoom* room = Start(0);
     persinst = nullptr;
     persnumb = 0;
-    EXPECT_EQ(std::vector<int32_t>(room->m_CreatedIds.m_pItems, room->m_CreatedIds.m_pItems + room->m_CreatedIds.m_Count),
+    EXPECT_EQ(std::vector<int32_t>(room->m_CreatedIds.m_pItems,
+                                   room->m_CreatedIds.m_pItems + room->m_CreatedIds.m_Count),
               (std::vector<int32_t>{100001}));
     EXPECT_EQ(ActiveIds(room), (std::vector<int32_t>{100001}));
     delete carried;
@@ -113,7 +115,8 @@ TEST_F(RoomInstances, SkippedPlacementsCreateNothing)
 
 TEST_F(RoomInstances, ActivationMovesInstancesBetweenListsAndLayerEnds)
 {
-    ASSERT_TRUE(Load({Obj("obj")}, {OneLayerRoom({Placed(0, 100001), Placed(0, 100002), Placed(0, 100003)})}));
+    ASSERT_TRUE(
+        Load({Obj("obj")}, {OneLayerRoom({Placed(0, 100001), Placed(0, 100002), Placed(0, 100003)})}));
     CRoom* room = Start(0);
     CLayer* layer = CLayerManager::GetLayerFromID(room, 1);
     EXPECT_EQ(InstanceIds(layer), (std::vector<int32_t>{100001, 100002, 100003}));
@@ -138,8 +141,9 @@ TEST_F(RoomInstances, ActivationMovesInstancesBetweenListsAndLayerEnds)
 TEST_F(RoomInstances, CleanUpRunsForPersistentInstancesAndForPlainOnesWhenTheRoomGoes)
 {
     constexpr int32_t kCleanUpRow = 5;
-    ASSERT_TRUE(Load({Obj("obj", -1, {Ev(12, 0, kCleanUpRow)})},
-                     {OneLayerRoom({Placed(0, 100001), Placed(0, 100002), Placed(0, 100003), Placed(0, 100004)})}));
+    ASSERT_TRUE(
+        Load({Obj("obj", -1, {Ev(12, 0, kCleanUpRow)})},
+             {OneLayerRoom({Placed(0, 100001), Placed(0, 100002), Placed(0, 100003), Placed(0, 100004)})}));
     CRoom* room = Start(0);
     CInstance::Find(100001)->m_InstFlags |= INSTANCE_PERSISTENT;
     CInstance::Find(100003)->m_InstFlags |= INSTANCE_MARKED;
