@@ -238,6 +238,17 @@ int32_t CLayerManager::AddNewElementAtDepth(CRoom* room, int32_t depth, CLayerEl
 
 void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd)
 {
+    LinkElement(layer, element, atEnd);
+    room->m_ElementLookup.Insert(element->m_id, element);
+    if (element->m_type == LAYER_ELEMENT_INSTANCE)
+    {
+        auto* holder = static_cast<CLayerInstanceElement*>(element);
+        room->m_InstanceElementLookup.Insert(holder->m_instanceID, holder);
+    }
+}
+
+void CLayerManager::LinkElement(CLayer* layer, CLayerElementBase* element, bool atEnd)
+{
     LinkedList<CLayerElementBase>& elements = layer->m_elements;
     if (atEnd)
     {
@@ -256,12 +267,6 @@ void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementB
         elements.InsertAfter(after, element);
     }
     element->m_layer = layer;
-    room->m_ElementLookup.Insert(element->m_id, element);
-    if (element->m_type == LAYER_ELEMENT_INSTANCE)
-    {
-        auto* holder = static_cast<CLayerInstanceElement*>(element);
-        room->m_InstanceElementLookup.Insert(holder->m_instanceID, holder);
-    }
 }
 
 void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
