@@ -27,7 +27,7 @@ int32_t WholeDepth(float depth)
 
 CLayerInstanceElement* ElementOf(CRoom* room, int32_t instanceId)
 {
-    CLayerInstanceElement** found = room->m_InstanceElementLookup.Find(instanceId);
+    CLayerInstanceElement** found = room->m_InstanceElementLookup.FindCheckKey(instanceId);
     return found ? *found : nullptr;
 }
 } // namespace
@@ -144,8 +144,8 @@ void CLayerManager::RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, i
                          layer->m_id);
         return;
     }
-    room->m_ElementLookup.Delete(element->m_id);
-    room->m_InstanceElementLookup.Delete(instanceId);
+    room->m_ElementLookup.DeleteCheckKey(element->m_id);
+    room->m_InstanceElementLookup.DeleteCheckKey(instanceId);
     layer->m_elements.Unlink(element);
     if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
     ReturnElementToPool(element);
@@ -191,7 +191,7 @@ void CLayerManager::MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElemen
     // once, which the pool answers with that same element: so the element is kept, and the
     // instance element lookup, which would lose and regain the same entry, is not touched. The
     // element still gets a new id.
-    room->m_ElementLookup.Delete(element->m_id);
+    room->m_ElementLookup.DeleteCheckKey(element->m_id);
     layer->m_elements.Unlink(element);
     if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
     instance->m_InstFlags &= ~INSTANCE_ON_LAYER;

@@ -487,7 +487,7 @@ void CLayerManager::DestroyScriptInstance()
 CLayer* CLayerManager::GetLayerFromID(CRoom* room, int32_t id)
 {
     if (!room) return nullptr;
-    CLayer** layer = room->m_LayerLookup.Find(id);
+    CLayer** layer = room->m_LayerLookup.FindCheckKey(id);
     return layer ? *layer : nullptr;
 }
 
@@ -504,7 +504,7 @@ CLayerElementBase* CLayerManager::GetElementFromID(CRoom* room, int32_t id, CLay
     CLayerElementBase* element = room->m_pLastElementLookedUp;
     if (!element || element->m_id != id)
     {
-        CLayerElementBase** found = room->m_ElementLookup.Find(id);
+        CLayerElementBase** found = room->m_ElementLookup.FindCheckKey(id);
         if (!found) return nullptr;
         element = *found;
         room->m_pLastElementLookedUp = element;

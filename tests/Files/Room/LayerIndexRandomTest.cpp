@@ -176,7 +176,7 @@ void ChangeDepthAsWritten(CRoom* room, CInstance* instance)
     if (std::fabs(instance->m_depth - float(layer->m_depth)) < 20.0f && layer->m_dynamic &&
         layer->m_elements.m_Count == 1)
     {
-        if (layer->m_elements.m_pFirst == *room->m_InstanceElementLookup.Find(instance->m_ID))
+        if (layer->m_elements.m_pFirst == *room->m_InstanceElementLookup.FindCheckKey(instance->m_ID))
             CLayerManager::ChangeLayerDepth(room, layer, depth, true);
         return;
     }
@@ -234,7 +234,7 @@ TEST_F(LayerIndexRandom, InstancesFollowingTheirDepthMatchTheStepsAsWritten)
                     ++place;
                 snapshot.elements.emplace_back(e->m_id, place);
                 ASSERT_EQ(CLayerManager::GetElementFromID(room, e->m_id), e);
-                ASSERT_EQ(*room->m_InstanceElementLookup.Find(id), e);
+                ASSERT_EQ(*room->m_InstanceElementLookup.FindCheckKey(id), e);
             }
             runs[run].push_back(snapshot);
         }
