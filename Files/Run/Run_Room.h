@@ -51,6 +51,9 @@ void StartRoom(int32_t room, bool gameStart);
 void EndRoom(bool gameEnd);
 // EndRoom(false), then StartRoom(room, false).
 void SwitchRoom(int32_t room);
+// Goes to the room New_Room names. A request naming no room of the room table stops the game
+// (New_Room becomes -400) with a line on the debug console instead.
+void Run_GoToRequestedRoom();
 // Ends the game: the last room end with Game End, every run-time room deleted.
 void Run_EndGame();
 // Clears the room-change request and input, then loads the saved game named by Load_GameName.
