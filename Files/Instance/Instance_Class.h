@@ -237,11 +237,12 @@ public:
     void ThreadFree(bool keepSmallHash, GCContext* context) override;
     void PreFree() override;
 
+    // Sets or clears INSTANCE_PLAIN_DRAW from the scale, angle, blend and alpha.
+    void UpdatePlainDraw();
+
 private:
     // Marks the box out of date and tells the collision tracking.
     void MarkBoxDirty();
-    // Sets or clears INSTANCE_PLAIN_DRAW from the scale, angle, blend and alpha.
-    void UpdatePlainDraw();
     // The type's solid, visible and persistent defaults with the collision-tracking rule.
     void TakeTypeFlags(const CObjectVT* type);
     // Destroys the physics body in the room's world (deletes it when there is none).

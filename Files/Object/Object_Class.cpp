@@ -467,3 +467,17 @@ void WithObjIterator::Next()
         break;
     }
 }
+
+void Object_InheritCollisionFlag(CObjectVT* type)
+{
+    constexpr uint32_t kCollides = OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED;
+    if (!type || (type->m_Flags & kCollides)) return;
+    // Bounded by the number of types, so a damaged parent chain cannot loop.
+    int32_t steps = g_ObjectHash ? g_ObjectHash->m_Count : 0;
+    for (const CObjectVT* ancestor = type->m_pParent; ancestor && steps-- > 0; ancestor = ancestor->m_pParent)
+    {
+        if (!(ancestor->m_Flags & kCollides)) continue;
+        type->m_Flags |= OBJECT_TYPE_QUERIED;
+        return;
+    }
+}

@@ -204,18 +204,42 @@ public:
     void Debug();
 
     // Inserts by depth: after the last instance whose sorted depth is at most the instance's
-    // depth (walking from the end), first when there is none or the depth is not a number.
+    // depth (walking from the end), first when there is none or the depth is not a number. The
+    // sorted depth becomes the depth; the count grows by 1.
     void InsertActiveByDepth(CInstance* instance);
+    // The layer, element and instance element lookups emptied (their bucket counts kept), the
+    // element cache cleared.
+    void EmptyLayerLookups();
+    // Unlinks an instance of the active list (count - 1); it stays everywhere else.
+    void UnlinkActive(CInstance* instance);
 
 private:
+    bool LoadRecord(WadReader& wad, uint64_t record);
+    bool LoadBackgrounds(WadReader& wad, uint32_t list);
+    bool LoadViews(WadReader& wad, uint32_t list);
+    bool LoadStoredInstances(WadReader& wad, uint64_t record, uint32_t list);
+    bool LoadStoredTiles(WadReader& wad, uint32_t list);
+    bool LoadLayersAndSequences(WadReader& wad, uint32_t flags, uint32_t layers, uint32_t sequences);
+    // The three lookups made afresh, empty, with 128 buckets.
+    void RemakeLookups();
+    void TakeOut(CInstance* instance);
     void EndInstance(CInstance* instance);
     void ResetSettings();
     void CreateInstancesFromStorage();
-    void CreateTilesFromStorage();
+    void CreateTilesFromStorage(const RoomRecordList* list);
+    void CopyLiveTiles(const CRoom* source);
     void CopyLiveInstances(CRoom* source);
     void MakePhysicsWorld();
-    bool m_ownsWADRoom = false; // m_pWADRoom is a heap block of this room
+    // Whether the placement record and the stored lists are blocks of this room (a template's
+    // copy shares its source's).
+    bool m_ownsWADRoom = false;
+    bool m_ownsStorageInstances = false;
+    bool m_ownsStorageTiles = false;
+    bool m_ownsCode = false; // m_code was made by this template
 };
+
+// A live tile from a 48-byte legacy tile record.
+void RTile_FromRecord(RTile& tile, const uint8_t* record);
 
 // The running room, null before the first room starts.
 extern CRoom* Run_Room;

@@ -20,6 +20,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -165,10 +166,12 @@ template <typename T> struct LinkedList
 // A pool of free objects of one class: a list of them (policy 3) and a grow count. Taking from an
 // empty pool makes grow-count new objects first, then doubles the grow count; returned objects
 // go to the front, so the object returned last is taken next. Objects are engine-heap blocks,
-// constructed with their pooled values.
+// constructed with their pooled values; the free list links them through their own links (the
+// element head's, for element kinds).
 template <typename T> struct ObjectPool
 {
-    LinkedList<T> m_Free;
+    using Link = std::remove_pointer_t<decltype(T::m_pNext)>;
+    LinkedList<Link> m_Free;
     int32_t m_GrowCount = 0; // 0 until built
     int32_t m_Made = 0;      // objects this pool ever made
 
@@ -192,21 +195,22 @@ template <typename T> struct ObjectPool
             Make(m_GrowCount);
             m_GrowCount *= 2;
         }
-        T* item = m_Free.m_pFirst;
+        T* item = static_cast<T*>(m_Free.m_pFirst);
         m_Free.Unlink(item);
         return item;
     }
     // Gives its pooled values back to `item` (the caller has released what it owned) and puts
     // it at the front of the free list.
-    void ReturnToPool(T* item)
-    {
-        new (item) T();
-        m_Free.PushFront(item);
-    }
+    void ReturnToPool(T* item) { m_Free.PushFront(new (item) T()); }
     // Frees every pooled object; the pool counts as not built.
     void FreeAll()
     {
-        m_Free.Clear();
+        while (Link* item = m_Free.m_pFirst)
+        {
+            m_Free.Unlink(item);
+            static_cast<T*>(item)->~T();
+            MemoryManager::Free(item);
+        }
         m_GrowCount = 0;
     }
 
@@ -484,15 +488,20 @@ public:
     static CLayerParticleElement* GetNewParticleElement();
     static CLayerTileElement* GetNewTileElement();
     static CLayerSequenceElement* GetNewSequenceElement();
+    static CLayer* GetNewLayer();
     // A slab list of (n + 31) / 32 slabs from the slab pool (empty for n <= 0), in the order
     // taken.
     static LinkedList<CTileSlab> GetTilesFromPool(int32_t n);
+    // Returns every slab of the list to the slab pool, leaving the list empty.
+    static void ReturnSlabs(LinkedList<CTileSlab>& slabs);
     // The next run-time layer id (above the watermark) and the next element id.
     static int32_t NextLayerID();
     static int32_t NextElementID();
     static void SetLayerIndexWatermark(int32_t id);
     // The script instance, made when missing (id 0, the dummy object, on no type's list).
     static CInstance* GetScriptInstance();
+    // Destroys the script instance and forgets it.
+    static void DestroyScriptInstance();
 
     // Lookups. All give null for a null room, layer or text and for an absent id or name.
     static CLayer* GetLayerFromID(CRoom* room, int32_t id);
@@ -536,6 +545,8 @@ public:
     static CLayer* AddLayer(CRoom* room, int32_t depth, const char* name);
     static CLayer* AddDynamicLayer(CRoom* room, int32_t depth);
     static void InsertLayerIntoActiveList(CRoom* room, CLayer* layer);
+    // The old name is freed unless it lies in the data file; the new one is a heap copy (none for
+    // null). `room` (may be null) is the room whose name index holds the layer.
     static void RenameLayer(CRoom* room, CLayer* layer, const char* name);
     // Removes the layer of `id`: its elements (instances on it destroyed), then the layer.
     static void RemoveLayer(CRoom* room, int32_t id);
@@ -584,8 +595,15 @@ private:
     // room's lookups are not touched.
     static void ReleaseElement(CRoom* room, CLayerElementBase* element, bool destroyInstance);
     static void ReturnElementToPool(CLayerElementBase* element);
+    // Runs ~CLayer and returns the layer to its pool.
     static void ReturnLayerToPool(CLayer* layer);
+    // Links the layer in front of `before` (the end for null) and enters it in the layer lookup
+    // and the room's index; the unlink takes it out of the list and the index only.
     static void LinkLayer(CRoom* room, CLayer* layer, CLayer* before);
     static void UnlinkLayer(CRoom* room, CLayer* layer);
+    // Appends the elements of `from` (already out of the list) to `into` and returns `from` to
+    // its pool.
     static void MergeLayers(CRoom* room, CLayer* from, CLayer* into);
+    // The element of `instanceId` leaves `layer`; `instance` (may be null) is taken off it.
+    static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId, CInstance* instance);
 };

@@ -24,8 +24,6 @@ extern float g_GUI_Xoffset, g_GUI_Yoffset; // 2^31: no offset set
 extern float g_GUI_X_Scale, g_GUI_Y_Scale; // 1.0
 extern bool g_InGUI_Zone;
 
-// The cursor's sub-image counter, advanced once per step; reset by FINALIZE_Room_Main.
-extern float Cursor_Subimage;
 
 // Empties the room table, the names and the order, and resets the display and GUI settings.
 void Room_Init();
