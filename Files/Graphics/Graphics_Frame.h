@@ -28,6 +28,8 @@ extern NullRendererRecord g_NullRenderer;
 // The swap interval the frame loop asks the next present to use (display refreshes per frame).
 extern int32_t g_SyncInterval;
 
+// Shuts the renderer down (every camera goes).
+void GR_D3D_End();
 void GR_D3D_Start_Frame();
 // Ends the frame; it is shown only when `present` is true.
 void GR_D3D_Finish_Frame(bool present);

@@ -32,7 +32,8 @@ int64_t NextCreateCounter()
 
 bool SkippedByWalk(const CInstance* instance, int64_t created)
 {
-    return (instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED)) || instance->m_CreateCounter > created;
+    return (instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED)) ||
+           instance->m_CreateCounter > created;
 }
 
 // Calls `handle` for the instances of every type listed for (type, subtype), type by type, each
@@ -224,7 +225,8 @@ bool OnViewBoundary(const Extent& extent, const ViewQuad& quad)
     if (box.right < quad.left || box.left > quad.right || box.bottom < quad.top || box.top > quad.bottom)
         return false;
     if (!quad.HasQuadTest())
-        return !(quad.left < box.left && box.right < quad.right && quad.top < box.top && box.bottom < quad.bottom);
+        return !(quad.left < box.left && box.right < quad.right && quad.top < box.top &&
+                 box.bottom < quad.bottom);
     float px[4], py[4];
     BoxCorners(box, px, py);
     return !quad.AllBeyondOneEdge(px, py) && !quad.AllInside(px, py);
@@ -248,8 +250,9 @@ bool OnRoomBoundary(const Extent& extent, float width, float height)
 int32_t MakeProgressMap(const HTTP_REQ_CONTEXT* request)
 {
     return CreateDsMap(5, "id", double(request->m_id), nullptr, "status", 1.0, nullptr, "url", 0.0,
-                       request->m_pURL ? request->m_pURL : "", "contentLength", double(request->m_expectedLength),
-                       nullptr, "sizeDownloaded", double(request->m_received), nullptr);
+                       request->m_pURL ? request->m_pURL : "", "contentLength",
+                       double(request->m_expectedLength), nullptr, "sizeDownloaded",
+                       double(request->m_received), nullptr);
 }
 
 // Destroys map `id` when it is still the map `serial` names: an event may have destroyed it and
@@ -462,11 +465,10 @@ void HandleWebEvent(int32_t subtype)
 {
     if (subtype < EVENT_OTHER_WEB_IMAGE_LOAD || subtype > 75 || subtype == 65) return;
     g_SequenceManager.PerformInstanceEvents(Run_Room, EVENT_OTHER, subtype);
-    ForEachListed(EVENT_OTHER, subtype, NextCreateCounter(),
-                  [subtype](CInstance* instance) {
-                      Perform_Event_Object_ASync(instance, instance, instance->m_ObjectIndex, EVENT_OTHER,
-                                                 subtype);
-                  });
+    ForEachListed(
+        EVENT_OTHER, subtype, NextCreateCounter(),
+        [subtype](CInstance* instance)
+        { Perform_Event_Object_ASync(instance, instance, instance->m_ObjectIndex, EVENT_OTHER, subtype); });
 }
 
 int32_t HttpCreateUpdateMap(HTTP_REQ_CONTEXT* request, void*, int32_t* mapOut)
@@ -484,7 +486,8 @@ void HandleTimeLine()
     for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next)
     {
         next = instance->m_pNext;
-        if (SkippedByWalk(instance, created) || !(instance->m_InstFlags & INSTANCE_TIMELINE_RUNNING)) continue;
+        if (SkippedByWalk(instance, created) || !(instance->m_InstFlags & INSTANCE_TIMELINE_RUNNING))
+            continue;
         CInstancePathAndTimeline* record = instance->m_pPathAndTimeline;
         if (!record || record->m_timelineIndex < 0) continue;
         const CTimeLine* timeline = TimeLine_Data(record->m_timelineIndex);

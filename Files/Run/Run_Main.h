@@ -16,23 +16,23 @@ constexpr int32_t ROOM_LOAD_GAME = -300;
 constexpr int32_t ROOM_STOP = -400;
 
 // Timing state of the frame.
-extern int64_t curtime;            // time at the start of the frame
-extern int64_t lasttime;           // time at the end of the last wait
-extern int64_t diff;               // curtime - lasttime
-extern int64_t slp;                // time waited this frame
-extern int64_t lastfpstime;        // start of the current counting second
-extern int32_t newfps;             // frames counted in the current second
-extern int32_t Fps;                // frames counted in the last whole second (fps)
-extern int32_t g_RoomSpeed;        // target speed of the current frame, frames per second
-extern int64_t g_KSC_LastTime;     // time at the start of the last step
-extern int64_t g_KSC_DeltaTime;    // time between the starts of the last two steps
-extern int64_t g_GlobalGameFrame;  // frames run
-extern uint8_t g_Sync;             // vertical synchronisation requested (swap interval)
-extern bool g_ForceSleepTiming;    // pace by waiting only
-extern bool g_UseSleepTiming;      // pace by waiting only (display_set_timing_method)
-extern float g_DisplayRefresh;     // refresh rate of the display, hertz
-extern int32_t g_DoReset;          // renderer reset request: 2+ partial resets counting down, 1 full
-extern bool g_DoResizeEvent;       // raise the window-resize draw event at the next step
+extern int64_t curtime;           // time at the start of the frame
+extern int64_t lasttime;          // time at the end of the last wait
+extern int64_t diff;              // curtime - lasttime
+extern int64_t slp;               // time waited this frame
+extern int64_t lastfpstime;       // start of the current counting second
+extern int32_t newfps;            // frames counted in the current second
+extern int32_t Fps;               // frames counted in the last whole second (fps)
+extern int32_t g_RoomSpeed;       // target speed of the current frame, frames per second
+extern int64_t g_KSC_LastTime;    // time at the start of the last step
+extern int64_t g_KSC_DeltaTime;   // time between the starts of the last two steps
+extern int64_t g_GlobalGameFrame; // frames run
+extern uint8_t g_Sync;            // vertical synchronisation requested (swap interval)
+extern bool g_ForceSleepTiming;   // pace by waiting only
+extern bool g_UseSleepTiming;     // pace by waiting only (display_set_timing_method)
+extern float g_DisplayRefresh;    // refresh rate of the display, hertz
+extern int32_t g_DoReset;         // renderer reset request: 2+ partial resets counting down, 1 full
+extern bool g_DoResizeEvent;      // raise the window-resize draw event at the next step
 
 // One frame. Returns the speed for the next frame: the game timer's frames per second in the
 // newer layout, else the running room's speed (60 without a room); 60 when the game stopped in

@@ -14,6 +14,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Extension/Extension_Main.h"
@@ -65,8 +66,6 @@ int32_t Cursor_Sprite = -1;
 int32_t Cursor_Subimage = 0;
 bool Draw_Automatic = true;
 int32_t g_ApplicationSurface = kNoApplicationSurface;
-int32_t g_ApplicationWidth = -1;
-int32_t g_ApplicationHeight = -1;
 bool g_Application_Surface_Autodraw = true;
 int32_t g_NewApplicationWidth = -1;
 int32_t g_NewApplicationHeight = -1;
@@ -133,7 +132,6 @@ void FreeCarried()
     persinstlayernames = nullptr;
     persinstcapacity = 0;
 }
-} // namespace
 
 // Appends a carried instance with a copy of its layer name (null for none); both arrays grow to
 // the count plus 6 when full.
@@ -256,7 +254,8 @@ void BringCarriedInstances()
         if (g_isTarn)
         {
             own->m_depth = carried->m_depth;
-            if (Run_Room->m_InstanceElementLookup.Find(own->m_ID)) CLayerManager::RemoveInstance(Run_Room, own);
+            if (Run_Room->m_InstanceElementLookup.Find(own->m_ID))
+                CLayerManager::RemoveInstance(Run_Room, own);
         }
         own->Assign(carried, true);
         own->RebuildPhysicsBody(Run_Room);
@@ -287,9 +286,11 @@ void RunPlacedInstanceEvents(CRoom* room)
         if (instance->Marked()) continue;
         QXRValue result;
         Perform_Event_Object(instance, instance, instance->m_ObjectIndex, EVENT_PRE_CREATE, 0);
-        if (instance->m_pPreCreateCode) Code_Execute(instance, instance, instance->m_pPreCreateCode, &result, 0);
+        if (instance->m_pPreCreateCode)
+            Code_Execute(instance, instance, instance->m_pPreCreateCode, &result, 0);
         Perform_Event_Object(instance, instance, instance->m_ObjectIndex, EVENT_CREATE, 0);
-        if (instance->m_pCreationCode) Code_Execute(instance, instance, instance->m_pCreationCode, &result, 0);
+        if (instance->m_pCreationCode)
+            Code_Execute(instance, instance, instance->m_pCreationCode, &result, 0);
         instance->m_InstFlags |= INSTANCE_CREATED;
     }
     room->m_CreatedIds.Free();
@@ -449,7 +450,8 @@ void EndRoom(bool gameEnd)
     for (CViewVT* view : room->m_pViews)
     {
         if (!view || view->cameraID == -1) continue;
-        if (CCamera* camera = g_CM.GetCamera(view->cameraID)) camera->m_keepWithRoom = room->m_persistent ? 1 : 0;
+        if (CCamera* camera = g_CM.GetCamera(view->cameraID))
+            camera->m_keepWithRoom = room->m_persistent ? 1 : 0;
     }
     if (g_isTarn) g_CM.EndRoom();
     UpdateActiveLists();
@@ -479,7 +481,8 @@ void EndRoom(bool gameEnd)
     {
         delete instance->m_pPhysicsObject;
         instance->m_pPhysicsObject = nullptr;
-        const uint32_t state = instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT);
+        const uint32_t state =
+            instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT);
         if (state == INSTANCE_PERSISTENT) Carry(instance, CarriedLayerName(room, instance));
     }
     if (room->m_persistent)
@@ -495,7 +498,8 @@ void EndRoom(bool gameEnd)
         // and the id map.
         for (CInstance* instance = room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
         {
-            if (instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT)) continue;
+            if (instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT))
+                continue;
             if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
             const int32_t layerId = instance->m_LayerID;
             CLayerManager::RemoveInstance(room, instance);
@@ -508,7 +512,8 @@ void EndRoom(bool gameEnd)
     else
     {
         CLayerManager::CleanRoomLayerRuntimeData(room);
-        if (Current_Room >= 0 && Current_Room < Run_Room_List.m_Length && Run_Room_List.m_pItems[Current_Room] == room)
+        if (Current_Room >= 0 && Current_Room < Run_Room_List.m_Length &&
+            Run_Room_List.m_pItems[Current_Room] == room)
             Run_Room_List.m_pItems[Current_Room] = nullptr;
         delete room;
         Run_Room = nullptr;

@@ -84,9 +84,7 @@ extern bool Secure_Mode;
 extern int32_t Cursor_Sprite;
 extern int32_t Cursor_Subimage;
 extern bool Draw_Automatic;
-extern int32_t g_ApplicationSurface;
-extern int32_t g_ApplicationWidth;
-extern int32_t g_ApplicationHeight;
+extern int32_t g_ApplicationSurface; // its size: g_ApplicationWidth, g_ApplicationHeight (Header.h)
 extern bool g_Application_Surface_Autodraw;
 extern int32_t g_NewApplicationWidth;
 extern int32_t g_NewApplicationHeight;

@@ -45,6 +45,13 @@ struct PerfMarker
     PerfMarker& operator=(const PerfMarker&) = delete;
 };
 
+bool OnActiveList(const CRoom* room, const CInstance* instance)
+{
+    if (instance->m_InstFlags & INSTANCE_IN_DEACTIVE_LIST) return false;
+    return room->m_Active.m_pFirst == instance ||
+           (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
+}
+
 void RemoveMarked()
 {
     if (Run_Room) Run_Room->RemoveMarked();
@@ -246,7 +253,8 @@ void ChangeInstanceDepths()
     {
         // Layers carry the draw order: the instance moves between layers, the active list stays.
         for (int32_t i = 0; i < list.m_Used; ++i)
-            if (CInstance* instance = list.m_pItems[i]) CLayerManager::ChangeInstanceDepth(Run_Room, instance);
+            if (CInstance* instance = list.m_pItems[i])
+                CLayerManager::ChangeInstanceDepth(Run_Room, instance);
     }
     else if (Run_Room)
     {
@@ -257,8 +265,9 @@ void ChangeInstanceDepths()
         for (int32_t i = 0; i < list.m_Used; ++i)
         {
             CInstance* instance = list.m_pItems[i];
-            if (instance && !instance->Deactivated() && Run_Room->UnlinkActive(instance))
-                unlinked.push_back(instance);
+            if (!instance || instance->Deactivated() || !OnActiveList(Run_Room, instance)) continue;
+            Run_Room->UnlinkActive(instance);
+            unlinked.push_back(instance);
         }
         for (CInstance* instance : unlinked)
             Run_Room->InsertActiveByDepth(instance);
