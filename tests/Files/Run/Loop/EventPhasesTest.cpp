@@ -159,8 +159,8 @@ TEST_F(EventPhases, OutsideViewTestsTheRotatedQuadAndTreatsSmallOrNegativeAngles
 {
     Objects({Obj("A", -1, {Ev(7, 40, 0), Ev(7, 51, 1)})});
     Run_Room->m_width = Run_Room->m_height = 1000;
-    At(0, 100001, 50, 50); // the centre
-    At(0, 100002, 3, 3);   // a corner of the rectangle, outside the view turned by 30 degrees
+    At(0, 100001, 50, 50);  // the centre
+    At(0, 100002, 3, 3);    // a corner of the rectangle, outside the view turned by 30 degrees
     At(0, 100003, 50, -20); // above the view and its turned quad's rectangle
     const struct
     {

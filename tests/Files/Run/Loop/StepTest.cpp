@@ -41,8 +41,8 @@ TEST_F(Step, PhasesRunInTheirOrderAndTheStepEndsAtARoomChange)
     g_traceBodies[2] = nullptr;
     Draw_Automatic = false;
     DoAStep();
-    EXPECT_EQ(Readable(g_trace),
-              (Trace{"5@100001", "layers", "0@100001", "2@100001", "3@100001", "collision", "4@100001", "scroll"}));
+    EXPECT_EQ(Readable(g_trace), (Trace{"5@100001", "layers", "0@100001", "2@100001", "3@100001", "collision",
+                                        "4@100001", "scroll"}));
 }
 
 TEST_F(Step, AnInstanceWithoutSpriteGetsAnimationEndEveryStep)
