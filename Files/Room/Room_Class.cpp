@@ -506,20 +506,24 @@ void CRoom::InsertActiveByDepth(CInstance* instance)
         list.m_pLast = instance;
 }
 
-void CRoom::UnlinkActive(CInstance* instance)
+bool CRoom::OnActiveList(const CInstance* instance) const
 {
+    // The deactivated list holds the instances flagged so; an instance on neither list has no
+    // links. Checking the flags and links keeps this O(1) for rooms of many instances.
+    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return false;
+    return m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
+}
+
+bool CRoom::UnlinkActive(CInstance* instance)
+{
+    if (!OnActiveList(instance)) return false;
     Unlink(m_Active, instance);
+    return true;
 }
 
 void CRoom::ReinsertActiveByDepth(CInstance* instance)
 {
-    // The deactivated list holds the instances flagged so; an instance on neither list has no
-    // links. Checking the flags and links keeps this O(1) for rooms of many instances.
-    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return;
-    bool listed =
-        m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
-    if (!listed) return;
-    Unlink(m_Active, instance);
+    if (!UnlinkActive(instance)) return;
     InsertActiveByDepth(instance);
 }
 
@@ -620,7 +624,7 @@ void CRoom::RemoveMarked()
     const int32_t marked = CInstance::ms_markedCount;
     const bool manyAtOnce = marked >= 251;
     // Dropping the tree and rebuilding it once is cheaper than removing many entries one by one.
-    if (manyAtOnce) CleanCollisions();
+    if (manyAtOnce) CollisionDestroyTree();
     if (marked > 0)
     {
         for (RoomInstanceList* list : {&m_Active, &m_Deactive})
