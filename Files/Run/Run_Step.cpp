@@ -45,13 +45,6 @@ struct PerfMarker
     PerfMarker& operator=(const PerfMarker&) = delete;
 };
 
-bool OnActiveList(const CRoom* room, const CInstance* instance)
-{
-    if (instance->m_InstFlags & INSTANCE_IN_DEACTIVE_LIST) return false;
-    return room->m_Active.m_pFirst == instance ||
-           (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
-}
-
 void RemoveMarked()
 {
     if (Run_Room) Run_Room->RemoveMarked();
@@ -265,9 +258,8 @@ void ChangeInstanceDepths()
         for (int32_t i = 0; i < list.m_Used; ++i)
         {
             CInstance* instance = list.m_pItems[i];
-            if (!instance || instance->Deactivated() || !OnActiveList(Run_Room, instance)) continue;
-            Run_Room->UnlinkActive(instance);
-            unlinked.push_back(instance);
+            if (instance && !instance->Deactivated() && Run_Room->UnlinkActive(instance))
+                unlinked.push_back(instance);
         }
         for (CInstance* instance : unlinked)
             Run_Room->InsertActiveByDepth(instance);
