@@ -134,9 +134,7 @@ int main(int argc, char** argv)
         for (const char* size : {"0", "1"})
         {
             auto time = [&](const char* kind)
-            {
-                return reporter.Time(std::string(operation) + "_" + kind + "/" + size);
-            };
+            { return reporter.Time(std::string(operation) + "_" + kind + "/" + size); };
             double ours = time("RValue"), text = time("StdString"), shared = time("SharedPtr");
             if (ours <= 0 || text <= 0 || shared <= 0) continue;
             std::printf("%-12s %-5s  vs std::string %5.2f   vs shared_ptr<std::string> %5.2f\n", operation,
