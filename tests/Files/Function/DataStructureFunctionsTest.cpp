@@ -4,7 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -81,7 +80,7 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    std::ifstream golden(std::filesystem::path(__FILE__).parent_path() / "DataStructureRows.golden");
+    std::ifstream golden(QX_SOURCE_DIR "/tests/Files/Function/DataStructureRows.golden");
     ASSERT_TRUE(golden.is_open());
     std::vector<std::string> expected, actual;
     for (std::string line; std::getline(golden, line);)
