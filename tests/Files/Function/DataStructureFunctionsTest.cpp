@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -80,7 +81,8 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    std::ifstream golden(QX_SOURCE_DIR "/tests/Files/Function/DataStructureRows.golden");
+    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) /
+                         "tests/Files/Function/DataStructureRows.golden");
     ASSERT_TRUE(golden.is_open());
     std::vector<std::string> expected, actual;
     for (std::string line; std::getline(golden, line);)
