@@ -8,11 +8,11 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
-#include "Files/Code/QXAlloc.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
+#include "support/TextForm.h"
 
 namespace
 {
@@ -70,25 +70,13 @@ void ValueOfGivesText(RValue& result, CInstance*, CInstance*, int, RValue*)
     QXCreateString(&result, "abc");
 }
 
-// The text form of a value, as string() writes it.
-std::string TextForm(const RValue* value)
-{
-    char* start = nullptr;
-    char* position = nullptr;
-    int capacity = 0;
-    STRING_RValue(&position, &start, &capacity, value);
-    std::string text = start ? std::string(start, position) : std::string();
-    QXFree(start);
-    return text;
-}
-
 // A "toString" that writes its own struct inside angle brackets.
 void ToStringOfItself(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     RValue itself{};
     itself.pObj = AsObject(self);
     itself.kind = VALUE_OBJECT;
-    QXCreateString(&result, ("<" + TextForm(&itself) + ">").c_str());
+    QXCreateString(&result, ("<" + TextOf(&itself) + ">").c_str());
 }
 
 class ObjectConversions : public ObjectWorld
@@ -221,7 +209,7 @@ TEST_F(ObjectConversions, TextFormOfAStructIsWhatItsToStringGives)
     for (const Row& row : rows)
     {
         RValue object = ObjectValueOf(row.object);
-        EXPECT_EQ(TextForm(&object), row.text) << row.label;
+        EXPECT_EQ(TextOf(&object), row.text) << row.label;
         EXPECT_EQ(row.object->m_visitMark, 0u) << row.label;
     }
 
@@ -231,7 +219,7 @@ TEST_F(ObjectConversions, TextFormOfAStructIsWhatItsToStringGives)
     RValue seven = ObjectValueOf(rows[0].object);
     SET_RValue(&array.v, &seven, 0);
     SET_RValue(&array.v, &seven, 1);
-    EXPECT_EQ(TextForm(&array.v), "[ 7,7 ]");
+    EXPECT_EQ(TextOf(&array.v), "[ 7,7 ]");
 }
 
 TEST_F(ObjectConversions, ComparisonsConvertObjects)
