@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Files/Code/RValue.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -117,6 +118,7 @@ BENCHMARK(CopyRelease_SharedPtr)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv)
 {
+    MemoryManager::Init(); // size classes on, as the engine runs them
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The runtime always has a second thread (the collector's). With a single thread the
