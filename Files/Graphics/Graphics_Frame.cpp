@@ -1,5 +1,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 
+#include "Files/Graphics/Camera.h"
+
 NullRendererRecord g_NullRenderer;
 int32_t g_SyncInterval = 0;
 
@@ -10,6 +12,11 @@ void Trace(const char* call, int32_t value)
     if (g_NullRenderer.trace) g_NullRenderer.trace(call, value);
 }
 } // namespace
+
+void GR_D3D_End()
+{
+    g_CM.Clean();
+}
 
 void GR_D3D_Start_Frame()
 {
@@ -50,6 +57,11 @@ void GR_Window_Set_Cursor(int32_t cursor)
 {
     g_NullRenderer.cursor = cursor;
     Trace("GR_Window_Set_Cursor", cursor);
+}
+
+void GR_D3D_Set_Texture_Interpolation(bool interpolate)
+{
+    g_NullRenderer.interpolate = interpolate;
 }
 
 void GR_Text_ResetToDefault() {}

@@ -51,6 +51,9 @@ void StartRoom(int32_t room, bool gameStart);
 void EndRoom(bool gameEnd);
 // EndRoom(false), then StartRoom(room, false).
 void SwitchRoom(int32_t room);
+// Goes to the room New_Room names. A request naming no room of the room table stops the game
+// (New_Room becomes -400) with a line on the debug console instead.
+void Run_GoToRequestedRoom();
 // Ends the game: the last room end with Game End, every run-time room deleted.
 void Run_EndGame();
 // Clears the room-change request and input, then loads the saved game named by Load_GameName.
@@ -81,9 +84,7 @@ extern bool Secure_Mode;
 extern int32_t Cursor_Sprite;
 extern int32_t Cursor_Subimage;
 extern bool Draw_Automatic;
-extern int32_t g_ApplicationSurface;
-extern int32_t g_ApplicationWidth;
-extern int32_t g_ApplicationHeight;
+extern int32_t g_ApplicationSurface; // its size: g_ApplicationWidth, g_ApplicationHeight (Header.h)
 extern bool g_Application_Surface_Autodraw;
 extern int32_t g_NewApplicationWidth;
 extern int32_t g_NewApplicationHeight;
