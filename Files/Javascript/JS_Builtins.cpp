@@ -1,6 +1,7 @@
 #include "Files/Javascript/JS_Builtins.h"
 
 #include <bit>
+#include <cstring>
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
@@ -17,6 +18,10 @@ QXObjectBase* JS_Standard_Builtin_Number_Prototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_Date_Prototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_RegExp_Prototype = nullptr;
 QXObjectBase* g_pVTObject = nullptr;
+RValue s_JSObject = {{0}, 0, VALUE_UNDEFINED};
+RValue s_JSundefined = {{0}, 0, VALUE_UNDEFINED};
+RValue s_JSnan = {{0}, 0, VALUE_UNDEFINED};
+RValue s_JSinfinity = {{0}, 0, VALUE_UNDEFINED};
 
 double JS_NaN()
 {
@@ -85,6 +90,28 @@ void JS_SetPrototype(QXObjectBase* object, QXObjectBase* prototype)
     if (prototype && g_fGarbageCollection) DeterminePotentialRoot(object, prototype);
 }
 
+bool JS_HasClass(const QXObjectBase* object, const char* className)
+{
+    return object && object->m_class && std::strcmp(object->m_class, className) == 0;
+}
+
+bool JS_PrimitiveValue(QXObjectBase* object, RValue* view)
+{
+    view->kind = VALUE_UNSET;
+    if (object) JS_GetOwnProperty(object, view, "[[PrimitiveValue]]");
+    return KIND_RValue(view) != VALUE_UNSET;
+}
+
+QXObjectBase* JS_NewWrapperObject(const char* className, QXObjectBase* prototype, const RValue& primitive)
+{
+    QXObjectBase* wrapper = JS_NewPlainObject();
+    wrapper->m_class = className;
+    JS_SetPrototype(wrapper, prototype);
+    ContextStackScope context(wrapper);
+    wrapper->Add("[[PrimitiveValue]]", primitive, 0);
+    return wrapper;
+}
+
 void JS_AddGlobal(const char* name, QXObjectBase* object, uint32_t flags)
 {
     if (!g_pGlobal) return;
@@ -103,4 +130,6 @@ void JS_ClearBuiltinGlobals()
           &JS_Standard_Builtin_SyntaxError_Prototype, &JS_Standard_Builtin_TypeError_Prototype,
           &JS_Standard_Builtin_URIError_Prototype, &g_pVTObject})
         *global = nullptr;
+    s_JSObject.kind = VALUE_UNDEFINED;
+    s_JSObject.pObj = nullptr;
 }
