@@ -112,6 +112,26 @@ QXObjectBase* JS_NewWrapperObject(const char* className, QXObjectBase* prototype
     return wrapper;
 }
 
+void JS_NewArrayOf(RValue* result, int32_t count, uint32_t flags,
+                   const std::function<void(int32_t index, RValue* element)>& element)
+{
+    if (count < 0) count = 0;
+    F_JSNewArray_NoArguments(result, nullptr, nullptr, count);
+    const RValue* entry = JS_OwnEntry(result->pObj, JS_ENTRY_ELEMENTS, false);
+    QXObjectBase* store = entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
+    if (!store || (count > 0 && (!store->m_slots || store->m_slotCapacity < uint32_t(count)))) return;
+    ContextStackScope context(store);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RValue* slot = &store->m_slots[i];
+        FREE_RValue(slot);
+        element(i, slot);
+        slot->flags = flags;
+        // Counted as it is written, so a collection while a later element is made sees it.
+        store->m_slotCount = uint32_t(i + 1);
+    }
+}
+
 void JS_AddGlobal(const char* name, QXObjectBase* object, uint32_t flags)
 {
     if (!g_pGlobal) return;

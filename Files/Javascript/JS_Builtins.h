@@ -5,6 +5,7 @@
 // Everything here runs on the main thread, during the data-file load, before any script runs.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
@@ -59,6 +60,12 @@ bool JS_PrimitiveValue(QXObjectBase* object, RValue* view);
 // A new plain object of class `className` (kept) with `prototype` and "[[PrimitiveValue]]" a
 // counted copy of `primitive` (attributes 0). The collector owns it.
 QXObjectBase* JS_NewWrapperObject(const char* className, QXObjectBase* prototype, const RValue& primitive);
+
+// `*result` (released first) becomes a new Array object of `count` elements (room for exactly
+// that many): `element` writes element i into a fresh value (released, undefined), which then
+// takes the attributes `flags`. The element store is on the context stack while it runs.
+void JS_NewArrayOf(RValue* result, int32_t count, uint32_t flags,
+                   const std::function<void(int32_t index, RValue* element)>& element);
 
 // Sets `object`'s prototype (may be null) through the write barrier.
 void JS_SetPrototype(QXObjectBase* object, QXObjectBase* prototype);

@@ -112,21 +112,8 @@ void NamesArray(RValue& result, QXObjectBase* object, uint32_t mask)
 {
     const std::vector<std::string> names = OwnNames(object, mask);
     OwnedValue array;
-    F_JSNewArray_NoArguments(&array.v, nullptr, nullptr, int(names.size()));
-    RValue* entry = JS_OwnEntry(array.v.pObj, JS_ENTRY_ELEMENTS, false);
-    QXObjectBase* store = entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
-    if (store && store->m_slots && store->m_slotCapacity >= names.size())
-    {
-        ContextStackScope context(store);
-        for (size_t i = 0; i < names.size(); ++i)
-        {
-            RValue* element = &store->m_slots[i];
-            FREE_RValue(element);
-            QXCreateString(element, names[i].c_str());
-            element->flags = kAll;
-        }
-        store->m_slotCount = uint32_t(names.size());
-    }
+    JS_NewArrayOf(&array.v, int32_t(names.size()), kAll,
+                  [&](int32_t i, RValue* element) { QXCreateString(element, names[size_t(i)].c_str()); });
     FREE_RValue(&result);
     COPY_RValue(&result, &array.v);
 }
