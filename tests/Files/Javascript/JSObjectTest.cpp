@@ -89,8 +89,9 @@ TEST_F(JSObject, GetPrototypeOfAndCreate)
     EXPECT_EQ(none.pObj, nullptr);
 
     EXPECT_EQ(Static("create", {object}).value.pObj->m_prototype, object.pObj);
-    for (std::initializer_list<RValue> args : {std::initializer_list<RValue>{Real(5)}, std::initializer_list<RValue>{},
-                                               std::initializer_list<RValue>{object, Undefined()}})
+    for (std::initializer_list<RValue> args :
+         {std::initializer_list<RValue>{Real(5)}, std::initializer_list<RValue>{},
+          std::initializer_list<RValue>{object, Undefined()}})
         EXPECT_EQ(Static("create", args).error, Thrown("TypeError", "NoMessage"));
     // With properties: defined as defineProperties defines them.
     QXObjectBase* properties = JS_NewPlainObject();
@@ -131,7 +132,8 @@ TEST_F(JSObject, DefinePropertiesRefusesPrimitivesAndKeepsWhatCameBefore)
     EXPECT_NE(console.text.find("should be converting this to a Boolean or Number but they don't exist yet"),
               std::string::npos);
     EXPECT_EQ(Static("defineProperties", {object, Str("s")}).error, Thrown("TypeError", "NoMessage"));
-    EXPECT_NE(console.text.find("should be converting this to a String but they don't exist yet"), std::string::npos);
+    EXPECT_NE(console.text.find("should be converting this to a String but they don't exist yet"),
+              std::string::npos);
     dbg_csol = saved;
     EXPECT_EQ(Static("defineProperties", {object, Bool(true)}).error, "unhandled type for F_JS_ToObject");
     EXPECT_EQ(Static("defineProperties", {object, Undefined()}).error, Thrown("TypeError", "NoMessage"));
@@ -248,7 +250,8 @@ TEST_F(ObjectWorld, StructTextListsThePropertyHash)
     nested->Add("k", 1.0, 7);
     object->Add("inner", nested, 7);
     F_KSC_Object_prototype_toString(text, AsInstance(object), nullptr, 0, nullptr);
-    EXPECT_NE(std::string(RValue_Text(&text)).find("inner : { k : 1 }"), std::string::npos) << RValue_Text(&text);
+    EXPECT_NE(std::string(RValue_Text(&text)).find("inner : { k : 1 }"), std::string::npos)
+        << RValue_Text(&text);
     FREE_RValue(&text);
 }
 } // namespace

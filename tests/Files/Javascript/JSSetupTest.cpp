@@ -59,14 +59,12 @@ protected:
         FINALIZE_Code_Function();
         FINALIZE_Variable_Main();
     }
-
 };
 
 TEST_F(JSSetup, TablesCarryTheirAttributesAndLengths)
 {
-    const RValue objectCtor = Global("Object"), math = Global("Math"),
-                 number = Global("Number"), date = Global("Date"), json = Global("JSON"),
-                 function = Global("Function");
+    const RValue objectCtor = Global("Object"), math = Global("Math"), number = Global("Number"),
+                 date = Global("Date"), json = Global("JSON"), function = Global("Function");
     struct Case
     {
         RValue holder;
@@ -202,7 +200,8 @@ TEST_F(JSSetup, WrapperObjectsOfPrimitives)
     EXPECT_EQ(TextOf(CallOn(made.value, "toString").value), "false");
 
     // Object(int64) has no wrapper; new Object(int64) makes a Number.
-    EXPECT_EQ(Call(Global("Object"), Object(g_pGlobal), {Int64(5)}).error, "Calling ToObject on an unhandled type 10");
+    EXPECT_EQ(Call(Global("Object"), Object(g_pGlobal), {Int64(5)}).error,
+              "Calling ToObject on an unhandled type 10");
     JSOutcome constructed = Construct(Global("Object"), {Int64(5)});
     ASSERT_EQ(constructed.error, "");
     EXPECT_STREQ(constructed.value.pObj->m_class, "Number");
