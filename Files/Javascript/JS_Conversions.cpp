@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "Files/Code/OwnedValue.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Instance/ScriptRef.h"
@@ -487,10 +488,22 @@ int Wrap(RValue* result, const RValue* value, BuiltinRoutine construct)
     construct(*result, nullptr, nullptr, 1, &argument.v);
     return KIND_RValue(result) == VALUE_OBJECT && result->pObj ? JS_STATUS_DONE : JS_STATUS_NOT_CONVERTIBLE;
 }
+
+// Outside script-object projects there are no wrapper objects: primitives cannot be converted
+// (numbers and strings say so on the debug console).
+int PrimitiveWithoutWrapper(const RValue* value)
+{
+    if (KIND_RValue(value) == VALUE_STRING)
+        dbg_csol->Output("should be converting this to a String but they don't exist yet\n");
+    else if (KIND_RValue(value) != VALUE_BOOL)
+        dbg_csol->Output("should be converting this to a Boolean or Number but they don't exist yet\n");
+    return JS_STATUS_NOT_CONVERTIBLE;
+}
 } // namespace
 
 int F_JS_ToObject(RValue* result, const RValue* value)
 {
+    const bool wrappers = g_fIsJSProject; // the built-in objects exist only there
     switch (KIND_RValue(value))
     {
     case VALUE_OBJECT:
@@ -503,11 +516,11 @@ int F_JS_ToObject(RValue* result, const RValue* value)
     case VALUE_REAL:
     case VALUE_INT32:
     case VALUE_INT64:
-        return Wrap(result, value, JS_Number_Constructor);
+        return wrappers ? Wrap(result, value, JS_Number_Constructor) : PrimitiveWithoutWrapper(value);
     case VALUE_STRING:
-        return Wrap(result, value, JS_String);
+        return wrappers ? Wrap(result, value, JS_String) : PrimitiveWithoutWrapper(value);
     case VALUE_BOOL:
-        return Wrap(result, value, F_JSBooleanConstruct);
+        return wrappers ? Wrap(result, value, F_JSBooleanConstruct) : PrimitiveWithoutWrapper(value);
     default:
         QXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->kind));
         return JS_STATUS_NOT_CONVERTIBLE;
