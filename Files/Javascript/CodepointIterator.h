@@ -1,7 +1,8 @@
 #pragma once
 // A forward cursor over UTF-8 text that yields code points. Lead bytes are taken as they come
 // (0xF0-0xF7 start four bytes, else bit 0x20 set three, else two; continuation bytes give their
-// low six bits) without validation, but the cursor never reads past the text's end.
+// low six bits) without validation, but the cursor never reads past the text's end: a character
+// cut short by the end is dropped.
 #include <cstdint>
 #include <cstring>
 
@@ -19,8 +20,10 @@ struct CCodepointIterator_UTF8
     }
 
     bool AtEnd() const { return m_position >= m_start + m_length; }
+    void Reset() { m_position = m_start; }
 
-    // The code point at the cursor, then advances past it; 0 at the end (without moving).
+    // The code point at the cursor, then advances past it; 0 at the end (without moving) and for
+    // a character cut short by the end (the cursor then stands at the end).
     uint32_t GetNext()
     {
         const unsigned char* end = m_start + m_length;
@@ -44,7 +47,12 @@ struct CCodepointIterator_UTF8
             codePoint = lead & 0x1F;
             continuation = 1;
         }
-        for (; continuation > 0 && m_position < end; --continuation)
+        if (end - m_position < continuation)
+        {
+            m_position = end;
+            return 0;
+        }
+        for (; continuation > 0; --continuation)
             codePoint = (codePoint << 6) | (*m_position++ & 0x3F);
         return codePoint;
     }
