@@ -85,7 +85,7 @@ int64_t ElementIndex(const char* name)
 }
 } // namespace
 
-const RValue* JS_Arg(int argc, const RValue* args, int i)
+const RValue* JS_Argument(int argc, const RValue* args, int i)
 {
     static const RValue kUndefined = {{0}, 0, VALUE_UNDEFINED};
     return args && i >= 0 && i < argc ? &args[i] : &kUndefined;

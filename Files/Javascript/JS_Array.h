@@ -15,7 +15,7 @@ class QXObjectBase;
 extern QXObjectBase* JS_Standard_Builtin_Array_Prototype;
 
 // Argument `i` of a built-in call, or a static undefined value when the caller passed fewer.
-const RValue* JS_Arg(int argc, const RValue* args, int i);
+const RValue* JS_Argument(int argc, const RValue* args, int i);
 
 // A new accessor object whose getter and setter entries hold native function objects ("length"
 // 0) of the two routines. The collector owns it.

@@ -377,6 +377,16 @@ void F_JS_Object_Get(QXObjectBase* object, RValue* result, const char* name)
     JS_Object_GetOwned(object, result, name, &owned);
 }
 
+JS_PropertyRead::JS_PropertyRead(QXObjectBase* object, const char* name)
+{
+    JS_Object_GetOwned(object, &v, name, &owned);
+}
+
+JS_PropertyRead::~JS_PropertyRead()
+{
+    if (owned) FREE_RValue(&v);
+}
+
 bool JS_CanPut(QXObjectBase* object, const char* name)
 {
     RValue own;

@@ -64,6 +64,17 @@ bool JS_HasProperty(QXObjectBase* object, const char* name);
 void F_JS_Object_Get(QXObjectBase* object, RValue* result, const char* name);
 // As F_JS_Object_Get; `*owned` tells whether `result` holds references the caller must release.
 void JS_Object_GetOwned(QXObjectBase* object, RValue* result, const char* name, bool* owned);
+// [[Get]] held for one scope: `v` is the view of a data property, or the value a getter
+// returned, which the read owns and releases when it leaves scope.
+struct JS_PropertyRead
+{
+    RValue v;
+    bool owned = false;
+    JS_PropertyRead(QXObjectBase* object, const char* name);
+    ~JS_PropertyRead();
+    JS_PropertyRead(const JS_PropertyRead&) = delete;
+    JS_PropertyRead& operator=(const JS_PropertyRead&) = delete;
+};
 // [[CanPut]].
 bool JS_CanPut(QXObjectBase* object, const char* name);
 // [[Put]]: through a setter found on the chain, or defined on the object. A rejected write is

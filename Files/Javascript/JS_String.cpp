@@ -434,7 +434,7 @@ void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int
         JSThrowTypeError("NoMessage");
         return;
     }
-    const double position = F_JS_ToInteger(JS_Arg(argc, args, 0));
+    const double position = F_JS_ToInteger(JS_Argument(argc, args, 0));
     const uint16_t unit =
         std::fabs(position) < 4294967296.0 ? UTF8_get_U16_at_pos(&text.v, int64_t(position)) : 0;
     char out[8];
@@ -452,7 +452,7 @@ void JS_String_prototype_charCodeAt(RValue& result, CInstance* self, CInstance*,
         JSThrowTypeError("NoMessage");
         return;
     }
-    const double position = F_JS_ToInteger(JS_Arg(argc, args, 0));
+    const double position = F_JS_ToInteger(JS_Argument(argc, args, 0));
     SetReal(result, std::fabs(position) < 4294967296.0 ? UTF8_get_U16_at_pos(&text.v, int64_t(position)) : 0);
 }
 
@@ -481,7 +481,7 @@ void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, in
     OwnedValue text;
     OwnedValue searchText;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    if (F_JS_ToString(&searchText.v, JS_Arg(argc, args, 0)) == JS_STATUS_THROWING) return;
+    if (F_JS_ToString(&searchText.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const C_UTF16String view(text.Text());
     const C_UTF16String search(searchText.Text());
     const int32_t start = argc < 2 ? 0 : ClampPosition(F_JS_ToInteger(&args[1]), 0, view.m_length);
@@ -503,7 +503,7 @@ void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*
     OwnedValue text;
     OwnedValue searchText;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    if (F_JS_ToString(&searchText.v, JS_Arg(argc, args, 0)) == JS_STATUS_THROWING) return;
+    if (F_JS_ToString(&searchText.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const C_UTF16String view(text.Text());
     const C_UTF16String search(searchText.Text());
     const double position = argc < 2 ? double(view.m_length) : F_JS_ToInteger(&args[1]);
@@ -524,7 +524,7 @@ void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstanc
     OwnedValue text;
     OwnedValue that;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    if (F_JS_ToString(&that.v, JS_Arg(argc, args, 0)) == JS_STATUS_THROWING) return;
+    if (F_JS_ToString(&that.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const int order = std::strcmp(text.Text(), that.Text()); // strcmp compares bytes as unsigned
     SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
@@ -534,8 +534,8 @@ void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance*, int 
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     const C_UTF16String view(text.Text());
-    const int32_t start = SliceBound(F_JS_ToInteger(JS_Arg(argc, args, 0)), view.m_length);
-    const RValue* endArgument = JS_Arg(argc, args, 1);
+    const int32_t start = SliceBound(F_JS_ToInteger(JS_Argument(argc, args, 0)), view.m_length);
+    const RValue* endArgument = JS_Argument(argc, args, 1);
     const int32_t end = KIND_RValue(endArgument) == VALUE_UNDEFINED
                             ? view.m_length
                             : SliceBound(F_JS_ToInteger(endArgument), view.m_length);
@@ -550,8 +550,8 @@ void JS_String_prototype_substring(RValue& result, CInstance* self, CInstance*, 
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     const C_UTF16String view(text.Text());
-    const int32_t start = ClampPosition(F_JS_ToInteger(JS_Arg(argc, args, 0)), 0, view.m_length);
-    const RValue* endArgument = JS_Arg(argc, args, 1);
+    const int32_t start = ClampPosition(F_JS_ToInteger(JS_Argument(argc, args, 0)), 0, view.m_length);
+    const RValue* endArgument = JS_Argument(argc, args, 1);
     const int32_t end = KIND_RValue(endArgument) == VALUE_UNDEFINED
                             ? view.m_length
                             : ClampPosition(F_JS_ToInteger(endArgument), 0, view.m_length);
