@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Instance/ScriptRef.h"
@@ -17,22 +18,6 @@ const char upperRadixChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 namespace
 {
-// A value owned by a conversion step: unset at first, freed when the step leaves, also by an
-// error.
-struct OwnedValue
-{
-    RValue v;
-    OwnedValue()
-    {
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNSET;
-    }
-    OwnedValue(const OwnedValue&) = delete;
-    OwnedValue& operator=(const OwnedValue&) = delete;
-    ~OwnedValue() { FREE_RValue(&v); }
-};
-
 void SetReal(RValue* result, double value)
 {
     result->kind = VALUE_REAL;
