@@ -8,8 +8,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Instance/Array.h"
-#include "Files/Instance/ScriptRef.h"
-#include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Platform/MemoryManager.h"
@@ -36,43 +35,9 @@ void SetUndefined(RValue* value)
     value->kind = VALUE_UNDEFINED;
 }
 
-void SetUnset(RValue* value)
-{
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNSET;
-}
-
 bool IsArrayObject(const QXObjectBase* object)
 {
     return object && object->m_class && std::strcmp(object->m_class, "Array") == 0;
-}
-
-// Resizes the store's slot array to exactly `count` slots (count > 0), keeping the first
-// min(count, capacity) slots; new slots take `fill`'s kind. False when the heap refuses.
-bool ResizeSlots(QXObjectBase* store, uint32_t count, uint32_t fillKind)
-{
-    if (count > uint32_t(ARRAY_MAX_LENGTH))
-    {
-        MemoryManager::ReportFailure(uint64_t(count) * sizeof(RValue));
-        return false;
-    }
-    // The heap never shrinks a block, so a smaller slot array is a new block.
-    auto* slots = static_cast<RValue*>(
-        MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false));
-    if (!slots) return false;
-    const uint32_t kept = std::min(count, store->m_slotCapacity);
-    if (kept) std::memcpy(static_cast<void*>(slots), store->m_slots, size_t(kept) * sizeof(RValue));
-    for (uint32_t i = kept; i < count; ++i)
-    {
-        slots[i].v64 = 0;
-        slots[i].flags = 0;
-        slots[i].kind = fillKind;
-    }
-    MemoryManager::Free(store->m_slots);
-    store->m_slots = slots;
-    store->m_slotCapacity = count;
-    return true;
 }
 
 // The element index an element name addresses, or -1 for a name that is no element name or
@@ -85,26 +50,31 @@ int64_t ElementIndex(const char* name)
 }
 } // namespace
 
-const RValue* JS_Argument(int argc, const RValue* args, int i)
+bool JS_ArrayResizeSlots(QXObjectBase* store, uint32_t count, uint32_t fillKind)
 {
-    static const RValue kUndefined = {{0}, 0, VALUE_UNDEFINED};
-    return args && i >= 0 && i < argc ? &args[i] : &kUndefined;
-}
-
-QXObjectBase* JS_SetupProperty(BuiltinRoutine getter, BuiltinRoutine setter)
-{
-    QXObjectBase* accessor = JS_NewAccessor();
-    ContextStackScope context(accessor);
-    const BuiltinRoutine routines[2] = {getter, setter};
-    for (int entry = JS_ACCESSOR_GETTER; entry <= JS_ACCESSOR_SETTER; ++entry)
+    if (count > uint32_t(ARRAY_MAX_LENGTH))
     {
-        RValue* cell = accessor->InternalGetQXVar(entry);
-        cell->pObj = JS_SetupFunction(routines[entry], 0, false);
-        cell->flags = 0;
-        cell->kind = VALUE_ACCESSOR;
-        if (g_fGarbageCollection) DeterminePotentialRoot(accessor, cell->pObj);
+        MemoryManager::ReportFailure(uint64_t(count) * sizeof(RValue));
+        return false;
     }
-    return accessor;
+    // The heap never shrinks a block, so a smaller slot array is a new block.
+    auto* slots = static_cast<RValue*>(
+        MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false));
+    if (!slots) return false;
+    const uint32_t kept = std::min(count, store->m_slotCapacity);
+    for (uint32_t i = kept; i < store->m_slotCapacity; ++i)
+        FREE_RValue(&store->m_slots[i]);
+    if (kept) std::memcpy(static_cast<void*>(slots), store->m_slots, size_t(kept) * sizeof(RValue));
+    for (uint32_t i = kept; i < count; ++i)
+    {
+        slots[i].v64 = 0;
+        slots[i].flags = 0;
+        slots[i].kind = fillKind;
+    }
+    MemoryManager::Free(store->m_slots);
+    store->m_slots = slots;
+    store->m_slotCapacity = count;
+    return true;
 }
 
 QXObjectBase* JS_ArrayElementStore(QXObjectBase* object)
@@ -197,7 +167,7 @@ void F_JSArrayCall(RValue& result, CInstance* self, CInstance* other, int argc, 
             const uint32_t length = uint32_t(count);
             F_JSNewArray_NoArguments(&result, self, other, 0);
             QXObjectBase* store = JS_ArrayElementStore(result.pObj);
-            if (length > 0 && ResizeSlots(store, length, VALUE_UNSET)) store->m_slotCount = length;
+            if (length > 0 && JS_ArrayResizeSlots(store, length)) store->m_slotCount = length;
             return;
         }
         F_JSNewArray_NoArguments(&result, self, other, 1);
@@ -232,7 +202,7 @@ bool SetArrayEntry(QXObjectBase* store, int32_t index, const RValue* value)
             MemoryManager::ReportFailure(grown * sizeof(RValue));
             return false;
         }
-        if (!ResizeSlots(store, uint32_t(grown), VALUE_UNSET)) return false;
+        if (!JS_ArrayResizeSlots(store, uint32_t(grown))) return false;
     }
     if (at >= store->m_slotCount)
     {
@@ -354,23 +324,16 @@ void F_JS_Array_setLength(RValue&, CInstance* self, CInstance*, int argc, RValue
     QXObjectBase* store = JS_ArrayElementStore(AsObject(self));
     if (!store || argc < 1 || !args) return;
     const uint32_t n = QXGetUint32(args, 0);
-    if (n < store->m_slotCapacity)
+    if (n == 0)
     {
-        for (uint32_t i = n; i < store->m_slotCapacity; ++i)
-        {
+        for (uint32_t i = 0; i < store->m_slotCapacity; ++i)
             FREE_RValue(&store->m_slots[i]);
-            SetUnset(&store->m_slots[i]);
-        }
-        if (n == 0)
-        {
-            MemoryManager::Free(store->m_slots);
-            store->m_slots = nullptr;
-            store->m_slotCapacity = 0;
-        }
-        else if (!ResizeSlots(store, n, VALUE_UNSET))
-            store->m_slotCapacity = n; // the trimmed slots are unset; the block keeps its size
+        MemoryManager::Free(store->m_slots);
+        store->m_slots = nullptr;
+        store->m_slotCapacity = 0;
     }
-    else if (n > store->m_slotCapacity && !ResizeSlots(store, n, VALUE_UNDEFINED))
+    // Slots between the old length and the old capacity keep what they held: holes.
+    else if (n != store->m_slotCapacity && !JS_ArrayResizeSlots(store, n, VALUE_UNDEFINED))
         return;
     store->m_slotCount = n;
 }

@@ -5,7 +5,6 @@
 // accessor, the Array constructor and the two array literals of compiled code. Main thread only.
 #include <cstdint>
 
-#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -13,13 +12,6 @@ class QXObjectBase;
 
 // The prototype of Array objects; null until the built-in objects are set up.
 extern QXObjectBase* JS_Standard_Builtin_Array_Prototype;
-
-// Argument `i` of a built-in call, or a static undefined value when the caller passed fewer.
-const RValue* JS_Argument(int argc, const RValue* args, int i);
-
-// A new accessor object whose getter and setter entries hold native function objects ("length"
-// 0) of the two routines. The collector owns it.
-QXObjectBase* JS_SetupProperty(BuiltinRoutine getter, BuiltinRoutine setter);
 
 // Makes `result` (old content released) a new, empty Array object with room for `capacity`
 // elements: class "Array", prototype JS_Standard_Builtin_Array_Prototype, the Array get-own and
@@ -45,6 +37,10 @@ QXObjectBase* JS_ArrayElementStore(QXObjectBase* object);
 // the length covers the index, and the slot receives a counted copy of `value` with attributes 6
 // (the old value released). False, with the store unchanged, when the slots cannot be grown.
 bool SetArrayEntry(QXObjectBase* store, int32_t index, const RValue* value);
+// Resizes the store's slot array to exactly `count` slots (more than 0), keeping the first
+// min(count, capacity) slots and releasing the rest; added slots take the kind `fillKind` (holes
+// by default). The length is not changed. False, the store unchanged, when the heap refuses.
+bool JS_ArrayResizeSlots(QXObjectBase* store, uint32_t count, uint32_t fillKind = VALUE_UNSET);
 // Reads one element into `result` (old content released, a counted copy written): false when
 // `object` is no object value. For an Array, an undefined key or an index outside the elements
 // gives undefined and a hole gives unset; any other object reads the own property named by the

@@ -8,17 +8,18 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Array.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
-
-QXObjectBase* JS_Standard_Builtin_RegExp_Prototype = nullptr;
+#include "Files/Javascript/JS_String.h"
 
 namespace
 {
@@ -34,20 +35,6 @@ constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 // differently.
 constexpr const char* kUnknownErrorExec = "unkown error\n";
 constexpr const char* kUnknownErrorSearch = "unknown error\n";
-
-struct OwnedValue
-{
-    RValue v{{0}, 0, VALUE_UNSET};
-    OwnedValue() = default;
-    OwnedValue(const OwnedValue&) = delete;
-    OwnedValue& operator=(const OwnedValue&) = delete;
-    ~OwnedValue() { FREE_RValue(&v); }
-    const char* Text() const
-    {
-        const char* text = KIND_RValue(&v) == VALUE_STRING ? RValue_Text(&v) : nullptr;
-        return text ? text : "";
-    }
-};
 
 RValue ObjectValue(QXObjectBase* object)
 {
@@ -534,9 +521,9 @@ void JS_RegExp(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
             JSThrowTypeError("Could not convert flags argument to a string in new RegExp");
             return;
         }
-        flagsMade = flagText.Text();
+        flagsMade = JS_StringText(&flagText.v);
     }
-    CompileInto(result, patternText.Text(), flagsMade.c_str());
+    CompileInto(result, JS_StringText(&patternText.v), flagsMade.c_str());
 }
 
 void F_JSRegExpCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -579,7 +566,7 @@ void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int a
         JSThrowTypeError("Could not convert pattern argument to a string in new RegExp");
         return;
     }
-    const char* text = input.Text();
+    const char* text = JS_StringText(&input.v);
     const int32_t length = int32_t(std::strlen(text));
     const int32_t lastIndex = ReadInt32(regexp, "lastIndex");
     const int32_t start = ReadBool(regexp, "global") ? lastIndex : 0;
@@ -633,7 +620,7 @@ void JS_RegExp_prototype_test(RValue& result, CInstance* self, CInstance*, int a
         JSThrowTypeError("Could not convert pattern argument to a string in new RegExp");
         return;
     }
-    const char* text = input.Text();
+    const char* text = JS_StringText(&input.v);
     const int32_t length = int32_t(std::strlen(text));
     const int32_t lastIndex = ReadInt32(regexp, "lastIndex");
     const int32_t start = ReadBool(regexp, "global") ? lastIndex : 0;
@@ -656,7 +643,7 @@ void JS_RegExp_prototype_toString(RValue& result, CInstance* self, CInstance*, i
     JS_GetProperty(regexp, &sourceValue, "source");
     if (F_JS_ToString(&source.v, &sourceValue) == JS_STATUS_THROWING) return;
     std::string text = "/";
-    text += source.Text();
+    text += JS_StringText(&source.v);
     text += '/';
     if (ReadBool(regexp, "global")) text += 'g';
     if (ReadBool(regexp, "ignoreCase")) text += 'i';
@@ -679,8 +666,9 @@ void JS_String_prototype_search(RValue& result, CInstance* self, CInstance*, int
         return;
     }
     int vector[kShortVector];
-    const int32_t length = int32_t(std::strlen(text.Text()));
-    const int answer = SearchFrom(regexp, text.Text(), length, vector, kShortVector, 0, kUnknownErrorSearch);
+    const int32_t length = int32_t(std::strlen(JS_StringText(&text.v)));
+    const int answer =
+        SearchFrom(regexp, JS_StringText(&text.v), length, vector, kShortVector, 0, kUnknownErrorSearch);
     SetReal(result, answer < 0 ? -1 : vector[0]);
 }
 
@@ -763,7 +751,7 @@ void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int 
         JSThrowTypeError("NoMessage");
         return;
     }
-    if (limit > 0) SplitByText(store, &text.v, separatorText.Text(), limit);
+    if (limit > 0) SplitByText(store, &text.v, JS_StringText(&separatorText.v), limit);
 }
 
 void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
@@ -772,7 +760,7 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
     if (!ThisText(self, &text)) return;
     const RValue* searchValue = JS_Argument(argc, args, 0);
     const RValue* replaceValue = JS_Argument(argc, args, 1);
-    const char* subject = text.Text();
+    const char* subject = JS_StringText(&text.v);
     const int32_t length = int32_t(std::strlen(subject));
 
     if (IsRegExpValue(searchValue))
@@ -830,14 +818,14 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
         JSThrowTypeError("NoMessage");
         return;
     }
-    const char* found = FindText(subject, searchText.Text());
+    const char* found = FindText(subject, JS_StringText(&searchText.v));
     if (!found)
     {
         QXCreateString(&result, subject);
         return;
     }
     const size_t matchStart = size_t(found - subject);
-    const size_t matchEnd = matchStart + std::strlen(searchText.Text());
+    const size_t matchEnd = matchStart + std::strlen(JS_StringText(&searchText.v));
     std::string out(subject, matchStart);
     if (JS_IsCallable(replaceValue))
     {
@@ -849,7 +837,7 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
             return;
         OwnedValue replacement;
         if (F_JS_ToString(&replacement.v, &returned.v) == JS_STATUS_THROWING) return;
-        out += replacement.Text();
+        out += JS_StringText(&replacement.v);
     }
     else
     {
@@ -861,8 +849,31 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
             JSThrowTypeError("NoMessage");
             return;
         }
-        ExpandTextTemplate(out, replacement.Text(), subject, matchStart, matchEnd, searchText.Text());
+        ExpandTextTemplate(out, JS_StringText(&replacement.v), subject, matchStart, matchEnd,
+                           JS_StringText(&searchText.v));
     }
     out += subject + matchEnd;
     QXCreateString(&result, out.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+namespace
+{
+constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+constexpr JS_BuiltinRow kRegExpPrototypeRows[] = {
+    {"toString", JS_RegExp_prototype_toString, 0, kMethodFlags},
+    {"exec", JS_RegExp_prototype_exec, 1, kMethodFlags},
+    {"test", JS_RegExp_prototype_test, 1, kMethodFlags},
+};
+} // namespace
+
+void JS_RegExpObjectSetup()
+{
+    QXObjectBase* prototype = JS_NewBuiltinPrototype("RegExp", &JS_Standard_Builtin_RegExp_Prototype);
+    JS_AddBuiltinRows(prototype, kRegExpPrototypeRows);
+    CScriptRef* constructor = JS_NewBuiltinConstructor(F_JSRegExpCall, 2, JS_RegExp, prototype, 0);
+    JS_AddGlobal("RegExp", constructor, 0);
 }

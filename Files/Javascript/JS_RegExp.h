@@ -10,9 +10,6 @@
 class CInstance;
 class QXObjectBase;
 
-// The prototype of RegExp objects (class "RegExp"); null until the built-in objects are set up.
-extern QXObjectBase* JS_Standard_Builtin_RegExp_Prototype;
-
 // new RegExp(pattern, flags) and RegExp(pattern, flags): `result` becomes a new RegExp object
 // with "source", "global", "ignoreCase", "multiline" (attributes 0) and "lastIndex" 0
 // (attributes 4). A RegExp pattern gives its source and flags (a flags argument then raises

@@ -9,36 +9,23 @@
 #include <string>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/CodepointIterator.h"
 #include "Files/Javascript/JS_Array.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
-
-QXObjectBase* JS_Standard_Builtin_String_Prototype = nullptr;
+#include "Files/Javascript/JS_RegExp.h"
 
 namespace
 {
 constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
-
-// A conversion result owned by the routine: unset at first, freed on every exit.
-struct OwnedValue
-{
-    RValue v{{0}, 0, VALUE_UNSET};
-    OwnedValue() = default;
-    OwnedValue(const OwnedValue&) = delete;
-    OwnedValue& operator=(const OwnedValue&) = delete;
-    ~OwnedValue() { FREE_RValue(&v); }
-    const char* Text() const
-    {
-        const char* text = KIND_RValue(&v) == VALUE_STRING ? RValue_Text(&v) : nullptr;
-        return text ? text : "";
-    }
-};
 
 RValue ObjectValue(CInstance* self)
 {
@@ -141,6 +128,12 @@ int64_t CanonicalIndex(const char* name)
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8 and UTF-16
+
+const char* JS_StringText(const RValue* value)
+{
+    const char* text = KIND_RValue(value) == VALUE_STRING ? RValue_Text(value) : nullptr;
+    return text ? text : "";
+}
 
 int CodepointToUTF16(uint32_t codePoint, uint16_t* first, uint16_t* second)
 {
@@ -372,7 +365,7 @@ void F_JSStringCall(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
         JSThrowTypeError("NoMessage");
         return;
     }
-    SetText(result, text.Text());
+    SetText(result, JS_StringText(&text.v));
 }
 
 void JS_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -390,7 +383,7 @@ void JS_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         JSThrowTypeError("Could not convert argument to a string in new String");
         return;
     }
-    JS_NewStringObject(&result, text.Text());
+    JS_NewStringObject(&result, JS_StringText(&text.v));
 }
 
 void JS_String_fromCharCode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -466,12 +459,12 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
         JSThrowTypeError("NoMessage");
         return;
     }
-    std::string out = text.Text();
+    std::string out = JS_StringText(&text.v);
     for (int i = 0; i < argc && args; ++i)
     {
         OwnedValue piece;
         if (F_JS_ToString(&piece.v, &args[i]) == JS_STATUS_THROWING) return;
-        out += piece.Text();
+        out += JS_StringText(&piece.v);
     }
     SetText(result, out.c_str());
 }
@@ -482,8 +475,8 @@ void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, in
     OwnedValue searchText;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     if (F_JS_ToString(&searchText.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
-    const C_UTF16String view(text.Text());
-    const C_UTF16String search(searchText.Text());
+    const C_UTF16String view(JS_StringText(&text.v));
+    const C_UTF16String search(JS_StringText(&searchText.v));
     const int32_t start = argc < 2 ? 0 : ClampPosition(F_JS_ToInteger(&args[1]), 0, view.m_length);
     double found = -1;
     if (search.m_length == 0)
@@ -504,8 +497,8 @@ void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*
     OwnedValue searchText;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     if (F_JS_ToString(&searchText.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
-    const C_UTF16String view(text.Text());
-    const C_UTF16String search(searchText.Text());
+    const C_UTF16String view(JS_StringText(&text.v));
+    const C_UTF16String search(JS_StringText(&searchText.v));
     const double position = argc < 2 ? double(view.m_length) : F_JS_ToInteger(&args[1]);
     const double start = std::min(position, double(view.m_length - search.m_length));
     double found = -1;
@@ -525,7 +518,8 @@ void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstanc
     OwnedValue that;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     if (F_JS_ToString(&that.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
-    const int order = std::strcmp(text.Text(), that.Text()); // strcmp compares bytes as unsigned
+    const int order =
+        std::strcmp(JS_StringText(&text.v), JS_StringText(&that.v)); // strcmp compares bytes as unsigned
     SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
 
@@ -533,7 +527,7 @@ void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance*, int 
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    const C_UTF16String view(text.Text());
+    const C_UTF16String view(JS_StringText(&text.v));
     const int32_t start = SliceBound(F_JS_ToInteger(JS_Argument(argc, args, 0)), view.m_length);
     const RValue* endArgument = JS_Argument(argc, args, 1);
     const int32_t end = KIND_RValue(endArgument) == VALUE_UNDEFINED
@@ -549,7 +543,7 @@ void JS_String_prototype_substring(RValue& result, CInstance* self, CInstance*, 
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    const C_UTF16String view(text.Text());
+    const C_UTF16String view(JS_StringText(&text.v));
     const int32_t start = ClampPosition(F_JS_ToInteger(JS_Argument(argc, args, 0)), 0, view.m_length);
     const RValue* endArgument = JS_Argument(argc, args, 1);
     const int32_t end = KIND_RValue(endArgument) == VALUE_UNDEFINED
@@ -563,21 +557,21 @@ void JS_String_prototype_toLowerCase(RValue& result, CInstance* self, CInstance*
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    MapCodepoints(result, text.Text(), utf8proc_tolower);
+    MapCodepoints(result, JS_StringText(&text.v), utf8proc_tolower);
 }
 
 void JS_String_prototype_toUpperCase(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    MapCodepoints(result, text.Text(), utf8proc_toupper);
+    MapCodepoints(result, JS_StringText(&text.v), utf8proc_toupper);
 }
 
 void JS_String_prototype_trim(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
-    const char* source = text.Text();
+    const char* source = JS_StringText(&text.v);
     std::string out(std::strlen(source) * 4 + 1, '\0');
     size_t written = 0;
     size_t kept = 0; // bytes up to the last code point that is no white space
@@ -592,4 +586,49 @@ void JS_String_prototype_trim(RValue& result, CInstance* self, CInstance*, int, 
     }
     out.resize(kept);
     SetText(result, out.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Set-up
+
+namespace
+{
+constexpr uint32_t kMethodFlags = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
+
+constexpr JS_BuiltinRow kStringPrototypeRows[] = {
+    {"toString", JS_String_prototype_toString, 0, kMethodFlags},
+    {"valueOf", JS_String_prototype_toString, 0, kMethodFlags},
+    {"charAt", JS_String_prototype_charAt, 1, kMethodFlags},
+    {"charCodeAt", JS_String_prototype_charCodeAt, 1, kMethodFlags},
+    {"concat", JS_String_prototype_concat, 1, kMethodFlags},
+    {"indexOf", JS_String_prototype_indexOf, 1, kMethodFlags},
+    {"lastIndexOf", JS_String_prototype_lastIndexOf, 1, kMethodFlags},
+    {"localeCompare", JS_String_prototype_localeCompare, 1, kMethodFlags},
+    {"match", JS_String_prototype_match, 1, kMethodFlags},
+    {"replace", JS_String_prototype_replace, 2, kMethodFlags},
+    {"search", JS_String_prototype_search, 1, kMethodFlags},
+    {"slice", JS_String_prototype_slice, 2, kMethodFlags},
+    {"split", JS_String_prototype_split, 2, kMethodFlags},
+    {"substring", JS_String_prototype_substring, 2, kMethodFlags},
+    {"toLowerCase", JS_String_prototype_toLowerCase, 0, kMethodFlags},
+    {"toLocaleLowerCase", JS_Global_unimplemented, 0, kMethodFlags},
+    {"toUpperCase", JS_String_prototype_toUpperCase, 0, kMethodFlags},
+    {"toLocaleUpperCase", JS_Global_unimplemented, 0, kMethodFlags},
+    {"trim", JS_String_prototype_trim, 0, kMethodFlags},
+};
+
+constexpr JS_BuiltinRow kStringConstructorRows[] = {
+    {"fromCharCode", JS_String_fromCharCode, 1, 0},
+};
+} // namespace
+
+void JS_StringSetup()
+{
+    QXObjectBase* prototype = JS_NewBuiltinPrototype("[[String]]", &JS_Standard_Builtin_String_Prototype);
+    JS_AddBuiltinRows(prototype, kStringPrototypeRows);
+    prototype->Add("length", 0.0, 0);
+    prototype->Add("[[PrimitiveValue]]", "", 0);
+    CScriptRef* constructor = JS_NewBuiltinConstructor(F_JSStringCall, 1, JS_String, prototype, 0);
+    JS_AddBuiltinRows(constructor, kStringConstructorRows);
+    JS_AddGlobal("String", constructor, 0);
 }

@@ -11,10 +11,6 @@
 class CInstance;
 class QXObjectBase;
 
-// The prototype of String objects (class "[[String]]"); null until the built-in objects are set
-// up.
-extern QXObjectBase* JS_Standard_Builtin_String_Prototype;
-
 // The UTF-16 view of one text: its code units on the engine heap (none for an empty text).
 // A String object owns one through an owned-pointer value, which deletes it.
 struct C_UTF16String : QXOwnedObject
@@ -38,6 +34,10 @@ struct C_UTF16String : QXOwnedObject
     // inside the view.
     const RValue* UnitString(int32_t index);
 };
+
+// The text of a string value; "" for any other kind and for a string without text. Valid while
+// the value holds its string.
+const char* JS_StringText(const RValue* value);
 
 // The UTF-16 units of a code point into `first` (and `second` above 0xFFFF); answers 1 or 2.
 int CodepointToUTF16(uint32_t codePoint, uint16_t* first, uint16_t* second);
