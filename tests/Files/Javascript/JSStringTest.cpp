@@ -9,23 +9,17 @@
 #include <vector>
 
 #include "Files/Javascript/JS_String.h"
-#include "support/JSBuiltinsWorld.h"
+#include "JSObjectsWorld.h"
 
 namespace
 {
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-class JSStrings : public JSBuiltinsWorld
+class JSStrings : public JSObjectsWorld
 {
 protected:
     using Arg = std::variant<double, const char*>;
 
-    RValue StringObject(const char* text)
-    {
-        JSOutcome made = Construct(Global("String"), {Str(text)});
-        EXPECT_EQ(made.error, "");
-        return made.value;
-    }
     RValue ToValue(const Arg& arg)
     {
         if (const double* number = std::get_if<double>(&arg)) return Real(*number);
