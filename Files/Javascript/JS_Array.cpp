@@ -291,6 +291,15 @@ int JS_Array_DefineOwnProperty(QXObjectBase* object, const char* name, RValue* d
     const int64_t index = ElementIndex(name);
     QXObjectBase* store = index >= 0 ? JS_ArrayElementStore(object) : nullptr;
     if (!store) return JS_DefineOwnProperty_Internal(object, name, descriptor, throwOnReject);
+    // A descriptor of attributes alone carries no value: it keeps the element that is there.
+    if (KIND_RValue(descriptor) == VALUE_UNSET)
+    {
+        if (uint64_t(index) < store->m_slotCount && KIND_RValue(&store->m_slots[index]) != VALUE_UNSET)
+            return JS_DEFINE_DONE;
+        const RValue undefinedValue{{0}, 0, VALUE_UNDEFINED};
+        SetArrayEntry(store, int32_t(index), &undefinedValue);
+        return JS_DEFINE_DONE;
+    }
     SetArrayEntry(store, int32_t(index), descriptor);
     return JS_DEFINE_DONE;
 }

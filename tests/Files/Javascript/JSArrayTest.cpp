@@ -114,6 +114,12 @@ TEST_F(JSArrays, ElementReadsAndWritesByKey)
     RValue name = Str("label");
     EXPECT_FALSE(JSArrayPut(&array, &name, &value));
     EXPECT_EQ(TextOf(Get(array, "label")), "four");
+
+    // A descriptor of attributes alone keeps the element, or makes an absent one undefined.
+    RValue attributesOnly{{0}, VALUE_FLAG_ENUMERABLE, VALUE_UNSET};
+    EXPECT_EQ(JS_DefineOwnProperty(array.pObj, "0", &attributesOnly, false), JS_DEFINE_DONE);
+    EXPECT_EQ(JS_DefineOwnProperty(array.pObj, "2", &attributesOnly, false), JS_DEFINE_DONE);
+    EXPECT_EQ(Elements(array), "a|2|undefined|undefined|four");
 }
 
 TEST_F(JSArrays, ConstructorAndIsArray)
