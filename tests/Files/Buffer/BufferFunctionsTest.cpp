@@ -127,7 +127,7 @@ TEST(BufferRegistration, MatchesTheGoldenTable)
     InitBufferFunctions();
     ASSERT_NE(pAllocMutex, nullptr);
 
-    std::ifstream golden(std::filesystem::path(__FILE__).parent_path() / "BufferRows.golden");
+    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Buffer/BufferRows.golden");
     ASSERT_TRUE(golden.is_open());
     std::vector<std::string> expected, actual;
     for (std::string line; std::getline(golden, line);)

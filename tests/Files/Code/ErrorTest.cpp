@@ -314,14 +314,14 @@ TEST(QXKSCException, HoldsACopyOfAThrownValue)
 TEST_F(ErrorStruct, InsideBytecodeTheFrameNamesTheScript)
 {
     VMExec exec{};
-    exec.name = "gml_Script_walk";
+    exec.name = "ksc_Script_walk";
     g_pCurrentExec = &exec;
     std::optional<QXKSCException> e = Raised([] { QXError("M"); });
     g_pCurrentExec = nullptr;
     ASSERT_TRUE(e);
-    EXPECT_EQ(TextOf(*e, "script"), "gml_Script_walk");
+    EXPECT_EQ(TextOf(*e, "script"), "ksc_Script_walk");
     EXPECT_EQ(TextOf(*e, "longMessage"), "ERROR in\naction number 1\nof <Unknown Event>\nfor object "
-                                         "<undefined>:\n\n\nM\nat gml_Script_walk\n");
+                                         "<undefined>:\n\n\nM\nat ksc_Script_walk\n");
 }
 
 TEST(ConvertStackEntryStringToDouble, ParsesOrRaises)

@@ -463,6 +463,13 @@ CInstance* AsInstance(StandInInstance& standIn)
 
 TEST(HandledInstances, MembersAreWrittenInOrder)
 {
+    // The stand-ins keep their link elsewhere than real instances do; later tests of this
+    // executable iterate real instances.
+    struct RestoreOffset
+    {
+        size_t saved = g_HandledLinkOffset;
+        ~RestoreOffset() { g_HandledLinkOffset = saved; }
+    } restore;
     g_HandledLinkOffset = offsetof(StandInInstance, link);
     StandInInstance a{1, {}}, b{2, {}}, c{3, {}};
     for (StandInInstance* s : {&a, &b, &c})

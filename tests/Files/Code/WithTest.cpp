@@ -239,9 +239,16 @@ TEST_F(With, InstancesOfAnObjectAreVisitedOnceEachLastFirst)
         while (with.Next())
         {
             seen.push_back(self);
-            if (!created) created = Spawn(kParent, 100010); // not visited
+            if (created) continue;
+            created = Spawn(kParent, 100010); // not visited
+            // Targets are fixed at the start: one deactivated and one marked for removal in the
+            // body are still visited when their turn comes.
+            first->SetDeactivated(true);
+            second->m_InstFlags |= INSTANCE_MARKED;
         }
     }
+    first->SetDeactivated(false);
+    second->m_InstFlags &= ~INSTANCE_MARKED;
     EXPECT_EQ(count, 4);
     EXPECT_EQ(seen, (std::vector<CInstance*>{third, changed, second, first}))
         << "an instance met twice moves to the end of the collection";

@@ -81,7 +81,8 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    std::ifstream golden(std::filesystem::path(__FILE__).parent_path() / "DataStructureRows.golden");
+    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) /
+                         "tests/Files/Function/DataStructureRows.golden");
     ASSERT_TRUE(golden.is_open());
     std::vector<std::string> expected, actual;
     for (std::string line; std::getline(golden, line);)

@@ -115,9 +115,7 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     // "-game" intact.
     const std::string game = folder / "my game \xC3\xA9t\xC3\xA9/game.ios";
     std::filesystem::create_directories(std::filesystem::path(game).parent_path());
-    const std::string description =
-        std::filesystem::path(__FILE__).parent_path().parent_path().parent_path().parent_path() /
-        "GameData/game.json";
+    const std::string description = std::filesystem::path(QX_SOURCE_DIR) / "GameData/game.json";
     Outcome packed = RunProgram(kBin + "/qxpack", {description, "-o", game}, folder);
     ASSERT_EQ(packed.status, 0) << packed.err;
     Outcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
@@ -144,7 +142,7 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     text = std::regex_replace(text, std::regex("MemoryManager allocated: [0-9]+"),
                               "MemoryManager allocated: <total>");
     const std::string golden =
-        ReadFile(std::filesystem::path(__FILE__).parent_path() / "StartupTranscript.golden");
+        ReadFile(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Run/StartupTranscript.golden");
     EXPECT_EQ(text, golden);
 
     // Without "-debugoutput" no start-up progress line is printed.

@@ -31,7 +31,7 @@ std::string ReadText(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-const fs::path kSourceRoot = fs::path(__FILE__).parent_path().parent_path().parent_path().parent_path();
+const fs::path kSourceRoot = fs::path(QX_SOURCE_DIR);
 } // namespace
 
 // A description gives exactly the bytes of the builder calls it stands for.
