@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <utf8proc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -115,6 +116,17 @@ bool NumberText_IsWhitespace(uint32_t codePoint)
 double NumberText_strtod(const char* text, char** end)
 {
     return strtod_l(text, end, CLocale());
+}
+
+std::string NumberText_Format(const char* format, int precision, double value)
+{
+    // The thread's locale is switched for the call only; other threads keep theirs.
+    const locale_t saved = uselocale(CLocale());
+    const int length = std::snprintf(nullptr, 0, format, precision, value);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::snprintf(text.data(), text.size() + 1, format, precision, value);
+    uselocale(saved);
+    return text;
 }
 
 void NumberText_Parse(RValue* result, const char* text, bool hexAsInt64)

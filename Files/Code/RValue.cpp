@@ -13,10 +13,13 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/NumberText.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Platform/CRC.h"
 
 int g_nTextFormNesting = 0;
@@ -470,15 +473,6 @@ struct TextFormVisit
     TextFormVisit& operator=(const TextFormVisit&) = delete;
 };
 
-struct ElementCopy
-{
-    RValue v{};
-    ElementCopy() { v.kind = VALUE_UNDEFINED; }
-    ~ElementCopy() { FREE_RValue(&v); }
-    ElementCopy(const ElementCopy&) = delete;
-    ElementCopy& operator=(const ElementCopy&) = delete;
-};
-
 // "[ ", the elements joined by ",", " ]". An array met again while inside it gives the
 // recursion warning instead; one that merely occurs twice is written twice.
 void AppendArrayText(char** position, char** start, int* capacity, const RValue* value)
@@ -496,7 +490,7 @@ void AppendArrayText(char** position, char** start, int* capacity, const RValue*
         for (int32_t i = 0; i < array->length; ++i)
         {
             if (i > 0) AppendCText(position, start, capacity, ",");
-            ElementCopy element;
+            OwnedValue element;
             GET_RValue(&element.v, const_cast<RValue*>(value), i, false, false);
             STRING_RValue(position, start, capacity, &element.v);
         }
@@ -513,9 +507,17 @@ void AppendStructText(char** position, char** start, int* capacity, const RValue
         return;
     }
     TextFormVisit visit(&object->m_visitMark);
-    // STUB(variable access): the struct's "toString" member, read as a variable, is called with
-    // the struct as self and a string result is appended. Until variable access exists a
-    // struct appends nothing.
+    // The struct's "toString", read as a variable (its own or a prototype's), called with the
+    // struct as self; only a string result is appended.
+    const int32_t id = Code_Variable_Find_Slot_From_Local_Name("toString");
+    if (id < 0) return;
+    OwnedValue method;
+    if (!Variable_GetValue_Direct(object, id, ARRAY_INDEX_NONE, &method.v, false, false)) return;
+    if (!JS_IsCallable(&method.v)) return;
+    OwnedValue text;
+    Call_RValue(object, &text.v, &method.v, 0, nullptr);
+    if (text.v.kind == VALUE_STRING)
+        AppendCText(position, start, capacity, RValue_Text(&text.v) ? RValue_Text(&text.v) : "");
 }
 } // namespace
 

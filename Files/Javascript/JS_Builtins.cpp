@@ -1,6 +1,7 @@
 #include "Files/Javascript/JS_Builtins.h"
 
 #include <bit>
+#include <cstring>
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
@@ -17,6 +18,10 @@ QXObjectBase* JS_Standard_Builtin_Number_Prototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_Date_Prototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_RegExp_Prototype = nullptr;
 QXObjectBase* g_pVTObject = nullptr;
+RValue s_JSObject = {{0}, 0, VALUE_UNDEFINED};
+RValue s_JSundefined = {{0}, 0, VALUE_UNDEFINED};
+RValue s_JSnan = {{0}, 0, VALUE_UNDEFINED};
+RValue s_JSinfinity = {{0}, 0, VALUE_UNDEFINED};
 
 double JS_NaN()
 {
@@ -85,6 +90,48 @@ void JS_SetPrototype(QXObjectBase* object, QXObjectBase* prototype)
     if (prototype && g_fGarbageCollection) DeterminePotentialRoot(object, prototype);
 }
 
+bool JS_HasClass(const QXObjectBase* object, const char* className)
+{
+    return object && object->m_class && std::strcmp(object->m_class, className) == 0;
+}
+
+bool JS_PrimitiveValue(QXObjectBase* object, RValue* view)
+{
+    view->kind = VALUE_UNSET;
+    if (object) JS_GetOwnProperty(object, view, "[[PrimitiveValue]]");
+    return KIND_RValue(view) != VALUE_UNSET;
+}
+
+QXObjectBase* JS_NewWrapperObject(const char* className, QXObjectBase* prototype, const RValue& primitive)
+{
+    QXObjectBase* wrapper = JS_NewPlainObject();
+    wrapper->m_class = className;
+    JS_SetPrototype(wrapper, prototype);
+    ContextStackScope context(wrapper);
+    wrapper->Add("[[PrimitiveValue]]", primitive, 0);
+    return wrapper;
+}
+
+void JS_NewArrayOf(RValue* result, int32_t count, uint32_t flags,
+                   const std::function<void(int32_t index, RValue* element)>& element)
+{
+    if (count < 0) count = 0;
+    F_JSNewArray_NoArguments(result, nullptr, nullptr, count);
+    const RValue* entry = JS_OwnEntry(result->pObj, JS_ENTRY_ELEMENTS, false);
+    QXObjectBase* store = entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
+    if (!store || (count > 0 && (!store->m_slots || store->m_slotCapacity < uint32_t(count)))) return;
+    ContextStackScope context(store);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RValue* slot = &store->m_slots[i];
+        FREE_RValue(slot);
+        element(i, slot);
+        slot->flags = flags;
+        // Counted as it is written, so a collection while a later element is made sees it.
+        store->m_slotCount = uint32_t(i + 1);
+    }
+}
+
 void JS_AddGlobal(const char* name, QXObjectBase* object, uint32_t flags)
 {
     if (!g_pGlobal) return;
@@ -103,4 +150,6 @@ void JS_ClearBuiltinGlobals()
           &JS_Standard_Builtin_SyntaxError_Prototype, &JS_Standard_Builtin_TypeError_Prototype,
           &JS_Standard_Builtin_URIError_Prototype, &g_pVTObject})
         *global = nullptr;
+    s_JSObject.kind = VALUE_UNDEFINED;
+    s_JSObject.pObj = nullptr;
 }

@@ -5,8 +5,10 @@
 // Everything here runs on the main thread, during the data-file load, before any script runs.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 
 class QXObjectBase;
@@ -49,6 +51,22 @@ void JS_SetBool(RValue& result, bool value);
 // Argument `index` (from 0), or a static undefined when the call passed fewer arguments.
 const RValue* JS_Argument(int argc, const RValue* args, int index);
 
+// Wrapper objects (Boolean, Number, String, Date).
+// True when `object` is not null and its class name is `className`.
+bool JS_HasClass(const QXObjectBase* object, const char* className);
+// `*view` becomes a view (no reference) of the object's own "[[PrimitiveValue]]"; false, with
+// `*view` unset, when it has none (or there is no object).
+bool JS_PrimitiveValue(QXObjectBase* object, RValue* view);
+// A new plain object of class `className` (kept) with `prototype` and "[[PrimitiveValue]]" a
+// counted copy of `primitive` (attributes 0). The collector owns it.
+QXObjectBase* JS_NewWrapperObject(const char* className, QXObjectBase* prototype, const RValue& primitive);
+
+// `*result` (released first) becomes a new Array object of `count` elements (room for exactly
+// that many): `element` writes element i into a fresh value (released, undefined), which then
+// takes the attributes `flags`. The element store is on the context stack while it runs.
+void JS_NewArrayOf(RValue* result, int32_t count, uint32_t flags,
+                   const std::function<void(int32_t index, RValue* element)>& element);
+
 // Sets `object`'s prototype (may be null) through the write barrier.
 void JS_SetPrototype(QXObjectBase* object, QXObjectBase* prototype);
 // Adds `object` to the global object under `name` with attributes `flags` (nothing without a
@@ -62,6 +80,12 @@ extern QXObjectBase* JS_Standard_Builtin_Boolean_Prototype;
 extern QXObjectBase* JS_Standard_Builtin_Number_Prototype;
 extern QXObjectBase* JS_Standard_Builtin_Date_Prototype;
 extern QXObjectBase* JS_Standard_Builtin_RegExp_Prototype;
+// Values the set-up keeps: an object value holding the Object constructor, undefined, NaN and
+// positive infinity.
+extern RValue s_JSObject;
+extern RValue s_JSundefined;
+extern RValue s_JSnan;
+extern RValue s_JSinfinity;
 // The vt object: the engine's built-in functions, constants and global built-in variables.
 extern QXObjectBase* g_pVTObject;
 // Clears every global above and the Array and error prototypes (the shutdown's part; the

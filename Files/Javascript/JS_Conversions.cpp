@@ -10,6 +10,7 @@
 #include "Files/Code/NumberText.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/CodepointIterator.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Properties.h"
 
@@ -474,6 +475,20 @@ int F_JS_ToUint32(RValue* result, const RValue* value)
     return status;
 }
 
+namespace
+{
+// The wrapper object a construct routine makes of the primitive; not convertible when it made
+// none (the built-in objects are not set up, or the routine raised).
+int Wrap(RValue* result, const RValue* value, BuiltinRoutine construct)
+{
+    OwnedValue argument;
+    COPY_RValue(&argument.v, value);
+    result->kind = VALUE_UNDEFINED;
+    construct(*result, nullptr, nullptr, 1, &argument.v);
+    return KIND_RValue(result) == VALUE_OBJECT && result->pObj ? JS_STATUS_DONE : JS_STATUS_NOT_CONVERTIBLE;
+}
+} // namespace
+
 int F_JS_ToObject(RValue* result, const RValue* value)
 {
     switch (KIND_RValue(value))
@@ -488,10 +503,11 @@ int F_JS_ToObject(RValue* result, const RValue* value)
     case VALUE_REAL:
     case VALUE_INT32:
     case VALUE_INT64:
+        return Wrap(result, value, JS_Number_Constructor);
     case VALUE_STRING:
+        return Wrap(result, value, JS_String);
     case VALUE_BOOL:
-        // STUB(objects): a Number, String or Boolean object holding the primitive value.
-        return JS_STATUS_NOT_CONVERTIBLE;
+        return Wrap(result, value, F_JSBooleanConstruct);
     default:
         QXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->kind));
         return JS_STATUS_NOT_CONVERTIBLE;

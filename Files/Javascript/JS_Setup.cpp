@@ -262,13 +262,14 @@ void JS_GlobalObjectSetup()
     QXObjectBase* global = g_pGlobal;
     {
         ContextStackScope context(global);
-        RValue undefined;
-        undefined.v64 = 0;
-        undefined.flags = 0;
-        undefined.kind = VALUE_UNDEFINED;
-        global->Add("undefined", undefined, 0);
-        global->Add("NaN", JS_NaN(), 0);
-        global->Add("Infinity", std::numeric_limits<double>::infinity(), 0);
+        s_JSundefined.kind = VALUE_UNDEFINED;
+        s_JSnan.val = JS_NaN();
+        s_JSnan.kind = VALUE_REAL;
+        s_JSinfinity.val = std::numeric_limits<double>::infinity();
+        s_JSinfinity.kind = VALUE_REAL;
+        global->Add("undefined", s_JSundefined, 0);
+        global->Add("NaN", s_JSnan, 0);
+        global->Add("Infinity", s_JSinfinity, 0);
     }
     JS_AddBuiltinRows(global, g_JSGlobalFunctionRows, g_JSGlobalFunctionRowCount);
     MakeScriptObject(global);
