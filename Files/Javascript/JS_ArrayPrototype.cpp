@@ -17,14 +17,10 @@
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
+#include "Files/Javascript/JS_Object.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Javascript/JS_String.h"
 #include "Platform/MemoryManager.h"
-
-// The text of an object that has no toString of its own ("[object <class>]"), from the Object
-// built-ins.
-void F_JS_Object_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc,
-                                    RValue* args);
 
 namespace
 {
@@ -448,13 +444,6 @@ int64_t Bound(int64_t value, int64_t length)
     return std::min(value, length);
 }
 } // namespace
-
-// The fallback text of toString when "join" is no function, until the Object built-ins link in.
-__attribute__((weak)) void F_JS_Object_prototype_toString(RValue& result, CInstance*, CInstance*, int,
-                                                          RValue*)
-{
-    QXCreateString(&result, "[object Array]");
-}
 
 // ---------------------------------------------------------------------------------------------
 // Generic methods

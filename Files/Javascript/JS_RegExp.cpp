@@ -20,6 +20,7 @@
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Javascript/JS_String.h"
+#include "Files/Support/UTF8.h"
 
 namespace
 {
@@ -378,12 +379,12 @@ void ExpandTextTemplate(std::string& out, const char* templateText, const char* 
     }
 }
 
-// The first occurrence of `pattern` in `text` compared character by character; an empty text
-// holds no occurrence, not even of the empty pattern.
-const char* FindText(const char* text, const char* pattern)
+// The end of an occurrence found by utf8_strstr: as many characters on as `sought` holds.
+const char* OccurrenceEnd(const char* found, const char* sought)
 {
-    if (!*text) return nullptr;
-    return std::strstr(text, pattern);
+    while (utf8_extract_char(&sought))
+        utf8_extract_char(&found);
+    return found;
 }
 
 // Appends a piece of S (bytes `from` to `to`) as the next element of the split result; true once
@@ -818,14 +819,14 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
         JSThrowTypeError("NoMessage");
         return;
     }
-    const char* found = FindText(subject, JS_StringText(&searchText.v));
+    const char* found = utf8_strstr(subject, JS_StringText(&searchText.v));
     if (!found)
     {
         QXCreateString(&result, subject);
         return;
     }
     const size_t matchStart = size_t(found - subject);
-    const size_t matchEnd = matchStart + std::strlen(JS_StringText(&searchText.v));
+    const size_t matchEnd = size_t(OccurrenceEnd(found, JS_StringText(&searchText.v)) - subject);
     std::string out(subject, matchStart);
     if (JS_IsCallable(replaceValue))
     {

@@ -120,6 +120,12 @@ TEST_F(JSArrayMethods, JoinAndToString)
     EXPECT_EQ(TextOf(Method(pair, "toString").value), "1,b");
     EXPECT_EQ(TextOf(Method(NewArray({}), "join").value), "");
 
+    EXPECT_EQ(TextOf(Method(NewArray({Real(1.5), Str("a"), Undefined(), Null()}), "toLocaleString").value),
+              "1.5,a,,");
+    RValue shadowed = NewArray({Real(1)});
+    shadowed.pObj->Add("join", 5.0, 7);
+    EXPECT_EQ(TextOf(Method(shadowed, "toString").value), "[object Array]") << "join is no function";
+
     QXObjectBase* bare = NewStruct(); // no toString, no valueOf: no text
     EXPECT_EQ(Method(pair, "join", {Object(bare)}).error,
               Thrown("TypeError", "Array.join : toString on seperator caused exception"));

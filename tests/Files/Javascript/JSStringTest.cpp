@@ -112,6 +112,8 @@ TEST_F(JSStrings, MethodsCountUtf16Units)
 
 TEST_F(JSStrings, ConcatAppendsTheTextsOfItsArguments)
 {
+    EXPECT_EQ(TextOf(CallOn(Str("ab"), "concat", {Str("c")}).value), "abc")
+        << "a primitive through its wrapper";
     RValue self = StringObject("abc");
     EXPECT_EQ(TextOf(Call(Get(self, "concat"), self, {Real(1), Bool(true), Undefined()}).value),
               "abc1trueundefined");
