@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Support/UTF8.h"
+
 struct CCodepointIterator_UTF8
 {
     const unsigned char* m_start;
@@ -26,34 +28,10 @@ struct CCodepointIterator_UTF8
     // a character cut short by the end (the cursor then stands at the end).
     uint32_t GetNext()
     {
-        const unsigned char* end = m_start + m_length;
-        if (m_position >= end) return 0;
-        unsigned char lead = *m_position++;
-        if (lead < 0x80) return lead;
-        uint32_t codePoint;
-        int continuation;
-        if ((lead & 0xF8) == 0xF0)
-        {
-            codePoint = lead & 0x07;
-            continuation = 3;
-        }
-        else if (lead & 0x20)
-        {
-            codePoint = lead & 0x0F;
-            continuation = 2;
-        }
-        else
-        {
-            codePoint = lead & 0x1F;
-            continuation = 1;
-        }
-        if (end - m_position < continuation)
-        {
-            m_position = end;
-            return 0;
-        }
-        for (; continuation > 0; --continuation)
-            codePoint = (codePoint << 6) | (*m_position++ & 0x3F);
+        if (AtEnd()) return 0;
+        const char* cursor = reinterpret_cast<const char*>(m_position);
+        const uint32_t codePoint = utf8_extract_char(&cursor);
+        m_position = reinterpret_cast<const unsigned char*>(cursor);
         return codePoint;
     }
 };

@@ -33,20 +33,6 @@ constexpr int kSortGreater = 1;
 constexpr int kSortThrew = -4;
 constexpr int kSortNotConvertible = -5;
 
-RValue ObjectValue(QXObjectBase* object)
-{
-    RValue value{{0}, 0, VALUE_OBJECT};
-    value.pObj = object;
-    return value;
-}
-
-RValue RealValue(double number)
-{
-    RValue value{{0}, 0, VALUE_REAL};
-    value.val = number;
-    return value;
-}
-
 bool IsUnset(const RValue* value)
 {
     return KIND_RValue(value) == VALUE_UNSET;
@@ -107,7 +93,7 @@ void Put(QXObjectBase* object, uint64_t index, RValue* value)
 
 void PutLength(QXObjectBase* object, double length)
 {
-    RValue value = RealValue(length);
+    RValue value = JS_RealValue(length);
     JS_Object_Put(object, &value, "length", false);
 }
 
@@ -353,7 +339,7 @@ void Iterate(RValue& result, CInstance* self, int argc, RValue* args, Iteration 
         }
         OwnedValue element;
         COPY_RValue(&element.v, &store->m_slots[i]);
-        RValue arguments[3] = {element.v, RealValue(i), ObjectValue(AsObject(self))};
+        RValue arguments[3] = {element.v, JS_RealValue(i), JS_ObjectValue(AsObject(self))};
         OwnedValue answer;
         if (Call_ScriptRef(thisObject, thisObject, &answer.v, callback, 3, arguments) == JS_CALL_UNWINDING)
             return;
@@ -429,7 +415,8 @@ void Reduce(RValue& result, CInstance* self, int argc, RValue* args, bool right,
         if (i >= int64_t(store->m_slotCount) || IsUnset(&store->m_slots[i])) continue;
         OwnedValue element;
         COPY_RValue(&element.v, &store->m_slots[i]);
-        RValue arguments[4] = {accumulator.v, element.v, RealValue(double(i)), ObjectValue(AsObject(self))};
+        RValue arguments[4] = {accumulator.v, element.v, JS_RealValue(double(i)),
+                               JS_ObjectValue(AsObject(self))};
         OwnedValue answer;
         if (Call_ScriptRef(nullptr, nullptr, &answer.v, callback, 4, arguments) == JS_CALL_UNWINDING) return;
         std::swap(accumulator.v, answer.v);
@@ -493,7 +480,7 @@ void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance*, int 
     OwnedValue made;
     F_JSNewArray_NoArguments(&made.v, nullptr, nullptr, 0);
     QXObjectBase* out = JS_ArrayElementStore(made.v.pObj);
-    const RValue selfValue = ObjectValue(AsObject(self));
+    const RValue selfValue = JS_ObjectValue(AsObject(self));
     for (int a = -1; a < argc; ++a)
     {
         const RValue* item = a < 0 ? &selfValue : &args[a];
@@ -583,7 +570,7 @@ void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance*, int
         }
     }
     FREE_RValue(&result);
-    result = ObjectValue(object);
+    result = JS_ObjectValue(object);
 }
 
 void JS_Array_prototype_shift(RValue& result, CInstance* self, CInstance*, int, RValue*)
@@ -726,7 +713,7 @@ void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int ar
         return;
     }
     FREE_RValue(&result);
-    result = ObjectValue(AsObject(self));
+    result = JS_ObjectValue(AsObject(self));
 }
 
 void JS_Array_prototype_every(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)

@@ -110,6 +110,23 @@ bool JS_SameValue(const RValue* x, const RValue* y);
 QXObjectBase* JS_NewAccessor();
 // True for an object value whose object is an accessor.
 bool JS_IsAccessorValue(const RValue* value);
+// Views made for calls and writes: an object value holding `object` (flags 0), and a real.
+inline RValue JS_ObjectValue(QXObjectBase* object)
+{
+    RValue value;
+    value.pObj = object;
+    value.flags = 0;
+    value.kind = VALUE_OBJECT;
+    return value;
+}
+inline RValue JS_RealValue(double number)
+{
+    RValue value;
+    value.val = number;
+    value.flags = 0;
+    value.kind = VALUE_REAL;
+    return value;
+}
 // A new plain object: instance-variable count, unset default kind, type 0, the standard Object
 // prototype, class "Object", extensible, the default routines.
 QXObjectBase* JS_NewPlainObject();

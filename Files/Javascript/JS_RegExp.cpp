@@ -37,34 +37,6 @@ constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 constexpr const char* kUnknownErrorExec = "unkown error\n";
 constexpr const char* kUnknownErrorSearch = "unknown error\n";
 
-RValue ObjectValue(QXObjectBase* object)
-{
-    RValue value{{0}, 0, VALUE_OBJECT};
-    value.pObj = object;
-    return value;
-}
-
-RValue RealValue(double number)
-{
-    RValue value{{0}, 0, VALUE_REAL};
-    value.val = number;
-    return value;
-}
-
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.val = value;
-    result.kind = VALUE_REAL;
-}
-
-void SetBool(RValue& result, bool value)
-{
-    FREE_RValue(&result);
-    result.val = value ? 1.0 : 0.0;
-    result.kind = VALUE_BOOL;
-}
-
 void SetNull(RValue& result)
 {
     FREE_RValue(&result);
@@ -101,7 +73,7 @@ bool ReadBool(QXObjectBase* object, const char* name)
 
 void WriteLastIndex(QXObjectBase* regexp, double index, bool throwOnReject)
 {
-    RValue value = RealValue(index);
+    RValue value = JS_RealValue(index);
     JS_Object_Put(regexp, &value, "lastIndex", throwOnReject);
 }
 
@@ -321,7 +293,7 @@ bool DoReplace(QXStrBuilder& builder, bool functionMode, const RValue* replaceVa
                         : std::string();
                 QXCreateString(&arguments[size_t(g)], group.c_str());
             }
-            arguments[size_t(match.Count())] = RealValue(match.Start());
+            arguments[size_t(match.Count())] = JS_RealValue(match.Start());
             COPY_RValue(&arguments[size_t(match.Count()) + 1], textValue);
             OwnedValue returned;
             returned.v.kind = VALUE_UNDEFINED;
@@ -460,14 +432,6 @@ void SplitByPattern(QXObjectBase* store, QXObjectBase* regexp, const RValue* tex
     AppendPiece(store, text, p, length, limit);
 }
 
-// The this text of a pattern method: false (an error raised or unwinding) when there is none.
-bool ThisText(CInstance* self, OwnedValue* text)
-{
-    RValue thisValue = ObjectValue(AsObject(self));
-    const int status = F_JS_ToString(&text->v, &thisValue);
-    if (status == JS_STATUS_NOT_CONVERTIBLE) JSThrowTypeError("NoMessage");
-    return status == JS_STATUS_DONE;
-}
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -477,7 +441,7 @@ void JS_RegExp(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     QXObjectBase* regexp = JS_NewPlainObject();
     FREE_RValue(&result);
-    result = ObjectValue(regexp);
+    result = JS_ObjectValue(regexp);
     regexp->m_prototype = JS_Standard_Builtin_RegExp_Prototype;
     regexp->m_class = "RegExp";
 
@@ -551,26 +515,39 @@ int DoRegExpExec(QXObjectBase* regexp, const char* text, int32_t length, int* ve
 // ---------------------------------------------------------------------------------------------
 // RegExp prototype
 
-void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+namespace
 {
-    QXObjectBase* regexp = AsObject(self);
+// What exec and test start from: self must be a RegExp object, `input` becomes the argument's
+// text, and `*start` "lastIndex" for a global pattern, else 0. False when an error was raised or
+// a thrown value is unwinding.
+bool ExecStart(QXObjectBase* regexp, int argc, RValue* args, RValue* input, int32_t* start)
+{
     if (!IsRegExp(regexp))
     {
         JSThrowTypeError("NoMessage");
-        return;
+        return false;
     }
-    OwnedValue input;
-    const int status = F_JS_ToString(&input.v, JS_Argument(argc, args, 0));
-    if (status == JS_STATUS_THROWING) return;
+    const int status = F_JS_ToString(input, JS_Argument(argc, args, 0));
+    if (status == JS_STATUS_THROWING) return false;
     if (status != JS_STATUS_DONE)
     {
         JSThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-        return;
+        return false;
     }
+    const int32_t lastIndex = ReadInt32(regexp, "lastIndex");
+    *start = ReadBool(regexp, "global") ? lastIndex : 0;
+    return true;
+}
+} // namespace
+
+void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    QXObjectBase* regexp = AsObject(self);
+    OwnedValue input;
+    int32_t start;
+    if (!ExecStart(regexp, argc, args, &input.v, &start)) return;
     const char* text = JS_StringText(&input.v);
     const int32_t length = int32_t(std::strlen(text));
-    const int32_t lastIndex = ReadInt32(regexp, "lastIndex");
-    const int32_t start = ReadBool(regexp, "global") ? lastIndex : 0;
 
     int vector[kLongVector];
     int count = 0;
@@ -588,7 +565,7 @@ void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int a
     ContextStackScope context(array);
     array->Add("index", double(vector[0]), kAll);
     array->Add("input", input.v, kAll);
-    RValue lengthValue = RealValue(groups + 1);
+    RValue lengthValue = JS_RealValue(groups + 1);
     JS_Object_Put(array, &lengthValue, "length", false);
     QXObjectBase* store = JS_ArrayElementStore(array);
     for (int j = 0; j <= groups; ++j)
@@ -608,27 +585,15 @@ void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int a
 void JS_RegExp_prototype_test(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     QXObjectBase* regexp = AsObject(self);
-    if (!IsRegExp(regexp))
-    {
-        JSThrowTypeError("NoMessage");
-        return;
-    }
     OwnedValue input;
-    const int status = F_JS_ToString(&input.v, JS_Argument(argc, args, 0));
-    if (status == JS_STATUS_THROWING) return;
-    if (status != JS_STATUS_DONE)
-    {
-        JSThrowTypeError("Could not convert pattern argument to a string in new RegExp");
-        return;
-    }
+    int32_t start;
+    if (!ExecStart(regexp, argc, args, &input.v, &start)) return;
     const char* text = JS_StringText(&input.v);
     const int32_t length = int32_t(std::strlen(text));
-    const int32_t lastIndex = ReadInt32(regexp, "lastIndex");
-    const int32_t start = ReadBool(regexp, "global") ? lastIndex : 0;
     int vector[kShortVector];
     const bool found = start >= 0 && start <= length &&
                        SearchFrom(regexp, text, length, vector, kShortVector, start, kUnknownErrorExec) >= 0;
-    SetBool(result, found);
+    JS_SetBool(result, found);
 }
 
 void JS_RegExp_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
@@ -658,25 +623,25 @@ void JS_RegExp_prototype_toString(RValue& result, CInstance* self, CInstance*, i
 void JS_String_prototype_search(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     OwnedValue text;
-    if (!ThisText(self, &text)) return;
+    if (!JS_ThisText(self, &text.v)) return;
     OwnedValue made;
     QXObjectBase* regexp = RegExpOf(JS_Argument(argc, args, 0), &made);
     if (!regexp)
     {
-        SetReal(result, -1);
+        JS_SetReal(result, -1);
         return;
     }
     int vector[kShortVector];
     const int32_t length = int32_t(std::strlen(JS_StringText(&text.v)));
     const int answer =
         SearchFrom(regexp, JS_StringText(&text.v), length, vector, kShortVector, 0, kUnknownErrorSearch);
-    SetReal(result, answer < 0 ? -1 : vector[0]);
+    JS_SetReal(result, answer < 0 ? -1 : vector[0]);
 }
 
 void JS_String_prototype_match(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     OwnedValue text;
-    if (!ThisText(self, &text)) return;
+    if (!JS_ThisText(self, &text.v)) return;
     OwnedValue made;
     QXObjectBase* regexp = RegExpOf(JS_Argument(argc, args, 0), &made);
     if (!regexp) return;
@@ -709,7 +674,7 @@ void JS_String_prototype_match(RValue& result, CInstance* self, CInstance*, int 
         else
             previous = thisIndex;
         OwnedValue matched;
-        RValue zero = RealValue(0);
+        RValue zero = JS_RealValue(0);
         JSArrayGet(&found.v, &zero, &matched.v);
         SetArrayEntry(store, int32_t(store->m_slotCount), &matched.v);
         JS_RegExp_prototype_exec(found.v, regexpSelf, regexpSelf, 1, &text.v);
@@ -722,7 +687,7 @@ void JS_String_prototype_match(RValue& result, CInstance* self, CInstance*, int 
 void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     OwnedValue text;
-    if (!ThisText(self, &text)) return;
+    if (!JS_ThisText(self, &text.v)) return;
     F_JSNewArray_NoArguments(&result, nullptr, nullptr, 0);
     QXObjectBase* store = JS_ArrayElementStore(result.pObj);
     uint32_t limit = 0xFFFFFFFFu;
@@ -758,7 +723,7 @@ void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int 
 void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     OwnedValue text;
-    if (!ThisText(self, &text)) return;
+    if (!JS_ThisText(self, &text.v)) return;
     const RValue* searchValue = JS_Argument(argc, args, 0);
     const RValue* replaceValue = JS_Argument(argc, args, 1);
     const char* subject = JS_StringText(&text.v);
@@ -830,7 +795,7 @@ void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, in
     std::string out(subject, matchStart);
     if (JS_IsCallable(replaceValue))
     {
-        RValue arguments[3] = {searchText.v, RealValue(double(matchStart)), text.v};
+        RValue arguments[3] = {searchText.v, JS_RealValue(double(matchStart)), text.v};
         OwnedValue returned;
         returned.v.kind = VALUE_UNDEFINED;
         if (Call_ScriptRef(g_pScopeHead, g_pScopeHead, &returned.v,

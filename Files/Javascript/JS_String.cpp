@@ -27,25 +27,11 @@ namespace
 {
 constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
-RValue ObjectValue(CInstance* self)
-{
-    RValue value{{0}, 0, VALUE_OBJECT};
-    value.pObj = AsObject(self);
-    return value;
-}
-
 // The this text of a String method: JS_STATUS_DONE with `text` filled, or the failed status.
 int ThisText(CInstance* self, OwnedValue* text)
 {
-    RValue thisValue = ObjectValue(self);
+    RValue thisValue = JS_ObjectValue(AsObject(self));
     return F_JS_ToString(&text->v, &thisValue);
-}
-
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.val = value;
-    result.kind = VALUE_REAL;
 }
 
 void SetText(RValue& result, const char* text)
@@ -91,25 +77,6 @@ void MapCodepoints(RValue& result, const char* text, utf8proc_int32_t (*map)(utf
     SetText(result, out.c_str());
 }
 
-// White space of trim: exactly these eight code points.
-bool IsTrimSpace(uint32_t codePoint)
-{
-    switch (codePoint)
-    {
-    case 0x09:
-    case 0x0A:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0xA0:
-    case 0x2028:
-    case 0x2029:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The canonical decimal index a name spells ("0", or digits without a leading zero, at most
 // 2^31 - 1), or -1.
 int64_t CanonicalIndex(const char* name)
@@ -125,6 +92,14 @@ int64_t CanonicalIndex(const char* name)
     return value;
 }
 } // namespace
+
+bool JS_ThisText(CInstance* self, RValue* text)
+{
+    RValue thisValue = JS_ObjectValue(AsObject(self));
+    const int status = F_JS_ToString(text, &thisValue);
+    if (status == JS_STATUS_NOT_CONVERTIBLE) JSThrowTypeError("NoMessage");
+    return status == JS_STATUS_DONE;
+}
 
 // ---------------------------------------------------------------------------------------------
 // UTF-8 and UTF-16
@@ -417,19 +392,20 @@ void JS_String_prototype_toString(RValue& result, CInstance* self, CInstance*, i
     SetText(result, text ? text : "");
 }
 
-void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+// The unit at the position argument of this's text (0 outside it); false when this has no text.
+bool UnitAt(CInstance* self, int argc, RValue* args, uint16_t* unit)
 {
     OwnedValue text;
-    const int status = ThisText(self, &text);
-    if (status == JS_STATUS_THROWING) return;
-    if (status != JS_STATUS_DONE)
-    {
-        JSThrowTypeError("NoMessage");
-        return;
-    }
+    if (!JS_ThisText(self, &text.v)) return false;
     const double position = F_JS_ToInteger(JS_Argument(argc, args, 0));
-    const uint16_t unit =
-        std::fabs(position) < 4294967296.0 ? UTF8_get_U16_at_pos(&text.v, int64_t(position)) : 0;
+    *unit = std::fabs(position) < 4294967296.0 ? UTF8_get_U16_at_pos(&text.v, int64_t(position)) : 0;
+    return true;
+}
+
+void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+{
+    uint16_t unit;
+    if (!UnitAt(self, argc, args, &unit)) return;
     char out[8];
     JS_UTF16ToUTF8(&unit, 1, out);
     SetText(result, out);
@@ -437,28 +413,14 @@ void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int
 
 void JS_String_prototype_charCodeAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
-    OwnedValue text;
-    const int status = ThisText(self, &text);
-    if (status == JS_STATUS_THROWING) return;
-    if (status != JS_STATUS_DONE)
-    {
-        JSThrowTypeError("NoMessage");
-        return;
-    }
-    const double position = F_JS_ToInteger(JS_Argument(argc, args, 0));
-    SetReal(result, std::fabs(position) < 4294967296.0 ? UTF8_get_U16_at_pos(&text.v, int64_t(position)) : 0);
+    uint16_t unit;
+    if (UnitAt(self, argc, args, &unit)) JS_SetReal(result, unit);
 }
 
 void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     OwnedValue text;
-    const int status = ThisText(self, &text);
-    if (status == JS_STATUS_THROWING) return;
-    if (status != JS_STATUS_DONE)
-    {
-        JSThrowTypeError("NoMessage");
-        return;
-    }
+    if (!JS_ThisText(self, &text.v)) return;
     std::string out = JS_StringText(&text.v);
     for (int i = 0; i < argc && args; ++i)
     {
@@ -488,7 +450,7 @@ void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, in
                 found = k;
                 break;
             }
-    SetReal(result, found);
+    JS_SetReal(result, found);
 }
 
 void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
@@ -509,7 +471,7 @@ void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*
                 found = k;
                 break;
             }
-    SetReal(result, found);
+    JS_SetReal(result, found);
 }
 
 void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
@@ -520,7 +482,7 @@ void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstanc
     if (F_JS_ToString(&that.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const int order =
         std::strcmp(JS_StringText(&text.v), JS_StringText(&that.v)); // strcmp compares bytes as unsigned
-    SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
+    JS_SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
 
 void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
@@ -577,12 +539,12 @@ void JS_String_prototype_trim(RValue& result, CInstance* self, CInstance*, int, 
     size_t kept = 0; // bytes up to the last code point that is no white space
     CCodepointIterator_UTF8 reader(source);
     uint32_t codePoint = reader.GetNext();
-    while (codePoint && IsTrimSpace(codePoint))
+    while (codePoint && JS_isWhitespace(codePoint))
         codePoint = reader.GetNext();
     for (; codePoint; codePoint = reader.GetNext())
     {
         written += JS_CodepointToUTF8(codePoint, &out[written]);
-        if (!IsTrimSpace(codePoint)) kept = written;
+        if (!JS_isWhitespace(codePoint)) kept = written;
     }
     out.resize(kept);
     SetText(result, out.c_str());

@@ -39,6 +39,10 @@ struct C_UTF16String : QXOwnedObject
 // the value holds its string.
 const char* JS_StringText(const RValue* value);
 
+// `text` (released by the caller) becomes the text of the this object `self`; false when it has
+// none (TypeError "NoMessage" raised) or a thrown value is unwinding.
+bool JS_ThisText(CInstance* self, RValue* text);
+
 // The UTF-16 units of a code point into `first` (and `second` above 0xFFFF); answers 1 or 2.
 int CodepointToUTF16(uint32_t codePoint, uint16_t* first, uint16_t* second);
 // Writes `count` UTF-16 units as UTF-8 into `out`, which holds 6 bytes per unit plus one: a
