@@ -65,6 +65,18 @@ TEST_F(JSRegExps, GroupsThatTookNoPart)
     // A group before the last one that took part gives the empty text.
     EXPECT_EQ(Elements(Method(RegExp("(x)?(b)"), "exec", {Str("b")}).value), "b||b");
 
+    // Groups beyond what the match vector holds (32 of them) read as undefined.
+    std::string pattern, text, expected = std::string(40, 'a');
+    for (int i = 0; i < 40; ++i)
+    {
+        pattern += "(a)";
+        expected += i < 32 ? "|a" : "|undefined";
+    }
+    text.assign(40, 'a');
+    RValue many = RegExp(pattern.c_str());
+    EXPECT_EQ(Elements(Method(many, "exec", {Str(text.c_str())}).value), expected);
+    EXPECT_EQ(NumberOf(Get(many, "lastIndex")), 40);
+
     RValue replacer = Object(NewMethod(RecordingReplacer));
     g_replacerCalls.clear();
     EXPECT_EQ(TextOf(OnText("za", "replace", {RegExp("(a)|(b)"), replacer}).value), "z<a>");
