@@ -506,18 +506,19 @@ void AppendStructText(char** position, char** start, int* capacity, const RValue
         AppendCText(position, start, capacity, "\"Warning: recursive struct found\"");
         return;
     }
+    // Marked while its "toString" runs, so a method that converts the struct itself meets the
+    // warning instead of recursing.
     TextFormVisit visit(&object->m_visitMark);
-    // The struct's "toString", read as a variable (its own or a prototype's), called with the
-    // struct as self; only a string result is appended.
     const int32_t id = Code_Variable_Find_Slot_From_Local_Name("toString");
     if (id < 0) return;
     OwnedValue method;
     if (!Variable_GetValue_Direct(object, id, ARRAY_INDEX_NONE, &method.v, false, false)) return;
     if (!JS_IsCallable(&method.v)) return;
-    OwnedValue text;
-    Call_RValue(object, &text.v, &method.v, 0, nullptr);
-    if (text.v.kind == VALUE_STRING)
-        AppendCText(position, start, capacity, RValue_Text(&text.v) ? RValue_Text(&text.v) : "");
+    OwnedValue result;
+    Call_RValue(object, &result.v, &method.v, 0, nullptr);
+    if (result.v.kind != VALUE_STRING) return;
+    const char* text = RValue_Text(&result.v);
+    if (text) AppendCText(position, start, capacity, text);
 }
 } // namespace
 
