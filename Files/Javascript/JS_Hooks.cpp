@@ -56,18 +56,6 @@ const char* TextArgument(int argc, RValue* args)
     return text ? text : "";
 }
 
-// The name of a property id: the instance-name table's entry, else the name lookup's; null for
-// ids that name no script variable (the fixed entries of functions and indexed objects).
-const char* PropertyName(int32_t id)
-{
-    if (id < kScriptVariableIdBase) return nullptr;
-    const int64_t slot = int64_t(id) - kScriptVariableIdBase;
-    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot])
-        return g_VarNamesInstance.items[slot];
-    const char* name = Variable_GetName_Scope(nullptr, -1, id);
-    return name && std::strcmp(name, "<unknown variable>") != 0 ? name : nullptr;
-}
-
 bool IsInternalName(const char* name)
 {
     return name[0] == '[' && name[1] == '[' && name[2] != '\0';
@@ -84,6 +72,18 @@ QXObject_PropertyNameIterator* IteratorOf(const RValue& value)
     return static_cast<QXObject_PropertyNameIterator*>(value.ptr);
 }
 } // namespace
+
+// The instance-name table's entry, else the name lookup's; null for ids that name no script
+// variable (the fixed entries of functions and indexed objects).
+const char* JS_PropertyName(int32_t id)
+{
+    if (id < kScriptVariableIdBase) return nullptr;
+    const int64_t slot = int64_t(id) - kScriptVariableIdBase;
+    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot])
+        return g_VarNamesInstance.items[slot];
+    const char* name = Variable_GetName_Scope(nullptr, -1, id);
+    return name && std::strcmp(name, "<unknown variable>") != 0 ? name : nullptr;
+}
 
 void InitJavaScriptFunctions()
 {
@@ -439,7 +439,7 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
                 index = 0;
                 continue;
             }
-            text = PropertyName(id);
+            text = JS_PropertyName(id);
         }
         else
         {

@@ -501,7 +501,7 @@ void F_KSC_Object_prototype_toString(RValue& result, CInstance* self, CInstance*
         if (element.hash <= 0 || !element.v || KIND_RValue(element.v) == VALUE_UNSET) continue;
         if (!first) builder << ", ";
         first = false;
-        builder << Code_Variable_Find_Name(nullptr, -1, element.k) << " : ";
+        builder << JS_PropertyName(element.k) << " : ";
         if (KIND_RValue(element.v) == VALUE_UNDEFINED)
         {
             builder << "undefined";

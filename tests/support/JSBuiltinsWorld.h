@@ -41,6 +41,7 @@ protected:
     {
         ObjectWorld::SetUp();
         g_fIsJSProject = true;
+        RegisterTables();
         INITIALIZE_JavaScript();
     }
     void TearDown() override
@@ -52,6 +53,18 @@ protected:
         g_fThrownExceptionUnwinding = false;
         g_fIsJSProject = false;
         ObjectWorld::TearDown();
+    }
+
+    // Runs before the set-up: a test world may register built-in functions and variables here
+    // (and free them in its TearDown) for the vt object to show.
+    virtual void RegisterTables() {}
+
+    // The attributes of the own property `name` of `object`; -1 when it has none.
+    static int FlagsOf(QXObjectBase* object, const char* name)
+    {
+        RValue view;
+        JS_GetOwnProperty(object, &view, name);
+        return KIND_RValue(&view) == VALUE_UNSET ? -1 : int(view.flags);
     }
 
     // Values. Strings, arrays and objects made here are released when the test ends.
@@ -110,6 +123,7 @@ protected:
         if (KIND_RValue(&object) != VALUE_OBJECT || !object.pObj) return result;
         bool owned = false;
         JS_Object_GetOwned(object.pObj, &result, name, &owned);
+        if (KIND_RValue(&result) == VALUE_UNSET) return Undefined(); // absent reads as undefined
         if (owned) return Keep(result);
         RValue copy = Undefined();
         COPY_RValue(&copy, &result);
