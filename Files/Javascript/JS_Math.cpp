@@ -41,7 +41,7 @@ template <double (*F)(double)> void Unary(RValue& result, CInstance*, CInstance*
         JS_SetReal(result, JS_NaN());
         return;
     }
-    double x;
+    double x = 0;
     if (NumberArgument(args, 0, &x)) JS_SetReal(result, F(x));
 }
 
@@ -158,7 +158,7 @@ void JS_Math_atan2(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         JS_SetReal(result, JS_NaN());
         return;
     }
-    double y, x;
+    double y = 0, x = 0;
     if (!NumberArgument(args, 0, &y) || !NumberArgument(args, 1, &x)) return;
     JS_SetReal(result, std::atan2(y, x));
 }
@@ -170,7 +170,7 @@ template <bool Max> void Extreme(RValue& result, CInstance*, CInstance*, int arg
     double kept = Max ? -kInfinity : kInfinity;
     for (int i = 0; i < argc; ++i)
     {
-        double value;
+        double value = 0;
         if (!NumberArgument(args, i, &value)) return;
         if (std::isnan(kept)) continue;
         if (std::isnan(value) || (Max ? value > kept : value < kept)) kept = value;
@@ -185,7 +185,7 @@ void JS_Math_pow(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         JS_SetReal(result, JS_NaN());
         return;
     }
-    double x, y;
+    double x = 0, y = 0;
     if (!NumberArgument(args, 1, &y) || !NumberArgument(args, 0, &x)) return;
     JS_SetReal(result, Power(x, y));
 }
