@@ -117,8 +117,7 @@ void JS_NewArrayOf(RValue* result, int32_t count, uint32_t flags,
 {
     if (count < 0) count = 0;
     F_JSNewArray_NoArguments(result, nullptr, nullptr, count);
-    const RValue* entry = JS_OwnEntry(result->pObj, JS_ENTRY_ELEMENTS, false);
-    QXObjectBase* store = entry && KIND_RValue(entry) == VALUE_OBJECT ? entry->pObj : nullptr;
+    QXObjectBase* store = JS_ArrayElementStore(result->pObj);
     if (!store || (count > 0 && (!store->m_slots || store->m_slotCapacity < uint32_t(count)))) return;
     ContextStackScope context(store);
     for (int32_t i = 0; i < count; ++i)

@@ -8,6 +8,7 @@
 
 #include "Files/Code/GCThread.h"
 #include "Files/Code/OwnedValue.h"
+#include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
@@ -35,6 +36,19 @@ struct TokenerRelease
 json_object* EncodeObject(const RValue* value, bool* cycle)
 {
     QXObjectBase* object = value->pObj;
+    // An Array object is its elements in order, holes as null; its elements are not enumerable,
+    // so listing its properties would lose them all.
+    if (QXObjectBase* store = JS_ArrayElementStore(object))
+    {
+        json_object* elements = json_object_new_array();
+        for (uint32_t i = 0; i < store->m_slotCount && store->m_slots; ++i)
+        {
+            const RValue* element = &store->m_slots[i];
+            json_object_array_add(
+                elements, KIND_RValue(element) == VALUE_UNSET ? nullptr : EncodeValue(element, cycle));
+        }
+        return elements;
+    }
     json_object* encoded = json_object_new_object();
     QXObject_PropertyNameIterator names(object, VALUE_FLAG_ENUMERABLE, false, false, nullptr, 0);
     OwnedValue name;

@@ -7,7 +7,8 @@ struct json_object;
 class CInstance;
 
 // A new json-c object of an object value's enumerable own properties (accessors encoded as the
-// objects they are, not called), each by EncodeValue; `cycle` as EncodeValue's.
+// objects they are, not called), each by EncodeValue; an Array object gives a json-c array of its
+// elements (holes null). `cycle` as EncodeValue's.
 json_object* EncodeObject(const RValue* value, bool* cycle);
 // `*result` from a json-c value: an object a new struct (members with attributes 7, in member
 // order), an array a new Array object (elements with attributes 6), a scalar by json_value.

@@ -7,6 +7,7 @@
 
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Instance/Array.h"
+#include "Files/Javascript/JS_Array.h"
 #include "Files/Support/JSON.h"
 #include "support/JSBuiltinsWorld.h"
 
@@ -66,6 +67,22 @@ TEST_F(JSJSON, StringifyPrintsTheRuntimesText)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Stringify(c.value), c.text);
+}
+
+// An Array object prints as a JSON array (its elements are not enumerable properties), and what
+// parse makes prints back as it came.
+TEST_F(JSJSON, ArrayObjectsPrintAsArrays)
+{
+    JSOutcome parsed = Parse("[1, [true, \"x\"], {\"k\": null}]");
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(Stringify(parsed.value), "[ 1.000000, [ 1.000000, \"x\" ], { \"k\": null } ]");
+    JSOutcome holes = Construct(Global("Array"), {Real(2)});
+    EXPECT_EQ(Stringify(holes.value), "[ null, null ]");
+    // An Array holding itself is a loop too.
+    RValue self = holes.value;
+    RValue zero = Real(0);
+    JSArrayPut(&holes.value, &zero, &self);
+    EXPECT_EQ(Stringify(holes.value), Thrown("TypeError", "NoMessage"));
 }
 
 TEST_F(JSJSON, StringifyOfAValueHoldingItselfRaises)

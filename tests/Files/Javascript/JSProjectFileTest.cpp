@@ -10,6 +10,8 @@
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Builtins.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Tools/Packer/Objects.h"
@@ -53,6 +55,29 @@ protected:
         return view;
     }
     static uint32_t Kind(RValue value) { return KIND_RValue(&value); }
+
+    // receiver.name(args...) as a script calls it: a primitive through its wrapper object, the
+    // method read from the object and called with it as this. The result is `out`'s.
+    static void CallMethod(const RValue& receiver, const char* name, std::vector<RValue> args,
+                           OwnedValue& out)
+    {
+        OwnedValue self;
+        if (KIND_RValue(&receiver) == VALUE_OBJECT)
+            COPY_RValue(&self.v, &receiver);
+        else
+            ASSERT_EQ(F_JS_ToObject(&self.v, &receiver), JS_STATUS_DONE) << name;
+        OwnedValue method;
+        bool owned = false;
+        JS_Object_GetOwned(self.v.pObj, &method.v, name, &owned);
+        if (!owned)
+        {
+            const RValue view = method.v;
+            COPY_RValue(&method.v, &view);
+        }
+        ASSERT_TRUE(JS_IsCallable(&method.v)) << name;
+        Call_ScriptRef(self.v.pObj, self.v.pObj, &out.v, static_cast<CScriptRef*>(method.v.pObj),
+                       int(args.size()), args.data());
+    }
     static RValue PropertyOf(const RValue& object, const char* name)
     {
         RValue view;
@@ -137,5 +162,15 @@ TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
     EXPECT_EQ(PropertyOf(resource, "helper").val, 1);
     EXPECT_EQ(PropertyOf(resource, "thing").val, 0) << "the script of that name, after object type 1";
     EXPECT_EQ(PropertyOf(resource, "solo").flags, uint32_t(VALUE_FLAG_ENUMERABLE));
+
+    // The objects work together: "a,b,c".split(",") joined by "+", and JSON text of an Array.
+    OwnedValue text("a,b,c"), comma(","), plus("+"), parts, joined;
+    CallMethod(text.v, "split", {comma.v}, parts);
+    CallMethod(parts.v, "join", {plus.v}, joined);
+    EXPECT_STREQ(RValue_Text(&joined.v), "a+b+c");
+    OwnedValue json("[1,{\"a\":\"x\"}]"), parsed, printed;
+    CallMethod(GlobalProperty("JSON"), "parse", {json.v}, parsed);
+    CallMethod(GlobalProperty("JSON"), "stringify", {parsed.v}, printed);
+    EXPECT_STREQ(RValue_Text(&printed.v), "[ 1.000000, { \"a\": \"x\" } ]");
 }
 } // namespace
