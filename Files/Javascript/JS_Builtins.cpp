@@ -42,6 +42,13 @@ void JS_SetBool(RValue& result, bool value)
     result.kind = VALUE_BOOL;
 }
 
+void JS_SetObject(RValue& result, QXObjectBase* object)
+{
+    FREE_RValue(&result);
+    result.pObj = object;
+    result.kind = VALUE_OBJECT;
+}
+
 const RValue* JS_Argument(int argc, const RValue* args, int index)
 {
     static const RValue undefined = []

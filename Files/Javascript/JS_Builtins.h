@@ -48,6 +48,8 @@ double JS_NaN();
 // Release `result`'s old content, then make it a real or a bool.
 void JS_SetReal(RValue& result, double value);
 void JS_SetBool(RValue& result, bool value);
+// ... or an object value holding `object` (may be null: the empty object value).
+void JS_SetObject(RValue& result, QXObjectBase* object);
 // Argument `index` (from 0), or a static undefined when the call passed fewer arguments.
 const RValue* JS_Argument(int argc, const RValue* args, int index);
 

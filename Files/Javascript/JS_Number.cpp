@@ -63,6 +63,27 @@ double DigitsArgument(int argc, RValue* args, double missing, bool undefinedIsMi
     return F_JS_ToInteger(&args[0]);
 }
 
+// toFixed ("%.*f") and toExponential ("%.*e"): digits outside 0-20 raise the RangeError
+// `rangeMessage` (before self is looked at), NaN gives "NaN", toFixed writes 1e21 and above in the
+// shortest form; otherwise the formatted text in full, never cut to a buffer.
+void FractionDigitsText(RValue& result, CInstance* self, double digits, const char* format,
+                        const char* rangeMessage, bool shortestFrom1e21)
+{
+    if (!(digits >= 0 && digits <= 20))
+    {
+        JSThrowRangeError(rangeMessage);
+        return;
+    }
+    double value = 0;
+    if (!NumberSelf(self, "NoMessage", &value)) return;
+    if (std::isnan(value))
+        QXCreateString(&result, "NaN");
+    else if (shortestFrom1e21 && value >= 1e21)
+        SetNumberText(result, value);
+    else
+        QXCreateString(&result, NumberText_Format(format, int(digits), value).c_str());
+}
+
 // The radix text of a finite, non-negative value.
 std::string RadixText(double value, int radix)
 {
@@ -175,44 +196,14 @@ void JS_Number_Prototype_valueOf(RValue& result, CInstance* self, CInstance*, in
 
 void JS_Number_Prototype_toFixed(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
-    const double digits = DigitsArgument(argc, args, 0, false);
-    if (!(digits >= 0 && digits <= 20))
-    {
-        JSThrowRangeError("Number.prototype.toFixed fraction digits should be >= 1 and <= 20");
-        return;
-    }
-    double value;
-    if (!NumberSelf(self, "NoMessage", &value)) return;
-    if (std::isnan(value))
-    {
-        QXCreateString(&result, "NaN");
-        return;
-    }
-    if (value >= 1e21)
-    {
-        SetNumberText(result, value);
-        return;
-    }
-    // No fixed buffer: values of -1e21 and below are written with all their digits.
-    QXCreateString(&result, NumberText_Format("%.*f", int(digits), value).c_str());
+    FractionDigitsText(result, self, DigitsArgument(argc, args, 0, false), "%.*f",
+                       "Number.prototype.toFixed fraction digits should be >= 1 and <= 20", true);
 }
 
 void JS_Number_Prototype_toExponential(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
-    const double digits = DigitsArgument(argc, args, 5, true);
-    if (!(digits >= 0 && digits <= 20))
-    {
-        JSThrowRangeError("Number.prototype.toExponential fraction digits should be >= 1 and <= 20");
-        return;
-    }
-    double value;
-    if (!NumberSelf(self, "NoMessage", &value)) return;
-    if (std::isnan(value))
-    {
-        QXCreateString(&result, "NaN");
-        return;
-    }
-    QXCreateString(&result, NumberText_Format("%.*e", int(digits), value).c_str());
+    FractionDigitsText(result, self, DigitsArgument(argc, args, 5, true), "%.*e",
+                       "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", false);
 }
 
 void JS_Number_Prototype_toPrecision(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)

@@ -31,16 +31,9 @@ constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 constexpr uint32_t kEveryProperty = 0;
 constexpr uint32_t kEnumerableOnly = VALUE_FLAG_ENUMERABLE;
 
-void SetObjectResult(RValue& result, QXObjectBase* object)
-{
-    FREE_RValue(&result);
-    result.pObj = object;
-    result.kind = VALUE_OBJECT;
-}
-
 void NewPlainObjectResult(RValue& result)
 {
-    SetObjectResult(result, JS_NewPlainObject());
+    JS_SetObject(result, JS_NewPlainObject());
 }
 
 // The result becomes a counted copy of argument 1.
@@ -291,7 +284,7 @@ void F_JS_Object_getPrototypeOf(RValue& result, CInstance*, CInstance*, int argc
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
-    SetObjectResult(result, object->m_prototype);
+    JS_SetObject(result, object->m_prototype);
 }
 
 void F_JS_Object_getOwnPropertyDescriptor(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -410,40 +403,22 @@ void F_JS_Object_prototype_toLocaleString(RValue& result, CInstance* self, CInst
     RValue function;
     function.kind = VALUE_UNSET;
     if (object) JS_GetProperty(object, &function, "toString");
-    switch (KIND_RValue(&function))
+    // Primitives, plain objects and an absent "toString" are refused; kinds the callable test
+    // does not know raise its error.
+    if (KIND_RValue(&function) == VALUE_UNSET || !JS_IsCallable(&function))
     {
-    case VALUE_UNSET:
-    case VALUE_REAL:
-    case VALUE_STRING:
-    case VALUE_UNDEFINED:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_NULL:
-    case VALUE_BOOL:
         JSThrowTypeError("NoMessage");
         return;
-    case VALUE_OBJECT:
-    {
-        if (!JS_IsCallable_Object(function.pObj))
-        {
-            JSThrowTypeError("NoMessage");
-            return;
-        }
-        // Held while it runs: the call may replace the property that held it.
-        OwnedValue held;
-        COPY_RValue(&held.v, &function);
-        Call_ScriptRef(object, object, &result, static_cast<CScriptRef*>(held.v.pObj), 0, nullptr);
-        return;
     }
-    default:
-        QXError("unhandled type for JS_IsCallable %d", int(KIND_RValue(&function)));
-        return;
-    }
+    // Held while it runs: the call may replace the property that held it.
+    OwnedValue held;
+    COPY_RValue(&held.v, &function);
+    Call_ScriptRef(object, object, &result, static_cast<CScriptRef*>(held.v.pObj), 0, nullptr);
 }
 
 void F_JS_Object_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
-    SetObjectResult(result, AsObject(self));
+    JS_SetObject(result, AsObject(self));
 }
 
 void F_JS_Object_prototype_hasOwnProperty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)

@@ -68,14 +68,7 @@ protected:
     }
 
     // Values. Strings, arrays and objects made here are released when the test ends.
-    static RValue Real(double value)
-    {
-        RValue v;
-        v.val = value;
-        v.flags = 0;
-        v.kind = VALUE_REAL;
-        return v;
-    }
+    static RValue Real(double value) { return JS_RealValue(value); }
     static RValue Bool(bool value)
     {
         RValue v = Real(value ? 1 : 0);
@@ -102,7 +95,7 @@ protected:
         v.kind = VALUE_NULL;
         return v;
     }
-    static RValue Object(QXObjectBase* object) { return ObjectValueOf(object); }
+    static RValue Object(QXObjectBase* object) { return JS_ObjectValue(object); }
     RValue Str(const char* text)
     {
         RValue v = Undefined();
@@ -146,53 +139,27 @@ protected:
     // Calls the function value with `self` as this; the result is kept by the world.
     JSOutcome Call(const RValue& function, const RValue& self, std::initializer_list<RValue> args = {})
     {
-        std::vector<RValue> list(args);
-        JSOutcome outcome{Undefined(), ""};
         if (KIND_RValue(&function) != VALUE_OBJECT || !JS_IsCallable_Object(function.pObj))
-        {
-            outcome.error = "not callable";
-            return outcome;
-        }
-        try
-        {
-            Call_ScriptRef(self.pObj, self.pObj, &outcome.value, static_cast<CScriptRef*>(function.pObj),
-                           int(list.size()), list.data());
-        }
-        catch (const QXKSCException& e)
-        {
-            outcome.error = e.Message() ? e.Message() : "";
-        }
-        FREE_RValue(&g_exceptionVar);
-        g_fThrownExceptionUnwinding = false;
-        Keep(outcome.value);
-        return outcome;
+            return {Undefined(), "not callable"};
+        std::vector<RValue> list(args);
+        return Run(
+            [&](RValue& result)
+            {
+                Call_ScriptRef(self.pObj, self.pObj, &result, static_cast<CScriptRef*>(function.pObj),
+                               int(list.size()), list.data());
+            });
     }
     // new `constructor`(args...) through the constructor's construct routine.
     JSOutcome Construct(const RValue& constructor, std::initializer_list<RValue> args = {})
     {
-        std::vector<RValue> list(args);
-        JSOutcome outcome{Undefined(), ""};
         auto* function = KIND_RValue(&constructor) == VALUE_OBJECT && JS_IsCallable_Object(constructor.pObj)
                              ? static_cast<CScriptRef*>(constructor.pObj)
                              : nullptr;
-        if (!function || !function->m_construct)
-        {
-            outcome.error = "no construct routine";
-            return outcome;
-        }
-        try
-        {
-            function->m_construct(outcome.value, AsInstance(function), nullptr, int(list.size()),
-                                  list.data());
-        }
-        catch (const QXKSCException& e)
-        {
-            outcome.error = e.Message() ? e.Message() : "";
-        }
-        FREE_RValue(&g_exceptionVar);
-        g_fThrownExceptionUnwinding = false;
-        Keep(outcome.value);
-        return outcome;
+        if (!function || !function->m_construct) return {Undefined(), "no construct routine"};
+        std::vector<RValue> list(args);
+        return Run(
+            [&](RValue& result)
+            { function->m_construct(result, AsInstance(function), nullptr, int(list.size()), list.data()); });
     }
 
     // Reading results.
@@ -219,5 +186,23 @@ protected:
     }
 
 private:
+    // Runs `call` on a fresh result, catching the error it raises; the thrown value is dropped.
+    template <typename F> JSOutcome Run(F call)
+    {
+        JSOutcome outcome{Undefined(), ""};
+        try
+        {
+            call(outcome.value);
+        }
+        catch (const QXKSCException& e)
+        {
+            outcome.error = e.Message() ? e.Message() : "";
+        }
+        FREE_RValue(&g_exceptionVar);
+        g_fThrownExceptionUnwinding = false;
+        Keep(outcome.value);
+        return outcome;
+    }
+
     std::vector<RValue> m_pool;
 };
