@@ -155,8 +155,10 @@ void JS_Number_Prototype_toString(RValue& result, CInstance* self, CInstance*, i
     int radix = 10;
     if (argc == 1 && KIND_RValue(&args[0]) != VALUE_UNDEFINED)
     {
-        const double wanted = F_JS_ToInteger(&args[0]);
-        radix = std::isfinite(wanted) && std::fabs(wanted) < 2147483648.0 ? int(wanted) : 0;
+        // ToInteger truncated to 32 bits: the integer modulo 2^32, as ToInt32 takes it.
+        OwnedValue wanted;
+        if (F_JS_ToInt32(&wanted.v, &args[0]) == JS_STATUS_THROWING) return;
+        radix = KIND_RValue(&wanted.v) == VALUE_REAL ? int(wanted.v.val) : 0;
     }
     if (radix == 10)
     {

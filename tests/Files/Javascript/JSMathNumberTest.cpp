@@ -205,7 +205,8 @@ TEST_F(JSMathNumber, NumberFormatting)
                                     : NumberText(c.value, c.method, {c.argument});
         EXPECT_EQ(got, c.expected) << c.method << " of " << c.value;
     }
-    // Two arguments mean radix 10.
+    // The radix is taken modulo 2^32; two arguments mean radix 10.
+    EXPECT_EQ(NumberText(5.5, "toString", {Real(4294967298.0)}), "101.1");
     EXPECT_EQ(NumberText(5.5, "toString", {Real(2), Real(2)}), "5.5");
     // A fraction that never ends stops when the 1280-byte text is full.
     EXPECT_EQ(NumberText(1.0 / 3, "toString", {Real(3)}), "0.1");
