@@ -17,9 +17,14 @@
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Room/RoomNames.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+
+// The room table's queries. Its module is being rebuilt: the count and the slot test are weak
+// here, so the resource object lists rooms once that module is linked and none before.
+int32_t Room_Number() __attribute__((weak));
+bool Room_Exists(int32_t index) __attribute__((weak));
+const char* Room_Name(int32_t index);
 
 namespace
 {
@@ -312,6 +317,6 @@ void JS_ResourceSetup()
     AddAssets(resource, g_ObjectNumber, Object_Exists, Object_Name);
     AddAssets(resource, Sprite_Number(), Sprite_Exists, Sprite_Name);
     AddAssets(resource, Script_Number(), Script_Exists, Script_Name);
-    AddAssets(resource, Room_Number(), Room_Exists, Room_Name);
+    if (Room_Number && Room_Exists) AddAssets(resource, Room_Number(), Room_Exists, Room_Name);
     JS_AddGlobal("resource", resource, kEnumerable);
 }

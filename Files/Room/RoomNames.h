@@ -5,10 +5,6 @@
 // The index of the running room; set when a room starts.
 extern int32_t Current_Room;
 
-// The number of room indices (every index until the room table exists: none).
-int32_t Room_Number();
-// True when the index names a room of the room table.
-bool Room_Exists(int32_t index);
 // The room's name, "<undefined>" when the index names no room (every index until the room table
 // exists). The text lives as long as the room table.
 const char* Room_Name(int32_t index);
