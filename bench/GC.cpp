@@ -17,6 +17,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Support/Timing.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -167,6 +168,7 @@ BENCHMARK(Pause_100k)->Arg(0)->Arg(3)->UseManualTime()->Unit(benchmark::kMicrose
 
 int main(int argc, char** argv)
 {
+    MemoryManager::Init(); // size classes on, as the engine runs them
     Timing_Init();
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/HashMap.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -92,6 +93,7 @@ BENCHMARK(Find_unordered_map)->RangeMultiplier(8)->Range(8, 100000);
 
 int main(int argc, char** argv)
 {
+    MemoryManager::Init(); // size classes on, as the engine runs them
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

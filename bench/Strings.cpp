@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Files/Code/RValue.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -117,6 +118,7 @@ BENCHMARK(CopyRelease_SharedPtr)->Arg(0)->Arg(1);
 
 int main(int argc, char** argv)
 {
+    MemoryManager::Init(); // size classes on, as the engine runs them
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The runtime always has a second thread (the collector's). With a single thread the
@@ -134,9 +136,7 @@ int main(int argc, char** argv)
         for (const char* size : {"0", "1"})
         {
             auto time = [&](const char* kind)
-            {
-                return reporter.Time(std::string(operation) + "_" + kind + "/" + size);
-            };
+            { return reporter.Time(std::string(operation) + "_" + kind + "/" + size); };
             double ours = time("RValue"), text = time("StdString"), shared = time("SharedPtr");
             if (ours <= 0 || text <= 0 || shared <= 0) continue;
             std::printf("%-12s %-5s  vs std::string %5.2f   vs shared_ptr<std::string> %5.2f\n", operation,

@@ -28,8 +28,11 @@ char* NurseryAlloc(int32_t n)
         if (size < used + n) size = (used + n) * 3 / 2;
         // A 2 GiB scratch area means a runaway caller; the heap cannot serve it either.
         if (size > INT32_MAX || g_nRetiredNurseryBlocks == kMaxRetiredBlocks) std::abort();
+        // The new block first: when the heap's failure handler raises, the area is left as it was.
+        char* block = static_cast<char*>(QXAlloc(static_cast<size_t>(size)));
+        if (!block) std::abort(); // no handler installed and no memory: nothing sound to hand out
         if (g_pStringNursery) g_pRetiredNurseryBlocks[g_nRetiredNurseryBlocks++] = g_pStringNursery;
-        g_pStringNursery = static_cast<char*>(QXAlloc(static_cast<size_t>(size)));
+        g_pStringNursery = block;
         g_pCurrStringNursery = g_pStringNursery;
         g_nStringNurserySize = static_cast<int32_t>(size);
     }

@@ -14,9 +14,11 @@
 #include "Files/Code/GCThread.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Platform/CRC.h"
 
 int g_nTextFormNesting = 0;
@@ -470,13 +472,14 @@ struct TextFormVisit
     TextFormVisit& operator=(const TextFormVisit&) = delete;
 };
 
-struct ElementCopy
+// A value of the conversion's own (an element copy, a method, a result), released on every exit.
+struct HeldValue
 {
     RValue v{};
-    ElementCopy() { v.kind = VALUE_UNDEFINED; }
-    ~ElementCopy() { FREE_RValue(&v); }
-    ElementCopy(const ElementCopy&) = delete;
-    ElementCopy& operator=(const ElementCopy&) = delete;
+    HeldValue() { v.kind = VALUE_UNDEFINED; }
+    ~HeldValue() { FREE_RValue(&v); }
+    HeldValue(const HeldValue&) = delete;
+    HeldValue& operator=(const HeldValue&) = delete;
 };
 
 // "[ ", the elements joined by ",", " ]". An array met again while inside it gives the
@@ -496,7 +499,7 @@ void AppendArrayText(char** position, char** start, int* capacity, const RValue*
         for (int32_t i = 0; i < array->length; ++i)
         {
             if (i > 0) AppendCText(position, start, capacity, ",");
-            ElementCopy element;
+            HeldValue element;
             GET_RValue(&element.v, const_cast<RValue*>(value), i, false, false);
             STRING_RValue(position, start, capacity, &element.v);
         }
@@ -512,10 +515,19 @@ void AppendStructText(char** position, char** start, int* capacity, const RValue
         AppendCText(position, start, capacity, "\"Warning: recursive struct found\"");
         return;
     }
+    // Marked while its "toString" runs, so a method that converts the struct itself meets the
+    // warning instead of recursing.
     TextFormVisit visit(&object->m_visitMark);
-    // STUB(variable access): the struct's "toString" member, read as a variable, is called with
-    // the struct as self and a string result is appended. Until variable access exists a
-    // struct appends nothing.
+    const int32_t id = Code_Variable_Find_Slot_From_Local_Name("toString");
+    if (id < 0) return;
+    HeldValue method;
+    if (!Variable_GetValue_Direct(object, id, ARRAY_INDEX_NONE, &method.v, false, false)) return;
+    if (!JS_IsCallable(&method.v)) return;
+    HeldValue result;
+    Call_RValue(object, &result.v, &method.v, 0, nullptr);
+    if (result.v.kind != VALUE_STRING) return;
+    const char* text = RValue_Text(&result.v);
+    if (text) AppendCText(position, start, capacity, text);
 }
 } // namespace
 

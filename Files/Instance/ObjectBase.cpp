@@ -47,7 +47,7 @@ RValue* CellLink(const RValue* cell)
 void SetCellLink(RValue* cell, RValue* next)
 {
     Bucket_Unpoison(cell, sizeof(RValue*));
-    std::memcpy(cell, &next, sizeof next);
+    std::memcpy(static_cast<void*>(cell), &next, sizeof next); // the link, not a value
 }
 
 // Releases every cell of a property hash (values first) and frees the hash.

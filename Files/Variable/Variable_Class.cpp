@@ -21,7 +21,6 @@ RVariable* CVariableList::ms_freeEntries = nullptr;
 
 namespace
 {
-constexpr int kChains = 4;
 constexpr int32_t kDumpedElements = 30;
 constexpr double kUnknownVariableValue = 12345678.9;
 constexpr int64_t kMinSavedEntryBytes = 5;

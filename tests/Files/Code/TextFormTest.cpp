@@ -10,21 +10,7 @@
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
 #include "ValueTestSupport.h"
-
-namespace
-{
-// The text form of one value in a fresh block.
-std::string TextOf(const RValue* value)
-{
-    char* start = nullptr;
-    char* position = nullptr;
-    int capacity = 0;
-    STRING_RValue(&position, &start, &capacity, value);
-    std::string text = start ? std::string(start, position) : std::string();
-    QXFree(start);
-    return text;
-}
-} // namespace
+#include "support/TextForm.h"
 
 TEST(TextForm, ByKind)
 {

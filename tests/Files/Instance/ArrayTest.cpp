@@ -6,10 +6,10 @@
 #include <string>
 
 #include "Files/Code/Error.h"
-#include "Files/Code/QXAlloc.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Instance/Array.h"
 #include "support/ObjectWorld.h"
+#include "support/TextForm.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -42,17 +42,6 @@ template <typename F> std::string ErrorOf(F call)
         return e.Message() ? e.Message() : "";
     }
     return "";
-}
-
-std::string TextOf(const RValue* value)
-{
-    char* start = nullptr;
-    char* position = nullptr;
-    int capacity = 0;
-    STRING_RValue(&position, &start, &capacity, value);
-    std::string text = start ? std::string(start, position) : std::string();
-    QXFree(start);
-    return text;
 }
 
 class Arrays : public ObjectWorld

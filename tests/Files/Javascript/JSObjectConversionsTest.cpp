@@ -8,9 +8,11 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
+#include "support/TextForm.h"
 
 namespace
 {
@@ -66,6 +68,15 @@ void ValueOfGivesText(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     g_order += "v";
     QXCreateString(&result, "abc");
+}
+
+// A "toString" that writes its own struct inside angle brackets.
+void ToStringOfItself(RValue& result, CInstance* self, CInstance*, int, RValue*)
+{
+    RValue itself{};
+    itself.pObj = AsObject(self);
+    itself.kind = VALUE_OBJECT;
+    QXCreateString(&result, ("<" + TextOf(&itself) + ">").c_str());
 }
 
 class ObjectConversions : public ObjectWorld
@@ -178,6 +189,37 @@ TEST_F(ObjectConversions, ToStringAndToObject)
     RValue null{};
     null.kind = VALUE_OBJECT;
     EXPECT_EQ(F_JS_ToObject(&wrapped.v, &null), 1);
+}
+
+TEST_F(ObjectConversions, TextFormOfAStructIsWhatItsToStringGives)
+{
+    struct Row
+    {
+        const char* label;
+        QXObjectBase* object;
+        const char* text;
+    };
+    const Row rows[] = {
+        {"toString giving a string", NewConvertible(ValueOfGives5, ToStringGives7), "7"},
+        {"no toString", NewConvertible(ValueOfGives5, nullptr), ""},
+        {"toString giving a number", NewConvertible(nullptr, ValueOfGives5), ""},
+        {"toString writing the struct itself", NewConvertible(nullptr, ToStringOfItself),
+         "<\"Warning: recursive struct found\">"},
+    };
+    for (const Row& row : rows)
+    {
+        RValue object = ObjectValueOf(row.object);
+        EXPECT_EQ(TextOf(&object), row.text) << row.label;
+        EXPECT_EQ(row.object->m_visitMark, 0u) << row.label;
+    }
+
+    // Inside an array the result is written as it is, and a struct met twice side by side
+    // converts twice.
+    Value array;
+    RValue seven = ObjectValueOf(rows[0].object);
+    SET_RValue(&array.v, &seven, 0);
+    SET_RValue(&array.v, &seven, 1);
+    EXPECT_EQ(TextOf(&array.v), "[ 7,7 ]");
 }
 
 TEST_F(ObjectConversions, ComparisonsConvertObjects)
