@@ -59,6 +59,11 @@ void GR_Window_Set_Cursor(int32_t cursor)
     Trace("GR_Window_Set_Cursor", cursor);
 }
 
+void GR_D3D_Set_Texture_Interpolation(bool interpolate)
+{
+    g_NullRenderer.interpolate = interpolate;
+}
+
 void GR_Text_ResetToDefault() {}
 
 void Draw_Room()

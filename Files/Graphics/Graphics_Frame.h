@@ -19,6 +19,7 @@ struct NullRendererRecord
     int32_t roomSizeSets = 0;
     int32_t lines = 0;
     int32_t cursor = 0;
+    bool interpolate = false;
     int32_t syncInterval = 0; // the swap interval of the last presented frame
     // Told of every call by name with its value (present flag, cursor, ...); null: nothing.
     void (*trace)(const char* call, int32_t value) = nullptr;
@@ -40,6 +41,8 @@ void GR_D3D_PartialReset();
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
 // The window cursor: 0 the arrow, -1 none.
 void GR_Window_Set_Cursor(int32_t cursor);
+// Texture filtering: smooth when `interpolate`, else nearest pixel.
+void GR_D3D_Set_Texture_Interpolation(bool interpolate);
 // Text drawing settings back to their defaults.
 void GR_Text_ResetToDefault();
 // Draws the running room (its draw events, layers and views).

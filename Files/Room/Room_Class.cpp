@@ -132,7 +132,8 @@ void ResetMap(auto& map, int32_t buckets)
 RoomRecordList* RoomRecordList::Make(int32_t count, int32_t owned)
 {
     const uint64_t pointers = uint64_t(count > 0 ? count : 1) * sizeof(uint8_t*);
-    const uint64_t size = offsetof(RoomRecordList, m_pItems) + pointers + uint64_t(owned) * kRoomStoredRecordSize;
+    const uint64_t size =
+        offsetof(RoomRecordList, m_pItems) + pointers + uint64_t(owned) * kRoomStoredRecordSize;
     auto* list = static_cast<RoomRecordList*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
     list->m_Count = count;
     list->m_Owned = owned;
@@ -399,7 +400,8 @@ void CRoom::CreateInstancesFromStorage()
         const int32_t id = RecordInt(record, 3);
         if (objectIndex < 0 || Run_IsCarriedInstance(id)) continue;
 
-        auto* instance = new CInstance(float(RecordInt(record, 0)), float(RecordInt(record, 1)), id, objectIndex, true);
+        auto* instance =
+            new CInstance(float(RecordInt(record, 0)), float(RecordInt(record, 1)), id, objectIndex, true);
         instance->m_pCreationCode = Code_GetEntry(RecordInt(record, 4));
         instance->m_pPreCreateCode = Code_GetEntry(RecordInt(record, 11));
         instance->SetImageScaleX(RecordFloat(record, 5));
@@ -506,20 +508,24 @@ void CRoom::InsertActiveByDepth(CInstance* instance)
         list.m_pLast = instance;
 }
 
-void CRoom::UnlinkActive(CInstance* instance)
+bool CRoom::OnActiveList(const CInstance* instance) const
 {
+    // The deactivated list holds the instances flagged so; an instance on neither list has no
+    // links. Checking the flags and links keeps this O(1) for rooms of many instances.
+    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return false;
+    return m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
+}
+
+bool CRoom::UnlinkActive(CInstance* instance)
+{
+    if (!OnActiveList(instance)) return false;
     Unlink(m_Active, instance);
+    return true;
 }
 
 void CRoom::ReinsertActiveByDepth(CInstance* instance)
 {
-    // The deactivated list holds the instances flagged so; an instance on neither list has no
-    // links. Checking the flags and links keeps this O(1) for rooms of many instances.
-    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return;
-    bool listed =
-        m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
-    if (!listed) return;
-    Unlink(m_Active, instance);
+    if (!UnlinkActive(instance)) return;
     InsertActiveByDepth(instance);
 }
 
@@ -620,7 +626,7 @@ void CRoom::RemoveMarked()
     const int32_t marked = CInstance::ms_markedCount;
     const bool manyAtOnce = marked >= 251;
     // Dropping the tree and rebuilding it once is cheaper than removing many entries one by one.
-    if (manyAtOnce) CleanCollisions();
+    if (manyAtOnce) CollisionDestroyTree();
     if (marked > 0)
     {
         for (RoomInstanceList* list : {&m_Active, &m_Deactive})
@@ -784,7 +790,8 @@ void CRoom::Debug()
 {
     dbg_csol->Output("Dump active list\n");
     int32_t lines = 0;
-    for (CInstance* instance = m_Active.m_pFirst; instance && lines < kDebugLineLimit; instance = instance->m_pNext)
+    for (CInstance* instance = m_Active.m_pFirst; instance && lines < kDebugLineLimit;
+         instance = instance->m_pNext)
     {
         const CObjectVT* type = Object_GetType(instance->m_ObjectIndex);
         dbg_csol->Output("0x%p\t%f\t%s\n", static_cast<void*>(instance), double(instance->m_depth),

@@ -210,8 +210,10 @@ public:
     // The layer, element and instance element lookups emptied (their bucket counts kept), the
     // element cache cleared.
     void EmptyLayerLookups();
-    // Unlinks an instance of the active list (count - 1); it stays everywhere else.
-    void UnlinkActive(CInstance* instance);
+    // Unlinks an instance of the active list (count - 1, links cleared); it stays a root and in
+    // the id map. False, nothing changed, when it is not on the active list (an O(1) test).
+    bool UnlinkActive(CInstance* instance);
+    bool OnActiveList(const CInstance* instance) const;
 
 private:
     bool LoadRecord(WadReader& wad, uint64_t record);

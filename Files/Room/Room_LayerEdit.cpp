@@ -212,12 +212,14 @@ void CLayerManager::MergeLayers(CRoom* room, CLayer* from, CLayer* into)
     ReturnLayerToPool(from);
 }
 
-int32_t CLayerManager::AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool buildRuntimeData)
+int32_t CLayerManager::AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
+                                     bool buildRuntimeData)
 {
     if (!room || !layer || !element) return -1;
     element->m_id = NextElementID();
     AddElementToLayer(room, layer, element, false);
-    if (buildRuntimeData && !element->m_bRuntimeDataInitialised) BuildElementRuntimeData(room, layer, element);
+    if (buildRuntimeData && !element->m_bRuntimeDataInitialised)
+        BuildElementRuntimeData(room, layer, element);
     return element->m_id;
 }
 
@@ -248,7 +250,8 @@ void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementB
     else
     {
         CLayerElementBase* after = nullptr;
-        for (CLayerElementBase* at = elements.m_pFirst; at && IsLiveActiveInstanceElement(at); at = at->m_pNext)
+        for (CLayerElementBase* at = elements.m_pFirst; at && IsLiveActiveInstanceElement(at);
+             at = at->m_pNext)
             after = at;
         elements.InsertAfter(after, element);
     }
@@ -261,7 +264,8 @@ void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementB
     }
 }
 
-void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance)
+void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
+                                  bool destroyInstance)
 {
     if (!layer || !element) return;
     room->m_ElementLookup.Delete(element->m_id);

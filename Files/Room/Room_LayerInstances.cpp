@@ -169,7 +169,8 @@ void CLayerManager::ChangeInstanceDepth(CRoom* room, CInstance* instance)
     {
         // Alone on its dynamic layer: the layer moves along (merging when it grows onto another
         // dynamic layer of the new depth).
-        if (layer->m_elements.m_pFirst == ElementOf(room, instance->m_ID)) ChangeLayerDepth(room, layer, depth, true);
+        if (layer->m_elements.m_pFirst == ElementOf(room, instance->m_ID))
+            ChangeLayerDepth(room, layer, depth, true);
         return;
     }
     RemoveInstanceFromLayer(room, layer, instance);

@@ -275,7 +275,8 @@ void CRoomLayerIndex::NameAdded(CLayer* layer)
 {
     if (!layer->m_pName) return;
     auto found = m_names.find(std::string_view(layer->m_pName));
-    if (found == m_names.end()) found = m_names.emplace(std::string(layer->m_pName), std::vector<CLayer*>()).first;
+    if (found == m_names.end())
+        found = m_names.emplace(std::string(layer->m_pName), std::vector<CLayer*>()).first;
     found->second.push_back(layer);
 }
 

@@ -605,5 +605,6 @@ private:
     // its pool.
     static void MergeLayers(CRoom* room, CLayer* from, CLayer* into);
     // The element of `instanceId` leaves `layer`; `instance` (may be null) is taken off it.
-    static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId, CInstance* instance);
+    static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId,
+                                               CInstance* instance);
 };

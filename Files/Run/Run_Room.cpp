@@ -179,22 +179,6 @@ void RemoveMarked()
     if (Run_Room) Run_Room->RemoveMarked();
 }
 
-// An object type that takes no part in collisions itself but descends from one that does is
-// marked as queried, so collision tests see its instances.
-void InheritCollisionFlag(CObjectVT* type)
-{
-    if (!type || (type->m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED))) return;
-    int32_t steps = g_ObjectNumber;
-    for (CObjectVT* ancestor = type->m_pParent; ancestor && steps-- > 0; ancestor = ancestor->m_pParent)
-    {
-        if (ancestor->m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED))
-        {
-            type->m_Flags |= OBJECT_TYPE_QUERIED;
-            return;
-        }
-    }
-}
-
 // A persistent room entered again: its instances come back to their types, the id map and the
 // collision tree.
 void ResumeRoom(CRoom* room)
@@ -247,7 +231,7 @@ void BringCarriedInstances()
             PlaceCarriedOnLayer(carried, layerId);
             carried->m_InstFlags |= INSTANCE_CARRIED_PERSISTENT;
             carried->m_InstFlags &= ~INSTANCE_IN_COLLISION_TREE;
-            InheritCollisionFlag(carried->m_pObject);
+            Object_InheritCollisionFlag(carried->m_pObject);
             continue;
         }
         // The persistent room kept its own instance of that id: it takes over the carried state.
