@@ -154,11 +154,13 @@ bool collisionResultIsFree(CInstance* instance, void*)
     return false;
 }
 
-// The rectangle query's tree box: the corners truncated towards zero, ordered.
+// The tree box of a shape query over the corners: the cells the shape touches, floored so that
+// a corner left of or above the origin still reaches the cell it lies in.
 tagQXRECT ShapeBox(float x1, float y1, float x2, float y2)
 {
-    return {Instance_Truncate(std::fmin(x1, x2)), Instance_Truncate(std::fmin(y1, y2)),
-            Instance_Truncate(std::fmax(x1, x2)), Instance_Truncate(std::fmax(y1, y2))};
+    return {
+        Instance_Truncate(std::floor(std::fmin(x1, x2))), Instance_Truncate(std::floor(std::fmin(y1, y2))),
+        Instance_Truncate(std::floor(std::fmax(x1, x2))), Instance_Truncate(std::floor(std::fmax(y1, y2)))};
 }
 
 void RecomputeBox(CInstance* instance, bool updateTree)
@@ -273,13 +275,11 @@ CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, 
     s_notme = notme;
     s_precise = precise;
     s_x1 = x1, s_y1 = y1, s_x2 = x2, s_y2 = y2;
-    // The tree's line runs left to right from its first end.
-    const float tx1 = float(Instance_Truncate(x1)), ty1 = float(Instance_Truncate(y1));
-    const float tx2 = float(Instance_Truncate(x2)), ty2 = float(Instance_Truncate(y2));
-    if (tx1 < tx2)
-        CollisionTree_SearchLine(tx1, ty1, tx2 - tx1, ty2 - ty1, collisionResultCollisionLine, nullptr);
-    else
-        CollisionTree_SearchLine(tx2, ty2, tx1 - tx2, ty1 - ty2, collisionResultCollisionLine, nullptr);
+    // The tree is searched with the cells the line's box covers, and every entry found gets the
+    // instance's own line test: a search along the line itself (with its ends truncated) misses
+    // instances that test says the line touches, so the answer would depend on whether the type
+    // has enough instances to be searched rather than scanned.
+    CollisionTree_Search(ShapeBox(x1, y1, x2, y2), collisionResultCollisionLine, nullptr);
     return s_instanceList ? nullptr : s_instancePtr;
 }
 

@@ -35,6 +35,8 @@ protected:
         CleanCollisions();
         g_fast_collision_add_all_objects = false;
         g_fSuppressErrors = false;
+        // Instance ids start above 100000, as a data file's header sets them.
+        Room_Set_maxid(100000);
         m_savedDebug = dbg_csol;
         dbg_csol = &debug;
     }
@@ -46,6 +48,7 @@ protected:
         RoomWorld::TearDown();
         CleanCollisions();
         g_fast_collision_add_all_objects = false;
+        Room_Set_maxid(0);
         Sprite_Init();
         GR_Texture_Init();
     }
