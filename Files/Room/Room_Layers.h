@@ -173,7 +173,7 @@ template <typename T> struct ObjectPool
     using Link = std::remove_pointer_t<decltype(T::m_pNext)>;
     LinkedList<Link> m_Free;
     int32_t m_GrowCount = 0; // 0 until built
-    int32_t m_Made = 0;      // objects this pool ever made
+    int32_t m_Made = 0;      // objects this pool made since it was built
 
     ObjectPool() { m_Free.m_DeleteType = eDelete_Keep; }
     ~ObjectPool() { FreeAll(); }
@@ -212,6 +212,7 @@ template <typename T> struct ObjectPool
             MemoryManager::Free(item);
         }
         m_GrowCount = 0;
+        m_Made = 0;
     }
 
 private:
