@@ -116,17 +116,12 @@ bool Candidate(const CInstance* instance)
     return IsInstanceObject(instance) && Usable(instance) && Selected(instance, s_isMeetingObjectInd);
 }
 
-bool collisionResultCollisionRect(CInstance* instance, void*)
+// The tree callback of the rectangle and line queries: the instance's own test of the shape.
+template <bool (CInstance::*Test)(float, float, float, float, bool)>
+bool collisionResultShape(CInstance* instance, void*)
 {
     if (!Candidate(instance) || (s_notme && instance == s_self)) return true;
-    if (!instance->Collision_Rectangle(s_x1, s_y1, s_x2, s_y2, s_precise)) return true;
-    return Found(instance);
-}
-
-bool collisionResultCollisionLine(CInstance* instance, void*)
-{
-    if (!Candidate(instance) || (s_notme && instance == s_self)) return true;
-    if (!instance->Collision_Line(s_x1, s_y1, s_x2, s_y2, s_precise)) return true;
+    if (!(instance->*Test)(s_x1, s_y1, s_x2, s_y2, s_precise)) return true;
     return Found(instance);
 }
 
@@ -243,44 +238,43 @@ CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x
                      [&](CInstance* i) { return i->Collision_Ellipse(x1, y1, x2, y2, precise); });
 }
 
-CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                      bool precise, bool notme, CDS_List* list)
+namespace
+{
+// The rectangle and line queries: scanned or searched as ShouldUseFastCollision says. The tree is
+// searched with the cells the shape's box covers and each entry found gets the instance's own
+// test. For lines this is wider than a search along the line, whose entry test (on truncated
+// ends) misses instances the instance's line test says the line touches: the answer would then
+// depend on whether the type has enough instances to be searched rather than scanned.
+template <bool (CInstance::*Test)(float, float, float, float, bool)>
+CInstance* ShapeQuery(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj, bool precise,
+                      bool notme, CDS_List* list)
 {
     if (!Run_Room) return nullptr;
     const int32_t how = ShouldUseFastCollision(obj, nullptr);
     if (how == kNothing) return nullptr;
     if (how == kScan)
         return ScanShape(self, obj, notme, list,
-                         [&](CInstance* i) { return i->Collision_Rectangle(x1, y1, x2, y2, precise); });
+                         [&](CInstance* i) { return (i->*Test)(x1, y1, x2, y2, precise); });
     UpdateTree();
     BeginSearch(self, obj, list);
     s_notme = notme;
     s_precise = precise;
     s_x1 = x1, s_y1 = y1, s_x2 = x2, s_y2 = y2;
-    CollisionTree_Search(ShapeBox(x1, y1, x2, y2), collisionResultCollisionRect, nullptr);
+    CollisionTree_Search(ShapeBox(x1, y1, x2, y2), collisionResultShape<Test>, nullptr);
     return s_instanceList ? nullptr : s_instancePtr;
+}
+} // namespace
+
+CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
+                                      bool precise, bool notme, CDS_List* list)
+{
+    return ShapeQuery<&CInstance::Collision_Rectangle>(self, x1, y1, x2, y2, obj, precise, notme, list);
 }
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
                                  bool precise, bool notme, CDS_List* list)
 {
-    if (!Run_Room) return nullptr;
-    const int32_t how = ShouldUseFastCollision(obj, nullptr);
-    if (how == kNothing) return nullptr;
-    if (how == kScan)
-        return ScanShape(self, obj, notme, list,
-                         [&](CInstance* i) { return i->Collision_Line(x1, y1, x2, y2, precise); });
-    UpdateTree();
-    BeginSearch(self, obj, list);
-    s_notme = notme;
-    s_precise = precise;
-    s_x1 = x1, s_y1 = y1, s_x2 = x2, s_y2 = y2;
-    // The tree is searched with the cells the line's box covers, and every entry found gets the
-    // instance's own line test: a search along the line itself (with its ends truncated) misses
-    // instances that test says the line touches, so the answer would depend on whether the type
-    // has enough instances to be searched rather than scanned.
-    CollisionTree_Search(ShapeBox(x1, y1, x2, y2), collisionResultCollisionLine, nullptr);
-    return s_instanceList ? nullptr : s_instancePtr;
+    return ShapeQuery<&CInstance::Collision_Line>(self, x1, y1, x2, y2, obj, precise, notme, list);
 }
 
 CInstance* Command_InstancePosition(float x, float y, int32_t obj, CDS_List* list)
