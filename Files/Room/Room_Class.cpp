@@ -594,6 +594,16 @@ void CRoom::DeleteInstance(CInstance* instance, bool dropRoot)
 void CRoom::RemovePersistentInstance(CInstance* instance)
 {
     TakeOut(instance);
+    // Off the pending lists, the collision tracking and its type's lists, as a deleted instance,
+    // but it keeps its type: the next room's start puts it on that type's lists again.
+    RemoveFromActiveLists(instance);
+    CollisionRemove(instance);
+    if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
+    if (instance->m_pOldObject)
+    {
+        instance->m_pOldObject->RemoveInstance(instance);
+        instance->m_pOldObject = nullptr;
+    }
 }
 
 void CRoom::RemoveDeadInstance(CInstance* instance)

@@ -523,7 +523,7 @@ void CLayerManager::BuildInstanceElementRuntimeData(CRoom* room, CLayer* layer,
                     static_cast<CLayerInstanceElement*>(other)->m_pInstance != instance)
                     continue;
                 holder->m_elements.Unlink(other);
-                room->m_ElementLookup.Delete(other->m_id);
+                room->m_ElementLookup.DeleteCheckKey(other->m_id);
                 if (room->m_pLastElementLookedUp == other) room->m_pLastElementLookedUp = nullptr;
                 ReturnElementToPool(other);
                 break;

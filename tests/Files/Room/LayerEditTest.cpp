@@ -177,7 +177,7 @@ TEST_F(LayerEdit, MovingAnInstanceElementKeepsTheDepth)
     CLayer* from = CLayerManager::AddLayer(room, 0, "From");
     CLayer* to = CLayerManager::AddLayer(room, 50, "To");
     CInstance* instance = room->AddInstance(0, 0, from, 0);
-    CLayerElementBase* element = *room->m_InstanceElementLookup.Find(instance->m_ID);
+    CLayerElementBase* element = *room->m_InstanceElementLookup.FindCheckKey(instance->m_ID);
     CLayerManager::MoveElement(room, element, to);
     EXPECT_EQ(element->m_layer, to);
     EXPECT_EQ(instance->m_LayerID, to->m_id);

@@ -1,6 +1,7 @@
 // The room's layer index against plain walks of the layer list, over random sequences of layer
 // changes: every answer the index gives, and the list order its insertion points make, must be
 // those of the walks.
+#include <cmath>
 #include <random>
 #include <strings.h>
 
@@ -150,4 +151,95 @@ TEST_F(LayerIndexRandom, AnswersAndOrderMatchTheWalks)
         }
         Run_Room_List.SetLength(0);
     }
+}
+
+namespace
+{
+// One layer of a snapshot: id, depth, dynamic, and per element its id and its instance's place
+// in the creation order.
+struct LayerSnapshot
+{
+    int32_t id, depth;
+    bool dynamic;
+    std::vector<std::pair<int32_t, int32_t>> elements;
+    bool operator==(const LayerSnapshot&) const = default;
+};
+
+// What the Parts give for a depth change, step by step through the public operations.
+void ChangeDepthAsWritten(CRoom* room, CInstance* instance)
+{
+    if (!(instance->m_InstFlags & INSTANCE_ON_LAYER)) return;
+    CLayer* layer = CLayerManager::GetLayerFromID(room, instance->m_LayerID);
+    if (!layer) return;
+    const int32_t depth = int32_t(instance->m_depth);
+    if (layer->m_depth == depth) return;
+    if (std::fabs(instance->m_depth - float(layer->m_depth)) < 20.0f && layer->m_dynamic &&
+        layer->m_elements.m_Count == 1)
+    {
+        if (layer->m_elements.m_pFirst == *room->m_InstanceElementLookup.FindCheckKey(instance->m_ID))
+            CLayerManager::ChangeLayerDepth(room, layer, depth, true);
+        return;
+    }
+    CLayerManager::RemoveInstanceFromLayer(room, layer, instance);
+    instance->m_LayerID = -1;
+    CLayerManager::AddInstance(room, instance);
+}
+} // namespace
+
+TEST_F(LayerIndexRandom, InstancesFollowingTheirDepthMatchTheStepsAsWritten)
+{
+    PackRoom file;
+    file.name = "rm";
+    file.layers = {InstanceLayer("Ground", 1, 0, {})};
+    ASSERT_TRUE(Load({Obj("obj")}, {file}));
+    std::vector<LayerSnapshot> runs[2];
+    for (int run = 0; run < 2; ++run)
+    {
+        CLayerManager::m_CurrentElementID = 1000;
+        CLayerManager::m_CurrentLayerID = 0;
+        CRoom* room = Start(0);
+        std::vector<CInstance*> instances;
+        std::mt19937 random(99);
+        auto pick = [&](int32_t low, int32_t high)
+        { return std::uniform_int_distribution<int32_t>(low, high)(random); };
+        for (int32_t step = 0; step < 3000; ++step)
+        {
+            const int32_t op = pick(0, 19);
+            if (op == 0 || instances.size() < 4)
+            {
+                instances.push_back(room->AddInstance(0, 0, pick(-60, 60), 0));
+                continue;
+            }
+            CInstance* instance = instances[size_t(pick(0, int32_t(instances.size()) - 1))];
+            if (op == 1)
+            {
+                instance->SetDeactivated(!instance->Deactivated());
+                room->UpdateActive();
+                continue;
+            }
+            instance->m_depth += float(pick(-30, 30)) + 0.25f * float(pick(-3, 3));
+            if (run == 0)
+                CLayerManager::ChangeInstanceDepth(room, instance);
+            else
+                ChangeDepthAsWritten(room, instance);
+        }
+        for (CLayer* layer = room->m_Layers.m_pFirst; layer; layer = layer->m_pNext)
+        {
+            LayerSnapshot snapshot{layer->m_id, layer->m_depth, layer->m_dynamic, {}};
+            for (CLayerElementBase* e = layer->m_elements.m_pFirst; e; e = e->m_pNext)
+            {
+                const int32_t id = static_cast<CLayerInstanceElement*>(e)->m_instanceID;
+                int32_t place = 0;
+                while (instances[size_t(place)]->m_ID != id)
+                    ++place;
+                snapshot.elements.emplace_back(e->m_id, place);
+                ASSERT_EQ(CLayerManager::GetElementFromID(room, e->m_id), e);
+                ASSERT_EQ(*room->m_InstanceElementLookup.FindCheckKey(id), e);
+            }
+            runs[run].push_back(snapshot);
+        }
+        Run_Room_List.SetLength(0);
+    }
+    EXPECT_GT(runs[0].size(), 10u);
+    EXPECT_TRUE(runs[0] == runs[1]);
 }

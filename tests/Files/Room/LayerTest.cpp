@@ -116,6 +116,19 @@ TEST_F(LayerBasics, NamesIgnoreCaseAndTheFrontLayerWins)
     EXPECT_EQ(CLayerManager::GetLayerFromName(nullptr, "Rocks"), nullptr);
 }
 
+TEST_F(LayerBasics, ElementsSharingTheirLayersNameFollowARename)
+{
+    CRoom* room = Running();
+    CLayer* layer = CLayerManager::AddLayer(room, 0, "Sky");
+    CLayerBackgroundElement* background = CLayerManager::GetNewBackgroundElement();
+    background->m_pBackground = new CBackVT2();
+    background->m_pName = layer->m_pName;
+    CLayerManager::AddNewElement(room, layer, background, true);
+    CLayerManager::RenameLayer(room, layer, "Clouds");
+    EXPECT_STREQ(background->m_pName, "Clouds");
+    EXPECT_EQ(CLayerManager::GetElementFromName(room, "clouds"), background);
+}
+
 TEST_F(LayerBasics, ElementLookupsForgetRemovedAndNamelessElements)
 {
     CRoom* room = Running();
@@ -134,6 +147,8 @@ TEST_F(LayerBasics, ElementLookupsForgetRemovedAndNamelessElements)
     EXPECT_EQ(CLayerManager::GetElementFromID(room, plainId), nullptr) << "also right after it was cached";
     EXPECT_EQ(CLayerManager::GetElementFromID(layer, namedId), named);
     EXPECT_EQ(CLayerManager::GetElementFromID(room, 999), nullptr);
+    EXPECT_EQ(CLayerManager::GetElementFromID(room, int32_t(uint32_t(namedId) + 0x80000000u)), nullptr)
+        << "an id sharing the hash of another is not that one";
     EXPECT_FALSE(CLayerManager::ElementsHaveLoop(layer->m_elements));
     EXPECT_TRUE(CLayerManager::IsLayerListInOrder(room));
 }

@@ -169,6 +169,9 @@ TEST_F(RoomInstances, CleanUpRunsForPersistentInstancesAndForPlainOnesWhenTheRoo
     EXPECT_FALSE(carried->m_InstFlags & INSTANCE_ON_LAYER);
     EXPECT_EQ(CInstance::Find(100001), nullptr) << "out of the id map, to join the next room";
     EXPECT_EQ(CInstance::Find(100002), nullptr);
+    ASSERT_NE(carried->m_pObject, nullptr) << "it keeps its type";
+    EXPECT_EQ(carried->m_pObject->m_Instances.m_Count, 0)
+        << "but is off its lists until the next room takes it";
     RemoveGlobalObject(carried);
     carried->DisconnectFromLists();
 }
