@@ -473,6 +473,9 @@ public:
     static bool m_ForceDepth;
     static float m_ForcedDepth;
 
+    // Registers the layer, tilemap, tile and sequence-element built-ins, last of all families.
+    static void InitLayerFunctions();
+
     // Pools, ids and the script instance.
     // Builds the pools once (start counts 32, instance elements 256, sprite elements 64, tile
     // elements 1024), dropping the script instance; always resets the tile data mask.
