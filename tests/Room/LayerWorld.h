@@ -206,7 +206,7 @@ protected:
         New_Room = -1;
         Code_Error_Occured = false;
         if (Function_Find("layer_get_id") < 0) CLayerManager::InitLayerFunctions();
-        ASSERT_TRUE(LoadObjects({Obj("Thing"), Obj("Child", kThing), Obj("Other")}));
+        ASSERT_TRUE(LoadObjects(Objects()));
         Create_Object_Lists();
         CLayerManager::Init();
         Room_Init();
@@ -240,6 +240,9 @@ protected:
         dbg_csol = m_saved[1];
         rel_csol = m_saved[2];
     }
+
+    // The object types of the world (loaded before every test).
+    virtual ObjectSlots Objects() const { return {Obj("Thing"), Obj("Child", kThing), Obj("Other")}; }
 
     // Builds and loads the tilesets and rooms (room order: the rooms in slot order), then starts
     // the game in the first one.
