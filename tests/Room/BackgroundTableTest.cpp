@@ -12,6 +12,7 @@
 #include "Files/Run/WadReader.h"
 #include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/PackerTesting.h"
+#include "support/ChunkOf.h"
 
 namespace
 {
@@ -39,14 +40,7 @@ protected:
     bool Load(std::vector<uint8_t>& bytes, bool newer = true)
     {
         g_isTarn = newer;
-        const int64_t payload = Pack_FindChunk(bytes, "BGND");
-        EXPECT_GE(payload, 8);
-        WadChunk chunk{};
-        std::memcpy(chunk.tag, "BGND", 5);
-        chunk.offset = uint64_t(payload - 8);
-        chunk.payload = uint64_t(payload);
-        std::memcpy(&chunk.length, bytes.data() + payload - 4, 4);
-        chunk.data = bytes.data() + payload;
+        const WadChunk chunk = ChunkOf(bytes, "BGND");
         WadReader wad(bytes.data(), bytes.size());
         wad.Enter(chunk);
         const bool loaded = Background_Load(wad, chunk);

@@ -6,13 +6,6 @@ namespace
 {
 using Args = std::vector<TestValue>;
 
-struct Case
-{
-    const char* name;
-    Args args;
-    Called expected;
-};
-
 class ElementFunctions : public LayerWorld
 {
 protected:
@@ -26,12 +19,6 @@ protected:
         m_sequence = ElementId("Assets", LAYER_ELEMENT_SEQUENCE);
         m_map = ElementId("Tiles", LAYER_ELEMENT_TILEMAP);
         ASSERT_TRUE(m_background >= 0 && m_sprite >= 0 && m_tile >= 0 && m_sequence >= 0 && m_map >= 0);
-    }
-
-    void Expect(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(Call(c.name, c.args), c.expected) << c.name;
     }
 
     // The quiet results of a getter row for each element id.

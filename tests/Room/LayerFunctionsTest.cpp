@@ -13,13 +13,6 @@ namespace
 {
 using Args = std::vector<TestValue>;
 
-struct Case
-{
-    const char* name;
-    Args args;
-    Called expected;
-};
-
 class LayerFunctions : public LayerWorld
 {
 protected:
@@ -27,12 +20,6 @@ protected:
     {
         LayerWorld::SetUp();
         Start();
-    }
-
-    void Expect(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(Call(c.name, c.args), c.expected) << c.name;
     }
 
     static std::vector<std::string> Names()

@@ -25,6 +25,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/ChunkOf.h"
 #include "support/ObjectFile.h"
 
 // The text form tests compare results by: reals as integers when whole ("-1", "4294967295"),
@@ -73,6 +74,14 @@ inline std::ostream& operator<<(std::ostream& out, const Called& called)
     return out << "{" << called.result << ", error \"" << called.error << "\", console \"" << called.console
                << "\"}";
 }
+
+// A row of a table of calls: the built-in, its arguments, what it gives.
+struct CallCase
+{
+    const char* name;
+    std::vector<TestValue> args;
+    Called expected;
+};
 
 // Object indices of the world.
 constexpr int32_t kThing = 0, kChild = 1, kOther = 2;
@@ -273,15 +282,7 @@ protected:
 
     bool LoadChunk(const char* tag, bool (*loader)(WadReader&, const WadChunk&))
     {
-        const int64_t payload = Pack_FindChunk(m_file, tag);
-        if (payload < 8) return false;
-        WadChunk chunk{};
-        std::memcpy(chunk.tag, tag, 4);
-        std::memcpy(&chunk.tagValue, tag, 4);
-        chunk.offset = uint64_t(payload - 8);
-        chunk.payload = uint64_t(payload);
-        std::memcpy(&chunk.length, m_file.data() + payload - 4, 4);
-        chunk.data = m_file.data() + payload;
+        const WadChunk chunk = ChunkOf(m_file, tag);
         WadReader wad(m_file.data(), m_file.size());
         wad.Enter(chunk);
         const bool loaded = loader(wad, chunk);
@@ -363,6 +364,13 @@ protected:
     }
 
     static CLayer* LayerNamed(const char* name) { return CLayerManager::GetLayerFromName(Run_Room, name); }
+
+    // Makes each call of the table and compares what it gave.
+    void Expect(const std::vector<CallCase>& cases)
+    {
+        for (const CallCase& c : cases)
+            EXPECT_EQ(Call(c.name, c.args), c.expected) << c.name;
+    }
 
     // A call's expected outcome: a quiet result, a result with a console line, an error.
     static Called Gives(const std::string& result, const std::string& console = "")

@@ -9,13 +9,6 @@ namespace
 {
 using Args = std::vector<TestValue>;
 
-struct Case
-{
-    const char* name;
-    Args args;
-    Called expected;
-};
-
 class TilemapFunctions : public LayerWorld
 {
 protected:
@@ -27,12 +20,6 @@ protected:
         ASSERT_GE(m_map, 0);
         g_DrawTileTrace = [](const DrawTileCall& call) { s_drawn.push_back(call); };
         s_drawn.clear();
-    }
-
-    void Expect(const std::vector<Case>& cases)
-    {
-        for (const Case& c : cases)
-            EXPECT_EQ(Call(c.name, c.args), c.expected) << c.name;
     }
 
     // A new tilemap on the "Empty" layer (at x 0).
