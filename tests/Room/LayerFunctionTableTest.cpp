@@ -10,6 +10,7 @@
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/InitFunctions.h"
+#include "Platform/HashMap.h"
 
 TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 {
@@ -47,4 +48,20 @@ TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
+}
+
+// The rooms' id maps grow at the insert that finds more than 0.6 of their buckets used.
+TEST(LayerFunctionTable, IdMapsGrowPastSixTenthsOfTheirBuckets)
+{
+    CHashMap<int, CLayer*, 7> map;
+    ASSERT_EQ(map.m_curSize, 128);
+    EXPECT_EQ(map.m_growThreshold, 76);
+    for (int id = 0; id < 77; ++id)
+        map.Insert(id, nullptr);
+    EXPECT_EQ(map.m_curSize, 128);
+    map.Insert(77, nullptr);
+    EXPECT_EQ(map.m_curSize, 256);
+    EXPECT_EQ(map.m_growThreshold, 153);
+    for (int id = 0; id < 78; ++id)
+        EXPECT_NE(map.FindCheckKey(id), nullptr) << id;
 }
