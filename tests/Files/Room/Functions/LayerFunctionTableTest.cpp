@@ -20,7 +20,8 @@ TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 
     const int first = Function_Find("layer_get_id");
     ASSERT_GE(first, 0);
-    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Room/Functions/LayerFunctionRows.golden");
+    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) /
+                         "tests/Files/Room/Functions/LayerFunctionRows.golden");
     ASSERT_TRUE(golden.is_open());
     std::vector<std::string> expected, actual;
     for (std::string line; std::getline(golden, line);)
