@@ -14,6 +14,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 
 uint8_t* g_pWADBaseAddress = nullptr;
@@ -223,6 +224,7 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     LoadGameData_SetupObjects();
     if (!WalkChunks(file, length, false)) return false;
     if (!QXKSC_BindAfterChunks()) return BindFailed();
+    SetWorkingDirectory();
     return true;
 }
 
