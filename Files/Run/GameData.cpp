@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -223,6 +224,7 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();
     if (!WalkChunks(file, length, false)) return false;
+    if (g_fIsJSProject) JS_ResourceSetup();
     if (!QXKSC_BindAfterChunks()) return BindFailed();
     SetWorkingDirectory();
     return true;

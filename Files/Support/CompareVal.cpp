@@ -179,12 +179,13 @@ int32_t QXCompareVal(const RValue* a, const RValue* b, double epsilon, bool rais
 // ---------------------------------------------------------------------------------------------
 // Container epsilon and value records
 
-double theprec = 1e-08;
+std::atomic<double> theprec{1e-08};
 
 double DS_SetPrecision(double precision)
 {
-    theprec = std::fabs(precision);
-    return theprec;
+    const double magnitude = std::fabs(precision);
+    theprec.store(magnitude, std::memory_order_relaxed);
+    return magnitude;
 }
 
 int32_t RecordModeFor(int32_t version, bool legacy)

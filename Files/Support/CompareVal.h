@@ -2,6 +2,7 @@
 // The three-way comparison of two script values that containers search and sort by and the
 // compiled comparison operators use, the container epsilon, and the value records of the
 // container text forms.
+#include <atomic>
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
@@ -18,8 +19,8 @@ int32_t QXCompareVal(const RValue* a, const RValue* b, double epsilon, bool rais
 class CStream;
 
 // The container epsilon: every container search, equality test and sort compares numbers with
-// it. 1e-08 at start; main thread.
-extern double theprec;
+// it. 1e-08 at start; set on the main thread, read also by the map entry points of other threads.
+extern std::atomic<double> theprec;
 // Stores the magnitude of `precision` as the container epsilon and returns the stored value.
 double DS_SetPrecision(double precision);
 

@@ -184,8 +184,9 @@ PackHeader ReadHeader(const Members& root)
     const Members m(object, root.PathOf("header"),
                     {"debug", "config", "lastInstanceId", "lastTileId", "gameId", "guid", "name",
                      "displayName", "width", "height", "flags", "functionClassifications", "steamAppId",
-                     "debuggerPort", "roomOrder", "gameSpeed"});
+                     "debuggerPort", "roomOrder", "gameSpeed", "scriptObjectProject"});
     m.Bool("debug", header.debug);
+    m.Bool("scriptObjectProject", header.scriptObjectProject);
     if (m.Get("config")) header.config = m.RequiredText("config");
     m.Integer("lastInstanceId", header.lastInstanceId, 0, UINT32_MAX);
     m.Integer("lastTileId", header.lastTileId, 0, UINT32_MAX);

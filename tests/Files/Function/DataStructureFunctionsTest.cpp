@@ -208,7 +208,7 @@ TEST_F(DsRows, SetPrecisionStoresTheMagnitudeForEverySearch)
     Do("ds_list_add", {Real(list), Real(1)});
     EXPECT_EQ(Num("ds_list_find_index", {Real(list), Real(1.4)}), -1);
     Do("ds_set_precision", {Real(-0.5)});
-    EXPECT_EQ(theprec, 0.5);
+    EXPECT_EQ(theprec.load(), 0.5);
     EXPECT_EQ(Num("ds_list_find_index", {Real(list), Real(1.4)}), 0);
 }
 

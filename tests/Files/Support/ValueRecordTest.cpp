@@ -217,9 +217,9 @@ TEST_F(ValueRecordArrays, AnArrayHoldingItselfIsWrittenToTheNestingLimit)
 
 TEST(ContainerEpsilon, SetPrecisionStoresTheMagnitude)
 {
-    const double saved = theprec;
-    EXPECT_EQ(theprec, 1e-08);
+    const double saved = theprec.load();
+    EXPECT_EQ(theprec.load(), 1e-08);
     EXPECT_EQ(DS_SetPrecision(-0.5), 0.5);
-    EXPECT_EQ(theprec, 0.5);
+    EXPECT_EQ(theprec.load(), 0.5);
     DS_SetPrecision(saved);
 }

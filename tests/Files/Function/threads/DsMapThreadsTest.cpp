@@ -43,6 +43,7 @@ TEST(DsMapThreads, AProducerThreadAndTheMainThreadShareTheMapTable)
     int destroyed = 0;
     while (!done || destroyed < kRounds)
     {
+        Do("ds_set_precision", {Real(1e-8)}); // the producer's adds compare keys with it
         const double own = Num("ds_map_create");
         Do("ds_map_add", {Real(own), Str("a"), Str("text")});
         Do("ds_map_add", {Real(own), Real(1), Real(2)});
