@@ -8,8 +8,11 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
-#include "Files/Javascript/JS_Builtins.h"
+<<<<<<< HEAD
 #include "Files/Room/Room_Main.h"
+=======
+#include "Files/Javascript/JS_Builtins.h"
+>>>>>>> main
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/WadReader.h"

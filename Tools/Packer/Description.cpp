@@ -637,7 +637,8 @@ PackTile ReadTile(const Members& t, const std::vector<std::optional<PackSprite>>
     return tile;
 }
 
-PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackSprite>>& sprites, bool sequence)
+PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackSprite>>& sprites,
+                         bool sequence)
 {
     PackLayerAsset asset;
     if (a.Get("name")) asset.name = a.RequiredText("name");
@@ -686,8 +687,8 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
     if (json_object* object = l.Get("background"))
     {
         const Members b(object, l.PathOf("background"),
-                        {"visible", "foreground", "sprite", "htiled", "vtiled", "stretch", "colour", "imageIndex",
-                         "imageSpeed", "speedType"});
+                        {"visible", "foreground", "sprite", "htiled", "vtiled", "stretch", "colour",
+                         "imageIndex", "imageSpeed", "speedType"});
         b.Bool("visible", layer.backgroundVisible);
         b.Bool("foreground", layer.foreground);
         layer.sprite = NamedSlot(b, "sprite", sprites, "sprite");
@@ -701,8 +702,8 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
     }
     const std::vector<json_object*> ids = Elements(l, "instances");
     for (size_t i = 0; i < ids.size(); ++i)
-        layer.instances.push_back(
-            static_cast<int32_t>(Members::IntegerValue(ids[i], ElementPath(l, "instances", i), 0, INT32_MAX)));
+        layer.instances.push_back(static_cast<int32_t>(
+            Members::IntegerValue(ids[i], ElementPath(l, "instances", i), 0, INT32_MAX)));
     const std::vector<json_object*> tiles = Elements(l, "tiles");
     for (size_t i = 0; i < tiles.size(); ++i)
     {
@@ -717,12 +718,13 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
         for (size_t i = 0; i < assets.size(); ++i)
         {
             const Members a(assets[i], ElementPath(l, key, i),
-                            sequence ? std::initializer_list<const char*>{"name", "sequence", "x", "y", "scaleX",
-                                                                          "scaleY", "colour", "speed", "speedType",
-                                                                          "headPosition", "angle"}
-                                     : std::initializer_list<const char*>{"name", "sprite", "x", "y", "scaleX",
-                                                                          "scaleY", "colour", "imageSpeed",
-                                                                          "speedType", "imageIndex", "angle"});
+                            sequence
+                                ? std::initializer_list<const char*>{"name", "sequence", "x", "y", "scaleX",
+                                                                     "scaleY", "colour", "speed", "speedType",
+                                                                     "headPosition", "angle"}
+                                : std::initializer_list<const char*>{"name", "sprite", "x", "y", "scaleX",
+                                                                     "scaleY", "colour", "imageSpeed",
+                                                                     "speedType", "imageIndex", "angle"});
             (sequence ? layer.sequences : layer.sprites).push_back(ReadAsset(a, sprites, sequence));
         }
     }
@@ -736,8 +738,8 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
         if (uint64_t(layer.width) * uint64_t(layer.height) != words.size())
             throw DescriptionError(t.PathOf("data"), "expected width × height cells");
         for (size_t i = 0; i < words.size(); ++i)
-            layer.tileData.push_back(
-                static_cast<uint32_t>(Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
+            layer.tileData.push_back(static_cast<uint32_t>(
+                Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
     }
     return layer;
 }
@@ -753,7 +755,8 @@ struct IdCounter
 
 PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
                   const std::vector<std::optional<PackObject>>& objects,
-                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter& instanceIds, IdCounter& tileIds)
+                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter& instanceIds,
+                  IdCounter& tileIds)
 {
     PackRoom room;
     room.name = r.RequiredText("name");
@@ -774,9 +777,9 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
     if (backgrounds.size() > 8) throw DescriptionError(r.PathOf("backgrounds"), "more than 8 backgrounds");
     for (size_t i = 0; i < backgrounds.size(); ++i)
     {
-        const Members b(backgrounds[i], ElementPath(r, "backgrounds", i),
-                        {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed",
-                         "stretch"});
+        const Members b(
+            backgrounds[i], ElementPath(r, "backgrounds", i),
+            {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed", "stretch"});
         PackRoomBackground background;
         b.Bool("visible", background.visible);
         b.Bool("foreground", background.foreground);
@@ -799,11 +802,18 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
                          "borderX", "borderY", "speedX", "speedY", "follow"});
         PackRoomView view;
         v.Bool("visible", view.visible);
-        const std::pair<const char*, int32_t*> fields[] = {
-            {"x", &view.x},         {"y", &view.y},           {"width", &view.width},
-            {"height", &view.height}, {"portX", &view.portX}, {"portY", &view.portY},
-            {"portWidth", &view.portWidth}, {"portHeight", &view.portHeight}, {"borderX", &view.borderX},
-            {"borderY", &view.borderY}, {"speedX", &view.speedX}, {"speedY", &view.speedY}};
+        const std::pair<const char*, int32_t*> fields[] = {{"x", &view.x},
+                                                           {"y", &view.y},
+                                                           {"width", &view.width},
+                                                           {"height", &view.height},
+                                                           {"portX", &view.portX},
+                                                           {"portY", &view.portY},
+                                                           {"portWidth", &view.portWidth},
+                                                           {"portHeight", &view.portHeight},
+                                                           {"borderX", &view.borderX},
+                                                           {"borderY", &view.borderY},
+                                                           {"speedX", &view.speedX},
+                                                           {"speedY", &view.speedY}};
         for (const auto& [key, target] : fields)
             v.Integer(key, *target, INT32_MIN, INT32_MAX);
         view.follow = NamedSlot(v, "follow", objects, "object");
@@ -815,9 +825,9 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
     for (size_t i = 0; i < instances.size(); ++i)
     {
         placed.emplace_back(instances[i], ElementPath(r, "instances", i),
-                            std::initializer_list<const char*>{"object", "x", "y", "id", "creationCode",
-                                                               "preCreationCode", "scaleX", "scaleY",
-                                                               "imageSpeed", "imageIndex", "colour", "angle"});
+                            std::initializer_list<const char*>{
+                                "object", "x", "y", "id", "creationCode", "preCreationCode", "scaleX",
+                                "scaleY", "imageSpeed", "imageIndex", "colour", "angle"});
         int32_t id = 0;
         placed.back().Integer("id", id, 1, INT32_MAX);
         if (placed.back().Get("id")) instanceIds.See(id);
@@ -881,9 +891,9 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
         for (size_t i = 0; i < layers.size(); ++i)
         {
             records.emplace_back(layers[i], ElementPath(r, "layers", i),
-                                 std::initializer_list<const char*>{"name", "id", "type", "depth", "x", "y", "hspeed",
-                                                                    "vspeed", "visible", "background", "instances",
-                                                                    "tiles", "sprites", "sequences", "tilemap"});
+                                 std::initializer_list<const char*>{
+                                     "name", "id", "type", "depth", "x", "y", "hspeed", "vspeed", "visible",
+                                     "background", "instances", "tiles", "sprites", "sequences", "tilemap"});
             int32_t id = 0;
             records.back().Integer("id", id, 0, INT32_MAX);
             lastId = std::max(lastId, id);
@@ -898,7 +908,8 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
     return room;
 }
 
-std::vector<std::optional<PackRoom>> ReadRooms(const Members& root, const std::map<std::string, uint32_t>& rows,
+std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
+                                               const std::map<std::string, uint32_t>& rows,
                                                const std::vector<std::optional<PackObject>>& objects,
                                                const std::vector<std::optional<PackSprite>>& sprites,
                                                PackHeader& header)
@@ -915,8 +926,8 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root, const std::m
         }
         const Members r(slots[i], ElementPath(root, "rooms", i),
                         {"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
-                         "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer", "backgrounds",
-                         "views", "instances", "tiles", "physics", "layers"});
+                         "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer",
+                         "backgrounds", "views", "instances", "tiles", "physics", "layers"});
         PackRoom room = ReadRoom(r, rows, objects, sprites, instanceIds, tileIds);
         if (SlotOf(rooms, room.name))
             throw DescriptionError(r.PathOf("name"), "room " + Quoted(room.name) + " listed twice");
