@@ -8,11 +8,8 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
-<<<<<<< HEAD
-#include "Files/Room/Room_Main.h"
-=======
 #include "Files/Javascript/JS_Builtins.h"
->>>>>>> main
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/WadReader.h"

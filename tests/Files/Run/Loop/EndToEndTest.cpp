@@ -20,6 +20,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
+#include "Files/Room/RoomWorld.h"
 #include "support/ObjectFile.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
@@ -82,46 +83,18 @@ std::vector<uint8_t> TwoRoomGame()
     first.width = 320;
     first.height = 240;
     first.creationCode = kFirstRoomCode;
-    PackPlacedInstance a;
-    a.object = kWalker;
-    a.id = kWalkerA;
-    a.x = -10; // left of the room: Outside Room once, Intersect Boundary every step
-    a.y = 20;
-    a.creationCode = kPlacedCode;
-    PackPlacedInstance k;
-    k.object = kKeeper;
-    k.id = kKeeperK;
-    k.x = 30;
-    k.y = 30;
-    first.instances = {a, k};
-    PackLayer walkers;
-    walkers.name = "Walkers";
-    walkers.id = 1;
-    walkers.depth = 0;
-    walkers.instances = {kWalkerA};
-    PackLayer keepers;
-    keepers.name = "Keepers";
-    keepers.id = 2;
-    keepers.depth = 50;
-    keepers.instances = {kKeeperK};
-    first.layers = std::vector<PackLayer>{walkers, keepers};
+    // The walker starts left of the room: Outside Room once, Intersect Boundary every step.
+    first.instances = {Placed(kWalker, kWalkerA, -10, 20), Placed(kKeeper, kKeeperK, 30, 30)};
+    first.instances[0].creationCode = kPlacedCode;
+    first.layers = std::vector<PackLayer>{InstanceLayer("Walkers", 1, 0, {kWalkerA}),
+                                          InstanceLayer("Keepers", 2, 50, {kKeeperK})};
 
     PackRoom second;
     second.name = "rmSecond";
     second.persistent = true;
     second.creationCode = kSecondRoomCode;
-    PackPlacedInstance b;
-    b.object = kWalker;
-    b.id = kWalkerB;
-    b.x = 100;
-    b.y = 100;
-    second.instances = {b};
-    PackLayer things;
-    things.name = "Things";
-    things.id = 3;
-    things.depth = 10;
-    things.instances = {kWalkerB};
-    second.layers = std::vector<PackLayer>{things};
+    second.instances = {Placed(kWalker, kWalkerB, 100, 100)};
+    second.layers = std::vector<PackLayer>{InstanceLayer("Things", 3, 10, {kWalkerB})};
 
     EXPECT_EQ(Pack_CheckRooms({first, second}), "");
     Pack_Rooms(file, {first, second}, 17);
