@@ -1,160 +1,192 @@
 #pragma once
-// A headless one-room game for the built-in variable tests: the variable table as start-up
-// registers it, object types and a room built by the packer and loaded by their loaders, the
-// room started as the game starts it, a fixed clock. Variables are read and written through the
-// access path by name, as compiled code reaches them by id.
+// Worlds for the built-in variable tests. BuiltInTableWorld: the table as start-up registers it,
+// in an object world. BuiltInGame: a packer-built game (objects, a sprite, rooms) started in
+// process through the runner's own start-up, with the compiled-code rows traced. Variables are
+// read and written through the access path by name, as compiled code reaches them by id.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Instance/Array.h"
-#include "Files/Room/Room_Layers.h"
-#include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Room/RoomWorld.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Runner.h"
-#include "Files/Sprite/Sprite_Class.h"
-#include "Files/Sprite/Sprite_Main.h"
-#include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Tools/Packer/Objects.h"
+#include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
-#include "support/ObjectFile.h"
+#include "Tools/Packer/Sprites.h"
+#include "support/ObjectWorld.h"
+#include "support/RunnerHarness.h"
+#include "support/TraceCodeTable.h"
 
-// The id of the instance the standard room places, and the id of its instance layer.
-constexpr int32_t kPlacedId = 100001;
-constexpr int32_t kInstanceLayerId = 7;
+// Access by name through the access path.
+inline int32_t BuiltInId(const char* name)
+{
+    const int32_t id = Variable_BuiltIn_Find(name);
+    EXPECT_GE(id, 0) << name;
+    return id;
+}
+inline TestValue Get(QXObjectBase* object, const char* name, int32_t index = ARRAY_INDEX_NONE)
+{
+    TestValue out;
+    Variable_GetValue_Direct(object, BuiltInId(name), index, &out.v, false, false);
+    return out;
+}
+inline double GetReal(QXObjectBase* object, const char* name, int32_t index = ARRAY_INDEX_NONE)
+{
+    TestValue value = Get(object, name, index);
+    EXPECT_EQ(KIND_RValue(&value.v), VALUE_REAL) << name;
+    return value.v.val;
+}
+inline uint32_t KindOf(QXObjectBase* object, const char* name, int32_t index = ARRAY_INDEX_NONE)
+{
+    TestValue value = Get(object, name, index);
+    return KIND_RValue(&value.v);
+}
+// A global row read as text ("<not a string>" when it is none).
+inline std::string GetText(const char* name)
+{
+    TestValue value = Get(nullptr, name);
+    if (KIND_RValue(&value.v) != VALUE_STRING) return "<not a string>";
+    const char* text = RValue_Text(&value.v);
+    return text ? text : "";
+}
+inline void Set(QXObjectBase* object, const char* name, const TestValue& value, int32_t index = ARRAY_INDEX_NONE)
+{
+    TestValue copy = value;
+    Variable_SetValue_Direct(object, BuiltInId(name), index, &copy.v);
+}
+inline void Set(QXObjectBase* object, const char* name, double number, int32_t index = ARRAY_INDEX_NONE)
+{
+    Set(object, name, Real(number), index);
+}
 
-class BuiltInWorld : public ObjectFileWorld
+class BuiltInTableWorld : public ObjectWorld
 {
 protected:
     void SetUp() override
     {
-        ObjectFileWorld::SetUp();
-        delete Run_Room;
-        Run_Room = nullptr;
+        ObjectWorld::SetUp();
         INITIALIZE_Variable_BuiltIn();
-        Timing_SetTestClock(&clock);
-        Timing_Init();
-        g_isTarn = false;
-        Room_Init();
-        CLayerManager::Init();
     }
     void TearDown() override
     {
-        if (m_started) Run_EndGame();
-        Room_Free();
-        CLayerManager::Close();
-        FINALIZE_Run_Main();
-        Run_Running = false;
-        New_Room = -1;
-        g_InstanceChangeDepth.Clear();
-        g_CollisionHooks = CollisionHooks{};
-        g_isTarn = false;
-        Sprite_Init();
         FINALIZE_Variable_Main();
         g_nStartGlobalVariables = 0;
-        ObjectFileWorld::TearDown();
+        New_Room = -1;
+        ObjectWorld::TearDown();
+    }
+};
+
+// The placed instance of the standard room, its instance layer, its sprite's size.
+constexpr int32_t kPlacedId = 100001;
+constexpr int32_t kInstanceLayerId = 7;
+constexpr int32_t kSpriteWidth = 32, kSpriteHeight = 16;
+
+// A game for the runner: the header's layout, object types, sprites, rooms (the room order is
+// every room in turn) and game constants.
+struct TestGame
+{
+    bool newerLayout = true;
+    std::vector<std::optional<PackObject>> objects;
+    std::vector<std::optional<PackSprite>> sprites;
+    std::vector<PackRoom> rooms;
+    std::vector<PackConstant> constants;
+    int64_t timeOfDay = 0; // the clock's time of day at start-up, microseconds since the epoch
+};
+
+// A sprite of `frames` opaque frames of 32 × 16 pixels, origin (4, 2), a full box.
+inline PackSprite TestSprite(const char* name, int frames = 1)
+{
+    PackSprite sprite;
+    sprite.name = name;
+    PackImage image;
+    image.width = kSpriteWidth;
+    image.height = kSpriteHeight;
+    image.pixels.assign(size_t(kSpriteWidth * kSpriteHeight), 0xFF0000FFu);
+    sprite.frames.assign(size_t(frames), image);
+    sprite.xOrigin = 4;
+    sprite.yOrigin = 2;
+    sprite.bboxMode = 1;
+    sprite.collisionKind = 0;
+    return sprite;
+}
+
+// The standard game: "oThing" (sprite "sThing" of 4 frames) placed once at (10, 20) on the
+// instance layer of "rm_test".
+inline TestGame StandardGame(std::vector<PackEvent> events = {})
+{
+    TestGame game;
+    PackObject thing = Obj("oThing", -1, std::move(events));
+    thing.sprite = 0;
+    game.objects = {thing};
+    game.sprites = {TestSprite("sThing", 4)};
+    PackRoom room;
+    room.name = "rm_test";
+    room.caption = "Test room";
+    room.instances = {Placed(0, kPlacedId, 10, 20)};
+    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", kInstanceLayerId, 0, {kPlacedId})};
+    game.rooms = {room};
+    return game;
+}
+
+class BuiltInGame : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_runner.reset();
+        FreeWorkingDirectory();
+        if (m_savedStartup) init_csol = m_savedStartup;
+        g_fSuppressErrors = false;
     }
 
-    // Loads the object types and one room (from the packer), then starts the game in it.
-    void StartGame(const ObjectSlots& objects, const PackRoom& room)
+    // Packs the game and starts it in the runner: the first room is running afterwards.
+    void Start(const TestGame& game)
     {
-        ASSERT_TRUE(LoadObjects(objects));
+        m_runner.reset();
+        if (m_savedStartup) init_csol = m_savedStartup;
+        FreeWorkingDirectory();
         PackFile file;
-        Pack_Header(file, PackHeader{});
-        Pack_Rooms(file, {room});
-        std::vector<uint8_t> bytes = file.Build();
-        m_roomFile = bytes;
-        std::string error;
-        ASSERT_TRUE(LoadPackedChunk(m_roomFile, "ROOM", Room_Load, 17, &error)) << error;
-        const int32_t order[] = {0};
-        ASSERT_TRUE(Room_LoadOrder(order, 1));
-        Run_Running = true;
-        m_started = true;
-        ::StartGame();
-        ASSERT_NE(Run_Room, nullptr);
-    }
-
-    // A room placing one instance of object 0 at (`x`, `y`) on an instance layer.
-    static PackRoom OneInstanceRoom(int32_t x = 10, int32_t y = 20)
-    {
-        PackRoom room;
-        room.name = "rm_test";
-        room.caption = "Test room";
-        PackPlacedInstance placed;
-        placed.x = x;
-        placed.y = y;
-        placed.object = 0;
-        placed.id = kPlacedId;
-        room.instances = {placed};
-        PackLayer layer;
-        layer.name = "Instances";
-        layer.id = kInstanceLayerId;
-        layer.type = kPackLayerInstances;
-        layer.instances = {kPlacedId};
-        room.layers = std::vector<PackLayer>{layer};
-        return room;
+        PackHeader header;
+        header.projectName = "BuiltIns";
+        header.runtimeMajor = game.newerLayout ? 2 : 1;
+        for (int32_t i = 0; i < int32_t(game.rooms.size()); ++i)
+            header.roomOrder.push_back(i);
+        Pack_Header(file, header);
+        PackOptions options;
+        options.constants = game.constants;
+        Pack_Options(file, options);
+        Pack_Scripts(file, {});
+        Pack_GlobalScripts(file, {});
+        Pack_GameEndScripts(file, {});
+        Pack_EmptyFunctions(file);
+        if (!game.sprites.empty()) Pack_Sprites(file, game.sprites, game.newerLayout);
+        Pack_Objects(file, game.objects, 17);
+        std::vector<std::optional<PackRoom>> rooms(game.rooms.begin(), game.rooms.end());
+        Pack_Rooms(file, rooms, 17);
+        m_runner = std::make_unique<RunnerHarness>(m_table.Record());
+        m_runner->clock.timeOfDay = game.timeOfDay;
+        // The start-up console, to see what start-up announces.
+        m_savedStartup = init_csol;
+        init_csol = &m_runner->debug;
+        ASSERT_TRUE(m_runner->Start(file.Build())) << m_runner->debug.text;
     }
 
     static CInstance* Placed() { return CInstance::Find(kPlacedId); }
 
-    // A sprite made in code: `width` × `height` with its origin, `frames` frames, a full box.
-    static int32_t AddSprite(int32_t width, int32_t height, int32_t xOrigin = 0, int32_t yOrigin = 0,
-                             int32_t frames = 1)
-    {
-        const int32_t index = Sprite_AddEmpty();
-        CSprite* sprite = Sprite_Data(index);
-        sprite->m_width = width;
-        sprite->m_height = height;
-        sprite->m_xOrigin = xOrigin;
-        sprite->m_yOrigin = yOrigin;
-        sprite->m_numFrames = frames;
-        sprite->m_bbox = tagQXRECT{0, 0, width - 1, height - 1};
-        return index;
-    }
-
-    // Access by name through the access path, as compiled code does by id.
-    static int32_t Id(const char* name)
-    {
-        const int32_t id = Variable_BuiltIn_Find(name);
-        EXPECT_GE(id, 0) << name;
-        return id;
-    }
-    static TestValue Get(QXObjectBase* object, const char* name, int32_t index = ARRAY_INDEX_NONE)
-    {
-        TestValue out;
-        Variable_GetValue_Direct(object, Id(name), index, &out.v, false, false);
-        return out;
-    }
-    static double GetReal(QXObjectBase* object, const char* name, int32_t index = ARRAY_INDEX_NONE)
-    {
-        TestValue value = Get(object, name, index);
-        EXPECT_EQ(KIND_RValue(&value.v), VALUE_REAL) << name;
-        return value.v.val;
-    }
-    static std::string GetText(const char* name)
-    {
-        TestValue value = Get(nullptr, name);
-        EXPECT_EQ(KIND_RValue(&value.v), VALUE_STRING) << name;
-        const char* text = RValue_Text(&value.v);
-        return text ? text : "";
-    }
-    static void Set(QXObjectBase* object, const char* name, TestValue value, int32_t index = ARRAY_INDEX_NONE)
-    {
-        Variable_SetValue_Direct(object, Id(name), index, &value.v);
-    }
-    static void Set(QXObjectBase* object, const char* name, double number, int32_t index = ARRAY_INDEX_NONE)
-    {
-        Set(object, name, Real(number), index);
-    }
-
-    TimingTestClock clock;
+    TraceCodeTable m_table;
+    std::unique_ptr<RunnerHarness> m_runner;
 
 private:
-    bool m_started = false;
-    std::vector<uint8_t> m_roomFile; // the room templates point into it
+    tagIConsole* m_savedStartup = nullptr;
 };

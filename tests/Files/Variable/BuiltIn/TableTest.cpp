@@ -13,7 +13,7 @@
 
 namespace
 {
-class BuiltInTable : public BuiltInWorld
+class BuiltInTable : public BuiltInTableWorld
 {
 };
 
