@@ -49,17 +49,15 @@ inline std::vector<uint8_t> ObjectFile(const ObjectSlots& objects, int version)
     return file.Build();
 }
 
-// Runs `reader` over the chunk `tag` of `bytes` (which must hold it) as a file of `version`;
-// `error` receives the reader's fault.
-inline bool LoadPackedChunk(std::vector<uint8_t>& bytes, const char* tag, bool (*reader)(WadReader&, const WadChunk&),
-                            int version, std::string* error = nullptr)
+// Loads the OBJT chunk of `bytes` into a new object table, as a file of `version`; `error`
+// receives the reader's fault.
+inline bool LoadObjectChunk(std::vector<uint8_t>& bytes, int version, std::string* error = nullptr)
 {
-    const int64_t payload = Pack_FindChunk(bytes, tag);
+    const int64_t payload = Pack_FindChunk(bytes, "OBJT");
     EXPECT_GE(payload, 8);
-    if (payload < 8) return false;
     WadChunk chunk{};
-    std::memcpy(chunk.tag, tag, 5);
-    std::memcpy(&chunk.tagValue, tag, 4);
+    std::memcpy(chunk.tag, "OBJT", 5);
+    std::memcpy(&chunk.tagValue, "OBJT", 4);
     chunk.offset = uint64_t(payload - 8);
     chunk.payload = uint64_t(payload);
     std::memcpy(&chunk.length, bytes.data() + payload - 4, 4);
@@ -67,17 +65,10 @@ inline bool LoadPackedChunk(std::vector<uint8_t>& bytes, const char* tag, bool (
     WadReader wad(bytes.data(), bytes.size());
     wad.Enter(chunk);
     g_wadVersion = version;
-    const bool loaded = reader(wad, chunk);
+    Object_Init();
+    const bool loaded = Object_Load(wad, chunk);
     if (error) *error = wad.error;
     return loaded;
-}
-
-// Loads the OBJT chunk of `bytes` into a new object table, as a file of `version`; `error`
-// receives the reader's fault.
-inline bool LoadObjectChunk(std::vector<uint8_t>& bytes, int version, std::string* error = nullptr)
-{
-    Object_Init();
-    return LoadPackedChunk(bytes, "OBJT", Object_Load, version, error);
 }
 
 inline bool LoadObjects(const ObjectSlots& objects, int version = 17, std::string* error = nullptr)
