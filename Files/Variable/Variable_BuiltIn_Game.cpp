@@ -287,7 +287,7 @@ double CurrentTime()
     return double(Timing_Time() / 1000);
 }
 
-template <int std::tm::* Field, int Offset> double DatePart()
+template <int std::tm::*Field, int Offset> double DatePart()
 {
     std::tm now{};
     CurrentTimeToTM(&now);

@@ -18,7 +18,7 @@
 namespace
 {
 // Setter of a plain float field that a setter only stores.
-template <float CInstance::* Field> bool SetField(CInstance* self, int32_t, RValue* value)
+template <float CInstance::*Field> bool SetField(CInstance* self, int32_t, RValue* value)
 {
     if (!self) return false;
     self->*Field = BuiltIn_Float(value);
@@ -152,13 +152,18 @@ constexpr BuiltinVariableRow kRows[] = {
     {"yprevious", BuiltIn_GetInstanceFloat<&CInstance::m_yprevious>, SetField<&CInstance::m_yprevious>},
     {"xstart", BuiltIn_GetInstanceFloat<&CInstance::m_xstart>, SetField<&CInstance::m_xstart>},
     {"ystart", BuiltIn_GetInstanceFloat<&CInstance::m_ystart>, SetField<&CInstance::m_ystart>},
-    {"hspeed", BuiltIn_GetInstanceFloat<&CInstance::m_hspeed>, BuiltIn_SetInstanceThrough<&CInstance::SetHspeed>},
-    {"vspeed", BuiltIn_GetInstanceFloat<&CInstance::m_vspeed>, BuiltIn_SetInstanceThrough<&CInstance::SetVspeed>},
-    {"direction", BuiltIn_GetInstanceFloat<&CInstance::m_direction>, BuiltIn_SetInstanceThrough<&CInstance::SetDirection>},
-    {"speed", BuiltIn_GetInstanceFloat<&CInstance::m_speed>, BuiltIn_SetInstanceThrough<&CInstance::SetSpeed>},
+    {"hspeed", BuiltIn_GetInstanceFloat<&CInstance::m_hspeed>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetHspeed>},
+    {"vspeed", BuiltIn_GetInstanceFloat<&CInstance::m_vspeed>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetVspeed>},
+    {"direction", BuiltIn_GetInstanceFloat<&CInstance::m_direction>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetDirection>},
+    {"speed", BuiltIn_GetInstanceFloat<&CInstance::m_speed>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetSpeed>},
     {"friction", BuiltIn_GetInstanceFloat<&CInstance::m_friction>, SetField<&CInstance::m_friction>},
     {"gravity", BuiltIn_GetInstanceFloat<&CInstance::m_gravity>, SetField<&CInstance::m_gravity>},
-    {"gravity_direction", BuiltIn_GetInstanceFloat<&CInstance::m_gravitydir>, SetField<&CInstance::m_gravitydir>},
+    {"gravity_direction", BuiltIn_GetInstanceFloat<&CInstance::m_gravitydir>,
+     SetField<&CInstance::m_gravitydir>},
     {"in_collision_tree", BuiltIn_GetInstanceFlag<INSTANCE_IN_COLLISION_TREE>, nullptr},
     {"object_index", GV_ObjectIndex, nullptr},
     {"id", GV_Id, nullptr},

@@ -5,7 +5,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Variable/Variable_BuiltIn_Values.h"
 
-template <float CInstance::* Field> bool BuiltIn_GetInstanceFloat(CInstance* self, int32_t, RValue* result)
+template <float CInstance::*Field> bool BuiltIn_GetInstanceFloat(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
     BuiltIn_SetReal(result, self->*Field);
@@ -19,7 +19,8 @@ template <uint32_t Flag> bool BuiltIn_GetInstanceFlag(CInstance* self, int32_t, 
     return true;
 }
 
-template <void (CInstance::*Setter)(float)> bool BuiltIn_SetInstanceThrough(CInstance* self, int32_t, RValue* value)
+template <void (CInstance::*Setter)(float)>
+bool BuiltIn_SetInstanceThrough(CInstance* self, int32_t, RValue* value)
 {
     if (!self) return false;
     (self->*Setter)(BuiltIn_Float(value));

@@ -96,26 +96,26 @@ bool GV_InstanceId(CInstance*, int32_t arrayIndex, RValue* result)
 }
 
 // Getter and setter of a room field that holds an integer setting.
-template <int32_t CRoom::* Field> bool GetRoomInt(CInstance*, int32_t, RValue* result)
+template <int32_t CRoom::*Field> bool GetRoomInt(CInstance*, int32_t, RValue* result)
 {
     BuiltIn_SetReal(result, Run_Room ? Run_Room->*Field : -1);
     return true;
 }
 
-template <int32_t CRoom::* Field> bool SetRoomInt(CInstance*, int32_t, RValue* value)
+template <int32_t CRoom::*Field> bool SetRoomInt(CInstance*, int32_t, RValue* value)
 {
     if (Run_Room) Run_Room->*Field = BuiltIn_Integer(value);
     return true;
 }
 
 // Getter and setter of a room byte flag.
-template <bool CRoom::* Field> bool GetRoomFlag(CInstance*, int32_t, RValue* result)
+template <bool CRoom::*Field> bool GetRoomFlag(CInstance*, int32_t, RValue* result)
 {
     BuiltIn_SetReal(result, Run_Room ? (Run_Room->*Field ? 1 : 0) : -1);
     return true;
 }
 
-template <bool CRoom::* Field> bool SetRoomFlag(CInstance*, int32_t, RValue* value)
+template <bool CRoom::*Field> bool SetRoomFlag(CInstance*, int32_t, RValue* value)
 {
     if (Run_Room) Run_Room->*Field = BuiltIn_Flag(value);
     return true;
@@ -185,40 +185,40 @@ bool SV_BackgroundColor(CInstance*, int32_t, RValue* value)
     return true;
 }
 
-template <bool CBackVT::* Field> bool GetBackFlag(CInstance*, int32_t arrayIndex, RValue* result)
+template <bool CBackVT::*Field> bool GetBackFlag(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CBackVT* background = Background(arrayIndex);
     BuiltIn_SetReal(result, background ? (background->*Field ? 1 : 0) : -1);
     return true;
 }
 
-template <bool CBackVT::* Field> bool SetBackFlag(CInstance*, int32_t arrayIndex, RValue* value)
+template <bool CBackVT::*Field> bool SetBackFlag(CInstance*, int32_t arrayIndex, RValue* value)
 {
     if (CBackVT* background = Background(arrayIndex)) background->*Field = BuiltIn_Flag(value);
     return true;
 }
 
-template <int32_t CBackVT::* Field> bool GetBackInt(CInstance*, int32_t arrayIndex, RValue* result)
+template <int32_t CBackVT::*Field> bool GetBackInt(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CBackVT* background = Background(arrayIndex);
     BuiltIn_SetReal(result, background ? background->*Field : -1);
     return true;
 }
 
-template <int32_t CBackVT::* Field> bool SetBackInt(CInstance*, int32_t arrayIndex, RValue* value)
+template <int32_t CBackVT::*Field> bool SetBackInt(CInstance*, int32_t arrayIndex, RValue* value)
 {
     if (CBackVT* background = Background(arrayIndex)) background->*Field = BuiltIn_Integer(value);
     return true;
 }
 
-template <float CBackVT::* Field> bool GetBackFloat(CInstance*, int32_t arrayIndex, RValue* result)
+template <float CBackVT::*Field> bool GetBackFloat(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CBackVT* background = Background(arrayIndex);
     BuiltIn_SetReal(result, background ? background->*Field : -1);
     return true;
 }
 
-template <float CBackVT::* Field> bool SetBackFloat(CInstance*, int32_t arrayIndex, RValue* value)
+template <float CBackVT::*Field> bool SetBackFloat(CInstance*, int32_t arrayIndex, RValue* value)
 {
     if (CBackVT* background = Background(arrayIndex)) background->*Field = BuiltIn_Float(value);
     return true;
@@ -254,7 +254,7 @@ bool SV_ViewVisible(CInstance*, int32_t arrayIndex, RValue* value)
     return true;
 }
 
-template <typename T, T CViewVT::* Field> bool GetView(CInstance*, int32_t arrayIndex, RValue* result)
+template <typename T, T CViewVT::*Field> bool GetView(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CViewVT* view = View(arrayIndex);
     BuiltIn_SetReal(result, view ? view->*Field : -1);
@@ -263,26 +263,26 @@ template <typename T, T CViewVT::* Field> bool GetView(CInstance*, int32_t array
 
 // Setters of the view fields; `Dirty` marks the room extents for recomputation afterwards, with
 // or without a room.
-template <int32_t CViewVT::* Field, bool Dirty> bool SetViewInt(CInstance*, int32_t arrayIndex, RValue* value)
+template <int32_t CViewVT::*Field, bool Dirty> bool SetViewInt(CInstance*, int32_t arrayIndex, RValue* value)
 {
     if (CViewVT* view = View(arrayIndex)) view->*Field = BuiltIn_Integer(value);
     if (Dirty) DirtyRoomExtents();
     return true;
 }
 
-template <float CViewVT::* Field> bool SetViewFloat(CInstance*, int32_t arrayIndex, RValue* value)
+template <float CViewVT::*Field> bool SetViewFloat(CInstance*, int32_t arrayIndex, RValue* value)
 {
     if (CViewVT* view = View(arrayIndex)) view->*Field = BuiltIn_Float(value);
     DirtyRoomExtents();
     return true;
 }
 
-template <float CViewVT::* Field> constexpr BuiltinVariableRow ViewFloatRow(const char* name)
+template <float CViewVT::*Field> constexpr BuiltinVariableRow ViewFloatRow(const char* name)
 {
     return {name, GetView<float, Field>, SetViewFloat<Field>};
 }
 
-template <int32_t CViewVT::* Field, bool Dirty> constexpr BuiltinVariableRow ViewIntRow(const char* name)
+template <int32_t CViewVT::*Field, bool Dirty> constexpr BuiltinVariableRow ViewIntRow(const char* name)
 {
     return {name, GetView<int32_t, Field>, SetViewInt<Field, Dirty>};
 }

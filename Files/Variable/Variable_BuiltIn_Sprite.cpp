@@ -16,7 +16,7 @@ namespace
 // ---------------------------------------------------------------------------------------------
 // Bounding box: recomputed first when out of date.
 
-template <int32_t tagQXRECT::* Edge> bool GetBoxEdge(CInstance* self, int32_t, RValue* result)
+template <int32_t tagQXRECT::*Edge> bool GetBoxEdge(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
     if (self->m_InstFlags & INSTANCE_BBOX_DIRTY) self->Compute_BoundingBox(true);
@@ -89,7 +89,7 @@ bool GV_ImageNumber(CInstance* self, int32_t, RValue* result)
 }
 
 // A sprite measure times the instance's scale, in single precision; 0 without a sprite.
-template <int32_t CSprite::* Measure, float CInstance::* Scale>
+template <int32_t CSprite::*Measure, float CInstance::*Scale>
 bool GetScaledMeasure(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
@@ -148,7 +148,7 @@ bool SV_MaskIndex(CInstance* self, int32_t, RValue* value)
 // Path and timeline: the instance's record, made by the first write. Without one the getters
 // read the defaults given per row.
 
-template <typename T, T CInstancePathAndTimeline::* Field, int32_t Missing>
+template <typename T, T CInstancePathAndTimeline::*Field, int32_t Missing>
 bool GetRecord(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
@@ -157,14 +157,14 @@ bool GetRecord(CInstance* self, int32_t, RValue* result)
     return true;
 }
 
-template <float CInstancePathAndTimeline::* Field> bool SetRecordFloat(CInstance* self, int32_t, RValue* value)
+template <float CInstancePathAndTimeline::*Field> bool SetRecordFloat(CInstance* self, int32_t, RValue* value)
 {
     if (!self) return false;
     self->PathAndTimeline()->*Field = BuiltIn_Float(value);
     return true;
 }
 
-template <int32_t CInstancePathAndTimeline::* Field> bool SetRecordInt(CInstance* self, int32_t, RValue* value)
+template <int32_t CInstancePathAndTimeline::*Field> bool SetRecordInt(CInstance* self, int32_t, RValue* value)
 {
     if (!self) return false;
     self->PathAndTimeline()->*Field = BuiltIn_RoundedFloat(value);
@@ -183,7 +183,7 @@ template <uint32_t Flag> bool SetFlag(CInstance* self, int32_t, RValue* value)
 
 using Record = CInstancePathAndTimeline;
 
-template <float Record::* Field, int32_t Missing> constexpr BuiltinVariableRow FloatRow(const char* name)
+template <float Record::*Field, int32_t Missing> constexpr BuiltinVariableRow FloatRow(const char* name)
 {
     return {name, GetRecord<float, Field, Missing>, SetRecordFloat<Field>};
 }
@@ -201,25 +201,32 @@ constexpr BuiltinVariableRow kRows[] = {
     {"sprite_height", GetScaledMeasure<&CSprite::m_height, &CInstance::m_ImageScaleY>, nullptr},
     {"sprite_xoffset", GetScaledMeasure<&CSprite::m_xOrigin, &CInstance::m_ImageScaleX>, nullptr},
     {"sprite_yoffset", GetScaledMeasure<&CSprite::m_yOrigin, &CInstance::m_ImageScaleY>, nullptr},
-    {"image_xscale", BuiltIn_GetInstanceFloat<&CInstance::m_ImageScaleX>, BuiltIn_SetInstanceThrough<&CInstance::SetImageScaleX>},
-    {"image_yscale", BuiltIn_GetInstanceFloat<&CInstance::m_ImageScaleY>, BuiltIn_SetInstanceThrough<&CInstance::SetImageScaleY>},
-    {"image_angle", BuiltIn_GetInstanceFloat<&CInstance::m_ImageAngle>, BuiltIn_SetInstanceThrough<&CInstance::SetImageAngle>},
+    {"image_xscale", BuiltIn_GetInstanceFloat<&CInstance::m_ImageScaleX>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetImageScaleX>},
+    {"image_yscale", BuiltIn_GetInstanceFloat<&CInstance::m_ImageScaleY>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetImageScaleY>},
+    {"image_angle", BuiltIn_GetInstanceFloat<&CInstance::m_ImageAngle>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetImageAngle>},
     {"image_alpha", BuiltIn_GetInstanceFloat<&CInstance::m_ImageAlpha>, SV_ImageAlpha},
     {"image_blend", GV_ImageBlend, SV_ImageBlend},
     {"image_speed", BuiltIn_GetInstanceFloat<&CInstance::m_ImageSpeed>, SV_ImageSpeed},
     {"mask_index", GV_MaskIndex, SV_MaskIndex},
     {"path_index", GetRecord<int32_t, &Record::m_pathIndex, -1>, nullptr},
-    {"path_position", GetRecord<float, &Record::m_pathPosition, 0>, BuiltIn_SetInstanceThrough<&CInstance::SetPathPosition>},
+    {"path_position", GetRecord<float, &Record::m_pathPosition, 0>,
+     BuiltIn_SetInstanceThrough<&CInstance::SetPathPosition>},
     {"path_positionprevious", GetRecord<float, &Record::m_pathPositionPrevious, 0>,
      BuiltIn_SetInstanceThrough<&CInstance::SetPathPositionPrevious>},
     FloatRow<&Record::m_pathSpeed, 0>("path_speed"),
     FloatRow<&Record::m_pathScale, 0>("path_scale"),
     FloatRow<&Record::m_pathOrientation, 0>("path_orientation"),
-    {"path_endaction", GetRecord<int32_t, &Record::m_pathEndAction, 0>, SetRecordInt<&Record::m_pathEndAction>},
-    {"timeline_index", GetRecord<int32_t, &Record::m_timelineIndex, -1>, SetRecordInt<&Record::m_timelineIndex>},
+    {"path_endaction", GetRecord<int32_t, &Record::m_pathEndAction, 0>,
+     SetRecordInt<&Record::m_pathEndAction>},
+    {"timeline_index", GetRecord<int32_t, &Record::m_timelineIndex, -1>,
+     SetRecordInt<&Record::m_timelineIndex>},
     FloatRow<&Record::m_timelinePosition, -1>("timeline_position"),
     FloatRow<&Record::m_timelineSpeed, -1>("timeline_speed"),
-    {"timeline_running", BuiltIn_GetInstanceFlag<INSTANCE_TIMELINE_RUNNING>, SetFlag<INSTANCE_TIMELINE_RUNNING>},
+    {"timeline_running", BuiltIn_GetInstanceFlag<INSTANCE_TIMELINE_RUNNING>,
+     SetFlag<INSTANCE_TIMELINE_RUNNING>},
     {"timeline_loop", BuiltIn_GetInstanceFlag<INSTANCE_TIMELINE_LOOP>, SetFlag<INSTANCE_TIMELINE_LOOP>},
 };
 } // namespace

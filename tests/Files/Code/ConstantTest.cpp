@@ -108,12 +108,24 @@ TEST_F(Constants, StartUpRegistersTheRowsOfTheOlderLayoutThenThePlatformConstant
         const char* name;
         std::optional<double> value;
     } cases[] = {
-        {"vk_f11", 128},     {"vk_f12", 129},          {"pi", 3.1415927410125732}, {"c_orange", 4235519},
-        {"noone", -4},       {"os_psp", 2},            {"audio_3d", 2},            {"ev_social", 70},
-        {"asset_object", 0}, {"dll_cdecl", 0},         {"c_red", 255},             {"C_RED", std::nullopt},
-        {"ev_gesture", std::nullopt},                  {"tf_linear", std::nullopt},
-        {"ev_global_gesture_tap", std::nullopt},       {"kbv_type_default", std::nullopt},
-        {"bm_inv_dest_color", std::nullopt},           {"", std::nullopt},
+        {"vk_f11", 128},
+        {"vk_f12", 129},
+        {"pi", 3.1415927410125732},
+        {"c_orange", 4235519},
+        {"noone", -4},
+        {"os_psp", 2},
+        {"audio_3d", 2},
+        {"ev_social", 70},
+        {"asset_object", 0},
+        {"dll_cdecl", 0},
+        {"c_red", 255},
+        {"C_RED", std::nullopt},
+        {"ev_gesture", std::nullopt},
+        {"tf_linear", std::nullopt},
+        {"ev_global_gesture_tap", std::nullopt},
+        {"kbv_type_default", std::nullopt},
+        {"bm_inv_dest_color", std::nullopt},
+        {"", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Found(c.name), c.value) << c.name;
@@ -176,8 +188,9 @@ TEST_F(Constants, GameConstantsAreTrimmedCheckedAndTakeTheirValueText)
     {
         const char* value;
         std::optional<double> real;
-    } values[] = {{"12", 12}, {" 3.5 ", 3.5}, {"-2", -2}, {"abc", std::nullopt}, {"12abc", std::nullopt},
-                  {"", std::nullopt}};
+    } values[] = {
+        {"12", 12},        {" 3.5 ", 3.5}, {"-2", -2}, {"abc", std::nullopt}, {"12abc", std::nullopt},
+        {"", std::nullopt}};
     for (const auto& v : values)
     {
         ASSERT_TRUE(Code_Constant_Add("valued", v.value));

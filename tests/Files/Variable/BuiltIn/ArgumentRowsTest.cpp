@@ -55,7 +55,8 @@ TEST_F(ArgumentRows, ReadsInAScriptCalledWithThreeArguments)
     EXPECT_EQ(ErrorOf([] { Get(nullptr, "argument", 3); }), kNotProvided);
     EXPECT_EQ(ErrorOf([] { Get(nullptr, "argument", -1); }), kNotProvided);
     EXPECT_EQ(ErrorOf([] { Get(nullptr, "argument"); }), kNotProvided);
-    EXPECT_EQ(ErrorOf([] { Get(nullptr, "argument0", 1); }), "trying to index a variable which is not an array");
+    EXPECT_EQ(ErrorOf([] { Get(nullptr, "argument0", 1); }),
+              "trying to index a variable which is not an array");
 }
 
 TEST_F(ArgumentRows, WritesStayInsideTheCallsVector)
@@ -97,10 +98,8 @@ TEST_F(ArgumentRows, ValueRowsReadTheirFixedValues)
         uint32_t kind;
         uint64_t bits;
     } cases[] = {
-        {"NaN", VALUE_REAL, 0x7FF8000000000000ull},
-        {"infinity", VALUE_REAL, 0x7FF0000000000000ull},
-        {"pointer_invalid", VALUE_PTR, ~0ull},
-        {"pointer_null", VALUE_PTR, 0},
+        {"NaN", VALUE_REAL, 0x7FF8000000000000ull}, {"infinity", VALUE_REAL, 0x7FF0000000000000ull},
+        {"pointer_invalid", VALUE_PTR, ~0ull},      {"pointer_null", VALUE_PTR, 0},
         {"undefined", VALUE_UNDEFINED, 0},
     };
     for (const auto& c : cases)

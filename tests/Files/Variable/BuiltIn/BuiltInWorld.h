@@ -60,7 +60,8 @@ inline std::string GetText(const char* name)
     const char* text = RValue_Text(&value.v);
     return text ? text : "";
 }
-inline void Set(QXObjectBase* object, const char* name, const TestValue& value, int32_t index = ARRAY_INDEX_NONE)
+inline void Set(QXObjectBase* object, const char* name, const TestValue& value,
+                int32_t index = ARRAY_INDEX_NONE)
 {
     TestValue copy = value;
     Variable_SetValue_Direct(object, BuiltInId(name), index, &copy.v);

@@ -55,9 +55,9 @@ TEST_F(GameRows, LivesAndHealthRaiseTheirEventsOnlyWhenTheyFallToZero)
         double from, to;
         int events;
     } cases[] = {
-        {"lives", 3, 0, 1},      {"lives", 0, 0, 0},    {"lives", 0, -1, 0},      {"lives", 3, 0.4, 1},
-        {"lives", 3, 2, 0},      {"health", 10, 0.4, 0}, {"health", 0.4, 0, 1},    {"health", 10, -5, 1},
-        {"health", -1, -2, 0},
+        {"lives", 3, 0, 1},    {"lives", 0, 0, 0},    {"lives", 0, -1, 0},
+        {"lives", 3, 0.4, 1},  {"lives", 3, 2, 0},    {"health", 10, 0.4, 0},
+        {"health", 0.4, 0, 1}, {"health", 10, -5, 1}, {"health", -1, -2, 0},
     };
     for (const auto& c : cases)
     {
@@ -125,9 +125,9 @@ TEST_F(GameRows, MouseAndKeyboard)
         double value;
         double reads;
     } cases[] = {
-        {"mouse_button", 2, 2},      {"mouse_button", 4, 2},        {"mouse_button", 0, 2},
-        {"mouse_lastbutton", 3, 3},  {"keyboard_key", 65, 65},     {"keyboard_key", 300, 65},
-        {"keyboard_key", -1, 65},    {"keyboard_lastkey", 300, 300},
+        {"mouse_button", 2, 2},     {"mouse_button", 4, 2},         {"mouse_button", 0, 2},
+        {"mouse_lastbutton", 3, 3}, {"keyboard_key", 65, 65},       {"keyboard_key", 300, 65},
+        {"keyboard_key", -1, 65},   {"keyboard_lastkey", 300, 300},
     };
     for (const auto& c : cases)
     {
@@ -189,10 +189,10 @@ TEST_F(GameRows, IdentityDirectoriesAndPlatform)
     // The working directory is the game file's folder, announced at start-up.
     const std::string folder = m_runner->bundle.Path() + "/";
     EXPECT_EQ(GetText("working_directory"), folder);
-    EXPECT_NE(m_runner->debug.text.find("#########################################################################\n"
-                                        "####!!!!$$$$$$ pwd - " +
-                                        folder +
-                                        "\n#########################################################################\n"),
+    EXPECT_NE(m_runner->debug.text.find(
+                  "#########################################################################\n"
+                  "####!!!!$$$$$$ pwd - " +
+                  folder + "\n#########################################################################\n"),
               std::string::npos);
     // A game file without a folder gives the empty directory, read as "/"; it is set only once.
     char* saved = g_pGameFileName;
@@ -213,9 +213,9 @@ TEST_F(GameRows, IdentityDirectoriesAndPlatform)
     {
         const char* name;
         double reads;
-    } fixed[] = {{"os_type", 1},     {"os_device", -1},      {"os_browser", -1}, {"secure_mode", 0},
-                 {"webgl_enabled", 1}, {"async_load", -1},   {"event_data", -1}, {"iap_data", -1},
-                 {"display_aa", 0}};
+    } fixed[] = {{"os_type", 1},     {"os_device", -1},    {"os_browser", -1},
+                 {"secure_mode", 0}, {"webgl_enabled", 1}, {"async_load", -1},
+                 {"event_data", -1}, {"iap_data", -1},     {"display_aa", 0}};
     for (const auto& f : fixed)
         EXPECT_EQ(GetReal(Placed(), f.name), f.reads) << f.name;
     EXPECT_EQ(ErrorOf([] { Set(nullptr, "os_type", 6); }), "unable to set built in variable os_type\n");

@@ -101,14 +101,8 @@ TEST_F(InstanceRows, AlarmsTakeSlotsZeroToElevenAndTheFloorOfTheNumber)
         int32_t slot;
         int32_t stored;
     } cases[] = {
-        {3, 7, 3, 7},
-        {12, 5, 0, 5},
-        {ARRAY_INDEX_NONE, 6, 0, 6},
-        {-1, 8, 0, 8},
-        {0, 2.9, 0, 2},
-        {0, -0.5, 0, -1},
-        {11, 1e12, 11, INT32_MIN},
-        {11, std::nan(""), 11, INT32_MIN},
+        {3, 7, 3, 7},   {12, 5, 0, 5},    {ARRAY_INDEX_NONE, 6, 0, 6}, {-1, 8, 0, 8},
+        {0, 2.9, 0, 2}, {0, -0.5, 0, -1}, {11, 1e12, 11, INT32_MIN},   {11, std::nan(""), 11, INT32_MIN},
     };
     for (const auto& c : cases)
     {
@@ -128,8 +122,8 @@ TEST_F(InstanceRows, FlagsRoundInSinglePrecision)
         double value;
         double reads;
     } cases[] = {
-        {"solid", 0.4, 0},   {"solid", -1, 1},      {"solid", 0.6, 1},   {"visible", 0.5, 0},
-        {"visible", 1.5, 1}, {"visible", -0.6, 1},  {"persistent", -1, 1}, {"persistent", 0.5, 0},
+        {"solid", 0.4, 0},   {"solid", -1, 1},     {"solid", 0.6, 1},     {"visible", 0.5, 0},
+        {"visible", 1.5, 1}, {"visible", -0.6, 1}, {"persistent", -1, 1}, {"persistent", 0.5, 0},
     };
     for (const auto& c : cases)
     {
@@ -255,9 +249,9 @@ TEST_F(InstanceRows, PathAndTimelineReadDefaultsUntilTheirRecordIsMade)
     {
         const char* name;
         double reads;
-    } defaults[] = {{"path_index", -1},      {"path_position", 0},     {"path_speed", 0},
-                    {"path_endaction", 0},   {"timeline_index", -1},   {"timeline_position", -1},
-                    {"timeline_speed", -1},  {"timeline_running", 0},  {"timeline_loop", 0}};
+    } defaults[] = {{"path_index", -1},     {"path_position", 0},    {"path_speed", 0},
+                    {"path_endaction", 0},  {"timeline_index", -1},  {"timeline_position", -1},
+                    {"timeline_speed", -1}, {"timeline_running", 0}, {"timeline_loop", 0}};
     for (const auto& d : defaults)
         EXPECT_EQ(GetReal(self, d.name), d.reads) << d.name;
 
@@ -273,9 +267,10 @@ TEST_F(InstanceRows, PathAndTimelineReadDefaultsUntilTheirRecordIsMade)
         const char* name;
         double value;
         double reads;
-    } writes[] = {{"path_position", 1.5, 1},  {"path_position", -0.2, 0}, {"path_positionprevious", 0.25, 0.25},
-                  {"path_endaction", 2.5, 2}, {"timeline_index", 3.5, 4}, {"timeline_running", 0.6, 1},
-                  {"timeline_loop", -1, 0},   {"path_orientation", 45, 45}};
+    } writes[] = {
+        {"path_position", 1.5, 1},  {"path_position", -0.2, 0},  {"path_positionprevious", 0.25, 0.25},
+        {"path_endaction", 2.5, 2}, {"timeline_index", 3.5, 4},  {"timeline_running", 0.6, 1},
+        {"timeline_loop", -1, 0},   {"path_orientation", 45, 45}};
     for (const auto& w : writes)
     {
         Set(self, w.name, w.value);

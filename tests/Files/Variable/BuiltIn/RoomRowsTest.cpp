@@ -65,7 +65,8 @@ TEST_F(RoomRows, TheRunningRoomItsInstancesBackgroundsAndViews)
     for (const auto& c : cases)
     {
         Set(nullptr, c.name, c.value, c.index);
-        EXPECT_EQ(GetReal(nullptr, c.name, c.readIndex), c.reads) << c.name << "[" << c.index << "] := " << c.value;
+        EXPECT_EQ(GetReal(nullptr, c.name, c.readIndex), c.reads)
+            << c.name << "[" << c.index << "] := " << c.value;
     }
     // A background naming no background asset has no size.
     EXPECT_EQ(GetReal(nullptr, "background_width", 0), 0);
@@ -138,13 +139,20 @@ TEST_F(RoomRows, WithoutARoomGettersReadMinusOneAndSettersDoNothing)
         int32_t index;
         double reads;
     } reads[] = {
-        {"room_width", ARRAY_INDEX_NONE, -1},  {"room_speed", ARRAY_INDEX_NONE, -1},
-        {"room_persistent", ARRAY_INDEX_NONE, -1}, {"instance_count", ARRAY_INDEX_NONE, -1},
-        {"instance_id", 0, -4},                {"background_color", ARRAY_INDEX_NONE, -1},
-        {"background_x", 0, -1},               {"background_visible", 0, -1},
-        {"background_width", 0, 0},            {"background_height", 0, 0},
-        {"view_current", ARRAY_INDEX_NONE, -1}, {"view_enabled", ARRAY_INDEX_NONE, -1},
-        {"view_xview", 0, -1},                 {"view_surface_id", 0, -1},
+        {"room_width", ARRAY_INDEX_NONE, -1},
+        {"room_speed", ARRAY_INDEX_NONE, -1},
+        {"room_persistent", ARRAY_INDEX_NONE, -1},
+        {"instance_count", ARRAY_INDEX_NONE, -1},
+        {"instance_id", 0, -4},
+        {"background_color", ARRAY_INDEX_NONE, -1},
+        {"background_x", 0, -1},
+        {"background_visible", 0, -1},
+        {"background_width", 0, 0},
+        {"background_height", 0, 0},
+        {"view_current", ARRAY_INDEX_NONE, -1},
+        {"view_enabled", ARRAY_INDEX_NONE, -1},
+        {"view_xview", 0, -1},
+        {"view_surface_id", 0, -1},
         {"view_camera", 0, -1},
     };
     for (const auto& r : reads)
