@@ -1,10 +1,10 @@
 // One step's collision work on a world of 10,000 and 35,000 instances, almost all static rocks
 // and 100 walkers that move every step: the collision event phase (the walkers have a collision
-// event with rocks) plus 1,000 instance_place queries of a walker against the rocks, through the
-// collision tree, against the same work done by scanning every candidate (the phase testing each
-// walker against every instance, each query against every rock). Sprites have precise masks, so
-// the pixel tests run wherever boxes meet. Ends with the time ratio tree / scan of this run and the
-// tree's share of a 60 Hz step.
+// event with rocks) plus 1,000 instance_place and place_meeting queries of a walker against the
+// rocks, through the collision tree, against the same work done by scanning every candidate (the
+// phase testing each walker against every instance, each query against every rock). Sprites have
+// precise masks, so the pixel tests run wherever boxes meet. Ends with the time ratio tree / scan
+// of this run and the tree's share of a 60 Hz step.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/RatioReporter.h"
@@ -27,6 +27,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -157,38 +158,12 @@ void Ensure(int32_t instances)
     if (g_world.count != instances) g_world.Build(instances);
 }
 
-// instance_place through the tree: self moved to (x, y), its box searched, each candidate of the
-// object type tested against self (precise), self put back.
-struct PlaceQuery
+// The queries through the commands the built-ins call: instance_place for even query numbers,
+// place_meeting for odd ones.
+bool Place_Tree(CInstance* self, float x, float y, int32_t object, int query)
 {
-    CInstance* self;
-    int32_t object;
-    CInstance* found;
-};
-
-bool PlaceCallback(CInstance* candidate, void* context)
-{
-    auto* query = static_cast<PlaceQuery*>(context);
-    if (candidate == query->self || candidate->Marked() || candidate->Deactivated()) return true;
-    if (candidate->m_ObjectIndex != query->object) return true;
-    if (!candidate->Collision_Instance(query->self, true, false)) return true;
-    query->found = candidate;
-    return false;
-}
-
-CInstance* InstancePlace_Tree(CInstance* self, float x, float y, int32_t object)
-{
-    UpdateTree();
-    if (self->m_InstFlags & INSTANCE_BBOX_DIRTY) self->Compute_BoundingBox(true);
-    const tagQXRECT box = self->m_bbox;
-    const float ox = self->m_x, oy = self->m_y;
-    self->SetPosition(x, y);
-    if (self->m_InstFlags & INSTANCE_BBOX_DIRTY) self->Compute_BoundingBox(false);
-    PlaceQuery query{self, object, nullptr};
-    CollisionTree_Search(self->m_bbox, PlaceCallback, &query);
-    self->SetPosition(ox, oy);
-    self->m_bbox = box;
-    return query.found;
+    if (query % 2) return Command_IsMeeting(self, object, x, y);
+    return Command_InstancePlace(self, x, y, object, nullptr) != nullptr;
 }
 
 CInstance* InstancePlace_Scan(CInstance* self, float x, float y, int32_t object)
@@ -208,6 +183,11 @@ CInstance* InstancePlace_Scan(CInstance* self, float x, float y, int32_t object)
     return found;
 }
 
+bool Place_Scan(CInstance* self, float x, float y, int32_t object, int)
+{
+    return InstancePlace_Scan(self, x, y, object) != nullptr;
+}
+
 // The collision phase without a tree: every walker against every instance.
 void CollisionPhase_Scan()
 {
@@ -222,7 +202,7 @@ void CollisionPhase_Scan()
     }
 }
 
-template <CInstance* (*Place)(CInstance*, float, float, int32_t), void (*Phase)()>
+template <bool (*Place)(CInstance*, float, float, int32_t, int), void (*Phase)()>
 void Step(benchmark::State& state)
 {
     Ensure(int32_t(state.range(0)));
@@ -236,8 +216,8 @@ void Step(benchmark::State& state)
         for (int q = 0; q < kQueries; ++q)
         {
             CInstance* self = g_world.walkers[size_t(q % kWalkers)];
-            found += Place(self, self->m_x + offset(g_world.random), self->m_y + offset(g_world.random),
-                           kRock) != nullptr;
+            found +=
+                Place(self, self->m_x + offset(g_world.random), self->m_y + offset(g_world.random), kRock, q);
         }
     }
     // What the step found, so that tree and scan can be seen doing the same work.
@@ -248,12 +228,12 @@ void Step(benchmark::State& state)
 
 void Step_Tree(benchmark::State& state)
 {
-    Step<InstancePlace_Tree, HandleCollision>(state);
+    Step<Place_Tree, HandleCollision>(state);
 }
 
 void Step_Scan(benchmark::State& state)
 {
-    Step<InstancePlace_Scan, CollisionPhase_Scan>(state);
+    Step<Place_Scan, CollisionPhase_Scan>(state);
 }
 
 BENCHMARK(Step_Tree)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
@@ -269,7 +249,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::printf("\nOne step (%d walkers moving, collision phase, %d instance_place queries): tree / scan\n",
+    std::printf("\nOne step (%d walkers moving, collision phase, %d instance_place / place_meeting queries): "
+                "tree / scan\n",
                 kWalkers, kQueries);
     std::printf("%10s %12s %12s %10s %16s\n", "instances", "tree (us)", "scan (us)", "ratio",
                 "tree % of 60 Hz");

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -11,10 +12,12 @@
 
 namespace
 {
-int32_t TimeLine_Find(const char* name)
+// The first index of a table whose entry exists and has the name; -1 when none.
+template <int32_t (*Count)(), bool (*Exists)(int32_t), const char* (*Name)(int32_t)>
+int32_t FindByName(const char* name)
 {
-    for (int32_t i = 0; i < TimeLine_Number(); ++i)
-        if (TimeLine_Exists(i) && std::strcmp(TimeLine_Name(i), name) == 0) return i;
+    for (int32_t i = 0; i < Count(); ++i)
+        if (Exists(i) && std::strcmp(Name(i), name) == 0) return i;
     return -1;
 }
 } // namespace
@@ -27,8 +30,11 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
         int32_t (*find)(const char* name);
     };
     static const Registry kRegistries[] = {
-        {eAssetType_Object, Object_Find},     {eAssetType_Sprite, Sprite_Find},
-        {eAssetType_Timeline, TimeLine_Find}, {eAssetType_Script, Script_Find},
+        {eAssetType_Object, Object_Find},
+        {eAssetType_Sprite, Sprite_Find},
+        {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
+        {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
+        {eAssetType_Script, Script_Find},
         {eAssetType_Room, Room_Find},
     };
     *type = eAssetType_Unknown;

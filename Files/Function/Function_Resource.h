@@ -20,6 +20,6 @@ enum eAssetType : int32_t
 // The index of the first asset named `name` (exactly), searching objects, sprites, sounds,
 // backgrounds, paths, fonts, timelines, scripts and rooms in that order, with its kind in *type;
 // -1 (and eAssetType_Unknown) when none has the name. Registries that do not keep names yet
-// (sounds, backgrounds, paths, fonts) and those not built yet (shaders, sequences, animation
-// curves) answer none.
+// (sounds, paths, fonts) and those not built yet (shaders, sequences, animation curves) answer
+// none.
 int32_t ResourceGetTypeIndex(const char* name, eAssetType* type);

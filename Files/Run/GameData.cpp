@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
@@ -35,7 +36,7 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
+    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", Background_Init},
     {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
     {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},

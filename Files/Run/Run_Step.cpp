@@ -26,7 +26,8 @@
 #include "Files/TimeLine/Sequence_Manager.h"
 
 List<int32_t> g_ParticleDepthChange;
-RoomScrollHooks g_RoomScrollHooks;
+RoomScrollHooks g_RoomScrollHooks{[](CRoom* room) { room->UpdateLayers(); },
+                                  [](CRoom* room) { room->ScrollBackground(); }};
 
 namespace
 {

@@ -230,7 +230,7 @@ template <bool Width> bool GetBackSize(CInstance*, int32_t arrayIndex, RValue* r
     const CBackVT* background = Background(arrayIndex);
     const CBackground* asset =
         background && Background_Exists(background->index) ? Background_Data(background->index) : nullptr;
-    BuiltIn_SetReal(result, asset ? (Width ? asset->GetWidth() : asset->GetHeight()) : 0);
+    BuiltIn_SetReal(result, asset ? (Width ? asset->m_width : asset->m_height) : 0);
     return true;
 }
 
