@@ -9,12 +9,12 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
-#include "Files/Function/Function_Room.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -33,8 +33,7 @@ bool GV_Room(CInstance*, int32_t, RValue* result)
 
 bool SV_Room(CInstance*, int32_t, RValue* value)
 {
-    Command_GotoRoom(BuiltIn_Integer(value), Transition_Kind);
-    return true;
+    return Command_GotoRoom(BuiltIn_Integer(value));
 }
 
 bool GV_RoomFirst(CInstance*, int32_t, RValue* result)

@@ -29,9 +29,11 @@ TEST_F(RoomRows, TheRunningRoomItsInstancesBackgroundsAndViews)
     EXPECT_EQ(GetReal(nullptr, "instance_id", 1), -4);
     EXPECT_EQ(GetReal(nullptr, "instance_id"), -4);
 
-    // room := n asks for a room change at the end of the step.
-    Set(nullptr, "room", 0.6);
-    EXPECT_EQ(New_Room, 1);
+    // room := n asks for a room change at the end of the step; a room that does not exist stops.
+    Set(nullptr, "room", 0.4);
+    EXPECT_EQ(New_Room, 0);
+    EXPECT_EQ(ErrorOf([] { Set(nullptr, "room", 0.6); }), "Unexisting room number: 1");
+    EXPECT_EQ(New_Room, ROOM_STOP);
     New_Room = -1;
 
     const struct

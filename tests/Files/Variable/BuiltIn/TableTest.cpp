@@ -139,8 +139,8 @@ TEST_F(BuiltInTable, InstanceRowsOnAStructAreItsOwnVariablesAndReadOnlyRowsRaise
     Set(record, "x", 12);
     EXPECT_EQ(GetReal(record, "x"), 12);
     // "room" is a global row: the struct's write goes to its setter, a room-change request.
-    Set(record, "room", 3);
-    EXPECT_EQ(New_Room, 3);
+    EXPECT_EQ(ErrorOf([&] { Set(record, "room", 3); }), "Unexisting room number: 3");
+    EXPECT_EQ(New_Room, ROOM_STOP);
     New_Room = -1;
     // A read-only row raises and stays as it was.
     EXPECT_EQ(ErrorOf([&] { Set(record, "argument_count", 5); }),
