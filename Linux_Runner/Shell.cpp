@@ -1,6 +1,7 @@
 // The application shell and its engine-state machine.
 #include "Linux_Runner/Shell.h"
 
+#include <csignal>
 #include <string>
 
 #include "Files/Base/Console.h"
@@ -14,6 +15,30 @@
 
 namespace
 {
+// Set by SIGINT and SIGTERM: the user asked to close the game, as closing its window does.
+volatile std::sig_atomic_t g_closeRequested = 0;
+
+void RequestClose(int)
+{
+    g_closeRequested = 1;
+}
+
+// SIGINT and SIGTERM close the running game; a signal that arrived before the handlers were in
+// place (blocked by the parent) is delivered as they are unblocked.
+void InstallCloseSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = RequestClose;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
 struct ShellRun
 {
     EngineState state = EngineState_EngineStartup;
@@ -59,6 +84,12 @@ void Step(ShellRun& run)
     case EngineState_GameRunning:
         Mac_Process();
         ++run.frames;
+        if (g_closeRequested)
+        {
+            // Closing the window: the run ends, its room-end and game-end events run in Mac_End.
+            g_closeRequested = 0;
+            Run_Running = false;
+        }
         if (Run_Running) return;
         Mac_End();
         if (g_ReStart)
@@ -82,6 +113,7 @@ int Shell_Run(int argc, char** argv)
     g_argc = argc;
     g_argv = argv;
     g_pShowMessageHook = Host_ShowMessage;
+    InstallCloseSignals();
 
     std::string line;
     if (!JoinArguments(argc, argv, 0, line))

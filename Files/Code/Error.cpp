@@ -19,7 +19,7 @@
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/ObjectNames.h"
-#include "Files/Room/RoomNames.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Platform/MemoryManager.h"

@@ -9,6 +9,9 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/TimeLine/TimeLine_Class.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_EventNesting = 0;
@@ -122,6 +125,22 @@ void Perform_Event_All(int32_t type, int32_t subtype)
         }
         Perform_Event_Object_ASync(instance, instance, instance->m_ObjectIndex, type, subtype);
     }
+}
+
+void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment)
+{
+    if (New_Room != -1) return;
+    const CTimeLine* data = TimeLine_Data(timeline);
+    CEvent* entry = data ? data->GetEvent(moment) : nullptr;
+    if (!entry) return;
+    CurrentEventScope records;
+    Current_Object = timeline;
+    Current_Event_Type = EVENT_TIMELINE_MOMENT;
+    Current_Event_Number = data->GetStep(moment);
+    if (CTimeLine::IsScriptEntry(entry))
+        Script_Perform(CTimeLine::ScriptOfEntry(entry), self, other, 0, nullptr, nullptr);
+    else
+        entry->Execute(self, other);
 }
 
 CEvent* Find_Event(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner)

@@ -52,6 +52,12 @@ void Perform_Event_Object_ASync(CInstance* self, CInstance* other, int32_t objec
 // skipping instances marked for removal or deactivated, with the filter applied per instance.
 // Nothing while a room change is pending on entry. The successor is read before each body runs.
 void Perform_Event_All(int32_t type, int32_t subtype);
+// Moment `moment` of timeline `timeline` for self and other: nothing while a room change is
+// pending, for a timeline that does not exist or a moment with nothing to run. The records name
+// the timeline (Current_Object), type 100000 and the moment's step while it runs, and come back
+// afterwards; a script entry runs its script without arguments, an event entry its body. The
+// nesting counter and the persistence filter do not apply.
+void Perform_Event_TimeLine(CInstance* self, CInstance* other, int32_t timeline, int32_t moment);
 // The event the object type would run for (type, subtype), or null; `owner` (may be null)
 // receives its defining type's index, or `objectIndex` when there is none.
 CEvent* Find_Event(int32_t objectIndex, int32_t type, int32_t subtype, int32_t* owner);

@@ -18,9 +18,9 @@ Hash<CInstance>* CInstance::ms_ID2Instance = nullptr;
 int64_t CInstance::ms_CurrentCreateCounter = 0;
 int32_t CInstance::ms_markedCount = 0;
 
-List<CInstance*> g_InstanceChangeArray;
-List<CInstance*> g_InstanceChangeDepth;
-List<CInstance*> g_InstanceActivateDeactive;
+PendingInstanceList g_InstanceChangeArray(0);
+PendingInstanceList g_InstanceChangeDepth(1);
+PendingInstanceList g_InstanceActivateDeactive(2);
 bool g_ActiveListDirty = false;
 bool g_DeactiveListDirty = false;
 
@@ -277,6 +277,66 @@ void CInstance::ThreadFree(bool keepSmallHash, GCContext* context)
 {
     FreeVars(this, keepSmallHash, context);
     delete this;
+}
+
+void CInstance::SetDepth(double depth)
+{
+    const float value = float(depth);
+    if (value == m_depth || std::isnan(value) || std::isnan(m_depth)) return;
+    m_depth = value;
+    g_InstanceChangeDepth.AddUnique(this);
+}
+
+void PendingInstanceList::AddUnique(CInstance* instance)
+{
+    if (Contains(instance)) return;
+    if (m_Used == m_Capacity)
+    {
+        if (m_Count < m_Used)
+        {
+            Compact();
+        }
+        else
+        {
+            const int32_t grown = m_Capacity ? m_Capacity * 2 : 32;
+            m_pItems = static_cast<CInstance**>(MemoryManager::ReAlloc(
+                m_pItems, uint64_t(grown) * sizeof(CInstance*), __FILE__, __LINE__, true));
+            m_Capacity = grown;
+        }
+    }
+    instance->m_PendingSlot[m_which] = m_Used;
+    m_pItems[m_Used++] = instance;
+    ++m_Count;
+}
+
+bool PendingInstanceList::Remove(CInstance* instance)
+{
+    const int32_t slot = instance->m_PendingSlot[m_which];
+    if (slot < 0) return false;
+    instance->m_PendingSlot[m_which] = -1;
+    m_pItems[slot] = nullptr;
+    --m_Count;
+    return true;
+}
+
+void PendingInstanceList::Clear()
+{
+    for (int32_t i = 0; i < m_Used; ++i)
+        if (m_pItems[i]) m_pItems[i]->m_PendingSlot[m_which] = -1;
+    m_Used = m_Count = 0;
+}
+
+void PendingInstanceList::Compact()
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < m_Used; ++i)
+    {
+        CInstance* instance = m_pItems[i];
+        if (!instance) continue;
+        instance->m_PendingSlot[m_which] = kept;
+        m_pItems[kept++] = instance;
+    }
+    m_Used = kept;
 }
 
 void FINALIZE_Instance_Class()

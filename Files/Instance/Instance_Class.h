@@ -119,6 +119,8 @@ public:
     float m_sortedDepth = 0;      // the depth the instance was last sorted into the active list at
     float m_LastImageNumber = -1; // the frame count seen by the last image-index read
     int32_t m_CollisionTestNumber = -1;
+    // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
+    int32_t m_PendingSlot[3] = {-1, -1, -1};
 
     // Instances by id: a table of 65536 buckets (ids are handed out in sequence, so each bucket
     // holds about one instance even at tens of thousands of instances), made at program start.
@@ -189,6 +191,10 @@ public:
     void SetImageScaleX(float scale);
     void SetImageScaleY(float scale);
     void SetImageAngle(float angle);
+    // depth: a new value (as a 32-bit float) is stored and the instance queued once on
+    // g_InstanceChangeDepth; the same value, or a value or depth that is not a number, changes
+    // nothing.
+    void SetDepth(double depth);
     // Alarms 0 to 11; another number reads -1 and writes nothing.
     int32_t GetTimer(int32_t alarm) const;
     void SetTimer(int32_t alarm, int32_t value);
@@ -231,11 +237,12 @@ public:
     void ThreadFree(bool keepSmallHash, GCContext* context) override;
     void PreFree() override;
 
+    // Sets or clears INSTANCE_PLAIN_DRAW from the scale, angle, blend and alpha.
+    void UpdatePlainDraw();
+
 private:
     // Marks the box out of date and tells the collision tracking.
     void MarkBoxDirty();
-    // Sets or clears INSTANCE_PLAIN_DRAW from the scale, angle, blend and alpha.
-    void UpdatePlainDraw();
     // The type's solid, visible and persistent defaults with the collision-tracking rule.
     void TakeTypeFlags(const CObjectVT* type);
     // Destroys the physics body in the room's world (deletes it when there is none).
@@ -255,7 +262,7 @@ inline bool IsInstanceObject(const QXObjectBase* object)
 void FINALIZE_Instance_Class();
 
 // A growable list of pending entries on the engine heap: room for 32 at first, doubling when
-// full, never holding an entry twice.
+// full, never holding an entry twice. (Particle-system ids; instances use PendingInstanceList.)
 template <typename T> struct List
 {
     T* m_pItems = nullptr;
@@ -286,27 +293,47 @@ template <typename T> struct List
         }
         m_pItems[m_Count++] = item;
     }
-    // Removes the entry, keeping the order of the others; false when not listed.
-    bool Remove(T item)
-    {
-        for (int32_t i = 0; i < m_Count; ++i)
-        {
-            if (m_pItems[i] != item) continue;
-            for (int32_t j = i + 1; j < m_Count; ++j)
-                m_pItems[j - 1] = m_pItems[j];
-            --m_Count;
-            return true;
-        }
-        return false;
-    }
     void Clear() { m_Count = 0; }
+};
+
+// A pending list of instances (type changes, depth changes, activation changes), in the order
+// they were queued, never holding an instance twice. Each instance keeps its place in each list
+// (m_PendingSlot), so the "already listed" test and a removal walk nothing, which keeps a step
+// in which tens of thousands of instances change depth linear. A removal leaves a hole (null)
+// so the others keep their order: walk m_pItems[0 .. m_Used) and skip null. Room for 32 at
+// first; a full list drops its holes, or doubles when it has none.
+class PendingInstanceList
+{
+public:
+    CInstance** m_pItems = nullptr;
+    int32_t m_Capacity = 0;
+    int32_t m_Used = 0;  // places in use, holes included
+    int32_t m_Count = 0; // instances listed
+
+    // `which` (0-2) names the instance's place field this list uses.
+    explicit PendingInstanceList(int32_t which) : m_which(which) {}
+    PendingInstanceList(const PendingInstanceList&) = delete;
+    PendingInstanceList& operator=(const PendingInstanceList&) = delete;
+    ~PendingInstanceList() { MemoryManager::Free(m_pItems); }
+
+    bool Contains(const CInstance* instance) const { return instance->m_PendingSlot[m_which] >= 0; }
+    // Appends unless already listed.
+    void AddUnique(CInstance* instance);
+    // Takes the instance off, leaving a hole; false when it was not listed.
+    bool Remove(CInstance* instance);
+    // Empties the list (its capacity stays).
+    void Clear();
+
+private:
+    void Compact();
+    int32_t m_which;
 };
 
 // Pending lists of the step: instances whose object type changed, whose depth changed, and
 // whose activation changed, not yet applied to the type and room lists.
-extern List<CInstance*> g_InstanceChangeArray;
-extern List<CInstance*> g_InstanceChangeDepth;
-extern List<CInstance*> g_InstanceActivateDeactive;
+extern PendingInstanceList g_InstanceChangeArray;
+extern PendingInstanceList g_InstanceChangeDepth;
+extern PendingInstanceList g_InstanceActivateDeactive;
 // The cached snapshots of the active and deactivated instances are stale.
 extern bool g_ActiveListDirty;
 extern bool g_DeactiveListDirty;

@@ -406,16 +406,18 @@ CInstance* WithObjIterator::operator*()
     }
     if (m_state == kChangedList)
     {
-        for (; m_index < g_InstanceChangeArray.m_Count; ++m_index)
-            if (g_InstanceChangeArray.m_pItems[m_index]->m_ObjectIndex == m_target)
+        for (; m_index < g_InstanceChangeArray.m_Used; ++m_index)
+            if (g_InstanceChangeArray.m_pItems[m_index] &&
+                g_InstanceChangeArray.m_pItems[m_index]->m_ObjectIndex == m_target)
                 return g_InstanceChangeArray.m_pItems[m_index];
         m_state = kActivationList;
         m_index = 0;
     }
     if (m_state == kActivationList)
     {
-        for (; m_index < g_InstanceActivateDeactive.m_Count; ++m_index)
-            if (g_InstanceActivateDeactive.m_pItems[m_index]->m_ObjectIndex == m_target)
+        for (; m_index < g_InstanceActivateDeactive.m_Used; ++m_index)
+            if (g_InstanceActivateDeactive.m_pItems[m_index] &&
+                g_InstanceActivateDeactive.m_pItems[m_index]->m_ObjectIndex == m_target)
                 return g_InstanceActivateDeactive.m_pItems[m_index];
         m_state = kDeactivatedList;
         m_index = 0;
@@ -463,5 +465,19 @@ void WithObjIterator::Next()
         break;
     default:
         break;
+    }
+}
+
+void Object_InheritCollisionFlag(CObjectVT* type)
+{
+    constexpr uint32_t kCollides = OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED;
+    if (!type || (type->m_Flags & kCollides)) return;
+    // Bounded by the number of types, so a damaged parent chain cannot loop.
+    int32_t steps = g_ObjectHash ? g_ObjectHash->m_Count : 0;
+    for (const CObjectVT* ancestor = type->m_pParent; ancestor && steps-- > 0; ancestor = ancestor->m_pParent)
+    {
+        if (!(ancestor->m_Flags & kCollides)) continue;
+        type->m_Flags |= OBJECT_TYPE_QUERIED;
+        return;
     }
 }

@@ -181,3 +181,7 @@ private:
     bool m_deactivatedStarted = false;
     bool m_includeDeactivated;
 };
+
+// When `type` has neither flag 0x08 nor 0x20 but an ancestor has one of them, `type` gets 0x20:
+// instances of a type whose parent takes part in collisions are tracked too. Nothing for null.
+void Object_InheritCollisionFlag(CObjectVT* type);

@@ -1,6 +1,8 @@
 #pragma once
 // A room's physics world and the bodies it holds for instances, as the instance and room code
 // see them. The physics module provides the world; a room owns at most one. Main thread only.
+#include <cstdint>
+
 class CInstance;
 class CPhysicsFixture;
 
@@ -28,6 +30,13 @@ public:
     virtual void CreateBody(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY) = 0;
     // Destroys the body in this world and deletes it.
     virtual void DestroyBody(CPhysicsObject* body) = 0;
+    // Steps the world once at `speed` steps per second; the world moves its instances and raises
+    // their collision and End of Path events. `anyPath`: some instance follows a path.
+    virtual void Update(int32_t speed, bool anyPath)
+    {
+        (void)speed;
+        (void)anyPath;
+    }
 
     float m_pixelToMetre; // metres per pixel
 };

@@ -1,14 +1,63 @@
+// Rooms: construction, clearing, copies, stored placements and the instance lists. The record
+// reader (LoadFromChunk) is in Room_Load.cpp.
 #include "Files/Room/Room_Class.h"
 
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/RefString.h"
+#include "Files/Event/EventNames.h"
+#include "Files/Event/Event_Main.h"
+#include "Files/Graphics/Camera.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectContainer.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/GameData.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Run/Run_Room.h"
 
 CRoom* Run_Room = nullptr;
 
 namespace
 {
+constexpr int32_t kDebugLineLimit = 1000;
+constexpr int32_t kEventCleanUp = 12;
+
+// Words of the room record.
+constexpr uint32_t kWordSpeed = 4;
+constexpr uint32_t kWordInstances = 12;
+constexpr uint32_t kWordTiles = 13;
+
+// Fields of a 48-byte placed-instance or tile record, read and written by word.
+int32_t RecordInt(const uint8_t* record, int word)
+{
+    int32_t value;
+    std::memcpy(&value, record + 4 * word, 4);
+    return value;
+}
+
+float RecordFloat(const uint8_t* record, int word)
+{
+    float value;
+    std::memcpy(&value, record + 4 * word, 4);
+    return value;
+}
+
+void SetRecordInt(uint8_t* record, int word, int32_t value)
+{
+    std::memcpy(record + 4 * word, &value, 4);
+}
+
+void SetRecordFloat(uint8_t* record, int word, float value)
+{
+    std::memcpy(record + 4 * word, &value, 4);
+}
+
 void Unlink(RoomInstanceList& list, CInstance* instance)
 {
     if (instance->m_pPrev)
@@ -23,30 +72,423 @@ void Unlink(RoomInstanceList& list, CInstance* instance)
     --list.m_Count;
 }
 
+void Append(RoomInstanceList& list, CInstance* instance)
+{
+    instance->m_pNext = nullptr;
+    instance->m_pPrev = list.m_pLast;
+    if (list.m_pLast)
+        list.m_pLast->m_pNext = instance;
+    else
+        list.m_pFirst = instance;
+    list.m_pLast = instance;
+    ++list.m_Count;
+}
+
 bool Holds(const RoomInstanceList& list, const CInstance* instance)
 {
     for (const CInstance* at = list.m_pFirst; at; at = at->m_pNext)
         if (at == instance) return true;
     return false;
 }
+
+// A list copy that takes copies of the records the source's pointers reach.
+RoomRecordList* CopyList(const RoomRecordList* list)
+{
+    return list ? list->Copy() : nullptr;
+}
+
+// The list `list` with one more record at the end; the old block is freed when `owned`.
+RoomRecordList* GrowList(RoomRecordList* list, bool owned)
+{
+    const int32_t count = list ? list->m_Count : 0;
+    RoomRecordList* grown = RoomRecordList::Make(count + 1, count + 1);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        if (!list->m_pItems[i]) continue;
+        grown->m_pItems[i] = grown->OwnRecord(i);
+        std::memcpy(grown->m_pItems[i], list->m_pItems[i], kRoomStoredRecordSize);
+    }
+    grown->m_pItems[count] = grown->OwnRecord(count);
+    if (owned) MemoryManager::Free(list);
+    return grown;
+}
+
+// The running room is this room while its destructor runs events.
+struct RunRoomScope
+{
+    CRoom* saved;
+    explicit RunRoomScope(CRoom* room) : saved(Run_Room) { Run_Room = room; }
+    ~RunRoomScope() { Run_Room = saved; }
+};
+
+void ResetMap(auto& map, int32_t buckets)
+{
+    MemoryManager::Free(map.m_elements);
+    map.m_curSize = buckets;
+    map.Init();
+}
 } // namespace
+
+RoomRecordList* RoomRecordList::Make(int32_t count, int32_t owned)
+{
+    const uint64_t pointers = uint64_t(count > 0 ? count : 1) * sizeof(uint8_t*);
+    const uint64_t size = offsetof(RoomRecordList, m_pItems) + pointers + uint64_t(owned) * kRoomStoredRecordSize;
+    auto* list = static_cast<RoomRecordList*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
+    list->m_Count = count;
+    list->m_Owned = owned;
+    return list;
+}
+
+uint8_t* RoomRecordList::OwnRecord(int32_t i)
+{
+    auto* records = reinterpret_cast<uint8_t*>(&m_pItems[m_Count > 0 ? m_Count : 1]);
+    return records + size_t(i) * kRoomStoredRecordSize;
+}
+
+RoomRecordList* RoomRecordList::Copy() const
+{
+    RoomRecordList* copy = Make(m_Count, m_Count);
+    for (int32_t i = 0; i < m_Count; ++i)
+    {
+        if (!m_pItems[i]) continue;
+        copy->m_pItems[i] = copy->OwnRecord(i);
+        std::memcpy(copy->m_pItems[i], m_pItems[i], kRoomStoredRecordSize);
+    }
+    return copy;
+}
+
+void RoomIdArray::Append(int32_t id)
+{
+    if (m_Count == m_Capacity)
+    {
+        const int32_t grown = m_Capacity ? m_Capacity * 2 : 1;
+        m_pItems = static_cast<int32_t*>(
+            MemoryManager::ReAlloc(m_pItems, uint64_t(grown) * sizeof(int32_t), __FILE__, __LINE__, false));
+        m_Capacity = grown;
+    }
+    m_pItems[m_Count++] = id;
+}
+
+void RoomIdArray::Free()
+{
+    MemoryManager::Free(m_pItems);
+    m_pItems = nullptr;
+    m_Count = m_Capacity = 0;
+}
+
+bool MemoryInWad(const void* pointer)
+{
+    const auto* at = static_cast<const uint8_t*>(pointer);
+    return g_pWADBaseAddress && at && at >= g_pWADBaseAddress && at <= g_pWADEndAddress;
+}
+
+CRoom::CRoom()
+{
+    for (CBackVT*& background : m_pBackgrounds)
+        background = new CBackVT();
+    for (CViewVT*& view : m_pViews)
+        view = new CViewVT();
+    Clear();
+    RemakeLookups();
+}
+
+void CRoom::EmptyLayerLookups()
+{
+    ResetMap(m_LayerLookup, m_LayerLookup.m_curSize);
+    ResetMap(m_ElementLookup, m_ElementLookup.m_curSize);
+    ResetMap(m_InstanceElementLookup, m_InstanceElementLookup.m_curSize);
+    m_pLastElementLookedUp = nullptr;
+}
+
+void CRoom::RemakeLookups()
+{
+    ResetMap(m_LayerLookup, 128);
+    ResetMap(m_ElementLookup, 128);
+    ResetMap(m_InstanceElementLookup, 128);
+}
 
 CRoom::~CRoom()
 {
+    RunRoomScope running(this);
+    if (g_isTarn)
+    {
+        for (CInstance* instance = m_Active.m_pFirst; instance;)
+        {
+            CInstance* next = instance->m_pNext;
+            if (!(instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED | INSTANCE_PERSISTENT)))
+                Perform_Event(instance, instance, kEventCleanUp, 0);
+            instance = next;
+        }
+        // Only the carried instances this room still holds are taken out: the list may carry
+        // instances of a room that already let them go.
+        for (int32_t i = 0; i < persnumb; ++i)
+            if (persinst[i] && (Holds(m_Active, persinst[i]) || Holds(m_Deactive, persinst[i])))
+                RemovePersistentInstance(persinst[i]);
+    }
+    Clear();
+    for (CBackVT*& background : m_pBackgrounds)
+    {
+        delete background;
+        background = nullptr;
+    }
+    for (CViewVT*& view : m_pViews)
+    {
+        delete view;
+        view = nullptr;
+    }
+    delete m_pPhysicsWorld;
+    m_pPhysicsWorld = nullptr;
+    QXStrFree(m_pName);
+    m_pName = nullptr;
+}
+
+void CRoom::ResetSettings()
+{
+    // The stored lists and placement record this room owns are freed; shared ones are forgotten.
+    if (m_ownsWADRoom) MemoryManager::Free(m_pWADRoom);
+    if (m_ownsStorageInstances) MemoryManager::Free(m_pStorageInstances);
+    if (m_ownsStorageTiles) MemoryManager::Free(m_pStorageTiles);
+    m_pWADRoom = nullptr;
+    m_pStorageInstances = m_pStorageTiles = nullptr;
+    m_ownsWADRoom = m_ownsStorageInstances = m_ownsStorageTiles = false;
+    QXStrFree(m_pCaption);
+    m_pCaption = nullptr;
+    QXStrFree(m_pCode);
+    m_pCode = nullptr;
+    if (m_ownsCode) delete m_code;
+    m_code = nullptr;
+    m_ownsCode = false;
+    m_speed = 30;
+    m_width = 640;
+    m_height = 480;
+    m_persistent = false;
+    m_colour = 0xC0C0C0;
+    m_showColour = true;
+    m_hasPhysicsWorld = false;
+    for (CBackVT* background : m_pBackgrounds)
+        *background = CBackVT();
+    for (CViewVT* view : m_pViews)
+    {
+        const int32_t camera = view->cameraID;
+        *view = CViewVT();
+        if (!g_isTarn) view->cameraID = camera;
+    }
+    m_enableViews = m_clearScreen = m_clearDisplayBuffer = false;
+}
+
+void CRoom::Clear()
+{
+    ResetSettings();
     ClearInstances();
     ClearDeactiveInstances();
-    delete m_pPhysicsWorld;
+    m_CreatedIds.Free();
+    ClearTiles();
+    CLayerManager::CleanRoomLayers(this);
+    m_pLastElementLookedUp = nullptr;
+    m_SeqElements.m_Count = 0;
+    RebuildTree(true);
+    g_fast_collision_add_all_objects = false;
+}
+
+void CRoom::CreateWADStorage()
+{
+    if (m_ownsWADRoom) MemoryManager::Free(m_pWADRoom);
+    m_pWADRoom = static_cast<uint8_t*>(MemoryManager::Alloc(kRoomRecordSize, __FILE__, __LINE__, true));
+    m_ownsWADRoom = true;
+    SetRecordInt(m_pWADRoom, kWordSpeed, 30);
+    // Non-zero: the room keeps stored lists.
+    SetRecordInt(m_pWADRoom, kWordInstances, 1);
+    SetRecordInt(m_pWADRoom, kWordTiles, 1);
+    if (m_ownsStorageTiles) MemoryManager::Free(m_pStorageTiles);
+    m_pStorageTiles = RoomRecordList::Make(0, 0);
+    m_ownsStorageTiles = true;
+}
+
+void CRoom::Assign(CRoom* source, bool clearFirst, bool createInstances)
+{
+    if (clearFirst) Clear();
+    if (!source) return;
+
+    QXStrFree(m_pCaption);
+    m_pCaption = source->m_pCaption ? QXStrDup(source->m_pCaption) : nullptr;
+    m_width = source->m_width;
+    m_height = source->m_height;
+    m_speed = source->m_speed;
+    m_persistent = source->m_persistent;
+    m_colour = source->m_colour;
+    m_showColour = source->m_showColour;
+    QXStrFree(m_pCode);
+    m_pCode = source->m_pCode ? QXStrDup(source->m_pCode) : nullptr;
+    m_code = source->m_code;
+    m_hasPhysicsWorld = source->m_hasPhysicsWorld;
+    m_physicsGravityX = source->m_physicsGravityX;
+    m_physicsGravityY = source->m_physicsGravityY;
+    m_physicsPixToMeters = source->m_physicsPixToMeters;
+    for (int32_t i = 0; i < kRoomBackgroundCount; ++i)
+        *m_pBackgrounds[i] = *source->m_pBackgrounds[i];
+    m_enableViews = source->m_enableViews;
+    m_clearScreen = source->m_clearScreen;
+    m_clearDisplayBuffer = source->m_clearDisplayBuffer;
+    for (int32_t i = 0; i < kRoomViewCount; ++i)
+    {
+        const int32_t surface = m_pViews[i]->surface_id;
+        *m_pViews[i] = *source->m_pViews[i];
+        m_pViews[i]->surface_id = surface;
+        if (g_isTarn)
+        {
+            CCamera* camera = g_CM.CloneCamera(source->m_pViews[i]->cameraID);
+            m_pViews[i]->cameraID = camera ? camera->GetID() : -1;
+        }
+    }
+    // A source's physics world would be copied here; no room has one until the physics module
+    // provides worlds (MakePhysicsWorld).
+    CLayerManager::DuplicateRoomLayers(this, source);
+
+    if (m_isDuplicate)
+    {
+        CreateWADStorage();
+        MemoryManager::Free(m_pStorageTiles);
+        m_pStorageTiles = nullptr;
+        m_ownsStorageTiles = false;
+        const uint8_t* record = source->m_pWADRoom;
+        SetRecordInt(m_pWADRoom, kWordSpeed, record ? RecordInt(record, kWordSpeed) : 30);
+        SetRecordInt(m_pWADRoom, kWordInstances, 0);
+        SetRecordInt(m_pWADRoom, kWordTiles, 0);
+        if (record && RecordInt(record, kWordInstances) != 0)
+        {
+            m_pStorageInstances = CopyList(source->m_pStorageInstances);
+            m_ownsStorageInstances = m_pStorageInstances != nullptr;
+        }
+        if (record && RecordInt(record, kWordTiles) != 0)
+        {
+            m_pStorageTiles = CopyList(source->m_pStorageTiles);
+            m_ownsStorageTiles = m_pStorageTiles != nullptr;
+        }
+    }
+    else
+    {
+        if (m_ownsWADRoom) MemoryManager::Free(m_pWADRoom);
+        if (m_ownsStorageInstances) MemoryManager::Free(m_pStorageInstances);
+        m_pWADRoom = source->m_pWADRoom;
+        m_pStorageInstances = source->m_pStorageInstances;
+        m_ownsWADRoom = m_ownsStorageInstances = false;
+    }
+
+    if (createInstances && source->m_pWADRoom)
+    {
+        CreateInstancesFromStorage();
+        CreateTilesFromStorage(source->m_pStorageTiles);
+    }
+    else if (!m_isDuplicate)
+    {
+        CopyLiveTiles(source);
+    }
+    CopyLiveInstances(source);
+}
+
+void CRoom::CreateInstancesFromStorage()
+{
+    const RoomRecordList* list = m_pStorageInstances;
+    if (!list) return;
+    m_CreatedIds.Free();
+    for (int32_t i = 0; i < list->m_Count; ++i)
+    {
+        const uint8_t* record = list->m_pItems[i];
+        if (!record) continue;
+        const int32_t objectIndex = RecordInt(record, 2);
+        const int32_t id = RecordInt(record, 3);
+        if (objectIndex < 0 || Run_IsCarriedInstance(id)) continue;
+
+        auto* instance = new CInstance(float(RecordInt(record, 0)), float(RecordInt(record, 1)), id, objectIndex, true);
+        instance->m_pCreationCode = Code_GetEntry(RecordInt(record, 4));
+        instance->m_pPreCreateCode = Code_GetEntry(RecordInt(record, 11));
+        instance->SetImageScaleX(RecordFloat(record, 5));
+        instance->SetImageScaleY(RecordFloat(record, 6));
+        instance->m_ImageSpeed = RecordFloat(record, 7);
+        instance->SetImageIndexExt(float(RecordInt(record, 8)));
+        const uint32_t colour = uint32_t(RecordInt(record, 9));
+        instance->m_ImageBlend = colour & 0xFFFFFF;
+        instance->m_ImageAlpha = float(colour >> 24) / 255.0f;
+        instance->UpdatePlainDraw();
+        instance->SetImageAngle(RecordFloat(record, 10));
+        Current_Object = instance->m_ObjectIndex;
+        instance->CreatePhysicsBody(this);
+        CLayer* layer = CLayerManager::GetLayerFromID(this, CLayerManager::GetLayerIDForInstance(this, id));
+        CLayerManager::AddInstanceToLayer(this, layer, instance);
+        AddGlobalObject(instance);
+        InsertActiveByDepth(instance);
+        CInstance::ms_ID2Instance->Insert(uint32_t(id), instance);
+        CollisionInsert(instance);
+        m_CreatedIds.Append(id);
+    }
+}
+
+void CRoom::CreateTilesFromStorage(const RoomRecordList* list)
+{
+    ClearTiles();
+    if (!list || list->m_Count <= 0) return;
+    m_pTiles = static_cast<RTile*>(
+        MemoryManager::Alloc(uint64_t(list->m_Count) * sizeof(RTile), __FILE__, __LINE__, true));
+    m_tileCapacity = list->m_Count;
+    for (int32_t i = 0; i < list->m_Count; ++i)
+    {
+        const uint8_t* record = list->m_pItems[i];
+        if (!record) continue;
+        RTile& tile = m_pTiles[m_tileCount++];
+        tile = RTile();
+        RTile_FromRecord(tile, record);
+    }
+}
+
+void CRoom::CopyLiveTiles(const CRoom* source)
+{
+    ClearTiles();
+    if (!source->m_pTiles || source->m_tileCount <= 0) return;
+    m_pTiles = static_cast<RTile*>(
+        MemoryManager::Alloc(uint64_t(source->m_tileCount) * sizeof(RTile), __FILE__, __LINE__, true));
+    m_tileCapacity = m_tileCount = source->m_tileCount;
+    std::memcpy(static_cast<void*>(m_pTiles), source->m_pTiles, sizeof(RTile) * size_t(m_tileCount));
+}
+
+void CRoom::CopyLiveInstances(CRoom* source)
+{
+    for (CInstance* from = source->m_Active.m_pFirst; from; from = from->m_pNext)
+    {
+        auto* instance = new CInstance(from->m_x, from->m_y, from->m_ID, from->m_ObjectIndex, false);
+        instance->Assign(from, true);
+        AddGlobalObject(instance);
+        InsertActiveByDepth(instance);
+        CInstance::ms_ID2Instance->Insert(uint32_t(instance->m_ID), instance);
+    }
+    for (CInstance* from = source->m_Deactive.m_pFirst; from; from = from->m_pNext)
+    {
+        auto* instance = new CInstance(from->m_x, from->m_y, from->m_ID, from->m_ObjectIndex, false);
+        instance->Assign(from, false);
+        AddGlobalObject(instance);
+        Append(m_Deactive, instance);
+        instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
+        CInstance::ms_ID2Instance->Insert(uint32_t(instance->m_ID), instance);
+    }
+}
+
+void CRoom::MakePhysicsWorld()
+{
+    // No physics world can be made before the physics module exists; the room runs without one.
+    static bool s_reported = false;
+    if (s_reported) return;
+    s_reported = true;
+    dbg_csol->Output("Room asks for a physics world: physics is not available, the room has none\n");
 }
 
 void CRoom::InsertActiveByDepth(CInstance* instance)
 {
     RoomInstanceList& list = m_Active;
     ++list.m_Count;
-    instance->m_sortedDepth = instance->m_depth;
     CInstance* after = list.m_pLast;
     // A depth that is not a number compares false everywhere and goes first.
     while (after && !(after->m_sortedDepth <= instance->m_depth))
         after = after->m_pPrev;
+    instance->m_sortedDepth = instance->m_depth;
     instance->m_pPrev = after;
     if (after)
     {
@@ -64,16 +506,57 @@ void CRoom::InsertActiveByDepth(CInstance* instance)
         list.m_pLast = instance;
 }
 
-void CRoom::ReinsertActiveByDepth(CInstance* instance)
+bool CRoom::OnActiveList(const CInstance* instance) const
 {
     // The deactivated list holds the instances flagged so; an instance on neither list has no
     // links. Checking the flags and links keeps this O(1) for rooms of many instances.
-    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return;
-    bool listed =
-        m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
-    if (!listed) return;
+    if (instance->m_InstFlags & (INSTANCE_DEACTIVATED | INSTANCE_IN_DEACTIVE_LIST)) return false;
+    return m_Active.m_pFirst == instance || (instance->m_pPrev && instance->m_pPrev->m_pNext == instance);
+}
+
+bool CRoom::UnlinkActive(CInstance* instance)
+{
+    if (!OnActiveList(instance)) return false;
     Unlink(m_Active, instance);
+    return true;
+}
+
+void CRoom::ReinsertActiveByDepth(CInstance* instance)
+{
+    if (!UnlinkActive(instance)) return;
     InsertActiveByDepth(instance);
+}
+
+CInstance* CRoom::AddInstance(float x, float y, int32_t objectIndex)
+{
+    auto* instance = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
+    instance->CreatePhysicsBody(this);
+    AddInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::AddInstance(float x, float y, int32_t depth, int32_t objectIndex)
+{
+    auto* instance = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
+    instance->m_depth = float(depth);
+    instance->CreatePhysicsBody(this);
+    AddInstance(instance);
+    return instance;
+}
+
+CInstance* CRoom::AddInstance(float x, float y, CLayer* layer, int32_t objectIndex)
+{
+    if (!layer) return nullptr;
+    auto* instance = new CInstance(x, y, Room_NextInstanceId(), objectIndex, true);
+    instance->m_depth = float(layer->m_depth);
+    instance->CreatePhysicsBody(this);
+    AddGlobalObject(instance);
+    InsertActiveByDepth(instance);
+    CInstance::ms_ID2Instance->Insert(uint32_t(instance->m_ID), instance);
+    CLayerManager::AddInstanceToLayer(this, layer, instance);
+    Object_InheritCollisionFlag(instance->m_pObject);
+    CollisionInsert(instance);
+    return instance;
 }
 
 void CRoom::AddInstance(CInstance* instance)
@@ -81,12 +564,21 @@ void CRoom::AddInstance(CInstance* instance)
     AddGlobalObject(instance);
     InsertActiveByDepth(instance);
     CInstance::ms_ID2Instance->Insert(uint32_t(instance->m_ID), instance);
+    CLayerManager::AddInstance(this, instance);
+    Object_InheritCollisionFlag(instance->m_pObject);
+    CollisionInsert(instance);
+}
+
+void CRoom::TakeOut(CInstance* instance)
+{
+    CLayerManager::RemoveInstance(this, instance);
+    CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
+    Unlink(instance->Deactivated() ? m_Deactive : m_Active, instance);
 }
 
 void CRoom::DeleteInstance(CInstance* instance, bool dropRoot)
 {
-    CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
-    Unlink(instance->Deactivated() ? m_Deactive : m_Active, instance);
+    TakeOut(instance);
     if (!g_fGarbageCollection)
     {
         RemoveGlobalObject(instance);
@@ -95,6 +587,11 @@ void CRoom::DeleteInstance(CInstance* instance, bool dropRoot)
     }
     instance->DisconnectFromLists();
     if (dropRoot) RemoveGlobalObject(instance);
+}
+
+void CRoom::RemovePersistentInstance(CInstance* instance)
+{
+    TakeOut(instance);
 }
 
 void CRoom::RemoveDeadInstance(CInstance* instance)
@@ -112,8 +609,77 @@ void CRoom::RemoveDeadInstance(CInstance* instance)
     }
 }
 
+void CRoom::CleanPersistent()
+{
+    for (CInstance* instance = m_Active.m_pFirst; instance;)
+    {
+        CInstance* next = instance->m_pNext;
+        if (instance->m_InstFlags & INSTANCE_PERSISTENT) Perform_Event(instance, instance, kEventCleanUp, 0);
+        instance = next;
+    }
+}
+
+void CRoom::RemoveMarked()
+{
+    const int32_t marked = CInstance::ms_markedCount;
+    const bool manyAtOnce = marked >= 251;
+    // Dropping the tree and rebuilding it once is cheaper than removing many entries one by one.
+    if (manyAtOnce) CollisionDestroyTree();
+    if (marked > 0)
+    {
+        for (RoomInstanceList* list : {&m_Active, &m_Deactive})
+        {
+            for (CInstance* instance = list->m_pFirst; instance;)
+            {
+                CInstance* next = instance->m_pNext;
+                if (instance->Marked())
+                {
+                    g_InstanceChangeDepth.Remove(instance);
+                    DeleteInstance(instance, true);
+                    --CInstance::ms_markedCount;
+                }
+                instance = next;
+            }
+            if (CInstance::ms_markedCount <= 0) break;
+        }
+    }
+    if (manyAtOnce) RebuildTree(false);
+    CInstance::ms_markedCount = 0;
+}
+
+void CRoom::UpdateActive()
+{
+    for (CInstance* instance = m_Deactive.m_pFirst; instance;)
+    {
+        CInstance* next = instance->m_pNext;
+        if (!instance->Deactivated())
+        {
+            Unlink(m_Deactive, instance);
+            InsertActiveByDepth(instance);
+            instance->m_InstFlags &= ~INSTANCE_IN_DEACTIVE_LIST;
+            if (instance->m_pObject) instance->m_pObject->AddInstance(instance);
+            CLayerManager::UpdateInstanceActivation(Run_Room, instance);
+        }
+        instance = next;
+    }
+    for (CInstance* instance = m_Active.m_pFirst; instance;)
+    {
+        CInstance* next = instance->m_pNext;
+        if (instance->Deactivated())
+        {
+            Unlink(m_Active, instance);
+            Append(m_Deactive, instance);
+            if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
+            instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
+            CLayerManager::UpdateInstanceActivation(Run_Room, instance);
+        }
+        instance = next;
+    }
+}
+
 void CRoom::EndInstance(CInstance* instance)
 {
+    CLayerManager::RemoveInstance(this, instance);
     CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
     RemoveGlobalObject(instance);
     if (g_fGarbageCollection)
@@ -126,6 +692,7 @@ void CRoom::ClearInstances()
 {
     while (CInstance* instance = m_Active.m_pFirst)
     {
+        // Unlinked first: disconnecting may look for the instance in the running room's lists.
         Unlink(m_Active, instance);
         g_InstanceChangeDepth.Remove(instance);
         g_InstanceChangeArray.Remove(instance);
@@ -141,4 +708,110 @@ void CRoom::ClearDeactiveInstances()
         Unlink(m_Deactive, instance);
         EndInstance(instance);
     }
+}
+
+int32_t CRoom::AddInstanceToStorage(float x, float y, int32_t objectIndex)
+{
+    m_pStorageInstances = GrowList(m_pStorageInstances, m_ownsStorageInstances);
+    m_ownsStorageInstances = true;
+    uint8_t* record = m_pStorageInstances->m_pItems[m_pStorageInstances->m_Count - 1];
+    const int32_t id = Room_NextInstanceId();
+    SetRecordInt(record, 0, int32_t(x));
+    SetRecordInt(record, 1, int32_t(y));
+    SetRecordInt(record, 2, objectIndex);
+    SetRecordInt(record, 3, id);
+    SetRecordInt(record, 4, -1);
+    SetRecordFloat(record, 5, 1.0f);
+    SetRecordFloat(record, 6, 1.0f);
+    SetRecordFloat(record, 7, 1.0f);
+    SetRecordInt(record, 8, 0);
+    SetRecordInt(record, 9, int32_t(0xFFFFFFFFu));
+    SetRecordFloat(record, 10, 0.0f);
+    SetRecordInt(record, 11, -1);
+    return id;
+}
+
+int32_t CRoom::AddTileToStorage(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height,
+                                float x, float y, float depth, float xscale, float yscale, uint32_t colour)
+{
+    m_pStorageTiles = GrowList(m_pStorageTiles, m_ownsStorageTiles);
+    m_ownsStorageTiles = true;
+    uint8_t* record = m_pStorageTiles->m_pItems[m_pStorageTiles->m_Count - 1];
+    const int32_t id = ++g_RoomMaxTileId;
+    SetRecordInt(record, 0, int32_t(x));
+    SetRecordInt(record, 1, int32_t(y));
+    SetRecordInt(record, 2, background);
+    SetRecordInt(record, 3, left);
+    SetRecordInt(record, 4, top);
+    SetRecordInt(record, 5, width);
+    SetRecordInt(record, 6, height);
+    SetRecordInt(record, 7, int32_t(depth));
+    SetRecordInt(record, 8, id);
+    SetRecordFloat(record, 9, xscale);
+    SetRecordFloat(record, 10, yscale);
+    SetRecordInt(record, 11, int32_t(colour));
+    return id;
+}
+
+void CRoom::ClearStorageTiles()
+{
+    if (m_ownsStorageTiles) MemoryManager::Free(m_pStorageTiles);
+    m_pStorageTiles = RoomRecordList::Make(0, 0);
+    m_ownsStorageTiles = true;
+}
+
+void CRoom::AddSeqInstance(int32_t elementId)
+{
+    m_SeqElements.Append(elementId);
+}
+
+void CRoom::RemoveSeqInstance(int32_t elementId)
+{
+    for (int32_t i = 0; i < m_SeqElements.m_Count; ++i)
+    {
+        if (m_SeqElements.m_pItems[i] != elementId) continue;
+        m_SeqElements.m_pItems[i] = m_SeqElements.m_pItems[m_SeqElements.m_Count - 1];
+        --m_SeqElements.m_Count;
+        return;
+    }
+}
+
+void CRoom::ClearTiles()
+{
+    MemoryManager::Free(m_pTiles);
+    m_pTiles = nullptr;
+    m_tileCount = m_tileCapacity = 0;
+    m_LastTile = -1;
+}
+
+void CRoom::Debug()
+{
+    dbg_csol->Output("Dump active list\n");
+    int32_t lines = 0;
+    for (CInstance* instance = m_Active.m_pFirst; instance && lines < kDebugLineLimit; instance = instance->m_pNext)
+    {
+        const CObjectVT* type = Object_GetType(instance->m_ObjectIndex);
+        dbg_csol->Output("0x%p\t%f\t%s\n", static_cast<void*>(instance), double(instance->m_depth),
+                         type && type->m_pName ? type->m_pName : "<undefined>");
+        ++lines;
+    }
+}
+
+void RTile_FromRecord(RTile& tile, const uint8_t* record)
+{
+    tile.x = float(RecordInt(record, 0));
+    tile.y = float(RecordInt(record, 1));
+    tile.index = RecordInt(record, 2);
+    tile.xo = RecordInt(record, 3);
+    tile.yo = RecordInt(record, 4);
+    tile.w = RecordInt(record, 5);
+    tile.h = RecordInt(record, 6);
+    tile.depth = float(RecordInt(record, 7));
+    tile.id = RecordInt(record, 8);
+    tile.xscale = RecordFloat(record, 9);
+    tile.yscale = RecordFloat(record, 10);
+    const uint32_t colour = uint32_t(RecordInt(record, 11));
+    tile.blend = int32_t(colour & 0xFFFFFF);
+    tile.alpha = float(colour >> 24) / 255.0f;
+    tile.visible = true;
 }

@@ -3,9 +3,11 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
+#include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Timing.h"
 
@@ -28,9 +30,18 @@ const int g_PrepareStepCount = sizeof g_PrepareSteps / sizeof g_PrepareSteps[0];
 
 void Game_Prepare()
 {
-    if (!g_isTarn) return;
-    Draw_Color = g_InitialDrawColor;
-    g_GameTimer.SetFrameRate(g_WadGameSpeed);
+    if (g_isTarn)
+    {
+        Draw_Color = g_InitialDrawColor;
+        g_GameTimer.SetFrameRate(g_WadGameSpeed);
+    }
+    Score = 0;
+    Lives = -1;
+    Cursor_Sprite = -1;
+    Cursor_Subimage = 0;
+    Transition_Kind = 0;
+    GR_Window_Set_Cursor(option_showcursor ? 0 : -1);
+    GR_D3D_Set_Texture_Interpolation(option_interpolate);
 }
 
 bool PrepareGame()

@@ -20,7 +20,8 @@ extern PrepareStepRow g_PrepareSteps[];
 extern const int g_PrepareStepCount;
 
 // Resets the game state for a new game: in the newer layout the drawing colour becomes the
-// initial one and the game timer runs at the header's game speed.
+// initial one and the game timer runs at the header's game speed; score 0, lives -1, no cursor
+// sprite, transition kind 0; the window cursor and texture filtering follow the game options.
 void Game_Prepare();
 // Game_Prepare, then every step in order. The first step that fails (and counts) has its text
 // shown in a message box (ShowMessage) and ends the preparation: false, later steps not run.

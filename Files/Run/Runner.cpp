@@ -21,6 +21,8 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_Frame.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Lists.h"
@@ -32,8 +34,13 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
@@ -125,12 +132,6 @@ void ReportLoadFailure()
     ShowMessage(LoadGameData_Error());
 }
 
-// The run's start in the frame loop lands with the rooms; until then it only marks the run active.
-void StartRun()
-{
-    Run_Running = true;
-}
-
 // "options.ini" beside the data file: read into a new document, unless one is kept for a game
 // launched from another game.
 void LoadGameIni(const std::string& gamePath)
@@ -214,11 +215,13 @@ bool SecondPass()
 {
     init_csol->Output("Init Graphics\n");
     if (!InitGraphics()) return false;
-    // Input, frame start, particle textures, the remote debugger and the interpreter join these
-    // lines as their modules land.
+    // Particle textures, the remote debugger and the interpreter join these lines as their
+    // modules land.
     init_csol->Output("IO Init\n");
+    IO_Init();
     init_csol->Output("Process Messages\n");
     init_csol->Output("Start Frame\n");
+    GR_D3D_Start_Frame();
     init_csol->Output("Part Create Textures\n");
     init_csol->Output("Debug Init Remote Interface\n");
     init_csol->Output("VM Init\n");
@@ -245,12 +248,12 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Code_Constant", nullptr},
     {"INITIALIZE_Graphics_Window", nullptr},
     {"INITIALIZE_Particle_Main", nullptr},
-    {"INITIALIZE_Run_Global", nullptr},
+    {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", nullptr},
     {"INITIALIZE_Variable_BuiltIn", nullptr},
     {"INITIALIZE_Path", nullptr},
     {"INITIALIZE_Score", INITIALIZE_Score},
-    {"INITIALIZE_Main", nullptr},
+    {"INITIALIZE_Main", INITIALIZE_Main},
     {"CCameraManager::SetupKSCFunctions", nullptr},
     {"ProcessMessages", nullptr},
 };
@@ -268,9 +271,9 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Code_Main", FINALIZE_Code_Main},
     {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
     {"FINALIZE_Motion_Grid", nullptr},
-    {"FINALIZE_Room_Main", nullptr},
+    {"FINALIZE_Room_Main", FINALIZE_Room_Main},
     {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
-    {"FINALIZE_Run_Main", nullptr},
+    {"FINALIZE_Run_Main", FINALIZE_Run_Main},
     {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
     {"FINALIZE_Object_Main", FINALIZE_Object_Main},
     {"FINALIZE_Object_Class", FINALIZE_Object_Class},
@@ -288,11 +291,11 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Graphics_Text", nullptr},
     {"FINALIZE_Event_Action", FINALIZE_Event_Action},
     {"FINALIZE_Function_File", nullptr},
-    {"FINALIZE_Timeline_Main", nullptr},
+    {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", nullptr},
     {"CProfiler::Clean", nullptr},
-    {"GR_D3D_End", nullptr},
+    {"GR_D3D_End", GR_D3D_End},
     {"qxDestroyWindow", DestroyMainWindow},
     {"FINALIZE_PlatformSpecific", nullptr},
     {"VM::Quit", nullptr},
@@ -375,18 +378,18 @@ bool BeginToEnd()
 
 int Mac_Process()
 {
-    dbg_csol->Output("Game loaded: %s\n", g_pGameFileName ? g_pGameFileName : "");
-    Run_Running = false;
-    return 0;
+    return MainLoop_Process();
 }
 
 void Mac_End()
 {
-    // When the game stopped itself, its room-end and game-end events run here (Run_EndGame) once
-    // the rooms land.
+    // The shell clears Run_Running before it ends a run the game did not end itself, so the
+    // room-end and game-end events run on every way out, once.
+    if (!Run_Running) Run_EndGame();
     EndOfGame();
     Quit();
     RunGame();
+    FINALIZE_Run_Global();
 }
 
 bool Init()
@@ -484,7 +487,7 @@ bool DoTheWork()
     init_csol->Output("PrepareGame()\n");
     if (!PrepareGame()) return false;
     init_csol->Output("Run_Start\n");
-    StartRun();
+    Run_Start();
     return true;
 }
 
@@ -499,7 +502,16 @@ bool InitGraphics()
 
 void EndOfGame()
 {
-    // Input and sound shut-down and the profiler's report join here as their modules land.
+    try
+    {
+        IO_Quit();
+        SND_End();
+        // The profiler's report joins here when the profiler lands.
+    }
+    catch (const QXKSCException& exception)
+    {
+        QXCatchKSCException(exception);
+    }
 }
 
 void RunGame()

@@ -83,10 +83,12 @@ bool Mac_Startup();
 // pre-scans it (registering the built-ins) and creates the window. Second pass: graphics, then
 // loads, prepares and starts the game (DoTheWork). False when the pass failed.
 bool BeginToEnd();
-// One frame. The frame loop is not built yet: reports the game loaded on the debug console and
-// ends the run (Run_Running false). Returns the frame rate (0).
+// One frame of the frame loop (MainLoop_Process); returns its speed for the next frame, which
+// the shell does not use.
 int Mac_Process();
-// Shut-down: the game-end steps, Quit, the follow-on game (RunGame) and the run globals.
+// Shut-down: when Run_Running is false (the game stopped itself, or the shell cleared it to
+// close the run) the last room end with the game-end events; then the game-end steps, Quit, the
+// follow-on game (RunGame) and the run globals.
 void Mac_End();
 
 // The module initialisers in order (heap error handler first); true unless a script exception

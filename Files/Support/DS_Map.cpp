@@ -1,5 +1,6 @@
 #include "Files/Support/DS_Map.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "Files/Support/CompareVal.h"
@@ -61,6 +62,14 @@ uint32_t DS_MapKeyHash(const RValue* key)
 
 // ---------------------------------------------------------------------------------------------
 // Buckets and entries
+
+uint64_t CDS_Map::NextSerial()
+{
+    // Maps may be made on other threads (CreateDsMap holds the container lock, other makers
+    // do not).
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
 
 CDS_Map::CDS_Map()
 {

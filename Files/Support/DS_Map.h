@@ -47,6 +47,9 @@ public:
     uint32_t m_mask = 0; // bucket = hash AND mask, mask = bucket count - 1
     int32_t m_count = 0;
     DS_GCProxy* m_pProxy = nullptr;
+    // A number no other map of the run had: tells a map from a later one that took its handle
+    // (and possibly its address).
+    const uint64_t m_serial = NextSerial();
 
     // An empty map of 256 buckets.
     CDS_Map();
@@ -56,6 +59,7 @@ public:
     // Clears (destroying marked containers), frees the buckets, detaches the proxy.
     ~CDS_Map();
     CDS_Map(const CDS_Map&) = delete;
+    static uint64_t NextSerial();
     CDS_Map& operator=(const CDS_Map&) = delete;
 
     // The entry whose key is `key`, or null. Valid until the entry is removed.

@@ -2,6 +2,6 @@
 // Timeline names for error reports and built-ins.
 #include <cstdint>
 
-// The timeline's name, "<undefined>" when the index names no timeline (every index until the
-// timeline table exists). The text lives as long as the timeline table.
+// The timeline's name, "<undefined>" when the index names no timeline. Defined with the
+// timeline table (TimeLine_Main); the text lives as long as the timeline.
 const char* TimeLine_Name(int32_t index);

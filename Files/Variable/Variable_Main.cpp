@@ -58,12 +58,13 @@ bool IsOfObject(const CInstance* instance, int32_t objectIndex, bool exactly)
     return !exactly && instance->m_pObject && instance->m_pObject->IsDecendentOf(objectIndex);
 }
 
-CInstance* FirstPending(const List<CInstance*>& list, int32_t objectIndex, bool exactly)
+CInstance* FirstPending(const PendingInstanceList& list, int32_t objectIndex, bool exactly)
 {
-    for (int32_t i = 0; i < list.m_Count; ++i)
+    for (int32_t i = 0; i < list.m_Used; ++i)
     {
         CInstance* instance = list.m_pItems[i];
-        if (IsOfObject(instance, objectIndex, exactly) && CountsByObject(instance)) return instance;
+        if (instance && IsOfObject(instance, objectIndex, exactly) && CountsByObject(instance))
+            return instance;
     }
     return nullptr;
 }
@@ -91,7 +92,6 @@ bool IsObjectIndex(int32_t target)
 {
     return target >= 0 && target < kFirstInstanceId;
 }
-
 
 void ClearAccessFlags()
 {
@@ -163,12 +163,13 @@ int32_t ForEachOfObject(int32_t objectIndex, bool exactly, bool changedOnly, Wri
                 write(node->m_pObj);
                 ++written;
             }
-    auto pending = [&](const List<CInstance*>& list)
+    auto pending = [&](const PendingInstanceList& list)
     {
-        for (int32_t i = 0; i < list.m_Count; ++i)
+        for (int32_t i = 0; i < list.m_Used; ++i)
         {
             CInstance* instance = list.m_pItems[i];
-            if (!IsOfObject(instance, objectIndex, exactly) || !CountsByObject(instance)) continue;
+            if (!instance || !IsOfObject(instance, objectIndex, exactly) || !CountsByObject(instance))
+                continue;
             write(instance);
             ++written;
         }

@@ -49,6 +49,8 @@ public:
             body = nullptr;
     }
     TraceCodeTable(const TraceCodeTable&) = delete;
+    // The compiled-code record of the table (for a start-up that fills its own record).
+    const SLLVMVars& Record() const { return m_vars; }
     TraceCodeTable& operator=(const TraceCodeTable&) = delete;
 
 private:

@@ -11,7 +11,7 @@
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
-#include "Files/Room/RoomNames.h"
+#include "Files/Room/Room_Main.h"
 #include "ValueTestSupport.h"
 #include "support/CaptureConsole.h"
 #include "support/ObjectWorld.h"

@@ -1,0 +1,12 @@
+#include "Files/Debug/Debug_Main.h"
+
+bool g_bRoomSpeedSync = true;
+bool g_bWaitForDebuggerConnect = false;
+bool g_bProfile = false;
+int64_t g_ProfileCodeTime = 0;
+
+void TickDebugger() {}
+
+void Debug_AddTag(int32_t, const char*, ...) {}
+
+void Debug_RestartedTarget() {}

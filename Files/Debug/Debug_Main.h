@@ -1,0 +1,20 @@
+#pragma once
+// The remote debugger and the profiler as the frame loop sees them. Neither is started in this
+// system; the switches keep their start values and the calls have nothing to serve. Main thread
+// only.
+#include <cstdint>
+
+// Pace frames at all (the debugger clears it to run frames without waiting).
+extern bool g_bRoomSpeedSync;
+// The game waits paused for a debugger to connect, and StartGame starts no room.
+extern bool g_bWaitForDebuggerConnect;
+// The profiler is on, and the microseconds of the last frame spent in its own code.
+extern bool g_bProfile;
+extern int64_t g_ProfileCodeTime;
+
+// Serves the remote debugger once per frame (also while paused).
+void TickDebugger();
+// Records a tag of `kind` for the debugger's frame (the text is formatted as printf does).
+void Debug_AddTag(int32_t kind, const char* format, ...);
+// Tells the debugger that the game restarted.
+void Debug_RestartedTarget();

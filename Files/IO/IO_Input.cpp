@@ -1,0 +1,21 @@
+#include "Files/IO/IO_Input.h"
+
+void IO_Init() {}
+
+void IO_Quit() {}
+
+void IO_Clear() {}
+
+void IO_Start_Step() {}
+
+void IO_Render() {}
+
+void HandleKeyboard() {}
+
+void HandleJoystick() {}
+
+void HandleMouse() {}
+
+void DeleteAllVirtualKeys() {}
+
+void GamePadRestart() {}

@@ -1,0 +1,5 @@
+#include "Files/Networking/Networking.h"
+
+void ProcessNetworking() {}
+
+void Steam_Process() {}

@@ -1,0 +1,185 @@
+// Instances on layers: placing new instances, re-sorting elements on activation changes,
+// following depth changes, taking instances off their layers.
+#include <cmath>
+
+#include "Files/Base/Console.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Header.h"
+
+namespace
+{
+bool OnLayer(const CInstance* instance)
+{
+    return (instance->m_InstFlags & INSTANCE_ON_LAYER) != 0;
+}
+
+// The depth as a whole layer depth, truncated toward zero. A depth that is not a number, or that
+// lies beyond the 32-bit range, would make the conversion undefined: it is clamped (not a number
+// counts as 0).
+int32_t WholeDepth(float depth)
+{
+    if (std::isnan(depth)) return 0;
+    if (depth >= 2147483648.0f) return INT32_MAX;
+    if (depth <= -2147483648.0f) return INT32_MIN;
+    return int32_t(depth);
+}
+
+CLayerInstanceElement* ElementOf(CRoom* room, int32_t instanceId)
+{
+    CLayerInstanceElement** found = room->m_InstanceElementLookup.Find(instanceId);
+    return found ? *found : nullptr;
+}
+} // namespace
+
+void CLayerManager::AddInstance(CRoom* room, CInstance* instance)
+{
+    if (!room || !instance || !g_isTarn || OnLayer(instance)) return;
+    if (instance->m_LayerID != -1)
+        if (CLayer* layer = GetLayerFromID(room, instance->m_LayerID))
+        {
+            AddInstanceToLayer(room, layer, instance);
+            return;
+        }
+    const int32_t depth = WholeDepth(instance->m_depth);
+    CLayer* layer = room->m_LayerIndex.FirstAtDepth(depth, true);
+    if (!layer) layer = AddDynamicLayer(room, depth);
+    AddInstanceToLayer(room, layer, instance);
+}
+
+void CLayerManager::AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* instance)
+{
+    if (!room || !layer || !instance || OnLayer(instance)) return;
+    CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
+    const bool reused = element != nullptr;
+    if (element && element->m_pInstance)
+    {
+        dbg_csol->Output("Attempting to add instance %d multiple times to a layer\n", instance->m_ID);
+        return;
+    }
+    if (!element)
+    {
+        element = GetNewInstanceElement();
+        element->m_id = NextElementID();
+        element->m_instanceID = instance->m_ID;
+    }
+    element->m_pInstance = instance;
+    instance->m_LayerID = layer->m_id;
+    instance->m_InstFlags |= INSTANCE_ON_LAYER;
+    instance->m_depth = float(layer->m_depth);
+    element->m_bRuntimeDataInitialised = true;
+    if (!reused)
+        AddElementToLayer(room, layer, element, (instance->m_InstFlags & INSTANCE_IN_DEACTIVE_LIST) != 0);
+    else if (instance->Deactivated())
+        UpdateInstanceActivation(room, instance);
+}
+
+void CLayerManager::UpdateInstanceActivation(CRoom* room, CInstance* instance)
+{
+    if (!room || !instance || !g_isTarn || !OnLayer(instance)) return;
+    if (!GetLayerFromID(room, instance->m_LayerID)) return;
+    CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
+    if (!element || !element->m_layer) return;
+    LinkedList<CLayerElementBase>& elements = element->m_layer->m_elements;
+    elements.Unlink(element);
+    if (instance->Deactivated())
+        elements.PushBack(element);
+    else
+        elements.PushFront(element);
+}
+
+void CLayerManager::SortDeactivatedInstances(CLayer* layer)
+{
+    if (!layer) return;
+    // From the last element to the first, so the deactivated ones met later end up first.
+    LinkedList<CLayerElementBase>& elements = layer->m_elements;
+    for (CLayerElementBase* element = elements.m_pLast; element;)
+    {
+        CLayerElementBase* previous = element->m_pPrev;
+        if (element->m_type == LAYER_ELEMENT_INSTANCE)
+        {
+            const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
+            if (instance && instance->Deactivated())
+            {
+                elements.Unlink(element);
+                elements.PushBack(element);
+            }
+        }
+        element = previous;
+    }
+}
+
+void CLayerManager::RemoveInstance(CRoom* room, CInstance* instance)
+{
+    if (!instance || !OnLayer(instance)) return;
+    if (CLayer* layer = GetLayerFromID(room, instance->m_LayerID))
+    {
+        RemoveInstanceFromLayer(room, layer, instance);
+        return;
+    }
+    instance->m_InstFlags &= ~INSTANCE_ON_LAYER;
+    instance->m_LayerID = -1;
+}
+
+void CLayerManager::RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* instance)
+{
+    if (!room || !layer || !instance || !OnLayer(instance)) return;
+    RemoveStorageInstanceFromLayer(room, layer, instance->m_ID, instance);
+}
+
+void CLayerManager::RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId)
+{
+    if (!room || !layer || instanceId == -1) return;
+    RemoveStorageInstanceFromLayer(room, layer, instanceId, nullptr);
+}
+
+void CLayerManager::RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId,
+                                                   CInstance* instance)
+{
+    CLayerInstanceElement* element = ElementOf(room, instanceId);
+    if (!element || !element->m_layer) return;
+    if (element->m_layer != layer)
+    {
+        dbg_csol->Output("Layer system integrity compromised, instance %d not on layer %d\n", instanceId,
+                         layer->m_id);
+        return;
+    }
+    room->m_ElementLookup.Delete(element->m_id);
+    room->m_InstanceElementLookup.Delete(instanceId);
+    layer->m_elements.Unlink(element);
+    if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
+    ReturnElementToPool(element);
+    if (instance)
+    {
+        instance->m_InstFlags &= ~INSTANCE_ON_LAYER;
+        instance->m_LayerID = -1;
+    }
+    if (layer->m_dynamic && layer->m_elements.m_Count == 0) RemoveLayer(room, layer->m_id);
+}
+
+void CLayerManager::ChangeInstanceDepth(CRoom* room, CInstance* instance)
+{
+    if (!room || !instance || !OnLayer(instance)) return;
+    CLayer* layer = GetLayerFromID(room, instance->m_LayerID);
+    if (!layer) return;
+    const int32_t depth = WholeDepth(instance->m_depth);
+    if (layer->m_depth == depth) return;
+    if (std::fabs(instance->m_depth - float(layer->m_depth)) < 20.0f && layer->m_dynamic &&
+        layer->m_elements.m_Count == 1)
+    {
+        // Alone on its dynamic layer: the layer moves along (merging when it grows onto another
+        // dynamic layer of the new depth).
+        if (layer->m_elements.m_pFirst == ElementOf(room, instance->m_ID)) ChangeLayerDepth(room, layer, depth, true);
+        return;
+    }
+    RemoveInstanceFromLayer(room, layer, instance);
+    instance->m_LayerID = -1;
+    AddInstance(room, instance);
+}
+
+int32_t CLayerManager::GetLayerIDForInstance(CRoom* room, int32_t instanceId)
+{
+    if (!room) return -1;
+    CLayerInstanceElement* element = ElementOf(room, instanceId);
+    return element && element->m_layer ? element->m_layer->m_id : -1;
+}

@@ -1,0 +1,275 @@
+// One step of the game and the appliers of the pending lists.
+#include "Files/Run/Run_Step.h"
+
+#include <vector>
+
+#include "Files/Code/GC.h"
+#include "Files/Debug/Debug_Main.h"
+#include "Files/Event/Event_Main.h"
+#include "Files/Event/Event_Types.h"
+#include "Files/Function/Function_Quixal.h"
+#include "Files/Graphics/Graphics_Frame.h"
+#include "Files/IO/IO_Input.h"
+#include "Files/Networking/Networking.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Header.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Timing.h"
+#include "Files/TimeLine/Sequence_Manager.h"
+
+List<int32_t> g_ParticleDepthChange;
+RoomScrollHooks g_RoomScrollHooks;
+
+namespace
+{
+// A room change is pending: the step ends.
+bool RoomChangePending()
+{
+    return New_Room != -1;
+}
+
+// Closes a profile marker at the end of its block.
+struct PerfMarker
+{
+    PerfMarker(uint32_t colour, const char* name) { GraphicsPerf::Push(colour, name); }
+    ~PerfMarker() { GraphicsPerf::Pop(); }
+    PerfMarker(const PerfMarker&) = delete;
+    PerfMarker& operator=(const PerfMarker&) = delete;
+};
+
+void RemoveMarked()
+{
+    if (Run_Room) Run_Room->RemoveMarked();
+}
+
+void ResizeEvent()
+{
+    if (!g_DoResizeEvent) return;
+    g_DoResizeEvent = false;
+    RemoveMarked();
+    Perform_Event_All(EVENT_DRAW, EVENT_DRAW_RESIZE);
+    UpdateActiveLists();
+    RemoveMarked();
+}
+
+// Previous positions and animation; notes whether any instance plays a timeline or follows a
+// path.
+void AnimateInstances(bool& anyTimeline, bool& anyPath)
+{
+    anyTimeline = anyPath = false;
+    if (!Run_Room) return;
+    CInstance* next = nullptr;
+    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next)
+    {
+        next = instance->m_pNext;
+        instance->m_xprevious = instance->m_x;
+        instance->m_yprevious = instance->m_y;
+        if (CInstancePathAndTimeline* record = instance->m_pPathAndTimeline)
+        {
+            record->m_pathPositionPrevious = record->m_pathPosition;
+            if (record->m_pathIndex >= 0) anyPath = true;
+        }
+        Instance_Animate(instance);
+        if (instance->m_InstFlags & INSTANCE_TIMELINE_RUNNING) anyTimeline = true;
+    }
+}
+
+// A step-event phase: the sequences' events, then the instances', then the list update.
+void StepPhase(int32_t subtype)
+{
+    g_SequenceManager.PerformInstanceEvents(Run_Room, EVENT_STEP, subtype);
+    HandleStep(subtype);
+    UpdateActiveLists();
+}
+
+// Phases 4 to 18 of the step; returns at the first room change pending after a phase.
+void UpdatePhases()
+{
+    PerfMarker marker(0xff0000ff, "Update");
+    ResizeEvent();
+    bool anyTimeline = false, anyPath = false;
+    AnimateInstances(anyTimeline, anyPath);
+    if (g_RoomScrollHooks.updateLayers) g_RoomScrollHooks.updateLayers(Run_Room);
+
+    StepPhase(EVENT_STEP_BEGIN);
+    if (RoomChangePending()) return;
+    ProcessNetworking();
+    Steam_Process();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    if (anyTimeline) HandleTimeLine();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    HandleAlarm();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    HandleKeyboard();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    HandleJoystick();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    HandleMouse();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    g_SequenceManager.UpdateInstancesForRoom(Run_Room);
+    StepPhase(EVENT_STEP_NORMAL);
+    if (RoomChangePending()) return;
+    const bool physicsStepped = HandleInstanceMovement(anyPath);
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    HandleOther();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    HandleAsyncEvents();
+    UpdateActiveLists();
+    if (RoomChangePending()) return;
+    if (!physicsStepped)
+    {
+        HandleCollision();
+        UpdateActiveLists();
+        if (RoomChangePending()) return;
+    }
+    StepPhase(EVENT_STEP_END);
+    if (RoomChangePending()) return;
+    ParticleSystem_UpdateAll();
+}
+} // namespace
+
+void DoAStep()
+{
+    const int64_t now = Timing_Time();
+    g_KSC_DeltaTime = now - g_KSC_LastTime;
+    g_KSC_LastTime = now;
+    {
+        PerfMarker marker(0xff808080, "Garbage Collector");
+        DoGenerationalGC(-1);
+    }
+    RenderStateManager::Force();
+    if (g_pCheckLoadGameState) g_pCheckLoadGameState();
+    {
+        PerfMarker marker(0xff00ff00, "IO&Quixal");
+        IO_Start_Step();
+        UpdateQuixalFunctions();
+    }
+    UpdatePhases();
+    if (RoomChangePending()) return;
+    {
+        PerfMarker marker(0xff00ffff, "Draw");
+        RemoveMarked();
+        if (Draw_Automatic)
+        {
+            Draw_Room();
+            UpdateActiveLists();
+        }
+    }
+    PerfMarker marker(0xff008080, "Scroll");
+    if (g_RoomScrollHooks.scrollBackground) g_RoomScrollHooks.scrollBackground(Run_Room);
+    UpdateActiveLists();
+    ++Cursor_Subimage;
+}
+
+void Instance_Animate(CInstance* instance)
+{
+    const float frames = instance->GetImageNumber();
+    const float speed = instance->m_ImageSpeed;
+    float index = instance->GetImageIndex();
+    const CSprite* sprite = g_isTarn ? Sprite_Data(instance->m_SpriteIndex) : nullptr;
+    if (!sprite)
+    {
+        index += speed;
+    }
+    else if (sprite->m_playbackSpeedType == 1)
+    {
+        index += sprite->m_playbackSpeed * speed;
+    }
+    else
+    {
+        const double fps = g_GameTimer.GetFPS();
+        if (fps != 0) index += float(sprite->m_playbackSpeed / fps) * speed;
+    }
+    instance->m_ImageIndex = index;
+    if (instance->GetImageIndex() >= frames)
+    {
+        instance->m_ImageIndex = index - frames;
+        Perform_Event(instance, instance, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
+    }
+}
+
+bool HandleInstanceMovement(bool anyPath)
+{
+    if (!Run_Room) return false;
+    if (Run_Room->m_pPhysicsWorld)
+    {
+        const int32_t speed = g_isTarn ? int32_t(g_GameTimer.GetFPS()) : Run_Room->m_speed;
+        Run_Room->m_pPhysicsWorld->Update(speed, anyPath);
+        return true;
+    }
+    const int64_t created = CInstance::ms_CurrentCreateCounter++;
+    CInstance* next = nullptr;
+    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next)
+    {
+        next = instance->m_pNext;
+        instance->Adapt_Speed();
+        if (instance->Adapt_Path() && instance->m_CreateCounter <= created)
+            Perform_Event(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
+        instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+    }
+    return false;
+}
+
+void ChangeInstanceTypes()
+{
+    PendingInstanceList& list = g_InstanceChangeArray;
+    for (int32_t i = 0; i < list.m_Used; ++i)
+    {
+        CInstance* instance = list.m_pItems[i];
+        if (!instance) continue;
+        instance->RelinkObjectTypes();
+        instance->m_InstFlags &= ~INSTANCE_TYPE_CHANGED;
+    }
+    list.Clear();
+}
+
+void ChangeInstanceDepths()
+{
+    PendingInstanceList& list = g_InstanceChangeDepth;
+    if (g_isTarn)
+    {
+        // Layers carry the draw order: the instance moves between layers, the active list stays.
+        for (int32_t i = 0; i < list.m_Used; ++i)
+            if (CInstance* instance = list.m_pItems[i])
+                CLayerManager::ChangeInstanceDepth(Run_Room, instance);
+    }
+    else if (Run_Room)
+    {
+        // All listed instances leave the list first, so none is placed against another's old
+        // depth; then each goes in again, in list order, after the instances of equal depth.
+        static std::vector<CInstance*> unlinked;
+        unlinked.clear();
+        for (int32_t i = 0; i < list.m_Used; ++i)
+        {
+            CInstance* instance = list.m_pItems[i];
+            if (instance && !instance->Deactivated() && Run_Room->UnlinkActive(instance))
+                unlinked.push_back(instance);
+        }
+        for (CInstance* instance : unlinked)
+            Run_Room->InsertActiveByDepth(instance);
+    }
+    list.Clear();
+}
+
+void ChangeParticleDepths()
+{
+    for (int32_t i = 0; i < g_ParticleDepthChange.m_Count; ++i)
+        ParticleSystem_ChangeDepth(g_ParticleDepthChange.m_pItems[i]);
+    g_ParticleDepthChange.Clear();
+}

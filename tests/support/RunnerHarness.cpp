@@ -1,0 +1,91 @@
+#include "support/RunnerHarness.h"
+
+#include "Files/Base/Console.h"
+#include "Files/Base/TextUtils.h"
+#include "Files/Code/QXKSC.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Run/CommandLine.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Run/Runner.h"
+#include "support/GameDataTeardown.h"
+
+namespace
+{
+SLLVMVars g_code;
+
+void FillRecord(SLLVMVars* record)
+{
+    *record = g_code;
+}
+
+tagIConsole* g_savedConsoles[3];
+} // namespace
+
+RunnerHarness::RunnerHarness(const SLLVMVars& code)
+{
+    g_code = code;
+    g_savedConsoles[0] = init_csol;
+    g_savedConsoles[1] = dbg_csol;
+    g_savedConsoles[2] = rel_csol;
+    dbg_csol = rel_csol = &debug;
+    Timing_SetTestClock(&clock);
+    LoadSave::SetSaveFolder(save.Path().c_str());
+    LoadSave::SetBundleFolder(bundle.Path().c_str());
+}
+
+RunnerHarness::~RunnerHarness()
+{
+    if (m_started && !m_ended) End();
+    GameData_FreeObjects();
+    QXStrFree(g_pCommandLine);
+    g_pCommandLine = nullptr;
+    QXStrFree(g_pGameName);
+    g_pGameName = nullptr;
+    QXStrFree(g_pOrigName);
+    g_pOrigName = nullptr;
+    g_pInitLLVM = nullptr;
+    g_bGetResolution = true;
+    New_Room = -1;
+    ProcessCommandLine(nullptr);
+    LoadSave::SetSaveFolder(nullptr);
+    LoadSave::SetBundleFolder(nullptr);
+    Timing_SetTestClock(nullptr);
+    init_csol = g_savedConsoles[0];
+    dbg_csol = g_savedConsoles[1];
+    rel_csol = g_savedConsoles[2];
+}
+
+bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
+{
+    bundle.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
+    QXStrFree(g_pGameName);
+    g_pGameName = QXStrDup((bundle / "game.ios").c_str());
+    g_pInitLLVM = FillRecord;
+    m_started = true;
+    if (!Mac_Startup()) return false;
+    BeginToEnd();
+    return Run_Running;
+}
+
+int RunnerHarness::Frames(int count)
+{
+    int run = 0;
+    while (run < count && Run_Running)
+    {
+        Mac_Process();
+        ++run;
+    }
+    return run;
+}
+
+void RunnerHarness::End()
+{
+    Run_Running = false;
+    Mac_End();
+    m_ended = true;
+}
+
+bool RunnerHarness::Running() const
+{
+    return Run_Running;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The runner in process, as the shell drives it: Mac_Startup on a data file written to a
+// temporary bundle, the second start-up pass, frames of the real frame loop with a fixed clock
+// (a wait advances the clock, never sleeps), and the end of the run as closing the window does
+// (Run_Running cleared, then Mac_End, which runs the room-end and game-end events). The game's
+// compiled code is the record the test gives; the consoles are captured. Main thread only; one
+// harness at a time.
+#include <cstdint>
+#include <vector>
+
+#include "Files/Support/Timing.h"
+#include "support/CaptureConsole.h"
+#include "support/TempFolder.h"
+
+struct SLLVMVars;
+
+class RunnerHarness
+{
+public:
+    // `code` fills the compiled-code record each start-up reads (copied; it must outlive Start).
+    explicit RunnerHarness(const SLLVMVars& code);
+    // Ends a run still going and releases what the runner kept.
+    ~RunnerHarness();
+    RunnerHarness(const RunnerHarness&) = delete;
+    RunnerHarness& operator=(const RunnerHarness&) = delete;
+
+    // Writes `bytes` as the bundle's "game.ios" and starts the runner on it: both start-up passes.
+    // True when the game is running afterwards.
+    bool Start(const std::vector<uint8_t>& bytes);
+    // Runs `count` frames (Mac_Process), stopping early when the game stops itself. Returns the
+    // frames run.
+    int Frames(int count);
+    // Ends the run: Run_Running cleared, Mac_End.
+    void End();
+    bool Running() const;
+
+    TimingTestClock clock;
+    CaptureConsole debug;
+    TempFolder bundle, save;
+
+private:
+    bool m_started = false;
+    bool m_ended = false;
+};
