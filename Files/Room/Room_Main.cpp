@@ -49,6 +49,23 @@ int32_t AppendNewRoom(CRoom* room)
     return index;
 }
 
+// Destroys every template and frees every name; the order stays.
+void FreeTemplates()
+{
+    for (CRoom*& room : g_RoomItems)
+    {
+        delete room;
+        room = nullptr;
+    }
+    for (char*& name : g_RoomNames)
+    {
+        QXStrFree(name);
+        name = nullptr;
+    }
+    g_RoomItems.clear();
+    g_RoomNames.clear();
+}
+
 void ResetDisplaySettings()
 {
     g_DisplayScaleX = g_DisplayScaleY = 1.0f;
@@ -77,7 +94,7 @@ bool Room_Load(WadReader& wad, const WadChunk& chunk)
 {
     uint32_t count = 0;
     if (!wad.U32(chunk, 0, count) || !wad.CountFits(chunk, count, 4, 4)) return false;
-    Room_Free();
+    FreeTemplates();
     g_RoomItems.assign(count, nullptr);
     g_RoomNames.assign(count, nullptr);
     for (uint32_t i = 0; i < count; ++i)
@@ -124,18 +141,7 @@ void Room_Free()
 {
     Run_Room_Set(nullptr);
     Run_Room_List.SetLength(0);
-    for (CRoom*& room : g_RoomItems)
-    {
-        delete room;
-        room = nullptr;
-    }
-    for (char*& name : g_RoomNames)
-    {
-        QXStrFree(name);
-        name = nullptr;
-    }
-    g_RoomItems.clear();
-    g_RoomNames.clear();
+    FreeTemplates();
     g_RoomList.clear();
 }
 

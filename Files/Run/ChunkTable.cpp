@@ -3,6 +3,7 @@
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
@@ -49,7 +50,7 @@ ChunkRow g_ChunkTable[] = {
     {"ACRV", Chunk_Skip, Chunk_NotSupportedYet},
     {"SEQN", Chunk_Skip, Chunk_NotSupportedYet},
     {"TAGS", Chunk_Skip, Chunk_NotSupportedYet},
-    {"ROOM", Chunk_Skip, Chunk_NotSupportedYet},
+    {"ROOM", Chunk_Skip, Room_Load},
     {"TPAG", Chunk_Skip, TPageEntries_Load},
     {"TXTR", Chunk_Skip, Texture_Load},
     {"AUDO", Chunk_Skip, Chunk_NotSupportedYet},

@@ -11,6 +11,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryLog.h"
@@ -34,7 +35,7 @@ struct LoadResetRow
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
     {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", nullptr},
+    {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
 };
 

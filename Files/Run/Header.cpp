@@ -8,6 +8,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/WadReader.h"
@@ -216,6 +217,7 @@ bool Header_Load(WadReader& wad, const WadChunk& c)
             static_cast<int32_t*>(MemoryManager::Alloc(4ull * count, __FILE__, __LINE__, false));
         std::memcpy(g_pHeaderRoomOrder, c.data + orderAt + 4, 4ull * count);
     }
+    Room_LoadOrder(g_pHeaderRoomOrder, g_HeaderRoomOrderCount);
 
     if (hasSpeed)
     {

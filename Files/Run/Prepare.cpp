@@ -6,6 +6,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
@@ -20,7 +21,7 @@ PrepareStepRow g_PrepareSteps[] = {
     {"Object_Prepare() \n", "Object_Prepare", Object_Prepare, "Failed to compile the actions in the objects.",
      true},
     // A failing room preparation shows the objects' text.
-    {"Room_Prepare() \n", "Room_Prepare", nullptr, "Failed to compile the actions in the objects.", true},
+    {"Room_Prepare() \n", "Room_Prepare", Room_Prepare, "Failed to compile the actions in the objects.", true},
     {"Sound_Prepare() \n", "Sound_Prepare", nullptr, "Failed to prepare the sounds.", true},
     {nullptr, "Sequence_Prepare", nullptr, "Failed to prepare Sequences", true},
     {nullptr, "Audio_Prepare", nullptr, nullptr, false},

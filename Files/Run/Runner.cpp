@@ -28,6 +28,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/RomDisk.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
 #include "Files/Run/GameData.h"

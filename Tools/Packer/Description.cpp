@@ -2,6 +2,7 @@
 #include "Tools/Packer/Description.h"
 
 #include "Tools/Packer/Objects.h"
+#include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
 
 #include <json-c/json.h>
@@ -198,10 +199,6 @@ PackHeader ReadHeader(const Members& root)
     m.Unsigned64("functionClassifications", header.functionClassifications);
     m.Integer("steamAppId", header.steamAppId, 0, UINT32_MAX);
     m.Integer("debuggerPort", header.debuggerPort, 0, 65535);
-    const std::vector<json_object*> rooms = Elements(m, "roomOrder");
-    for (size_t i = 0; i < rooms.size(); ++i)
-        header.roomOrder.push_back(static_cast<int32_t>(
-            Members::IntegerValue(rooms[i], ElementPath(m, "roomOrder", i), 0, INT32_MAX)));
     m.Number("gameSpeed", header.gameSpeed);
     if (!(header.gameSpeed > 0.0f && header.gameSpeed <= 1000000.0f))
         throw DescriptionError(m.PathOf("gameSpeed"), "expected frames per second above 0");
@@ -577,6 +574,360 @@ std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
     }
     return objects;
 }
+// The room order: room names of the description, or room indices.
+std::vector<int32_t> ReadRoomOrder(const Members& root, const std::vector<std::optional<PackRoom>>& rooms)
+{
+    std::vector<int32_t> order;
+    json_object* header = root.Get("header");
+    json_object* list = nullptr;
+    // The header's keys were checked when it was read.
+    if (!header || !json_object_object_get_ex(header, "roomOrder", &list)) return order;
+    const std::string listPath = root.PathOf("header") + ".roomOrder";
+    if (!json_object_is_type(list, json_type_array)) throw DescriptionError(listPath, "expected an array");
+    for (size_t i = 0; i < json_object_array_length(list); ++i)
+    {
+        json_object* entry = json_object_array_get_idx(list, i);
+        const std::string path = listPath + "[" + std::to_string(i) + "]";
+        if (!json_object_is_type(entry, json_type_string))
+        {
+            order.push_back(static_cast<int32_t>(Members::IntegerValue(entry, path, 0, INT32_MAX)));
+            continue;
+        }
+        const std::string name = Members::TextValue(entry, path);
+        const std::optional<int32_t> slot = SlotOf(rooms, name);
+        if (!slot) throw DescriptionError(path, "unknown room " + Quoted(name));
+        order.push_back(*slot);
+    }
+    return order;
+}
+
+uint32_t Colour(const Members& m, const char* key, uint32_t fallback)
+{
+    uint32_t colour = fallback;
+    m.Integer(key, colour, 0, UINT32_MAX);
+    return colour;
+}
+
+// A code row by function name, -1 when absent or null.
+int32_t OptionalRow(const Members& m, const char* key, const std::map<std::string, uint32_t>& rows)
+{
+    json_object* code = m.Get(key);
+    if (!code || json_object_is_type(code, json_type_null)) return -1;
+    return static_cast<int32_t>(RowOf(rows, code, m.PathOf(key)));
+}
+
+PackTile ReadTile(const Members& t, const std::vector<std::optional<PackSprite>>& sprites, bool onLayer)
+{
+    PackTile tile;
+    if (onLayer)
+        tile.background = NamedSlot(t, "sprite", sprites, "sprite");
+    else
+        t.Integer("background", tile.background, INT32_MIN, INT32_MAX);
+    t.Integer("x", tile.x, INT32_MIN, INT32_MAX);
+    t.Integer("y", tile.y, INT32_MIN, INT32_MAX);
+    t.Integer("left", tile.left, INT32_MIN, INT32_MAX);
+    t.Integer("top", tile.top, INT32_MIN, INT32_MAX);
+    t.Integer("width", tile.width, INT32_MIN, INT32_MAX);
+    t.Integer("height", tile.height, INT32_MIN, INT32_MAX);
+    t.Integer("depth", tile.depth, INT32_MIN, INT32_MAX);
+    t.Number("scaleX", tile.xscale);
+    t.Number("scaleY", tile.yscale);
+    tile.colour = Colour(t, "colour", tile.colour);
+    return tile;
+}
+
+PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackSprite>>& sprites, bool sequence)
+{
+    PackLayerAsset asset;
+    if (a.Get("name")) asset.name = a.RequiredText("name");
+    if (sequence)
+    {
+        a.Integer("sequence", asset.index, -1, INT32_MAX);
+        a.Number("speed", asset.speed);
+        a.Number("headPosition", asset.position);
+    }
+    else
+    {
+        asset.index = NamedSlot(a, "sprite", sprites, "sprite");
+        a.Number("imageSpeed", asset.speed);
+        a.Number("imageIndex", asset.position);
+    }
+    a.Integer("x", asset.x, INT32_MIN, INT32_MAX);
+    a.Integer("y", asset.y, INT32_MIN, INT32_MAX);
+    a.Number("scaleX", asset.xscale);
+    a.Number("scaleY", asset.yscale);
+    asset.colour = Colour(a, "colour", asset.colour);
+    a.Integer("speedType", asset.speedType, 0, 1);
+    a.Number("angle", asset.angle);
+    return asset;
+}
+
+PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite>>& sprites)
+{
+    PackLayer layer;
+    if (l.Get("name")) layer.name = l.RequiredText("name");
+    static const char* const kTypes[] = {"none", "background", "instances", "assets", "tilemap"};
+    if (!l.Get("type")) throw DescriptionError(l.PathOf("type"), "missing");
+    layer.type = Choice(l, "type", kTypes, 0);
+    l.Integer("id", layer.id, 0, INT32_MAX);
+    l.Integer("depth", layer.depth, INT32_MIN, INT32_MAX);
+    l.Number("x", layer.xoffset);
+    l.Number("y", layer.yoffset);
+    l.Number("hspeed", layer.hspeed);
+    l.Number("vspeed", layer.vspeed);
+    l.Bool("visible", layer.visible);
+    const char* const typeKeys[] = {"background", "instances", "tiles", "sprites", "sequences", "tilemap"};
+    const int32_t keyType[] = {kPackLayerBackground, kPackLayerInstances, kPackLayerAssets,
+                               kPackLayerAssets,     kPackLayerAssets,    kPackLayerTilemap};
+    for (size_t i = 0; i < 6; ++i)
+        if (l.Get(typeKeys[i]) && keyType[i] != layer.type)
+            throw DescriptionError(l.PathOf(typeKeys[i]), "not for a layer of this type");
+    if (json_object* object = l.Get("background"))
+    {
+        const Members b(object, l.PathOf("background"),
+                        {"visible", "foreground", "sprite", "htiled", "vtiled", "stretch", "colour", "imageIndex",
+                         "imageSpeed", "speedType"});
+        b.Bool("visible", layer.backgroundVisible);
+        b.Bool("foreground", layer.foreground);
+        layer.sprite = NamedSlot(b, "sprite", sprites, "sprite");
+        b.Bool("htiled", layer.htiled);
+        b.Bool("vtiled", layer.vtiled);
+        b.Bool("stretch", layer.stretch);
+        layer.colour = Colour(b, "colour", layer.colour);
+        b.Number("imageIndex", layer.imageIndex);
+        b.Number("imageSpeed", layer.imageSpeed);
+        b.Integer("speedType", layer.speedType, 0, 1);
+    }
+    const std::vector<json_object*> ids = Elements(l, "instances");
+    for (size_t i = 0; i < ids.size(); ++i)
+        layer.instances.push_back(
+            static_cast<int32_t>(Members::IntegerValue(ids[i], ElementPath(l, "instances", i), 0, INT32_MAX)));
+    const std::vector<json_object*> tiles = Elements(l, "tiles");
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        const Members t(tiles[i], ElementPath(l, "tiles", i),
+                        {"sprite", "x", "y", "left", "top", "width", "height", "scaleX", "scaleY", "colour"});
+        layer.tiles.push_back(ReadTile(t, sprites, true));
+    }
+    for (const char* key : {"sprites", "sequences"})
+    {
+        const bool sequence = std::strcmp(key, "sequences") == 0;
+        const std::vector<json_object*> assets = Elements(l, key);
+        for (size_t i = 0; i < assets.size(); ++i)
+        {
+            const Members a(assets[i], ElementPath(l, key, i),
+                            sequence ? std::initializer_list<const char*>{"name", "sequence", "x", "y", "scaleX",
+                                                                          "scaleY", "colour", "speed", "speedType",
+                                                                          "headPosition", "angle"}
+                                     : std::initializer_list<const char*>{"name", "sprite", "x", "y", "scaleX",
+                                                                          "scaleY", "colour", "imageSpeed",
+                                                                          "speedType", "imageIndex", "angle"});
+            (sequence ? layer.sequences : layer.sprites).push_back(ReadAsset(a, sprites, sequence));
+        }
+    }
+    if (json_object* object = l.Get("tilemap"))
+    {
+        const Members t(object, l.PathOf("tilemap"), {"tileset", "width", "height", "data"});
+        t.Integer("tileset", layer.tileset, -1, INT32_MAX);
+        t.Integer("width", layer.width, 0, INT32_MAX);
+        t.Integer("height", layer.height, 0, INT32_MAX);
+        const std::vector<json_object*> words = Elements(t, "data");
+        if (uint64_t(layer.width) * uint64_t(layer.height) != words.size())
+            throw DescriptionError(t.PathOf("data"), "expected width × height cells");
+        for (size_t i = 0; i < words.size(); ++i)
+            layer.tileData.push_back(
+                static_cast<uint32_t>(Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
+    }
+    return layer;
+}
+
+// Placed instances and legacy tiles without an id take the next one after the largest so far (the
+// header's last id, every id given, every id handed out), so no id is given twice by the packer.
+struct IdCounter
+{
+    int64_t last;
+    int32_t Next() { return static_cast<int32_t>(++last); }
+    void See(int32_t id) { last = std::max<int64_t>(last, id); }
+};
+
+PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
+                  const std::vector<std::optional<PackObject>>& objects,
+                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter& instanceIds, IdCounter& tileIds)
+{
+    PackRoom room;
+    room.name = r.RequiredText("name");
+    if (room.name.empty()) throw DescriptionError(r.PathOf("name"), "empty room name");
+    if (r.Get("caption")) room.caption = r.RequiredText("caption");
+    r.Integer("width", room.width, 0, INT32_MAX);
+    r.Integer("height", room.height, 0, INT32_MAX);
+    r.Integer("speed", room.speed, 0, INT32_MAX);
+    r.Bool("persistent", room.persistent);
+    room.colour = Colour(r, "colour", room.colour);
+    r.Bool("showColour", room.showColour);
+    room.creationCode = OptionalRow(r, "creationCode", rows);
+    r.Bool("enableViews", room.enableViews);
+    r.Bool("clearViewBackground", room.clearViewBackground);
+    r.Bool("clearDisplayBuffer", room.clearDisplayBuffer);
+
+    const std::vector<json_object*> backgrounds = Elements(r, "backgrounds");
+    if (backgrounds.size() > 8) throw DescriptionError(r.PathOf("backgrounds"), "more than 8 backgrounds");
+    for (size_t i = 0; i < backgrounds.size(); ++i)
+    {
+        const Members b(backgrounds[i], ElementPath(r, "backgrounds", i),
+                        {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed",
+                         "stretch"});
+        PackRoomBackground background;
+        b.Bool("visible", background.visible);
+        b.Bool("foreground", background.foreground);
+        b.Integer("index", background.index, -1, INT32_MAX);
+        b.Integer("x", background.x, INT32_MIN, INT32_MAX);
+        b.Integer("y", background.y, INT32_MIN, INT32_MAX);
+        b.Bool("htiled", background.htiled);
+        b.Bool("vtiled", background.vtiled);
+        b.Integer("hspeed", background.hspeed, INT32_MIN, INT32_MAX);
+        b.Integer("vspeed", background.vspeed, INT32_MIN, INT32_MAX);
+        b.Bool("stretch", background.stretch);
+        room.backgrounds.push_back(background);
+    }
+    const std::vector<json_object*> views = Elements(r, "views");
+    if (views.size() > 8) throw DescriptionError(r.PathOf("views"), "more than 8 views");
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        const Members v(views[i], ElementPath(r, "views", i),
+                        {"visible", "x", "y", "width", "height", "portX", "portY", "portWidth", "portHeight",
+                         "borderX", "borderY", "speedX", "speedY", "follow"});
+        PackRoomView view;
+        v.Bool("visible", view.visible);
+        const std::pair<const char*, int32_t*> fields[] = {
+            {"x", &view.x},         {"y", &view.y},           {"width", &view.width},
+            {"height", &view.height}, {"portX", &view.portX}, {"portY", &view.portY},
+            {"portWidth", &view.portWidth}, {"portHeight", &view.portHeight}, {"borderX", &view.borderX},
+            {"borderY", &view.borderY}, {"speedX", &view.speedX}, {"speedY", &view.speedY}};
+        for (const auto& [key, target] : fields)
+            v.Integer(key, *target, INT32_MIN, INT32_MAX);
+        view.follow = NamedSlot(v, "follow", objects, "object");
+        room.views.push_back(view);
+    }
+
+    const std::vector<json_object*> instances = Elements(r, "instances");
+    std::vector<Members> placed;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        placed.emplace_back(instances[i], ElementPath(r, "instances", i),
+                            std::initializer_list<const char*>{"object", "x", "y", "id", "creationCode",
+                                                               "preCreationCode", "scaleX", "scaleY",
+                                                               "imageSpeed", "imageIndex", "colour", "angle"});
+        int32_t id = 0;
+        placed.back().Integer("id", id, 1, INT32_MAX);
+        if (placed.back().Get("id")) instanceIds.See(id);
+    }
+    for (const Members& p : placed)
+    {
+        PackPlacedInstance instance;
+        if (!p.Get("object")) throw DescriptionError(p.PathOf("object"), "missing");
+        instance.object = NamedSlot(p, "object", objects, "object");
+        p.Integer("x", instance.x, INT32_MIN, INT32_MAX);
+        p.Integer("y", instance.y, INT32_MIN, INT32_MAX);
+        if (p.Get("id"))
+            p.Integer("id", instance.id, 1, INT32_MAX);
+        else
+            instance.id = instanceIds.Next();
+        instance.creationCode = OptionalRow(p, "creationCode", rows);
+        instance.preCreationCode = OptionalRow(p, "preCreationCode", rows);
+        p.Number("scaleX", instance.xscale);
+        p.Number("scaleY", instance.yscale);
+        p.Number("imageSpeed", instance.imageSpeed);
+        p.Integer("imageIndex", instance.imageIndex, INT32_MIN, INT32_MAX);
+        instance.colour = Colour(p, "colour", instance.colour);
+        p.Number("angle", instance.angle);
+        room.instances.push_back(instance);
+    }
+
+    const std::vector<json_object*> tiles = Elements(r, "tiles");
+    for (size_t i = 0; i < tiles.size(); ++i)
+    {
+        const Members t(tiles[i], ElementPath(r, "tiles", i),
+                        {"background", "x", "y", "left", "top", "width", "height", "depth", "id", "scaleX",
+                         "scaleY", "colour"});
+        PackTile tile = ReadTile(t, sprites, false);
+        if (t.Get("id"))
+        {
+            t.Integer("id", tile.id, 1, INT32_MAX);
+            tileIds.See(tile.id);
+        }
+        else
+        {
+            tile.id = tileIds.Next();
+        }
+        room.tiles.push_back(tile);
+    }
+
+    if (json_object* physics = r.Get("physics"))
+    {
+        const Members p(physics, r.PathOf("physics"), {"gravityX", "gravityY", "pixelsToMetres"});
+        room.physics = true;
+        p.Number("gravityX", room.gravityX);
+        p.Number("gravityY", room.gravityY);
+        p.Number("pixelsToMetres", room.pixelsToMetres);
+    }
+
+    if (r.Get("layers"))
+    {
+        room.layers.emplace();
+        const std::vector<json_object*> layers = Elements(r, "layers");
+        std::vector<Members> records;
+        int32_t lastId = 0;
+        for (size_t i = 0; i < layers.size(); ++i)
+        {
+            records.emplace_back(layers[i], ElementPath(r, "layers", i),
+                                 std::initializer_list<const char*>{"name", "id", "type", "depth", "x", "y", "hspeed",
+                                                                    "vspeed", "visible", "background", "instances",
+                                                                    "tiles", "sprites", "sequences", "tilemap"});
+            int32_t id = 0;
+            records.back().Integer("id", id, 0, INT32_MAX);
+            lastId = std::max(lastId, id);
+        }
+        for (const Members& l : records)
+        {
+            PackLayer layer = ReadLayer(l, sprites);
+            if (!l.Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
+            room.layers->push_back(layer);
+        }
+    }
+    return room;
+}
+
+std::vector<std::optional<PackRoom>> ReadRooms(const Members& root, const std::map<std::string, uint32_t>& rows,
+                                               const std::vector<std::optional<PackObject>>& objects,
+                                               const std::vector<std::optional<PackSprite>>& sprites,
+                                               PackHeader& header)
+{
+    std::vector<std::optional<PackRoom>> rooms;
+    IdCounter instanceIds{header.lastInstanceId}, tileIds{header.lastTileId};
+    const std::vector<json_object*> slots = Elements(root, "rooms");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            rooms.emplace_back();
+            continue;
+        }
+        const Members r(slots[i], ElementPath(root, "rooms", i),
+                        {"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
+                         "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer", "backgrounds",
+                         "views", "instances", "tiles", "physics", "layers"});
+        PackRoom room = ReadRoom(r, rows, objects, sprites, instanceIds, tileIds);
+        if (SlotOf(rooms, room.name))
+            throw DescriptionError(r.PathOf("name"), "room " + Quoted(room.name) + " listed twice");
+        rooms.push_back(room);
+        const std::string fault = Pack_CheckRooms(rooms);
+        if (!fault.empty()) throw DescriptionError(r.Path(), fault);
+    }
+    // The header names the largest ids the rooms use, so ids made at run time follow them.
+    header.lastInstanceId = static_cast<uint32_t>(std::min<int64_t>(instanceIds.last, UINT32_MAX));
+    header.lastTileId = static_cast<uint32_t>(std::min<int64_t>(tileIds.last, UINT32_MAX));
+    return rooms;
+}
 } // namespace
 
 bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error,
@@ -613,8 +964,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
     {
         const Members m(
             root.get(), "$",
-            {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites", "objects"});
-        const PackHeader header = ReadHeader(m);
+            {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites", "objects", "rooms"});
+        PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
 
@@ -637,6 +988,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
         const std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
         const std::vector<std::optional<PackObject>> objects = ReadObjects(m, rows, sprites);
+        const std::vector<std::optional<PackRoom>> rooms = ReadRooms(m, rows, objects, sprites, header);
+        header.roomOrder = ReadRoomOrder(m, rooms);
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -646,6 +999,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_EmptyFunctions(file);
         if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
+        if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
     }
     catch (const DescriptionError& fault)
     {

@@ -8,25 +8,12 @@ namespace
 constexpr uint32_t kActionRecordSize = 36;
 constexpr uint32_t kActionRowAt = 32;
 
-// A 32-bit slot that will hold the offset of a payload position not yet written.
-uint32_t Slot(PackChunk& chunk)
-{
-    const uint32_t at = chunk.Size();
-    chunk.U32(0);
-    return at;
-}
-
-void PointSlotAtHere(PackChunk& chunk, uint32_t slot)
-{
-    chunk.fixups.push_back({slot, PackChunk::Fixup::LocalOffset, {}, chunk.Size(), {}});
-}
-
 void WriteEvents(PackChunk& chunk, const std::vector<PackEvent>& events)
 {
     chunk.U32(kPackEventTypes);
     uint32_t typeSlots[kPackEventTypes];
     for (uint32_t& slot : typeSlots)
-        slot = Slot(chunk);
+        slot = chunk.Slot();
 
     for ([[maybe_unused]] const PackEvent& event : events)
         assert(event.type >= 0 && event.type < kPackEventTypes && "an event type of the table");
@@ -36,14 +23,14 @@ void WriteEvents(PackChunk& chunk, const std::vector<PackEvent>& events)
         for (const PackEvent& event : events)
             if (event.type == type) ofType.push_back(&event);
         if (ofType.empty()) continue;
-        PointSlotAtHere(chunk, typeSlots[type]);
+        chunk.PointHere(typeSlots[type]);
         chunk.U32(static_cast<uint32_t>(ofType.size()));
         std::vector<uint32_t> recordSlots;
         for (size_t i = 0; i < ofType.size(); ++i)
-            recordSlots.push_back(Slot(chunk));
+            recordSlots.push_back(chunk.Slot());
         for (size_t i = 0; i < ofType.size(); ++i)
         {
-            PointSlotAtHere(chunk, recordSlots[i]);
+            chunk.PointHere(recordSlots[i]);
             chunk.I32(ofType[i]->subtype);
             chunk.U32(1); // one action
             if (!ofType[i]->row)
@@ -66,12 +53,12 @@ void Pack_Objects(PackFile& file, const std::vector<std::optional<PackObject>>& 
     chunk.U32(static_cast<uint32_t>(objects.size()));
     std::vector<uint32_t> slots;
     for (size_t i = 0; i < objects.size(); ++i)
-        slots.push_back(Slot(chunk));
+        slots.push_back(chunk.Slot());
     for (size_t i = 0; i < objects.size(); ++i)
     {
         if (!objects[i]) continue;
         const PackObject& object = *objects[i];
-        PointSlotAtHere(chunk, slots[i]);
+        chunk.PointHere(slots[i]);
         chunk.Text(object.name.c_str());
         chunk.I32(object.sprite);
         chunk.U32(object.visible ? 1 : 0);

@@ -72,6 +72,18 @@ void PackChunk::Other(const char* tag, uint32_t position)
     U32(0);
 }
 
+uint32_t PackChunk::Slot()
+{
+    const uint32_t at = Size();
+    U32(0);
+    return at;
+}
+
+void PackChunk::PointHere(uint32_t slot)
+{
+    fixups.push_back({slot, Fixup::LocalOffset, {}, Size(), {}});
+}
+
 void PackChunk::PatchU32(uint32_t at, uint32_t value)
 {
     assert(at + 4 <= bytes.size());

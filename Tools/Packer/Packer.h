@@ -45,6 +45,11 @@ struct PackChunk
     // The absolute offset of payload position `position` of the first chunk tagged `tag` (which
     // must be in the file when it is built).
     void Other(const char* tag, uint32_t position);
+    // Reserves a 32-bit slot for the offset of a payload position not yet written; returns the
+    // slot's position.
+    uint32_t Slot();
+    // Fills `slot` with the offset of the current end of the payload.
+    void PointHere(uint32_t slot);
     // Overwrites the 32-bit slot at payload position `at`.
     void PatchU32(uint32_t at, uint32_t value);
     // Pads the payload with zeros to a multiple of 4.

@@ -88,13 +88,15 @@ protected:
         m_saved[1] = rel_csol;
         init_csol = &startup;
         rel_csol = &release;
-        Run_Room = new CRoom();
+        // Kept here too: a full load empties the room table and forgets the running room.
+        m_room = Run_Room = new CRoom();
         New_Room = -1;
         Code_Error_Occured = false;
     }
     void TearDown() override
     {
-        delete Run_Room;
+        Run_Room = m_room;
+        delete m_room;
         Run_Room = nullptr;
         New_Room = -1;
         g_InstanceChangeArray.Clear();
@@ -121,4 +123,5 @@ protected:
 
 private:
     tagIConsole* m_saved[2] = {};
+    CRoom* m_room = nullptr;
 };

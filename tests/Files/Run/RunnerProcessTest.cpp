@@ -16,6 +16,7 @@
 
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
+#include "Tools/Packer/Rooms.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
@@ -88,6 +89,10 @@ std::vector<uint8_t> SmallGame()
     Pack_GlobalScripts(file, {});
     Pack_GameEndScripts(file, {});
     Pack_EmptyFunctions(file);
+    PackRoom room;
+    room.name = "rm_start";
+    room.layers.emplace();
+    Pack_Rooms(file, {room});
     return file.Build();
 }
 
@@ -200,7 +205,7 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
              }),
          "chunk STRG: chunk past the end"},
         {"unknown tag", withChunk("ZZZZ", {0, 0, 0, 0}), "chunk ZZZZ: unknown chunk"},
-        {"tag not yet supported", withChunk("ROOM", {0, 0, 0, 0}), "chunk ROOM is not supported yet"},
+        {"tag not yet supported", withChunk("BGND", {0, 0, 0, 0}), "chunk BGND is not supported yet"},
         {"header not first", withChunk("GLOB", {0, 0, 0, 0}, false),
          "chunk GLOB: first chunk is not the general header"},
         {"offset past the end",
