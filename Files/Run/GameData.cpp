@@ -14,6 +14,8 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryLog.h"
 
 uint8_t* g_pWADBaseAddress = nullptr;
@@ -35,8 +37,10 @@ struct LoadResetRow
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
     {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
+    {"TimeLine_Init", TimeLine_Init},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // Tags of an earlier game point into its data file.
+    {"CTagManager::Clean", CTagManager::Clean},
 };
 
 // A binding step failed: its fault becomes the load's.

@@ -4,6 +4,8 @@
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/Tags.h"
+#include "Tools/Packer/Timelines.h"
 
 #include <json-c/json.h>
 
@@ -574,6 +576,101 @@ std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
     }
     return objects;
 }
+// Timeline slots; each moment names the compiled function it runs, steps strictly ascending.
+std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
+                                                       const std::map<std::string, uint32_t>& rows)
+{
+    std::vector<std::optional<PackTimeline>> timelines;
+    const std::vector<json_object*> slots = Elements(root, "timelines");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            timelines.emplace_back();
+            continue;
+        }
+        const Members t(slots[i], ElementPath(root, "timelines", i), {"name", "moments"});
+        PackTimeline timeline;
+        timeline.name = t.RequiredText("name");
+        if (timeline.name.empty()) throw DescriptionError(t.PathOf("name"), "empty timeline name");
+        if (SlotOf(timelines, timeline.name))
+            throw DescriptionError(t.PathOf("name"), "timeline " + Quoted(timeline.name) + " listed twice");
+        const std::vector<json_object*> moments = Elements(t, "moments");
+        for (size_t k = 0; k < moments.size(); ++k)
+        {
+            const Members m(moments[k], ElementPath(t, "moments", k), {"step", "code"});
+            if (!m.Get("step")) throw DescriptionError(m.PathOf("step"), "missing");
+            if (!m.Get("code")) throw DescriptionError(m.PathOf("code"), "missing");
+            PackMoment moment;
+            m.Integer("step", moment.step, INT32_MIN, INT32_MAX);
+            if (!timeline.moments.empty() && moment.step <= timeline.moments.back().step)
+                throw DescriptionError(m.PathOf("step"), "steps must be in ascending order");
+            moment.row = static_cast<int32_t>(RowOf(rows, m.Get("code"), m.PathOf("code")));
+            timeline.moments.push_back(moment);
+        }
+        timelines.push_back(timeline);
+    }
+    return timelines;
+}
+
+// Names of every asset kind the description holds, by the runner's asset type number.
+struct AssetNames
+{
+    const std::vector<std::optional<PackScript>>& scripts;
+    const std::vector<std::optional<PackSprite>>& sprites;
+    const std::vector<std::optional<PackObject>>& objects;
+    const std::vector<std::optional<PackRoom>>& rooms;
+    const std::vector<std::optional<PackTimeline>>& timelines;
+};
+
+// Asset tags: {"type": kind, "name": asset name, "tags": [texts]}.
+PackTags ReadTags(const Members& root, const AssetNames& names)
+{
+    static const char* const kKinds[] = {"object", "sprite", "room", "script", "timeline"};
+    static const int32_t kTypes[] = {0, 1, 3, 6, 8};
+    PackTags tags;
+    const std::vector<json_object*> assets = Elements(root, "tags");
+    for (size_t i = 0; i < assets.size(); ++i)
+    {
+        const Members a(assets[i], ElementPath(root, "tags", i), {"type", "name", "tags"});
+        if (!a.Get("type")) throw DescriptionError(a.PathOf("type"), "missing");
+        const int32_t kind = Choice(a, "type", kKinds, 0);
+        const std::string name = a.RequiredText("name");
+        std::optional<int32_t> slot;
+        switch (kind)
+        {
+        case 0:
+            slot = SlotOf(names.objects, name);
+            break;
+        case 1:
+            slot = SlotOf(names.sprites, name);
+            break;
+        case 2:
+            slot = SlotOf(names.rooms, name);
+            break;
+        case 3:
+            slot = SlotOf(names.scripts, name);
+            break;
+        default:
+            slot = SlotOf(names.timelines, name);
+            break;
+        }
+        if (!slot)
+            throw DescriptionError(a.PathOf("name"),
+                                   std::string("unknown ") + kKinds[kind] + " " + Quoted(name));
+        PackAssetTags asset{kTypes[kind], *slot, {}};
+        const std::vector<json_object*> texts = Elements(a, "tags");
+        for (size_t k = 0; k < texts.size(); ++k)
+        {
+            std::string tag = Members::TextValue(texts[k], ElementPath(a, "tags", k));
+            if (tag.empty()) throw DescriptionError(ElementPath(a, "tags", k), "empty tag");
+            asset.tags.push_back(std::move(tag));
+        }
+        tags.assets.push_back(std::move(asset));
+    }
+    return tags;
+}
+
 // The room order: room names of the description, or room indices.
 std::vector<int32_t> ReadRoomOrder(const Members& root, const std::vector<std::optional<PackRoom>>& rooms)
 {
@@ -636,7 +733,8 @@ PackTile ReadTile(const Members& t, const std::vector<std::optional<PackSprite>>
     return tile;
 }
 
-PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackSprite>>& sprites, bool sequence)
+PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackSprite>>& sprites,
+                         bool sequence)
 {
     PackLayerAsset asset;
     if (a.Get("name")) asset.name = a.RequiredText("name");
@@ -685,8 +783,8 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
     if (json_object* object = l.Get("background"))
     {
         const Members b(object, l.PathOf("background"),
-                        {"visible", "foreground", "sprite", "htiled", "vtiled", "stretch", "colour", "imageIndex",
-                         "imageSpeed", "speedType"});
+                        {"visible", "foreground", "sprite", "htiled", "vtiled", "stretch", "colour",
+                         "imageIndex", "imageSpeed", "speedType"});
         b.Bool("visible", layer.backgroundVisible);
         b.Bool("foreground", layer.foreground);
         layer.sprite = NamedSlot(b, "sprite", sprites, "sprite");
@@ -700,8 +798,8 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
     }
     const std::vector<json_object*> ids = Elements(l, "instances");
     for (size_t i = 0; i < ids.size(); ++i)
-        layer.instances.push_back(
-            static_cast<int32_t>(Members::IntegerValue(ids[i], ElementPath(l, "instances", i), 0, INT32_MAX)));
+        layer.instances.push_back(static_cast<int32_t>(
+            Members::IntegerValue(ids[i], ElementPath(l, "instances", i), 0, INT32_MAX)));
     const std::vector<json_object*> tiles = Elements(l, "tiles");
     for (size_t i = 0; i < tiles.size(); ++i)
     {
@@ -716,12 +814,13 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
         for (size_t i = 0; i < assets.size(); ++i)
         {
             const Members a(assets[i], ElementPath(l, key, i),
-                            sequence ? std::initializer_list<const char*>{"name", "sequence", "x", "y", "scaleX",
-                                                                          "scaleY", "colour", "speed", "speedType",
-                                                                          "headPosition", "angle"}
-                                     : std::initializer_list<const char*>{"name", "sprite", "x", "y", "scaleX",
-                                                                          "scaleY", "colour", "imageSpeed",
-                                                                          "speedType", "imageIndex", "angle"});
+                            sequence
+                                ? std::initializer_list<const char*>{"name", "sequence", "x", "y", "scaleX",
+                                                                     "scaleY", "colour", "speed", "speedType",
+                                                                     "headPosition", "angle"}
+                                : std::initializer_list<const char*>{"name", "sprite", "x", "y", "scaleX",
+                                                                     "scaleY", "colour", "imageSpeed",
+                                                                     "speedType", "imageIndex", "angle"});
             (sequence ? layer.sequences : layer.sprites).push_back(ReadAsset(a, sprites, sequence));
         }
     }
@@ -735,8 +834,8 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
         if (uint64_t(layer.width) * uint64_t(layer.height) != words.size())
             throw DescriptionError(t.PathOf("data"), "expected width × height cells");
         for (size_t i = 0; i < words.size(); ++i)
-            layer.tileData.push_back(
-                static_cast<uint32_t>(Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
+            layer.tileData.push_back(static_cast<uint32_t>(
+                Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
     }
     return layer;
 }
@@ -752,7 +851,8 @@ struct IdCounter
 
 PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
                   const std::vector<std::optional<PackObject>>& objects,
-                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter& instanceIds, IdCounter& tileIds)
+                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter& instanceIds,
+                  IdCounter& tileIds)
 {
     PackRoom room;
     room.name = r.RequiredText("name");
@@ -773,9 +873,9 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
     if (backgrounds.size() > 8) throw DescriptionError(r.PathOf("backgrounds"), "more than 8 backgrounds");
     for (size_t i = 0; i < backgrounds.size(); ++i)
     {
-        const Members b(backgrounds[i], ElementPath(r, "backgrounds", i),
-                        {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed",
-                         "stretch"});
+        const Members b(
+            backgrounds[i], ElementPath(r, "backgrounds", i),
+            {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed", "stretch"});
         PackRoomBackground background;
         b.Bool("visible", background.visible);
         b.Bool("foreground", background.foreground);
@@ -798,11 +898,18 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
                          "borderX", "borderY", "speedX", "speedY", "follow"});
         PackRoomView view;
         v.Bool("visible", view.visible);
-        const std::pair<const char*, int32_t*> fields[] = {
-            {"x", &view.x},         {"y", &view.y},           {"width", &view.width},
-            {"height", &view.height}, {"portX", &view.portX}, {"portY", &view.portY},
-            {"portWidth", &view.portWidth}, {"portHeight", &view.portHeight}, {"borderX", &view.borderX},
-            {"borderY", &view.borderY}, {"speedX", &view.speedX}, {"speedY", &view.speedY}};
+        const std::pair<const char*, int32_t*> fields[] = {{"x", &view.x},
+                                                           {"y", &view.y},
+                                                           {"width", &view.width},
+                                                           {"height", &view.height},
+                                                           {"portX", &view.portX},
+                                                           {"portY", &view.portY},
+                                                           {"portWidth", &view.portWidth},
+                                                           {"portHeight", &view.portHeight},
+                                                           {"borderX", &view.borderX},
+                                                           {"borderY", &view.borderY},
+                                                           {"speedX", &view.speedX},
+                                                           {"speedY", &view.speedY}};
         for (const auto& [key, target] : fields)
             v.Integer(key, *target, INT32_MIN, INT32_MAX);
         view.follow = NamedSlot(v, "follow", objects, "object");
@@ -814,9 +921,9 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
     for (size_t i = 0; i < instances.size(); ++i)
     {
         placed.emplace_back(instances[i], ElementPath(r, "instances", i),
-                            std::initializer_list<const char*>{"object", "x", "y", "id", "creationCode",
-                                                               "preCreationCode", "scaleX", "scaleY",
-                                                               "imageSpeed", "imageIndex", "colour", "angle"});
+                            std::initializer_list<const char*>{
+                                "object", "x", "y", "id", "creationCode", "preCreationCode", "scaleX",
+                                "scaleY", "imageSpeed", "imageIndex", "colour", "angle"});
         int32_t id = 0;
         placed.back().Integer("id", id, 1, INT32_MAX);
         if (placed.back().Get("id")) instanceIds.See(id);
@@ -880,9 +987,9 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
         for (size_t i = 0; i < layers.size(); ++i)
         {
             records.emplace_back(layers[i], ElementPath(r, "layers", i),
-                                 std::initializer_list<const char*>{"name", "id", "type", "depth", "x", "y", "hspeed",
-                                                                    "vspeed", "visible", "background", "instances",
-                                                                    "tiles", "sprites", "sequences", "tilemap"});
+                                 std::initializer_list<const char*>{
+                                     "name", "id", "type", "depth", "x", "y", "hspeed", "vspeed", "visible",
+                                     "background", "instances", "tiles", "sprites", "sequences", "tilemap"});
             int32_t id = 0;
             records.back().Integer("id", id, 0, INT32_MAX);
             lastId = std::max(lastId, id);
@@ -897,7 +1004,8 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
     return room;
 }
 
-std::vector<std::optional<PackRoom>> ReadRooms(const Members& root, const std::map<std::string, uint32_t>& rows,
+std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
+                                               const std::map<std::string, uint32_t>& rows,
                                                const std::vector<std::optional<PackObject>>& objects,
                                                const std::vector<std::optional<PackSprite>>& sprites,
                                                PackHeader& header)
@@ -914,8 +1022,8 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root, const std::m
         }
         const Members r(slots[i], ElementPath(root, "rooms", i),
                         {"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
-                         "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer", "backgrounds",
-                         "views", "instances", "tiles", "physics", "layers"});
+                         "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer",
+                         "backgrounds", "views", "instances", "tiles", "physics", "layers"});
         PackRoom room = ReadRoom(r, rows, objects, sprites, instanceIds, tileIds);
         if (SlotOf(rooms, room.name))
             throw DescriptionError(r.PathOf("name"), "room " + Quoted(room.name) + " listed twice");
@@ -962,9 +1070,9 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
 
     try
     {
-        const Members m(
-            root.get(), "$",
-            {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites", "objects", "rooms"});
+        const Members m(root.get(), "$",
+                        {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
+                         "objects", "rooms", "timelines", "tags"});
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -990,6 +1098,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const std::vector<std::optional<PackObject>> objects = ReadObjects(m, rows, sprites);
         const std::vector<std::optional<PackRoom>> rooms = ReadRooms(m, rows, objects, sprites, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
+        const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
+        const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, timelines});
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -1000,6 +1110,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
+        if (m.Get("timelines")) Pack_Timelines(file, timelines);
+        if (m.Get("tags")) Pack_Tags(file, tags);
     }
     catch (const DescriptionError& fault)
     {
