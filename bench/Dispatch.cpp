@@ -6,15 +6,11 @@
 // measured in the same run.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchWorld.h"
 #include "bench/support/RatioReporter.h"
 
 #include <cstdio>
 
-#include "Files/Base/Console.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/GameDataObjects.h"
-#include "Files/Code/QXKSC.h"
-#include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
@@ -41,22 +37,11 @@ QXRValue& StepBody(CInstance* self, CInstance*, QXRValue& result, int, QXRValue*
 CompiledCodeEntry g_rows[1] = {{"ksc_Object_bench_Step_0", StepBody, nullptr}};
 SLLVMVars g_vars{};
 
-struct QuietConsole final : tagIConsole
-{
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char*, ...) override {}
-} g_quiet;
-
 void SetUpWorld()
 {
-    g_fGarbageCollection = false; // no collector thread in a benchmark
-    g_slotObjects.Init(128);
-    Code_Variable_Init(0, 0, 0);
-    LoadGameData_SetupObjects();
     g_vars.nCodeEntries = 1;
     g_vars.pKSCFuncs = g_rows;
-    g_pLLVMVars = &g_vars;
-    rel_csol = &g_quiet;
+    BenchWorld_Start(g_vars);
 
     Object_Init();
     for (int32_t index = 0; index < kTypes; ++index)

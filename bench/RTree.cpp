@@ -147,7 +147,8 @@ int main(int argc, char** argv)
         const double tree = reporter.Time("Step_Tree/" + std::to_string(boxes));
         const double scan = reporter.Time("Step_Scan/" + std::to_string(boxes));
         if (tree <= 0 || scan <= 0) continue;
-        std::printf("%10d %12.1f %12.1f %10.4f %15.2f%%\n", boxes, tree, scan, tree / scan, tree / (1e6 / 60) * 100);
+        std::printf("%10d %12.1f %12.1f %10.4f %15.2f%%\n", boxes, tree, scan, tree / scan,
+                    tree / (1e6 / 60) * 100);
     }
     return 0;
 }

@@ -6,17 +6,13 @@
 // 35,000-instance step takes.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchWorld.h"
 #include "bench/support/RatioReporter.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
-#include "Files/Base/Console.h"
-#include "Files/Code/GC.h"
-#include "Files/Code/GameDataObjects.h"
-#include "Files/Code/QXKSC.h"
-#include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
@@ -52,22 +48,11 @@ CompiledCodeEntry g_rows[2] = {{"ksc_Object_bench_Walk_0", Walk, nullptr},
                                {"ksc_Object_bench_NoOp_0", NoOp, nullptr}};
 SLLVMVars g_vars{};
 
-struct QuietConsole final : tagIConsole
-{
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char*, ...) override {}
-} g_quiet;
-
 void SetUpTypes()
 {
-    g_fGarbageCollection = false; // no collector thread in a benchmark
-    g_slotObjects.Init(128);
-    Code_Variable_Init(0, 0, 0);
-    LoadGameData_SetupObjects();
     g_vars.nCodeEntries = 2;
     g_vars.pKSCFuncs = g_rows;
-    g_pLLVMVars = &g_vars;
-    rel_csol = dbg_csol = &g_quiet;
+    BenchWorld_Start(g_vars);
     g_isTarn = true;
     CLayerManager::Init();
 

@@ -132,7 +132,8 @@ void ResetMap(auto& map, int32_t buckets)
 RoomRecordList* RoomRecordList::Make(int32_t count, int32_t owned)
 {
     const uint64_t pointers = uint64_t(count > 0 ? count : 1) * sizeof(uint8_t*);
-    const uint64_t size = offsetof(RoomRecordList, m_pItems) + pointers + uint64_t(owned) * kRoomStoredRecordSize;
+    const uint64_t size =
+        offsetof(RoomRecordList, m_pItems) + pointers + uint64_t(owned) * kRoomStoredRecordSize;
     auto* list = static_cast<RoomRecordList*>(MemoryManager::Alloc(size, __FILE__, __LINE__, true));
     list->m_Count = count;
     list->m_Owned = owned;
@@ -399,7 +400,8 @@ void CRoom::CreateInstancesFromStorage()
         const int32_t id = RecordInt(record, 3);
         if (objectIndex < 0 || Run_IsCarriedInstance(id)) continue;
 
-        auto* instance = new CInstance(float(RecordInt(record, 0)), float(RecordInt(record, 1)), id, objectIndex, true);
+        auto* instance =
+            new CInstance(float(RecordInt(record, 0)), float(RecordInt(record, 1)), id, objectIndex, true);
         instance->m_pCreationCode = Code_GetEntry(RecordInt(record, 4));
         instance->m_pPreCreateCode = Code_GetEntry(RecordInt(record, 11));
         instance->SetImageScaleX(RecordFloat(record, 5));
@@ -592,6 +594,16 @@ void CRoom::DeleteInstance(CInstance* instance, bool dropRoot)
 void CRoom::RemovePersistentInstance(CInstance* instance)
 {
     TakeOut(instance);
+    // Off the pending lists, the collision tracking and its type's lists, as a deleted instance,
+    // but it keeps its type: the next room's start puts it on that type's lists again.
+    RemoveFromActiveLists(instance);
+    CollisionRemove(instance);
+    if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
+    if (instance->m_pOldObject)
+    {
+        instance->m_pOldObject->RemoveInstance(instance);
+        instance->m_pOldObject = nullptr;
+    }
 }
 
 void CRoom::RemoveDeadInstance(CInstance* instance)
@@ -788,7 +800,8 @@ void CRoom::Debug()
 {
     dbg_csol->Output("Dump active list\n");
     int32_t lines = 0;
-    for (CInstance* instance = m_Active.m_pFirst; instance && lines < kDebugLineLimit; instance = instance->m_pNext)
+    for (CInstance* instance = m_Active.m_pFirst; instance && lines < kDebugLineLimit;
+         instance = instance->m_pNext)
     {
         const CObjectVT* type = Object_GetType(instance->m_ObjectIndex);
         dbg_csol->Output("0x%p\t%f\t%s\n", static_cast<void*>(instance), double(instance->m_depth),

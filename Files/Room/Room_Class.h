@@ -123,6 +123,8 @@ public:
     char* m_pName = nullptr;
     bool m_isDuplicate = false; // owns copies of its stored lists
     CLayerList m_Layers;        // in depth order
+    // The three id lookups. Ids are compared, not only their hashes (FindCheckKey and
+    // DeleteCheckKey): ids from scripts may be any 32-bit number, and k and k + 2^31 share a hash.
     CHashMap<int, CLayer*, 7> m_LayerLookup;
     CHashMap<int, CLayerElementBase*, 7> m_ElementLookup;
     CLayerElementBase* m_pLastElementLookedUp = nullptr;

@@ -186,7 +186,9 @@ void BuildElements(CRoom* room, CLayer* layer, uint8_t* base, const uint8_t* at)
                      [&](const uint8_t* record)
                      {
                          CLayerSpriteElement* element = CLayerManager::GetNewSpriteElement();
-                         element->m_pName = Word(record, 0) ? reinterpret_cast<const char*>(base + Word(record, 0)) : nullptr;
+                         element->m_pName = Word(record, 0)
+                                                ? reinterpret_cast<const char*>(base + Word(record, 0))
+                                                : nullptr;
                          element->m_spriteIndex = int32_t(Word(record, 1));
                          element->m_x = float(int32_t(Word(record, 2)));
                          element->m_y = float(int32_t(Word(record, 3)));
@@ -205,7 +207,9 @@ void BuildElements(CRoom* room, CLayer* layer, uint8_t* base, const uint8_t* at)
                      [&](const uint8_t* record)
                      {
                          CLayerSequenceElement* element = CLayerManager::GetNewSequenceElement();
-                         element->m_pName = Word(record, 0) ? reinterpret_cast<const char*>(base + Word(record, 0)) : nullptr;
+                         element->m_pName = Word(record, 0)
+                                                ? reinterpret_cast<const char*>(base + Word(record, 0))
+                                                : nullptr;
                          element->m_sequenceIndex = int32_t(Word(record, 1));
                          element->m_x = float(int32_t(Word(record, 2)));
                          element->m_y = float(int32_t(Word(record, 3)));
@@ -440,8 +444,10 @@ void CLayerManager::DuplicateRoomLayers(CRoom* room, CRoom* source)
         layer->SetBeginScript(from->m_beginScript);
         layer->SetEndScript(from->m_endScript);
         if (IsScriptOrMethod(from->m_beginScript) || IsScriptOrMethod(from->m_endScript)) GetScriptInstance();
-        if (from->m_pName) layer->m_pName = MemoryInWad(from->m_pName) ? from->m_pName : QXStrDup(from->m_pName);
-        for (const CLayerElementBase* element = from->m_elements.m_pFirst; element; element = element->m_pNext)
+        if (from->m_pName)
+            layer->m_pName = MemoryInWad(from->m_pName) ? from->m_pName : QXStrDup(from->m_pName);
+        for (const CLayerElementBase* element = from->m_elements.m_pFirst; element;
+             element = element->m_pNext)
             if (CLayerElementBase* copy = CopyElement(element)) AddElementToLayer(room, layer, copy, false);
         // The source's order stands: no depth search.
         LinkLayer(room, layer, nullptr);
@@ -499,7 +505,8 @@ void CLayerManager::BuildElementRuntimeData(CRoom* room, CLayer* layer, CLayerEl
     }
 }
 
-void CLayerManager::BuildInstanceElementRuntimeData(CRoom* room, CLayer* layer, CLayerInstanceElement* element)
+void CLayerManager::BuildInstanceElementRuntimeData(CRoom* room, CLayer* layer,
+                                                    CLayerInstanceElement* element)
 {
     if (element->m_instanceID < 0) return;
     CInstance* instance = CInstance::Find(element->m_instanceID);
@@ -516,7 +523,7 @@ void CLayerManager::BuildInstanceElementRuntimeData(CRoom* room, CLayer* layer, 
                     static_cast<CLayerInstanceElement*>(other)->m_pInstance != instance)
                     continue;
                 holder->m_elements.Unlink(other);
-                room->m_ElementLookup.Delete(other->m_id);
+                room->m_ElementLookup.DeleteCheckKey(other->m_id);
                 if (room->m_pLastElementLookedUp == other) room->m_pLastElementLookedUp = nullptr;
                 ReturnElementToPool(other);
                 break;

@@ -101,9 +101,15 @@ void CLayerManager::RenameLayer(CRoom* room, CLayer* layer, const char* name)
 {
     if (!layer) return;
     if (room) room->m_LayerIndex.NameRemoved(layer, layer->m_pName);
-    if (layer->m_pName && !MemoryInWad(layer->m_pName)) QXStrFree(const_cast<char*>(layer->m_pName));
+    const char* old = layer->m_pName;
     layer->m_pName = name ? QXStrDup(name) : nullptr;
     if (room) room->m_LayerIndex.NameAdded(layer);
+    if (!old || MemoryInWad(old)) return;
+    // Background and tile-map elements share their layer's name text: they take the new one
+    // before the old is freed, so none keeps freed text.
+    for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+        if (element->m_pName == old) element->m_pName = layer->m_pName;
+    QXStrFree(const_cast<char*>(old));
 }
 
 void CLayerManager::RemoveLayer(CRoom* room, int32_t id)
@@ -114,7 +120,7 @@ void CLayerManager::RemoveLayer(CRoom* room, int32_t id)
     while (CLayerElementBase* element = layer->m_elements.m_pFirst)
         RemoveElement(room, layer, element, true);
     UnlinkLayer(room, layer);
-    room->m_LayerLookup.Delete(layer->m_id);
+    room->m_LayerLookup.DeleteCheckKey(layer->m_id);
     ReturnLayerToPool(layer);
 }
 
@@ -208,16 +214,18 @@ void CLayerManager::MergeLayers(CRoom* room, CLayer* from, CLayer* into)
     source.m_Count = 0;
     SortDeactivatedInstances(into);
     // `from` is already out of the list and the index.
-    room->m_LayerLookup.Delete(from->m_id);
+    room->m_LayerLookup.DeleteCheckKey(from->m_id);
     ReturnLayerToPool(from);
 }
 
-int32_t CLayerManager::AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool buildRuntimeData)
+int32_t CLayerManager::AddNewElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
+                                     bool buildRuntimeData)
 {
     if (!room || !layer || !element) return -1;
     element->m_id = NextElementID();
     AddElementToLayer(room, layer, element, false);
-    if (buildRuntimeData && !element->m_bRuntimeDataInitialised) BuildElementRuntimeData(room, layer, element);
+    if (buildRuntimeData && !element->m_bRuntimeDataInitialised)
+        BuildElementRuntimeData(room, layer, element);
     return element->m_id;
 }
 
@@ -236,6 +244,17 @@ int32_t CLayerManager::AddNewElementAtDepth(CRoom* room, int32_t depth, CLayerEl
 
 void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementBase* element, bool atEnd)
 {
+    LinkElement(layer, element, atEnd);
+    room->m_ElementLookup.Insert(element->m_id, element);
+    if (element->m_type == LAYER_ELEMENT_INSTANCE)
+    {
+        auto* holder = static_cast<CLayerInstanceElement*>(element);
+        room->m_InstanceElementLookup.Insert(holder->m_instanceID, holder);
+    }
+}
+
+void CLayerManager::LinkElement(CLayer* layer, CLayerElementBase* element, bool atEnd)
+{
     LinkedList<CLayerElementBase>& elements = layer->m_elements;
     if (atEnd)
     {
@@ -248,27 +267,24 @@ void CLayerManager::AddElementToLayer(CRoom* room, CLayer* layer, CLayerElementB
     else
     {
         CLayerElementBase* after = nullptr;
-        for (CLayerElementBase* at = elements.m_pFirst; at && IsLiveActiveInstanceElement(at); at = at->m_pNext)
+        for (CLayerElementBase* at = elements.m_pFirst; at && IsLiveActiveInstanceElement(at);
+             at = at->m_pNext)
             after = at;
         elements.InsertAfter(after, element);
     }
     element->m_layer = layer;
-    room->m_ElementLookup.Insert(element->m_id, element);
-    if (element->m_type == LAYER_ELEMENT_INSTANCE)
-    {
-        auto* holder = static_cast<CLayerInstanceElement*>(element);
-        room->m_InstanceElementLookup.Insert(holder->m_instanceID, holder);
-    }
 }
 
-void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element, bool destroyInstance)
+void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
+                                  bool destroyInstance)
 {
     if (!layer || !element) return;
-    room->m_ElementLookup.Delete(element->m_id);
+    room->m_ElementLookup.DeleteCheckKey(element->m_id);
     if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
     CleanElementRuntimeData(room, element);
     if (element->m_type == LAYER_ELEMENT_INSTANCE)
-        room->m_InstanceElementLookup.Delete(static_cast<CLayerInstanceElement*>(element)->m_instanceID);
+        room->m_InstanceElementLookup.DeleteCheckKey(
+            static_cast<CLayerInstanceElement*>(element)->m_instanceID);
     ReleaseElement(room, element, destroyInstance);
 }
 

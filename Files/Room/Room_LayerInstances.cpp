@@ -27,7 +27,7 @@ int32_t WholeDepth(float depth)
 
 CLayerInstanceElement* ElementOf(CRoom* room, int32_t instanceId)
 {
-    CLayerInstanceElement** found = room->m_InstanceElementLookup.Find(instanceId);
+    CLayerInstanceElement** found = room->m_InstanceElementLookup.FindCheckKey(instanceId);
     return found ? *found : nullptr;
 }
 } // namespace
@@ -144,8 +144,8 @@ void CLayerManager::RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, i
                          layer->m_id);
         return;
     }
-    room->m_ElementLookup.Delete(element->m_id);
-    room->m_InstanceElementLookup.Delete(instanceId);
+    room->m_ElementLookup.DeleteCheckKey(element->m_id);
+    room->m_InstanceElementLookup.DeleteCheckKey(instanceId);
     layer->m_elements.Unlink(element);
     if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
     ReturnElementToPool(element);
@@ -164,17 +164,52 @@ void CLayerManager::ChangeInstanceDepth(CRoom* room, CInstance* instance)
     if (!layer) return;
     const int32_t depth = WholeDepth(instance->m_depth);
     if (layer->m_depth == depth) return;
+    CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
     if (std::fabs(instance->m_depth - float(layer->m_depth)) < 20.0f && layer->m_dynamic &&
         layer->m_elements.m_Count == 1)
     {
         // Alone on its dynamic layer: the layer moves along (merging when it grows onto another
         // dynamic layer of the new depth).
-        if (layer->m_elements.m_pFirst == ElementOf(room, instance->m_ID)) ChangeLayerDepth(room, layer, depth, true);
+        if (layer->m_elements.m_pFirst == element) ChangeLayerDepth(room, layer, depth, true);
         return;
     }
-    RemoveInstanceFromLayer(room, layer, instance);
+    if (!g_isTarn || !element || element->m_layer != layer)
+    {
+        RemoveInstanceFromLayer(room, layer, instance);
+        instance->m_LayerID = -1;
+        AddInstance(room, instance);
+        return;
+    }
+    MoveToDepth(room, layer, element, instance, depth);
+}
+
+void CLayerManager::MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElement* element,
+                                CInstance* instance, int32_t depth)
+{
+    // The instance leaves its layer (RemoveInstanceFromLayer) and joins the first dynamic layer of
+    // the depth (AddInstance). Leaving returns its element to the pool and joining takes one at
+    // once, which the pool answers with that same element: so the element is kept, and the
+    // instance element lookup, which would lose and regain the same entry, is not touched. The
+    // element still gets a new id.
+    room->m_ElementLookup.DeleteCheckKey(element->m_id);
+    layer->m_elements.Unlink(element);
+    if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
+    instance->m_InstFlags &= ~INSTANCE_ON_LAYER;
     instance->m_LayerID = -1;
-    AddInstance(room, instance);
+    if (layer->m_dynamic && layer->m_elements.m_Count == 0) RemoveLayer(room, layer->m_id);
+
+    CLayer* target = room->m_LayerIndex.FirstAtDepth(depth, true);
+    if (!target) target = AddDynamicLayer(room, depth);
+    new (element) CLayerInstanceElement();
+    element->m_id = NextElementID();
+    element->m_instanceID = instance->m_ID;
+    element->m_pInstance = instance;
+    element->m_bRuntimeDataInitialised = true;
+    instance->m_LayerID = target->m_id;
+    instance->m_InstFlags |= INSTANCE_ON_LAYER;
+    instance->m_depth = float(target->m_depth);
+    LinkElement(target, element, (instance->m_InstFlags & INSTANCE_IN_DEACTIVE_LIST) != 0);
+    room->m_ElementLookup.Insert(element->m_id, element);
 }
 
 int32_t CLayerManager::GetLayerIDForInstance(CRoom* room, int32_t instanceId)

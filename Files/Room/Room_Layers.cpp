@@ -192,7 +192,14 @@ bool CRoomLayerIndex::FoldedEqual::operator()(std::string_view a, std::string_vi
 
 void CRoomLayerIndex::Linked(CLayer* layer)
 {
-    DepthRun& run = m_depths[layer->m_depth];
+    DepthRun* found = m_runs.FindCheckKey(layer->m_depth);
+    if (!found)
+    {
+        m_runs.Insert(layer->m_depth, DepthRun{});
+        m_depths.insert(layer->m_depth);
+        found = m_runs.FindCheckKey(layer->m_depth);
+    }
+    DepthRun& run = *found;
     const bool atEnd = !layer->m_pNext || layer->m_pNext->m_depth != layer->m_depth;
     const bool atFront = !layer->m_pPrev || layer->m_pPrev->m_depth != layer->m_depth;
     if (atFront) run.first = layer;
@@ -234,9 +241,9 @@ void CRoomLayerIndex::Linked(CLayer* layer)
 void CRoomLayerIndex::Unlinking(CLayer* layer)
 {
     NameRemoved(layer, layer->m_pName);
-    auto found = m_depths.find(layer->m_depth);
-    if (found == m_depths.end()) return;
-    DepthRun& run = found->second;
+    DepthRun* found = m_runs.FindCheckKey(layer->m_depth);
+    if (!found) return;
+    DepthRun& run = *found;
     const bool nextSame = layer->m_pNext && layer->m_pNext->m_depth == layer->m_depth;
     const bool prevSame = layer->m_pPrev && layer->m_pPrev->m_depth == layer->m_depth;
     if (run.first == layer) run.first = nextSame ? layer->m_pNext : nullptr;
@@ -253,7 +260,9 @@ void CRoomLayerIndex::Unlinking(CLayer* layer)
             run.lastDynamic = layer->m_pPrevDynamicAtDepth;
     }
     layer->m_pNextDynamicAtDepth = layer->m_pPrevDynamicAtDepth = nullptr;
-    if (!run.first) m_depths.erase(found);
+    if (run.first) return;
+    m_runs.DeleteCheckKey(layer->m_depth);
+    m_depths.erase(layer->m_depth);
 }
 
 void CRoomLayerIndex::NameRemoved(CLayer* layer, const char* oldName)
@@ -275,34 +284,43 @@ void CRoomLayerIndex::NameAdded(CLayer* layer)
 {
     if (!layer->m_pName) return;
     auto found = m_names.find(std::string_view(layer->m_pName));
-    if (found == m_names.end()) found = m_names.emplace(std::string(layer->m_pName), std::vector<CLayer*>()).first;
+    if (found == m_names.end())
+        found = m_names.emplace(std::string(layer->m_pName), std::vector<CLayer*>()).first;
     found->second.push_back(layer);
 }
 
 void CRoomLayerIndex::Clear()
 {
+    for (int32_t depth : m_depths)
+        m_runs.DeleteCheckKey(depth);
     m_depths.clear();
     m_names.clear();
 }
 
+const CRoomLayerIndex::DepthRun* CRoomLayerIndex::Run(int32_t depth) const
+{
+    // The map's lookups do not change it; they are not marked const.
+    return const_cast<CHashMap<int32_t, DepthRun, 7>&>(m_runs).FindCheckKey(depth);
+}
+
 CLayer* CRoomLayerIndex::FirstAtDepth(int32_t depth, bool dynamicOnly) const
 {
-    auto found = m_depths.find(depth);
-    if (found == m_depths.end()) return nullptr;
-    return dynamicOnly ? found->second.firstDynamic : found->second.first;
+    const DepthRun* run = Run(depth);
+    if (!run) return nullptr;
+    return dynamicOnly ? run->firstDynamic : run->first;
 }
 
 CLayer* CRoomLayerIndex::FirstDeeperThan(int32_t depth) const
 {
     auto found = m_depths.upper_bound(depth);
-    return found == m_depths.end() ? nullptr : found->second.first;
+    return found == m_depths.end() ? nullptr : Run(*found)->first;
 }
 
 CLayer* CRoomLayerIndex::LastShallowerThan(int32_t depth) const
 {
     auto found = m_depths.lower_bound(depth);
     if (found == m_depths.begin()) return nullptr;
-    return std::prev(found)->second.last;
+    return Run(*std::prev(found))->last;
 }
 
 CLayer* CRoomLayerIndex::FirstNamed(const char* name) const
@@ -469,7 +487,7 @@ void CLayerManager::DestroyScriptInstance()
 CLayer* CLayerManager::GetLayerFromID(CRoom* room, int32_t id)
 {
     if (!room) return nullptr;
-    CLayer** layer = room->m_LayerLookup.Find(id);
+    CLayer** layer = room->m_LayerLookup.FindCheckKey(id);
     return layer ? *layer : nullptr;
 }
 
@@ -486,7 +504,7 @@ CLayerElementBase* CLayerManager::GetElementFromID(CRoom* room, int32_t id, CLay
     CLayerElementBase* element = room->m_pLastElementLookedUp;
     if (!element || element->m_id != id)
     {
-        CLayerElementBase** found = room->m_ElementLookup.Find(id);
+        CLayerElementBase** found = room->m_ElementLookup.FindCheckKey(id);
         if (!found) return nullptr;
         element = *found;
         room->m_pLastElementLookedUp = element;

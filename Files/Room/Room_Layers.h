@@ -16,7 +16,7 @@
 // and active first, then the other elements, then instance elements whose instances are
 // deactivated (drawing stops at the first of those).
 #include <cstdint>
-#include <map>
+#include <set>
 #include <new>
 #include <string>
 #include <string_view>
@@ -27,6 +27,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Platform/Hash.h"
+#include "Platform/HashMap.h"
 #include "Platform/MemoryManager.h"
 
 class CInstance;
@@ -173,7 +174,7 @@ template <typename T> struct ObjectPool
     using Link = std::remove_pointer_t<decltype(T::m_pNext)>;
     LinkedList<Link> m_Free;
     int32_t m_GrowCount = 0; // 0 until built
-    int32_t m_Made = 0;      // objects this pool ever made
+    int32_t m_Made = 0;      // objects this pool made since it was built
 
     ObjectPool() { m_Free.m_DeleteType = eDelete_Keep; }
     ~ObjectPool() { FreeAll(); }
@@ -212,6 +213,7 @@ template <typename T> struct ObjectPool
             MemoryManager::Free(item);
         }
         m_GrowCount = 0;
+        m_Made = 0;
     }
 
 private:
@@ -434,6 +436,8 @@ public:
     CLayer* FirstNamed(const char* name) const;
 
 private:
+    const DepthRun* Run(int32_t depth) const;
+
     struct FoldedHash
     {
         using is_transparent = void;
@@ -445,7 +449,10 @@ private:
         bool operator()(std::string_view a, std::string_view b) const;
     };
 
-    std::map<int32_t, DepthRun> m_depths;
+    // Runs by depth (looked up on every instance that changes layers), and the depths in order
+    // (used only when a layer is placed or a run appears or goes).
+    CHashMap<int32_t, DepthRun, 7> m_runs;
+    std::set<int32_t> m_depths;
     std::unordered_map<std::string, std::vector<CLayer*>, FoldedHash, FoldedEqual> m_names;
 };
 
@@ -472,6 +479,9 @@ public:
     static uint32_t m_TiledataMask;      // global tile data mask
     static bool m_ForceDepth;
     static float m_ForcedDepth;
+
+    // Registers the layer, tilemap, tile and sequence-element built-ins, last of all families.
+    static void InitLayerFunctions();
 
     // Pools, ids and the script instance.
     // Builds the pools once (start counts 32, instance elements 256, sprite elements 64, tile
@@ -604,6 +614,12 @@ private:
     // Appends the elements of `from` (already out of the list) to `into` and returns `from` to
     // its pool.
     static void MergeLayers(CRoom* room, CLayer* from, CLayer* into);
+    // The element's place in the layer's list by the insertion rule; the lookups are not touched.
+    static void LinkElement(CLayer* layer, CLayerElementBase* element, bool atEnd);
+    // ChangeInstanceDepth's move to the first dynamic layer of `depth`, keeping the element.
+    static void MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElement* element, CInstance* instance,
+                            int32_t depth);
     // The element of `instanceId` leaves `layer`; `instance` (may be null) is taken off it.
-    static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId, CInstance* instance);
+    static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId,
+                                               CInstance* instance);
 };

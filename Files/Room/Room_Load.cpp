@@ -232,7 +232,8 @@ bool CRoom::LoadStoredInstances(WadReader& wad, uint64_t record, uint32_t list)
         int32_t code = 0, preCode = 0;
         if (!ReadListEntry(wad, list, i, kRoomStoredRecordSize, entry)) return false;
         if (entry == 0) continue;
-        if (!wad.I32(entry + 4 * kInstanceCodeWord, code) || !CheckCodeId(wad, code, entry + 4 * kInstanceCodeWord) ||
+        if (!wad.I32(entry + 4 * kInstanceCodeWord, code) ||
+            !CheckCodeId(wad, code, entry + 4 * kInstanceCodeWord) ||
             !wad.I32(entry + 4 * kInstancePreCodeWord, preCode) ||
             !CheckCodeId(wad, preCode, entry + 4 * kInstancePreCodeWord))
             return false;

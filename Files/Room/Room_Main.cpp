@@ -185,7 +185,8 @@ int32_t Room_Find(const char* name)
 {
     if (!name) return -1;
     for (int32_t i = 0; i < Room_Number(); ++i)
-        if (g_RoomItems[size_t(i)] && g_RoomNames[size_t(i)] && std::strcmp(g_RoomNames[size_t(i)], name) == 0)
+        if (g_RoomItems[size_t(i)] && g_RoomNames[size_t(i)] &&
+            std::strcmp(g_RoomNames[size_t(i)], name) == 0)
             return i;
     return -1;
 }

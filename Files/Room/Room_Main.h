@@ -24,7 +24,6 @@ extern float g_GUI_Xoffset, g_GUI_Yoffset; // 2^31: no offset set
 extern float g_GUI_X_Scale, g_GUI_Y_Scale; // 1.0
 extern bool g_InGUI_Zone;
 
-
 // Empties the room table, the names and the order, and resets the display and GUI settings.
 void Room_Init();
 // The ROOM loader: builds every template (CRoom::LoadFromChunk). A damaged record fails the load,

@@ -82,13 +82,28 @@ void AnimateInstances(bool& anyTimeline, bool& anyPath)
     }
 }
 
-// A step-event phase: the sequences' events, then the instances', then the list update.
-void StepPhase(int32_t subtype)
+// Runs a phase, then the list update; false when a room change is now pending (the step ends).
+bool Phase(void (*phase)())
 {
-    g_SequenceManager.PerformInstanceEvents(Run_Room, EVENT_STEP, subtype);
-    HandleStep(subtype);
+    phase();
     UpdateActiveLists();
+    return !RoomChangePending();
 }
+
+// A step-event phase: the sequences' events, then the instances'.
+template <int32_t Subtype> void StepEvents()
+{
+    g_SequenceManager.PerformInstanceEvents(Run_Room, EVENT_STEP, Subtype);
+    HandleStep(Subtype);
+}
+
+void Networking()
+{
+    ProcessNetworking();
+    Steam_Process();
+}
+
+void NoTimelines() {}
 
 // Phases 4 to 18 of the step; returns at the first room change pending after a phase.
 void UpdatePhases()
@@ -99,47 +114,17 @@ void UpdatePhases()
     AnimateInstances(anyTimeline, anyPath);
     if (g_RoomScrollHooks.updateLayers) g_RoomScrollHooks.updateLayers(Run_Room);
 
-    StepPhase(EVENT_STEP_BEGIN);
-    if (RoomChangePending()) return;
-    ProcessNetworking();
-    Steam_Process();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    if (anyTimeline) HandleTimeLine();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    HandleAlarm();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    HandleKeyboard();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    HandleJoystick();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    HandleMouse();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
+    if (!Phase(StepEvents<EVENT_STEP_BEGIN>) || !Phase(Networking)) return;
+    if (!Phase(anyTimeline ? HandleTimeLine : NoTimelines)) return;
+    if (!Phase(HandleAlarm) || !Phase(HandleKeyboard) || !Phase(HandleJoystick) || !Phase(HandleMouse))
+        return;
     g_SequenceManager.UpdateInstancesForRoom(Run_Room);
-    StepPhase(EVENT_STEP_NORMAL);
-    if (RoomChangePending()) return;
+    if (!Phase(StepEvents<EVENT_STEP_NORMAL>)) return;
     const bool physicsStepped = HandleInstanceMovement(anyPath);
     UpdateActiveLists();
-    if (RoomChangePending()) return;
-    HandleOther();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    HandleAsyncEvents();
-    UpdateActiveLists();
-    if (RoomChangePending()) return;
-    if (!physicsStepped)
-    {
-        HandleCollision();
-        UpdateActiveLists();
-        if (RoomChangePending()) return;
-    }
-    StepPhase(EVENT_STEP_END);
-    if (RoomChangePending()) return;
+    if (RoomChangePending() || !Phase(HandleOther) || !Phase(HandleAsyncEvents)) return;
+    if (!physicsStepped && !Phase(HandleCollision)) return;
+    if (!Phase(StepEvents<EVENT_STEP_END>)) return;
     ParticleSystem_UpdateAll();
 }
 } // namespace

@@ -144,16 +144,18 @@ void WriteRoom(PackChunk& chunk, const PackRoom& room, int version)
     WriteList(chunk, room.backgrounds,
               [&](const PackRoomBackground& b)
               {
-                  for (int32_t word : {int32_t(b.visible), int32_t(b.foreground), b.index, b.x, b.y,
-                                       int32_t(b.htiled), int32_t(b.vtiled), b.hspeed, b.vspeed, int32_t(b.stretch)})
+                  for (int32_t word :
+                       {int32_t(b.visible), int32_t(b.foreground), b.index, b.x, b.y, int32_t(b.htiled),
+                        int32_t(b.vtiled), b.hspeed, b.vspeed, int32_t(b.stretch)})
                       chunk.I32(word);
               });
     chunk.PointHere(views);
     WriteList(chunk, room.views,
               [&](const PackRoomView& v)
               {
-                  for (int32_t word : {int32_t(v.visible), v.x, v.y, v.width, v.height, v.portX, v.portY, v.portWidth,
-                                       v.portHeight, v.borderX, v.borderY, v.speedX, v.speedY, v.follow})
+                  for (int32_t word :
+                       {int32_t(v.visible), v.x, v.y, v.width, v.height, v.portX, v.portY, v.portWidth,
+                        v.portHeight, v.borderX, v.borderY, v.speedX, v.speedY, v.follow})
                       chunk.I32(word);
               });
     chunk.PointHere(instances);
@@ -204,7 +206,8 @@ std::string Pack_CheckRooms(const std::vector<std::optional<PackRoom>>& rooms)
         {
             for (int32_t id : layer.instances)
                 if (!here.count(id))
-                    return named + "instance layer lists id " + std::to_string(id) + ", which the room does not place";
+                    return named + "instance layer lists id " + std::to_string(id) +
+                           ", which the room does not place";
             if (layer.type == kPackLayerTilemap &&
                 (layer.width < 0 || layer.height < 0 ||
                  uint64_t(layer.width) * uint64_t(layer.height) != layer.tileData.size()))

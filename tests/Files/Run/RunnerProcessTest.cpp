@@ -1,11 +1,14 @@
-// The built runner as a process: a packed game runs to exit status 0, the start-up transcript of
-// "-debugoutput" matches the committed one, and every damaged file is refused with status 1 and
-// a line naming its chunk.
+// The built runner as a process: a packed game runs its frame loop until SIGTERM closes it, with
+// exit status 0; the transcript of "-debugoutput" matches the committed one; every damaged file is
+// refused with status 1 and a line naming its chunk.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -46,32 +49,84 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// Runs `program` with the arguments as they are (each one argv element), standard output and
-// error captured in `folder`.
+// The line the frame loop prints when a game has started.
+const std::string kLoopEntered = "Entering main loop.\n";
+
+size_t Occurrences(const std::string& text, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
+        ++count;
+    return count;
+}
+
+// Runs `program` with the arguments as they are (each one argv element), standard error captured
+// in `folder` and standard output read through a pipe. Each time the output shows another game
+// entering its frame loop, SIGTERM closes that game (as closing its window would). The child
+// starts with SIGTERM blocked, so the runner takes the signal only once its handler is in place.
+// A child still running after a minute is killed (a safety net, not a timing).
 Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                    const TempFolder& folder)
 {
-    const std::string outPath = folder / "stdout.txt", errPath = folder / "stderr.txt";
+    const std::string errPath = folder / "stderr.txt";
+    int out[2];
+    if (pipe(out) != 0) return {};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &blocked);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     pid_t pid = 0;
     Outcome outcome;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0)
+    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(out[1]);
+    if (spawned)
     {
+        size_t closed = 0;
+        pollfd reading{out[0], POLLIN, 0};
+        bool stalled = false;
+        for (;;)
+        {
+            if (poll(&reading, 1, 60000) <= 0)
+            {
+                stalled = true;
+                break;
+            }
+            char buffer[4096];
+            const ssize_t got = read(out[0], buffer, sizeof buffer);
+            if (got <= 0) break;
+            outcome.out.append(buffer, size_t(got));
+            for (; closed < Occurrences(outcome.out, kLoopEntered); ++closed)
+                kill(pid, SIGTERM);
+        }
+        if (stalled) kill(pid, SIGKILL);
         int status = 0;
         waitpid(pid, &status, 0);
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    posix_spawn_file_actions_destroy(&actions);
-    outcome.out = ReadFile(outPath);
+    close(out[0]);
     outcome.err = ReadFile(errPath);
     return outcome;
+}
+
+// The frame count of the closing line "runner: <n> frame(s) run, exit status <s>\n" replaced by
+// <n> (it depends on when the signal arrives).
+std::string WithoutFrameCount(const std::string& text)
+{
+    return std::regex_replace(text, std::regex("runner: [0-9]+ frames? run"), "runner: <n> frames run");
 }
 
 // The file the transcript test runs: every chunk the packer writes for a game without scripts.
@@ -110,11 +165,9 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     // The game packed beside the runner by the build, found without any option.
     Outcome bundled = RunProgram(kBin + "/runner", {}, folder);
     EXPECT_EQ(bundled.status, 0) << bundled.out << bundled.err;
-    EXPECT_NE(
-        bundled.out.find("Game loaded: " + std::filesystem::canonical(kBin).string() + "/assets/game.ios\n"),
-        std::string::npos)
-        << bundled.out;
-    EXPECT_NE(bundled.out.find("runner: 1 frame run, exit status 0\n"), std::string::npos);
+    EXPECT_EQ(Occurrences(bundled.out, kLoopEntered), 1u) << bundled.out;
+    EXPECT_NE(WithoutFrameCount(bundled.out).find("runner: <n> frames run, exit status 0\n"),
+              std::string::npos);
 
     // qxpack's output in a folder whose name holds a blank and UTF-8: the argument reaches
     // "-game" intact.
@@ -125,13 +178,13 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     ASSERT_EQ(packed.status, 0) << packed.err;
     Outcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
-    EXPECT_NE(ran.out.find("Game loaded: " + game + "\n"), std::string::npos) << ran.out;
+    EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u) << ran.out;
     EXPECT_EQ(ran.err, "");
 
-    // A game to run at exit follows the first one.
+    // A game to run at exit follows the first one once that is closed.
     Outcome chained = RunProgram(kBin + "/runner", {"-game", game, "-exit", game}, folder);
     EXPECT_EQ(chained.status, 0) << chained.out << chained.err;
-    EXPECT_NE(chained.out.find("runner: 2 frames run, exit status 0\n"), std::string::npos) << chained.out;
+    EXPECT_EQ(Occurrences(chained.out, kLoopEntered), 2u) << chained.out;
 }
 
 TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
@@ -146,6 +199,9 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     std::string text = Replace(ReadFile(transcript), folder.Path(), "<dir>");
     text = std::regex_replace(text, std::regex("MemoryManager allocated: [0-9]+"),
                               "MemoryManager allocated: <total>");
+    text = std::regex_replace(text, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
+                              "Total memory used = <total> bytes");
+    text = WithoutFrameCount(text);
     const std::string golden =
         ReadFile(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Run/StartupTranscript.golden");
     EXPECT_EQ(text, golden);
@@ -153,10 +209,15 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     // Without "-debugoutput" no start-up progress line is printed.
     Outcome quiet = RunProgram(kBin + "/runner", {"-game", game}, folder);
     ASSERT_EQ(quiet.status, 0);
-    EXPECT_EQ(quiet.out,
-              "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
-              "***************************************\t \nGame loaded: " +
-                  game + "\nScript_Free called\nrunner: 1 frame run, exit status 0\n");
+    std::string out =
+        std::regex_replace(quiet.out, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
+                           "Total memory used = <total> bytes");
+    EXPECT_EQ(
+        WithoutFrameCount(out),
+        "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
+        "***************************************\t \nTotal memory used = <total> bytes\n"
+        "**********************************.\nEntering main loop.\n**********************************.\n"
+        "Script_Free called\nrunner: <n> frames run, exit status 0\n");
 }
 
 TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         LoopWorld::SetUp();
-        delete Run_Room;
+        // The game makes its own running rooms (the fixture's room is deleted at its end).
         Run_Room = nullptr;
         const std::vector<PackEvent> events = {Ev(14, 0, 0), Ev(0, 0, 1), Ev(7, 2, 2),  Ev(7, 4, 3),
                                                Ev(7, 5, 4),  Ev(7, 3, 5), Ev(12, 0, 6), Ev(3, 0, 9)};

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "Files/Instance/InstanceWorld.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "LoopWorld.h"
 
@@ -164,6 +166,31 @@ TEST_F(Step, PendingListsKeepOrderAndHoldAnInstanceOnce)
     list.Clear();
     EXPECT_FALSE(list.Contains(made[3]));
     EXPECT_EQ(list.m_Count, 0);
+}
+
+TEST_F(Step, MovementMovesEveryInstanceButOnlyOlderOnesGetEndOfPath)
+{
+    Objects({Obj("A", -1, {Ev(7, 8, 0)})});
+    g_PathItems.push_back(new LinePath(0, 0, 10, 0));
+    CInstance* walker = Spawn(0, 100001);
+    walker->Assign_Path(0, 10, 1, 0, false, PATH_END_STOP);
+    CInstance* made = nullptr;
+    // The walker's End of Path makes an instance on the same path, one step from its end.
+    g_traceBodies[0] = [&](CInstance* self, CInstance*)
+    {
+        if (self != walker) return;
+        made = Spawn(0, 100002);
+        made->Assign_Path(0, 10, 1, 0, false, PATH_END_STOP);
+    };
+    CInstance* drifting = Spawn(0, 100003);
+    drifting->SetHspeed(3);
+    EXPECT_FALSE(HandleInstanceMovement(true));
+    EXPECT_EQ(Readable(g_trace), (Trace{"0@100001"}));
+    ASSERT_NE(made, nullptr);
+    // Made during the phase and visited by it: it reached its path's end without the event.
+    EXPECT_EQ(made->m_pPathAndTimeline->m_pathPosition, 1.0f);
+    EXPECT_EQ(drifting->m_x, 3.0f);
+    Path_Init();
 }
 
 TEST_F(Step, TypeChangesRelinkAtTheListUpdate)
