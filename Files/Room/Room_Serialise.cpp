@@ -304,10 +304,14 @@ bool ReadTiles(SaveReader& in, CRoom* room)
     return true;
 }
 
-// Places an element read into a layer of the room (a new element id).
+// Places an element read into a layer of the room with a new element id, after the elements
+// read before it, so a layer keeps the order of each kind's elements (placing each new element in
+// front would reverse it at every load). The layer has no instance elements yet.
 void Place(CRoom* room, CLayer* layer, CLayerElementBase* element, bool currentRoom)
 {
-    CLayerManager::AddNewElement(room, layer, element, currentRoom);
+    element->m_id = CLayerManager::NextElementID();
+    CLayerManager::AddElementToLayer(room, layer, element, true);
+    if (currentRoom) CLayerManager::BuildElementRuntimeData(room, layer, element);
 }
 
 bool ReadBackgroundElements(SaveReader& in, CRoom* room, CLayer* layer, bool currentRoom)
