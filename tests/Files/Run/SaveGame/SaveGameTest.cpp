@@ -10,6 +10,8 @@
 #include <sstream>
 
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Code/Exception.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_LoadSave.h"
 #include "SaveBytes.h"
@@ -214,4 +216,120 @@ TEST_F(SaveGame, EveryProperPrefixIsRefused)
     EXPECT_EQ(refused, int32_t(record.size()) - 1);
     EXPECT_EQ(CountLines(m_runner.debug.text, "WARNING: Game load failed, damaged save data ("), refused);
     EXPECT_EQ(WorldText(), before);
+}
+
+namespace
+{
+std::string FileText(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+} // namespace
+
+// Queueing: a later buffer load replaces an earlier one of the same step; a load reads from the
+// buffer's start whatever its position; a pending file load refuses later loads until applied;
+// names and indices that give no record are refused with their lines.
+TEST_F(SaveGame, Queueing)
+{
+    ASSERT_EQ(Frames(3), 3);
+    const int32_t atThree = SaveNow();
+    ASSERT_EQ(Frames(3), 3);
+    const int32_t atSix = SaveNow();
+    ASSERT_EQ(Score, 6);
+    EXPECT_GT(GetIBuffer(atSix)->GetPosition(), 0);
+    EXPECT_TRUE(Command_LoadGame(atThree));
+    EXPECT_TRUE(Command_LoadGame(atSix));
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Score, 7) << "the later buffer is applied, then the step runs";
+
+    const int32_t buffers = CountBuffers();
+    ASSERT_TRUE(Command_SaveGame("slot.sav"));
+    EXPECT_EQ(CountBuffers(), buffers) << "the file form frees its buffer";
+    ASSERT_EQ(Frames(2), 2);
+    EXPECT_TRUE(Command_LoadGame("slot.sav"));
+    EXPECT_FALSE(Command_LoadGame("slot.sav"));
+    EXPECT_FALSE(Command_LoadGame(atThree));
+    EXPECT_EQ(
+        CountLines(m_runner.debug.text, "WARNING: Load game being ignored due to load game already queued\n"),
+        2);
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Score, 8) << "the file saved at 7, then one step";
+    EXPECT_EQ(CountBuffers(), buffers) << "the file load's buffer is freed";
+    EXPECT_TRUE(Command_LoadGame(atThree)) << "nothing pending any more";
+    LoadSave_ClearQueue();
+
+    const struct
+    {
+        bool (*load)();
+        const char* line;
+    } refused[] = {
+        {[] { return Command_LoadGame(static_cast<const char*>(nullptr)); },
+         "WARNING: Game load failed, null filename passed\n"},
+        {[] { return Command_LoadGame("nowhere.sav"); }, "WARNING: Game load failed,  not found\n"},
+        {[] { return Command_LoadGame(int32_t(77)); }, "WARNING: No buffer available for 77\n"},
+    };
+    for (const auto& r : refused)
+    {
+        EXPECT_FALSE(r.load()) << r.line;
+        EXPECT_EQ(LastLine(m_runner.debug.text) + "\n", r.line);
+    }
+
+    // A queued buffer deleted before the step start gives nothing to load.
+    const int32_t doomed = SaveNow();
+    EXPECT_TRUE(Command_LoadGame(doomed));
+    FreeIBuffer(doomed);
+    const std::string before = WorldText();
+    EXPECT_FALSE(Check_LoadGameState());
+    EXPECT_EQ(LastLine(m_runner.debug.text), "WARNING: No buffer available for " + std::to_string(doomed));
+    EXPECT_EQ(WorldText(), before);
+}
+
+// The file form: the save area is read before the bundle; a save replaces the file whole (a
+// second name for the old file keeps the old bytes) and leaves no temporary behind; a save that
+// cannot be written reports false; a room using physics cannot be saved, and the save's buffer is
+// freed all the same.
+TEST_F(SaveGame, TheFileForm)
+{
+    ASSERT_EQ(Frames(4), 4);
+    ASSERT_TRUE(Command_SaveGame("game.sav"));
+    const std::string saved = FileText(m_runner.save / "game.sav");
+    ASSERT_GT(saved.size(), 100u);
+
+    // Only in the bundle: loaded from there. In both: the save area's.
+    m_runner.bundle.WriteFile("bundled.sav", saved);
+    ASSERT_EQ(Frames(2), 2);
+    EXPECT_TRUE(Command_LoadGame("bundled.sav"));
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Score, 5);
+    SaveSettings other;
+    const std::vector<uint8_t> record = SaveRecordBytes(other);
+    m_runner.bundle.WriteFile("game.sav", std::string(record.begin(), record.end()));
+    EXPECT_TRUE(Command_LoadGame("game.sav"));
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Score, 5) << "the save area's file, not the bundle's record (score 123)";
+
+    namespace fs = std::filesystem;
+    fs::create_hard_link(m_runner.save / "game.sav", m_runner.save / "old.sav");
+    ASSERT_EQ(Frames(3), 3);
+    ASSERT_TRUE(Command_SaveGame("game.sav"));
+    EXPECT_EQ(FileText(m_runner.save / "old.sav"), saved);
+    EXPECT_NE(FileText(m_runner.save / "game.sav"), saved);
+    std::vector<std::string> names;
+    for (const auto& item : fs::directory_iterator(m_runner.save.Path()))
+        names.push_back(item.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"game.sav", "old.sav"}));
+
+    const int32_t buffers = CountBuffers();
+    fs::create_directory(m_runner.save / "taken.sav");
+    EXPECT_FALSE(Command_SaveGame("taken.sav"));
+    EXPECT_FALSE(Command_SaveGame(static_cast<const char*>(nullptr)));
+    Run_Room->m_hasPhysicsWorld = true;
+    EXPECT_THROW(Command_SaveGame("physics.sav"), QXKSCException);
+    Run_Room->m_hasPhysicsWorld = false;
+    EXPECT_EQ(CountBuffers(), buffers);
+    EXPECT_FALSE(fs::exists(m_runner.save / "physics.sav"));
 }
