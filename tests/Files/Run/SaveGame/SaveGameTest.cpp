@@ -61,6 +61,17 @@ TEST_F(SaveGame, ALoadedSaveReplaysTheStepsAfterIt)
         ASSERT_EQ(Frames(10), 10);
         EXPECT_EQ(WorldText(), expected);
     }
+
+    // Layers keep their ids and names; every element, tiles included, is found by its new id.
+    for (const auto& [id, name] :
+         {std::pair<int32_t, const char*>{20, "Instances"}, {21, "Assets"}, {22, "Backdrop"}})
+    {
+        CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, id);
+        ASSERT_NE(layer, nullptr) << id;
+        EXPECT_STREQ(layer->m_pName, name);
+        for (CLayerElementBase* e = layer->m_elements.m_pFirst; e; e = e->m_pNext)
+            EXPECT_EQ(CLayerManager::GetElementFromID(Run_Room, e->m_id), e) << name << " kind " << e->m_type;
+    }
     EXPECT_EQ(m_runner.debug.text.find("WARNING"), std::string::npos) << m_runner.debug.text;
 }
 
@@ -99,6 +110,9 @@ TEST_F(SaveGame, ARecordWrittenFromItsLayoutLoads)
     EXPECT_EQ(Score, 123);
     EXPECT_EQ(Lives, 3);
     EXPECT_EQ(Health, 50);
+    // Captions written as empty texts come back as empty texts.
+    ASSERT_NE(Score_Caption, nullptr);
+    EXPECT_STREQ(Score_Caption->m_thing, "");
     EXPECT_EQ(ValueText(GlobalVar(0)), "10");
     EXPECT_EQ(Run_Room_List.m_Length, 1);
     ASSERT_EQ(Run_Room, Run_Room_List.Get(0));
