@@ -1,6 +1,6 @@
 // One whole step (DoAStep) of a room of 10,000 and of 35,000 instances standing on layers, each
 // setting its depth from a changing y in its step event (so thousands of dynamic layers are
-// made, moved, merged and emptied every step), with no-op begin-step and end-step events; against
+// moved, merged, made and emptied every step), with no-op begin-step and end-step events; against
 // the same number of direct calls of the step body. Prints the time per step, the 35,000/10,000
 // ratio of each (linear growth gives 3.5 for both) and the share of a 60 Hz frame that the
 // 35,000-instance step takes.
@@ -28,8 +28,10 @@
 namespace
 {
 constexpr int32_t kTypes = 25;
-// y wraps inside this band, so depths spread over this many whole numbers.
-constexpr float kBand = 3000.0f;
+// y wraps inside a band of one pixel per ten instances, so both rooms have about ten instances per
+// whole depth and the comparison measures size, not crowding.
+constexpr float kInstancesPerDepth = 10.0f;
+float g_band = 1000.0f;
 
 QXRValue& NoOp(CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
 {
@@ -39,7 +41,7 @@ QXRValue& NoOp(CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
 // Walks down the band at a speed of its own and takes depth -y (nearer the bottom is in front).
 QXRValue& Walk(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
-    self->m_y = std::fmod(self->m_y + 0.5f + float(self->m_ID % 7), kBand);
+    self->m_y = std::fmod(self->m_y + 0.5f + float(self->m_ID % 7), g_band);
     self->SetDepth(-self->m_y);
     return result;
 }
@@ -86,9 +88,10 @@ void MakeRoom(int32_t count)
 {
     delete Run_Room;
     Run_Room = new CRoom();
+    g_band = float(count) / kInstancesPerDepth;
     for (int32_t i = 0; i < count; ++i)
     {
-        const float y = kBand * float(count - i) / float(count);
+        const float y = g_band * float(count - i) / float(count);
         auto* instance = new CInstance(float(i % 1000), y, 100001 + i, i % kTypes, true);
         instance->m_depth = -y;
         Run_Room->AddInstance(instance);

@@ -8,6 +8,7 @@
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Object.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
@@ -162,11 +163,8 @@ QXObjectBase* Code_NewPrototypeObject(const char* className, BuiltinRoutine toSt
     object->m_getOwnProperty = JS_DefaultGetOwnProperty;
     object->m_deleteProperty = nullptr;
     object->m_defineOwnProperty = nullptr;
-    // STUB(built-in objects): a null routine stands for F_KSC_Object_prototype_toString, the
-    // struct "toString", which comes with the built-in objects.
-    if (toString)
-        object->Add("toString", JS_SetupFunction(toString, 0, false),
-                    VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+    object->Add("toString", JS_SetupFunction(toString ? toString : F_KSC_Object_prototype_toString, 0, false),
+                VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
     return object;
 }
 

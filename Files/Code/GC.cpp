@@ -8,6 +8,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Support/Timing.h"
 #include "Platform/MemoryManager.h"
@@ -632,6 +633,7 @@ void FreeAllObjects()
     g_pGCObjectContainer = nullptr;
     g_QXJSStandardBuiltInObjectPrototype = nullptr;
     JS_Standard_Builtin_Function_Prototype = nullptr;
+    JS_ClearBuiltinGlobals();
     g_pQXKSCMethodPrototype = nullptr;
     g_pInstancePrototype = nullptr;
     g_pScopeHead = nullptr;

@@ -3,10 +3,12 @@
 #include <locale.h>
 #include <utf8proc.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "Files/Code/RValue.h"
+#include "Files/Support/UTF8.h"
 
 namespace
 {
@@ -16,37 +18,12 @@ locale_t CLocale()
     return locale;
 }
 
-// Reads the code point at `*at` and advances; never reads past `end`. Lead bytes are taken
-// as they come (0xF0-0xF7 four bytes, else 0x20 set three, else two), without validation.
-uint32_t NextCodePoint(const unsigned char** at, const unsigned char* end)
+// Reads the code point at `*at` and advances (texts here end with their zero at `end`).
+uint32_t NextCodePoint(const unsigned char** at, const unsigned char*)
 {
-    const unsigned char* p = *at;
-    unsigned char lead = *p++;
-    uint32_t codePoint;
-    int continuation;
-    if (lead < 0x80)
-    {
-        codePoint = lead;
-        continuation = 0;
-    }
-    else if ((lead & 0xF8) == 0xF0)
-    {
-        codePoint = lead & 0x07;
-        continuation = 3;
-    }
-    else if (lead & 0x20)
-    {
-        codePoint = lead & 0x0F;
-        continuation = 2;
-    }
-    else
-    {
-        codePoint = lead & 0x1F;
-        continuation = 1;
-    }
-    for (; continuation > 0 && p < end; --continuation)
-        codePoint = (codePoint << 6) | (*p++ & 0x3F);
-    *at = p;
+    const char* cursor = reinterpret_cast<const char*>(*at);
+    const uint32_t codePoint = utf8_extract_char(&cursor);
+    *at = reinterpret_cast<const unsigned char*>(cursor);
     return codePoint;
 }
 
@@ -115,6 +92,17 @@ bool NumberText_IsWhitespace(uint32_t codePoint)
 double NumberText_strtod(const char* text, char** end)
 {
     return strtod_l(text, end, CLocale());
+}
+
+std::string NumberText_Format(const char* format, int precision, double value)
+{
+    // The thread's locale is switched for the call only; other threads keep theirs.
+    const locale_t saved = uselocale(CLocale());
+    const int length = std::snprintf(nullptr, 0, format, precision, value);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0) std::snprintf(text.data(), text.size() + 1, format, precision, value);
+    uselocale(saved);
+    return text;
 }
 
 void NumberText_Parse(RValue* result, const char* text, bool hexAsInt64)

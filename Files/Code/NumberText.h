@@ -2,6 +2,7 @@
 // The number grammar of script texts: white space around, hexadecimal "0x" integers, the
 // Infinity words and decimal numbers read by strtod in the C locale.
 #include <cstdint>
+#include <string>
 
 struct RValue;
 
@@ -20,3 +21,7 @@ void NumberText_Parse(RValue* result, const char* text, bool hexAsInt64);
 
 // strtod in the C locale, whatever the process locale is.
 double NumberText_strtod(const char* text, char** end);
+
+// `format` (a fixed text with one "%.*f", "%.*e" or "%.*g" conversion) applied to `precision` and
+// `value` in the "C" locale, whatever the process locale; the whole text, however long.
+std::string NumberText_Format(const char* format, int precision, double value);

@@ -187,6 +187,8 @@ struct QXStrBuilder
     char* ensureSpace(int32_t n);
     // Appends the value's text form; undefined raises "unable to add undefined to a string".
     QXStrBuilder& operator<<(const RValue& value);
+    // Appends a zero-terminated text; null appends nothing.
+    QXStrBuilder& operator<<(const char* piece);
 };
 
 // ---------------------------------------------------------------------------------------------

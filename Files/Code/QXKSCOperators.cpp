@@ -638,10 +638,15 @@ QXStrBuilder& QXStrBuilder::operator<<(const RValue& value)
         QXError("unable to add undefined to a string");
         return *this;
     }
-    const std::string piece = OperandText(value);
-    const int32_t size = int32_t(piece.size());
+    return *this << OperandText(value).c_str();
+}
+
+QXStrBuilder& QXStrBuilder::operator<<(const char* piece)
+{
+    if (!piece) return *this;
+    const int32_t size = int32_t(std::strlen(piece));
     char* end = ensureSpace(size + 1);
-    std::memcpy(end, piece.c_str(), size_t(size) + 1);
+    std::memcpy(end, piece, size_t(size) + 1);
     length += size;
     return *this;
 }

@@ -13,6 +13,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/NumberText.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
@@ -472,16 +473,6 @@ struct TextFormVisit
     TextFormVisit& operator=(const TextFormVisit&) = delete;
 };
 
-// A value of the conversion's own (an element copy, a method, a result), released on every exit.
-struct HeldValue
-{
-    RValue v{};
-    HeldValue() { v.kind = VALUE_UNDEFINED; }
-    ~HeldValue() { FREE_RValue(&v); }
-    HeldValue(const HeldValue&) = delete;
-    HeldValue& operator=(const HeldValue&) = delete;
-};
-
 // "[ ", the elements joined by ",", " ]". An array met again while inside it gives the
 // recursion warning instead; one that merely occurs twice is written twice.
 void AppendArrayText(char** position, char** start, int* capacity, const RValue* value)
@@ -499,7 +490,7 @@ void AppendArrayText(char** position, char** start, int* capacity, const RValue*
         for (int32_t i = 0; i < array->length; ++i)
         {
             if (i > 0) AppendCText(position, start, capacity, ",");
-            HeldValue element;
+            OwnedValue element;
             GET_RValue(&element.v, const_cast<RValue*>(value), i, false, false);
             STRING_RValue(position, start, capacity, &element.v);
         }
@@ -520,10 +511,10 @@ void AppendStructText(char** position, char** start, int* capacity, const RValue
     TextFormVisit visit(&object->m_visitMark);
     const int32_t id = Code_Variable_Find_Slot_From_Local_Name("toString");
     if (id < 0) return;
-    HeldValue method;
+    OwnedValue method;
     if (!Variable_GetValue_Direct(object, id, ARRAY_INDEX_NONE, &method.v, false, false)) return;
     if (!JS_IsCallable(&method.v)) return;
-    HeldValue result;
+    OwnedValue result;
     Call_RValue(object, &result.v, &method.v, 0, nullptr);
     if (result.v.kind != VALUE_STRING) return;
     const char* text = RValue_Text(&result.v);

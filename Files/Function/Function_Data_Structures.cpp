@@ -13,6 +13,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Support/CompareVal.h"
@@ -249,23 +250,6 @@ bool LegacyArgument(int argc, const RValue* args)
 {
     return argc > 2 && QXGetInt32(args, 2) > 0;
 }
-
-// A value the function owns for its scope (strings and arrays released on every way out).
-struct OwnedValue
-{
-    RValue v;
-    OwnedValue()
-    {
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNDEFINED;
-    }
-    explicit OwnedValue(double real) : OwnedValue() { v.kind = VALUE_REAL, v.val = real; }
-    explicit OwnedValue(const char* text) : OwnedValue() { QXCreateString(&v, text ? text : ""); }
-    ~OwnedValue() { FREE_RValue(&v); }
-    OwnedValue(const OwnedValue&) = delete;
-    OwnedValue& operator=(const OwnedValue&) = delete;
-};
 
 // ---------------------------------------------------------------------------------------------
 // Rows the kinds share (grids have their own: they read every argument before the handle).

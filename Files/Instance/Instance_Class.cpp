@@ -5,7 +5,9 @@
 
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GCThread.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
@@ -52,6 +54,19 @@ struct IdMapOwner
 } s_idMapOwner;
 
 // The pending lists release their storage at exit with their destructors.
+
+// Script-object projects: every built-in variable that belongs to instances becomes an
+// enumerable accessor on the instance, running the variable's getter and setter.
+void AddBuiltinAccessors(CInstance* instance)
+{
+    ContextStackScope context(instance);
+    for (int32_t i = 0; i < builtin_numb; ++i)
+    {
+        const BuiltinVariableEntry& row = builtin_variables[i];
+        if (!row.name || isGlobalBuiltinVar(row.name)) continue;
+        instance->Add(row.name, JS_SetupBuiltinProperty(row.getter, row.setter), VALUE_FLAG_ENUMERABLE);
+    }
+}
 } // namespace
 
 CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool addToLists)
@@ -81,6 +96,7 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
     m_MouseOver = 2;
     m_LayerID = -1;
     QXObjectBase_Register(this);
+    if (g_fIsJSProject) AddBuiltinAccessors(this);
     m_objectType = OBJECT_KIND_INSTANCE;
     if (!g_pInstancePrototype)
     {

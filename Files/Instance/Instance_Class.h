@@ -16,6 +16,7 @@ class CObjectVT;
 class CCode;
 class CPhysicsObject;
 class CRoom;
+class CSprite;
 struct tagIConsole;
 
 // Instance flags.
@@ -116,9 +117,12 @@ public:
     CInstance* m_pPrev = nullptr;
     HandledLink m_handledLink; // the with machinery's handled-instances list
     float m_depth = 0;
-    float m_sortedDepth = 0;      // the depth the instance was last sorted into the active list at
-    float m_LastImageNumber = -1; // the frame count seen by the last image-index read
-    int32_t m_CollisionTestNumber = -1;
+    float m_sortedDepth = 0;            // the depth the instance was last sorted into the active list at
+    float m_LastImageNumber = -1;       // the frame count seen by the last image-index read
+    int32_t m_CollisionTestNumber = -1; // the collision phase in which it last searched first
+    // Its links on the collision tracking's dirty list [0] and test list [1]; owner null: not on
+    // the list (Run_Handle_Collision).
+    HandledLink m_collisionLinks[2] = {};
     // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
     int32_t m_PendingSlot[3] = {-1, -1, -1};
 
@@ -217,6 +221,27 @@ public:
     // Bounding box: recomputes m_bbox from the mask (or sprite), position, scale and angle;
     // with `updateTree` the collision tree is told the old box.
     void Compute_BoundingBox(bool updateTree);
+
+    // Collision tests (Instance_Collision.cpp). Shapes are in room pixels; a point or shape
+    // touches the box [left, right + 1) x [top, bottom + 1), two instances touch when their
+    // inclusive boxes share a pixel. The box is tested first, then a rotated-rectangle mask by
+    // separating axes, then, when `precise` is asked and the mask is precise, the mask pixels.
+    // An instance marked for removal, or whose mask sprite is missing or has no frames, touches
+    // nothing. An out-of-date box is recomputed (with tree update) first.
+    bool Collision_Point(float x, float y, bool precise);
+    // Any two opposite corners.
+    bool Collision_Rectangle(float x1, float y1, float x2, float y2, bool precise);
+    // The ellipse inscribed in the box of any two opposite corners.
+    bool Collision_Ellipse(float x1, float y1, float x2, float y2, bool precise);
+    // The segment between the two end points.
+    bool Collision_Line(float x1, float y1, float x2, float y2, bool precise);
+    // False for the instance itself or when either is marked. `recompute` first brings
+    // out-of-date boxes (the other's, then this one's) up to date; without it the boxes are
+    // taken as they are (inside collision-tree searches).
+    bool Collision_Instance(CInstance* other, bool precise, bool recompute);
+    // The sprite whose mask the instance collides with: its mask index's when that is 0 or
+    // more, else its sprite's; null when that names no sprite. Owned by the sprite table.
+    CSprite* GetMaskSprite() const;
 
     // Copies and reports.
     // Copies the other instance's state into this one (see Instance_Copy.cpp for what is not

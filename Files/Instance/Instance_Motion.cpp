@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/InstanceRounding.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Run/Run_Handle_Collision.h"
@@ -27,23 +28,6 @@ float ClampPathPosition(float position)
 {
     if (std::isnan(position)) return 1;
     return std::clamp(position, 0.0f, 1.0f);
-}
-
-// The nearest integer, halves to the even neighbour, saturated so that the box arithmetic
-// after it (minus 1) stays in range; not a number gives the lowest value.
-int32_t Nearest(float value)
-{
-    if (!(value > float(INT_MIN + 1))) return INT_MIN + 1;
-    if (value >= 2147483648.0f) return INT_MAX;
-    return int32_t(std::nearbyint(value));
-}
-
-// Truncated towards zero, saturated the same way.
-int32_t Truncate(float value)
-{
-    if (!(value > float(INT_MIN + 1))) return INT_MIN + 1;
-    if (value >= 2147483648.0f) return INT_MAX;
-    return int32_t(value);
 }
 } // namespace
 
@@ -362,11 +346,11 @@ bool CInstance::Adapt_Path()
 void CInstance::Compute_BoundingBox(bool updateTree)
 {
     tagQXRECT oldBox = m_bbox;
-    const CSprite* sprite = Sprite_Data(m_MaskIndex >= 0 ? m_MaskIndex : m_SpriteIndex);
+    const CSprite* sprite = GetMaskSprite();
     if (!sprite)
     {
-        m_bbox.left = m_bbox.right = Truncate(m_x);
-        m_bbox.top = m_bbox.bottom = Truncate(m_y);
+        m_bbox.left = m_bbox.right = Instance_Truncate(m_x);
+        m_bbox.top = m_bbox.bottom = Instance_Truncate(m_y);
         m_InstFlags &= ~(INSTANCE_PRECISE_BBOX | INSTANCE_BBOX_DIRTY);
         return;
     }
@@ -378,11 +362,11 @@ void CInstance::Compute_BoundingBox(bool updateTree)
     {
         const float w = float(box.right + 1 - box.left);
         const float h = float(box.bottom + 1 - box.top);
-        int32_t left = Nearest(float(box.left - sprite->m_xOrigin) * sx + m_x);
-        int32_t right = Nearest(w * sx + float(left));
+        int32_t left = Instance_Nearest(float(box.left - sprite->m_xOrigin) * sx + m_x);
+        int32_t right = Instance_Nearest(w * sx + float(left));
         if (left > right) std::swap(left, right);
-        int32_t top = Nearest(float(box.top - sprite->m_yOrigin) * sy + m_y);
-        int32_t bottom = Nearest(h * sy + float(top));
+        int32_t top = Instance_Nearest(float(box.top - sprite->m_yOrigin) * sy + m_y);
+        int32_t bottom = Instance_Nearest(h * sy + float(top));
         if (top > bottom) std::swap(top, bottom);
         m_bbox = tagQXRECT{left, top, right - 1, bottom - 1};
     }
@@ -395,10 +379,10 @@ void CInstance::Compute_BoundingBox(bool updateTree)
         const float a1 = float(std::max(box.left, box.right) + 1 - sprite->m_xOrigin) * sx;
         const float b0 = float(std::min(box.top, box.bottom) - sprite->m_yOrigin) * sy;
         const float b1 = float(std::max(box.top, box.bottom) + 1 - sprite->m_yOrigin) * sy;
-        m_bbox.left = Nearest(std::min(a0 * c, a1 * c) + m_x + std::min(b0 * s, b1 * s));
-        m_bbox.right = Nearest(std::max(a0 * c, a1 * c) + m_x + std::max(b0 * s, b1 * s)) - 1;
-        m_bbox.top = Nearest(m_y - std::max(a0 * s, a1 * s) + std::min(b0 * c, b1 * c));
-        m_bbox.bottom = Nearest(m_y - std::min(a0 * s, a1 * s) + std::max(b0 * c, b1 * c)) - 1;
+        m_bbox.left = Instance_Nearest(std::min(a0 * c, a1 * c) + m_x + std::min(b0 * s, b1 * s));
+        m_bbox.right = Instance_Nearest(std::max(a0 * c, a1 * c) + m_x + std::max(b0 * s, b1 * s)) - 1;
+        m_bbox.top = Instance_Nearest(m_y - std::max(a0 * s, a1 * s) + std::min(b0 * c, b1 * c));
+        m_bbox.bottom = Instance_Nearest(m_y - std::min(a0 * s, a1 * s) + std::max(b0 * c, b1 * c)) - 1;
     }
     if (sprite->m_precise)
         m_InstFlags |= INSTANCE_PRECISE_BBOX;

@@ -1,9 +1,12 @@
 #pragma once
 // A forward cursor over UTF-8 text that yields code points. Lead bytes are taken as they come
 // (0xF0-0xF7 start four bytes, else bit 0x20 set three, else two; continuation bytes give their
-// low six bits) without validation, but the cursor never reads past the text's end.
+// low six bits) without validation, but the cursor never reads past the text's end: a character
+// cut short by the end is dropped.
 #include <cstdint>
 #include <cstring>
+
+#include "Files/Support/UTF8.h"
 
 struct CCodepointIterator_UTF8
 {
@@ -19,33 +22,16 @@ struct CCodepointIterator_UTF8
     }
 
     bool AtEnd() const { return m_position >= m_start + m_length; }
+    void Reset() { m_position = m_start; }
 
-    // The code point at the cursor, then advances past it; 0 at the end (without moving).
+    // The code point at the cursor, then advances past it; 0 at the end (without moving) and for
+    // a character cut short by the end (the cursor then stands at the end).
     uint32_t GetNext()
     {
-        const unsigned char* end = m_start + m_length;
-        if (m_position >= end) return 0;
-        unsigned char lead = *m_position++;
-        if (lead < 0x80) return lead;
-        uint32_t codePoint;
-        int continuation;
-        if ((lead & 0xF8) == 0xF0)
-        {
-            codePoint = lead & 0x07;
-            continuation = 3;
-        }
-        else if (lead & 0x20)
-        {
-            codePoint = lead & 0x0F;
-            continuation = 2;
-        }
-        else
-        {
-            codePoint = lead & 0x1F;
-            continuation = 1;
-        }
-        for (; continuation > 0 && m_position < end; --continuation)
-            codePoint = (codePoint << 6) | (*m_position++ & 0x3F);
+        if (AtEnd()) return 0;
+        const char* cursor = reinterpret_cast<const char*>(m_position);
+        const uint32_t codePoint = utf8_extract_char(&cursor);
+        m_position = reinterpret_cast<const unsigned char*>(cursor);
         return codePoint;
     }
 };

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <limits>
 
+#include "Files/Code/OwnedValue.h"
+#include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/CodepointIterator.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Properties.h"
 
@@ -17,22 +20,6 @@ const char upperRadixChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 namespace
 {
-// A value owned by a conversion step: unset at first, freed when the step leaves, also by an
-// error.
-struct OwnedValue
-{
-    RValue v;
-    OwnedValue()
-    {
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNSET;
-    }
-    OwnedValue(const OwnedValue&) = delete;
-    OwnedValue& operator=(const OwnedValue&) = delete;
-    ~OwnedValue() { FREE_RValue(&v); }
-};
-
 void SetReal(RValue* result, double value)
 {
     result->kind = VALUE_REAL;
@@ -489,8 +476,34 @@ int F_JS_ToUint32(RValue* result, const RValue* value)
     return status;
 }
 
+namespace
+{
+// The wrapper object a construct routine makes of the primitive; not convertible when it made
+// none (the built-in objects are not set up, or the routine raised).
+int Wrap(RValue* result, const RValue* value, BuiltinRoutine construct)
+{
+    OwnedValue argument;
+    COPY_RValue(&argument.v, value);
+    result->kind = VALUE_UNDEFINED;
+    construct(*result, nullptr, nullptr, 1, &argument.v);
+    return KIND_RValue(result) == VALUE_OBJECT && result->pObj ? JS_STATUS_DONE : JS_STATUS_NOT_CONVERTIBLE;
+}
+
+// Outside script-object projects there are no wrapper objects: primitives cannot be converted
+// (numbers and strings say so on the debug console).
+int PrimitiveWithoutWrapper(const RValue* value)
+{
+    if (KIND_RValue(value) == VALUE_STRING)
+        dbg_csol->Output("should be converting this to a String but they don't exist yet\n");
+    else if (KIND_RValue(value) != VALUE_BOOL)
+        dbg_csol->Output("should be converting this to a Boolean or Number but they don't exist yet\n");
+    return JS_STATUS_NOT_CONVERTIBLE;
+}
+} // namespace
+
 int F_JS_ToObject(RValue* result, const RValue* value)
 {
+    const bool wrappers = g_fIsJSProject; // the built-in objects exist only there
     switch (KIND_RValue(value))
     {
     case VALUE_OBJECT:
@@ -503,10 +516,11 @@ int F_JS_ToObject(RValue* result, const RValue* value)
     case VALUE_REAL:
     case VALUE_INT32:
     case VALUE_INT64:
+        return wrappers ? Wrap(result, value, JS_Number_Constructor) : PrimitiveWithoutWrapper(value);
     case VALUE_STRING:
+        return wrappers ? Wrap(result, value, JS_String) : PrimitiveWithoutWrapper(value);
     case VALUE_BOOL:
-        // STUB(objects): a Number, String or Boolean object holding the primitive value.
-        return JS_STATUS_NOT_CONVERTIBLE;
+        return wrappers ? Wrap(result, value, F_JSBooleanConstruct) : PrimitiveWithoutWrapper(value);
     default:
         QXError("unhandled type (%d) for F_JS_ToObject", static_cast<int>(value->kind));
         return JS_STATUS_NOT_CONVERTIBLE;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/VMFrame.h"
@@ -35,21 +36,6 @@ QXObjectBase* JS_Standard_Builtin_URIError_Prototype = nullptr;
 namespace
 {
 using ErrorRoutine = void (*)(RValue&, CInstance*, CInstance*, int, RValue*);
-
-// A value released on every way out, the runtime error included.
-struct ScopedValue
-{
-    RValue v;
-    ScopedValue()
-    {
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNDEFINED;
-    }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-    ~ScopedValue() { FREE_RValue(&v); }
-};
 
 const char* OrEmpty(const char* text)
 {
@@ -103,11 +89,11 @@ void KeepPendingValueAlive()
 // Makes an error object of the kind and throws it as "@@throw@@" does.
 void ThrowErrorObject(const char* name, QXObjectBase* prototype, const char* message)
 {
-    ScopedValue text;
+    OwnedValue text;
     QXCreateString(&text.v, OrEmpty(message));
-    ScopedValue error;
+    OwnedValue error;
     NativeErrorCall(name, prototype, error.v, nullptr, nullptr, 1, &text.v);
-    ScopedValue result;
+    OwnedValue result;
     F_JSThrow(result.v, nullptr, nullptr, 1, &error.v);
 }
 
@@ -117,7 +103,7 @@ std::string PropertyText(QXObjectBase* object, const char* name)
     RValue property;
     bool owned = false;
     JS_Object_GetOwned(object, &property, name, &owned);
-    ScopedValue text;
+    OwnedValue text;
     F_JS_ToString(&text.v, &property);
     if (owned) FREE_RValue(&property);
     return KIND_RValue(&text.v) == VALUE_STRING ? OrEmpty(RValue_Text(&text.v)) : "";
@@ -232,7 +218,7 @@ void UnwindExceptionStack()
     g_fDoExceptionUnwind = false;
     std::string message;
     {
-        ScopedValue text;
+        OwnedValue text;
         if (F_JS_ToString(&text.v, &g_exceptionVar) != JS_STATUS_DONE || KIND_RValue(&text.v) != VALUE_STRING)
             return;
         message = OrEmpty(RValue_Text(&text.v));

@@ -13,6 +13,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Array.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
@@ -34,38 +35,12 @@ const RValue& Arg(int argc, const RValue* args, int i)
     return i < argc && args ? args[i] : kUnset;
 }
 
-void SetObject(RValue& value, QXObjectBase* object)
-{
-    FREE_RValue(&value);
-    value.pObj = object;
-    value.kind = VALUE_OBJECT;
-}
-
-void SetBool(RValue& value, bool truth)
-{
-    FREE_RValue(&value);
-    value.val = truth ? 1.0 : 0.0;
-    value.kind = VALUE_BOOL;
-}
-
 // The text of argument 1 for the print and error hooks; "" when it was not passed.
 const char* TextArgument(int argc, RValue* args)
 {
     if (argc < 1 || !args) return "";
     const char* text = QXGetString(args, 0);
     return text ? text : "";
-}
-
-// The name of a property id: the instance-name table's entry, else the name lookup's; null for
-// ids that name no script variable (the fixed entries of functions and indexed objects).
-const char* PropertyName(int32_t id)
-{
-    if (id < kScriptVariableIdBase) return nullptr;
-    const int64_t slot = int64_t(id) - kScriptVariableIdBase;
-    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot])
-        return g_VarNamesInstance.items[slot];
-    const char* name = Variable_GetName_Scope(nullptr, -1, id);
-    return name && std::strcmp(name, "<unknown variable>") != 0 ? name : nullptr;
 }
 
 bool IsInternalName(const char* name)
@@ -84,6 +59,18 @@ QXObject_PropertyNameIterator* IteratorOf(const RValue& value)
     return static_cast<QXObject_PropertyNameIterator*>(value.ptr);
 }
 } // namespace
+
+// The instance-name table's entry, else the name lookup's; null for ids that name no script
+// variable (the fixed entries of functions and indexed objects).
+const char* JS_PropertyName(int32_t id)
+{
+    if (id < kScriptVariableIdBase) return nullptr;
+    const int64_t slot = int64_t(id) - kScriptVariableIdBase;
+    if (slot < g_VarNamesInstance.count && g_VarNamesInstance.items[slot])
+        return g_VarNamesInstance.items[slot];
+    const char* name = Variable_GetName_Scope(nullptr, -1, id);
+    return name && std::strcmp(name, "<unknown variable>") != 0 ? name : nullptr;
+}
 
 void InitJavaScriptFunctions()
 {
@@ -194,7 +181,7 @@ void F_JSInstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
         JSThrowReferenceError("rhs of instanceof does not exist");
         return;
     }
-    SetBool(result, false);
+    JS_SetBool(result, false);
     if (KIND_RValue(&constructor) != VALUE_OBJECT)
     {
         JSThrowTypeError("Trying to look for instances of something which isn't an object");
@@ -226,12 +213,12 @@ void F_JSInstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_JSThis(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
-    SetObject(result, AsObject(self));
+    JS_SetObject(result, AsObject(self));
 }
 
 void F_JSOther(RValue& result, CInstance*, CInstance* other, int, RValue*)
 {
-    SetObject(result, AsObject(other));
+    JS_SetObject(result, AsObject(other));
 }
 
 void F_JSNull(RValue& result, CInstance*, CInstance*, int, RValue*)
@@ -242,23 +229,23 @@ void F_JSNull(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 void F_JSNullObject(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    SetObject(result, nullptr);
+    JS_SetObject(result, nullptr);
 }
 
 void F_JSGlobal(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    SetObject(result, g_pGlobal);
+    JS_SetObject(result, g_pGlobal);
 }
 
 void F_JSGlobalScope(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    SetObject(result, g_pScopeHead);
+    JS_SetObject(result, g_pScopeHead);
 }
 
 void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     const int32_t target = argc >= 1 && args ? INT32_RValue(&args[0]) : 0;
-    SetObject(result, AsObject(QXKSC_GetObject(self, other, target)));
+    JS_SetObject(result, AsObject(QXKSC_GetObject(self, other, target)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -267,7 +254,7 @@ void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc
 void F_JSNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     QXObjectBase* object = JS_NewPlainObject();
-    SetObject(result, object);
+    JS_SetObject(result, object);
     ContextStackScope context(object);
     // Names come from compiled code as strings; anything else names nothing.
     for (int i = 0; i + 1 < argc; i += 2)
@@ -281,7 +268,7 @@ void F_JSNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 void F_JSNewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     QXObjectBase* accessor = JS_NewAccessor();
-    SetObject(result, accessor);
+    JS_SetObject(result, accessor);
     const int sources[2] = {1, 0}; // getter from argument 2, setter from argument 1
     for (int entry = JS_ACCESSOR_GETTER; entry <= JS_ACCESSOR_SETTER; ++entry)
     {
@@ -328,7 +315,7 @@ const RValue* GlobalFunctionOf(CScript* script, int32_t id, CInstance* self, CIn
 void F_JSNewKSCObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     QXObjectBase* object = JS_NewPlainObject();
-    SetObject(result, object);
+    JS_SetObject(result, object);
 
     const RValue* constructor = &kUnset;
     const RValue& first = Arg(argc, args, 0);
@@ -439,7 +426,7 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
                 index = 0;
                 continue;
             }
-            text = PropertyName(id);
+            text = JS_PropertyName(id);
         }
         else
         {

@@ -15,6 +15,10 @@ extern const BuiltinFunctionRow g_JavaScriptFunctionRows[];
 // Registers the hook rows into the built-in function table, in order.
 void InitJavaScriptFunctions();
 
+// The name of a script variable id as properties are listed (the instance names, then the name
+// lookup); null for a built-in id or an id without a name.
+const char* JS_PropertyName(int32_t id);
+
 // The first instance a target number denotes for compiled code (self -1, other -2, all -3,
 // global -5, an instance id from 100000, else an object index with its descendants), or null.
 CInstance* QXKSC_GetObject(CInstance* self, CInstance* other, int32_t target);

@@ -8,6 +8,7 @@
 #include "Files/Code/GCThread.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 
@@ -376,6 +377,16 @@ void F_JS_Object_Get(QXObjectBase* object, RValue* result, const char* name)
     JS_Object_GetOwned(object, result, name, &owned);
 }
 
+JS_PropertyRead::JS_PropertyRead(QXObjectBase* object, const char* name)
+{
+    JS_Object_GetOwned(object, &v, name, &owned);
+}
+
+JS_PropertyRead::~JS_PropertyRead()
+{
+    if (owned) FREE_RValue(&v);
+}
+
 bool JS_CanPut(QXObjectBase* object, const char* name)
 {
     RValue own;
@@ -409,10 +420,11 @@ void JS_Object_Put(QXObjectBase* object, RValue* value, const char* name, bool t
     {
         RValue stored = *value; // a view carrying the property's attributes
         stored.flags = own.flags;
-        if (HasClass(object, "Arguments"))
+        if (HasClass(object, "Array"))
+            JS_Array_Put(object, &stored, name);
+        else if (HasClass(object, "Arguments"))
             JS_Argument_Put(object, &stored, name);
         else
-            // STUB(array objects): an "Array" object stores element names through JS_Array_Put.
             FindDefineRoutine(object)(object, name, &stored, throwOnReject);
         return;
     }

@@ -64,6 +64,17 @@ bool JS_HasProperty(QXObjectBase* object, const char* name);
 void F_JS_Object_Get(QXObjectBase* object, RValue* result, const char* name);
 // As F_JS_Object_Get; `*owned` tells whether `result` holds references the caller must release.
 void JS_Object_GetOwned(QXObjectBase* object, RValue* result, const char* name, bool* owned);
+// [[Get]] held for one scope: `v` is the view of a data property, or the value a getter
+// returned, which the read owns and releases when it leaves scope.
+struct JS_PropertyRead
+{
+    RValue v;
+    bool owned = false;
+    JS_PropertyRead(QXObjectBase* object, const char* name);
+    ~JS_PropertyRead();
+    JS_PropertyRead(const JS_PropertyRead&) = delete;
+    JS_PropertyRead& operator=(const JS_PropertyRead&) = delete;
+};
 // [[CanPut]].
 bool JS_CanPut(QXObjectBase* object, const char* name);
 // [[Put]]: through a setter found on the chain, or defined on the object. A rejected write is
@@ -99,6 +110,23 @@ bool JS_SameValue(const RValue* x, const RValue* y);
 QXObjectBase* JS_NewAccessor();
 // True for an object value whose object is an accessor.
 bool JS_IsAccessorValue(const RValue* value);
+// Views made for calls and writes: an object value holding `object` (flags 0), and a real.
+inline RValue JS_ObjectValue(QXObjectBase* object)
+{
+    RValue value;
+    value.pObj = object;
+    value.flags = 0;
+    value.kind = VALUE_OBJECT;
+    return value;
+}
+inline RValue JS_RealValue(double number)
+{
+    RValue value;
+    value.val = number;
+    value.flags = 0;
+    value.kind = VALUE_REAL;
+    return value;
+}
 // A new plain object: instance-variable count, unset default kind, type 0, the standard Object
 // prototype, class "Object", extensible, the default routines.
 QXObjectBase* JS_NewPlainObject();

@@ -217,6 +217,34 @@ public:
     bool UnlinkActive(CInstance* instance);
     bool OnActiveList(const CInstance* instance) const;
 
+    // Legacy tiles of a run-time room (Room_Tiles.cpp). Indices are positions in m_pTiles; depths
+    // compare exactly. A tile covers [x, x + w × xscale) × [y, y + h × yscale), ends swapped for
+    // a negative scale.
+    // Appends a copy of `tile` under the next tile id (room_maxtileid + 1, whatever id it held)
+    // and returns its index; a full array grows to count + 10.
+    int32_t AddTile(const RTile& tile);
+    // The index of the tile of `id`, -1 when none.
+    int32_t FindTile(int32_t id);
+    // Removes the tile at `index` (out of range: nothing); the last one frees the array.
+    void DeleteTile(int32_t index);
+    // Puts the tiles in descending depth order, equal depths keeping their order.
+    void SortTiles();
+    // Visible off or on, removal, a move by (dx, dy), a new depth: for every tile at `depth`.
+    void HideTilesDepth(float depth);
+    void ShowTilesDepth(float depth);
+    void DeleteTilesDepth(float depth);
+    void ShiftTilesDepth(float depth, float dx, float dy);
+    void ChangeTilesDepth(float from, float to);
+    // The tile at `depth` covering (x, y) whose centre is nearest the point (the lowest index on
+    // a tie), -1 when none; and removing every tile at `depth` covering the point.
+    int32_t FindTileAtDepth(float depth, float x, float y);
+    void DeleteTilesAtDepth(float depth, float x, float y);
+    // Once per step (Room_Scroll.cpp): the layers move by their speeds and background, sprite and
+    // tilemap elements advance their animation (newer data layout only); the eight legacy
+    // background slots move by their speeds.
+    void UpdateLayers();
+    void ScrollBackground();
+
 private:
     bool LoadRecord(WadReader& wad, uint64_t record);
     bool LoadBackgrounds(WadReader& wad, uint32_t list);

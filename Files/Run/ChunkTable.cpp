@@ -1,4 +1,5 @@
 // The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Object/Object_Main.h"
@@ -40,7 +41,7 @@ ChunkRow g_ChunkTable[] = {
     {"SOND", Chunk_Skip, Chunk_NotSupportedYet},
     {"AGRP", Chunk_Skip, Chunk_NotSupportedYet},
     {"SPRT", Chunk_Skip, Sprite_Load},
-    {"BGND", Chunk_Skip, Chunk_NotSupportedYet},
+    {"BGND", Chunk_Skip, Background_Load},
     {"PATH", Chunk_Skip, Chunk_NotSupportedYet},
     {"SCPT", Chunk_Skip, Scripts_Load},
     {"GLOB", Chunk_Skip, GLOB_Load},

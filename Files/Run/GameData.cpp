@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -35,7 +37,7 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", nullptr},
+    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", Background_Init},
     {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
     {"TimeLine_Init", TimeLine_Init},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
@@ -226,6 +228,7 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();
     if (!WalkChunks(file, length, false)) return false;
+    if (g_fIsJSProject) JS_ResourceSetup();
     if (!QXKSC_BindAfterChunks()) return BindFailed();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Builtins.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/InitFunctions.h"
@@ -218,6 +219,9 @@ bool Header_Load(WadReader& wad, const WadChunk& c)
         std::memcpy(g_pHeaderRoomOrder, c.data + orderAt + 4, 4ull * count);
     }
     Room_LoadOrder(g_pHeaderRoomOrder, g_HeaderRoomOrderCount);
+
+    // The built-in objects exist before any chunk that runs or binds script code is read.
+    if (g_fIsJSProject) INITIALIZE_JavaScript();
 
     if (hasSpeed)
     {

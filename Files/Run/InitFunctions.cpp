@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferFunctions.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_Score.h"
 
 BuiltinFamilyRow g_BuiltinFamilies[] = {
@@ -31,7 +32,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {nullptr, "InitPushFunctions", nullptr},
     {"Quixal..", "InitQuixalFunctions", nullptr},
     {nullptr, "InitMetroFunctions", nullptr},
-    {nullptr, "CLayerManager::InitLayerFunctions", nullptr},
+    {nullptr, "CLayerManager::InitLayerFunctions", CLayerManager::InitLayerFunctions},
 };
 
 const int g_BuiltinFamilyCount = sizeof g_BuiltinFamilies / sizeof g_BuiltinFamilies[0];

@@ -317,7 +317,7 @@ void RunRoomList::SetLength(int32_t length)
     {
         CRoom* room = m_pItems[i];
         m_pItems[i] = nullptr;
-        if (room == Run_Room) Run_Room = nullptr;
+        if (room == Run_Room) Run_Room_Set(nullptr);
         delete room;
     }
     if (length == 0)
@@ -337,6 +337,8 @@ void RunRoomList::SetLength(int32_t length)
 void Run_Room_Set(CRoom* room)
 {
     Run_Room = room;
+    // The collector offers the running room's dynamic roots only while a room runs.
+    g_fRoomRunning = room != nullptr;
 }
 
 bool Run_IsCarriedInstance(int32_t id)
@@ -391,7 +393,7 @@ void StartRoom(int32_t room, bool gameStart)
     if (room >= Run_Room_List.m_Length) Run_Room_List.SetLength(room + 1);
     CLayerManager::OnRoomStart();
     Current_Room = room;
-    Run_Room = Run_Room_List.Get(room);
+    Run_Room_Set(Run_Room_List.Get(room));
     const bool resumed = Run_Room != nullptr;
     if (resumed)
     {
@@ -402,7 +404,7 @@ void StartRoom(int32_t room, bool gameStart)
         auto* made = new CRoom();
         Run_Room_List.m_pItems[room] = made;
         made->Assign(Room_Data(room), false, true);
-        Run_Room = made;
+        Run_Room_Set(made);
     }
     if (!CollisionTreeExists()) RebuildTree(true);
     if (g_isTarn) g_CM.StartRoom();
@@ -500,7 +502,7 @@ void EndRoom(bool gameEnd)
             Run_Room_List.m_pItems[Current_Room] == room)
             Run_Room_List.m_pItems[Current_Room] = nullptr;
         delete room;
-        Run_Room = nullptr;
+        Run_Room_Set(nullptr);
     }
     g_InstanceActivateDeactive.Clear();
 }
@@ -531,7 +533,7 @@ void Run_EndGame()
     {
         EndRoom(true);
         Run_Room_List.SetLength(0);
-        Run_Room = nullptr;
+        Run_Room_Set(nullptr);
         EndCarriedInstances();
         if (!Extension_Finalize()) return;
         GR_Window_Set_Cursor(0);

@@ -25,7 +25,7 @@ struct RunRoomList
 };
 extern RunRoomList Run_Room_List;
 
-// Sets the running room (Run_Room).
+// Sets the running room (Run_Room) and whether a room runs for the collector (g_fRoomRunning).
 void Run_Room_Set(CRoom* room);
 
 // The instances carried from the room that ended into the next one, in the order they were

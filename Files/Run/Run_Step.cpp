@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
@@ -26,7 +27,8 @@
 #include "Files/TimeLine/Sequence_Manager.h"
 
 List<int32_t> g_ParticleDepthChange;
-RoomScrollHooks g_RoomScrollHooks;
+RoomScrollHooks g_RoomScrollHooks{[](CRoom* room) { room->UpdateLayers(); },
+                                  [](CRoom* room) { room->ScrollBackground(); }};
 
 namespace
 {
@@ -209,6 +211,56 @@ bool HandleInstanceMovement(bool anyPath)
         instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
     }
     return false;
+}
+
+namespace
+{
+// Colours of the tree levels 0 to 11; deeper levels draw in 0.
+constexpr uint32_t kTreeLevelColours[] = {0xff0000ff, 0xff00ff00, 0xffff0000, 0xffffff00,
+                                          0xff00ffff, 0xffff00ff, 0xff000088, 0xff008800,
+                                          0xff880000, 0xff888800, 0xff008888, 0xff880088};
+
+bool Overlaps(const CollisionTree::Rect& a, const CollisionTree::Rect& b)
+{
+    return a.m_min[0] <= b.m_max[0] && b.m_min[0] <= a.m_max[0] && a.m_min[1] <= b.m_max[1] &&
+           b.m_min[1] <= a.m_max[1];
+}
+
+void DrawBox(float left, float top, float right, float bottom, uint32_t colour)
+{
+    Draw_Color = int32_t(colour);
+    GR_Draw_Line(left, top, right, top);
+    GR_Draw_Line(right, top, right, bottom);
+    GR_Draw_Line(right, bottom, left, bottom);
+    GR_Draw_Line(left, bottom, left, top);
+}
+
+void DrawTreeNode(const CollisionTree::Node* node, const CollisionTree::Rect& clip)
+{
+    for (int i = 0; i < node->m_count; ++i)
+    {
+        const CollisionTree::Rect& box = node->m_branch[i].m_rect;
+        if (node->IsLeaf())
+        {
+            if (Overlaps(box, clip))
+                DrawBox(float(box.m_min[0]), float(box.m_min[1]), float(box.m_max[0]), float(box.m_max[1]),
+                        0xFFFFFFFF);
+            continue;
+        }
+        const float wide = float(node->m_level);
+        const uint32_t colour = node->m_level < 12 ? kTreeLevelColours[node->m_level] : 0;
+        DrawBox(float(box.m_min[0]) - wide, float(box.m_min[1]) - wide, float(box.m_max[0]) + wide,
+                float(box.m_max[1]) + wide, colour);
+        if (Overlaps(box, clip)) DrawTreeNode(node->m_branch[i].m_child, clip);
+    }
+}
+} // namespace
+
+void DrawCollisionTree()
+{
+    if (!g_tree || !g_tree->m_root) return;
+    const CollisionTree::Rect clip{{0, 0}, {g_ApplicationWidth, g_ApplicationHeight}};
+    DrawTreeNode(g_tree->m_root, clip);
 }
 
 void ChangeInstanceTypes()

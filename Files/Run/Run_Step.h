@@ -37,6 +37,9 @@ void Instance_Animate(CInstance* instance);
 // instance gets friction and gravity, follows its path (End of Path when it ends one, unless
 // made during this phase) and moves by its speed (false).
 bool HandleInstanceMovement(bool anyPath);
+// Draws the collision tree's boxes for inspection, clipped to the application's size: each
+// branch's children widened by the branch's level in the level's colour, the entries in white.
+void DrawCollisionTree();
 // Appliers of the pending lists: each applies its list in order and empties it.
 void ChangeInstanceTypes();
 void ChangeInstanceDepths();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <sys/stat.h>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
 #include "Files/Base/TextUtils.h"
@@ -284,7 +285,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Support_File", FINALIZE_Support_File},
     {"FINALIZE_VertexFormats", nullptr},
     {"FINALIZE_Graphics_Display", nullptr},
-    {"FINALIZE_Background", nullptr},
+    {"FINALIZE_Background", FINALIZE_Background},
     {"FINALIZE_Graphics_Texture", nullptr},
     {"FINALIZE_Script_Main", FINALIZE_Script_Main},
     {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},

@@ -211,7 +211,6 @@ bool CSprite::LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData)
     at += 4;
     if (masks >= 1)
     {
-        if (masks > 1 && masks > m_numFrames) return wad.Fail("mask count above the frame count", at - 4);
         const uint64_t maskBytes = (static_cast<uint64_t>(m_width) + 7) / 8 * static_cast<uint64_t>(m_height);
         if (!wad.CountFits(static_cast<uint64_t>(masks), maskBytes, at, wad.length)) return false;
         m_maskData = wad.At(at);

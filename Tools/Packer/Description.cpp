@@ -1,6 +1,7 @@
 // The JSON description of a data file.
 #include "Tools/Packer/Description.h"
 
+#include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
@@ -186,8 +187,9 @@ PackHeader ReadHeader(const Members& root)
     const Members m(object, root.PathOf("header"),
                     {"debug", "config", "lastInstanceId", "lastTileId", "gameId", "guid", "name",
                      "displayName", "width", "height", "flags", "functionClassifications", "steamAppId",
-                     "debuggerPort", "roomOrder", "gameSpeed"});
+                     "debuggerPort", "roomOrder", "gameSpeed", "scriptObjectProject"});
     m.Bool("debug", header.debug);
+    m.Bool("scriptObjectProject", header.scriptObjectProject);
     if (m.Get("config")) header.config = m.RequiredText("config");
     m.Integer("lastInstanceId", header.lastInstanceId, 0, UINT32_MAX);
     m.Integer("lastTileId", header.lastTileId, 0, UINT32_MAX);
@@ -620,14 +622,15 @@ struct AssetNames
     const std::vector<std::optional<PackSprite>>& sprites;
     const std::vector<std::optional<PackObject>>& objects;
     const std::vector<std::optional<PackRoom>>& rooms;
+    const std::vector<std::optional<PackBackground>>& tilesets;
     const std::vector<std::optional<PackTimeline>>& timelines;
 };
 
 // Asset tags: {"type": kind, "name": asset name, "tags": [texts]}.
 PackTags ReadTags(const Members& root, const AssetNames& names)
 {
-    static const char* const kKinds[] = {"object", "sprite", "room", "script", "timeline"};
-    static const int32_t kTypes[] = {0, 1, 3, 6, 8};
+    static const char* const kKinds[] = {"object", "sprite", "room", "background", "script", "timeline"};
+    static const int32_t kTypes[] = {0, 1, 3, 4, 6, 8};
     PackTags tags;
     const std::vector<json_object*> assets = Elements(root, "tags");
     for (size_t i = 0; i < assets.size(); ++i)
@@ -649,6 +652,9 @@ PackTags ReadTags(const Members& root, const AssetNames& names)
             slot = SlotOf(names.rooms, name);
             break;
         case 3:
+            slot = SlotOf(names.tilesets, name);
+            break;
+        case 4:
             slot = SlotOf(names.scripts, name);
             break;
         default:
@@ -760,7 +766,115 @@ PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackS
     return asset;
 }
 
-PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite>>& sprites)
+// The most cells a tilemap without "data" or "rows" is given (all empty).
+constexpr uint64_t kMostEmptyCells = uint64_t(1) << 26;
+
+// A number of a cell row's text: decimal, or hexadecimal after "0x", at most `high`.
+uint64_t CellNumber(const std::string& digits, bool hex, uint64_t high, const std::string& token,
+                    const std::string& path)
+{
+    const uint64_t base = hex ? 16 : 10;
+    if (digits.empty()) throw DescriptionError(path, "bad cell " + Quoted(token));
+    uint64_t value = 0;
+    for (char c : digits)
+    {
+        const unsigned char u = static_cast<unsigned char>(c);
+        uint64_t digit = base;
+        if (std::isdigit(u))
+            digit = uint64_t(c - '0');
+        else if (hex && std::isxdigit(u))
+            digit = uint64_t(std::tolower(u) - 'a' + 10);
+        if (digit >= base) throw DescriptionError(path, "bad cell " + Quoted(token));
+        value = value * base + digit;
+        if (value > high) throw DescriptionError(path, "bad cell " + Quoted(token));
+    }
+    return value;
+}
+
+// One row of a tilemap's cells in its text form: words separated by spaces, each a decimal or
+// 0x-hexadecimal number from 0 to 0xFFFFFFFF, optionally followed by "*n" for n (1 or more)
+// cells of that word ("0*16 5 0x10000003*2"). The row must make exactly `width` cells.
+void ReadCellRow(const std::string& text, int32_t width, const std::string& path, std::vector<uint32_t>& out)
+{
+    uint64_t made = 0;
+    size_t at = 0;
+    while (at < text.size())
+    {
+        if (text[at] == ' ')
+        {
+            ++at;
+            continue;
+        }
+        size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string token = text.substr(at, end - at);
+        at = end;
+        const size_t star = token.find('*');
+        const std::string word = token.substr(0, star);
+        const bool hex = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+        const uint64_t value = CellNumber(hex ? word.substr(2) : word, hex, UINT32_MAX, token, path);
+        const uint64_t repeat =
+            star == std::string::npos ? 1 : CellNumber(token.substr(star + 1), false, INT32_MAX, token, path);
+        if (repeat == 0) throw DescriptionError(path, "bad cell " + Quoted(token));
+        if (made + repeat > uint64_t(width)) throw DescriptionError(path, "more than width cells");
+        out.insert(out.end(), repeat, static_cast<uint32_t>(value));
+        made += repeat;
+    }
+    if (made != uint64_t(width)) throw DescriptionError(path, "fewer than width cells");
+}
+
+// A tileset: a background record with tileset fields.
+PackBackground ReadTileset(const Members& t)
+{
+    PackBackground background;
+    background.name = t.RequiredText("name");
+    t.Bool("transparent", background.transparent);
+    t.Bool("smooth", background.smooth);
+    t.Bool("preload", background.preload);
+    PackTileset tileset;
+    t.Integer("tileWidth", tileset.tileWidth, 1, INT32_MAX);
+    t.Integer("tileHeight", tileset.tileHeight, 1, INT32_MAX);
+    t.Integer("borderX", tileset.borderX, 0, INT32_MAX);
+    t.Integer("borderY", tileset.borderY, 0, INT32_MAX);
+    t.Integer("columns", tileset.columns, 1, INT32_MAX);
+    t.Integer("framesPerTile", tileset.framesPerTile, 1, INT32_MAX);
+    t.Integer("count", tileset.count, 1, 0x80000);
+    t.Unsigned64("frameTime", tileset.frameTime);
+    const std::vector<json_object*> ids = Elements(t, "ids");
+    for (size_t i = 0; i < ids.size(); ++i)
+        tileset.ids.push_back(
+            static_cast<uint32_t>(Members::IntegerValue(ids[i], ElementPath(t, "ids", i), 0, UINT32_MAX)));
+    if (!ids.empty() && ids.size() != uint64_t(tileset.count) * uint64_t(tileset.framesPerTile))
+        throw DescriptionError(t.PathOf("ids"), "expected count × framesPerTile ids");
+    background.tileset = tileset;
+    return background;
+}
+
+// The tileset slots in order; null is an empty slot.
+std::vector<std::optional<PackBackground>> ReadTilesets(const Members& root)
+{
+    std::vector<std::optional<PackBackground>> tilesets;
+    const std::vector<json_object*> slots = Elements(root, "tilesets");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            tilesets.emplace_back();
+            continue;
+        }
+        const Members t(slots[i], ElementPath(root, "tilesets", i),
+                        {"name", "transparent", "smooth", "preload", "tileWidth", "tileHeight", "borderX",
+                         "borderY", "columns", "framesPerTile", "count", "frameTime", "ids"});
+        PackBackground tileset = ReadTileset(t);
+        if (SlotOf(tilesets, tileset.name))
+            throw DescriptionError(t.PathOf("name"), "tileset " + Quoted(tileset.name) + " listed twice");
+        tilesets.push_back(tileset);
+    }
+    return tilesets;
+}
+
+PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite>>& sprites,
+                    const std::vector<std::optional<PackBackground>>& tilesets)
 {
     PackLayer layer;
     if (l.Get("name")) layer.name = l.RequiredText("name");
@@ -826,16 +940,41 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
     }
     if (json_object* object = l.Get("tilemap"))
     {
-        const Members t(object, l.PathOf("tilemap"), {"tileset", "width", "height", "data"});
-        t.Integer("tileset", layer.tileset, -1, INT32_MAX);
+        const Members t(object, l.PathOf("tilemap"), {"tileset", "width", "height", "data", "rows"});
+        json_object* tileset = t.Get("tileset");
+        if (tileset && json_object_is_type(tileset, json_type_string))
+            layer.tileset = NamedSlot(t, "tileset", tilesets, "tileset");
+        else
+            t.Integer("tileset", layer.tileset, -1, INT32_MAX);
         t.Integer("width", layer.width, 0, INT32_MAX);
         t.Integer("height", layer.height, 0, INT32_MAX);
-        const std::vector<json_object*> words = Elements(t, "data");
-        if (uint64_t(layer.width) * uint64_t(layer.height) != words.size())
-            throw DescriptionError(t.PathOf("data"), "expected width × height cells");
-        for (size_t i = 0; i < words.size(); ++i)
-            layer.tileData.push_back(static_cast<uint32_t>(
-                Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
+        if (t.Get("data") && t.Get("rows")) throw DescriptionError(t.PathOf("rows"), "not with \"data\"");
+        const uint64_t cells = uint64_t(layer.width) * uint64_t(layer.height);
+        if (t.Get("rows"))
+        {
+            const std::vector<json_object*> rows = Elements(t, "rows");
+            if (rows.size() != uint64_t(layer.height))
+                throw DescriptionError(t.PathOf("rows"), "expected height rows");
+            for (size_t i = 0; i < rows.size(); ++i)
+            {
+                const std::string path = ElementPath(t, "rows", i);
+                ReadCellRow(Members::TextValue(rows[i], path), layer.width, path, layer.tileData);
+            }
+        }
+        else if (t.Get("data"))
+        {
+            const std::vector<json_object*> words = Elements(t, "data");
+            if (cells != words.size())
+                throw DescriptionError(t.PathOf("data"), "expected width × height cells");
+            for (size_t i = 0; i < words.size(); ++i)
+                layer.tileData.push_back(static_cast<uint32_t>(
+                    Members::IntegerValue(words[i], ElementPath(t, "data", i), 0, UINT32_MAX)));
+        }
+        else
+        {
+            if (cells > kMostEmptyCells) throw DescriptionError(t.Path(), "too many cells without \"rows\"");
+            layer.tileData.assign(cells, 0);
+        }
     }
     return layer;
 }
@@ -851,7 +990,8 @@ struct IdCounter
 
 PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
                   const std::vector<std::optional<PackObject>>& objects,
-                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter& instanceIds,
+                  const std::vector<std::optional<PackSprite>>& sprites,
+                  const std::vector<std::optional<PackBackground>>& tilesets, IdCounter& instanceIds,
                   IdCounter& tileIds)
 {
     PackRoom room;
@@ -996,7 +1136,7 @@ PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
         }
         for (const Members& l : records)
         {
-            PackLayer layer = ReadLayer(l, sprites);
+            PackLayer layer = ReadLayer(l, sprites, tilesets);
             if (!l.Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
             room.layers->push_back(layer);
         }
@@ -1008,6 +1148,7 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
                                                const std::map<std::string, uint32_t>& rows,
                                                const std::vector<std::optional<PackObject>>& objects,
                                                const std::vector<std::optional<PackSprite>>& sprites,
+                                               const std::vector<std::optional<PackBackground>>& tilesets,
                                                PackHeader& header)
 {
     std::vector<std::optional<PackRoom>> rooms;
@@ -1024,7 +1165,7 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
                         {"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
                          "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer",
                          "backgrounds", "views", "instances", "tiles", "physics", "layers"});
-        PackRoom room = ReadRoom(r, rows, objects, sprites, instanceIds, tileIds);
+        PackRoom room = ReadRoom(r, rows, objects, sprites, tilesets, instanceIds, tileIds);
         if (SlotOf(rooms, room.name))
             throw DescriptionError(r.PathOf("name"), "room " + Quoted(room.name) + " listed twice");
         rooms.push_back(room);
@@ -1072,7 +1213,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
     {
         const Members m(root.get(), "$",
                         {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
-                         "objects", "rooms", "timelines", "tags"});
+                         "tilesets", "objects", "rooms", "timelines", "tags"});
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -1096,10 +1237,12 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
         const std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
         const std::vector<std::optional<PackObject>> objects = ReadObjects(m, rows, sprites);
-        const std::vector<std::optional<PackRoom>> rooms = ReadRooms(m, rows, objects, sprites, header);
+        const std::vector<std::optional<PackBackground>> tilesets = ReadTilesets(m);
+        const std::vector<std::optional<PackRoom>> rooms =
+            ReadRooms(m, rows, objects, sprites, tilesets, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
         const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
-        const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, timelines});
+        const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines});
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -1108,6 +1251,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_GameEndScripts(file, gameEnd);
         Pack_EmptyFunctions(file);
         if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
+        if (m.Get("tilesets")) Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
         if (m.Get("timelines")) Pack_Timelines(file, timelines);

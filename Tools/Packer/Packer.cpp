@@ -218,7 +218,7 @@ void Pack_Header(PackFile& file, const PackHeader& header)
     chunk.Zeros(12);
     chunk.U32(header.width);
     chunk.U32(header.height);
-    chunk.U32(header.flags);
+    chunk.U32(header.flags | (header.scriptObjectProject ? kPackScriptObjectProjectFlag : 0));
     chunk.U32(header.crc);
     chunk.bytes.insert(chunk.bytes.end(), header.md5, header.md5 + 16);
     chunk.U64(header.timestamp);

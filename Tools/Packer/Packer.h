@@ -71,6 +71,9 @@ private:
 
 // The general header. Versions 8 to 17; fields of later versions are left out of earlier files,
 // and the room order follows the last field of the version.
+// Bit 15 of the header's flags word: a script-object project.
+constexpr uint32_t kPackScriptObjectProjectFlag = 0x8000;
+
 struct PackHeader
 {
     int version = 17;
@@ -85,6 +88,8 @@ struct PackHeader
     uint32_t width = 1024;
     uint32_t height = 768;
     uint32_t flags = 0; // bit 0 full screen, 0x1000 Steam workshop, 0x8000 script-object project
+    // A script-object project: the runner builds the built-in objects (sets 0x8000 in the flags).
+    bool scriptObjectProject = false;
     uint32_t crc = 0;
     uint8_t md5[16] = {};
     uint64_t timestamp = 0;

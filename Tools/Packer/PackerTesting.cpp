@@ -40,6 +40,15 @@ void Pack_SetChunkLength(std::vector<uint8_t>& file, const char* tag, uint32_t l
     Pack_PokeU32(file, static_cast<uint64_t>(payload - 4), length);
 }
 
+void Pack_NoCode(PackFile& file)
+{
+    Pack_Options(file, PackOptions{});
+    Pack_Scripts(file, {});
+    Pack_GlobalScripts(file, {});
+    Pack_GameEndScripts(file, {});
+    Pack_EmptyFunctions(file);
+}
+
 void Pack_Truncate(std::vector<uint8_t>& file, uint64_t length)
 {
     if (length < file.size()) file.resize(length);

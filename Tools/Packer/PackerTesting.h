@@ -11,6 +11,10 @@
 // A chunk whose payload is exactly `payload` (no alignment, no offsets filled in).
 void Pack_RawChunk(PackFile& file, const char* tag, const std::vector<uint8_t>& payload);
 
+// The chunks a game without scripts needs besides its header to start: default options, and empty
+// script, global-script, game-end-script and function tables.
+void Pack_NoCode(PackFile& file);
+
 // File offset of the payload of the first chunk tagged `tag` in a built file, or -1.
 int64_t Pack_FindChunk(const std::vector<uint8_t>& file, const char* tag);
 // Overwrites the 32-bit little-endian word at file offset `offset` (which must lie inside).

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Graphics/TexturePages.h"
@@ -136,6 +137,7 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     QXKSC_Unbind();
     g_pCompiledCodeRecord = nullptr;
     Sprite_Init();
+    Background_Init();
     Texture_FreePages();
     GameData_FreeObjects();
     init_csol = savedInit;

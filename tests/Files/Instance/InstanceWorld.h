@@ -117,7 +117,7 @@ protected:
         FINALIZE_Object_Main();
         Sprite_Init();
         Path_Init();
-        g_CollisionHooks = CollisionHooks{};
+        g_CollisionHooks = CollisionTree_Hooks();
         g_collisionCalls.clear();
     }
 

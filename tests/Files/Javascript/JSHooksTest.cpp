@@ -374,15 +374,20 @@ TEST_F(Hooks, ForInListsOwnNamesThenElementsThenUnshadowedPrototypeNames)
     EXPECT_EQ(KIND_RValue(&again.v), VALUE_UNDEFINED) << "an exhausted loop stays exhausted";
     F_JSForInIteratorDelete(again.v, nullptr, nullptr, 1, &iterator.v);
 
-    // Undefined runs zero times; a number cannot be listed; a non-iterator is an imbalance.
+    // Undefined runs zero times; a number lists its wrapper object, whose only name is internal;
+    // a non-iterator is an imbalance.
     Value none;
     RValue undefined = KindOnly(VALUE_UNDEFINED);
     F_JSForInIterator(none.v, nullptr, nullptr, 1, &undefined);
     EXPECT_EQ(KIND_RValue(&none.v), VALUE_UNDEFINED);
     F_JSForInIteratorDelete(none.v, nullptr, nullptr, 1, &undefined);
     RValue number = Real(4);
-    EXPECT_EQ(ErrorOf([&] { F_JSForInIterator(none.v, nullptr, nullptr, 1, &number); }),
-              Uncaught("TypeError", "Cannot convert argument of for-in loop to an object"));
+    Value numberLoop;
+    F_JSForInIterator(numberLoop.v, nullptr, nullptr, 1, &number);
+    ASSERT_EQ(KIND_RValue(&numberLoop.v), VALUE_ITERATOR);
+    F_JSForInIteratorGetNext(again.v, nullptr, nullptr, 1, &numberLoop.v);
+    EXPECT_EQ(KIND_RValue(&again.v), VALUE_UNDEFINED);
+    F_JSForInIteratorDelete(again.v, nullptr, nullptr, 1, &numberLoop.v);
     EXPECT_EQ(ErrorOf([&] { F_JSForInIteratorGetNext(none.v, nullptr, nullptr, 1, &number); }),
               "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
 }

@@ -53,19 +53,23 @@ TEST_F(LayerInstances, ALoneInstanceTakesItsDynamicLayerAlongForSmallSteps)
     EXPECT_EQ(layer->m_depth, 25);
     EXPECT_EQ(Layers(room).back(), std::make_pair(layer->m_id, 25));
 
-    const int32_t oldId = layer->m_id;
-    SetDepth(room, instance, 65);
-    CLayer* now = CLayerManager::GetLayerFromID(room, instance->m_LayerID);
+    CInstance* jumper = room->AddInstance(0, 0, 10, 0);
+    const int32_t oldId = jumper->m_LayerID;
+    SetDepth(room, jumper, 40);
+    CLayer* now = CLayerManager::GetLayerFromID(room, jumper->m_LayerID);
     EXPECT_NE(now->m_id, oldId) << "a step of 20 or more changes layers";
     EXPECT_TRUE(now->m_dynamic);
-    EXPECT_EQ(now->m_depth, 65);
+    EXPECT_EQ(now->m_depth, 40);
     EXPECT_EQ(CLayerManager::GetLayerFromID(room, oldId), nullptr) << "the emptied dynamic layer went";
-    EXPECT_EQ(instance->m_depth, 65.0f);
+    EXPECT_EQ(jumper->m_depth, 40.0f);
 
-    // Growing onto another dynamic layer of the new depth joins it.
+    // A lone layer growing onto another dynamic layer of its new depth merges into it.
     CInstance* other = room->AddInstance(0, 0, 70, 0);
-    SetDepth(room, instance, 70);
-    EXPECT_EQ(instance->m_LayerID, other->m_LayerID);
+    CInstance* near = room->AddInstance(0, 0, 60, 0);
+    const int32_t nearLayer = near->m_LayerID;
+    SetDepth(room, near, 70);
+    EXPECT_EQ(near->m_LayerID, other->m_LayerID);
+    EXPECT_EQ(CLayerManager::GetLayerFromID(room, nearLayer), nullptr);
     EXPECT_EQ(CLayerManager::GetLayerFromID(room, other->m_LayerID)->m_elements.m_Count, 2);
 }
 

@@ -68,6 +68,7 @@ PackRoom FullRoom()
         background.y = -i;
         background.hspeed = i;
         background.vtiled = false;
+        background.stretch = i == 1;
         room.backgrounds.push_back(background);
         PackRoomView view;
         view.visible = i == 0;
@@ -181,7 +182,7 @@ TEST_F(RoomLoad, SettingsBackgroundsViewsAndPlacementsRoundTrip)
         EXPECT_EQ(background.hspeed, float(i));
         EXPECT_TRUE(background.htiled);
         EXPECT_FALSE(background.vtiled);
-        EXPECT_EQ(background.xscale, 1.0f);
+        EXPECT_EQ(background.xscale, 1.0f) << "stretching a background that does not exist keeps scale 1";
         const CViewVT& view = *room->m_pViews[i];
         EXPECT_EQ(view.visible, i == 0);
         EXPECT_EQ(view.xview, float(100 + i));

@@ -266,7 +266,7 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
              }),
          "chunk STRG: chunk past the end"},
         {"unknown tag", withChunk("ZZZZ", {0, 0, 0, 0}), "chunk ZZZZ: unknown chunk"},
-        {"tag not yet supported", withChunk("BGND", {0, 0, 0, 0}), "chunk BGND is not supported yet"},
+        {"tag not yet supported", withChunk("FONT", {0, 0, 0, 0}), "chunk FONT is not supported yet"},
         {"header not first", withChunk("GLOB", {0, 0, 0, 0}, false),
          "chunk GLOB: first chunk is not the general header"},
         {"offset past the end",

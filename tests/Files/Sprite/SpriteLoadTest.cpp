@@ -100,6 +100,7 @@ TEST_F(SpriteFileTest, PackedSpritesLoadWithTheirPagesAndMasks)
         EXPECT_EQ(entry->texturePage, static_cast<int16_t>(g_QXTextures[pages.page[k]]));
         EXPECT_NE(entry->texturePage, static_cast<int16_t>(pages.page[k]));
     }
+    EXPECT_EQ(p.GetTexture(-1), reinterpret_cast<intptr_t>(p.m_pageEntries[1]));
     EXPECT_EQ(Unpacked(p, 0), (std::vector<uint8_t>{1, 0, 0, 0, 1, 0}));
     EXPECT_EQ(Unpacked(p, 1), (std::vector<uint8_t>{0, 0, 1, 1, 0, 0}));
 
@@ -245,6 +246,16 @@ TEST_F(SpriteFileTest, RawRecordVariants)
          {
              EXPECT_FALSE(s.m_separateMasks);
              EXPECT_EQ(s.m_numFileMasks, 1);
+         }},
+        {"more masks than frames are all kept; not one per frame, so not separate", true,
+         [&](const PackPages& p) {
+             return Head(1) +
+                    Words{entry(p, 0), PackRawWord::Of(3), PackRawWord::Of(0x4080), PackRawWord::Of(0)};
+         },
+         [](const CSprite& s)
+         {
+             EXPECT_EQ(s.m_numFileMasks, 3);
+             EXPECT_FALSE(s.m_separateMasks);
          }},
         {"a mask count below 1 keeps the separate flag and has no mask data", true,
          [&](const PackPages& p) {
@@ -400,11 +411,6 @@ TEST_F(SpriteFileTest, BadRecordsNameTheChunkAndTheRecord)
              return w;
          },
          none, "chunk SPRT: record 1: count beyond the bytes"},
-        {"more masks than frames",
-         [&](const PackPages& p) {
-             return Head(1) + Words{entry(p, 0), PackRawWord::Of(3), PackRawWord::Of(0), PackRawWord::Of(0)};
-         },
-         none, "chunk SPRT: record 1: mask count above the frame count"},
         {"page entry offset 0 in TPAG", good, pokeAbsolute("TPAG", 8, 0),
          "chunk TPAG: record 1: page entry offset 0"},
         {"page entry past the end in TPAG", good, pokeSlot("TPAG", 4, 1 << 20),

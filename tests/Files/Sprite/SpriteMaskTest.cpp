@@ -5,25 +5,6 @@
 
 namespace
 {
-// A run-time sprite: one CPU-side bitmap per frame, its textures and owned page entries, and
-// the default masks.
-std::unique_ptr<CSprite> RunTime(const std::vector<std::vector<std::string>>& frames, int32_t ox = 0,
-                                 int32_t oy = 0)
-{
-    auto sprite = std::make_unique<CSprite>();
-    sprite->m_width = static_cast<int32_t>(frames[0][0].size());
-    sprite->m_height = static_cast<int32_t>(frames[0].size());
-    sprite->m_xOrigin = ox;
-    sprite->m_yOrigin = oy;
-    for (const auto& rows : frames)
-        sprite->m_bitmaps.push_back(Bitmap(rows));
-    sprite->m_numFrames = static_cast<int32_t>(frames.size());
-    sprite->InitTexture();
-    sprite->InitLocalTPE();
-    sprite->CreateMask();
-    return sprite;
-}
-
 std::vector<uint8_t> Row(const CSprite& sprite, size_t mask, int32_t row)
 {
     const auto& bytes = sprite.m_masks[mask].bytes;
@@ -43,7 +24,7 @@ protected:
 // solid everywhere inside its box.
 TEST_F(SpriteMaskTest, DefaultMasksFollowAlpha)
 {
-    auto sprite = RunTime({{"#.", "h."}});
+    auto sprite = RunTimeSprite({{"#.", "h."}});
     ASSERT_TRUE(sprite->m_masksReady);
     EXPECT_EQ(sprite->m_masks[0].bytes, (std::vector<uint8_t>{1, 0, 1, 0}));
     EXPECT_FALSE(sprite->PreciseCollisionPoint(0, kEverywhere, 0, 0, 1, 1, 0, 1, 0));
@@ -61,12 +42,12 @@ TEST_F(SpriteMaskTest, DefaultMasksFollowAlpha)
 // frame with frame 0 only.
 TEST_F(SpriteMaskTest, ComputeMaskShapesAndSharing)
 {
-    auto square = RunTime({std::vector<std::string>(32, std::string(32, '.'))});
+    auto square = RunTimeSprite({std::vector<std::string>(32, std::string(32, '.'))});
     square->ComputeMask(true, 2, {-5, -5, 1000, 1000}, 1, 0);
     EXPECT_EQ(square->m_bbox, (tagQXRECT{0, 0, 31, 31}));
     EXPECT_EQ(square->m_masks[0].bytes, std::vector<uint8_t>(32 * 32, 1));
 
-    auto round = RunTime({std::vector<std::string>(10, std::string(10, '.'))});
+    auto round = RunTimeSprite({std::vector<std::string>(10, std::string(10, '.'))});
     round->ComputeMask(true, 2, {0, 0, 9, 9}, 2, 0);
     EXPECT_EQ(Row(*round, 0, 4), (std::vector<uint8_t>{1, 1, 1, 1, 1, 1, 1, 1, 1, 0}));
     round->ComputeMask(true, 2, {0, 0, 9, 9}, 3, 0);
@@ -75,7 +56,7 @@ TEST_F(SpriteMaskTest, ComputeMaskShapesAndSharing)
     round->ComputeMask(true, 1, {}, 9, 0);
     EXPECT_EQ(round->m_masks[0].bytes, std::vector<uint8_t>(100, 0)); // an unknown kind is empty
 
-    auto three = RunTime({{"#..", "..."}, {".#.", "..."}, {"..h", "..."}});
+    auto three = RunTimeSprite({{"#..", "..."}, {".#.", "..."}, {"..h", "..."}});
     three->ComputeMask(false, 0, {}, 0, 0);
     EXPECT_EQ(Row(*three, 2, 0), (std::vector<uint8_t>{1, 0, 1}));
     EXPECT_EQ(Row(*three, 1, 0), (std::vector<uint8_t>{1, 1, 0}));
@@ -93,7 +74,7 @@ TEST_F(SpriteMaskTest, ComputeMaskShapesAndSharing)
 // call finds them as the first left them.
 TEST_F(SpriteMaskTest, AutomaticMaskTrimsOwnedPageEntriesOnce)
 {
-    auto sprite = RunTime({{"....", ".##.", "...."}, {"....", "....", "...."}});
+    auto sprite = RunTimeSprite({{"....", ".##.", "...."}, {"....", "....", "...."}});
     sprite->ComputeMask(true, 0, {}, 0, 0);
     const QXTPageEntry trimmed = *sprite->m_pageEntries[0];
     EXPECT_EQ(trimmed.xOffset, 1);
@@ -112,7 +93,7 @@ TEST_F(SpriteMaskTest, AutomaticMaskTrimsOwnedPageEntriesOnce)
 // and lines in either direction.
 TEST_F(SpriteMaskTest, SingleSpriteTests)
 {
-    auto sprite = RunTime({{"#..", "..."}});
+    auto sprite = RunTimeSprite({{"#..", "..."}});
     CSprite& s = *sprite;
     const tagQXRECT box{10, 10, 12, 11};
     struct Case
@@ -208,7 +189,7 @@ TEST_F(SpriteMaskTest, SingleSpriteTests)
 // point test floors to -1), and a column below 0 skips the whole column.
 TEST_F(SpriteMaskTest, UnscaledRectangleTruncates)
 {
-    auto sprite = RunTime({{"#.", ".."}});
+    auto sprite = RunTimeSprite({{"#.", ".."}});
     const tagQXRECT box{5, 5, 20, 20};
     EXPECT_TRUE(sprite->PreciseCollisionRectangle(0, box, 10, 10, 1, 1, 0, {9, 10, 9, 10}));
     EXPECT_FALSE(sprite->PreciseCollisionPoint(0, box, 10, 10, 1, 1, 0, 9, 10));
@@ -220,8 +201,8 @@ TEST_F(SpriteMaskTest, UnscaledRectangleTruncates)
 // answer for a scale of 0 or not a number, and a partner without masks counting as solid.
 TEST_F(SpriteMaskTest, SpriteAgainstSprite)
 {
-    auto pair = RunTime({{"#.", ".."}});
-    auto dot = RunTime({{"#"}});
+    auto pair = RunTimeSprite({{"#.", ".."}});
+    auto dot = RunTimeSprite({{"#"}});
     CSprite& a = *pair;
     CSprite& b = *dot;
     auto at = [](int32_t x, int32_t y, int32_t w) { return tagQXRECT{x, y, x + w - 1, y}; };
@@ -232,7 +213,7 @@ TEST_F(SpriteMaskTest, SpriteAgainstSprite)
     EXPECT_TRUE(a.PreciseCollision(0, at(8, 0, 3), 10, 0, -1, 1, 0, &b, 0, at(9, 0, 1), 9, 0, 1, 1, 0));
     EXPECT_FALSE(a.PreciseCollision(0, at(8, 0, 3), 10, 0, -1, 1, 0, &b, 0, at(10, 0, 1), 10, 0, 1, 1, 0));
     // A solid row turned half a turn about its origin covers pixels 9 and 10, no longer 11.
-    auto bar = RunTime({{"##", ".."}});
+    auto bar = RunTimeSprite({{"##", ".."}});
     EXPECT_TRUE(bar->PreciseCollision(0, at(8, 0, 5), 10, 0, 1, 1, 0, &b, 0, at(11, 0, 1), 11, 0, 1, 1, 0));
     EXPECT_FALSE(
         bar->PreciseCollision(0, at(8, 0, 5), 10, 0, 1, 1, 180, &b, 0, at(11, 0, 1), 11, 0, 1, 1, 0));
@@ -249,7 +230,7 @@ TEST_F(SpriteMaskTest, SpriteAgainstSprite)
 
     b.m_transparent = false;
     b.CreateMask(); // no masks: solid inside its image
-    auto wide = RunTime({{"##"}});
+    auto wide = RunTimeSprite({{"##"}});
     wide->m_transparent = false;
     wide->CreateMask();
     EXPECT_TRUE(

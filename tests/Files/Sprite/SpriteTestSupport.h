@@ -18,26 +18,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sprites.h"
 #include "support/GameDataWalk.h"
-
-// A picture from rows of text: '#' opaque red, 'h' red at alpha 0x80, anything else transparent.
-inline PackImage Picture(const std::vector<std::string>& rows)
-{
-    PackImage image;
-    image.height = static_cast<uint32_t>(rows.size());
-    image.width = rows.empty() ? 0 : static_cast<uint32_t>(rows[0].size());
-    for (const std::string& row : rows)
-        for (char c : row)
-            image.pixels.push_back(c == '#' ? 0xFF0000FFu : c == 'h' ? 0x800000FFu : 0u);
-    return image;
-}
-
-// The same picture as a CPU-side bitmap.
-inline std::unique_ptr<CBitmap32> Bitmap(const std::vector<std::string>& rows)
-{
-    const PackImage image = Picture(rows);
-    return std::make_unique<CBitmap32>(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
-                                       image.pixels.data());
-}
+#include "support/SpritePictures.h"
 
 // Loads packer-built files through the chunk dispatch with the consoles captured, and empties the
 // sprite and texture tables afterwards.

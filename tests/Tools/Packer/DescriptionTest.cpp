@@ -62,6 +62,18 @@ TEST(PackerDescription, MatchesTheBuilderCalls)
     Pack_EmptyFunctions(file);
     EXPECT_EQ(bytes, file.Build());
 
+    // The script-object switch is bit 15 of the header's flags.
+    PackFile flagged;
+    header.flags = kPackScriptObjectProjectFlag;
+    Pack_Header(flagged, header);
+    PackFile named;
+    header.flags = 0;
+    header.scriptObjectProject = true;
+    Pack_Header(named, header);
+    EXPECT_EQ(named.Build(), flagged.Build());
+    EXPECT_EQ(Pack("{\"header\": {\"scriptObjectProject\": true}}", error),
+              Pack("{\"header\": {\"flags\": 32768}}", error));
+
     // Every key may be left out: the defaults make a whole file.
     EXPECT_FALSE(Pack("{}", error).empty()) << error;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
@@ -34,10 +35,12 @@ TEST(PackerTimelinesAndTags, DescriptionMatchesTheBuilderCalls)
       "code": ["ksc_a", "ksc_b"],
       "scripts": [{"name": "scr_a", "code": "ksc_a"}],
       "objects": [{"name": "obj_wolf"}],
+      "tilesets": [{"name": "ts_ground"}],
       "timelines": [null, {"name": "tl_walk", "moments": [{"step": -2, "code": "ksc_b"}, {"step": 5, "code": "ksc_a"}]}],
       "tags": [{"type": "object", "name": "obj_wolf", "tags": ["enemy", "fast"]},
                {"type": "timeline", "name": "tl_walk", "tags": ["fast"]},
-               {"type": "script", "name": "scr_a", "tags": []}]
+               {"type": "script", "name": "scr_a", "tags": []},
+               {"type": "background", "name": "ts_ground", "tags": ["enemy"]}]
     })";
     std::string error;
     const std::vector<uint8_t> bytes = Pack(json, error);
@@ -50,11 +53,16 @@ TEST(PackerTimelinesAndTags, DescriptionMatchesTheBuilderCalls)
     Pack_GlobalScripts(file, {});
     Pack_GameEndScripts(file, {});
     Pack_EmptyFunctions(file);
+    PackBackground ground;
+    ground.name = "ts_ground";
+    ground.tileset = PackTileset{};
+    Pack_Backgrounds(file, {ground}, true);
     PackObject wolf;
     wolf.name = "obj_wolf";
     Pack_Objects(file, {wolf});
     Pack_Timelines(file, {std::nullopt, PackTimeline{"tl_walk", {{-2, true, 1}, {5, true, 0}}}});
-    Pack_Tags(file, PackTags{1, {}, {{0, 0, {"enemy", "fast"}}, {8, 1, {"fast"}}, {6, 0, {}}}});
+    Pack_Tags(file,
+              PackTags{1, {}, {{0, 0, {"enemy", "fast"}}, {8, 1, {"fast"}}, {6, 0, {}}, {4, 0, {"enemy"}}}});
     EXPECT_EQ(bytes, file.Build());
 
     // The tag list holds each text once, and the asset records use the same offsets.
@@ -88,7 +96,8 @@ TEST(PackerTimelinesAndTags, FaultsNameTheJsonPath)
         {R"({"timelines": [{"name": "t", "moments": [{"step": 1, "code": "g"}]}]})",
          "$.timelines[0].moments[0].code: unknown compiled function \"g\""},
         {R"({"tags": [{"type": "sound", "name": "s", "tags": []}]})",
-         "$.tags[0].type: expected one of \"object\", \"sprite\", \"room\", \"script\", \"timeline\""},
+         "$.tags[0].type: expected one of \"object\", \"sprite\", \"room\", \"background\", \"script\", "
+         "\"timeline\""},
         {R"({"tags": [{"type": "object", "name": "o", "tags": []}]})",
          "$.tags[0].name: unknown object \"o\""},
         {R"({"objects": [{"name": "o"}], "tags": [{"type": "object", "name": "o", "tags": [""]}]})",

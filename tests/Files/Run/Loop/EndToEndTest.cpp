@@ -61,11 +61,7 @@ std::vector<uint8_t> TwoRoomGame()
     header.roomOrder = {kFirst, kSecond};
     header.gameSpeed = 30;
     Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
 
     PackObject walker =
         Obj("oWalker", -1,

@@ -53,6 +53,8 @@ protected:
         ObjectFileWorld::SetUp();
         Timing_SetTestClock(&clock);
         Timing_Init();
+        // The collision tree serves the tracking; its event phase is traced instead.
+        g_CollisionHooks = CollisionTree_Hooks();
         g_CollisionHooks.handleCollision = [] { TraceSeam(kSeamCollision); };
         g_RoomScrollHooks.updateLayers = [](CRoom*) { TraceSeam(kSeamLayers); };
         g_RoomScrollHooks.scrollBackground = [](CRoom*) { TraceSeam(kSeamScroll); };
@@ -67,7 +69,7 @@ protected:
     }
     void TearDown() override
     {
-        g_CollisionHooks = CollisionHooks{};
+        g_CollisionHooks = CollisionTree_Hooks();
         g_RoomScrollHooks = RoomScrollHooks{};
         g_NullRenderer = NullRendererRecord{};
         g_InstanceChangeDepth.Clear();

@@ -129,6 +129,7 @@ TEST_F(RoomTransitions, GameEndRunsRoomEndThenCleanUpOfPersistentInstancesThenGa
     const std::string plain = std::to_string(Place(m_first, 0));
     const std::string keeper = std::to_string(Place(m_first, 1));
     StartGame();
+    EXPECT_TRUE(g_fRoomRunning) << "the collector offers the running room's roots";
     g_trace.clear();
     // A room change pending does not hold back the end events.
     New_Room = ROOM_END_GAME;
@@ -136,6 +137,7 @@ TEST_F(RoomTransitions, GameEndRunsRoomEndThenCleanUpOfPersistentInstancesThenGa
     EXPECT_EQ(Taken(), (Trace{"4@" + plain, "4@" + keeper, "6@" + keeper, "5@" + plain, "5@" + keeper}));
     EXPECT_EQ(New_Room, ROOM_END_GAME);
     EXPECT_EQ(Run_Room, nullptr);
+    EXPECT_FALSE(g_fRoomRunning);
     EXPECT_EQ(Run_Room_List.m_Length, 0);
     EXPECT_EQ(persnumb, 0);
     EXPECT_EQ(Object_GetType(1)->m_Instances.m_Count, 0) << "no carried instance is left on its type";

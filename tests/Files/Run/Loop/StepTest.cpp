@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Instance/InstanceWorld.h"
+#include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "LoopWorld.h"
@@ -191,6 +192,41 @@ TEST_F(Step, MovementMovesEveryInstanceButOnlyOlderOnesGetEndOfPath)
     EXPECT_EQ(made->m_pPathAndTimeline->m_pathPosition, 1.0f);
     EXPECT_EQ(drifting->m_x, 3.0f);
     Path_Init();
+}
+
+TEST_F(Step, TheCollisionTreeIsDrawnClippedToTheApplication)
+{
+    Objects({Obj("A")});
+    const int32_t savedWidth = g_ApplicationWidth, savedHeight = g_ApplicationHeight,
+                  savedColour = Draw_Color;
+    g_ApplicationWidth = g_ApplicationHeight = 100;
+    auto enter = [](int32_t id, int32_t x)
+    {
+        CInstance* instance = Spawn(0, id);
+        instance->m_bbox = {x, 10, x + 5, 15};
+        instance->m_InstFlags &= ~INSTANCE_BBOX_DIRTY;
+        CollisionTree_Enter(instance);
+    };
+    enter(100001, 10);
+    enter(100002, 20);
+    enter(100003, 500); // outside the application: not drawn
+    ASSERT_NE(g_tree, nullptr);
+    ASSERT_TRUE(g_tree->m_root->IsLeaf());
+    DrawCollisionTree();
+    EXPECT_EQ(g_NullRenderer.lines, 2 * 4);
+    EXPECT_EQ(uint32_t(Draw_Color), 0xFFFFFFFFu);
+
+    // Split: the root's children are drawn as boxes, then the entries inside.
+    for (int32_t i = 0; i < 6; ++i)
+        enter(100010 + i, 30 + 5 * i);
+    ASSERT_TRUE(g_tree->m_root->IsInternalNode());
+    g_NullRenderer.lines = 0;
+    DrawCollisionTree();
+    EXPECT_EQ(g_NullRenderer.lines, 4 * (g_tree->m_root->m_count + 8));
+    g_ApplicationWidth = savedWidth;
+    g_ApplicationHeight = savedHeight;
+    Draw_Color = savedColour;
+    CleanCollisions();
 }
 
 TEST_F(Step, TypeChangesRelinkAtTheListUpdate)

@@ -1,0 +1,41 @@
+// The background built-ins.
+#include "Files/Function/Function_Background.h"
+
+#include "Files/Background/Background_Main.h"
+#include "Files/Code/Error.h"
+
+namespace
+{
+void SetReal(RValue& result, double value)
+{
+    FREE_RValue(&result);
+    result.kind = VALUE_REAL;
+    result.val = value;
+}
+
+// The background of argument 0, or null after raising the missing-background error.
+CBackground* TextureBackground(const RValue* args)
+{
+    CBackground* background = Background_Data(QXGetInt32(args, 0));
+    if (!background) QXError("Trying to get texture from non-existing background.");
+    return background;
+}
+} // namespace
+
+void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    SetReal(result, -1);
+    TextureBackground(args);
+}
+
+void F_BackgroundGetBaseUV(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    SetReal(result, -1);
+    TextureBackground(args);
+}
+
+void F_BackgroundGetName(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    FREE_RValue(&result);
+    QXCreateString(&result, Background_Name(QXGetInt32(args, 0)));
+}

@@ -1,0 +1,213 @@
+// The sequence element built-ins: creating, testing, destroying and moving sequence elements, and
+// the playback of the sequence instance an element holds.
+//
+// Sequence assets and their playing instances come with the sequence module. Until then the
+// sequence manager knows no sequence and no instance, so every routine answers as for a missing
+// sequence or instance: layer_sequence_create raises its missing-sequence error, the playback
+// setters change nothing and the playback getters give their defaults. The element fields,
+// destroy and sequence_instance_exists work on the elements themselves.
+#include "Files/Base/Console.h"
+#include "Files/Code/Error.h"
+#include "Files/Event/Event_Types.h"
+#include "Files/Function/Function_Sequence.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_LayerFunctions.h"
+#include "Files/TimeLine/Sequence_Manager.h"
+
+namespace
+{
+CLayerSequenceElement* SequenceElement(const RValue* args)
+{
+    return static_cast<CLayerSequenceElement*>(LayerFunc_ElementArgument(args, LAYER_ELEMENT_SEQUENCE));
+}
+
+// The instance playing the sequence element of argument 0, or null.
+CSequenceInstance* PlayingInstance(const RValue* args)
+{
+    CLayerSequenceElement* element = SequenceElement(args);
+    return element ? g_SequenceManager.GetInstanceFromID(element->m_instanceIndex) : nullptr;
+}
+
+// The routines that act on the playing instance only: the default result, and nothing without
+// an instance.
+void OnPlayingInstance(RValue& result, int argc, const RValue* args, const char* name, int expected,
+                       double fallback)
+{
+    LayerFunc_SetReal(result, -1);
+    if (!LayerFunc_Count(argc, expected, name)) return;
+    LayerFunc_SetReal(result, fallback);
+    PlayingInstance(args);
+}
+
+// layer_sequence_x / layer_sequence_y: anything but a sequence element prints a line.
+void SetPosition(RValue& result, int argc, const RValue* args, const char* name,
+                 float CLayerSequenceElement::*field)
+{
+    LayerFunc_SetReal(result, -1);
+    if (!LayerFunc_Count(argc, 2, name)) return;
+    CLayerSequenceElement* element = SequenceElement(args);
+    if (!element)
+    {
+        dbg_csol->Output("%s() - invalid sequence element specified", name);
+        return;
+    }
+    element->*field = QXGetFloat(args, 1);
+}
+} // namespace
+
+// layer_sequence_create(layer, x, y, sequence): a new sequence element playing the sequence; its
+// id. A missing layer or sequence raises.
+void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    LayerFunc_SetReal(result, -1);
+    if (!LayerFunc_Count(argc, 4, "layer_sequence_create")) return;
+    CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
+    if (!layer)
+    {
+        QXError("layer_sequence_create() - could not find specified layer in current room");
+        return;
+    }
+    if (!GetSequenceFromRValue(&args[3]))
+    {
+        QXError("layer_sequence_create() - couldn't find specified sequence\n");
+        return;
+    }
+}
+
+// layer_sequence_destroy(element): the playing instance's destroy event, then the element (of any
+// kind) is removed, an emptied dynamic layer with it.
+void F_LayerSequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    LayerFunc_SetReal(result, -1);
+    if (!LayerFunc_Count(argc, 1, "layer_sequence_destroy")) return;
+    const int32_t id = QXGetInt32(args, 0);
+    CRoom* room = CLayerManager::GetTargetRoomObj();
+    if (auto* element =
+            static_cast<CLayerSequenceElement*>(LayerFunc_ElementOfKind(room, id, LAYER_ELEMENT_SEQUENCE)))
+        if (CSequenceInstance* instance = g_SequenceManager.GetInstanceFromID(element->m_instanceIndex))
+            g_SequenceManager.HandleInstanceEvent(instance, EVENT_DESTROY, 0);
+    CLayerManager::RemoveElement(room, id, true, false);
+}
+
+void F_LayerSequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    LayerFunc_SetReal(result, 0);
+    if (!LayerFunc_Count(argc, 2, "layer_sequence_exists")) return;
+    CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
+    if (layer && LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), LAYER_ELEMENT_SEQUENCE))
+        LayerFunc_SetReal(result, 1);
+}
+
+void F_LayerSequenceX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetPosition(result, argc, args, "layer_sequence_x", &CLayerSequenceElement::m_x);
+}
+
+void F_LayerSequenceY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetPosition(result, argc, args, "layer_sequence_y", &CLayerSequenceElement::m_y);
+}
+
+// layer_sequence_headpos(element, position): the head, clamped into [0, length].
+void F_LayerSequenceHeadpos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_headpos", 2, -1);
+}
+
+// layer_sequence_headdir(element, direction): 1 for a value above 0, -1 below 0 or not a number,
+// unchanged for 0.
+void F_LayerSequenceHeaddir(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_headdir", 2, -1);
+}
+
+void F_LayerSequencePause(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_pause", 1, -1);
+}
+
+// layer_sequence_play(element): resumes; a finished instance rewinds to its start (or to length - 1
+// when playing backwards).
+void F_LayerSequencePlay(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_play", 1, -1);
+}
+
+void F_LayerSequenceSpeedScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_speedscale", 2, -1);
+}
+
+void F_LayerSequenceGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    LayerFunc_GetField(result, argc, args, "layer_sequence_get_x", SequenceElement,
+                       &CLayerSequenceElement::m_x, -1);
+}
+
+void F_LayerSequenceGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    LayerFunc_GetField(result, argc, args, "layer_sequence_get_y", SequenceElement,
+                       &CLayerSequenceElement::m_y, -1);
+}
+
+void F_LayerSequenceGetHeadpos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_get_headpos", 1, -1);
+}
+
+// The direction of a missing element or instance is 1.
+void F_LayerSequenceGetHeaddir(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_get_headdir", 1, 1);
+}
+
+void F_LayerSequenceGetSequence(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_get_sequence", 1, -1);
+}
+
+void F_LayerSequenceGetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_get_instance", 1, -1);
+}
+
+void F_LayerSequenceIsPaused(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_is_paused", 1, -1);
+}
+
+void F_LayerSequenceIsFinished(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_is_finished", 1, -1);
+}
+
+void F_LayerSequenceGetSpeedScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_get_speedscale", 1, -1);
+}
+
+void F_LayerSequenceGetLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    OnPlayingInstance(result, argc, args, "layer_sequence_get_length", 1, -1);
+}
+
+// sequence_instance_exists(sequence): true when a sequence element of the room's list plays that
+// sequence.
+void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    LayerFunc_SetBool(result, false);
+    if (!LayerFunc_Count(argc, 1, "sequence_instance_exists")) return;
+    const int32_t sequence = QXGetInt32(args, 0);
+    CRoom* room = CLayerManager::GetTargetRoomObj();
+    if (!room) return;
+    for (int32_t i = 0; i < room->m_SeqElements.m_Count; ++i)
+    {
+        auto* element = static_cast<CLayerSequenceElement*>(
+            LayerFunc_ElementOfKind(room, room->m_SeqElements.m_pItems[i], LAYER_ELEMENT_SEQUENCE));
+        if (element && element->m_sequenceIndex == sequence)
+        {
+            LayerFunc_SetBool(result, true);
+            return;
+        }
+    }
+}

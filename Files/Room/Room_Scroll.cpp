@@ -1,0 +1,82 @@
+// The once-per-step movement of a room's layers and legacy backgrounds, and the animation of the
+// layer elements that animate by themselves (backgrounds and sprites).
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Header.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Timing.h"
+
+namespace
+{
+constexpr int32_t kSpriteKindSkeleton = 2;
+constexpr int32_t kSpeedPerStep = 1;
+
+// The number of frames an element showing `sprite` animates over: 0 for no sprite, 1 for a
+// skeleton sprite (its animations are not played here), else the sprite's frame count.
+int32_t _GetSpriteFrames(int32_t index)
+{
+    const CSprite* sprite = Sprite_Data(index);
+    if (!sprite) return 0;
+    if (sprite->m_kind == kSpriteKindSkeleton) return 1;
+    return sprite->m_numFrames;
+}
+
+// Advances an image index by `speed` frames per step (speed type 1) or per second (any other
+// type; nothing at a frame rate of 0), then wraps it once into the sprite's frames.
+void Animate(float& imageIndex, float speed, int32_t speedType, double fps, int32_t sprite)
+{
+    if (speedType == kSpeedPerStep)
+        imageIndex += speed;
+    else if (fps != 0)
+        imageIndex += float(speed / fps);
+    const int32_t frames = _GetSpriteFrames(sprite);
+    if (imageIndex >= float(frames))
+        imageIndex -= float(frames);
+    else if (imageIndex < 0)
+        imageIndex += float(frames);
+}
+} // namespace
+
+void CRoom::UpdateLayers()
+{
+    if (!g_isTarn) return;
+    for (CLayer* layer = m_Layers.m_pFirst; layer; layer = layer->m_pNext)
+    {
+        const double fps = g_GameTimer.GetFPS();
+        layer->m_xoffset += layer->m_hspeed;
+        layer->m_yoffset += layer->m_vspeed;
+        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+        {
+            if (element->m_type == LAYER_ELEMENT_INSTANCE)
+            {
+                // Deactivated instances close the layer's list: what follows is not animated.
+                const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
+                if (instance && instance->Deactivated()) break;
+            }
+            else if (element->m_type == LAYER_ELEMENT_BACKGROUND)
+            {
+                CBackVT2* background = static_cast<CLayerBackgroundElement*>(element)->m_pBackground;
+                if (background)
+                    Animate(background->imageIndex, background->imageSpeed, background->speedType, fps,
+                            background->index);
+            }
+            else if (element->m_type == LAYER_ELEMENT_SPRITE)
+            {
+                auto* sprite = static_cast<CLayerSpriteElement*>(element);
+                Animate(sprite->m_imageIndex, sprite->m_imageSpeed, sprite->m_playbackspeedtype, fps,
+                        sprite->m_spriteIndex);
+            }
+        }
+    }
+}
+
+void CRoom::ScrollBackground()
+{
+    for (CBackVT* background : m_pBackgrounds)
+    {
+        if (!background) continue;
+        background->x += background->hspeed;
+        background->y += background->vspeed;
+    }
+}
