@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Object/Object_Main.h"
@@ -64,6 +65,8 @@ const char* AssetName(int32_t type, int32_t index)
         return Sprite_Exists(index) ? Sprite_Name(index) : nullptr;
     case eAssetType_Room:
         return Room_Exists(index) ? Room_Name(index) : nullptr;
+    case eAssetType_Background:
+        return Background_Exists(index) ? Background_Name(index) : nullptr;
     case eAssetType_Script:
         return Script_Data(index) ? Script_Name(index) : nullptr;
     case eAssetType_Timeline:

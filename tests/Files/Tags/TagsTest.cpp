@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
+#include "Tools/Packer/Backgrounds.h"
+#include "Tools/Packer/Objects.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Tags.h"
@@ -184,6 +187,7 @@ protected:
     void TearDown() override
     {
         CTagManager::Clean();
+        FINALIZE_Background();
         GameDataWalk::TearDown();
     }
 
@@ -191,6 +195,14 @@ protected:
     {
         PackFile file;
         Pack_Header(file, PackHeader{});
+        PackObject a, b, c;
+        a.name = "obj_a";
+        b.name = "obj_b";
+        c.name = "obj_c";
+        Pack_Objects(file, {a, b, c});
+        PackBackground tiles;
+        tiles.name = "bg_tiles";
+        Pack_Backgrounds(file, {std::nullopt, tiles});
         Pack_Tags(file, tags);
         return file.Build();
     }
@@ -198,7 +210,9 @@ protected:
 
 const PackTags kTags = {1,
                         {"hero", "unused"},
-                        {{eAssetType_Sprite, 3, {"hero", "fast"}}, {eAssetType_Object, 0x1000002, {"fast"}}}};
+                        {{eAssetType_Sprite, 3, {"hero", "fast"}},
+                         {eAssetType_Object, 0x1000002, {"fast"}},
+                         {eAssetType_Background, 1, {"fast"}}}};
 } // namespace
 
 TEST_F(TagsLoad, PackerWrittenTagsLoadWithOneCopyOfEachText)
@@ -212,7 +226,18 @@ TEST_F(TagsLoad, PackerWrittenTagsLoadWithOneCopyOfEachText)
               CTagManager::GetTags(2, eAssetType_Object)->tags[0]);
     EXPECT_TRUE(Has(3, eAssetType_Sprite, {"hero", "fast"}, true));
     EXPECT_FALSE(Has(3, eAssetType_Sprite, {"unused"}, false));
-    EXPECT_EQ(Ids({"fast"}, -1), (std::set<int32_t>{2, 3}));
+    EXPECT_EQ(Ids({"fast"}, -1), (std::set<int32_t>{1, 2, 3}));
+    // Names of the assets holding a tag, in the map's order: object 2 and background 1 are named;
+    // sprite 3 names no sprite and is left out.
+    Texts fast{"fast"};
+    int32_t count = -1;
+    const char** names = CTagManager::FindAssetNames(fast.data(), fast.size(), count);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ((std::set<std::string>{names[0], names[1]}), (std::set<std::string>{"obj_c", "bg_tiles"}));
+    MemoryManager::Free(names);
+    Texts none{"nothing"};
+    EXPECT_EQ(CTagManager::FindAssetNames(none.data(), none.size(), count), nullptr);
+    EXPECT_EQ(count, 0);
     // A tag only run-time code adds joins the same stored set.
     EXPECT_TRUE(Add(7, eAssetType_Timeline, {"unused", "brand-new"}));
     EXPECT_EQ(Ids({"brand-new"}, eAssetType_Timeline), (std::set<int32_t>{7}));
