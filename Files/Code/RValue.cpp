@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -115,6 +116,21 @@ int32_t TruncToInt32(double value)
     // In range: strictly between -2^31 - 1 and 2^31. NaN fails both comparisons.
     if (value > -2147483649.0 && value < 2147483648.0) return static_cast<int32_t>(value);
     return INT32_MIN;
+}
+
+int32_t RoundToInt32(double value)
+{
+    const double rounded = std::nearbyint(value);
+    if (rounded >= -2147483648.0 && rounded <= 2147483647.0) return static_cast<int32_t>(rounded);
+    return INT32_MIN;
+}
+
+float ToFloat(double value)
+{
+    if (std::isnan(value) || std::fabs(value) <= FLT_MAX) return static_cast<float>(value);
+    constexpr double kOverflow = 3.4028235677973366e38; // FLT_MAX + half a unit in the last place
+    const float magnitude = std::fabs(value) < kOverflow ? FLT_MAX : INFINITY;
+    return value < 0 ? -magnitude : magnitude;
 }
 
 int64_t TruncToInt64(double value)

@@ -212,6 +212,13 @@ const char* QXGetString(const RValue* args, int index);
 // give the most negative integer.
 int32_t TruncToInt32(double value);
 int64_t TruncToInt64(double value);
+// The nearest integer, halves to the even neighbour (the default rounding of the conversion
+// instruction); a result out of range, and NaN, give the most negative integer.
+int32_t RoundToInt32(double value);
+// The double narrowed to single precision as the conversion instruction rounds it (beyond the
+// largest float by half a unit it is infinite), without the undefined behaviour of a C++
+// conversion out of range.
+float ToFloat(double value);
 
 // The number of a value for the readers and conversions: strings by the number-text grammar,
 // objects through their primitive value. Returns 0 when done, 1 when not convertible.

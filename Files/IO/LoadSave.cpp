@@ -97,11 +97,8 @@ std::string NormaliseFolder(const char* folder)
 
 std::string DefaultBundleFolder()
 {
-    char exe[4096];
-    const ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
-    if (length <= 0) return "assets";
-    exe[length] = '\0';
-    std::string path(exe);
+    std::string path(GetExeName());
+    if (path.empty()) return "assets";
     const size_t slash = path.rfind('/');
     path.resize(slash == std::string::npos ? 0 : slash);
     return path + "/assets";
@@ -442,6 +439,17 @@ const char* sysGetFilePrePend()
     // Reassigned only on a change, so the text handed out earlier stays valid meanwhile.
     if (s_FilePrePend != prefix) s_FilePrePend = prefix;
     return s_FilePrePend.c_str();
+}
+
+const char* GetExeName()
+{
+    static const std::string path = []
+    {
+        char exe[4096];
+        const ssize_t length = readlink("/proc/self/exe", exe, sizeof(exe) - 1);
+        return length > 0 ? std::string(exe, size_t(length)) : std::string();
+    }();
+    return path.c_str();
 }
 
 const char* sysGetSavePrePend()

@@ -71,6 +71,9 @@ std::string BundleIdentifier();
 // is owned by the file layer and stays valid until the folder changes. Main thread only.
 const char* sysGetFilePrePend();
 const char* sysGetSavePrePend();
+// The path of the running executable (from /proc/self/exe), "" when it cannot be read. Read once;
+// the text stays valid for the process.
+const char* GetExeName();
 
 // A whitelist entry: a path outside the areas that the user chose (file dialogs) and that may
 // be read (load list) or written (save list). Entries are made once and live until the process

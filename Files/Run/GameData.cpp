@@ -18,6 +18,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 
 uint8_t* g_pWADBaseAddress = nullptr;
@@ -230,6 +231,7 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     if (!WalkChunks(file, length, false)) return false;
     if (g_fIsJSProject) JS_ResourceSetup();
     if (!QXKSC_BindAfterChunks()) return BindFailed();
+    SetWorkingDirectory();
     return true;
 }
 

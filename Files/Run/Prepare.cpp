@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
+#include "Files/Code/Constant.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -15,7 +16,8 @@
 
 PrepareStepRow g_PrepareSteps[] = {
     {"Extension_Prepare() \n", "Extension_Prepare", nullptr, "Failed to prepare extension packages.", true},
-    {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", nullptr, "Failed to define the constants.", true},
+    {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", Code_Constant_Prepare,
+     "Failed to define the constants.", true},
     {"Script_Prepare() \n", "Script_Prepare", Script_Prepare, "Failed to compile the scripts.", true},
     {"TimeLine_Prepare() \n", "TimeLine_Prepare", TimeLine_Prepare, "Failed to compile the actions in the time lines.",
      true},

@@ -13,6 +13,7 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/Constant.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
@@ -48,6 +49,7 @@
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_Global.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Platform/CRC.h"
@@ -247,12 +249,12 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_PlatformSpecific", nullptr},
     {"INITIALIZE_Support_File", INITIALIZE_Support_File},
     {"INITIALIZE_Graphics_Draw", nullptr},
-    {"INITIALIZE_Code_Constant", nullptr},
+    {"INITIALIZE_Code_Constant", INITIALIZE_Code_Constant},
     {"INITIALIZE_Graphics_Window", nullptr},
     {"INITIALIZE_Particle_Main", nullptr},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", nullptr},
-    {"INITIALIZE_Variable_BuiltIn", nullptr},
+    {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
     {"INITIALIZE_Path", nullptr},
     {"INITIALIZE_Score", INITIALIZE_Score},
     {"INITIALIZE_Main", INITIALIZE_Main},
@@ -268,7 +270,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"Steam_Shutdown", nullptr},
     {"FINALIZE_Sequence_Main", nullptr},
     {"FINALIZE_Score", FINALIZE_Score},
-    {"FINALIZE_Code_Constant", nullptr},
+    {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
     {"FINALIZE_Code_Function", FINALIZE_Code_Function},
     {"FINALIZE_Code_Main", FINALIZE_Code_Main},
     {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},

@@ -1,6 +1,5 @@
 #include "Files/Support/CompareVal.h"
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -23,16 +22,6 @@ int32_t SignWithin(double difference, double epsilon)
 {
     if (std::isnan(difference) || std::fabs(difference) <= epsilon) return 0;
     return difference > 0 ? 1 : -1;
-}
-
-// The double narrowed as the conversion instruction rounds it, without the undefined behaviour
-// of a C++ conversion out of range: beyond the largest float by half a unit it is infinite.
-float ToFloat(double value)
-{
-    if (std::isnan(value) || std::fabs(value) <= FLT_MAX) return static_cast<float>(value);
-    constexpr double kOverflow = 3.4028235677973366e38; // FLT_MAX + half a unit in the last place
-    return std::fabs(value) < kOverflow ? std::copysign(FLT_MAX, static_cast<float>(value))
-                                        : std::copysign(INFINITY, static_cast<float>(value));
 }
 
 // A real against an int32, in single precision as the operators have always compared them.

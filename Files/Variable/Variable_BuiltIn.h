@@ -3,6 +3,10 @@
 // each a row binding a name to a getter and an optional setter. A variable id below 10000 is a
 // row index. The families register their rows at start-up, before any script runs; the table
 // only changes again at shut-down. Main thread only.
+//
+// Each family of accessors lives in its own file and ends in a table of rows; the start-up
+// registers them in the fixed order of the variable ids (instance rows 0-88, then the global
+// rows from g_nStartGlobalVariables, then the platform rows).
 #include <cstdint>
 
 #include "Platform/HashMap.h"
@@ -38,7 +42,7 @@ extern CHashMap<const char*, int, 7>* g_builtinVarLookup;
 // table). A 501st row is refused with "INTERNAL ERROR: Adding too many variables". A name
 // registered twice is found as the newer row; the older stays reachable by id.
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableAccessor getter, BuiltinVariableAccessor setter);
-// The row index of `name`, -1 when no row has it.
+// The row index of `name` (the texts compared, not only their hashes), -1 when no row has it.
 int32_t Variable_BuiltIn_Find(const char* name);
 // The row's name, "<unknown built-in variable>" outside the table. Valid while the row lives.
 const char* Variable_BuiltIn_Find_Name(int32_t id);
@@ -47,3 +51,50 @@ inline BuiltinVariableEntry* Variable_BuiltIn_Row(int32_t id)
 {
     return (id >= 0 && id < builtin_numb) ? &builtin_variables[id] : nullptr;
 }
+
+// Module start-up: empties the table and the name index, then registers the instance rows and
+// the global rows (215 rows in all).
+void INITIALIZE_Variable_BuiltIn();
+// The 89 instance rows, in id order.
+void InitLocalVariables();
+// Sets g_nStartGlobalVariables to the count, registers the 120 global rows in id order, then the
+// platform family's six rows.
+void InitGlobalVariables();
+// Diagnostic: writes "vnames.txt" in the current directory, one line per row in id order, the
+// name followed by "*" for a read-only row. Nothing when the file cannot be opened.
+void CreateNameFile();
+
+// One row of a family's table: the name (a program literal), the getter and the setter (null for
+// a read-only variable).
+struct BuiltinVariableRow
+{
+    const char* name;
+    BuiltinVariableAccessor getter;
+    BuiltinVariableAccessor setter;
+};
+
+struct BuiltinVariableFamily
+{
+    const BuiltinVariableRow* rows;
+    int32_t count;
+};
+
+// The families: script arguments and value constants; instance position, motion, flags, alarms,
+// depth and layer; the room, its backgrounds and views; instance sprite, image, mask, bounding
+// box, path and timeline; instance physics; game state, input, time, events and environment.
+extern const BuiltinVariableFamily g_ArgumentVariables;
+extern const BuiltinVariableFamily g_InstanceVariables;
+extern const BuiltinVariableFamily g_RoomVariables;
+extern const BuiltinVariableFamily g_SpriteVariables;
+extern const BuiltinVariableFamily g_PhysicsVariables;
+extern const BuiltinVariableFamily g_GameVariables;
+
+// The working directory: the game file's folder with its separator, set once before the game
+// starts (engine heap, owned here; null until set).
+extern char* g_pWorkingDirectory;
+// Sets g_pWorkingDirectory from g_pGameFileName unless it is set: the path up to and including
+// its last '/' (else its last '\'), announced on the start-up console; "" when the path has no
+// separator (or there is no game file).
+void SetWorkingDirectory();
+// Frees the working directory and forgets it.
+void FreeWorkingDirectory();

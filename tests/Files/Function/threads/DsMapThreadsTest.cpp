@@ -49,7 +49,11 @@ TEST(DsMapThreads, AProducerThreadAndTheMainThreadShareTheMapTable)
         Do("ds_map_add", {Real(own), Real(1), Real(2)});
         Do("ds_map_clear", {Real(own)});
         Do("ds_map_add", {Real(own), Str("b"), Real(3)});
-        EXPECT_EQ(Num("ds_map_size", {Real(own)}), 1);
+        // Handles are reused: the producer may still hold a stale handle to a map the main
+        // thread destroyed below, now naming `own`, and add its own keys to it. What the main
+        // thread put in must still read back, and what it cleared must stay gone.
+        EXPECT_EQ(Num("ds_map_find_value", {Real(own), Str("b")}), 3);
+        EXPECT_TRUE(IsUndefined(CallRow("ds_map_find_value", {Real(own), Str("a")})));
         Do("ds_map_destroy", {Real(own)});
 
         int32_t newest = -1;

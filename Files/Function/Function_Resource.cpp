@@ -1,0 +1,50 @@
+#include "Files/Function/Function_Resource.h"
+
+#include <cstring>
+
+#include "Files/Background/Background_Main.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLineNames.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+
+namespace
+{
+// The first index of a table whose entry exists and has the name; -1 when none.
+template <int32_t (*Count)(), bool (*Exists)(int32_t), const char* (*Name)(int32_t)>
+int32_t FindByName(const char* name)
+{
+    for (int32_t i = 0; i < Count(); ++i)
+        if (Exists(i) && std::strcmp(Name(i), name) == 0) return i;
+    return -1;
+}
+} // namespace
+
+int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
+{
+    struct Registry
+    {
+        eAssetType kind;
+        int32_t (*find)(const char* name);
+    };
+    static const Registry kRegistries[] = {
+        {eAssetType_Object, Object_Find},
+        {eAssetType_Sprite, Sprite_Find},
+        {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
+        {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
+        {eAssetType_Script, Script_Find},
+        {eAssetType_Room, Room_Find},
+    };
+    *type = eAssetType_Unknown;
+    if (!name) return -1;
+    for (const Registry& registry : kRegistries)
+    {
+        const int32_t index = registry.find(name);
+        if (index < 0) continue;
+        *type = registry.kind;
+        return index;
+    }
+    return -1;
+}
