@@ -15,6 +15,8 @@
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Main.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
@@ -292,12 +294,17 @@ TEST(TimeLinePlay, AnInstanceStartedByItsCreateEventRunsTheMomentsBodies)
     room.instances = {placed};
     Pack_Rooms(file, {room});
 
+    // As compiled code does: through the built-in variables (the speed starts at 1).
     g_traceBodies[kCreate] = [](CInstance* self, CInstance*)
     {
-        CInstancePathAndTimeline* record = self->PathAndTimeline();
-        record->m_timelineIndex = TimeLine_Find("tl_walk");
-        record->m_timelineSpeed = 1;
-        self->m_InstFlags |= INSTANCE_TIMELINE_RUNNING;
+        RValue value{};
+        value.kind = VALUE_REAL;
+        value.val = TimeLine_Find("tl_walk");
+        EXPECT_TRUE(Variable_SetValue_Direct(self, Variable_BuiltIn_Find("timeline_index"), ARRAY_INDEX_NONE,
+                                             &value));
+        value.val = 1;
+        EXPECT_TRUE(Variable_SetValue_Direct(self, Variable_BuiltIn_Find("timeline_running"),
+                                             ARRAY_INDEX_NONE, &value));
     };
     RunnerHarness runner(code.Record());
     ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
