@@ -4,17 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/QXAlloc.h"
-#include "Files/Object/Object_Main.h"
-#include "Files/Object/ObjectNames.h"
-#include "Files/Room/Room_Main.h"
+#include "Files/Code/RefString.h"
 #include "Files/Run/WadReader.h"
-#include "Files/Script/Script_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
-#include "Files/TimeLine/TimeLineNames.h"
-#include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/MemoryManager.h"
 
 CTagManager::TagMap* CTagManager::m_tagMap = nullptr;
@@ -54,27 +47,6 @@ template <typename T> void Append(T*& items, int32_t& count, int32_t& room, T it
     items[count++] = item;
 }
 
-// The name of an asset that exists, else null.
-const char* AssetName(int32_t type, int32_t index)
-{
-    switch (type)
-    {
-    case eAssetType_Object:
-        return Object_Exists(index) ? Object_Name(index) : nullptr;
-    case eAssetType_Sprite:
-        return Sprite_Exists(index) ? Sprite_Name(index) : nullptr;
-    case eAssetType_Room:
-        return Room_Exists(index) ? Room_Name(index) : nullptr;
-    case eAssetType_Background:
-        return Background_Exists(index) ? Background_Name(index) : nullptr;
-    case eAssetType_Script:
-        return Script_Data(index) ? Script_Name(index) : nullptr;
-    case eAssetType_Timeline:
-        return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
-    default:
-        return nullptr; // kinds without a table in this runner have no assets to name
-    }
-}
 } // namespace
 
 void STagList::AddTags(const char* const* added, int32_t n)
@@ -275,7 +247,7 @@ const char** CTagManager::FindAssetNames(const char** tags, int32_t n, int32_t& 
         [&](int key, STagList& list)
         {
             if (!HoldsAny(list, tags, resolved)) return;
-            const char* name = AssetName(int32_t(uint32_t(key) >> 24), key & 0xFFFFFF);
+            const char* name = ResourceGetName(key & 0xFFFFFF, int32_t(uint32_t(key) >> 24));
             if (name) Append(names, count, room, name);
         });
     return names;

@@ -9,29 +9,13 @@
 // texts (the same texts as the tag list). Offsets of 0 are skipped.
 #include <cstdint>
 
+#include "Files/Function/Function_Resource.h"
 #include "Platform/HashMap.h"
 
 struct WadChunk;
 struct WadReader;
 
 constexpr uint32_t TAGS_VERSION = 1;
-
-// The asset type numbers of asset keys.
-enum eAssetType : int32_t
-{
-    eAssetType_Object = 0,
-    eAssetType_Sprite = 1,
-    eAssetType_Sound = 2,
-    eAssetType_Room = 3,
-    eAssetType_Background = 4,
-    eAssetType_Path = 5,
-    eAssetType_Script = 6,
-    eAssetType_Font = 7,
-    eAssetType_Timeline = 8,
-    eAssetType_Shader = 10,
-    eAssetType_Sequence = 11,
-    eAssetType_AnimCurve = 12,
-};
 
 // The key of an asset: (type << 24) | (index & 0xFFFFFF), so indices 0 and 0x1000000 share one.
 constexpr int32_t Tags_AssetKey(int32_t index, int32_t type)
