@@ -11,6 +11,7 @@
 
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/RefString.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_LoadSave.h"
@@ -301,7 +302,8 @@ TEST_F(SaveGame, Queueing)
     EXPECT_EQ(WorldText(), before);
 }
 
-// The file form: the save area is read before the bundle; a save replaces the file whole (a
+// The file form: the save area is read before the bundle (also for the pending room code that
+// loads a game); a save replaces the file whole (a
 // second name for the old file keeps the old bytes) and leaves no temporary behind; a save that
 // cannot be written reports false; a room using physics cannot be saved, and the save's buffer is
 // freed all the same.
@@ -324,6 +326,13 @@ TEST_F(SaveGame, TheFileForm)
     EXPECT_TRUE(Command_LoadGame("game.sav"));
     ASSERT_EQ(Frames(1), 1);
     EXPECT_EQ(Score, 5) << "the save area's file, not the bundle's record (score 123)";
+
+    // The pending room code for loading a game queues the named file; the next step applies it.
+    Load_GameName = QXStrDup("bundled.sav");
+    New_Room = ROOM_LOAD_GAME;
+    ASSERT_EQ(Frames(2), 2);
+    EXPECT_EQ(Score, 5) << "saved at 4, loaded at the step start after the request, then one step";
+    EXPECT_EQ(New_Room, -1);
 
     namespace fs = std::filesystem;
     fs::create_hard_link(m_runner.save / "game.sav", m_runner.save / "old.sav");
