@@ -16,10 +16,12 @@
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/Timelines.h"
 #include "support/GameDataWalk.h"
 
 namespace
@@ -31,12 +33,13 @@ protected:
     {
         GameDataWalk::TearDown();
         FINALIZE_Background();
+        FINALIZE_Timeline_Main();
         Room_Free();
         g_fIsJSProject = false;
     }
 
-    // A file with object types "solo" and "thing", background slot 1 "sky", scripts "thing" and
-    // "helper", rooms "first" and "thing", flagged or not.
+    // A file with object types "solo" and "thing", background slot 1 "sky", timeline slot 2
+    // "clock", scripts "thing" and "helper", rooms "first" and "thing", flagged or not.
     static std::vector<uint8_t> File(bool scriptObjectProject)
     {
         PackFile file;
@@ -52,6 +55,7 @@ protected:
         PackBackground sky;
         sky.name = "sky";
         Pack_Backgrounds(file, {std::nullopt, sky});
+        Pack_Timelines(file, {std::nullopt, std::nullopt, PackTimeline{"clock", {}}});
         Pack_Scripts(file, {PackScript{"thing", 0}, PackScript{"helper", 1}});
         PackRoom first, second;
         first.name = "first";
@@ -176,6 +180,7 @@ TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
     EXPECT_EQ(PropertyOf(resource, "solo").val, 0);
     EXPECT_EQ(PropertyOf(resource, "helper").val, 1);
     EXPECT_EQ(PropertyOf(resource, "sky").val, 1);
+    EXPECT_EQ(PropertyOf(resource, "clock").val, 2);
     EXPECT_EQ(PropertyOf(resource, "first").val, 0);
     EXPECT_EQ(PropertyOf(resource, "thing").val, 1)
         << "the room of that name, after object type 1 and script 0";
