@@ -5,6 +5,7 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/Constant.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
@@ -209,8 +210,11 @@ QXObjectBase* MakeVTObject()
         const BuiltinFunctionEntry& row = the_functions[i];
         vt->Add(row.name, JS_SetupFunction(row.routine, row.argc, false), kEnumerable);
     }
-    // STUB(constants): each built-in constant but "global" becomes a copy of its value, in table
-    // order, once the constant table exists.
+    for (int32_t i = 0; i < const_numb; ++i)
+    {
+        if (!const_names[i] || std::strcmp(const_names[i], "global") == 0) continue;
+        vt->Add(const_names[i], const_values[i], kEnumerable);
+    }
     for (int32_t i = 0; i < builtin_numb; ++i)
     {
         const BuiltinVariableEntry& row = builtin_variables[i];

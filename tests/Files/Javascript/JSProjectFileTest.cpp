@@ -22,6 +22,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Timelines.h"
+#include "Files/Code/Constant.h"
 #include "support/GameDataWalk.h"
 
 namespace
@@ -36,6 +37,7 @@ protected:
         FINALIZE_Timeline_Main();
         Room_Free();
         g_fIsJSProject = false;
+        FINALIZE_Code_Constant();
     }
 
     // A file with object types "solo" and "thing", background slot 1 "sky", timeline slot 2
@@ -153,6 +155,7 @@ TEST_F(JSProjectFile, OtherGamesGetNoBuiltinObjectsButTheHooksAndStructText)
 
 TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
 {
+    INITIALIZE_Code_Constant(); // as start-up does before the file is read
     std::vector<uint8_t> bytes = File(true);
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
     ASSERT_TRUE(g_fIsJSProject);
@@ -172,6 +175,8 @@ TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
     ASSERT_EQ(KIND_RValue(&vt), VALUE_OBJECT);
     EXPECT_EQ(Kind(PropertyOf(vt, "global")), VALUE_UNDEFINED);
     EXPECT_EQ(Kind(PropertyOf(vt, "ds_map_create")), VALUE_OBJECT);
+    EXPECT_EQ(PropertyOf(vt, "c_orange").val, 4235519) << "built-in constants are copied onto vt";
+    EXPECT_EQ(PropertyOf(vt, "c_orange").flags, uint32_t(VALUE_FLAG_ENUMERABLE));
     EXPECT_EQ(GlobalProperty("global").pObj, g_pGlobal);
 
     // The resource object: names to indices, a later kind winning a shared name.
