@@ -12,6 +12,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Event/EventNames.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
@@ -21,6 +22,7 @@
 #include "Files/Object/ObjectNames.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Platform/MemoryManager.h"
 
@@ -346,15 +348,14 @@ void Error_Show(const char* message, bool abort)
         else
             abort = ShowForm(text, true);
     }
-    // STUB(input): IO_Clear, so keys held when the error came are not seen as still down.
+    IO_Clear(); // keys held when the error came must not be seen as still down
     ReplaceRecord(&Display_Error_Message, text);
     if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", text);
     Display_Error_Occurred = true;
     if (abort)
     {
         aborterror = true;
-        // STUB(frame loop): New_Room = -400, so the run stops at the end of the step. The
-        // platform's terminate hook does nothing here.
+        New_Room = -400; // the run stops at the end of the step; terminating needs nothing more here
     }
 }
 

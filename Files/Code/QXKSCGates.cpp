@@ -10,6 +10,7 @@
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Properties.h"
+#include "Files/Object/Object_Class.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -113,14 +114,12 @@ void NewBuiltinFunction(RValue& result, int32_t row)
     result.flags = 1;
 }
 
-// The instance a number names as the context of a method: self, other or an instance id.
+// The object a number names as the context of a method: the first the with iteration of that
+// target meets (self, other, the global object, an instance by id, or an object's first instance).
 QXObjectBase* ContextInstance(int32_t id, CInstance* self, CInstance* other)
 {
-    if (id == -1) return AsObject(self);
-    if (id == -2) return AsObject(other);
-    // STUB(instances): object indices resolve through the with iteration to their first instance.
-    if (id >= 100000 && CInstance::ms_ID2Instance) return AsObject(CInstance::Find(id));
-    return nullptr;
+    WithObjIterator first(id, self, other, false);
+    return AsObject(*first);
 }
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/NumberText.h"
+#include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/CodepointIterator.h"
 #include "Files/Javascript/JS_Builtins.h"
@@ -51,11 +52,12 @@ bool IsNumberKind(uint32_t kind)
     return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
 }
 
-// STUB(instances): an object that is an instance converts to its id. Until instances exist no
-// object is one.
-bool InstanceId(const QXObjectBase*, double*)
+// An object that is an instance converts to its id.
+bool InstanceId(const QXObjectBase* object, double* id)
 {
-    return false;
+    if (object->m_objectType != OBJECT_KIND_INSTANCE) return false;
+    *id = reinterpret_cast<const CInstance*>(object)->m_ID;
+    return true;
 }
 
 // The number text of a finite, non-zero double from its shortest round-trip digits d (n of

@@ -8,7 +8,9 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Event/EventNames.h"
+#include "Files/IO/IO_State.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Run/Run_Main.h"
 #include "ValueTestSupport.h"
 #include "support/CaptureConsole.h"
 #include "support/ObjectWorld.h"
@@ -123,8 +125,14 @@ TEST_F(ErrorDisplay, RecordsTheErrorAndPrintsIt)
 TEST_F(ErrorDisplay, NothingAfterAnAbortingError)
 {
     option_aborterrors = true; // makes every error abort
+    New_Room = -1;
+    IO_State_Clear();
+    IO_Key_Current_Set(65);
     Error_Show("fatal", false);
     EXPECT_TRUE(aborterror);
+    EXPECT_EQ(New_Room, -400) << "the run stops at the end of the step";
+    EXPECT_EQ(IO_Key_Current_Get(), 0) << "held keys are forgotten";
+    New_Room = -1;
     Error_Show("later", false);
     EXPECT_EQ(RecordText(Display_Error_Message), "fatal");
     EXPECT_EQ(console.text, "ERROR!!! :: fatal\n");

@@ -3,6 +3,8 @@
 // value readers on objects.
 #include <gtest/gtest.h>
 
+#include "Files/Instance/Instance_Class.h"
+
 #include <cstring>
 #include <string>
 
@@ -279,4 +281,15 @@ TEST_F(ObjectConversions, ReadersOnObjects)
     EXPECT_EQ(PTR_RValue(&args[0]), args[0].v64);
 
     g_pFunction = saved;
+}
+
+TEST_F(ObjectConversions, AnInstanceConvertsToItsId)
+{
+    auto* instance = new CInstance(0, 0, 100007, 0, false);
+    RValue object = ObjectValueOf(AsObject(instance));
+    Value number;
+    EXPECT_EQ(F_JS_ToNumber(&number.v, &object, false), 0);
+    EXPECT_EQ(number.v.val, 100007.0);
+    EXPECT_EQ(g_order, "") << "no valueOf or toString runs for an instance";
+    delete instance;
 }

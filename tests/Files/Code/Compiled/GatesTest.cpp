@@ -182,6 +182,16 @@ TEST_F(Gates, MethodGate)
     EXPECT_STREQ(made.pObj->m_class, "method");
     EXPECT_EQ(made.pObj->m_prototype, g_pQXKSCMethodPrototype);
     EXPECT_EQ(static_cast<CScriptRef*>(made.pObj)->m_compiled, ScriptHelper);
+
+    // A number as the bound self goes through the with iteration of that target.
+    RValue selfArgs[2] = {Real(-1).v, Real(100000).v};
+    F_Method(made, AsInstance(self), AsInstance(other), 2, selfArgs);
+    EXPECT_EQ(static_cast<CScriptRef*>(made.pObj)->m_boundSelf.pObj, self);
+    RValue noone[2] = {Real(-4).v, Real(100000).v};
+    EXPECT_EQ(ErrorOf([&] { F_Method(made, AsInstance(self), AsInstance(other), 2, noone); }),
+              "Unable to find instance for id -4");
+    RValue unbound[2] = {Real(-16).v, Real(100000).v};
+    EXPECT_EQ(ErrorOf([&] { F_Method(made, AsInstance(self), AsInstance(other), 2, unbound); }), "");
 }
 
 TEST_F(Gates, ExtensionGateWithAnotherKindCallsNothing)
