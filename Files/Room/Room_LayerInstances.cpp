@@ -212,6 +212,56 @@ void CLayerManager::MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElemen
     room->m_ElementLookup.Insert(element->m_id, element);
 }
 
+namespace
+{
+// The bucket a lookup of `key` starts at.
+template <typename K, typename V, int N> void PrefetchBucket(const CHashMap<K, V, N>& map, K key)
+{
+    __builtin_prefetch(&map.m_elements[CHashMap<K, V, N>::StoredHash(key) & map.m_curMask]);
+}
+} // namespace
+
+void CLayerManager::PrefetchDepthChange(CRoom* room, const CInstance* instance, int32_t lead)
+{
+    if (!room || !instance) return;
+    if (lead >= 4)
+    {
+        __builtin_prefetch(&instance->m_InstFlags);
+        __builtin_prefetch(&instance->m_LayerID);
+        __builtin_prefetch(&instance->m_depth);
+        return;
+    }
+    if (!OnLayer(instance)) return;
+    const int32_t depth = WholeDepth(instance->m_depth);
+    if (lead == 3)
+    {
+        PrefetchBucket(room->m_InstanceElementLookup, instance->m_ID);
+        PrefetchBucket(room->m_LayerLookup, instance->m_LayerID);
+        room->m_LayerIndex.PrefetchRun(depth);
+        return;
+    }
+    const CRoomLayerIndex::DepthRun* run = room->m_LayerIndex.Run(depth);
+    const CLayer* target = run ? run->firstDynamic : nullptr;
+    const CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
+    if (lead == 2)
+    {
+        if (const CLayer* layer = GetLayerFromID(room, instance->m_LayerID)) __builtin_prefetch(layer);
+        if (target) __builtin_prefetch(&target->m_elements);
+        if (element)
+        {
+            __builtin_prefetch(element);
+            __builtin_prefetch(&element->m_pInstance);
+        }
+        return;
+    }
+    if (target && target->m_elements.m_pFirst) __builtin_prefetch(&target->m_elements.m_pFirst->m_pPrev);
+    if (!element) return;
+    if (element->m_pPrev) __builtin_prefetch(&element->m_pPrev->m_pNext);
+    if (element->m_pNext) __builtin_prefetch(&element->m_pNext->m_pPrev);
+    PrefetchBucket(room->m_ElementLookup, element->m_id);
+    PrefetchBucket(room->m_ElementLookup, m_CurrentElementID);
+}
+
 int32_t CLayerManager::GetLayerIDForInstance(CRoom* room, int32_t instanceId)
 {
     if (!room) return -1;

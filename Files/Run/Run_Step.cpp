@@ -282,9 +282,17 @@ void ChangeInstanceDepths()
     if (g_isTarn)
     {
         // Layers carry the draw order: the instance moves between layers, the active list stays.
+        // The instances a few places ahead are prefetched in stages, further ahead the earlier
+        // stage (list entries may be null).
+        constexpr int32_t kAhead[] = {2, 6, 12, 20};
         for (int32_t i = 0; i < list.m_Used; ++i)
+        {
+            for (int32_t lead = 1; lead <= 4; ++lead)
+                if (i + kAhead[lead - 1] < list.m_Used)
+                    CLayerManager::PrefetchDepthChange(Run_Room, list.m_pItems[i + kAhead[lead - 1]], lead);
             if (CInstance* instance = list.m_pItems[i])
                 CLayerManager::ChangeInstanceDepth(Run_Room, instance);
+        }
     }
     else if (Run_Room)
     {
