@@ -16,6 +16,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Map.h"
 #include "Files/TimeLine/Sequence_Manager.h"
@@ -37,43 +38,31 @@ bool SkippedByWalk(const CInstance* instance, int64_t created)
            instance->m_CreateCounter > created;
 }
 
-// The nodes and instances each type's list held at its last walk, in list order, by object
-// index. On large rooms the walk waits on memory for every node and instance; the trail lets it
-// ask for those a few places ahead, which a linked list cannot tell before it gets there. Entries
-// are hints only, never read through: the walk itself follows the list, and a list changed since
-// its last walk only makes the hints miss.
+// The nodes and instances each type's list held at its last walk, by object index.
 struct WalkHint
 {
     const SLinkedListNode* node;
     const CInstance* instance;
 };
-std::vector<std::vector<WalkHint>> g_walkTrails;
-constexpr size_t kWalkAhead = 8;
+std::vector<WalkTrail<WalkHint>> g_walkTrails;
 
-std::vector<WalkHint>& WalkTrail(int32_t objectIndex)
+WalkTrail<WalkHint>& TrailOf(int32_t objectIndex)
 {
     const size_t index = size_t(objectIndex);
     if (index >= g_walkTrails.size()) g_walkTrails.resize(index + 1);
     return g_walkTrails[index];
 }
 
-// Notes the node at `place` of the trail and asks for the node and instance fields of the walk
-// kWalkAhead places further.
-void FollowTrail(std::vector<WalkHint>& trail, size_t place, const SLinkedListNode* node)
+// Notes the node at `place` of the type's walk and asks for the node and the instance fields
+// (SkippedByWalk's, the event lookup's) of the one the last walk met a few places further.
+void FollowTrail(WalkTrail<WalkHint>& trail, size_t place, const SLinkedListNode* node)
 {
-    const WalkHint hint{node, node->m_pObj};
-    if (place < trail.size())
-        trail[place] = hint;
-    else
-        trail.push_back(hint);
-    if (place + kWalkAhead >= trail.size()) return;
-    const WalkHint& ahead = trail[place + kWalkAhead];
-    __builtin_prefetch(ahead.node);
-    if (ahead.instance)
-    {
-        __builtin_prefetch(&ahead.instance->m_CreateCounter);
-        __builtin_prefetch(&ahead.instance->m_ObjectIndex);
-    }
+    const WalkHint* ahead = trail.Follow(place, {node, node->m_pObj});
+    if (!ahead) return;
+    __builtin_prefetch(ahead->node);
+    if (!ahead->instance) return;
+    __builtin_prefetch(&ahead->instance->m_CreateCounter);
+    __builtin_prefetch(&ahead->instance->m_ObjectIndex);
 }
 
 // Calls `handle` for the instances of every type listed for (type, subtype), type by type, each
@@ -85,7 +74,7 @@ template <typename Handle> void ForEachListed(int32_t type, int32_t subtype, int
     {
         CObjectVT* object = Object_GetType(items[i]);
         if (!object) continue;
-        std::vector<WalkHint>& trail = WalkTrail(items[i]);
+        WalkTrail<WalkHint>& trail = TrailOf(items[i]);
         size_t place = 0;
         SLinkedListNode* next = nullptr;
         for (SLinkedListNode* node = object->m_Instances.m_pFirst; node; node = next, ++place)
