@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
@@ -47,4 +48,25 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
         return index;
     }
     return -1;
+}
+
+const char* ResourceGetName(int32_t index, int32_t type)
+{
+    switch (type)
+    {
+    case eAssetType_Object:
+        return Object_Exists(index) ? Object_Name(index) : nullptr;
+    case eAssetType_Sprite:
+        return Sprite_Exists(index) ? Sprite_Name(index) : nullptr;
+    case eAssetType_Room:
+        return Room_Exists(index) ? Room_Name(index) : nullptr;
+    case eAssetType_Background:
+        return Background_Exists(index) ? Background_Name(index) : nullptr;
+    case eAssetType_Script:
+        return Script_Data(index) ? Script_Name(index) : nullptr;
+    case eAssetType_Timeline:
+        return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
+    default:
+        return nullptr; // kinds without a table of names in this runner
+    }
 }

@@ -15,6 +15,9 @@ enum eAssetType : int32_t
     eAssetType_Script = 6,
     eAssetType_Font = 7,
     eAssetType_Timeline = 8,
+    eAssetType_Shader = 10,
+    eAssetType_Sequence = 11,
+    eAssetType_AnimCurve = 12,
 };
 
 // The index of the first asset named `name` (exactly), searching objects, sprites, sounds,
@@ -23,3 +26,7 @@ enum eAssetType : int32_t
 // (sounds, paths, fonts) and those not built yet (shaders, sequences, animation curves) answer
 // none.
 int32_t ResourceGetTypeIndex(const char* name, eAssetType* type);
+
+// The name of asset `index` of kind `type` (a table's own text, valid while the asset lives), or
+// null when it does not exist or its kind keeps no names here.
+const char* ResourceGetName(int32_t index, int32_t type);

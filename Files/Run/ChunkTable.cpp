@@ -10,6 +10,8 @@
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 
 namespace
 {
@@ -46,11 +48,11 @@ ChunkRow g_ChunkTable[] = {
     {"VTEN", Chunk_Skip, VTEN_Load},
     {"SHDR", Chunk_Skip, Chunk_NotSupportedYet},
     {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
-    {"TMLN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TMLN", Chunk_Skip, TimeLine_Load},
     {"OBJT", Chunk_Skip, Object_Load},
     {"ACRV", Chunk_Skip, Chunk_NotSupportedYet},
     {"SEQN", Chunk_Skip, Chunk_NotSupportedYet},
-    {"TAGS", Chunk_Skip, Chunk_NotSupportedYet},
+    {"TAGS", Chunk_Skip, Tags_Load},
     {"ROOM", Chunk_Skip, Room_Load},
     {"TPAG", Chunk_Skip, TPageEntries_Load},
     {"TXTR", Chunk_Skip, Texture_Load},

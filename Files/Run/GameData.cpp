@@ -16,6 +16,8 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 
@@ -38,8 +40,10 @@ struct LoadResetRow
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", Background_Init},
     {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", nullptr},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
+    {"TimeLine_Init", TimeLine_Init},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // Tags of an earlier game point into its data file.
+    {"CTagManager::Clean", CTagManager::Clean},
 };
 
 // A binding step failed: its fault becomes the load's.

@@ -12,13 +12,14 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 
 PrepareStepRow g_PrepareSteps[] = {
     {"Extension_Prepare() \n", "Extension_Prepare", nullptr, "Failed to prepare extension packages.", true},
     {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", Code_Constant_Prepare,
      "Failed to define the constants.", true},
     {"Script_Prepare() \n", "Script_Prepare", Script_Prepare, "Failed to compile the scripts.", true},
-    {"TimeLine_Prepare() \n", "TimeLine_Prepare", nullptr, "Failed to compile the actions in the time lines.",
+    {"TimeLine_Prepare() \n", "TimeLine_Prepare", TimeLine_Prepare, "Failed to compile the actions in the time lines.",
      true},
     {"Object_Prepare() \n", "Object_Prepare", Object_Prepare, "Failed to compile the actions in the objects.",
      true},

@@ -1,6 +1,10 @@
 #include "Files/TimeLine/TimeLine_Class.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "Files/Event/Event_Class.h"
+#include "Files/Run/WadReader.h"
 
 CEvent* CTimeLine::GetEvent(int32_t i) const
 {
@@ -48,11 +52,68 @@ int32_t CTimeLine::AddMomentEvent(int32_t step, CEvent* event)
 
 int32_t CTimeLine::AddMomentScript(int32_t step, int32_t script)
 {
-    return Insert(step, reinterpret_cast<CEvent*>((uintptr_t(uint32_t(script)) << 1) | 1u));
+    return Insert(step, ScriptEntry(script));
+}
+
+int32_t CTimeLine::MakeMomentScript(int32_t step, int32_t script)
+{
+    const int32_t at = Find(step);
+    if (at >= 0) m_entries[size_t(at)] = ScriptEntry(script);
+    return at;
+}
+
+void CTimeLine::AddMoment(int32_t step)
+{
+    if (Find(step) >= 0) return;
+    Insert(step, CEvent::Make(-1));
+}
+
+void CTimeLine::DeleteMoment(int32_t step)
+{
+    if (m_steps.empty()) return;
+    const int32_t at = std::min(FindLarger(step), GetCount() - 1);
+    if (m_steps[size_t(at)] != step) return;
+    m_entries.erase(m_entries.begin() + at);
+    m_entries.push_back(nullptr);
+    // The last step stays where it was, so the freed place repeats the step before it.
+    std::copy(m_steps.begin() + at + 1, m_steps.end(), m_steps.begin() + at);
 }
 
 void CTimeLine::Clear()
 {
     m_entries.clear();
     m_steps.clear();
+}
+
+bool CTimeLine::LoadFromChunk(WadReader& wad, uint64_t record, int32_t index)
+{
+    Clear();
+    uint32_t count = 0;
+    if (!wad.U32(record + 4, count) || !wad.CountFits(count, 8, record + 8, wad.length)) return false;
+    m_steps.reserve(count);
+    m_entries.reserve(count);
+    char what[48];
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint64_t at = record + 8 + 8ull * i;
+        int32_t step = 0;
+        uint32_t body = 0;
+        if (!wad.I32(at, step) || !wad.U32(at + 4, body)) break;
+        if (!m_steps.empty() && step < m_steps.back())
+        {
+            wad.Fail("moment steps not in ascending order", at);
+            break;
+        }
+        CEvent* event = nullptr;
+        if (body != 0)
+        {
+            std::snprintf(what, sizeof what, "timeline %d moment %u", index, i);
+            event = CEvent::Make(-1);
+            if (!event->LoadFromChunk(wad, body, what)) break;
+        }
+        m_steps.push_back(step);
+        m_entries.push_back(event);
+    }
+    if (wad.failed) Clear();
+    return !wad.failed;
 }

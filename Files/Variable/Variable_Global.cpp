@@ -18,8 +18,6 @@ namespace
 {
 constexpr int32_t kInitialDeclaredFlags = 10000;
 constexpr int32_t kDeclaredFlagsGrowth = 1000;
-// Ids come from code the data file holds: a flag entry past this is not made.
-constexpr int32_t kMaxDeclaredFlags = 1 << 24;
 constexpr uint32_t kPropertyFlagsNew = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 constexpr int32_t kScopeNameScope = -11;
 

@@ -28,6 +28,10 @@ bool Variable_Global_GetVar(int32_t id, int32_t arrayIndex, RValue* result, bool
 // configurable, writable), any other keeps its flags.
 void Variable_Global_SetVar(int32_t id, int32_t arrayIndex, RValue* value);
 
+// The most declared-global flags kept (16M entries): ids come from code the data file holds, so
+// a flag entry past this is not made.
+constexpr int32_t kMaxDeclaredFlags = 1 << 24;
+
 // 10000 declared flags, all false.
 void Variable_Global_Init();
 // Marks id (100000 and more) declared, growing the flags 1000 entries at a time. Ids whose

@@ -5,6 +5,8 @@
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/Tags.h"
+#include "Tools/Packer/Timelines.h"
 
 #include <json-c/json.h>
 
@@ -576,6 +578,105 @@ std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
     }
     return objects;
 }
+// Timeline slots; each moment names the compiled function it runs, steps strictly ascending.
+std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
+                                                       const std::map<std::string, uint32_t>& rows)
+{
+    std::vector<std::optional<PackTimeline>> timelines;
+    const std::vector<json_object*> slots = Elements(root, "timelines");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            timelines.emplace_back();
+            continue;
+        }
+        const Members t(slots[i], ElementPath(root, "timelines", i), {"name", "moments"});
+        PackTimeline timeline;
+        timeline.name = t.RequiredText("name");
+        if (timeline.name.empty()) throw DescriptionError(t.PathOf("name"), "empty timeline name");
+        if (SlotOf(timelines, timeline.name))
+            throw DescriptionError(t.PathOf("name"), "timeline " + Quoted(timeline.name) + " listed twice");
+        const std::vector<json_object*> moments = Elements(t, "moments");
+        for (size_t k = 0; k < moments.size(); ++k)
+        {
+            const Members m(moments[k], ElementPath(t, "moments", k), {"step", "code"});
+            if (!m.Get("step")) throw DescriptionError(m.PathOf("step"), "missing");
+            if (!m.Get("code")) throw DescriptionError(m.PathOf("code"), "missing");
+            PackMoment moment;
+            m.Integer("step", moment.step, INT32_MIN, INT32_MAX);
+            if (!timeline.moments.empty() && moment.step <= timeline.moments.back().step)
+                throw DescriptionError(m.PathOf("step"), "steps must be in ascending order");
+            moment.row = static_cast<int32_t>(RowOf(rows, m.Get("code"), m.PathOf("code")));
+            timeline.moments.push_back(moment);
+        }
+        timelines.push_back(timeline);
+    }
+    return timelines;
+}
+
+// Names of every asset kind the description holds, by the runner's asset type number.
+struct AssetNames
+{
+    const std::vector<std::optional<PackScript>>& scripts;
+    const std::vector<std::optional<PackSprite>>& sprites;
+    const std::vector<std::optional<PackObject>>& objects;
+    const std::vector<std::optional<PackRoom>>& rooms;
+    const std::vector<std::optional<PackBackground>>& tilesets;
+    const std::vector<std::optional<PackTimeline>>& timelines;
+};
+
+// Asset tags: {"type": kind, "name": asset name, "tags": [texts]}.
+PackTags ReadTags(const Members& root, const AssetNames& names)
+{
+    static const char* const kKinds[] = {"object", "sprite", "room", "background", "script", "timeline"};
+    static const int32_t kTypes[] = {0, 1, 3, 4, 6, 8};
+    PackTags tags;
+    const std::vector<json_object*> assets = Elements(root, "tags");
+    for (size_t i = 0; i < assets.size(); ++i)
+    {
+        const Members a(assets[i], ElementPath(root, "tags", i), {"type", "name", "tags"});
+        if (!a.Get("type")) throw DescriptionError(a.PathOf("type"), "missing");
+        const int32_t kind = Choice(a, "type", kKinds, 0);
+        const std::string name = a.RequiredText("name");
+        std::optional<int32_t> slot;
+        switch (kind)
+        {
+        case 0:
+            slot = SlotOf(names.objects, name);
+            break;
+        case 1:
+            slot = SlotOf(names.sprites, name);
+            break;
+        case 2:
+            slot = SlotOf(names.rooms, name);
+            break;
+        case 3:
+            slot = SlotOf(names.tilesets, name);
+            break;
+        case 4:
+            slot = SlotOf(names.scripts, name);
+            break;
+        default:
+            slot = SlotOf(names.timelines, name);
+            break;
+        }
+        if (!slot)
+            throw DescriptionError(a.PathOf("name"),
+                                   std::string("unknown ") + kKinds[kind] + " " + Quoted(name));
+        PackAssetTags asset{kTypes[kind], *slot, {}};
+        const std::vector<json_object*> texts = Elements(a, "tags");
+        for (size_t k = 0; k < texts.size(); ++k)
+        {
+            std::string tag = Members::TextValue(texts[k], ElementPath(a, "tags", k));
+            if (tag.empty()) throw DescriptionError(ElementPath(a, "tags", k), "empty tag");
+            asset.tags.push_back(std::move(tag));
+        }
+        tags.assets.push_back(std::move(asset));
+    }
+    return tags;
+}
+
 // The room order: room names of the description, or room indices.
 std::vector<int32_t> ReadRoomOrder(const Members& root, const std::vector<std::optional<PackRoom>>& rooms)
 {
@@ -1112,7 +1213,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
     {
         const Members m(root.get(), "$",
                         {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
-                         "tilesets", "objects", "rooms"});
+                         "tilesets", "objects", "rooms", "timelines", "tags"});
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -1140,6 +1241,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const std::vector<std::optional<PackRoom>> rooms =
             ReadRooms(m, rows, objects, sprites, tilesets, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
+        const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
+        const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines});
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -1151,6 +1254,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         if (m.Get("tilesets")) Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
+        if (m.Get("timelines")) Pack_Timelines(file, timelines);
+        if (m.Get("tags")) Pack_Tags(file, tags);
     }
     catch (const DescriptionError& fault)
     {

@@ -7,6 +7,24 @@ namespace
 {
 constexpr uint32_t kActionRecordSize = 36;
 constexpr uint32_t kActionRowAt = 32;
+} // namespace
+
+void Pack_EventBody(PackChunk& chunk, std::optional<int32_t> row)
+{
+    chunk.U32(1); // one action
+    if (!row)
+    {
+        chunk.U32(0);
+        return;
+    }
+    chunk.Local(chunk.Size() + 4);
+    const uint32_t action = chunk.Size();
+    chunk.Zeros(kActionRecordSize);
+    chunk.PatchU32(action + kActionRowAt, static_cast<uint32_t>(*row));
+}
+
+namespace
+{
 
 void WriteEvents(PackChunk& chunk, const std::vector<PackEvent>& events)
 {
@@ -32,16 +50,7 @@ void WriteEvents(PackChunk& chunk, const std::vector<PackEvent>& events)
         {
             chunk.PointHere(recordSlots[i]);
             chunk.I32(ofType[i]->subtype);
-            chunk.U32(1); // one action
-            if (!ofType[i]->row)
-            {
-                chunk.U32(0);
-                continue;
-            }
-            chunk.Local(chunk.Size() + 4);
-            const uint32_t action = chunk.Size();
-            chunk.Zeros(kActionRecordSize);
-            chunk.PatchU32(action + kActionRowAt, static_cast<uint32_t>(*ofType[i]->row));
+            Pack_EventBody(chunk, ofType[i]->row);
         }
     }
 }

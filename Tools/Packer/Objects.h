@@ -45,6 +45,11 @@ struct PackObject
 
 constexpr int32_t kPackEventTypes = 15;
 
+// Writes an event body at the chunk's end: an action count of 1 and the offset of a 36-byte
+// action record (following it) holding `row` at byte 32; without a row the offset is 0 (an event
+// without code).
+void Pack_EventBody(PackChunk& chunk, std::optional<int32_t> row);
+
 // Adds "OBJT" for the slots (nullopt = empty slot) in the record layout of file version
 // `version` (below 6, 6 to 8, or 9 and later).
 void Pack_Objects(PackFile& file, const std::vector<std::optional<PackObject>>& objects, int version = 17);
