@@ -1,12 +1,19 @@
 #include "Files/Graphics/Graphics_Frame.h"
 
+#include <algorithm>
+
 #include "Files/Graphics/Camera.h"
+#include "Files/Graphics/Graphics_Display.h"
+#include "Files/Support/Timing.h"
 
 NullRendererRecord g_NullRenderer;
 int32_t g_SyncInterval = 0;
 
 namespace
 {
+// Engine time the open frame started at (microseconds); -1 while no frame is open.
+int64_t g_frameStart = -1;
+
 void Trace(const char* call, int32_t value)
 {
     if (g_NullRenderer.trace) g_NullRenderer.trace(call, value);
@@ -15,17 +22,26 @@ void Trace(const char* call, int32_t value)
 
 void GR_D3D_End()
 {
+    g_frameStart = -1;
     g_CM.Clean();
 }
 
 void GR_D3D_Start_Frame()
 {
+    // A second start without a finish keeps the frame already open.
+    if (g_frameStart < 0) g_frameStart = Timing_Time();
     ++g_NullRenderer.frameStarts;
     Trace("GR_D3D_Start_Frame", 0);
 }
 
 void GR_D3D_Finish_Frame(bool present)
 {
+    // The real frame rate is that of the frame's own work (step and drawing, not the wait before
+    // it). A frame too short for the clock counts as 1 µs, so the rate stays finite.
+    const int64_t now = Timing_Time();
+    const int64_t duration = g_frameStart < 0 ? 0 : now - g_frameStart;
+    g_curRoomFPS = float(1000000.0 / double(std::max<int64_t>(duration, 1)));
+    g_frameStart = -1;
     ++g_NullRenderer.frameFinishes;
     g_NullRenderer.lastPresent = present;
     if (present)

@@ -31,8 +31,10 @@ extern int32_t g_SyncInterval;
 
 // Shuts the renderer down (every camera goes).
 void GR_D3D_End();
+// Opens the frame (a second start while one is open does nothing) and notes its start time.
 void GR_D3D_Start_Frame();
-// Ends the frame; it is shown only when `present` is true.
+// Ends the frame; it is shown only when `present` is true. Sets g_curRoomFPS to 1,000,000 / the
+// frame's duration in microseconds (at least 1).
 void GR_D3D_Finish_Frame(bool present);
 // Rebuild all, or part of, the renderer's resources.
 void GR_D3D_Reset();

@@ -1,10 +1,15 @@
 #include "Files/IO/IO_Input.h"
 
+#include "Files/IO/IO_State.h"
+
 void IO_Init() {}
 
 void IO_Quit() {}
 
-void IO_Clear() {}
+void IO_Clear()
+{
+    IO_State_Clear();
+}
 
 void IO_Start_Step() {}
 

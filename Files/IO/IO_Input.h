@@ -6,7 +6,7 @@
 // Start and stop input.
 void IO_Init();
 void IO_Quit();
-// Forgets all input state (keys, buttons).
+// Forgets all input state (keys, buttons, the last character and the text-input string).
 void IO_Clear();
 // Takes the input of this step.
 void IO_Start_Step();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
@@ -17,14 +18,11 @@
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
-
-// The room table's queries. Its module is being rebuilt: the count and the slot test are weak
-// here, so the resource object lists rooms once that module is linked and none before.
-int32_t Room_Number() __attribute__((weak));
-bool Room_Exists(int32_t index) __attribute__((weak));
-const char* Room_Name(int32_t index);
+#include "Files/TimeLine/TimeLineNames.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 
 namespace
 {
@@ -312,11 +310,13 @@ void JS_ResourceSetup()
 {
     QXObjectBase* resource = JS_NewPlainObject();
     ContextStackScope context(resource);
-    // Later kinds win a shared name. Sounds, audio, backgrounds, paths, fonts, timelines and
-    // shaders have no named table yet and add nothing.
+    // Later kinds win a shared name. Sounds, audio, paths, fonts and shaders have no named table
+    // yet and add nothing.
     AddAssets(resource, g_ObjectNumber, Object_Exists, Object_Name);
     AddAssets(resource, Sprite_Number(), Sprite_Exists, Sprite_Name);
+    AddAssets(resource, Background_Number(), Background_Exists, Background_Name);
+    AddAssets(resource, TimeLine_Number(), TimeLine_Exists, TimeLine_Name);
     AddAssets(resource, Script_Number(), Script_Exists, Script_Name);
-    if (Room_Number && Room_Exists) AddAssets(resource, Room_Number(), Room_Exists, Room_Name);
+    AddAssets(resource, Room_Number(), Room_Exists, Room_Name);
     JS_AddGlobal("resource", resource, kEnumerable);
 }

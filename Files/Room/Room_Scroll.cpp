@@ -1,5 +1,8 @@
 // The once-per-step movement of a room's layers and legacy backgrounds, and the animation of the
-// layer elements that animate by themselves (backgrounds and sprites).
+// layer elements that animate by themselves (backgrounds, sprites and tile maps).
+#include <cmath>
+
+#include "Files/Background/Background_Main.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
@@ -36,6 +39,18 @@ void Animate(float& imageIndex, float speed, int32_t speedType, double fps, int3
     else if (imageIndex < 0)
         imageIndex += float(frames);
 }
+
+// Advances a tile map's frame by one step of its tileset's animation (frame time in µs at the
+// game's frame rate), wrapped into the tileset's frames. A missing tileset, a tileset without
+// frames or frame time, or a frame rate of 0 leaves the frame alone: the step would be infinite
+// or the wrap a division by zero, and either would make the frame NaN.
+void AnimateTilemap(CLayerTilemapElement* map, double fps)
+{
+    const CBackground* tileset = Background_Data(map->m_backgroundIndex);
+    if (!tileset || tileset->m_tileFrames <= 0 || tileset->m_tileFrameTime <= 0 || fps <= 0) return;
+    const double step = 1000000.0 / (double(tileset->m_tileFrameTime) * fps);
+    map->m_frame = float(std::fmod(double(map->m_frame) + step, double(tileset->m_tileFrames)));
+}
 } // namespace
 
 void CRoom::UpdateLayers()
@@ -66,6 +81,10 @@ void CRoom::UpdateLayers()
                 auto* sprite = static_cast<CLayerSpriteElement*>(element);
                 Animate(sprite->m_imageIndex, sprite->m_imageSpeed, sprite->m_playbackspeedtype, fps,
                         sprite->m_spriteIndex);
+            }
+            else if (element->m_type == LAYER_ELEMENT_TILEMAP)
+            {
+                AnimateTilemap(static_cast<CLayerTilemapElement*>(element), fps);
             }
         }
     }

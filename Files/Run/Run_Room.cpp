@@ -38,6 +38,7 @@
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
 #include "Files/Sound/Sound_Main.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
 
@@ -592,6 +593,8 @@ void FINALIZE_Run_Global()
     std::memset(Game_GUID, 0, sizeof Game_GUID);
     ResetApplicationSurface();
     g_MouseTimer = -1;
+    // The next game run in this process sets its own working directory.
+    FreeWorkingDirectory();
     DoFullGC();
     FreeAllObjects();
     QXObjectBase::FreeAll();

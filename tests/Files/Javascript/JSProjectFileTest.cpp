@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "Files/Background/Background_Main.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/OwnedValue.h"
@@ -14,8 +15,13 @@
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/TimeLine/TimeLine_Main.h"
+#include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
+#include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/Timelines.h"
 #include "support/GameDataWalk.h"
 
 namespace
@@ -26,22 +32,35 @@ protected:
     void TearDown() override
     {
         GameDataWalk::TearDown();
+        FINALIZE_Background();
+        FINALIZE_Timeline_Main();
+        Room_Free();
         g_fIsJSProject = false;
     }
 
-    // A file with object types "solo" and "thing", scripts "thing" and "helper", flagged or not.
+    // A file with object types "solo" and "thing", background slot 1 "sky", timeline slot 2
+    // "clock", scripts "thing" and "helper", rooms "first" and "thing", flagged or not.
     static std::vector<uint8_t> File(bool scriptObjectProject)
     {
         PackFile file;
         PackHeader header;
         header.scriptObjectProject = scriptObjectProject;
+        header.roomOrder = {0, 1};
         Pack_Header(file, header);
         PackObject thing;
         thing.name = "thing";
         PackObject solo;
         solo.name = "solo";
         Pack_Objects(file, {solo, thing});
+        PackBackground sky;
+        sky.name = "sky";
+        Pack_Backgrounds(file, {std::nullopt, sky});
+        Pack_Timelines(file, {std::nullopt, std::nullopt, PackTimeline{"clock", {}}});
         Pack_Scripts(file, {PackScript{"thing", 0}, PackScript{"helper", 1}});
+        PackRoom first, second;
+        first.name = "first";
+        second.name = "thing";
+        Pack_Rooms(file, {first, second});
         Pack_EmptyFunctions(file);
         return file.Build();
     }
@@ -160,7 +179,11 @@ TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
     ASSERT_EQ(KIND_RValue(&resource), VALUE_OBJECT);
     EXPECT_EQ(PropertyOf(resource, "solo").val, 0);
     EXPECT_EQ(PropertyOf(resource, "helper").val, 1);
-    EXPECT_EQ(PropertyOf(resource, "thing").val, 0) << "the script of that name, after object type 1";
+    EXPECT_EQ(PropertyOf(resource, "sky").val, 1);
+    EXPECT_EQ(PropertyOf(resource, "clock").val, 2);
+    EXPECT_EQ(PropertyOf(resource, "first").val, 0);
+    EXPECT_EQ(PropertyOf(resource, "thing").val, 1)
+        << "the room of that name, after object type 1 and script 0";
     EXPECT_EQ(PropertyOf(resource, "solo").flags, uint32_t(VALUE_FLAG_ENUMERABLE));
 
     // The objects work together: "a,b,c".split(",") joined by "+", and JSON text of an Array.

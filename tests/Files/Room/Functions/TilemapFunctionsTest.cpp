@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Support/Timing.h"
 
 namespace
 {
@@ -359,4 +360,33 @@ TEST_F(TilemapFunctions, DrawTileChoosesTheTileOfTheFrame)
          Gives("-1", "draw_tile() - tile index outside tile set count\n")},
     });
     EXPECT_TRUE(s_drawn.empty());
+}
+
+// Each step a tile map's frame moves by 1000000 / (frame time × frame rate) and wraps by the
+// tileset's frames; tilesets without frame time or frames, and missing ones, hold it still.
+TEST_F(TilemapFunctions, TilemapFramesAdvanceByTheirTilesetsFrameTime)
+{
+    const double savedRate = g_GameTimer.m_FrameRate;
+    g_GameTimer.SetFrameRate(20); // 100000 µs per frame at 20 steps a second: half a frame a step
+    const int32_t animated = NewMap(kAnimated, 2, 2);
+    const int32_t still = NewMap(kGround, 2, 2);
+    const int32_t frameless = NewMap(kNoFrames, 2, 2);
+    const int32_t missing = NewMap(kAnimated, 2, 2);
+    static_cast<CLayerTilemapElement*>(CLayerManager::GetElementFromID(Run_Room, missing))
+        ->m_backgroundIndex = 99;
+    auto frames = [&]
+    {
+        std::string out;
+        for (int32_t map : {animated, still, frameless, missing})
+            out += Quiet("tilemap_get_frame", {Real(map)}) + " ";
+        return out;
+    };
+    Run_Room->UpdateLayers();
+    EXPECT_EQ(frames(), "0.5 0 0 0 ");
+    for (int32_t step = 1; step < 7; ++step)
+        Run_Room->UpdateLayers();
+    EXPECT_EQ(frames(), "3.5 0 0 0 ");
+    Run_Room->UpdateLayers();
+    EXPECT_EQ(frames(), "0 0 0 0 ") << "4 frames wrap to 0";
+    g_GameTimer.SetFrameRate(savedRate);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/RefString.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "LoopWorld.h"
 
 namespace
@@ -168,5 +169,27 @@ TEST_F(FramePacing, AFrameThatEndsTheGameIsShownAndStopsTheRun)
     EXPECT_EQ(MainLoop_Process(), 45);
     EXPECT_TRUE(g_NullRenderer.lastPresent);
     EXPECT_TRUE(Run_Running);
+}
+
+// fps_real is 1,000,000 over the frame's own duration (step and drawing; the wait before it does
+// not count); a frame the clock cannot measure counts as 1 µs.
+TEST_F(FramePacing, TheRealFrameRateIsThatOfTheFramesOwnWork)
+{
+    Spawn(0, 100001);
+    Run_Paused = false;
+    Run_Room->m_speed = 45;
+    const struct
+    {
+        int64_t stepTime;
+        float fps;
+    } cases[] = {{2500, 400}, {3, 333333.344f}, {0, 1000000}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stepTime);
+        g_traceBodies[0] = [&](CInstance*, CInstance*) { clock.now += c.stepTime; };
+        MainLoop_Process();
+        EXPECT_EQ(g_curRoomFPS, c.fps);
+    }
+    g_traceBodies[0] = nullptr;
 }
 } // namespace

@@ -146,7 +146,6 @@ protected:
     void TearDown() override
     {
         m_runner.reset();
-        FreeWorkingDirectory();
         if (m_savedStartup) init_csol = m_savedStartup;
         g_fSuppressErrors = false;
     }
@@ -156,7 +155,6 @@ protected:
     {
         m_runner.reset();
         if (m_savedStartup) init_csol = m_savedStartup;
-        FreeWorkingDirectory();
         PackFile file;
         PackHeader header;
         header.projectName = "BuiltIns";

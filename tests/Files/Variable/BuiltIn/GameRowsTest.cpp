@@ -33,7 +33,6 @@ protected:
     void TearDown() override
     {
         g_DateTimezone = 0;
-        IO_State_Clear();
         BuiltInGame::TearDown();
     }
 
@@ -156,6 +155,22 @@ TEST_F(GameRows, MouseAndKeyboard)
     EXPECT_EQ(GetReal(nullptr, "mouse_x"), 12);
     EXPECT_EQ(GetReal(nullptr, "mouse_y"), 34);
     g_MousePosX[0] = g_MousePosY[0] = 0;
+}
+
+// A second game run in the same process takes its own folder and starts without the first
+// game's input.
+TEST_F(GameRows, ASecondGameStartsWithItsOwnFolderAndNoInput)
+{
+    const std::string first = GetText("working_directory");
+    Set(nullptr, "keyboard_key", 65);
+    Set(nullptr, "keyboard_string", Str("typed"));
+    Set(nullptr, "mouse_button", 1);
+    Start(StandardGame({}));
+    EXPECT_EQ(GetText("working_directory"), m_runner->bundle.Path() + "/");
+    EXPECT_NE(GetText("working_directory"), first);
+    EXPECT_EQ(GetReal(nullptr, "keyboard_key"), 0);
+    EXPECT_EQ(GetText("keyboard_string"), "");
+    EXPECT_EQ(GetReal(nullptr, "mouse_button"), 0);
 }
 
 TEST_F(GameRows, TheClockAndTheDate)
