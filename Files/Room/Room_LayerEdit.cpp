@@ -166,18 +166,41 @@ void CLayerManager::ChangeLayerDepth(CRoom* room, CLayer* layer, int32_t depth, 
             return;
         }
     }
+    CLayer* const previous = layer->m_pPrev;
+    CLayer* const next = layer->m_pNext;
     UnlinkLayer(room, layer);
     layer->m_depth = depth;
     // Growing: just in front of the first deeper layer (the end when none). Shrinking: just after
     // the last shallower layer (the front when none), so in front of the layers of its new depth.
+    // Layers mostly move by a little: the few neighbours on the side it moves to are looked at
+    // first, the index only when the place lies further.
+    constexpr int32_t kNearby = 8;
     CLayer* before = nullptr;
     if (deeper)
     {
-        before = room->m_LayerIndex.FirstDeeperThan(depth);
+        before = next;
+        for (int32_t i = 0; before && before->m_depth <= depth; ++i)
+        {
+            if (i == kNearby)
+            {
+                before = room->m_LayerIndex.FirstDeeperThan(depth);
+                break;
+            }
+            before = before->m_pNext;
+        }
     }
     else
     {
-        CLayer* after = room->m_LayerIndex.LastShallowerThan(depth);
+        CLayer* after = previous;
+        for (int32_t i = 0; after && after->m_depth >= depth; ++i)
+        {
+            if (i == kNearby)
+            {
+                after = room->m_LayerIndex.LastShallowerThan(depth);
+                break;
+            }
+            after = after->m_pPrev;
+        }
         before = after ? after->m_pNext : room->m_Layers.m_pFirst;
     }
     room->m_Layers.InsertBefore(before, layer);

@@ -30,6 +30,30 @@ CLayerInstanceElement* ElementOf(CRoom* room, int32_t instanceId)
     CLayerInstanceElement** found = room->m_InstanceElementLookup.FindCheckKey(instanceId);
     return found ? *found : nullptr;
 }
+
+// The bucket a lookup of `key` starts at and the one after it (a deletion looks at both).
+template <typename K, typename V, int N> void PrefetchBucket(const CHashMap<K, V, N>& map, K key)
+{
+    const int32_t index = CHashMap<K, V, N>::StoredHash(key) & map.m_curMask;
+    __builtin_prefetch(&map.m_elements[index]);
+    __builtin_prefetch(&map.m_elements[(index + 1) & map.m_curMask]);
+}
+
+// Every cache line of `object`.
+template <typename T> void PrefetchWhole(const T* object)
+{
+    const char* bytes = reinterpret_cast<const char*>(object);
+    for (size_t offset = 0; offset < sizeof(T); offset += 64)
+        __builtin_prefetch(bytes + offset);
+    __builtin_prefetch(bytes + sizeof(T) - 1);
+}
+
+// The lines of a layer that a depth change reads: its id, depth and flags, and its element list.
+void PrefetchLayer(const CLayer* layer)
+{
+    __builtin_prefetch(layer);
+    __builtin_prefetch(&layer->m_elements.m_Count);
+}
 } // namespace
 
 void CLayerManager::AddInstance(CRoom* room, CInstance* instance)
@@ -202,6 +226,8 @@ void CLayerManager::MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElemen
     if (!target) target = AddDynamicLayer(room, depth);
     new (element) CLayerInstanceElement();
     element->m_id = NextElementID();
+    // Ids go out in sequence: the lookup entry of the id a few moves on.
+    PrefetchBucket(room->m_ElementLookup, m_CurrentElementID + 8);
     element->m_instanceID = instance->m_ID;
     element->m_pInstance = instance;
     element->m_bRuntimeDataInitialised = true;
@@ -210,6 +236,42 @@ void CLayerManager::MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElemen
     instance->m_depth = float(target->m_depth);
     LinkElement(target, element, (instance->m_InstFlags & INSTANCE_IN_DEACTIVE_LIST) != 0);
     room->m_ElementLookup.Insert(element->m_id, element);
+}
+
+void CLayerManager::PrefetchDepthChange(CRoom* room, const CInstance* instance, int32_t lead)
+{
+    if (!room || !instance) return;
+    if (lead >= 4)
+    {
+        __builtin_prefetch(&instance->m_InstFlags);
+        __builtin_prefetch(&instance->m_LayerID);
+        __builtin_prefetch(&instance->m_depth);
+        return;
+    }
+    if (!OnLayer(instance)) return;
+    const int32_t depth = WholeDepth(instance->m_depth);
+    if (lead == 3)
+    {
+        PrefetchBucket(room->m_InstanceElementLookup, instance->m_ID);
+        PrefetchBucket(room->m_LayerLookup, instance->m_LayerID);
+        room->m_LayerIndex.PrefetchRun(depth);
+        return;
+    }
+    const CRoomLayerIndex::DepthRun* run = room->m_LayerIndex.Run(depth);
+    const CLayer* target = run ? run->firstDynamic : nullptr;
+    const CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
+    if (lead == 2)
+    {
+        if (const CLayer* layer = GetLayerFromID(room, instance->m_LayerID)) PrefetchLayer(layer);
+        if (target) PrefetchLayer(target);
+        if (element) PrefetchWhole(element);
+        return;
+    }
+    if (target && target->m_elements.m_pFirst) __builtin_prefetch(&target->m_elements.m_pFirst->m_pPrev);
+    if (!element) return;
+    if (element->m_pPrev) __builtin_prefetch(&element->m_pPrev->m_pNext);
+    if (element->m_pNext) __builtin_prefetch(&element->m_pNext->m_pPrev);
+    PrefetchBucket(room->m_ElementLookup, element->m_id);
 }
 
 int32_t CLayerManager::GetLayerIDForInstance(CRoom* room, int32_t instanceId)

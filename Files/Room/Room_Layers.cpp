@@ -303,6 +303,11 @@ const CRoomLayerIndex::DepthRun* CRoomLayerIndex::Run(int32_t depth) const
     return const_cast<CHashMap<int32_t, DepthRun, 7>&>(m_runs).FindCheckKey(depth);
 }
 
+void CRoomLayerIndex::PrefetchRun(int32_t depth) const
+{
+    __builtin_prefetch(&m_runs.m_elements[decltype(m_runs)::StoredHash(depth) & m_runs.m_curMask]);
+}
+
 CLayer* CRoomLayerIndex::FirstAtDepth(int32_t depth, bool dynamicOnly) const
 {
     const DepthRun* run = Run(depth);

@@ -434,10 +434,12 @@ public:
     CLayer* LastShallowerThan(int32_t depth) const;
     // The first layer in list order whose name equals `name` without regard to ASCII case.
     CLayer* FirstNamed(const char* name) const;
+    // The run of `depth`, null when no layer has it.
+    const DepthRun* Run(int32_t depth) const;
+    // Cache hint for a coming lookup of `depth`.
+    void PrefetchRun(int32_t depth) const;
 
 private:
-    const DepthRun* Run(int32_t depth) const;
-
     struct FoldedHash
     {
         using is_transparent = void;
@@ -598,6 +600,13 @@ public:
     static void RemoveInstanceFromLayer(CRoom* room, CLayer* layer, CInstance* instance);
     static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId);
     static void ChangeInstanceDepth(CRoom* room, CInstance* instance);
+    // Cache hints for a ChangeInstanceDepth of `instance` a few calls ahead: `lead` 4 asks for
+    // the instance's fields, 3 for the lookup entries they name, 2 for the element and the
+    // layers those name, 1 for the element's neighbours, the target layer's first element and
+    // the element lookup entries of the move; each uses what the call with the next larger lead
+    // brought in reach. Reads live data only and changes nothing. Depth changes of large rooms
+    // wait on memory otherwise.
+    static void PrefetchDepthChange(CRoom* room, const CInstance* instance, int32_t lead);
     static int32_t GetLayerIDForInstance(CRoom* room, int32_t instanceId);
 
 private:

@@ -21,6 +21,7 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
@@ -62,6 +63,21 @@ void ResizeEvent()
     RemoveMarked();
 }
 
+// The running room's active list as its last walk met it (animation and movement walk it).
+WalkTrail<const CInstance*> g_activeTrail;
+
+// Notes the instance at `place` of an active-list walk and asks for the fields the animation and
+// movement walks read of the one the last walk met a few places further.
+void FollowActiveTrail(size_t place, const CInstance* instance)
+{
+    const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
+    if (!ahead) return;
+    __builtin_prefetch(&(*ahead)->m_InstFlags);
+    __builtin_prefetch(&(*ahead)->m_x);
+    __builtin_prefetch(&(*ahead)->m_hspeed);
+    __builtin_prefetch(&(*ahead)->m_pNext);
+}
+
 // Previous positions and animation; notes whether any instance plays a timeline or follows a
 // path.
 void AnimateInstances(bool& anyTimeline, bool& anyPath)
@@ -69,9 +85,11 @@ void AnimateInstances(bool& anyTimeline, bool& anyPath)
     anyTimeline = anyPath = false;
     if (!Run_Room) return;
     CInstance* next = nullptr;
-    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next)
+    size_t place = 0;
+    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next, ++place)
     {
         next = instance->m_pNext;
+        FollowActiveTrail(place, instance);
         instance->m_xprevious = instance->m_x;
         instance->m_yprevious = instance->m_y;
         if (CInstancePathAndTimeline* record = instance->m_pPathAndTimeline)
@@ -202,9 +220,11 @@ bool HandleInstanceMovement(bool anyPath)
     }
     const int64_t created = CInstance::ms_CurrentCreateCounter++;
     CInstance* next = nullptr;
-    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next)
+    size_t place = 0;
+    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = next, ++place)
     {
         next = instance->m_pNext;
+        FollowActiveTrail(place, instance);
         instance->Adapt_Speed();
         if (instance->Adapt_Path() && instance->m_CreateCounter <= created)
             Perform_Event(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
@@ -282,9 +302,17 @@ void ChangeInstanceDepths()
     if (g_isTarn)
     {
         // Layers carry the draw order: the instance moves between layers, the active list stays.
+        // The instances a few places ahead are prefetched in stages, further ahead the earlier
+        // stage (list entries may be null).
+        constexpr int32_t kAhead[] = {2, 6, 12, 20};
         for (int32_t i = 0; i < list.m_Used; ++i)
+        {
+            for (int32_t lead = 1; lead <= 4; ++lead)
+                if (i + kAhead[lead - 1] < list.m_Used)
+                    CLayerManager::PrefetchDepthChange(Run_Room, list.m_pItems[i + kAhead[lead - 1]], lead);
             if (CInstance* instance = list.m_pItems[i])
                 CLayerManager::ChangeInstanceDepth(Run_Room, instance);
+        }
     }
     else if (Run_Room)
     {

@@ -1,0 +1,29 @@
+#pragma once
+// Walk trails: what a walk over a linked list met last time, in order, so the next walk over the
+// same list can ask for the memory of the items a few places ahead. On rooms of tens of thousands
+// of instances the step's list walks otherwise wait on memory for every link, which a linked list
+// cannot name before the walk gets there. A trail is a hint only: the walk itself follows the
+// list, entries are never read through, and a list that changed since its last walk only makes
+// the hints miss. Main thread only.
+#include <cstddef>
+#include <vector>
+
+// How many places ahead a walk asks for.
+constexpr size_t kWalkTrailAhead = 8;
+
+template <typename Hint> struct WalkTrail
+{
+    std::vector<Hint> m_hints;
+
+    // Notes `hint` at `place` (places count from 0 at the list's head) and returns what the last
+    // walk met kWalkTrailAhead places further, null when it did not get there. The pointer lives
+    // until the next call.
+    const Hint* Follow(size_t place, const Hint& hint)
+    {
+        if (place < m_hints.size())
+            m_hints[place] = hint;
+        else
+            m_hints.push_back(hint);
+        return place + kWalkTrailAhead < m_hints.size() ? &m_hints[place + kWalkTrailAhead] : nullptr;
+    }
+};
