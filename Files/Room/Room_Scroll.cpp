@@ -6,6 +6,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
@@ -51,22 +52,61 @@ void AnimateTilemap(CLayerTilemapElement* map, double fps)
     const double step = 1000000.0 / (double(tileset->m_tileFrameTime) * fps);
     map->m_frame = float(std::fmod(double(map->m_frame) + step, double(tileset->m_tileFrames)));
 }
+
+// The layers, elements and instances the last layer walk met, element by element in walk order.
+struct LayerWalkHint
+{
+    const CLayer* layer;
+    const CLayerElementBase* element;
+    const CInstance* instance; // null for other elements
+};
+WalkTrail<LayerWalkHint> g_layerTrail;
+
+// How many elements ahead the layer walk asks for. An instance that changed depth since the last
+// walk now stands earlier or later in the walk (tens of places when many instances move every
+// step), so the walk looks far enough ahead that most hints are still in front of it; the lines
+// asked for this far ahead fit the first-level cache.
+constexpr size_t kLayerWalkAhead = 96;
+
+// Notes the element at `place` of the room's layer walk (places count across layers) and asks for
+// what the walk reads of the one the last walk met further on: its layer's speeds and links, the
+// element's kind and links, and its instance's flags. Rooms of tens of thousands of instances
+// otherwise wait on memory for every element and every instance.
+void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
+{
+    const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
+    if (!ahead) return;
+    __builtin_prefetch(&ahead->layer->m_xoffset);
+    __builtin_prefetch(&ahead->layer->m_elements);
+    __builtin_prefetch(&ahead->element->m_type);
+    __builtin_prefetch(&ahead->element->m_pNext);
+    if (ahead->instance) __builtin_prefetch(&ahead->instance->m_InstFlags);
+}
+
+const CInstance* InstanceOf(const CLayerElementBase* element)
+{
+    if (element->m_type != LAYER_ELEMENT_INSTANCE) return nullptr;
+    return static_cast<const CLayerInstanceElement*>(element)->m_pInstance;
+}
 } // namespace
 
 void CRoom::UpdateLayers()
 {
     if (!g_isTarn) return;
+    size_t place = 0;
     for (CLayer* layer = m_Layers.m_pFirst; layer; layer = layer->m_pNext)
     {
         const double fps = g_GameTimer.GetFPS();
         layer->m_xoffset += layer->m_hspeed;
         layer->m_yoffset += layer->m_vspeed;
-        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element;
+             element = element->m_pNext, ++place)
         {
+            const CInstance* instance = InstanceOf(element);
+            FollowLayerTrail(place, {layer, element, instance});
             if (element->m_type == LAYER_ELEMENT_INSTANCE)
             {
                 // Deactivated instances close the layer's list: what follows is not animated.
-                const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
                 if (instance && instance->Deactivated()) break;
             }
             else if (element->m_type == LAYER_ELEMENT_BACKGROUND)

@@ -16,14 +16,14 @@ template <typename Hint> struct WalkTrail
     std::vector<Hint> m_hints;
 
     // Notes `hint` at `place` (places count from 0 at the list's head) and returns what the last
-    // walk met kWalkTrailAhead places further, null when it did not get there. The pointer lives
-    // until the next call.
-    const Hint* Follow(size_t place, const Hint& hint)
+    // walk met `ahead` places further, null when it did not get there. The pointer lives until
+    // the next call.
+    const Hint* Follow(size_t place, const Hint& hint, size_t ahead = kWalkTrailAhead)
     {
         if (place < m_hints.size())
             m_hints[place] = hint;
         else
             m_hints.push_back(hint);
-        return place + kWalkTrailAhead < m_hints.size() ? &m_hints[place + kWalkTrailAhead] : nullptr;
+        return place + ahead < m_hints.size() ? &m_hints[place + ahead] : nullptr;
     }
 };
