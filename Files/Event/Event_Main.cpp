@@ -90,7 +90,11 @@ void Perform_Event_Object_ASync(CInstance* self, CInstance* other, int32_t objec
 {
     CObjectVT* object = Object_GetType(objectIndex);
     if (!object) return;
-    CEvent* event = object->GetEventRecursive(type, subtype);
+    Perform_Found_Event(self, other, object->GetEventRecursive(type, subtype), type, subtype);
+}
+
+void Perform_Found_Event(CInstance* self, CInstance* other, CEvent* event, int32_t type, int32_t subtype)
+{
     if (!event || !event->m_code) return;
 
     NestingScope nesting;

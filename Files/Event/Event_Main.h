@@ -48,6 +48,10 @@ void Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex
 // on every exit, a script exception included.
 void Perform_Event_Object_ASync(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,
                                 int32_t subtype);
+// The dispatch of an event already found (Find_Event) for (type, subtype), without the lookup and
+// the room-change filter: nothing for a null event or one without code, else as above. Lets a walk
+// over many instances of one object type look the event up once.
+void Perform_Found_Event(CInstance* self, CInstance* other, CEvent* event, int32_t type, int32_t subtype);
 // The event for every instance of the running room's active list, each as self and other,
 // skipping instances marked for removal or deactivated, with the filter applied per instance.
 // Nothing while a room change is pending on entry. The successor is read before each body runs.

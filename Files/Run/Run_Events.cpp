@@ -394,8 +394,21 @@ void HandleAlarm()
 void HandleStep(int32_t subtype)
 {
     const int64_t created = NextCreateCounter();
+    // The instances of a type share its event: it is looked up again only when the object index
+    // changes (an instance may have changed type). Event tables do not change while a game runs.
+    int32_t lookedUp = -1;
+    CEvent* event = nullptr;
     ForEachListed(EVENT_STEP, subtype, created,
-                  [subtype](CInstance* instance) { Perform_Event(instance, instance, EVENT_STEP, subtype); });
+                  [&](CInstance* instance)
+                  {
+                      if (!Event_RoomChangeAllows(instance, EVENT_STEP)) return;
+                      if (instance->m_ObjectIndex != lookedUp)
+                      {
+                          lookedUp = instance->m_ObjectIndex;
+                          event = Find_Event(lookedUp, EVENT_STEP, subtype, nullptr);
+                      }
+                      Perform_Found_Event(instance, instance, event, EVENT_STEP, subtype);
+                  });
 }
 
 void HandleOther()

@@ -98,6 +98,23 @@ TEST_F(EventPhases, StepEventsGoTypeByTypeAndSkipInstancesMadeDuringThePhase)
     EXPECT_EQ(Readable(g_trace), (std::vector<std::string>{"0@100002", "0@100010", "1@100001"}));
 }
 
+TEST_F(EventPhases, EachStepEventFollowsItsInstancesTypeAndAPendingRoomChangeMidWalk)
+{
+    Objects({Obj("A", -1, {Ev(3, 0, 0)}), Obj("B", -1, {Ev(3, 0, 1)})});
+    for (int32_t id = 100001; id <= 100004; ++id)
+        Spawn(0, id);
+    // The first A turns the second into a B (it stays on A's list until the update); the third
+    // starts a room change, so the fourth gets no step event.
+    g_traceBodies[0] = [](CInstance* self, CInstance*)
+    {
+        if (self->m_ID == 100001) CInstance::Find(100002)->ChangeObjectIndex(1);
+        if (self->m_ID == 100003) New_Room = 0;
+    };
+    HandleStep(EVENT_STEP_NORMAL);
+    New_Room = -1;
+    EXPECT_EQ(Readable(g_trace), (std::vector<std::string>{"0@100001", "1@100002", "0@100003"}));
+}
+
 TEST_F(EventPhases, AlarmsFireGoingFromOneToZeroAndAlarmZeroRunsBeforeAlarmOne)
 {
     Objects({Obj("A", -1, {Ev(2, 0, 0), Ev(2, 1, 1)}), Obj("B", -1, {Ev(2, 0, 2), Ev(2, 1, 3)})});
