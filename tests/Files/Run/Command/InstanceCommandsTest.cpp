@@ -302,7 +302,7 @@ QXRValue& GameEndScript(CInstance* self, CInstance* other, QXRValue& result, int
 // The game-end scripts run once, with the global object as self and other.
 TEST_F(InstanceCommandsTest, GameEndRunsItsScriptsOnce)
 {
-    CompiledCodeEntry rows[1] = {{"gml_Script_on_end", GameEndScript, nullptr}};
+    CompiledCodeEntry rows[1] = {{"ksc_Script_on_end", GameEndScript, nullptr}};
     SLLVMVars vars{};
     vars.nCodeEntries = 1;
     vars.pKSCFuncs = rows;
