@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer.h"
@@ -12,7 +13,11 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Event/Event_Types.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
+#include "Platform/Mutex.h"
 #include "Platform/MemoryManager.h"
 
 SAsyncBuffer* g_pAsyncSaveBuffers = nullptr;
@@ -133,12 +138,12 @@ void FreeAsyncEntries(SAsyncBuffer* entry, bool giveBackUsers)
     }
 }
 
-// Entries taken off the pending lists; whatever is not handed to a request is freed, and loads
-// give back the users they added, also when an error leaves early.
+// The pending lists, taken off (they are empty afterwards). Whatever is not handed to a request
+// is freed, and loads give back the users they added, also when an error leaves early.
 struct TakenEntries
 {
-    SAsyncBuffer* loads = nullptr;
-    SAsyncBuffer* saves = nullptr;
+    SAsyncBuffer* loads = std::exchange(g_pAsyncLoadBuffers, nullptr);
+    SAsyncBuffer* saves = std::exchange(g_pAsyncSaveBuffers, nullptr);
     ~TakenEntries()
     {
         FreeAsyncEntries(loads, true);
@@ -154,10 +159,102 @@ int CountEntries(const SAsyncBuffer* entry)
     return count;
 }
 
-// Starts a request for the taken entries. Loads must all come from the bundle or all from the
-// save area. Request records do not exist yet, so a request that passes the checks is refused
-// with an error naming the row; the entries are freed either way.
-int StartAsyncRequest(const char* row, TakenEntries& entries)
+// A started save or load group on the request list. It owns its entries and its group name.
+struct ASYNC_SAVE_LOAD_REQ_CONTEXT : HTTP_REQ_CONTEXT
+{
+    SAsyncBuffer* m_pEntries = nullptr;
+    char* m_pGroup = nullptr; // engine heap
+    bool m_save = false;
+    int32_t m_status = 1; // 0 once any file failed
+    int32_t m_error = 0;
+    bool m_isGroup = false;
+
+    using HTTP_REQ_CONTEXT::HTTP_REQ_CONTEXT;
+    ~ASYNC_SAVE_LOAD_REQ_CONTEXT() override
+    {
+        FreeAsyncEntries(m_pEntries, false);
+        QXFree(m_pGroup);
+    }
+};
+
+// The file of a load entry: "<group>/<name>" in the save area, then in the bundle, then the bare
+// name in the save area, then in the bundle. Null when none exists or the first one found cannot
+// be read. The caller frees the block with MemoryManager::Free.
+char* ReadGroupFile(const char* group, const char* name, int* length)
+{
+    const std::string inGroup = std::string(group) + "/" + name;
+    for (const char* candidate : {inGroup.c_str(), name})
+    {
+        if (LoadSave::SaveFileExists(candidate)) return LoadSave::ReadSaveFile(candidate, length);
+        if (LoadSave::BundleFileExists(candidate)) return LoadSave::ReadBundleFile(candidate, length);
+    }
+    return nullptr;
+}
+
+// Loads one entry into its buffer (when the slot still holds one); false when nothing was read.
+bool LoadEntry(const char* group, const SAsyncBuffer& entry)
+{
+    int length = 0;
+    char* block = ReadGroupFile(group, entry.fileName, &length);
+    if (!block) return false;
+    if (IBuffer* buffer = GetIBuffer(entry.bufferIndex))
+        IBuffer::CopyMemoryToBuffer(buffer, reinterpret_cast<const unsigned char*>(block), length, 0,
+                                    entry.size, entry.offset, buffer->GetKind() == eBuffer_Format_Grow, false,
+                                    false);
+    MemoryManager::Free(block);
+    return true;
+}
+
+// Runs the whole group once, on the main thread in the step's asynchronous phase, and marks
+// the request done. Every name goes through the save area's (or bundle's) path mapping.
+void ProcessAsyncSaveLoad(HTTP_REQ_CONTEXT* base)
+{
+    auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
+    for (const SAsyncBuffer* entry = request->m_pEntries; entry; entry = entry->next)
+    {
+        bool done = false;
+        if (request->m_save)
+        {
+            const std::string path = std::string(request->m_pGroup) + "/" + entry->fileName;
+            done = LoadSave::WriteFile(path.c_str(), entry->data, entry->size);
+        }
+        else
+        {
+            done = LoadEntry(request->m_pGroup, *entry);
+        }
+        if (!done) request->m_status = 0;
+    }
+    request->m_state = HTTP_STATE_COMPLETE;
+}
+
+// Gives back the buffers a load held and makes the "save and load" event's map.
+int32_t AsyncSaveLoadCreateUpdateMap(HTTP_REQ_CONTEXT* base, void*, int32_t* mapOut)
+{
+    auto* request = static_cast<ASYNC_SAVE_LOAD_REQ_CONTEXT*>(base);
+    for (const SAsyncBuffer* entry = request->m_save ? nullptr : request->m_pEntries; entry;
+         entry = entry->next)
+    {
+        const int index = entry->bufferIndex;
+        IBuffer* buffer = GetIBuffer(index);
+        if (index < 0 || index >= g_BufferCount)
+            dbg_csol->Output("Attempting to dec buffer ref count on buffer with invalid index %d\n", index);
+        else if (!buffer)
+            dbg_csol->Output("Attempting to dec buffer ref count on buffer that doesn't exist index: %d\n",
+                             index);
+        else if (buffer->m_OtherUsers.fetch_sub(1) <= 0)
+            dbg_csol->Output("Decrementing buffer ref count to less than zero\n");
+    }
+    const int32_t map =
+        CreateDsMap(3, "id", double(request->m_id), nullptr, "status", double(request->m_status), nullptr,
+                    "error", double(request->m_error), nullptr);
+    if (mapOut) *mapOut = map;
+    return EVENT_OTHER_SAVE_LOAD;
+}
+
+// Starts a request for the taken entries (loads if any, else saves) and returns its id; the
+// entries then belong to the request. Loads must all come from the bundle or all from the save
+// area: a mixed group raises an error, starts nothing and frees the entries.
+int KickAsyncBuffer(TakenEntries& entries, const char* group, bool isGroup)
 {
     if (entries.loads)
     {
@@ -175,8 +272,24 @@ int StartAsyncRequest(const char* row, TakenEntries& entries)
             return -1;
         }
     }
-    QXError("%s: asynchronous buffer requests are not available yet", row);
-    return -1;
+    // Held while the record is filled: the list's walkers see it only whole.
+    MutexLock lock(HttpMutex_Get());
+    auto* request =
+        new ASYNC_SAVE_LOAD_REQ_CONTEXT(nullptr, AsyncSaveLoadCreateUpdateMap, nullptr, nullptr, false);
+    request->m_save = !entries.loads;
+    request->m_pEntries = entries.loads ? entries.loads : entries.saves;
+    entries.loads = entries.saves = nullptr;
+    request->m_pGroup = QXStrDup(group);
+    request->m_isGroup = isGroup;
+    request->m_pProcess = ProcessAsyncSaveLoad;
+    return request->m_id;
+}
+
+// Starts what a call outside any group has just queued, under the group name "default".
+int KickSingleCall()
+{
+    TakenEntries entries;
+    return KickAsyncBuffer(entries, "default", false);
 }
 
 void CloseGroup()
@@ -353,13 +466,6 @@ void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
     const char* name = QXGetString(args, 1);
     const int offset = QXGetInt32(args, 2);
     const int size = QXGetInt32(args, 3);
-    if (!g_pAsyncGroup)
-    {
-        // A single call starts at once, which needs a request record: nothing is queued.
-        TakenEntries none;
-        StartAsyncRequest("buffer_save_async", none);
-        return;
-    }
     // The bytes are copied now, so later changes to the buffer do not reach the file.
     int64_t from = 0, count = 0;
     buffer->UsedRegion(offset, size, from, count);
@@ -374,6 +480,7 @@ void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
             entry->size = 0;
     }
     g_pAsyncSaveBuffers = entry;
+    if (!g_pAsyncGroup) SetReal(result, KickSingleCall());
 }
 
 void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -394,15 +501,10 @@ void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
     const char* name = QXGetString(args, 1);
     const int offset = QXGetInt32(args, 2);
     const int size = QXGetInt32(args, 3);
-    if (!g_pAsyncGroup)
-    {
-        TakenEntries none;
-        StartAsyncRequest("buffer_load_async", none);
-        return;
-    }
     // The buffer may not be deleted until the load has completed.
     buffer->m_OtherUsers.fetch_add(1);
     g_pAsyncLoadBuffers = new SAsyncBuffer{g_pAsyncLoadBuffers, index, QXStrDup(name), nullptr, size, offset};
+    if (!g_pAsyncGroup) SetReal(result, KickSingleCall());
 }
 
 void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -433,10 +535,7 @@ void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValu
         return;
     }
     TakenEntries entries;
-    entries.loads = g_pAsyncLoadBuffers;
-    entries.saves = g_pAsyncSaveBuffers;
-    g_pAsyncLoadBuffers = nullptr;
-    g_pAsyncSaveBuffers = nullptr;
+    const std::string group = g_pAsyncGroup;
     // The group closes whatever the request does, so a refused request never leaves it open.
     CloseGroup();
     if (!entries.loads && !entries.saves)
@@ -444,7 +543,7 @@ void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValu
         QXError("no content in group to save");
         return;
     }
-    SetReal(result, StartAsyncRequest("buffer_async_group_end", entries));
+    SetReal(result, KickAsyncBuffer(entries, group.c_str(), true));
 }
 
 void F_BUFFER_Async_Group_Option(RValue& result, CInstance*, CInstance*, int, RValue* args)

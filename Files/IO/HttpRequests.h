@@ -1,8 +1,7 @@
 #pragma once
 // The asynchronous request list: records of requests that other threads (HTTP, buffers, dialogs)
 // fill and complete, which the step's asynchronous phase walks to raise their events. The list
-// and every record on it are guarded by the mutex "HttpMutex". Until the request services land,
-// nothing but tests puts records on it.
+// and every record on it are guarded by the mutex "HttpMutex".
 #include <cstdint>
 
 class Mutex;
@@ -17,6 +16,7 @@ using HttpCleanupCallback = void (*)(HTTP_REQ_CONTEXT* request);
 // Process callback: called on every walk of the list while the request is active.
 using HttpProcessCallback = void (*)(HTTP_REQ_CONTEXT* request);
 
+constexpr int32_t HTTP_STATE_STARTED = 1;
 constexpr int32_t HTTP_STATE_IN_PROGRESS = 3;
 constexpr int32_t HTTP_STATE_COMPLETE = 7;
 
@@ -36,6 +36,11 @@ struct HTTP_REQ_CONTEXT
     int32_t m_expectedLength = 0; // bytes expected, 0 or less when unknown
 
     HTTP_REQ_CONTEXT() = default;
+    // A started request on the list: under "HttpMutex" it takes the next id from g_HTTP_ID, state
+    // HTTP_STATE_STARTED and a copy of `url` (null for none), and is linked at the head of the
+    // list, or at its tail with `append`. The list owns the record from then on.
+    HTTP_REQ_CONTEXT(const char* url, HttpCompletionCallback completion, HttpCleanupCallback cleanup,
+                     void* userData, bool append);
     HTTP_REQ_CONTEXT(const HTTP_REQ_CONTEXT&) = delete;
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
     virtual ~HTTP_REQ_CONTEXT();
@@ -46,5 +51,7 @@ extern HTTP_REQ_CONTEXT* g_pHttpHead;
 // "HttpMutex": made once by the first HttpMutex_Get on any thread, never destroyed.
 extern Mutex* g_pHTTPMutex;
 Mutex* HttpMutex_Get();
+// The id the next linked request takes (starts at 0), under g_pHTTPMutex.
+extern int32_t g_HTTP_ID;
 // The id of the map that the built-in variable async_load reads, -1 for none.
 extern int32_t g_HTTP_AsyncLoad;

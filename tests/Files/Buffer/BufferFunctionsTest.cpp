@@ -16,6 +16,7 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"
 #include "support/TempFolder.h"
@@ -112,9 +113,27 @@ protected:
     void TearDown() override
     {
         if (g_pAsyncGroup) Call("buffer_async_group_end");
+        DrainRequests();
         FreeAllBuffers();
         LoadSave::SetSaveFolder(nullptr);
         LoadSave::SetBundleFolder(nullptr);
+    }
+    // The ids of the requests on the list, newest first.
+    static std::vector<int32_t> RequestIds()
+    {
+        std::vector<int32_t> ids;
+        for (const HTTP_REQ_CONTEXT* request = g_pHttpHead; request; request = request->m_pNext)
+            ids.push_back(request->m_id);
+        return ids;
+    }
+    // Deletes the started requests without running them.
+    static void DrainRequests()
+    {
+        while (HTTP_REQ_CONTEXT* request = g_pHttpHead)
+        {
+            g_pHttpHead = request->m_pNext;
+            delete request;
+        }
     }
     TempFolder m_save;
     TempFolder m_bundle;
@@ -394,20 +413,22 @@ TEST_F(BufferRows, GroupOptions)
     EXPECT_EQ(g_AccountId, -1);
 }
 
-TEST_F(BufferRows, AsyncGroupsCheckAndRefuseToStart)
+TEST_F(BufferRows, AsyncCallsCheckTheirArgumentsAndStartRequests)
 {
-    const char* notAvailable = "buffer_async_group_end: asynchronous buffer requests are not available yet";
     const int b = Create(8, kFixed);
     Call("buffer_write", {Real(b), Real(kU32), Real(1)});
 
-    // Single calls would start a request at once: refused, nothing left pending.
-    EXPECT_EQ(Call("buffer_save_async", {Real(b), Str("s.sav"), Real(0), Real(-1)}).error,
-              "buffer_save_async: asynchronous buffer requests are not available yet");
-    EXPECT_EQ(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)}).error,
-              "buffer_load_async: asynchronous buffer requests are not available yet");
+    // Single calls start a request at once and return its id; nothing is left pending.
+    const int32_t first = g_HTTP_ID;
+    EXPECT_EQ(Number(Call("buffer_save_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), first);
+    EXPECT_EQ(Number(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), first + 1);
+    EXPECT_EQ(RequestIds(), (std::vector<int32_t>{first + 1, first}));
+    EXPECT_EQ(g_pHttpHead->m_state, HTTP_STATE_STARTED);
     EXPECT_EQ(g_pAsyncSaveBuffers, nullptr);
     EXPECT_EQ(g_pAsyncLoadBuffers, nullptr);
-    EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 0);
+    EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 1); // held by the started load
+    DrainRequests();
+    GetIBuffer(b)->m_OtherUsers = 0;
 
     EXPECT_EQ(Call("buffer_async_group_end").error, "no matching buffer_group_begin");
     for (const char* bad : {"my group", "a/b", "a\\b", "tab\there", "line\n"})
@@ -419,15 +440,19 @@ TEST_F(BufferRows, AsyncGroupsCheckAndRefuseToStart)
     EXPECT_EQ(Call("buffer_async_group_end").error, "no content in group to save");
     EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot1")}).error, "");
 
-    // A pending load holds the buffer.
+    // A pending load holds the buffer; saves may not join it.
     EXPECT_EQ(Number(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), -1);
     EXPECT_EQ(Call("buffer_delete", {Real(b)}).error, "Cannot delete buffer, it's in use by 1 others");
     EXPECT_EQ(Call("buffer_save_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
               "mixing async save and loads in the same group");
-    EXPECT_EQ(Call("buffer_async_group_end").error, notAvailable);
+    EXPECT_TRUE(RequestIds().empty());
+    const int32_t next = g_HTTP_ID;
+    EXPECT_EQ(Number(Call("buffer_async_group_end")), next);
     EXPECT_EQ(g_pAsyncGroup, nullptr);
     EXPECT_EQ(g_pAsyncLoadBuffers, nullptr);
-    EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 0); // given back
+    EXPECT_EQ(RequestIds().size(), 1u);
+    DrainRequests();
+    GetIBuffer(b)->m_OtherUsers = 0;
 
     // Saves copy the region at the call, by the used-size rule.
     Call("buffer_async_group_begin", {Str("slot1")});
@@ -437,7 +462,7 @@ TEST_F(BufferRows, AsyncGroupsCheckAndRefuseToStart)
     EXPECT_EQ(g_pAsyncSaveBuffers->offset, 3);
     EXPECT_EQ(Call("buffer_load_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
               "mixing async save and loads in the same group");
-    EXPECT_EQ(Call("buffer_async_group_end").error, notAvailable);
+    EXPECT_GE(Number(Call("buffer_async_group_end")), 0);
     EXPECT_EQ(g_pAsyncSaveBuffers, nullptr);
     EXPECT_EQ(Call("buffer_delete", {Real(b)}).error, "");
 }
@@ -454,12 +479,8 @@ TEST_F(BufferRows, LoadGroupsComeFromOneArea)
         int bundleFiles;
         const char* error;
     } cases[] = {
-        {{"b1.sav", "b2.sav"},
-         2,
-         "buffer_async_group_end: asynchronous buffer requests are not available yet"},
-        {{"s1.sav", "missing.sav"},
-         0,
-         "buffer_async_group_end: asynchronous buffer requests are not available yet"},
+        {{"b1.sav", "b2.sav"}, 2, ""},
+        {{"s1.sav", "missing.sav"}, 0, ""},
         {{"b1.sav", "s1.sav"}, 1, "Do not mix buffer loads from bundle and savedata in one group."},
     };
     for (const Case& c : cases)
@@ -475,9 +496,14 @@ TEST_F(BufferRows, LoadGroupsComeFromOneArea)
         EXPECT_NE(printed.find(std::string("LOAD: checking file ") + c.files[0] + "\n"), std::string::npos);
         EXPECT_NE(printed.find("LOAD: numFiles 2, numBundleFiles " + std::to_string(c.bundleFiles) + "\n"),
                   std::string::npos);
-        // Refused or not started, the group gives its users back and closes.
-        EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), 0);
+        // Started, the request holds the users until it completes; refused, the group gives
+        // them back. Either way the group closes.
+        const bool started = c.error[0] == '\0';
+        EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), started ? int(c.files.size()) : 0);
+        EXPECT_EQ(g_pHttpHead != nullptr, started);
         EXPECT_EQ(g_pAsyncGroup, nullptr);
+        DrainRequests();
+        GetIBuffer(b)->m_OtherUsers = 0;
     }
 }
 
