@@ -14,6 +14,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/OwnedValue.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Support/CompareVal.h"
@@ -1196,6 +1197,7 @@ void FreeAllDataStructures()
     DeleteAll(thequeues, queuenumb);
     DeleteAll(theprio, prionumb);
     DeleteAll(thegrids, gridnumb);
+    g_HTTP_AsyncLoad = -1; // its map is gone with the others
 }
 
 void FINALIZE_Function_Data_Structures()

@@ -11,6 +11,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Function/DsRowCall.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/CommandLine.h"
@@ -900,7 +901,9 @@ TEST_F(DsRows, FreeAllDataStructuresEmptiesEveryTable)
     Num("ds_queue_create");
     Num("ds_priority_create");
     Num("ds_grid_create", {Real(2), Real(2)});
+    g_HTTP_AsyncLoad = 0; // the map an asynchronous event is running with
     FreeAllDataStructures();
+    EXPECT_EQ(g_HTTP_AsyncLoad, -1) << "async_load no longer names a map";
     EXPECT_EQ(CountDsMapEntries() + CountDsListEntries() + CountDsStackEntries() + CountDsQueueEntries() +
                   CountDsPrioEntries() + CountDsGridEntries(),
               0u);
