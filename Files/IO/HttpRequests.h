@@ -34,6 +34,7 @@ struct HTTP_REQ_CONTEXT
     int32_t m_id = 0;
     int32_t m_received = 0;       // bytes received so far
     int32_t m_expectedLength = 0; // bytes expected, 0 or less when unknown
+    uint32_t m_pass = 0;          // the asynchronous pass that is still to visit it, 0 for none
 
     HTTP_REQ_CONTEXT() = default;
     // A started request on the list: under "HttpMutex" it takes the next id from g_HTTP_ID, state

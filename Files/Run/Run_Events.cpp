@@ -476,17 +476,24 @@ void HandleAsyncEvents()
     Push_DispatchEvents();
     ProcessKSCCallbacks();
     AsyncLocks locks;
+    // Each record on the list when the pass starts is visited once. Events may change the list,
+    // so the walk restarts from the head after each completion; records made by those events
+    // wait for the next step (else a handler that starts a request would never let the step end).
+    static uint32_t s_pass = 0;
+    if (++s_pass == 0) s_pass = 1;
+    for (HTTP_REQ_CONTEXT* request = g_pHttpHead; request; request = request->m_pNext)
+        request->m_pass = s_pass;
     HTTP_REQ_CONTEXT* previous = nullptr;
     HTTP_REQ_CONTEXT* request = g_pHttpHead;
     while (request)
     {
-        HTTP_REQ_CONTEXT* next = request->m_pNext;
-        if (!request->m_active)
+        if (!request->m_active || request->m_pass != s_pass)
         {
             previous = request;
-            request = next;
+            request = request->m_pNext;
             continue;
         }
+        request->m_pass = 0;
         if (request->m_pProcess) request->m_pProcess(request);
         if (request->m_state == HTTP_STATE_COMPLETE)
         {
@@ -495,7 +502,6 @@ void HandleAsyncEvents()
             else
                 g_pHttpHead = request->m_pNext;
             CompleteRequest(request);
-            // The events may have changed the list: walk it again from its head.
             previous = nullptr;
             request = g_pHttpHead;
             continue;

@@ -341,6 +341,41 @@ TEST_F(EventPhases, AMapTheEventMadeInPlaceOfAsyncLoadSurvives)
     EXPECT_NE(GetDsMap(made), nullptr);
 }
 
+// Each record on the list when the phase starts is visited once: a handler that starts a new
+// finished request does not keep the step going, and a record in progress reports once per step
+// even when a completion restarts the walk.
+TEST_F(EventPhases, RequestsMadeByAnEventWaitForTheNextStep)
+{
+    Objects({Obj("A", -1, {Ev(7, EVENT_OTHER_ASYNC_HTTP, 0)})});
+    Spawn(0, 100001);
+    std::vector<double> ids;
+    int32_t nextId = 100;
+    g_traceBodies[0] = [&](CInstance*, CInstance*)
+    {
+        CDS_Map* map = GetDsMap(g_HTTP_AsyncLoad);
+        ASSERT_NE(map, nullptr);
+        RValue key{};
+        QXCreateString(&key, "id");
+        const double id = map->Find(&key) ? map->Find(&key)->m_value.val : -1;
+        FREE_RValue(&key);
+        ids.push_back(id);
+        if (id >= 100) Request(nextId++, HTTP_STATE_COMPLETE, MakeResultMap);
+    };
+    Request(9, HTTP_STATE_IN_PROGRESS, HttpCreateUpdateMap); // behind the finished one
+    Request(nextId++, HTTP_STATE_COMPLETE, MakeResultMap);
+    HandleAsyncEvents();
+    EXPECT_EQ(ids, (std::vector<double>{100, 9}));
+    HandleAsyncEvents();
+    EXPECT_EQ(ids, (std::vector<double>{100, 9, 101, 9}));
+    g_traceBodies[0] = [](CInstance*, CInstance*) {};
+    while (g_pHttpHead)
+    {
+        HTTP_REQ_CONTEXT* request = g_pHttpHead;
+        g_pHttpHead = request->m_pNext;
+        delete request;
+    }
+}
+
 class Timelines : public EventPhases
 {
 protected:
