@@ -2,6 +2,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
+#include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
@@ -37,6 +38,9 @@ RunnerHarness::~RunnerHarness()
 {
     if (m_started && !m_ended) End();
     GameData_FreeObjects();
+    // The game's end frees the objects but leaves the collector thread running; its timed waits
+    // read the test clock, which goes with this harness.
+    EndGCThread();
     QXStrFree(g_pCommandLine);
     g_pCommandLine = nullptr;
     QXStrFree(g_pGameName);
