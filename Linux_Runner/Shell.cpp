@@ -10,6 +10,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
 #include "Linux_Runner/Host/Host.h"
 
@@ -127,6 +128,9 @@ int Shell_Run(int argc, char** argv)
         return 1;
     }
     ChooseGame();
+    // No window means no vertical blank for a swap interval to wait on: frames are paced by the
+    // timed wait alone, or the loop would run unthrottled.
+    g_ForceSleepTiming = true;
 
     ShellRun run;
     while (run.state != EngineState_AppQuit)
