@@ -40,16 +40,15 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Platform/CRC.h"
@@ -60,7 +59,6 @@
 int g_argc = 0;
 char** g_argv = nullptr;
 char* g_pCommandLine = nullptr;
-char* g_pGameFileName = nullptr;
 uint8_t* g_pGameFileBuffer = nullptr;
 int32_t g_GameFileLength = 0;
 int32_t g_GameFileSize = 0;
