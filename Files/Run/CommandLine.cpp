@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Support/Timing.h"
 
 DebugModeHook g_pSetupDataStructureFunctions = nullptr;
@@ -162,7 +163,10 @@ void ApplyOption(const char* token, OptionCursor& cursor)
     else if (is("-minidumpdir"))
         SetText(g_pMiniDumpDir, cursor.Argument());
     else if (is("-game"))
+    {
         SetText(g_pGameName, cursor.Argument());
+        LoadSave::SetGameFile(g_pGameName);
+    }
     else if (is("-exit"))
         SetText(g_pExitGame, cursor.Argument());
     else if (is("-dir"))

@@ -23,6 +23,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
@@ -292,7 +293,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Font_Main", nullptr},
     {"FINALIZE_Graphics_Text", nullptr},
     {"FINALIZE_Event_Action", FINALIZE_Event_Action},
-    {"FINALIZE_Function_File", nullptr},
+    {"FINALIZE_Function_File", FINALIZE_Function_File},
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", nullptr},
@@ -442,6 +443,7 @@ bool RunnerLoadGame()
     init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
     ReplaceText(g_pGameFileName, path.c_str());
     ReplaceText(g_pGameName, path.c_str());
+    LoadSave::SetGameFile(g_pGameName);
 
     LoadGameIni(path);
     LoadDebugSideFile(path);
