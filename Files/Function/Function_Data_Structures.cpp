@@ -1116,9 +1116,22 @@ int32_t RegisterLoadedGrid(CDS_Grid* grid)
     return handle;
 }
 
+int32_t HookStoreMap(CDS_Map* map)
+{
+    DS_AutoMutex lock;
+    return Place(themaps, mapnumb, map);
+}
+
+int32_t HookStoreList(CDS_List* list)
+{
+    DS_AutoMutex lock;
+    return Place(thelists, listnumb, list);
+}
+
 void InstallTableHooks()
 {
-    g_DSTableHooks = {HookLock, HookUnlock, MapAt, ListAt, HookForgetMap, HookForgetList};
+    g_DSTableHooks = {HookLock,      HookUnlock,     MapAt,        ListAt,
+                      HookForgetMap, HookForgetList, HookStoreMap, HookStoreList};
     g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 
