@@ -38,13 +38,6 @@ std::string Taken(char* text)
     return out;
 }
 
-// The folder of a save-area folder name: the area itself for "" and ".", "" when refused.
-std::string SaveFolderName(const char* name)
-{
-    const std::string inside = SaveName((name[0] ? std::string(name) + "/_" : std::string("_")).c_str());
-    return inside.empty() ? inside : inside.substr(0, inside.size() - 2);
-}
-
 // ---------------------------------------------------------------------------------------------
 // Search
 
@@ -472,12 +465,13 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     std::string path = LoadSave::SaveFileExists(archive) ? SaveName(archive) : std::string();
     if (path.empty() && LoadSave::BundleFileExists(archive)) path = BundleName(archive);
     if (path.empty()) path = SaveName(archive);
-    const std::string folder = SaveFolderName(destination);
-    if (path.empty() || folder.empty())
+    if (path.empty())
     {
         dbg_csol->Output("Unable to open %s for decompression\n", archive);
         return;
     }
+    const std::string folder = SaveName(destination); // the area itself is refused, as everywhere
+    if (folder.empty()) return;
     SetRealResult(result, Command_Unzip(path.c_str(), folder.c_str(), 0, 0, nullptr));
 }
 

@@ -128,7 +128,8 @@ TEST_F(FileIniRows, ZipAndCsv)
     bundle.WriteFile("bundle.csv", "1");
     RunSteps({
         {"zip_unzip", {Str("three.zip"), Str("out")}, N(4)},
-        {"zip_unzip", {Str("bundled.zip"), Str("")}, N(1)}, // into the area itself
+        {"zip_unzip", {Str("bundled.zip"), Str("b")}, N(1)},
+        {"zip_unzip", {Str("bundled.zip"), Str("")}, N(0)}, // the area itself is no destination
         {"zip_unzip", {Str("empty.zip"), Str("e")}, N(0)},
         {"zip_unzip", {Str("missing.zip"), Str("out")}, N(0)},
         {"load_csv", {Real(3)}, E("load_csv - parameter should be a filename")},
@@ -139,7 +140,7 @@ TEST_F(FileIniRows, ZipAndCsv)
     EXPECT_EQ(Saved("out/a.txt"), "A");
     EXPECT_EQ(Saved("out/sub/b.txt"), "B");
     EXPECT_EQ(Saved("out/c.txt"), "C");
-    EXPECT_EQ(Saved("x.txt"), "X");
+    EXPECT_EQ(Saved("b/x.txt"), "X");
     EXPECT_EQ(console.text, "Unable to open " + (save / "missing.zip") + " for decompression\n");
     int32_t count = 0;
     CDS_Grid* grid = GetTheGrids(&count)[0];
