@@ -3,6 +3,7 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
 #include <cctype>
@@ -288,7 +289,13 @@ void AppendText(std::string& out, json_object* object)
         else if (std::isinf(value))
             out += value < 0 ? "-Infinity" : "Infinity";
         else
-            out += NumberText_Format("%.*lf", 6, value);
+        {
+            // The digits of "%lf", without the locale or a second formatting pass.
+            char digits[400];
+            const std::to_chars_result end =
+                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+            out.append(digits, end.ptr);
+        }
         return;
     }
     case json_type_int:
@@ -342,6 +349,9 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
     DS_MarkWalk walk(map);
     EncodeLevel level;
     json_object* object = json_object_new_object();
+    // Map keys are unique, so only a key that is not a string can give a name another key gives.
+    bool clashes = false;
+    map->ForEach([&](const MapStore& entry) { clashes |= KIND_RValue(&entry.m_key) != VALUE_STRING; });
     for (int32_t b = 0; b < map->m_bucketCount; ++b)
     {
         for (MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
@@ -356,9 +366,15 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
                 STRING_RValue(&position, &formed, &capacity, &key);
                 name = formed ? formed : "";
             }
-            // json-c replaces a present member in place; the later entry goes where it stands.
-            json_object_object_del(object, name);
-            json_object_object_add(object, name, EncodeValue(&node->m_store.m_value, cycle));
+            json_object* value = EncodeValue(&node->m_store.m_value, cycle);
+            if (clashes)
+            {
+                // json-c replaces a present member in place; the later entry goes where it stands.
+                json_object_object_del(object, name);
+                json_object_object_add(object, name, value);
+            }
+            else
+                json_object_object_add_ex(object, name, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
             QXFree(formed);
         }
     }
