@@ -12,6 +12,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
+#include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Linux_Runner/Host/Host.h"
 
 namespace
@@ -38,6 +39,21 @@ void InstallCloseSignals()
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// The mixer's devices reach the host's audio output and capture through these.
+void InstallAudioHost()
+{
+    AudioHostHooks hooks;
+    hooks.openOutput = Host_AudioOpenOutput;
+    hooks.startOutput = Host_AudioStartOutput;
+    hooks.stopOutput = Host_AudioStopOutput;
+    hooks.closeOutput = Host_AudioCloseOutput;
+    hooks.openCapture = Host_AudioOpenCapture;
+    hooks.startCapture = Host_AudioStartCapture;
+    hooks.stopCapture = Host_AudioStopCapture;
+    hooks.closeCapture = Host_AudioCloseCapture;
+    g_AudioHostHooks = hooks;
 }
 
 struct ShellRun
@@ -114,6 +130,7 @@ int Shell_Run(int argc, char** argv)
     g_argc = argc;
     g_argv = argv;
     g_pShowMessageHook = Host_ShowMessage;
+    InstallAudioHost();
     InstallCloseSignals();
 
     std::string line;

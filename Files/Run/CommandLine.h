@@ -11,6 +11,8 @@
 // is refused with a message and applies nothing.
 #include <cstdint>
 
+#include "Files/Sound/Sound_Main.h" // g_fNoAudio, the sound module's switch set by "-noaudio"
+
 constexpr int kCommandLineCapacity = 8192;  // bytes of a command line with its terminator
 constexpr int kCommandTokenCapacity = 4096; // bytes of one token with its terminator
 constexpr int kMaxParameters = 100;         // tokens a command line may hold
@@ -59,7 +61,6 @@ extern bool g_fVMDebug;            // "-vmtrace": bytecode debug flag
 extern bool ExtDisabled;           // "-ext": native extension calls do nothing
 extern bool g_fNoErrors;           // "-noerrors": the display-errors game option is cleared
 extern bool g_fNewExec;            // cleared by "-oldexec"
-extern bool g_fNoAudio;            // "-noaudio"
 extern bool g_fInAWindow;          // "-inawindow": bit 0 of the header's screen flags is cleared
 extern bool g_fMiniDump;           // "-minidump", "-fullminidump", "-headless" (recorded only)
 extern bool g_fFullMiniDump;       // "-fullminidump" (recorded only)
