@@ -112,10 +112,46 @@ struct Float
     static constexpr float kScale = 1.0f;
 };
 
+// One output frame from the frame at `here`, interpolated towards `next` by the fraction.
+template <int Channels, typename Sample, bool Interpolate>
+inline void ResampleFrame(float* frame, const uint8_t* here, const uint8_t* next, uint32_t fraction)
+{
+    constexpr int kBytes = Sample::kBytes;
+    if constexpr (Interpolate)
+    {
+        const float f = float(fraction) / 16384.0f;
+        for (int c = 0; c < Channels; ++c)
+        {
+            const float v =
+                Sample::Load(next + c * kBytes) * f + Sample::Load(here + c * kBytes) * (1.0f - f);
+            frame[c] = Sample::kScale == 1.0f ? v : v * Sample::kScale;
+        }
+    }
+    else
+    {
+        for (int c = 0; c < Channels; ++c)
+            frame[c] = Sample::Load(here + c * kBytes) * Sample::kScale;
+    }
+}
+
+// How many of the next `frames` output frames read a frame whose next one lies in the same
+// buffer (no wrap, no end): those need no checks.
+int ClearRun(const Cursor& cursor, uint64_t step, int frames)
+{
+    const uint64_t count = uint64_t(cursor.buffer->frameCount);
+    if (cursor.position + 1 >= count) return 0;
+    if (step == 0) return frames;
+    // Frame k reads position + ((fraction + k x step) >> 14), which must stay below count - 1.
+    const uint64_t room = (count - 1 - cursor.position) * 16384 - cursor.fraction;
+    const uint64_t run = (room - 1) / step + 1;
+    return run < uint64_t(frames) ? int(run) : frames;
+}
+
 template <int Channels, typename Sample, bool Interpolate>
 int Resample(float* scratch, int frames, const ALbuffer* buffer, const ALsource* source,
              const ALCdevice_struct* device)
 {
+    constexpr int kFrameBytes = Channels * Sample::kBytes;
     const bool looping = source->looping;
     const bool queued = source->queueHead != nullptr;
     Cursor cursor{buffer, source->samplePosition, source->fraction};
@@ -123,34 +159,43 @@ int Resample(float* scratch, int frames, const ALbuffer* buffer, const ALsource*
     // An offset set past the buffer's end is brought inside before anything is read.
     if (WrapCursor(cursor, looping, queued, moved) == Wrap::Ended) return 0;
     const uint64_t step = uint64_t(aluSourceStep(source, buffer, device));
-    constexpr int kBytes = Sample::kBytes;
-    for (int k = 0; k < frames; ++k)
+    int k = 0;
+    while (k < frames)
     {
         const uint8_t* data = static_cast<const uint8_t*>(cursor.buffer->data);
-        const uint8_t* here = data + cursor.position * Channels * kBytes;
-        float* frame = scratch + k * Channels;
-        if constexpr (Interpolate)
+        // Most frames: the next frame is the following one and the position stays inside.
+        uint64_t position = cursor.position;
+        uint32_t fraction = cursor.fraction;
+        for (const int end = k + ClearRun(cursor, step, frames - k); k < end; ++k)
         {
-            const uint8_t* next = data + NextFrame(cursor, looping) * Channels * kBytes;
-            const float f = float(cursor.fraction) / 16384.0f;
-            for (int c = 0; c < Channels; ++c)
-            {
-                const float v =
-                    Sample::Load(next + c * kBytes) * f + Sample::Load(here + c * kBytes) * (1.0f - f);
-                frame[c] = Sample::kScale == 1.0f ? v : v * Sample::kScale;
-            }
+            const uint8_t* here = data + position * kFrameBytes;
+            ResampleFrame<Channels, Sample, Interpolate>(scratch + k * Channels, here, here + kFrameBytes,
+                                                         fraction);
+            const uint64_t t = fraction + step;
+            position += t >> 14;
+            fraction = uint32_t(t & 0x3FFF);
         }
-        else
+        cursor.position = position;
+        cursor.fraction = fraction;
+        if (k == frames) break;
+        if (cursor.position >= uint64_t(cursor.buffer->frameCount))
         {
-            for (int c = 0; c < Channels; ++c)
-                frame[c] = Sample::Load(here + c * kBytes) * Sample::kScale;
+            // The run's last step left the buffer.
+            if (WrapCursor(cursor, looping, queued, moved) == Wrap::Ended) return k;
+            continue;
         }
+        // A frame at the buffer's end: the next frame wraps or repeats, and the step may leave
+        // the buffer.
+        const uint8_t* here = data + cursor.position * kFrameBytes;
+        const uint8_t* next = data + NextFrame(cursor, looping) * kFrameBytes;
+        ResampleFrame<Channels, Sample, Interpolate>(scratch + k * Channels, here, next, cursor.fraction);
+        ++k;
         const uint64_t t = cursor.fraction + step;
         cursor.position += t >> 14;
         cursor.fraction = uint32_t(t & 0x3FFF);
         if (cursor.position >= uint64_t(cursor.buffer->frameCount) &&
             WrapCursor(cursor, looping, queued, moved) == Wrap::Ended)
-            return k + 1;
+            return k;
     }
     return frames;
 }
@@ -332,36 +377,86 @@ aluResampler aluFindResampler(int channels, int bytes)
     return g_convertResampleFunct[channels][bytes];
 }
 
+namespace
+{
+enum class Gain
+{
+    Silent,   // 0.001 or less and unchanging: adds nothing
+    Constant, // unchanging
+    Ramp,     // grows by its increment each frame
+};
+
+// The gains of one source channel on each output.
+struct ChannelGains
+{
+    float from[eSpeaker_Count];
+    float inc[eSpeaker_Count];
+    Gain kind[eSpeaker_Count];
+};
+
+// Adds every source channel into every output in one pass over the frames, so the ramps of all
+// pairs run side by side; each output still takes its source channels in order. kSources and
+// kOutputs are the counts when known at compile time (0: the arguments).
+template <int kSources, int kOutputs>
+void MixFrames(const float* in, int sources, int outputs, float* out, const ChannelGains* gains, int count)
+{
+    const int sc = kSources > 0 ? kSources : sources;
+    const int oc = kOutputs > 0 ? kOutputs : outputs;
+    float g[2][eSpeaker_Count];
+    for (int i = 0; i < sc; ++i)
+        for (int j = 0; j < oc; ++j)
+            g[i][j] = gains[i].from[j];
+    for (int k = 0; k < count; ++k)
+    {
+        const float* frameIn = in + uint64_t(k) * sc;
+        float* frame = out + uint64_t(k) * oc;
+        for (int i = 0; i < sc; ++i)
+        {
+            for (int j = 0; j < oc; ++j)
+            {
+                if (gains[i].kind[j] == Gain::Ramp)
+                {
+                    frame[j] += frameIn[i] * g[i][j];
+                    g[i][j] += gains[i].inc[j];
+                }
+                else if (gains[i].kind[j] == Gain::Constant)
+                    frame[j] += frameIn[i] * gains[i].from[j];
+            }
+        }
+    }
+}
+} // namespace
+
 void Mix(int sourceChannels, const float* source, int outputChannels, float* out, const float* current,
          const float* target, int ramp, int start, int count)
 {
+    // Only mono and stereo sources reach any output.
+    if (sourceChannels < 1 || sourceChannels > 2 || outputChannels <= 0 || outputChannels > eSpeaker_Count)
+        return;
+    ChannelGains gains[2];
     for (int i = 0; i < sourceChannels; ++i)
     {
         for (int j = 0; j < outputChannels; ++j)
         {
             const float f = RouteFactor(sourceChannels, outputChannels, i, j);
-            if (f == 0.0f) continue;
             const float from = f * current[j];
             const float to = f * target[j];
             const float inc = ramp > 0 ? (to - from) * (1.0f / float(ramp)) : 0.0f;
-            const float* in = source + i;
-            float* into = out + uint64_t(start) * outputChannels + j;
-            if (std::fabs(inc) > kRampThreshold)
-            {
-                float g = from;
-                for (int k = 0; k < count; ++k)
-                {
-                    into[uint64_t(k) * outputChannels] += in[uint64_t(k) * sourceChannels] * g;
-                    g += inc;
-                }
-            }
-            else if (std::fabs(from) > kSilentGain)
-            {
-                for (int k = 0; k < count; ++k)
-                    into[uint64_t(k) * outputChannels] += in[uint64_t(k) * sourceChannels] * from;
-            }
+            gains[i].from[j] = from;
+            gains[i].inc[j] = inc;
+            gains[i].kind[j] = f == 0.0f                         ? Gain::Silent
+                               : std::fabs(inc) > kRampThreshold ? Gain::Ramp
+                               : std::fabs(from) > kSilentGain   ? Gain::Constant
+                                                                 : Gain::Silent;
         }
     }
+    float* into = out + uint64_t(start) * outputChannels;
+    if (sourceChannels == 1 && outputChannels == 2)
+        MixFrames<1, 2>(source, 1, 2, into, gains, count);
+    else if (sourceChannels == 2 && outputChannels == 2)
+        MixFrames<2, 2>(source, 2, 2, into, gains, count);
+    else
+        MixFrames<0, 0>(source, sourceChannels, outputChannels, into, gains, count);
 }
 
 bool aluMixData(ALCdevice_struct* device, void* out, int frames)

@@ -50,9 +50,10 @@ TEST(Mix, SineResampledByTheFourteenBitStepEqualsAnIndependentInterpolation)
     alSourcePlay(source);
     EXPECT_EQ(aluSourceStep(world.Record(source), world.Record(source)->current, world.Device()), 7526);
 
-    // Blocks of an odd size: the advance carries position and fraction from block to block.
+    // Blocks of an odd size: the advance carries position and fraction from block to block; past
+    // a second of output the loop wraps, interpolating from the last frame to the first.
     std::vector<float> left;
-    for (int block = 0; block < 5; ++block)
+    for (int block = 0; block < 50; ++block)
     {
         const std::vector<float> out = TestAudio_RenderFloat(1000);
         const std::vector<float> channel = Channel(out, 2, 0);
