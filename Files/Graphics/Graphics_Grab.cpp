@@ -1,7 +1,7 @@
 #include "Files/Graphics/Graphics_Grab.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Run/Header.h"
+#include "Files/Base/RunFlags.h"
 
 int32_t GR_Window_Get_Region_Width()
 {

@@ -1,9 +1,8 @@
 #include "Files/Sound/Sound_Main.h"
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
-
-bool g_fNoAudio = false;
 
 int SND_Init()
 {

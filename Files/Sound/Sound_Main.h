@@ -4,9 +4,6 @@
 
 class IniFile;
 
-// "-noaudio": no audio device is opened and every sound operation does nothing.
-extern bool g_fNoAudio;
-
 // Makes the sound hardware layer (g_pSoundHW), starts the mixer unless audio is off, then the
 // audio engine. Gives 0.
 int SND_Init();

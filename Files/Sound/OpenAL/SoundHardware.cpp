@@ -1,9 +1,9 @@
 #include "Files/Sound/OpenAL/SoundHardware.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Sound/Audio_Main.h"
 #include "Files/Sound/OpenAL/ALut.h"
-#include "Files/Sound/Sound_Main.h"
 
 SoundHardware* g_pSoundHW = nullptr;
 

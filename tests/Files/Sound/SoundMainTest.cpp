@@ -1,4 +1,5 @@
 // The sound module's start-up, tick and shut-down over the mixer.
+#include "Files/Base/RunFlags.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
 #include "Files/Sound/Sound_Main.h"
 #include "support/MixerWorld.h"
