@@ -37,7 +37,6 @@ char* g_pIO_RecordFileName = nullptr;
 bool g_SteamWorkshop = false;
 bool g_fSoftware = false;
 bool g_fIntel = false;
-bool g_bManualClear = false;
 uint8_t g_DebugNetworkOutput = 0;
 bool g_fVanillaGFX = false;
 bool g_fHeadless = false;

@@ -74,7 +74,7 @@ extern char* g_pIO_RecordFileName;
 extern bool g_SteamWorkshop;              // "-steam"
 extern bool g_fSoftware;                  // "-software" (recorded only)
 extern bool g_fIntel;                     // "-intel" (recorded only)
-extern bool g_bManualClear;               // "-intel": the renderer clears targets by drawing
+extern bool g_bManualClear;               // "-intel": the renderer clears by drawing (its own flag)
 extern uint8_t g_DebugNetworkOutput;      // "-networkdebug"
 extern bool g_fVanillaGFX;                // "-vanillaGFX" (recorded only)
 extern bool g_fHeadless;                  // "-headless"

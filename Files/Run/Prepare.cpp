@@ -5,6 +5,7 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Constant.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -63,6 +64,7 @@ bool PrepareGame()
         }
     }
     init_csol->Output("InitGraphics() \n");
+    g_States.SaveStates();
     init_csol->Output("Finished PrepareGame() \n");
     return true;
 }
