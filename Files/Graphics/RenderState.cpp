@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics_API/GL_Context.h"
 
 bool set_zbuffer = true;
 bool set_perspective = true;
@@ -183,6 +184,9 @@ void RenderStateManager::Flush()
 
 void RenderStateManager::Force()
 {
+    // Force exists to bring GL back in line after others touched it: the GL layer's shadow
+    // must not skip any of these calls.
+    GL_ForgetState();
     m_renderDirty = (uint64_t(1) << kRenderStates) - 1;
     m_samplerDirty[0] |= (uint64_t(1) << kSamplerStates) - 1;
     Flush();

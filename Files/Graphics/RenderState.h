@@ -100,7 +100,8 @@ public:
     // Applies every dirty render state in id order, then every dirty sampler state in index
     // order, through the conversion layer; clears the dirty sets.
     void Flush();
-    // Marks all 36 render states and stage 0's 10 sampler states dirty and flushes.
+    // Marks all 36 render states and stage 0's 10 sampler states dirty and flushes, every GL
+    // call made whatever the GL layer believes GL holds.
     void Force();
     // Pushes the pending values; at depth 32 prints "GPU state stack has run out of space\n".
     void SaveStates();
