@@ -54,10 +54,11 @@ void Baseline_OneDrawPer16384(benchmark::State& state)
     const int chunk = Graphics::GetMaxDynamicVertexCount() / 6 * 6;
     for (auto _ : state)
     {
-        for (int i = 0; i < quads; ++i) WriteQuad(&vertices[size_t(i) * 6], i);
+        for (int i = 0; i < quads; ++i)
+            WriteQuad(&vertices[size_t(i) * 6], i);
         for (int first = 0; first < quads * 6; first += chunk)
-            Graphics::DrawArrayEx(ePrim_TriangleList, std::min(chunk, quads * 6 - first), &vertices[size_t(first)],
-                                  kVertexFormatTextured);
+            Graphics::DrawArrayEx(ePrim_TriangleList, std::min(chunk, quads * 6 - first),
+                                  &vertices[size_t(first)], kVertexFormatTextured);
         glFinish();
     }
 }
@@ -69,7 +70,8 @@ void Batch(benchmark::State& state)
     for (auto _ : state)
     {
         for (int i = 0; i < quads; ++i)
-            WriteQuad(static_cast<SVertex*>(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6)),
+            WriteQuad(static_cast<SVertex*>(
+                          Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6)),
                       i);
         Graphics::Flush();
         glFinish();
@@ -87,7 +89,8 @@ void Batch_ToggleBack(benchmark::State& state)
         {
             GR_D3D_Set_Blend(1);
             GR_D3D_Set_Blend(0);
-            WriteQuad(static_cast<SVertex*>(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6)),
+            WriteQuad(static_cast<SVertex*>(
+                          Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6)),
                       i);
         }
         Graphics::Flush();
@@ -105,7 +108,8 @@ void Batch_ToggleEvery(benchmark::State& state)
         for (int i = 0; i < quads; ++i)
         {
             GR_D3D_Set_Blend(i & 1);
-            WriteQuad(static_cast<SVertex*>(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6)),
+            WriteQuad(static_cast<SVertex*>(
+                          Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6)),
                       i);
         }
         Graphics::Flush();
@@ -130,10 +134,11 @@ int main(int argc, char** argv)
     std::printf("\n2 x 2 quads, 24-byte vertices, on the software rasteriser\n");
     for (const char* n : {"1000", "14200"})
     {
-        const std::string batch = std::string("Batch/") + n, direct = std::string("Baseline_OneDrawPer16384/") + n;
+        const std::string batch = std::string("Batch/") + n,
+                          direct = std::string("Baseline_OneDrawPer16384/") + n;
         std::printf("%6s quads  batch %8.0f quads/ms  direct %8.0f quads/ms  ratio %.2f (aim <= 1.2)\n", n,
-                    std::stod(n) / (reporter.Time(batch) / 1000.0), std::stod(n) / (reporter.Time(direct) / 1000.0),
-                    reporter.Ratio(batch, direct));
+                    std::stod(n) / (reporter.Time(batch) / 1000.0),
+                    std::stod(n) / (reporter.Time(direct) / 1000.0), reporter.Ratio(batch, direct));
     }
     std::printf("toggle and back every quad (14,200)  %.2f x the plain batch\n",
                 reporter.Ratio("Batch_ToggleBack/14200", "Batch/14200"));

@@ -36,9 +36,23 @@ bool Create()
     if (g_display == EGL_NO_DISPLAY) return Fail("no surfaceless EGL display");
     EGLint major = 0, minor = 0;
     if (!eglInitialize(g_display, &major, &minor)) return Fail("eglInitialize failed");
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                       EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24, EGL_STENCIL_SIZE, 8,
-                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       24,
+                                       EGL_STENCIL_SIZE,
+                                       8,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
     if (!eglChooseConfig(g_display, configAttributes, &config, 1, &configs) || configs < 1)
@@ -106,7 +120,8 @@ std::vector<uint32_t> GLContext_Read(int32_t x, int32_t y, int32_t w, int32_t h)
     std::vector<uint32_t> topFirst(pixels.size());
     for (int32_t row = 0; row < h; ++row)
         for (int32_t column = 0; column < w; ++column)
-            topFirst[size_t(row) * size_t(w) + size_t(column)] = pixels[size_t(h - 1 - row) * size_t(w) + size_t(column)];
+            topFirst[size_t(row) * size_t(w) + size_t(column)] =
+                pixels[size_t(h - 1 - row) * size_t(w) + size_t(column)];
     return topFirst;
 }
 

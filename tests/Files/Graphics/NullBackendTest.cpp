@@ -54,11 +54,13 @@ TEST_F(NullBackendTest, OpensSilentlyWithTheWindowAsItsDrawable)
 TEST_F(NullBackendTest, BatchesAreCountedThenDropped)
 {
     // Once the store has held a batch this size, the requests share one batch.
-    for (int i = 0; i < 3; ++i) Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6);
+    for (int i = 0; i < 3; ++i)
+        Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6);
     Graphics::Flush();
     const int32_t batches = g_numVertexBatches;
     g_TrianglesDrawn = 0;
-    for (int i = 0; i < 3; ++i) Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6);
+    for (int i = 0; i < 3; ++i)
+        Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6);
     Graphics::FreeVerts(2);
     EXPECT_EQ(Graphics::CurrentVertexCount(), 16);
     Graphics::Flush();
@@ -105,7 +107,8 @@ TEST_F(NullBackendTest, MatricesMultiplyInRowVectorOrderAndBumpTheSetId)
     EXPECT_NE(g_MatrixSetID, id);
     qxMatrix expected;
     qxMatrix::Multiply(expected, world, Graphics::m_CurrentMatrix[eMatrixView]);
-    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(Graphics::m_CurrentMatrix[eMatrixWorldView].m[i], expected.m[i]);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(Graphics::m_CurrentMatrix[eMatrixWorldView].m[i], expected.m[i]);
     // The culling rectangle in the world's own space: the inverse scale and translation.
     GR_D3D_Set_View_Area(0, 0, 640, 480, 0);
     UpdateTransRoomExtents();

@@ -27,9 +27,11 @@ struct RenderStateManagerTest : ::testing::Test
 
 TEST_F(RenderStateManagerTest, ResetGivesTheDefaults)
 {
-    const uint32_t expected[36] = {0, 0, 3, 2, 1, 0, 5, 6, 0, 4, 0, 5, 1, 0, 0, 0, 1, 0, 0x3F800000, 0, 0, 0, 0, 3,
-                                   15, 0, 1, 1, 1, 8, 0, 0xFFFFFFFF, 0xFFFFFFFF, 0, 5, 6};
-    for (uint32_t id = 1; id < 36; ++id) EXPECT_EQ(states.GetRenderState(eRenderState(id)), expected[id]) << id;
+    const uint32_t expected[36] = {0,  0, 3, 2, 1, 0, 5,          6,          0,          4, 0, 5,
+                                   1,  0, 0, 0, 1, 0, 0x3F800000, 0,          0,          0, 0, 3,
+                                   15, 0, 1, 1, 1, 8, 0,          0xFFFFFFFF, 0xFFFFFFFF, 0, 5, 6};
+    for (uint32_t id = 1; id < 36; ++id)
+        EXPECT_EQ(states.GetRenderState(eRenderState(id)), expected[id]) << id;
     const uint32_t sampler[10] = {1, 1, 1, 1, 1, 0, 0x41800000, 0, 16, 2};
     for (int stage = 0; stage < 8; ++stage)
         for (uint32_t id = 0; id < 10; ++id)

@@ -68,7 +68,8 @@ TEST_F(VertexBufferTest, WritersFindTheirElementAndCompleteTheVertex)
     std::memcpy(position, record->data, 8);
     EXPECT_EQ(position[0], 1.0f);
     EXPECT_EQ(position[1], 2.0f);
-    EXPECT_EQ(std::vector<uint8_t>(record->data + 8, record->data + 12), (std::vector<uint8_t>{255, 0, 0, 127}));
+    EXPECT_EQ(std::vector<uint8_t>(record->data + 8, record->data + 12),
+              (std::vector<uint8_t>{255, 0, 0, 127}));
 
     EXPECT_EQ(VertexCall("vertex_position", {Real(buffer), Real(1), Real(2)}).error, "");
     EXPECT_EQ(VertexCall("vertex_position", {Real(buffer), Real(1), Real(2)}).error,
@@ -99,7 +100,8 @@ TEST_F(VertexBufferTest, ColourWordsAsStored)
         VertexCall("vertex_begin", {Real(buffer), Real(format)});
         VertexCall("vertex_position", {Real(buffer), Real(0), Real(0)});
         std::vector<TestValue> args = {Real(buffer)};
-        for (double a : c.args) args.push_back(Real(a));
+        for (double a : c.args)
+            args.push_back(Real(a));
         EXPECT_EQ(VertexCall(c.row, args).error, "");
         const uint8_t* data = GetBufferVertex(buffer)->data;
         EXPECT_EQ(std::vector<uint8_t>(data + 8, data + 12), c.bytes);
@@ -119,12 +121,14 @@ TEST_F(VertexBufferTest, RefusalsNameTheirRow)
         {"vertex_begin", {Real(99), Real(format)}, "Illegal vertex buffer specified"},
         {"vertex_begin", {Real(buffer), Real(3)}, "Illegal vertex format specified"},
         {"vertex_end", {Real(99)}, "Illegal vertex buffer specified."},
-        {"vertex_position", {Real(idle), Real(0), Real(0)},
+        {"vertex_position",
+         {Real(idle), Real(0), Real(0)},
          "VERTEX BUILDER: Must use vertex_begin() before writing to buffer"},
         {"vertex_position", {Real(99), Real(0), Real(0)}, "VERTEX BUILDER: Illegal vertex buffer specified."},
         {"vertex_position", {Real(buffer), Real(0)}, "VERTEX BUILDER: Illegal argument count"},
         {"vertex_submit", {Real(99), Real(4), Real(-1)}, "vertex_submit: Illegal vertex buffer specified."},
-        {"vertex_submit", {Real(idle), Real(4), Real(-1)},
+        {"vertex_submit",
+         {Real(idle), Real(4), Real(-1)},
          "vertex_submit: Must finish with vertex_end() before submitting."},
         {"vertex_submit", {Real(buffer)}, "vertex_submit: Illegal argument count"},
         {"vertex_freeze", {Real(99)}, "vertex_freeze: Illegal vertex buffer specified."},
@@ -132,9 +136,11 @@ TEST_F(VertexBufferTest, RefusalsNameTheirRow)
         {"vertex_get_number", {Real(99)}, "vertex_get_number: specified vertex buffer doesn't exists"},
         {"vertex_create_buffer", {Real(1)}, "vertex_create_buffer: Illegal argument count"},
     };
-    for (const auto& c : cases) EXPECT_EQ(VertexCall(c.row, c.args).error, c.error) << c.row;
+    for (const auto& c : cases)
+        EXPECT_EQ(VertexCall(c.row, c.args).error, c.error) << c.row;
     VertexCall("vertex_begin", {Real(buffer), Real(format)});
-    EXPECT_EQ(VertexCall("vertex_freeze", {Real(buffer)}).error, "vertex_freeze: must end the vertex builder first");
+    EXPECT_EQ(VertexCall("vertex_freeze", {Real(buffer)}).error,
+              "vertex_freeze: must end the vertex builder first");
     VertexCall("vertex_end", {Real(buffer)});
     EXPECT_EQ(VertexCall("vertex_submit", {Real(buffer), Real(7), Real(-1)}).error,
               "vertex_submit: Primitive type error.");
@@ -171,14 +177,15 @@ TEST_F(VertexBufferTest, FastWritersStoreInOrderAndIgnoreWhatTheyCannotWrite)
     VertexCall("vertex_begin", {Real(buffer), Real(format)});
     VertexCall("vertex_position", {Real(buffer), Real(3), Real(4)});
     VertexCall("vertex_colour", {Real(buffer), Real(255), Real(1)});
-    VertexCall("vertex_position", {Real(idle), Real(3), Real(4)});  // not building
+    VertexCall("vertex_position", {Real(idle), Real(3), Real(4)}); // not building
     VertexCall("vertex_position", {Real(9999), Real(3), Real(4)}); // no record
     QXKSC_vertex_float4(-5, 1, 2, 3, 4);
     EXPECT_EQ(GetBufferVertex(buffer)->vertexCount, 1);
     EXPECT_EQ(GetBufferVertex(buffer)->writeOffset, 12u);
     EXPECT_EQ(GetBufferVertex(idle)->writeOffset, 0u);
     // Mismatched writers never pass the data block.
-    for (int i = 0; i < 5000; ++i) QXKSC_vertex_float4(buffer, 1, 2, 3, 4);
+    for (int i = 0; i < 5000; ++i)
+        QXKSC_vertex_float4(buffer, 1, 2, 3, 4);
     EXPECT_LE(GetBufferVertex(buffer)->writeOffset, GetBufferVertex(buffer)->capacity);
 }
 
@@ -194,24 +201,27 @@ TEST_F(VertexBufferTest, CopiesWithBinaryBuffers)
     EXPECT_EQ(GetBufferVertex(made)->capacity, 256u);
     // A format without elements holds no vertices (it would divide by 0).
     const int32_t empty = MakeFormat({});
-    const int32_t none = int32_t(VertexCall("vertex_create_buffer_from_buffer", {Real(bytes), Real(empty)}).Number());
+    const int32_t none =
+        int32_t(VertexCall("vertex_create_buffer_from_buffer", {Real(bytes), Real(empty)}).Number());
     EXPECT_EQ(GetBufferVertex(none)->vertexCount, 0);
     EXPECT_EQ(VertexCall("vertex_create_buffer_from_buffer", {Real(999), Real(wide)}).error,
               "vertex_create_buffer_from_buffer: specified buffer doesn't exists");
-    const int32_t ext =
-        int32_t(VertexCall("vertex_create_buffer_from_buffer_ext", {Real(bytes), Real(wide), Real(10), Real(2)})
-                    .Number());
+    const int32_t ext = int32_t(
+        VertexCall("vertex_create_buffer_from_buffer_ext", {Real(bytes), Real(wide), Real(10), Real(2)})
+            .Number());
     EXPECT_EQ(GetBufferVertex(ext)->vertexCount, 2);
     EXPECT_EQ(GetBufferVertex(ext)->writeOffset, 48u);
 
     // To binary buffers.
     const int32_t source = Filled(5);
-    const int32_t copy = int32_t(VertexCall("buffer_create_from_vertex_buffer", {Real(source), Real(0), Real(4)}).Number());
+    const int32_t copy =
+        int32_t(VertexCall("buffer_create_from_vertex_buffer", {Real(source), Real(0), Real(4)}).Number());
     ASSERT_NE(GetIBuffer(copy), nullptr);
     EXPECT_EQ(GetIBuffer(copy)->GetSize(), 60);
     EXPECT_EQ(std::memcmp(GetIBuffer(copy)->GetData(), GetBufferVertex(source)->data, 60), 0);
-    const int32_t part = int32_t(
-        VertexCall("buffer_create_from_vertex_buffer_ext", {Real(source), Real(0), Real(1), Real(3), Real(10)}).Number());
+    const int32_t part = int32_t(VertexCall("buffer_create_from_vertex_buffer_ext",
+                                            {Real(source), Real(0), Real(1), Real(3), Real(10)})
+                                     .Number());
     EXPECT_EQ(GetIBuffer(part)->GetSize(), 24); // vertices 3 and 4
     EXPECT_EQ(std::memcmp(GetIBuffer(part)->GetData(), GetBufferVertex(source)->data + 36, 24), 0);
     const int32_t grow = CreateBuffer(0, eBuffer_Format_Grow, 1);
@@ -226,20 +236,27 @@ TEST_F(VertexBufferTest, CopiesWithBinaryBuffers)
         std::vector<TestValue> args;
         const char* error;
     } refusals[] = {
-        {"buffer_create_from_vertex_buffer", {Real(idle), Real(0), Real(1)},
+        {"buffer_create_from_vertex_buffer",
+         {Real(idle), Real(0), Real(1)},
          "buffer_create_from_vertex_buffer: Can't create buffer from empty vertex buffer."},
-        {"buffer_create_from_vertex_buffer", {Real(source), Real(0), Real(2000)},
+        {"buffer_create_from_vertex_buffer",
+         {Real(source), Real(0), Real(2000)},
          "buffer_create_from_vertex_buffer: Illegal alignment size"},
-        {"buffer_create_from_vertex_buffer_ext", {Real(source), Real(0), Real(1), Real(0), Real(0)},
+        {"buffer_create_from_vertex_buffer_ext",
+         {Real(source), Real(0), Real(1), Real(0), Real(0)},
          "buffer_create_from_vertex_buffer_ext: Specified number of verts invalid."},
-        {"buffer_create_from_vertex_buffer_ext", {Real(source), Real(0), Real(1), Real(5), Real(1)},
+        {"buffer_create_from_vertex_buffer_ext",
+         {Real(source), Real(0), Real(1), Real(5), Real(1)},
          "buffer_create_from_vertex_buffer_ext: Specified start vertex out of range."},
-        {"buffer_copy_from_vertex_buffer", {Real(source), Real(0), Real(1), Real(999), Real(0)},
+        {"buffer_copy_from_vertex_buffer",
+         {Real(source), Real(0), Real(1), Real(999), Real(0)},
          "buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index"},
-        {"buffer_copy_from_vertex_buffer", {Real(idle), Real(0), Real(1), Real(grow), Real(0)},
+        {"buffer_copy_from_vertex_buffer",
+         {Real(idle), Real(0), Real(1), Real(grow), Real(0)},
          "buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer."},
     };
-    for (const auto& c : refusals) EXPECT_EQ(VertexCall(c.row, c.args).error, c.error) << c.row;
+    for (const auto& c : refusals)
+        EXPECT_EQ(VertexCall(c.row, c.args).error, c.error) << c.row;
     VertexCall("vertex_format_delete", {Real(format)});
     EXPECT_EQ(VertexCall("buffer_create_from_vertex_buffer", {Real(source), Real(0), Real(1)}).error,
               "buffer_create_from_vertex_buffer: vertex format is invalid.");

@@ -32,7 +32,8 @@ inline VertexCalled VertexCall(const char* name, const std::vector<TestValue>& a
         return out;
     }
     std::vector<RValue> raw;
-    for (const TestValue& arg : args) raw.push_back(arg.v);
+    for (const TestValue& arg : args)
+        raw.push_back(arg.v);
     BuiltinFunctionEntry* saved = g_pFunction;
     g_pFunction = &the_functions[id];
     try

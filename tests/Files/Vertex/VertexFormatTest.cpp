@@ -68,14 +68,21 @@ TEST_F(VertexFormatTest, TheBuilderRefusesWhatItCannotDo)
          "vertex_format_begin",
          {},
          "vertex_format_begin(): Can't start a new format, still creating another one."},
-        {{"vertex_format_begin"}, "vertex_format_add_custom", {Real(7), Real(1)}, "vertex_format_add_custom(): illegal types"},
-        {{"vertex_format_begin"}, "vertex_format_add_custom", {Real(1), Real(15)}, "vertex_format_add_custom(): illegal usage"},
+        {{"vertex_format_begin"},
+         "vertex_format_add_custom",
+         {Real(7), Real(1)},
+         "vertex_format_add_custom(): illegal types"},
+        {{"vertex_format_begin"},
+         "vertex_format_add_custom",
+         {Real(1), Real(15)},
+         "vertex_format_add_custom(): illegal usage"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.error);
         FINALIZE_VertexFormats();
-        for (const char* row : c.before) VertexCall(row);
+        for (const char* row : c.before)
+            VertexCall(row);
         EXPECT_EQ(VertexCall(c.row, c.args).error, c.error);
     }
 }
@@ -83,8 +90,10 @@ TEST_F(VertexFormatTest, TheBuilderRefusesWhatItCannotDo)
 TEST_F(VertexFormatTest, TheThirtyThirdElementIsTooMany)
 {
     VertexCall("vertex_format_begin");
-    for (int i = 0; i < 32; ++i) ASSERT_EQ(VertexCall("vertex_format_add_position").error, "");
-    EXPECT_EQ(VertexCall("vertex_format_add_position").error, "vertex_format_add_position(): Too many elements");
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(VertexCall("vertex_format_add_position").error, "");
+    EXPECT_EQ(VertexCall("vertex_format_add_position").error,
+              "vertex_format_add_position(): Too many elements");
     const VertexFormat* format = GetVertexFormat(int32_t(VertexCall("vertex_format_end").Number()));
     EXPECT_EQ(format->elements[31].bit, 0x80000000u);
 }

@@ -26,7 +26,8 @@ void Record(const char* name)
 int Count(const char* name)
 {
     int n = 0;
-    for (const std::string& call : g_calls) n += call == name;
+    for (const std::string& call : g_calls)
+        n += call == name;
     return n;
 }
 
@@ -35,7 +36,8 @@ constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00, kBlue = 0xFFFF0000;
 // An untextured quad as two triangles (16-byte vertices).
 void Quad(float x1, float y1, float x2, float y2, uint32_t colour)
 {
-    auto* v = static_cast<SVertexColour*>(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatColour, 6));
+    auto* v = static_cast<SVertexColour*>(
+        Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatColour, 6));
     ASSERT_NE(v, nullptr);
     v[0] = {x1, y1, 0, colour};
     v[1] = {x2, y1, 0, colour};
@@ -48,7 +50,8 @@ void Quad(float x1, float y1, float x2, float y2, uint32_t colour)
 // A strip of `n` vertices zig-zagging over the rectangle (x1, y1)-(x2, y2).
 void Strip(int n, float x1, float y1, float x2, float y2, uint32_t colour)
 {
-    auto* v = static_cast<SVertexColour*>(Graphics::AllocVerts(ePrim_TriangleStrip, nullptr, kVertexFormatColour, n));
+    auto* v = static_cast<SVertexColour*>(
+        Graphics::AllocVerts(ePrim_TriangleStrip, nullptr, kVertexFormatColour, n));
     ASSERT_NE(v, nullptr);
     for (int i = 0; i < n; ++i)
     {
@@ -60,7 +63,8 @@ void Strip(int n, float x1, float y1, float x2, float y2, uint32_t colour)
 TEST_F(BatchTest, TwoQuadsAreOneDrawOfTwelveVertices)
 {
     // The store grows on demand: once it has held a batch, two quads need no flush for room.
-    for (int i = 0; i < 4; ++i) Quad(0, 0, 1, 1, 0);
+    for (int i = 0; i < 4; ++i)
+        Quad(0, 0, 1, 1, 0);
     Graphics::Flush();
     g_calls.clear();
     g_GLTrace.call = Record;
@@ -83,7 +87,8 @@ TEST_F(BatchTest, LineStripsAndFansAreNeverJoined)
     for (ePrimType type : {ePrim_LineStrip, ePrim_LineStrip, ePrim_TriangleFan, ePrim_TriangleFan})
     {
         auto* v = static_cast<SVertexColour*>(Graphics::AllocVerts(type, nullptr, kVertexFormatColour, 3));
-        for (int i = 0; i < 3; ++i) v[i] = {float(i), float(i & 1), 0, kRed};
+        for (int i = 0; i < 3; ++i)
+            v[i] = {float(i), float(i & 1), 0, kRed};
     }
     Graphics::Flush();
     g_GLTrace = GL_DefaultTraceHooks();

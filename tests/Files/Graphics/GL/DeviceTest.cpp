@@ -27,8 +27,9 @@ TEST_F(DeviceTest, OpeningPrintsTheCapabilitiesAndKeepsDesktopGLAtVersionOne)
     dbg_csol = &console;
     GR_D3D_Init(nullptr, 640, 480, 0);
     dbg_csol = saved;
-    for (const char* line : {"OpenGL: version string ", "OpenGL: vendor string ", "OpenGL GLSL: version string 4.",
-                             "Extensions:\n", "Anisotropic filtering supported, max aniso 16\n"})
+    for (const char* line :
+         {"OpenGL: version string ", "OpenGL: vendor string ", "OpenGL GLSL: version string 4.",
+          "Extensions:\n", "Anisotropic filtering supported, max aniso 16\n"})
         EXPECT_NE(console.text.find(line), std::string::npos) << line;
     // Desktop GL is not an embedded profile: the runner's version stays 1.0.
     EXPECT_EQ(console.text.find("VBOs supported"), std::string::npos);
@@ -71,8 +72,8 @@ TEST_F(DeviceTest, GraphicsInformationHasSixKeys)
     AddGraphicsInfo(&map);
     AddGraphicsInfo(nullptr); // nothing, no crash
     EXPECT_EQ(map.Size(), 6);
-    for (const char* key : {"GL_VERSION", "GL_VENDOR", "GL_RENDERER", "GL_EXTENSIONS", "GL_SHADING_LANGUAGE_VERSION",
-                            "GL_MAX_TEXTURE_SIZE"})
+    for (const char* key : {"GL_VERSION", "GL_VENDOR", "GL_RENDERER", "GL_EXTENSIONS",
+                            "GL_SHADING_LANGUAGE_VERSION", "GL_MAX_TEXTURE_SIZE"})
     {
         RValue name{};
         QXCreateString(&name, key);

@@ -12,7 +12,8 @@ TEST_F(FrameTest, TwoStartsOpenOneSceneAndOnlyAShownFinishRequestsAPresent)
 {
     EXPECT_TRUE(GR_D3D_Start_Frame());
     EXPECT_TRUE(begin_end);
-    auto* v = static_cast<SVertexColour*>(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatColour, 3));
+    auto* v = static_cast<SVertexColour*>(
+        Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatColour, 3));
     v[0] = {0, 0, 0, 0xFF0000FF};
     v[1] = {10, 0, 0, 0xFF0000FF};
     v[2] = {0, 10, 0, 0xFF0000FF};

@@ -49,31 +49,37 @@ TEST_F(RenderStateTest, StatesReadBackFromGLAfterAFlush)
         {"blend 0", [] { GR_D3D_Set_Blend(0); }, [&] { blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }},
         {"blend 1 (additive)", [] { GR_D3D_Set_Blend(1); }, [&] { blend(GL_SRC_ALPHA, GL_ONE); }},
         {"blend 2", [] { GR_D3D_Set_Blend(2); }, [&] { blend(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_COLOR); }},
-        {"blend 3 (zero source)", [] { GR_D3D_Set_Blend(3); }, [&] { blend(GL_ZERO, GL_ONE_MINUS_SRC_COLOR); }},
+        {"blend 3 (zero source)", [] { GR_D3D_Set_Blend(3); },
+         [&] { blend(GL_ZERO, GL_ONE_MINUS_SRC_COLOR); }},
         {"blend ext 11, unknown", [] { GR_D3D_Set_Blend_Ext(11, 99); },
          [&] { blend(GL_SRC_ALPHA_SATURATE, GL_ZERO); }},
         {"cull 1 to the window", [] { g_States.SetRenderState(eRS_CullMode, 1); },
-         [] {
+         []
+         {
              EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
              EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
          }},
         {"cull 2 to the window", [] { GR_D3D_Set_Culling(true); },
-         [] {
+         []
+         {
              EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
              EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CW);
              EXPECT_EQ(Integer(GL_CULL_FACE_MODE), GL_BACK);
          }},
         {"cull 2 to a target",
-         [] {
+         []
+         {
              g_RenderTargetActive = -1;
              GR_D3D_Set_Culling(true);
          },
-         [] {
+         []
+         {
              EXPECT_EQ(Integer(GL_FRONT_FACE), GL_CCW);
              g_RenderTargetActive = 1;
          }},
         {"stencil",
-         [] {
+         []
+         {
              g_States.SetRenderState(eRS_StencilEnable, 1);
              g_States.SetRenderState(eRS_StencilFail, 7);
              g_States.SetRenderState(eRS_StencilZFail, 8);
@@ -83,7 +89,8 @@ TEST_F(RenderStateTest, StatesReadBackFromGLAfterAFlush)
              g_States.SetRenderState(eRS_StencilMask, 0x0F);
              g_States.SetRenderState(eRS_StencilWriteMask, 0xF0);
          },
-         [] {
+         []
+         {
              EXPECT_TRUE(glIsEnabled(GL_STENCIL_TEST));
              EXPECT_EQ(Integer(GL_STENCIL_FAIL), GL_INCR);
              EXPECT_EQ(Integer(GL_STENCIL_PASS_DEPTH_FAIL), GL_DECR);
@@ -96,23 +103,28 @@ TEST_F(RenderStateTest, StatesReadBackFromGLAfterAFlush)
         {"stencil comparison 8 is always", [] { g_States.SetRenderState(eRS_StencilFunc, 8); },
          [] { EXPECT_EQ(Integer(GL_STENCIL_FUNC), GL_ALWAYS); }},
         {"colour mask", [] { GR_D3D_Set_Colour_Write_Enable(true, false, true, false); },
-         [] {
+         []
+         {
              GLboolean mask[4] = {};
              glGetBooleanv(GL_COLOR_WRITEMASK, mask);
              EXPECT_TRUE(mask[0] && !mask[1] && mask[2] && !mask[3]);
          }},
-        {"depth", [] {
+        {"depth",
+         []
+         {
              g_States.SetRenderState(eRS_ZEnable, 1);
              g_States.SetRenderState(eRS_ZFunc, 2);
              GR_D3D_Set_Z_Write_Enable(false);
          },
-         [] {
+         []
+         {
              EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
              EXPECT_EQ(Integer(GL_DEPTH_FUNC), GL_LESS);
              EXPECT_EQ(Integer(GL_DEPTH_WRITEMASK), GL_FALSE);
          }},
         {"fog", [] { GR_D3D_Set_Fog(true, 0x0000FF, 10, 300); },
-         [] {
+         []
+         {
              EXPECT_EQ(g_FogState, 1);
              EXPECT_EQ(g_States.GetRenderState(eRS_FogTableMode), 3u);
              EXPECT_FLOAT_EQ(g_FogCol[0], 1.0f);
@@ -149,7 +161,8 @@ TEST_F(RenderStateTest, AStateSetBackBeforeTheFlushSendsNothing)
     GR_D3D_Set_Blend(1);
     Graphics::Flush();
     EXPECT_FALSE(g_calls.empty());
-    for (const std::string& call : g_calls) EXPECT_EQ(call, "glBlendFuncSeparate");
+    for (const std::string& call : g_calls)
+        EXPECT_EQ(call, "glBlendFuncSeparate");
     const size_t sent = g_calls.size();
     GR_D3D_Set_Blend(1);
     Graphics::Flush();

@@ -85,7 +85,8 @@ TEST_F(ShaderTest, AllTwentyEightProgramsBuild)
 TEST_F(ShaderTest, VariantsAddTheirDefinesInOrder)
 {
     EXPECT_EQ(GenerateShaderVariation(0, "P\n", "C\n", "B\n", false), "P\nC\nB\n");
-    EXPECT_EQ(GenerateShaderVariation(13, "P\n", "C\n", "B\n", true), "P\n#define USE_FOG\n#define MAX_VS_LIGHTS 8\nC\nB\n");
+    EXPECT_EQ(GenerateShaderVariation(13, "P\n", "C\n", "B\n", true),
+              "P\n#define USE_FOG\n#define MAX_VS_LIGHTS 8\nC\nB\n");
     EXPECT_EQ(GenerateShaderVariation(6, "P\n", "C\n", "B\n", true),
               "P\n#define USE_ALPHATEST\n#define MAX_VS_LIGHTS 2\nC\nB\n");
 }
@@ -110,18 +111,20 @@ TEST_F(ShaderTest, StatesChooseTheProgramAndThePixels)
          0xFF336699},
         {"textured: colour times texture", kVertexFormatTextured, 0xFFFFFFFF, false, false, -1, 0xFF2040C0,
          &SV_Shader[0], 0xFF2040C0},
-        {"textured, half colour", kVertexFormatTextured, 0xFF808080, false, false, -1, 0xFFFFFFFF, &SV_Shader[0],
-         0xFF808080},
-        {"alpha 127 at reference 128 is discarded", kVertexFormatColour, 0x7F0000FF, false, true, -1, 0xFFFFFFFF,
-         &SVS_Shader[2], 0x00000000},
+        {"textured, half colour", kVertexFormatTextured, 0xFF808080, false, false, -1, 0xFFFFFFFF,
+         &SV_Shader[0], 0xFF808080},
+        {"alpha 127 at reference 128 is discarded", kVertexFormatColour, 0x7F0000FF, false, true, -1,
+         0xFFFFFFFF, &SVS_Shader[2], 0x00000000},
         {"alpha 129 at reference 128 is kept", kVertexFormatColour, 0x810000FF, false, true, -1, 0xFFFFFFFF,
          &SVS_Shader[2], 0x42000081},
-        {"full fog", kVertexFormatTextured, 0xFFFFFFFF, true, false, -1, 0xFFFFFFFF, &SV_Shader[1], 0xFF00FF00},
+        {"full fog", kVertexFormatTextured, 0xFFFFFFFF, true, false, -1, 0xFFFFFFFF, &SV_Shader[1],
+         0xFF00FF00},
         {"fog and alpha test", kVertexFormatTextured, 0xFFFFFFFF, true, true, -1, 0xFFFFFFFF, &SV_Shader[3],
          0xFF00FF00},
-        {"normals unlit", kVertexFormatNormal, 0xFF102030, false, false, -1, 0xFFFFFFFF, &SVN_Shader[0], 0xFF102030},
-        {"one directional light", kVertexFormatNormal, 0xFFFFFFFF, false, false, 1, 0xFFFFFFFF, &SVN_Lit_Shader[0],
-         0xFF000040},
+        {"normals unlit", kVertexFormatNormal, 0xFF102030, false, false, -1, 0xFFFFFFFF, &SVN_Shader[0],
+         0xFF102030},
+        {"one directional light", kVertexFormatNormal, 0xFFFFFFFF, false, false, 1, 0xFFFFFFFF,
+         &SVN_Lit_Shader[0], 0xFF000040},
         {"three lights: four slots", kVertexFormatNormal, 0xFFFFFFFF, false, false, 3, 0xFFFFFFFF,
          &SVN_Lit_Shader[8], 0xFF0000BF},
         {"five lights, fogged: eight slots", kVertexFormatNormal, 0xFFFFFFFF, true, false, 5, 0xFFFFFFFF,
@@ -167,7 +170,8 @@ TEST_F(ShaderTest, StatesChooseTheProgramAndThePixels)
         glDeleteTextures(1, &texture);
         g_LightFlags = 0;
         g_MaxUsedLights = 0;
-        for (auto& colour : g_LightColour) colour[0] = colour[1] = colour[2] = colour[3] = 0;
+        for (auto& colour : g_LightColour)
+            colour[0] = colour[1] = colour[2] = colour[3] = 0;
         g_LightColour[0][0] = 1;
     }
 }

@@ -58,7 +58,8 @@ TEST_F(VertexBufferDrawTest, AFrozenBufferDrawsTheSamePixelsAlsoAfterItsGPUBuffe
     EXPECT_EQ(Drawn(), batched);
     EXPECT_NE(GetBufferVertex(buffer)->gpuBuffer, nullptr);
     // A frozen buffer is not drawn as a fan.
-    EXPECT_EQ(VertexCall("vertex_submit", {Real(buffer), Real(6), Real(-1)}).error, "vertex_submit: Primitive type error.");
+    EXPECT_EQ(VertexCall("vertex_submit", {Real(buffer), Real(6), Real(-1)}).error,
+              "vertex_submit: Primitive type error.");
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

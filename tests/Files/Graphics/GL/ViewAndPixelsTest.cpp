@@ -17,7 +17,8 @@ constexpr uint32_t kRed = 0xFF0000FF, kGreen = 0xFF00FF00;
 
 void Quad(float x1, float y1, float x2, float y2, uint32_t colour)
 {
-    auto* v = static_cast<SVertexColour*>(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatColour, 6));
+    auto* v = static_cast<SVertexColour*>(
+        Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatColour, 6));
     v[0] = {x1, y1, 0, colour};
     v[1] = {x2, y1, 0, colour};
     v[2] = {x2, y2, 0, colour};
