@@ -12,7 +12,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Shader.h"
-#include "Files/Run/Header.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Vertex/VertexBuffers.h"
 
 bool g_GraphicsInitialised = false;

@@ -1,8 +1,8 @@
 #include "Files/Graphics/Graphics_Grab.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Batch.h"
-#include "Files/Run/Header.h"
 
 int32_t GR_Window_Get_Region_Width()
 {

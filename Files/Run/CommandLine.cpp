@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Support/Timing.h"
 
 DebugModeHook g_pSetupDataStructureFunctions = nullptr;
@@ -20,10 +21,8 @@ int32_t g_PerfOverlayFlags = 0;
 bool g_fVMTrace = false;
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
-bool g_fNoErrors = false;
 bool g_fNewExec = true;
 bool g_fNoAudio = false;
-bool g_fInAWindow = false;
 bool g_fMiniDump = false;
 bool g_fFullMiniDump = false;
 char* g_pMiniDumpDir = nullptr;
@@ -34,13 +33,11 @@ char* g_pQXDebugPath = nullptr;
 uint8_t g_IO_Record = 0;
 uint8_t g_IO_Playback = 0;
 char* g_pIO_RecordFileName = nullptr;
-bool g_SteamWorkshop = false;
 bool g_fSoftware = false;
 bool g_fIntel = false;
 uint8_t g_DebugNetworkOutput = 0;
 bool g_fVanillaGFX = false;
 bool g_fHeadless = false;
-bool g_fNoErrorWindow = false;
 bool g_fHeadlessNoWindow = false;
 bool g_fHeadlessExitAfterCreation = false;
 char* g_pProfileDumpFile = nullptr;
@@ -50,7 +47,6 @@ bool g_fMultiVB = false, g_fNoVB = false, g_fCompressTextures = false, g_fManual
      g_fNoDirectInput = false;
 bool g_RunTest = false;
 bool g_bLaunchedFromPlayer = false;
-uint8_t g_DebugMode = 1;
 
 namespace
 {
@@ -166,7 +162,10 @@ void ApplyOption(const char* token, OptionCursor& cursor)
     else if (is("-minidumpdir"))
         SetText(g_pMiniDumpDir, cursor.Argument());
     else if (is("-game"))
+    {
         SetText(g_pGameName, cursor.Argument());
+        LoadSave::SetGameFile(g_pGameName);
+    }
     else if (is("-exit"))
         SetText(g_pExitGame, cursor.Argument());
     else if (is("-dir"))

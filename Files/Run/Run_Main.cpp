@@ -25,7 +25,6 @@
 #include "Files/Support/Timing.h"
 #include "Platform/MemoryManager.h"
 
-int32_t New_Room = -1;
 int64_t curtime = 0;
 int64_t lasttime = 0;
 int64_t diff = 0;

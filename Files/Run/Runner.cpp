@@ -23,6 +23,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
@@ -41,16 +42,15 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Vertex/VertexFormat.h"
 #include "Linux_Runner/Host/Host.h"
@@ -62,7 +62,6 @@
 int g_argc = 0;
 char** g_argv = nullptr;
 char* g_pCommandLine = nullptr;
-char* g_pGameFileName = nullptr;
 uint8_t* g_pGameFileBuffer = nullptr;
 int32_t g_GameFileLength = 0;
 int32_t g_GameFileSize = 0;
@@ -296,7 +295,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Font_Main", nullptr},
     {"FINALIZE_Graphics_Text", nullptr},
     {"FINALIZE_Event_Action", FINALIZE_Event_Action},
-    {"FINALIZE_Function_File", nullptr},
+    {"FINALIZE_Function_File", FINALIZE_Function_File},
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", nullptr},
@@ -446,6 +445,7 @@ bool RunnerLoadGame()
     init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
     ReplaceText(g_pGameFileName, path.c_str());
     ReplaceText(g_pGameName, path.c_str());
+    LoadSave::SetGameFile(g_pGameName);
 
     LoadGameIni(path);
     LoadDebugSideFile(path);

@@ -60,12 +60,18 @@ void Strip(int n, float x1, float y1, float x2, float y2, uint32_t colour)
     }
 }
 
-TEST_F(BatchTest, TwoQuadsAreOneDrawOfTwelveVertices)
+// The store grows on demand and never shrinks: once it has held a batch of 24 vertices, the
+// small batches below need no flush for room.
+void WarmStore()
 {
-    // The store grows on demand: once it has held a batch, two quads need no flush for room.
     for (int i = 0; i < 4; ++i)
         Quad(0, 0, 1, 1, 0);
     Graphics::Flush();
+}
+
+TEST_F(BatchTest, TwoQuadsAreOneDrawOfTwelveVertices)
+{
+    WarmStore();
     g_calls.clear();
     g_GLTrace.call = Record;
     g_TrianglesDrawn = 0;
@@ -108,6 +114,7 @@ TEST_F(BatchTest, JoinedStripsDrawBothStripsAndNothingBetween)
         SCOPED_TRACE(c.first);
         std::string error;
         ASSERT_TRUE(GLContext_Open(&error)) << error;
+        WarmStore();
         g_TrianglesDrawn = 0;
         Strip(c.first, 0, 0, 40, 20, kRed);
         Strip(4, 100, 0, 140, 20, kBlue);
