@@ -34,7 +34,6 @@ uint8_t g_IO_Playback = 0;
 char* g_pIO_RecordFileName = nullptr;
 bool g_fSoftware = false;
 bool g_fIntel = false;
-bool g_bManualClear = false;
 uint8_t g_DebugNetworkOutput = 0;
 bool g_fVanillaGFX = false;
 bool g_fHeadless = false;

@@ -72,7 +72,7 @@ extern uint8_t g_IO_Playback;      // "-playback": input playback from g_pIO_Rec
 extern char* g_pIO_RecordFileName;
 extern bool g_fSoftware;                  // "-software" (recorded only)
 extern bool g_fIntel;                     // "-intel" (recorded only)
-extern bool g_bManualClear;               // "-intel": the renderer clears targets by drawing
+extern bool g_bManualClear;               // "-intel": the renderer clears by drawing (its own flag)
 extern uint8_t g_DebugNetworkOutput;      // "-networkdebug"
 extern bool g_fVanillaGFX;                // "-vanillaGFX" (recorded only)
 extern bool g_fHeadless;                  // "-headless"
