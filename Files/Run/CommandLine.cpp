@@ -21,10 +21,8 @@ int32_t g_PerfOverlayFlags = 0;
 bool g_fVMTrace = false;
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
-bool g_fNoErrors = false;
 bool g_fNewExec = true;
 bool g_fNoAudio = false;
-bool g_fInAWindow = false;
 bool g_fMiniDump = false;
 bool g_fFullMiniDump = false;
 char* g_pMiniDumpDir = nullptr;
@@ -35,14 +33,11 @@ char* g_pQXDebugPath = nullptr;
 uint8_t g_IO_Record = 0;
 uint8_t g_IO_Playback = 0;
 char* g_pIO_RecordFileName = nullptr;
-bool g_SteamWorkshop = false;
 bool g_fSoftware = false;
 bool g_fIntel = false;
-bool g_bManualClear = false;
 uint8_t g_DebugNetworkOutput = 0;
 bool g_fVanillaGFX = false;
 bool g_fHeadless = false;
-bool g_fNoErrorWindow = false;
 bool g_fHeadlessNoWindow = false;
 bool g_fHeadlessExitAfterCreation = false;
 char* g_pProfileDumpFile = nullptr;
@@ -52,7 +47,6 @@ bool g_fMultiVB = false, g_fNoVB = false, g_fCompressTextures = false, g_fManual
      g_fNoDirectInput = false;
 bool g_RunTest = false;
 bool g_bLaunchedFromPlayer = false;
-uint8_t g_DebugMode = 1;
 
 namespace
 {

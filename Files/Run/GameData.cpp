@@ -21,8 +21,6 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 
-uint8_t* g_pWADBaseAddress = nullptr;
-uint8_t* g_pWADEndAddress = nullptr;
 SLLVMVars* g_pCompiledCodeRecord = nullptr;
 
 namespace
@@ -136,63 +134,6 @@ bool WalkChunks(uint8_t* file, uint64_t length, bool prescan)
     return false;
 }
 } // namespace
-
-bool Wad_CheckContainer(WadReader& wad, bool requireFormTag)
-{
-    if (wad.failed) return false;
-    std::memcpy(wad.tag, "FORM", 5);
-    char text[160];
-    if (wad.length < 9)
-    {
-        if (wad.length < 8)
-        {
-            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (no body size)",
-                          wad.length);
-        }
-        else
-        {
-            uint32_t bodySize = 0;
-            std::memcpy(&bodySize, wad.base + 4, 4);
-            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (body size %u)",
-                          wad.length, bodySize);
-        }
-        return wad.FailText(text);
-    }
-    if (requireFormTag && std::memcmp(wad.base, "FORM", 4) != 0 && std::memcmp(wad.base, "MROF", 4) != 0)
-        return wad.Fail("no \"FORM\" tag", 0);
-
-    uint32_t bodySize = 0;
-    std::memcpy(&bodySize, wad.base + 4, 4);
-    if (bodySize != wad.length - 8)
-    {
-        std::snprintf(text, sizeof text,
-                      "chunk FORM: body size %u does not match file length %" PRIu64 " - 8 = %" PRIu64
-                      " at offset 4",
-                      bodySize, wad.length, wad.length - 8);
-        return wad.FailText(text);
-    }
-    return true;
-}
-
-bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk)
-{
-    if (wad.failed || position >= wad.length) return false;
-    std::memcpy(wad.tag, "FORM", 5);
-    if (wad.length - position < 8) return wad.Fail("chunk header cut short", position);
-
-    std::memcpy(chunk.tag, wad.base + position, 4);
-    chunk.tag[4] = '\0';
-    std::memcpy(&chunk.tagValue, wad.base + position, 4);
-    std::memcpy(&chunk.length, wad.base + position + 4, 4);
-    chunk.offset = position;
-    chunk.payload = position + 8;
-    chunk.data = wad.base + chunk.payload;
-    wad.Enter(chunk);
-    if (chunk.length > wad.length - chunk.payload) return wad.Fail("chunk past the end", position);
-
-    position = chunk.payload + chunk.length;
-    return true;
-}
 
 bool Chunk_Skip(WadReader&, const WadChunk&)
 {
