@@ -21,6 +21,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Handles.h"
@@ -41,7 +42,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
-#include "Files/Sound/Sound_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
@@ -369,8 +370,8 @@ void ProcessActivateDeactiveLists()
 
 void StartGame()
 {
-    RenderStateManager::RestoreStates();
-    RenderStateManager::SaveStates();
+    g_States.RestoreStates();
+    g_States.SaveStates();
     Create_Object_Lists();
     if (!Extension_Initialize()) return;
     Run_Room_List.SetLength(Room_Number());
@@ -548,7 +549,7 @@ void Run_EndGame()
         GR_Window_Set_Cursor(0);
         Audio_StopAll(true);
         GR_Text_ResetToDefault();
-        RenderStateManager::Reset();
+        g_States.Reset();
         CleanCollisions();
         DoGenerationalGC(3);
     }
