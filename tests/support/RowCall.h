@@ -89,7 +89,7 @@ inline std::string TextOf(const RowCalled& c)
     return text ? text : "<not a text>";
 }
 
-inline std::string Text(const char* name, const std::vector<TestValue>& args = {})
+inline std::string RowText(const char* name, const std::vector<TestValue>& args = {})
 {
     return TextOf(CallRow(name, args));
 }

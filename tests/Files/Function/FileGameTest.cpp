@@ -1,7 +1,12 @@
 // The file built-ins in a running game: handles do not outlive their game.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "Files/Code/QXKSC.h"
+#include "Files/Event/Event_Types.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Function/FileWorld.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Run/Run_Main.h"
@@ -9,6 +14,8 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
+#include "Linux_Runner/Host/Host.h"
+#include "support/HttpTestServer.h"
 #include "support/ObjectFile.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
@@ -126,6 +133,59 @@ TEST(FileGame, ACreateEventSavesAndTheNextStepLoads)
               (std::vector<std::string>{"settings.ini", "slot1/save.json"}));
 }
 
+// A Create event starts a GET; the shell's client is polled between frames as the shell polls it,
+// and the event-62 handler reads the reply through async_load.
+TEST(FileGame, AnHttpReplyReachesTheAsynchronousEvent)
+{
+    HttpTestServer server(
+        [](const TestHttpRequest& request)
+        {
+            TestHttpReply reply;
+            reply.body = "hello " + request.target;
+            return reply;
+        });
+    TraceCodeTable code;
+    PackFile file;
+    PackHeader header;
+    header.roomOrder = {0};
+    Pack_Header(file, header);
+    Pack_NoCode(file);
+    Pack_Objects(file, {Obj("oAsker", -1, {Ev(0, 0, 0), Ev(EVENT_OTHER, EVENT_OTHER_ASYNC_HTTP, 1)})}, 17);
+    PackRoom room;
+    room.name = "rm_ask";
+    room.instances = {Placed(0, 100001)};
+    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
+    Pack_Rooms(file, {room}, 17);
+
+    double asked = -1;
+    g_traceBodies[0] = [&](CInstance* self, CInstance*)
+    { asked = Number(Gate(self, "http_get", {Str(server.Url("/greeting").c_str())})); };
+    std::vector<std::string> seen;
+    g_traceBodies[1] = [&](CInstance* self, CInstance*)
+    {
+        const double asyncLoad = g_HTTP_AsyncLoad; // what the built-in variable async_load reads
+        seen.push_back(
+            std::to_string(int(Number(Gate(self, "ds_map_find_value", {Real(asyncLoad), Str("id")})))));
+        seen.push_back(TextOfValue(Gate(self, "ds_map_find_value", {Real(asyncLoad), Str("result")})));
+        seen.push_back(
+            std::to_string(int(Number(Gate(self, "ds_map_find_value", {Real(asyncLoad), Str("status")})))));
+    };
+
+    RunnerHarness runner(code.Record());
+    g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
+    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.empty() && std::chrono::steady_clock::now() < end)
+    {
+        Host_HttpPoll();
+        runner.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    g_HttpClientHooks = HttpClientHooks::Default();
+    EXPECT_GE(asked, 0);
+    EXPECT_EQ(seen, (std::vector<std::string>{std::to_string(int(asked)), "hello /greeting", "0"}));
+}
+
 // A restart writes binary files and the legacy file back, drops text files unwritten and frees
 // every slot (asan reports any handle or name left behind).
 TEST(FileGame, ARestartClosesEverySlotByItsRule)
@@ -158,7 +218,7 @@ TEST(FileGame, ARestartClosesEverySlotByItsRule)
     EXPECT_EQ(Num("file_text_open_read", {Str("bin.dat")}), 1);
     EXPECT_EQ(ErrorOfRow("file_write_string", {Str("x")}), "File not opened for writing.");
     // The INI document lives on to shut-down, where it is freed unwritten.
-    EXPECT_EQ(Text("ini_read_string", {Str("s"), Str("k"), Str("")}), "v");
+    EXPECT_EQ(RowText("ini_read_string", {Str("s"), Str("k"), Str("")}), "v");
     runner.End();
     EXPECT_EQ(FileBytes(runner.save / "kept.ini"), kNoFile);
 }

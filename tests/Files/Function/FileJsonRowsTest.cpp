@@ -45,7 +45,7 @@ void Add(double map, const TestValue& key, const TestValue& value)
 
 std::string Encode(double map)
 {
-    return Text("json_encode", {Real(map)});
+    return RowText("json_encode", {Real(map)});
 }
 
 // The text json_encode gives for the map json_decode makes of `text`; "-1" when it makes none.
@@ -330,7 +330,7 @@ TEST_F(JsonRows, SaveShapedDataRoundTripsByteForByte)
     Do("file_text_write_string", {Real(out), Str(text.c_str())});
     Do("file_text_close", {Real(out)});
     const double in = Num("file_text_open_read", {Str("slot1.sav")});
-    const std::string read = Text("file_text_read_string", {Real(in)});
+    const std::string read = RowText("file_text_read_string", {Real(in)});
     Do("file_text_close", {Real(in)});
     EXPECT_EQ(read, text);
     EXPECT_EQ(Encode(Num("json_decode", {Str(read.c_str())})), text);

@@ -127,8 +127,8 @@ TEST(FileSearch, TheAreaFolderIsNotAPattern)
     std::ofstream(root / "save*/y.sav") << "y";
     LoadSave::SetSaveFolder(area.c_str());
     LoadSave::SetBundleFolder((root / "none").c_str());
-    EXPECT_EQ(Text("file_find_first", {Str("*.sav"), Real(0)}), "x.sav");
-    EXPECT_EQ(Text("file_find_next"), "");
+    EXPECT_EQ(RowText("file_find_first", {Str("*.sav"), Real(0)}), "x.sav");
+    EXPECT_EQ(RowText("file_find_next"), "");
     FINALIZE_Function_File();
     LoadSave::SetSaveFolder(nullptr);
     LoadSave::SetBundleFolder(nullptr);
@@ -207,8 +207,8 @@ TEST_F(FileSystemRows, LegacyLinesStopAt1023Characters)
 {
     save.WriteFile("long.txt", std::string(1030, 'a') + "\nb");
     Do("file_open_read", {Str("long.txt")});
-    EXPECT_EQ(Text("file_readln"), std::string(1023, 'a'));
-    EXPECT_EQ(Text("file_readln"), std::string(7, 'a') + "\n");
-    EXPECT_EQ(Text("file_read_string"), "b");
+    EXPECT_EQ(RowText("file_readln"), std::string(1023, 'a'));
+    EXPECT_EQ(RowText("file_readln"), std::string(7, 'a') + "\n");
+    EXPECT_EQ(RowText("file_read_string"), "b");
 }
 } // namespace
