@@ -5,13 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/QXKSC.h"
-#include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
-#include "Files/Script/Script_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Sprites.h"
@@ -132,14 +127,9 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     bool ok = GetResolution(copy.get(), size);
     ok = ok && LoadGameData(copy.get(), size);
     if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
-    // The tables point into the copy, which goes now.
-    Script_Free();
-    QXKSC_Unbind();
+    // Everything the load made points into the copy, which goes now.
+    GameData_FreeLoad();
     g_pCompiledCodeRecord = nullptr;
-    Sprite_Init();
-    Background_Init();
-    Texture_FreePages();
-    GameData_FreeObjects();
     init_csol = savedInit;
     dbg_csol = savedDebug;
     rel_csol = savedRelease;
