@@ -59,10 +59,13 @@ struct ShellRun
 // data file is read.
 void ChooseGame()
 {
-    if (g_pGameName && g_pGameName[0] != '\0') return;
-    const std::string bundled = LoadSave::BundleFolder() + "/game.ios";
-    QXStrFree(g_pGameName);
-    g_pGameName = QXStrDup(bundled.c_str());
+    if (!g_pGameName || g_pGameName[0] == '\0')
+    {
+        const std::string bundled = LoadSave::BundleFolder() + "/game.ios";
+        QXStrFree(g_pGameName);
+        g_pGameName = QXStrDup(bundled.c_str());
+    }
+    LoadSave::SetGameFile(g_pGameName);
 }
 
 void Step(ShellRun& run)

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Support/FilePath.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <fcntl.h>
@@ -29,6 +30,8 @@ std::string s_BundleFolderOverride; // empty: the default
 std::string s_SaveFolderOverride;   // empty: the default
 std::string s_FilePrePend;
 std::string s_SavePrePend;
+std::string s_GameFile;       // the game name the bundle follows
+std::string s_GameFileFolder; // its folder, computed while g_InitFilePathBuffer is set
 std::atomic<unsigned> s_TempCounter{0};
 
 // Splits `text` at '/' into `parts`, dropping empty and "." components and resolving "..".
@@ -102,6 +105,29 @@ std::string DefaultBundleFolder()
     const size_t slash = path.rfind('/');
     path.resize(slash == std::string::npos ? 0 : slash);
     return path + "/assets";
+}
+
+// The bundle that follows the game file: the folder of a game name that is a regular file. No
+// name, a bare name or a file in the root folder give none (every path would be a bundle path).
+std::string GameFileFolder()
+{
+    const std::string& name = s_GameFile;
+    struct stat info;
+    if (name.empty() || stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    std::string text = name;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    const size_t slash = text.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    text.resize(slash);
+    if (text[0] != '/')
+    {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return "";
+        text = std::string(cwd) + "/" + text;
+    }
+    const std::string folder = NormaliseFolder(text.c_str());
+    return folder == "/" ? "" : folder;
 }
 
 std::string DataHome()
@@ -269,6 +295,7 @@ bool WriteAll(int fd, const char* bytes, size_t length)
 } // namespace
 
 int32_t g_LastFileSize = 0;
+bool g_InitFilePathBuffer = false;
 std::atomic<QXWhitelistFilename*> g_pLoadWhitelist{nullptr};
 std::atomic<QXWhitelistFilename*> g_pSaveWhitelist{nullptr};
 
@@ -472,8 +499,20 @@ void SetSaveFolder(const char* folder)
 std::string BundleFolder()
 {
     if (!s_BundleFolderOverride.empty()) return s_BundleFolderOverride;
+    if (!g_InitFilePathBuffer)
+    {
+        s_GameFileFolder = GameFileFolder();
+        g_InitFilePathBuffer = true;
+    }
+    if (!s_GameFileFolder.empty()) return s_GameFileFolder;
     static const std::string folder = NormaliseFolder(DefaultBundleFolder().c_str());
     return folder;
+}
+
+void SetGameFile(const char* name)
+{
+    s_GameFile = name ? name : "";
+    g_InitFilePathBuffer = false;
 }
 
 std::string SaveFolder()
@@ -556,4 +595,65 @@ void iDeleteDirectory(const char* path)
     if (!path) return;
     std::error_code error;
     std::filesystem::remove_all(path, error);
+}
+
+namespace LoadSave
+{
+bool RemoveSaveFile(const char* name)
+{
+    std::string path;
+    if (!name || !MapIntoArea(Area::Save, name, path)) return false;
+    struct stat info;
+    // Only files: a script's name never removes a folder.
+    if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+void SetUp(IniFile*) {}
+} // namespace LoadSave
+
+char* GetCurrentDir()
+{
+    std::string folder;
+    std::vector<char> text(256);
+    while (!getcwd(text.data(), text.size()))
+    {
+        if (errno != ERANGE || text.size() > (1u << 20)) return nullptr;
+        text.resize(text.size() * 2);
+    }
+    folder = text.data();
+    char* copy = static_cast<char*>(MemoryManager::Alloc(folder.size() + 1, __FILE__, __LINE__));
+    if (copy) std::memcpy(copy, folder.c_str(), folder.size() + 1);
+    return copy;
+}
+
+bool GetFullPathName(const char* name, char* out, int capacity)
+{
+    if (!out || capacity <= 0) return false;
+    out[0] = '\0';
+    if (!name) return false;
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text[0] == '~' && (text.size() == 1 || text[1] == '/'))
+    {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+        {
+            const passwd* entry = getpwuid(getuid());
+            home = entry && entry->pw_dir ? entry->pw_dir : "/";
+        }
+        text = std::string(home) + text.substr(1);
+    }
+    if (text.empty() || text[0] != '/')
+    {
+        const char* base =
+            g_pWorkingDirectory && g_pWorkingDirectory[0] ? g_pWorkingDirectory : sysGetFilePrePend();
+        text = std::string(base) + "/" + text;
+    }
+    const std::string full = NormaliseFolder(text.c_str());
+    // A cut path would name another file.
+    if (full.size() >= size_t(capacity)) return false;
+    std::memcpy(out, full.c_str(), full.size() + 1);
+    return true;
 }

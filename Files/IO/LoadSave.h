@@ -1,6 +1,6 @@
 #pragma once
-// The file layer's two areas: the read-only bundle (the folder "assets" beside the executable)
-// and the writable save area ($XDG_DATA_HOME/<bundle identifier>, by default
+// The file layer's two areas: the read-only bundle (the game file's folder, else the folder
+// "assets" beside the executable) and the writable save area ($XDG_DATA_HOME/<bundle identifier>, by default
 // ~/.local/share/<bundle identifier>). Every name is mapped into an area before use: '\' becomes
 // '/', "." and ".." are resolved, and a name that would leave the area is refused. The sandbox is
 // always on: only an absolute path that a whitelist names may lie outside the areas.
@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <string>
 
+class IniFile;
 struct HTTP_REQ_CONTEXT;
 
 // Length in bytes of the last whole file read by the callers of the readers below (they pass it
 // as the length variable); also set by the INI parser from its text. Main thread only.
 extern int32_t g_LastFileSize;
+
+// Set while the area prefixes follow the current game name; cleared by a new game name
+// (LoadSave::SetGameFile) and by the runtime's end, so the next use computes them again.
+extern bool g_InitFilePathBuffer;
 
 namespace LoadSave
 {
@@ -72,6 +77,17 @@ void SetSaveFolder(const char* folder);
 std::string BundleFolder();
 std::string SaveFolder();
 
+// The game file the bundle follows: when `name` is a regular file in a folder other than the
+// root, the bundle is that folder; otherwise (no name, a bare name, a missing file) it stays the
+// folder "assets" beside the executable. A bundle folder set with SetBundleFolder wins. Clears
+// g_InitFilePathBuffer. Main thread.
+void SetGameFile(const char* name);
+
+// Removes the save-area file of `name`: true when it was removed (never a folder).
+bool RemoveSaveFile(const char* name);
+// Platform settings from the options document: nothing here.
+void SetUp(IniFile* options);
+
 // The bundle identifier that names the save area ("com.quixal.runner" until the shell sets the
 // bundle's own). Refused (false) when empty, ".", "..", or containing '/' or '\'.
 bool SetBundleIdentifier(const char* identifier);
@@ -85,6 +101,15 @@ const char* sysGetSavePrePend();
 // The path of the running executable (from /proc/self/exe), "" when it cannot be read. Read once;
 // the text stays valid for the process.
 const char* GetExeName();
+
+// The process's current folder as a new engine-heap text (the caller frees it with
+// MemoryManager::Free); null when it cannot be read.
+char* GetCurrentDir();
+// The absolute path of `name`: '\' becomes '/', a leading "~" is $HOME, a relative name is taken
+// inside the working directory (the game file's folder), else the bundle; "." and ".." are
+// resolved lexically. False, with the empty text, for a null name or a path that does not fit in
+// `capacity` bytes with its terminator.
+bool GetFullPathName(const char* name, char* out, int capacity);
 
 // A whitelist entry: a path outside the areas that the user chose (file dialogs) and that may
 // be read (load list) or written (save list). Entries are made once and live until the process

@@ -12,6 +12,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Support/Timing.h"
 
 DebugModeHook g_pSetupDataStructureFunctions = nullptr;
@@ -23,10 +24,8 @@ int32_t g_PerfOverlayFlags = 0;
 bool g_fVMTrace = false;
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
-bool g_fNoErrors = false;
 bool g_fNewExec = true;
 bool g_fNoAudio = false;
-bool g_fInAWindow = false;
 bool g_fMiniDump = false;
 bool g_fFullMiniDump = false;
 char* g_pMiniDumpDir = nullptr;
@@ -37,14 +36,11 @@ char* g_pQXDebugPath = nullptr;
 uint8_t g_IO_Record = 0;
 uint8_t g_IO_Playback = 0;
 char* g_pIO_RecordFileName = nullptr;
-bool g_SteamWorkshop = false;
 bool g_fSoftware = false;
 bool g_fIntel = false;
-bool g_bManualClear = false;
 uint8_t g_DebugNetworkOutput = 0;
 bool g_fVanillaGFX = false;
 bool g_fHeadless = false;
-bool g_fNoErrorWindow = false;
 bool g_fHeadlessNoWindow = false;
 bool g_fHeadlessExitAfterCreation = false;
 char* g_pProfileDumpFile = nullptr;
@@ -54,7 +50,6 @@ bool g_fMultiVB = false, g_fNoVB = false, g_fCompressTextures = false, g_fManual
      g_fNoDirectInput = false;
 bool g_RunTest = false;
 bool g_bLaunchedFromPlayer = false;
-uint8_t g_DebugMode = 1;
 
 namespace
 {
@@ -185,7 +180,12 @@ const OptionRow kOptions[] = {
      }},
     {"-outputdebugstring", 0, [](Values) { g_OutputDebugOutput = true; }},
     {"-minidumpdir", 1, [](Values v) { SetText(g_pMiniDumpDir, v[0]); }},
-    {"-game", 1, [](Values v) { SetText(g_pGameName, v[0]); }},
+    {"-game", 1,
+     [](Values v)
+     {
+         SetText(g_pGameName, v[0]);
+         LoadSave::SetGameFile(g_pGameName);
+     }},
     {"-exit", 1, [](Values v) { SetText(g_pExitGame, v[0]); }},
     {"-dir", 1, [](Values v) { SetText(g_pCommandLineDir, v[0]); }},
     {"-qxdebugpath", 1, [](Values v) { SetText(g_pQXDebugPath, v[0]); }},

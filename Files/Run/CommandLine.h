@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Base/RunFlags.h"
+
 constexpr int kCommandLineCapacity = 8192;  // bytes of a command line with its terminator
 constexpr int kCommandTokenCapacity = 4096; // bytes of one token with its terminator
 constexpr int kMaxParameters = 100;         // tokens a command line may hold
@@ -70,10 +72,8 @@ extern int32_t g_PerfOverlayFlags; // performance-overlay flags the overlay star
 extern bool g_fVMTrace;            // "-trace": bytecode trace
 extern bool g_fVMDebug;            // "-vmtrace": bytecode debug flag
 extern bool ExtDisabled;           // "-ext": native extension calls do nothing
-extern bool g_fNoErrors;           // "-noerrors": the display-errors game option is cleared
 extern bool g_fNewExec;            // cleared by "-oldexec"
 extern bool g_fNoAudio;            // "-noaudio"
-extern bool g_fInAWindow;          // "-inawindow": bit 0 of the header's screen flags is cleared
 extern bool g_fMiniDump;           // "-minidump", "-fullminidump", "-headless" (recorded only)
 extern bool g_fFullMiniDump;       // "-fullminidump" (recorded only)
 extern char* g_pMiniDumpDir;       // "-minidumpdir" (recorded only)
@@ -84,14 +84,12 @@ extern char* g_pQXDebugPath;       // "-qxdebugpath" (recorded only)
 extern uint8_t g_IO_Record;        // "-record": input recording to g_pIO_RecordFileName
 extern uint8_t g_IO_Playback;      // "-playback": input playback from g_pIO_RecordFileName
 extern char* g_pIO_RecordFileName;
-extern bool g_SteamWorkshop;              // "-steam"
 extern bool g_fSoftware;                  // "-software" (recorded only)
 extern bool g_fIntel;                     // "-intel" (recorded only)
-extern bool g_bManualClear;               // "-intel": the renderer clears targets by drawing
+extern bool g_bManualClear;               // "-intel": the renderer clears by drawing (its own flag)
 extern uint8_t g_DebugNetworkOutput;      // "-networkdebug"
 extern bool g_fVanillaGFX;                // "-vanillaGFX" (recorded only)
 extern bool g_fHeadless;                  // "-headless"
-extern bool g_fNoErrorWindow;             // "-headless": runtime errors show no message box
 extern bool g_fHeadlessNoWindow;          // "-headless" (recorded only)
 extern bool g_fHeadlessExitAfterCreation; // "-headless" (recorded only)
 extern char* g_pProfileDumpFile;          // "-profiledump" file ("" when missing)
@@ -100,4 +98,3 @@ extern char* g_pPlayerLaunchArg;          // a "vtplayer:" token without its pre
 extern bool g_fMultiVB, g_fNoVB, g_fCompressTextures, g_fManualVSync, g_fNoDirectInput; // recorded only
 extern bool g_RunTest;             // "-runTest": the shell's timed start-up states pass at once
 extern bool g_bLaunchedFromPlayer; // started by another game (SetLaunchedFromPlayer)
-extern uint8_t g_DebugMode;        // release-mode switch of the container built-ins; 1 at start

@@ -12,33 +12,22 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/InitFunctions.h"
-#include "Files/Run/WadReader.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
-bool g_isTarn = false;
-const uint8_t* g_pQXHeader = nullptr;
-int32_t g_wadVersion = 0;
 int32_t g_fileVersion = 0;
 bool g_DebugBuild = false;
 char* g_pGameConfigName = nullptr;
-char* g_pGameProjectName = nullptr;
-const char* g_pGameDisplayName = nullptr;
-int32_t Game_Id = 0;
 uint8_t Game_GUID[16] = {};
-uint64_t g_FunctionClassifications = ~0ull;
 int32_t g_SteamAppId = 0;
 int32_t g_DebuggerPort = 0;
 int32_t g_InitialScreenSizeX = 0;
 int32_t g_InitialScreenSizeY = 0;
 uint32_t g_InitialScreenFlags = 2;
-int32_t g_ApplicationWidth = 0;
-int32_t g_ApplicationHeight = 0;
 uint32_t g_MD5CRC = 0;
 uint8_t g_MD5[16] = {};
 int64_t g_WadDateTime = 0;
-int32_t g_RoomMaxId = 0;
-int32_t g_RoomMaxTileId = 0;
 int32_t* g_pHeaderRoomOrder = nullptr;
 int32_t g_HeaderRoomOrderCount = 0;
 float g_WadGameSpeed = 0.0f;

@@ -10,6 +10,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Instance/Instance_Class.h"
@@ -25,7 +26,6 @@
 #include "Files/Support/Timing.h"
 #include "Platform/MemoryManager.h"
 
-int32_t New_Room = -1;
 int64_t curtime = 0;
 int64_t lasttime = 0;
 int64_t diff = 0;

@@ -25,6 +25,8 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
@@ -42,17 +44,17 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Sound_Main.h"
-#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
-#include "Files/Variable/Variable_Global.h"
+#include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
+#include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Files/Vertex/VertexFormat.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Platform/CRC.h"
 #include "Platform/MemoryLog.h"
@@ -62,7 +64,6 @@
 int g_argc = 0;
 char** g_argv = nullptr;
 char* g_pCommandLine = nullptr;
-char* g_pGameFileName = nullptr;
 uint8_t* g_pGameFileBuffer = nullptr;
 int32_t g_GameFileLength = 0;
 int32_t g_GameFileSize = 0;
@@ -337,8 +338,8 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
     {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
     {"FINALIZE_Support_File", FINALIZE_Support_File},
-    {"FINALIZE_VertexFormats", nullptr},
-    {"FINALIZE_Graphics_Display", nullptr},
+    {"FINALIZE_VertexFormats", FINALIZE_VertexFormats},
+    {"FINALIZE_Graphics_Display", FINALIZE_Graphics_Display},
     {"FINALIZE_Background", FINALIZE_Background},
     {"FINALIZE_Graphics_Texture", nullptr},
     {"FINALIZE_Script_Main", FINALIZE_Script_Main},
@@ -346,7 +347,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Font_Main", nullptr},
     {"FINALIZE_Graphics_Text", nullptr},
     {"FINALIZE_Event_Action", FINALIZE_Event_Action},
-    {"FINALIZE_Function_File", nullptr},
+    {"FINALIZE_Function_File", FINALIZE_Function_File},
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", nullptr},
@@ -500,6 +501,7 @@ bool RunnerLoadGame()
     init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
     ReplaceText(g_pGameFileName, path.c_str());
     ReplaceText(g_pGameName, path.c_str());
+    LoadSave::SetGameFile(g_pGameName);
 
     LoadGameIni(path);
     LoadDebugSideFile(path);
@@ -546,10 +548,14 @@ bool DoTheWork()
 
 bool InitGraphics()
 {
+    // The display mode cannot be changed on this platform, so there is no display reset.
     init_csol->Output("GR_D3D_Init()\n");
     if (!Host_InitGraphics()) return false;
+    if (!GR_D3D_Init(nullptr, g_InitialScreenSizeX, g_InitialScreenSizeY, int32_t(g_InitialScreenFlags)))
+        return false;
     init_csol->Output("Background_InitTextures()\n");
     init_csol->Output("Sprite_InitTextures()\n");
+    Graphics::EndInit();
     return true;
 }
 

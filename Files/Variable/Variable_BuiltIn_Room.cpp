@@ -8,12 +8,12 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Timing.h"

@@ -53,6 +53,7 @@ RunnerHarness::~RunnerHarness()
     ProcessCommandLine(nullptr);
     LoadSave::SetSaveFolder(nullptr);
     LoadSave::SetBundleFolder(nullptr);
+    LoadSave::SetGameFile(nullptr);
     Timing_SetTestClock(nullptr);
     init_csol = g_savedConsoles[0];
     dbg_csol = g_savedConsoles[1];

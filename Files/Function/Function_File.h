@@ -1,0 +1,8 @@
+#pragma once
+// The file built-ins' module. Its finaliser runs in the shut-down order: open file handles are
+// released and the asynchronous request list is emptied.
+
+// Shut-down: every file handle still open is released without being written back, and every
+// request record is unlinked, its transfer cancelled, its clean-up run and the record deleted,
+// with no event.
+void FINALIZE_Function_File();
