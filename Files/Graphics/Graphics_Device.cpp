@@ -204,3 +204,66 @@ int32_t DisplayColorDepth()
 {
     return 32;
 }
+
+bool DisplayTest(int32_t, int32_t, int32_t, int32_t)
+{
+    return true;
+}
+
+bool DisplaySet(int32_t, int32_t, int32_t, int32_t)
+{
+    return true;
+}
+
+bool DisplaySetSize(int32_t, int32_t)
+{
+    return true;
+}
+
+bool DisplaySetFrequency(int32_t)
+{
+    return true;
+}
+
+bool DisplaySetColorDepth(int32_t)
+{
+    return true;
+}
+
+int32_t DisplayGetMouseX()
+{
+    return 0;
+}
+
+int32_t DisplayGetMouseY()
+{
+    return 0;
+}
+
+void DisplaySetMouse(int32_t, int32_t) {}
+void DisplayReset() {}
+void ExitFullScreen() {}
+
+namespace Graphics
+{
+void SetMultiSample(int32_t) {}
+
+int32_t PickResolution()
+{
+    return 0;
+}
+
+int64_t GetTimerFreq()
+{
+    return 0;
+}
+
+int64_t GetTimer()
+{
+    return 0;
+}
+
+void GetTiming() {}
+void DrawNumber(int32_t, int32_t, int32_t) {}
+void DrawChar(int32_t, int32_t, int32_t) {}
+} // namespace Graphics

@@ -88,8 +88,30 @@ void GR_D3D_End();
 int32_t GR_Window_Get_Width();
 int32_t GR_Window_Get_Height();
 
-// Fixed display answers of this platform.
+// Fixed display answers of this platform: the display mode cannot be changed, so the setters
+// answer true and change nothing, and the display has no pointer of its own.
 int32_t Graphics_DisplayWidth();
 int32_t Graphics_DisplayHeight();
-int32_t DisplayFrequency();
-int32_t DisplayColorDepth();
+int32_t DisplayFrequency();  // 60
+int32_t DisplayColorDepth(); // 32
+bool DisplayTest(int32_t width, int32_t height, int32_t frequency, int32_t depth);
+bool DisplaySet(int32_t width, int32_t height, int32_t frequency, int32_t depth);
+bool DisplaySetSize(int32_t width, int32_t height);
+bool DisplaySetFrequency(int32_t frequency);
+bool DisplaySetColorDepth(int32_t depth);
+int32_t DisplayGetMouseX();
+int32_t DisplayGetMouseY();
+void DisplaySetMouse(int32_t x, int32_t y);
+void DisplayReset();
+void ExitFullScreen();
+
+namespace Graphics
+{
+void SetMultiSample(int32_t samples);
+int32_t PickResolution();
+int64_t GetTimerFreq();
+int64_t GetTimer();
+void GetTiming();
+void DrawNumber(int32_t x, int32_t y, int32_t number);
+void DrawChar(int32_t x, int32_t y, int32_t character);
+} // namespace Graphics

@@ -106,6 +106,10 @@ void Shader_Commit();
 void Shader_Set_Uniform_F(int32_t location, int32_t columns, int32_t count, const float* data);
 void Shader_Set_Uniform_I(int32_t location, int32_t columns, int32_t count, const int32_t* data);
 void Shader_Set_Uniform_Matrix(int32_t location, int32_t rows, int32_t count, const float* data);
+struct Texture;
+// Binds `texture` on `stage` (0-7) for the next draw, flushing the batch first; nothing for a
+// null texture or another stage.
+void Shader_Set_Texture(int32_t stage, Texture* texture);
 // Uploads the five current matrices to the active game program, if one is active.
 void Shader_SetActiveMatrices();
 

@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Graphics_API/GL_Layer.h"
@@ -474,6 +475,14 @@ void Shader_Set_Uniform_Matrix(int32_t location, int32_t rows, int32_t count, co
         glUniformMatrix4fv(location, count, GL_FALSE, data);
         break;
     }
+}
+
+void Shader_Set_Texture(int32_t stage, Texture* texture)
+{
+    if (stage < 0 || stage > 7 || !texture) return;
+    // The texture layer skips a texture the stage already has.
+    Graphics::Flush();
+    Graphics::SetTexture(stage, texture);
 }
 
 void Shader_SetActiveMatrices()

@@ -137,6 +137,20 @@ TEST_F(NullBackendTest, ARegionOfTheCurrentSizeChangesNothing)
     EXPECT_FLOAT_EQ(g_ViewAreaW, 1024.0f);
 }
 
+TEST_F(NullBackendTest, AShaderAskedForAndTakenBackIsNotPending)
+{
+    Shader_SetM(3);
+    EXPECT_TRUE(g_ShaderDirtyM);
+    Shader_SetM(-1);
+    EXPECT_FALSE(g_ShaderDirtyM);
+    // A handle naming no program leaves no game program active at the commit.
+    Shader_SetM(7);
+    Graphics::Flush();
+    EXPECT_EQ(g_ActiveUserShaderM, -1);
+    EXPECT_FALSE(g_ShaderDirtyM);
+    Shader_SetM(-1);
+}
+
 TEST_F(NullBackendTest, TheFrameBracketsWithoutAContext)
 {
     EXPECT_TRUE(GR_D3D_Start_Frame());
