@@ -16,6 +16,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
+#include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Linux_Runner/Host/Host.h"
 
 namespace
@@ -51,6 +52,21 @@ void InstallHost()
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
                      Host_Reachable};
+}
+
+// The mixer's devices reach the host's audio output and capture through these.
+void InstallAudioHost()
+{
+    AudioHostHooks hooks;
+    hooks.openOutput = Host_AudioOpenOutput;
+    hooks.startOutput = Host_AudioStartOutput;
+    hooks.stopOutput = Host_AudioStopOutput;
+    hooks.closeOutput = Host_AudioCloseOutput;
+    hooks.openCapture = Host_AudioOpenCapture;
+    hooks.startCapture = Host_AudioStartCapture;
+    hooks.stopCapture = Host_AudioStopCapture;
+    hooks.closeCapture = Host_AudioCloseCapture;
+    g_AudioHostHooks = hooks;
 }
 
 struct ShellRun
@@ -132,6 +148,7 @@ int Shell_Run(int argc, char** argv)
     g_argc = argc;
     g_argv = argv;
     InstallHost();
+    InstallAudioHost();
     InstallCloseSignals();
     // The launch probe: only logged (the system log), never a connection.
     const bool reachable = Host_Reachable();

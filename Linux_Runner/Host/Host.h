@@ -2,7 +2,8 @@
 // The host layer under the shell and the runtime: what they ask of the desktop. Two kinds of
 // service live here:
 // - per window backend (Null/ today, Sdl/ with the windowed shell): the main window, its drawing
-//   context, the game's name and copyright on it, the modal message box and the screens;
+//   context, the game's name and copyright on it, the modal message box, the screens, and audio
+//   output and capture;
 // - shared by every backend (this folder): the HTTP client (libcurl), the device identifier and
 //   the reachability probe (glibc).
 // Main thread only unless a function says otherwise; texts are borrowed for the call.
@@ -108,3 +109,29 @@ std::string Host_DeviceIdentifier();
 // No probe opens a connection.
 bool Host_ReachableFrom(const std::vector<HostInterface>& interfaces);
 bool Host_Reachable();
+
+// ---- Window backend: audio output and capture -------------------------------------------------
+// One output stream and one capture stream, each opened stopped. The output pulls interleaved
+// 32-bit float frames through `render` on the host's audio thread; capture pushes mono signed
+// 16-bit samples through `capture` on the host's capture thread. The callbacks run under the
+// host's own device lock, so every call below runs on the main thread and never while the caller
+// holds a lock the callbacks take. A failing call gives one line naming the host call that failed,
+// with the host's error text (kept until the next audio call); success gives null. The null
+// backend has no audio device: every open fails.
+using HostAudioRender = void (*)(void* user, uint8_t* stream, int bytes);
+using HostAudioCapture = void (*)(void* user, const uint8_t* samples, int bytes);
+// Opens the default output for float frames at about `wantedRate` with `user` passed to
+// `render`; gives the rate and channel count it plays at.
+const char* Host_AudioOpenOutput(int wantedRate, HostAudioRender render, void* user, int* rate,
+                                 int* channels);
+const char* Host_AudioStartOutput();
+// When it returns, `render` is not running and does not run until the next start.
+void Host_AudioStopOutput();
+void Host_AudioCloseOutput();
+// Opens the default input for mono signed 16-bit samples at the input's own rate (48000 when the
+// host cannot tell), with `user` passed to `capture`; gives that rate.
+const char* Host_AudioOpenCapture(HostAudioCapture capture, void* user, int* rate);
+const char* Host_AudioStartCapture();
+// When it returns, `capture` is not running and does not run until the next start.
+void Host_AudioStopCapture();
+void Host_AudioCloseCapture();
