@@ -303,6 +303,25 @@ TEST(PathPolicyRows, EveryFileRowRefusesNamesOutsideTheAreas)
             FINALIZE_Function_File();
         }
     }
+
+    // The same names as entries of an archive: skipped, or written inside the destination.
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE("zip entry " + name);
+        const std::string archivePath = save + "/entries.zip";
+        int error = 0;
+        zip_t* archive = zip_open(archivePath.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        static char bytes[] = "entry";
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes, sizeof bytes - 1, 0), 0);
+        zip_close(archive);
+        const std::vector<std::string> withArchive = snapshot();
+        Num("zip_unzip", {Str("entries.zip"), Str("out")});
+        std::vector<std::string> after = snapshot();
+        std::erase_if(after, [&](const std::string& entry) { return entry.rfind(save + "/out", 0) == 0; });
+        EXPECT_EQ(after, withArchive);
+        std::filesystem::remove_all(save + "/out");
+        std::filesystem::remove(archivePath);
+    }
     dbg_csol = savedConsole;
     FINALIZE_Function_Data_Structures();
     LoadSave::SetSaveFolder(nullptr);
