@@ -124,6 +124,11 @@ public:
     void Lock() { m_lock.Lock(); }
     void Unlock() { m_lock.Unlock(); }
 
+    // Decodes the next block of a slot's open stream into its block and buffer `which` (0 or 1),
+    // rewinding a looping stream at its end; gives the bytes handed to the buffer. `ended` is set
+    // when the stream can give no more (an error, or a rewind that found nothing). Streaming
+    // thread only (public for measurement).
+    int DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended);
     bool Created() const { return m_created; }
     int32_t SlotCount() const { return m_channelCount; }
     SOggChannel* Channel(int32_t slot)
@@ -140,10 +145,6 @@ private:
     void StartSlot(SOggChannel& channel, uint8_t command);
     void SeekSlot(SOggChannel& channel);
     void RefillSlot(SOggChannel& channel);
-    // Decodes the next block of the stream into block and buffer `which` (0 or 1): the bytes
-    // handed to the buffer.
-    // `ended` is set when the stream can give no more (an error, or a rewind that found nothing).
-    int DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended);
     // Decodes both buffers and queues those that got data; false when the first got nothing.
     bool FillAndQueue(SOggChannel& channel, bool loop);
 

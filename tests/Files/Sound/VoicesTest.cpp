@@ -40,7 +40,7 @@ TEST_F(Voices, PriorityStealingWhenEveryVoicePlays)
     std::vector<int32_t> voices;
     for (int i = 0; i < 128; ++i)
         voices.push_back(Audio_PlaySound(kTone, 5, 1));
-    EXPECT_EQ(voices.front(), BASE_SOUND_INDEX + 1);
+    EXPECT_EQ(voices.back(), voices.front() + 127);
     EXPECT_EQ(int32_t(g_PlayingSounds.size()), 128);
     for (int32_t voice : voices)
         ASSERT_TRUE(Audio_SoundIsPlaying(voice)) << voice;
