@@ -322,3 +322,44 @@ TEST(AudioOff, NoAudioStartUp)
     g_UseNewAudio = newAudio;
     TestAudio_Uninstall();
 }
+
+// A sound of a group that is not loaded does not play; group 0 always is.
+TEST(AudioIds, GroupsNotLoaded)
+{
+    AudioWorld world;
+    ASSERT_TRUE(world.Load({std::vector<std::string>{"audiogroup_default", "music"},
+                            {Sound("main", kPackSoundWave, 0, 0), Sound("song", kPackSoundWave, 0, 1)},
+                            {WaveImage(1, 44100, {1, 2, 3})}}));
+    ASSERT_EQ(g_AudioGroups.GetGroup(1)->m_sounds.size(), 1u);
+    EXPECT_EQ(g_AudioGroups.GetGroup(1)->m_sounds[0], g_AudioAssets[1].sound.get());
+    const int32_t emitter = Audio_CreateEmitter();
+    EXPECT_EQ(Audio_PlaySound(1, 1, 0), -1);
+    EXPECT_EQ(Audio_PlaySoundAt(1, 0, 0, 0, 1, 2, 1, 0, 1), 0);
+    EXPECT_EQ(Audio_PlaySoundOn(emitter, 1, 0, 1), 0);
+    EXPECT_NE(world.console.text.find("song: Audio Group 1 is not loaded\n"), std::string::npos);
+    EXPECT_TRUE(g_PlayingSounds.empty());
+    EXPECT_GT(Audio_PlaySound(0, 1, 0), BASE_SOUND_INDEX);
+}
+
+// Plain plays take the global listener mask; a voice's own mask reaches its source.
+TEST(AudioIds, ListenerMasks)
+{
+    AudioWorld world;
+    ASSERT_TRUE(world.Load({std::nullopt, {Sound("a", kPackSoundWave, 0)}, {WaveImage(1, 44100, {1, 2, 3})}}));
+    Audio_SetListenerMask(4);
+    const int32_t voice = Audio_PlaySound(0, 1, 1);
+    EXPECT_EQ(Audio_SoundGetListenerMask(voice), 4u);
+    EXPECT_EQ(world.Record(AudioWorld::Source(voice))->listenerMask, 4u);
+    Audio_SoundSetListenerMask(voice, 2);
+    EXPECT_EQ(Audio_SoundGetListenerMask(voice), 2u);
+    EXPECT_EQ(world.Record(AudioWorld::Source(voice))->listenerMask, 2u);
+    // A positional play keeps the mask its voice record holds.
+    Audio_SetListenerMask(8);
+    const int32_t at = Audio_PlaySoundAt(0, 1, 2, 3, 100, 1000, 1, 0, 1);
+    EXPECT_EQ(Audio_SoundGetListenerMask(at), 8u) << "a new record takes the global mask when it is made";
+    Audio_StopAll(true);
+    Audio_SetListenerMask(16);
+    const int32_t again = Audio_PlaySoundAt(0, 1, 2, 3, 100, 1000, 1, 0, 1);
+    EXPECT_EQ(Audio_SoundGetListenerMask(again), 2u) << "the first record, as its last use left it";
+    EXPECT_EQ(Audio_SoundGetListenerMask(0), 1u);
+}
