@@ -643,7 +643,8 @@ struct SoundsDescription
     std::vector<std::optional<std::vector<uint8_t>>> entries;
 };
 
-SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>& groups, const std::string& folder)
+SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>& groups,
+                             const std::string& folder)
 {
     static const std::pair<const char*, int32_t> kKinds[] = {{"wave", kPackSoundWave},
                                                              {"oggFile", kPackSoundOggFile},
@@ -659,7 +660,8 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
             out.entries.emplace_back();
             continue;
         }
-        const Members s(slots[i], ElementPath(root, "sounds", i), {"name", "kind", "data", "file", "gain", "group"});
+        const Members s(slots[i], ElementPath(root, "sounds", i),
+                        {"name", "kind", "data", "file", "gain", "group"});
         PackSound sound;
         sound.name = s.RequiredText("name");
         if (sound.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sound name");
@@ -670,7 +672,8 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
         const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
                                         [&kind](const auto& row) { return kind == row.first; });
         if (known == std::end(kKinds))
-            throw DescriptionError(s.PathOf("kind"), "expected \"wave\", \"oggFile\", \"oggMemory\" or \"oggDecoded\"");
+            throw DescriptionError(s.PathOf("kind"),
+                                   "expected \"wave\", \"oggFile\", \"oggMemory\" or \"oggDecoded\"");
         sound.kind = known->second;
         sound.fileName = sound.name;
         if (s.Get("file")) sound.fileName = s.RequiredText("file");
@@ -679,14 +682,16 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
         {
             const std::string group = s.RequiredText("group");
             const auto found = std::find(groups.begin(), groups.end(), group);
-            if (found == groups.end()) throw DescriptionError(s.PathOf("group"), "unknown audio group " + Quoted(group));
+            if (found == groups.end())
+                throw DescriptionError(s.PathOf("group"), "unknown audio group " + Quoted(group));
             sound.group = static_cast<uint32_t>(found - groups.begin());
         }
         sound.dataIndex = static_cast<uint32_t>(i);
         std::optional<std::vector<uint8_t>> entry;
         if (sound.kind == kPackSoundOggFile)
         {
-            if (s.Get("data")) throw DescriptionError(s.PathOf("data"), "a sound streamed from its file has no data");
+            if (s.Get("data"))
+                throw DescriptionError(s.PathOf("data"), "a sound streamed from its file has no data");
         }
         else
         {

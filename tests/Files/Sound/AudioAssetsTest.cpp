@@ -345,7 +345,8 @@ TEST(AudioIds, GroupsNotLoaded)
 TEST(AudioIds, ListenerMasks)
 {
     AudioWorld world;
-    ASSERT_TRUE(world.Load({std::nullopt, {Sound("a", kPackSoundWave, 0)}, {WaveImage(1, 44100, {1, 2, 3})}}));
+    ASSERT_TRUE(
+        world.Load({std::nullopt, {Sound("a", kPackSoundWave, 0)}, {WaveImage(1, 44100, {1, 2, 3})}}));
     Audio_SetListenerMask(4);
     const int32_t voice = Audio_PlaySound(0, 1, 1);
     EXPECT_EQ(Audio_SoundGetListenerMask(voice), 4u);
