@@ -1,12 +1,13 @@
 // The streaming threads: each pass takes the mailboxes of its slots, starts, stops and seeks
 // streams, and refills the buffers the mixer has finished.
+#include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/OggAudio.h"
 #include "Platform/MemoryManager.h"
@@ -19,14 +20,6 @@ void ReportAL(COggThread& thread, const char* what)
 {
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) thread.LogError("AL Error %x %s", unsigned(error), what);
-}
-
-// A seek time in whole milliseconds, held to 0 .. INT32_MAX (NaN gives 0).
-int32_t Milliseconds(float seconds)
-{
-    const double ms = double(seconds) * 1000.0;
-    if (!(ms > 0.0)) return 0;
-    return ms >= double(INT32_MAX) ? INT32_MAX : int32_t(ms);
 }
 
 // Stops the source and takes every buffer off its queue.
@@ -260,7 +253,7 @@ bool COggThread::Tick()
             m_commands[size_t(i)] = channel.command;
             channel.command = 0;
             channel.currentSound = channel.pendingSound;
-            channel.seekTarget = Milliseconds(channel.pendingSeek);
+            channel.seekTarget = std::max(SaturatingTrunc<int32_t>(double(channel.pendingSeek) * 1000.0), 0);
             channel.startMask = channel.listenerMask;
         }
     }
