@@ -2,6 +2,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -54,7 +55,7 @@ ChunkRow g_ChunkTable[] = {
     {"GEN7", Header_PreScan, Header_Load},
     {"GENL", Header_PreScan, Header_Load},
     {"OPTN", Chunk_Skip, Option_Load},
-    {"LANG", Chunk_Skip, Chunk_NotSupportedYet},
+    {"LANG", Chunk_Skip, Language_Load},
     {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
     {"SOND", Chunk_Skip, Sounds_Load},
     {"AGRP", Chunk_Skip, AudioGroups_Load},

@@ -10,6 +10,7 @@
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Javascript/JS_Builtins.h"
+#include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -46,8 +47,9 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Object_Init", Object_Init},
     {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
-    // Tags of an earlier game point into its data file.
+    // Tags and language texts of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
+    {"CLangMan::Clean", CLangMan::Clean},
 };
 
 // A binding step failed: its fault becomes the load's.

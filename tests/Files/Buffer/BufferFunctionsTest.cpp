@@ -20,6 +20,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"
 #include "support/TempFolder.h"
+#include "support/GoldenRows.h"
 
 namespace
 {
@@ -146,15 +147,8 @@ TEST(BufferRegistration, MatchesTheGoldenTable)
     InitBufferFunctions();
     ASSERT_NE(pAllocMutex, nullptr);
 
-    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Buffer/BufferRows.golden");
-    ASSERT_TRUE(golden.is_open());
-    std::vector<std::string> expected, actual;
-    for (std::string line; std::getline(golden, line);)
-        if (!line.empty() && line[0] != '#') expected.push_back(line);
-    for (int i = 0; i < the_numb; ++i)
-        actual.push_back(std::to_string(i) + " " + the_functions[i].name + " " +
-                         std::to_string(the_functions[i].argc));
-    EXPECT_EQ(actual, expected);
+    const std::vector<std::string> expected = GoldenLines("tests/Files/Buffer/BufferRows.golden");
+    EXPECT_EQ(RegisteredRows(), expected);
     EXPECT_EQ(the_numb, 40);
 }
 

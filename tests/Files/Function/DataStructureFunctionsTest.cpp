@@ -22,6 +22,7 @@
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
+#include "support/GoldenRows.h"
 
 namespace
 {
@@ -33,13 +34,6 @@ const MapStore* EntryOf(double map, const char* key)
     const TestValue keyValue = Str(key);
     CDS_Map* stored = GetDsMap(int32_t(map));
     return stored ? stored->Find(&keyValue.v) : nullptr;
-}
-
-TestValue Marked(double number, uint32_t mark)
-{
-    TestValue t = Real(number);
-    t.v.kind |= mark;
-    return t;
 }
 
 // Fresh tables, checking mode, the default precision and captured consoles for every test.
@@ -82,16 +76,8 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) /
-                         "tests/Files/Function/DataStructureRows.golden");
-    ASSERT_TRUE(golden.is_open());
-    std::vector<std::string> expected, actual;
-    for (std::string line; std::getline(golden, line);)
-        if (!line.empty() && line[0] != '#') expected.push_back(line);
-    for (int i = 0; i < the_numb; ++i)
-        actual.push_back(std::to_string(i) + " " + the_functions[i].name + " " +
-                         std::to_string(the_functions[i].argc));
-    EXPECT_EQ(actual, expected);
+    const std::vector<std::string> expected = GoldenLines("tests/Files/Function/DataStructureRows.golden");
+    EXPECT_EQ(RegisteredRows(), expected);
     EXPECT_EQ(the_numb, 136);
     EXPECT_EQ(g_pSetupDataStructureFunctions, &Setup_SetupDataStructureFunctions);
 }
