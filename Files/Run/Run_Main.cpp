@@ -22,6 +22,7 @@
 #include "Files/Run/Runner.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Platform/MemoryManager.h"
 
 int64_t curtime = 0;
@@ -30,10 +31,8 @@ int64_t diff = 0;
 int64_t slp = 0;
 int64_t lastfpstime = 0;
 int32_t newfps = 0;
-int32_t Fps = 0;
 int32_t g_RoomSpeed = 60;
 int64_t g_KSC_LastTime = 0;
-int64_t g_KSC_DeltaTime = 0;
 int64_t g_GlobalGameFrame = 0;
 uint8_t g_Sync = 1;
 bool g_ForceSleepTiming = false;

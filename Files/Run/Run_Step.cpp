@@ -21,11 +21,12 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WalkTrail.h"
 #include "Files/TimeLine/Sequence_Manager.h"
+#include "Files/Variable/Variable_GameState.h"
 
 List<int32_t> g_ParticleDepthChange;
 RoomScrollHooks g_RoomScrollHooks{[](CRoom* room) { room->UpdateLayers(); },

@@ -38,6 +38,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
@@ -399,7 +400,8 @@ bool Init()
 {
     try
     {
-        g_MMErrorHandler = MMErrorHandler;
+        Run_InstallHooks();
+        g_MemoryHooks.allocFailed = MMErrorHandler;
         for (const RunnerHookRow& hook : g_InitHooks)
             if (hook.routine) hook.routine();
         return true;

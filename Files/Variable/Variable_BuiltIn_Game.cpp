@@ -22,12 +22,11 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Run/Run_Main.h"
-#include "Files/Run/Run_Room.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltIn_Values.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Platform/MemoryManager.h"
 
 char* g_pWorkingDirectory = nullptr;

@@ -15,10 +15,10 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Room.h"
 #include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltIn_Values.h"
+#include "Files/Variable/Variable_GameState.h"
 
 namespace
 {

@@ -179,7 +179,7 @@ TEST_F(Runner, InitAndQuitRunTheExistingModulesInOrder)
         EXPECT_EQ(g_ran, Names(table, count, true));
         EXPECT_GE(g_ran.size(), 5u);
     }
-    EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
+    EXPECT_EQ(g_MemoryHooks.allocFailed, MMErrorHandler);
 }
 
 TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
