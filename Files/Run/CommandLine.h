@@ -60,7 +60,6 @@ extern bool g_fVMTrace;            // "-trace": bytecode trace
 extern bool g_fVMDebug;            // "-vmtrace": bytecode debug flag
 extern bool ExtDisabled;           // "-ext": native extension calls do nothing
 extern bool g_fNewExec;            // cleared by "-oldexec"
-extern bool g_fNoAudio;            // "-noaudio"
 extern bool g_fMiniDump;           // "-minidump", "-fullminidump", "-headless" (recorded only)
 extern bool g_fFullMiniDump;       // "-fullminidump" (recorded only)
 extern char* g_pMiniDumpDir;       // "-minidumpdir" (recorded only)
@@ -73,7 +72,7 @@ extern uint8_t g_IO_Playback;      // "-playback": input playback from g_pIO_Rec
 extern char* g_pIO_RecordFileName;
 extern bool g_fSoftware;                  // "-software" (recorded only)
 extern bool g_fIntel;                     // "-intel" (recorded only)
-extern bool g_bManualClear;               // "-intel": the renderer clears targets by drawing
+extern bool g_bManualClear;               // "-intel": the renderer clears by drawing (its own flag)
 extern uint8_t g_DebugNetworkOutput;      // "-networkdebug"
 extern bool g_fVanillaGFX;                // "-vanillaGFX" (recorded only)
 extern bool g_fHeadless;                  // "-headless"

@@ -9,6 +9,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Instance/Instance_Class.h"

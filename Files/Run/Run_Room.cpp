@@ -20,6 +20,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Handles.h"
@@ -40,7 +41,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
-#include "Files/Sound/Sound_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
@@ -310,8 +311,8 @@ void ProcessActivateDeactiveLists()
 
 void StartGame()
 {
-    RenderStateManager::RestoreStates();
-    RenderStateManager::SaveStates();
+    g_States.RestoreStates();
+    g_States.SaveStates();
     Create_Object_Lists();
     if (!Extension_Initialize()) return;
     Run_Room_List.SetLength(Room_Number());
@@ -488,7 +489,7 @@ void Run_EndGame()
         GR_Window_Set_Cursor(0);
         Audio_StopAll(true);
         GR_Text_ResetToDefault();
-        RenderStateManager::Reset();
+        g_States.Reset();
         CleanCollisions();
         DoGenerationalGC(3);
     }

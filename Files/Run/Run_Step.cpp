@@ -9,6 +9,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Option/Option_Main.h"
@@ -159,7 +160,7 @@ void DoAStep()
         PerfMarker marker(0xff808080, "Garbage Collector");
         DoGenerationalGC(-1);
     }
-    RenderStateManager::Force();
+    g_States.Force();
     if (g_pCheckLoadGameState) g_pCheckLoadGameState();
     {
         PerfMarker marker(0xff00ff00, "IO&Quixal");

@@ -24,6 +24,7 @@
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
@@ -52,6 +53,7 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
+#include "Files/Vertex/VertexFormat.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Platform/CRC.h"
 #include "Platform/MemoryLog.h"
@@ -253,7 +255,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Graphics_Window", nullptr},
     {"INITIALIZE_Particle_Main", nullptr},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
-    {"INITIALIZE_Sound_DirectX", nullptr},
+    {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
     {"INITIALIZE_Path", nullptr},
     {"INITIALIZE_Score", INITIALIZE_Score},
@@ -285,8 +287,8 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
     {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
     {"FINALIZE_Support_File", FINALIZE_Support_File},
-    {"FINALIZE_VertexFormats", nullptr},
-    {"FINALIZE_Graphics_Display", nullptr},
+    {"FINALIZE_VertexFormats", FINALIZE_VertexFormats},
+    {"FINALIZE_Graphics_Display", FINALIZE_Graphics_Display},
     {"FINALIZE_Background", FINALIZE_Background},
     {"FINALIZE_Graphics_Texture", nullptr},
     {"FINALIZE_Script_Main", FINALIZE_Script_Main},
@@ -499,10 +501,14 @@ bool DoTheWork()
 
 bool InitGraphics()
 {
+    // The display mode cannot be changed on this platform, so there is no display reset.
     init_csol->Output("GR_D3D_Init()\n");
     if (!Host_InitGraphics()) return false;
+    if (!GR_D3D_Init(nullptr, g_InitialScreenSizeX, g_InitialScreenSizeY, int32_t(g_InitialScreenFlags)))
+        return false;
     init_csol->Output("Background_InitTextures()\n");
     init_csol->Output("Sprite_InitTextures()\n");
+    Graphics::EndInit();
     return true;
 }
 
