@@ -17,7 +17,6 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
@@ -41,8 +40,6 @@ bool g_UseSleepTiming = false;
 float g_DisplayRefresh = 60.0f;
 int32_t g_DoReset = 0;
 bool g_DoResizeEvent = false;
-bool (*g_pCommandLoadGame)(const char* name) = Command_LoadGame;
-void (*g_pCheckLoadGameState)() = [] { Check_LoadGameState(); };
 
 namespace
 {

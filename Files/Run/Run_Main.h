@@ -40,10 +40,5 @@ void Run_Pause();
 // Requests the window-resize draw event for the next step (the size is not kept).
 void Run_ResizeEvent(int32_t width, int32_t height);
 
-// The saved-game load of the room-change request -300 and the load a step applies at its start:
-// Command_LoadGame and Check_LoadGameState of the game-state module (Run_LoadSave.h).
-extern bool (*g_pCommandLoadGame)(const char* name);
-extern void (*g_pCheckLoadGameState)();
-
 // Empties the type and depth change lists (start-up).
 void INITIALIZE_Main();

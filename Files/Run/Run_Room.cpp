@@ -38,6 +38,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
@@ -503,7 +504,7 @@ void LoadGame()
 {
     New_Room = -1;
     IO_Clear();
-    if (g_pCommandLoadGame) g_pCommandLoadGame(Load_GameName);
+    Command_LoadGame(Load_GameName);
 }
 
 void INITIALIZE_Run_Global()

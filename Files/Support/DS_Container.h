@@ -78,6 +78,9 @@ struct DS_TableHooks
     // Empties the slot at `handle`; the caller deletes the container it held.
     void (*forgetMap)(int32_t handle);
     void (*forgetList)(int32_t handle);
+
+    // No tables: marks name no container and no lock is taken.
+    static DS_TableHooks Default();
 };
 extern DS_TableHooks g_DSTableHooks;
 

@@ -19,8 +19,9 @@ public:
     ScopedOverride(const ScopedOverride&) = delete;
     ScopedOverride& operator=(const ScopedOverride&) = delete;
 
-    // The value the target held when the override began.
-    const T& Saved() const { return m_saved; }
+    // Puts the saved value back now (a fixture whose own clean-up must run with it); the end of
+    // the scope puts it back again.
+    void Restore() { m_target = m_saved; }
 
 private:
     T& m_target;

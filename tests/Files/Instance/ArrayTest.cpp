@@ -8,10 +8,10 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Instance/Array.h"
+#include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
 #include "support/ScopedOverride.h"
 #include "support/TextForm.h"
-#include "Platform/MemoryManager.h"
 
 namespace
 {

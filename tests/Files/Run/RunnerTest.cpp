@@ -22,6 +22,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/GameDataWalk.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -68,11 +69,10 @@ protected:
         GameDataWalk::SetUp();
         g_ran.clear();
         g_shown.clear();
-        g_pShowMessageHook = CaptureMessage;
+        g_MessageHooks.showMessage = CaptureMessage;
     }
     void TearDown() override
     {
-        g_pShowMessageHook = nullptr;
         FINALIZE_Runner_Form();
         delete g_pGameINI;
         g_pGameINI = nullptr;
@@ -80,6 +80,8 @@ protected:
         g_pGameName = nullptr;
         GameDataWalk::TearDown();
     }
+
+    ScopedOverride<MessageHooks> m_messages{g_MessageHooks};
 
     // Writes a packer-built data file (and optionally side files) to the bundle folder.
     std::string WriteGame(const std::string& name)
