@@ -2,6 +2,7 @@
 // libcurl runs inside Host_HttpPoll, so the reports to the runtime happen on the main thread.
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -212,6 +213,8 @@ std::unique_ptr<Transfer> Remove(size_t index)
 void Host_HttpSetLimits(const HostHttpLimits& limits)
 {
     s_limits = limits;
+    // Reply lengths travel as 32-bit counts.
+    s_limits.maxReplyBytes = std::clamp<int64_t>(limits.maxReplyBytes, 0, INT32_MAX);
 }
 
 HostHttpLimits Host_HttpGetLimits()

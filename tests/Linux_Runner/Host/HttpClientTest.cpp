@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -196,8 +197,15 @@ TEST_F(HttpClient, ProgressOfSizedAndChunkedReplies)
     const int32_t posted =
         LoadSave::HTTP_Post(server.Url("/posted").c_str(), "a=1", Record, nullptr, nullptr);
     Frames(3);
-    EXPECT_EQ(m_progress[sized].front(), (Progress{1000, 2000}));
-    EXPECT_EQ(m_progress[chunked].front(), (Progress{1000, -1}));
+    // During the pause the record holds what arrived so far; every report carries the length.
+    auto reported = [this](int32_t id, Progress progress)
+    { return std::find(m_progress[id].begin(), m_progress[id].end(), progress) != m_progress[id].end(); };
+    EXPECT_TRUE(reported(sized, {1000, 2000}));
+    EXPECT_TRUE(reported(chunked, {1000, -1}));
+    for (const Progress& progress : m_progress[sized])
+        EXPECT_EQ(progress.contentLength, 2000);
+    for (const Progress& progress : m_progress[chunked])
+        EXPECT_EQ(progress.contentLength, -1);
     EXPECT_TRUE(m_progress[posted].empty());
     for (const Outcome& outcome : g_outcomes)
         EXPECT_EQ(outcome.body, std::string(2000, 'p'));
@@ -344,8 +352,12 @@ TEST_F(HttpClient, AShutDownMidTransferRaisesNothing)
     while (m_progress[id].empty() && std::chrono::steady_clock::now() < end)
     {
         Host_HttpPoll();
-        MutexLock lock(HttpMutex_Get());
-        if (g_pHttpHead && g_pHttpHead->m_state == HTTP_STATE_IN_PROGRESS) m_progress[id].push_back({0, 0});
+        {
+            MutexLock lock(HttpMutex_Get());
+            if (g_pHttpHead && g_pHttpHead->m_state == HTTP_STATE_IN_PROGRESS)
+                m_progress[id].push_back({0, 0});
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     ASSERT_FALSE(m_progress[id].empty());
     FINALIZE_Function_File();
