@@ -12,6 +12,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
 #include "support/RowCall.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -290,11 +291,15 @@ TEST_F(MathArrays, CreateCopyAndResize)
     EXPECT_EQ(Elements(CallRow("array_create", {Real(-2)}).value), "[]");
 
     // Past the element limit the heap's failure handler is told; nothing is grown or returned.
-    const MMErrorHandlerFn savedHandler = g_MMErrorHandler;
-    g_MMErrorHandler = [](const char* text, bool) { QXError("%s", text); };
+    std::string failure;
     const int64_t before = MemoryManager::m_Total;
-    const std::string failure = ErrorOfRow("array_create", {Real(1 << 28), Real(1)});
-    g_MMErrorHandler = savedHandler;
+    {
+        MemoryHooks raising = g_MemoryHooks;
+        raising.allocFailed = [](const char* text, bool) { QXError("%s", text); };
+        raising.report = [](const char*) {};
+        ScopedOverride<MemoryHooks> hooks(g_MemoryHooks, raising);
+        failure = ErrorOfRow("array_create", {Real(1 << 28), Real(1)});
+    }
     EXPECT_NE(failure.find("Memory allocation failed"), std::string::npos) << failure;
     EXPECT_LT(MemoryManager::m_Total, before + (1 << 20));
 
