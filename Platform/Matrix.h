@@ -32,6 +32,10 @@ struct qxMatrix
     static void PerspectiveFovLH(qxMatrix& m, float fovyRadians, float aspect, float zn, float zf);
     static void PerspectiveLH(qxMatrix& m, float width, float height, float zn, float zf);
     static void OrthoLH(qxMatrix& m, float width, float height, float zn, float zf);
+
+    // Inverts in place (the adjugate divided by the determinant) and answers true; a
+    // determinant of exactly 0 answers false and leaves the matrix unchanged.
+    bool Invert();
 };
 
 // 1 / sqrt(d) as an estimate refined by one Newton step, r * (3 - d * r^2) / 2. Built from

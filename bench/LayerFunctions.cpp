@@ -16,7 +16,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 namespace
 {

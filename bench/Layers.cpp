@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
 
 namespace
 {

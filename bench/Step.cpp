@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
@@ -21,7 +22,6 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
 

@@ -9,7 +9,8 @@ packages=(
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev libzip-dev
   libjson-c-dev libogg-dev libvorbisidec-dev libvorbis-dev vorbis-tools
   libpcre3-dev libutf8proc-dev libbox2d-dev libcurl4-openssl-dev libsdl2-dev
-  libegl-dev libgl-dev libgl1-mesa-dri xvfb
+  libegl-dev libgl-dev libgl1-mesa-dri xvfb openssl ca-certificates
+  libepoxy-dev libegl-mesa0
 )
 
 missing=()

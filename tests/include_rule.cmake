@@ -1,6 +1,6 @@
 # Fails, naming the file, when a platform header is included outside the folders allowed to:
 #   SDL and curl/ headers only under Linux_Runner/Host/;
-#   GL/, EGL/ and KHR/ headers only under Files/Graphics_API/, Linux_Runner/, tests/ and bench/.
+#   GL/, EGL/, KHR/ and epoxy/ headers only under Files/Graphics_API/, Linux_Runner/, tests/ and bench/.
 # Usage: cmake -DROOT=<tree> -P include_rule.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT not set")
@@ -20,7 +20,7 @@ foreach(rel ${sources})
       if(NOT rel MATCHES "^Linux_Runner/Host/")
         list(APPEND violations "${rel} includes ${header}")
       endif()
-    elseif(name MATCHES "^(GL|EGL|KHR)/")
+    elseif(name MATCHES "^(GL|EGL|KHR|epoxy)/")
       if(NOT rel MATCHES "^(Files/Graphics_API|Linux_Runner|tests|bench)/")
         list(APPEND violations "${rel} includes ${header}")
       endif()

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/TexturePages.h"
-#include "Files/Run/Header.h"
 #include "Platform/MemoryManager.h"
 
 namespace

@@ -13,7 +13,7 @@
 // count × frames per tile words, used in place, which must lie inside the chunk.
 #include <cstdint>
 
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 struct QXTPageEntry;
 

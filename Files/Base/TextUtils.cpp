@@ -2,7 +2,7 @@
 #include "Files/Base/TextUtils.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Run/Header.h"
+#include "Files/Base/RunFlags.h"
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>

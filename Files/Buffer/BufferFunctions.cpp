@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Vertex/VertexBuffers.h"
 #include "Platform/Mutex.h"
 #include "Platform/MemoryManager.h"
 
@@ -758,27 +759,6 @@ void F_BUFFER_Decompress(RValue& result, CInstance*, CInstance*, int, RValue* ar
     unsigned length = 0;
     uint8_t* block = buffer->Decompress(length);
     SetReal(result, BufferFromBlock(block, length, *buffer));
-}
-
-// Vertex buffers arrive with their own module; until then none exists.
-void F_BUFFER_Create_From_Vertex_Buffer(RValue& result, CInstance*, CInstance*, int, RValue* args)
-{
-    SetReal(result, -1);
-    QXGetInt32(args, 0);
-    QXError("buffer_create_from_vertex_buffer: Specified vertex buffer doesn't exist.");
-}
-
-void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue& result, CInstance*, CInstance*, int, RValue* args)
-{
-    SetReal(result, -1);
-    QXGetInt32(args, 0);
-    QXError("buffer_create_from_vertex_buffer_ext: Specified vertex buffer doesn't exist.");
-}
-
-void F_BUFFER_Copy_From_Vertex_Buffer(RValue&, CInstance*, CInstance*, int, RValue* args)
-{
-    QXGetInt32(args, 0);
-    QXError("buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index");
 }
 
 // ---------------------------------------------------------------------------------------------

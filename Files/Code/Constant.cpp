@@ -6,13 +6,12 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Run/CommandLine.h"
-#include "Files/Run/Header.h"
 #include "Platform/MemoryManager.h"
 
 char** const_names = nullptr;

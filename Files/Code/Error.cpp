@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
@@ -21,8 +22,6 @@
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/CommandLine.h"
-#include "Files/Run/Run_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Platform/MemoryManager.h"
 

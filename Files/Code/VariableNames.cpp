@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/RefString.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 

@@ -5,7 +5,7 @@
 
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/QXKSC.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "Files/Event/Event_Main.h"
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Event/EventNames.h"
@@ -8,7 +9,6 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"

@@ -2,39 +2,52 @@
 
 #include <algorithm>
 
-#include "Files/Graphics/Camera.h"
+#include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Display.h"
+#include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Support/Timing.h"
 
-NullRendererRecord g_NullRenderer;
+GraphicsObserverHooks g_GraphicsObserver;
 int32_t g_SyncInterval = 0;
+
+GraphicsObserverHooks Graphics_DefaultObserverHooks()
+{
+    return GraphicsObserverHooks{};
+}
+
+namespace GraphicsPerf
+{
+int64_t ms_TimingOverflow = 0;
+void Push(uint32_t, const char*) {}
+void Pop() {}
+void BeginFrame() {}
+void EndFrame() {}
+} // namespace GraphicsPerf
 
 namespace
 {
 // Engine time the open frame started at (microseconds); -1 while no frame is open.
 int64_t g_frameStart = -1;
 
-void Trace(const char* call, int32_t value)
+void Tell(const char* call, int32_t value)
 {
-    if (g_NullRenderer.trace) g_NullRenderer.trace(call, value);
+    if (g_GraphicsObserver.call) g_GraphicsObserver.call(call, value);
 }
 } // namespace
 
-void GR_D3D_End()
-{
-    g_frameStart = -1;
-    g_CM.Clean();
-}
-
-void GR_D3D_Start_Frame()
+bool GR_D3D_Start_Frame()
 {
     // A second start without a finish keeps the frame already open.
     if (g_frameStart < 0) g_frameStart = Timing_Time();
-    ++g_NullRenderer.frameStarts;
-    Trace("GR_D3D_Start_Frame", 0);
+    Tell("GR_D3D_Start_Frame", 0);
+    if (!g_GraphicsInitialised) return false;
+    Graphics::SceneBegin();
+    return true;
 }
 
-void GR_D3D_Finish_Frame(bool present)
+bool GR_D3D_Finish_Frame(bool present)
 {
     // The real frame rate is that of the frame's own work (step and drawing, not the wait before
     // it). A frame too short for the clock counts as 1 µs, so the rate stays finite.
@@ -42,67 +55,75 @@ void GR_D3D_Finish_Frame(bool present)
     const int64_t duration = g_frameStart < 0 ? 0 : now - g_frameStart;
     g_curRoomFPS = float(1000000.0 / double(std::max<int64_t>(duration, 1)));
     g_frameStart = -1;
-    ++g_NullRenderer.frameFinishes;
-    g_NullRenderer.lastPresent = present;
+    Tell("GR_D3D_Finish_Frame", present ? 1 : 0);
+    if (!g_GraphicsInitialised) return false;
+    Graphics::SceneEnd();
     if (present)
     {
-        ++g_NullRenderer.framesPresented;
-        g_NullRenderer.syncInterval = g_SyncInterval;
+        const int64_t before = Timing_Time();
+        Graphics::Flip();
+        GraphicsPerf::ms_TimingOverflow = Timing_Time() - before;
     }
-    Trace("GR_D3D_Finish_Frame", present ? 1 : 0);
+    return true;
 }
 
-void GR_D3D_Reset()
+void GR_D3D_Refresh()
 {
-    ++g_NullRenderer.resets;
-    Trace("GR_D3D_Reset", 0);
+    Graphics::SceneBegin();
+    Graphics::SceneEnd();
+    Graphics::Flip();
 }
 
-void GR_D3D_PartialReset()
+void Graphics::SceneBegin()
 {
-    ++g_NullRenderer.partialResets;
-    Trace("GR_D3D_PartialReset", 0);
+    if (begin_end || !g_GraphicsInitialised) return;
+    begin_end = true;
+    GraphicsPerf::BeginFrame();
+    g_fFlip = false;
+    _InvalidateTextureState();
+}
+
+void Graphics::SceneEnd()
+{
+    if (!begin_end) return;
+    GraphicsPerf::EndFrame();
+    if (g_GraphicsInitialised)
+    {
+        Flush();
+        ResetVBuffers();
+        SetActiveTextureStage(0);
+        begin_end = false;
+    }
+}
+
+void Graphics::Flip()
+{
+    g_fFlip = true;
+}
+
+bool Graphics::CheckDoFrameFirst()
+{
+    return false;
 }
 
 void GR_Draw_Line(float, float, float, float)
 {
-    ++g_NullRenderer.lines;
+    Tell("GR_Draw_Line", 0);
 }
 
 void GR_Window_Set_Cursor(int32_t cursor)
 {
-    g_NullRenderer.cursor = cursor;
-    Trace("GR_Window_Set_Cursor", cursor);
-}
-
-void GR_D3D_Set_Texture_Interpolation(bool interpolate)
-{
-    g_NullRenderer.interpolate = interpolate;
+    Tell("GR_Window_Set_Cursor", cursor);
 }
 
 void GR_Text_ResetToDefault() {}
 
 void Draw_Room()
 {
-    ++g_NullRenderer.roomDraws;
-    Trace("Draw_Room", 0);
+    Tell("Draw_Room", 0);
 }
 
 void Draw_Room_SetSize()
 {
-    ++g_NullRenderer.roomSizeSets;
+    Tell("Draw_Room_SetSize", 0);
 }
-
-namespace RenderStateManager
-{
-void Force() {}
-void SaveStates() {}
-void RestoreStates() {}
-void Reset() {}
-} // namespace RenderStateManager
-
-namespace GraphicsPerf
-{
-void Push(uint32_t, const char*) {}
-void Pop() {}
-} // namespace GraphicsPerf

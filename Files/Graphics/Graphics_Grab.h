@@ -1,22 +1,39 @@
 #pragma once
-// Reading the window back: its region size, a copy of its pixels and writing pixels as a PNG
-// file. This is the null backend: no back buffer exists yet, so a grab gives no pixels and
-// nothing is ever written. Main thread only.
+// Clearing the target and reading it back: the clear, a copy of a rectangle of the frame buffer,
+// one pixel, a quad for the batch, the region size and writing pixels as a PNG file (no image
+// writer yet: nothing is written). Without a GL context a grab gives no pixels. Main thread only.
 #include <cstdint>
+
+struct Texture;
 
 // The window region size in pixels (the application surface's size until the renderer sets a
 // region).
 int32_t GR_Window_Get_Region_Width();
 int32_t GR_Window_Get_Region_Height();
 
+// Set by "-intel": clears draw a quad instead of clearing through GL.
+extern bool g_bManualClear;
+
 namespace Graphics
 {
-// A new top-down RGBA copy (engine heap, freed by the caller with MemoryManager::Free) of the
-// back buffer's rectangle of `width` x `height` pixels at (x, y); the size of the copy goes to
-// *outWidth and *outHeight. Null when there is nothing to read.
+// Flags 1 clears colour (0xAABBGGRR), 2 depth (to 1.0) and stencil together; only the viewport
+// is cleared unless it covers the whole frame buffer. Flushes the batch first. Nothing for flags 0
+// or while graphics is not initialised.
+void Clear(uint32_t colour, float depth, int32_t stencil, int32_t flags);
+// A new RGBA copy (engine heap, freed by the caller with MemoryManager::Free), top row first,
+// of the *outWidth × *outHeight rectangle at (x, y) of the frame buffer being drawn, in runner
+// coordinates; the first two arguments are not used. Flushes the batch first. Null, with the
+// sizes 0, when there is nothing to read.
 uint8_t* GrabScreenRect(int32_t width, int32_t height, int32_t x, int32_t y, int32_t* outWidth,
                         int32_t* outHeight);
+// Appends two triangles (24-byte vertices, z 0) from (x1, y1) to (x2, y2) with texture
+// coordinates (tu1, tv1)-(tu2, tv2) and `colour` on every vertex.
+void DrawQuad(::Texture* texture, float x1, float y1, float x2, float y2, float tu1, float tv1, float tu2,
+              float tv2, uint32_t colour);
 } // namespace Graphics
+
+// The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.
+uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
 
 // Writes `width` x `height` RGBA pixels as a 32-bit PNG file named `name` in the save area.
 // False when nothing was written.

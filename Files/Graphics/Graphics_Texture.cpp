@@ -74,3 +74,16 @@ uint8_t* Graphics::Texture_GrabRect(Texture*, int32_t, int32_t, int32_t, int32_t
 {
     return nullptr;
 }
+
+void Graphics::SetTexture(int32_t, Texture*) {}
+void Graphics::SetTextureBlending(bool) {}
+void UpdateCurrentTextureSettings(int32_t) {}
+void SetActiveTextureStage(int32_t) {}
+void _InvalidateTextureState() {}
+void SetLastTextureDirty() {}
+void _RebindDirtyTextureStages(int32_t) {}
+
+bool TPageEntry_IsValid(const QXTPageEntry*)
+{
+    return false;
+}

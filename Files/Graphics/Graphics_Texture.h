@@ -51,4 +51,28 @@ namespace Graphics
 // A new w × h × 4 RGBA block read back from a texture (engine heap, the caller frees it), or
 // null. The null backend holds no pixels, so it always answers null.
 uint8_t* Texture_GrabRect(Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+
+// The texture layer's seams of the batch and the render states. In the null backend they do
+// nothing: no texture is ever bound, so whatever GL has bound stays.
+// Binds `texture` on `stage` (null: none) for the next draw.
+void SetTexture(int32_t stage, Texture* texture);
+// Texture colour blending on or off.
+void SetTextureBlending(bool on);
 } // namespace Graphics
+
+// Re-applies the sampler parameters to the texture bound on `stage`.
+void UpdateCurrentTextureSettings(int32_t stage);
+// Makes `stage` the active texture unit (the texture layer's current unit).
+void SetActiveTextureStage(int32_t stage);
+// Forgets the cached bindings of every stage (each frame start).
+void _InvalidateTextureState();
+// Marks the binding of the active stage as changed outside the texture layer.
+void SetLastTextureDirty();
+// Re-binds the textures of the stages below `count` whose binding is marked changed, then clears
+// the marks (before each draw).
+void _RebindDirtyTextureStages(int32_t count);
+
+struct QXTPageEntry;
+// Whether `entry` is a texture page entry the table knows (never read through before this says
+// so). The null backend knows none.
+bool TPageEntry_IsValid(const QXTPageEntry* entry);

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Run/GameData.h"
-#include "Files/Run/Header.h"
+#include "Files/Support/WadReader.h"
 
 std::vector<int32_t> g_QXTextures;
 int32_t g_NumQXTextures = 0;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 // One image on a texture page: eleven signed 16-bit fields, read in place from the data file.
 struct QXTPageEntry

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Support/FilePath.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
 #include <fcntl.h>
@@ -29,6 +30,8 @@ std::string s_BundleFolderOverride; // empty: the default
 std::string s_SaveFolderOverride;   // empty: the default
 std::string s_FilePrePend;
 std::string s_SavePrePend;
+std::string s_GameFile;       // the game name the bundle follows
+std::string s_GameFileFolder; // its folder, computed while g_InitFilePathBuffer is set
 std::atomic<unsigned> s_TempCounter{0};
 
 // Splits `text` at '/' into `parts`, dropping empty and "." components and resolving "..".
@@ -102,6 +105,29 @@ std::string DefaultBundleFolder()
     const size_t slash = path.rfind('/');
     path.resize(slash == std::string::npos ? 0 : slash);
     return path + "/assets";
+}
+
+// The bundle that follows the game file: the folder of a game name that is a regular file. No
+// name, a bare name or a file in the root folder give none (every path would be a bundle path).
+std::string GameFileFolder()
+{
+    const std::string& name = s_GameFile;
+    struct stat info;
+    if (name.empty() || stat(name.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    std::string text = name;
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    const size_t slash = text.rfind('/');
+    if (slash == std::string::npos || slash == 0) return "";
+    text.resize(slash);
+    if (text[0] != '/')
+    {
+        char cwd[4096];
+        if (!getcwd(cwd, sizeof cwd)) return "";
+        text = std::string(cwd) + "/" + text;
+    }
+    const std::string folder = NormaliseFolder(text.c_str());
+    return folder == "/" ? "" : folder;
 }
 
 std::string DataHome()
@@ -235,6 +261,24 @@ bool InWhiteList(const std::atomic<QXWhitelistFilename*>& list, const char* path
     return false;
 }
 
+constexpr const char* kNotRegularFile = "not a regular file";
+
+// The short reason a file could not be opened, for the one line that names it.
+const char* ReasonOf(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    default:
+        return std::strerror(error);
+    }
+}
+
 // Writes every byte, retrying after interruptions and partial writes.
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
@@ -251,6 +295,7 @@ bool WriteAll(int fd, const char* bytes, size_t length)
 } // namespace
 
 int32_t g_LastFileSize = 0;
+bool g_InitFilePathBuffer = false;
 std::atomic<QXWhitelistFilename*> g_pLoadWhitelist{nullptr};
 std::atomic<QXWhitelistFilename*> g_pSaveWhitelist{nullptr};
 
@@ -278,43 +323,82 @@ bool BundleFileExists(const char* name)
     return name && MapIntoArea(Area::Bundle, name, path) && PathExists(path);
 }
 
+int _OpenRegularFile(const char* path, uint64_t* size, const char** why)
+{
+    const char* reason = nullptr;
+    int error = ENOENT;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
+    int fd = path && path[0] ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0)
+    {
+        if (path && path[0]) error = errno;
+        reason = ReasonOf(error);
+    }
+    else if (!S_ISREG(info.st_mode))
+    {
+        // Directories, FIFOs, sockets and devices have no whole contents to read.
+        error = EINVAL;
+        reason = kNotRegularFile;
+    }
+    if (reason)
+    {
+        if (fd >= 0) ::close(fd);
+        if (why) *why = reason;
+        errno = error;
+        return -1;
+    }
+    if (size) *size = uint64_t(info.st_size);
+    if (why) *why = nullptr;
+    return fd;
+}
+
+char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length)
+{
+    if (size >= uint64_t(INT32_MAX))
+    {
+        dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(EFBIG));
+        return nullptr;
+    }
+    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
+    if (!block) return nullptr;
+    uint64_t done = 0;
+    while (done < size)
+    {
+        const ssize_t got = ::read(fd, block + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+        {
+            // The file shrank since it was measured, or the read failed: what was read stays.
+            dbg_csol->Output("read underflow detected\n");
+            break;
+        }
+        done += uint64_t(got);
+    }
+    block[done] = '\0';
+    if (length) *length = int(done);
+    return block;
+}
+
 char* _ReadFile(const char* path, int* length)
 {
     if (!path) path = "";
-    FILE* file = std::fopen(path, "rb");
-    struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT32_MAX))
+    uint64_t size = 0;
+    const char* why = nullptr;
+    const int fd = _OpenRegularFile(path, &size, &why);
+    if (fd < 0)
     {
-        // Directories and devices have no whole contents to read, and the length must fit.
-        std::fclose(file);
-        file = nullptr;
-        errno = EINVAL;
-    }
-    if (!file)
-    {
+        if (why == kNotRegularFile)
+        {
+            dbg_csol->Output("_ReadFile : %s %s\n", path, why);
+            return nullptr;
+        }
         dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(errno));
         dbg_csol->Output("filename is %s\n", path);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
-    const size_t size = size_t(info.st_size);
-    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
-    if (!block)
-    {
-        std::fclose(file);
-        return nullptr;
-    }
-    size_t done = 0;
-    while (done < size)
-    {
-        const size_t got = std::fread(block + done, 1, size - done, file);
-        if (got < size - done) dbg_csol->Output("read underflow detected\n");
-        if (got == 0) break;
-        done += got;
-    }
-    std::fclose(file);
-    block[done] = '\0';
-    if (length) *length = int(done);
+    char* block = _ReadOpenFile(fd, size, path, length);
+    ::close(fd);
     return block;
 }
 
@@ -345,6 +429,14 @@ bool _WriteFile(const char* path, const void* bytes, int length)
     if (!path || length < 0 || (!bytes && length > 0))
     {
         dbg_csol->Output("_WriteFile : %s %s\n", path ? path : "", std::strerror(EINVAL));
+        return false;
+    }
+    // Only a regular file is replaced: a FIFO, device or folder at the path is never written
+    // through or swapped for a file.
+    struct stat target;
+    if (stat(path, &target) == 0 && !S_ISREG(target.st_mode))
+    {
+        dbg_csol->Output("_WriteFile : %s %s\n", path, kNotRegularFile);
         return false;
     }
     // A unique name in the same folder, so the rename below replaces the file in one step.
@@ -407,8 +499,20 @@ void SetSaveFolder(const char* folder)
 std::string BundleFolder()
 {
     if (!s_BundleFolderOverride.empty()) return s_BundleFolderOverride;
+    if (!g_InitFilePathBuffer)
+    {
+        s_GameFileFolder = GameFileFolder();
+        g_InitFilePathBuffer = true;
+    }
+    if (!s_GameFileFolder.empty()) return s_GameFileFolder;
     static const std::string folder = NormaliseFolder(DefaultBundleFolder().c_str());
     return folder;
+}
+
+void SetGameFile(const char* name)
+{
+    s_GameFile = name ? name : "";
+    g_InitFilePathBuffer = false;
 }
 
 std::string SaveFolder()
@@ -491,4 +595,65 @@ void iDeleteDirectory(const char* path)
     if (!path) return;
     std::error_code error;
     std::filesystem::remove_all(path, error);
+}
+
+namespace LoadSave
+{
+bool RemoveSaveFile(const char* name)
+{
+    std::string path;
+    if (!name || !MapIntoArea(Area::Save, name, path)) return false;
+    struct stat info;
+    // Only files: a script's name never removes a folder.
+    if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+void SetUp(IniFile*) {}
+} // namespace LoadSave
+
+char* GetCurrentDir()
+{
+    std::string folder;
+    std::vector<char> text(256);
+    while (!getcwd(text.data(), text.size()))
+    {
+        if (errno != ERANGE || text.size() > (1u << 20)) return nullptr;
+        text.resize(text.size() * 2);
+    }
+    folder = text.data();
+    char* copy = static_cast<char*>(MemoryManager::Alloc(folder.size() + 1, __FILE__, __LINE__));
+    if (copy) std::memcpy(copy, folder.c_str(), folder.size() + 1);
+    return copy;
+}
+
+bool GetFullPathName(const char* name, char* out, int capacity)
+{
+    if (!out || capacity <= 0) return false;
+    out[0] = '\0';
+    if (!name) return false;
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\\') c = '/';
+    if (text[0] == '~' && (text.size() == 1 || text[1] == '/'))
+    {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/')
+        {
+            const passwd* entry = getpwuid(getuid());
+            home = entry && entry->pw_dir ? entry->pw_dir : "/";
+        }
+        text = std::string(home) + text.substr(1);
+    }
+    if (text.empty() || text[0] != '/')
+    {
+        const char* base =
+            g_pWorkingDirectory && g_pWorkingDirectory[0] ? g_pWorkingDirectory : sysGetFilePrePend();
+        text = std::string(base) + "/" + text;
+    }
+    const std::string full = NormaliseFolder(text.c_str());
+    // A cut path would name another file.
+    if (full.size() >= size_t(capacity)) return false;
+    std::memcpy(out, full.c_str(), full.size() + 1);
+    return true;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The file layer's two areas: the read-only bundle (the folder "assets" beside the executable)
-// and the writable save area ($XDG_DATA_HOME/<bundle identifier>, by default
+// The file layer's two areas: the read-only bundle (the game file's folder, else the folder
+// "assets" beside the executable) and the writable save area ($XDG_DATA_HOME/<bundle identifier>, by default
 // ~/.local/share/<bundle identifier>). Every name is mapped into an area before use: '\' becomes
 // '/', "." and ".." are resolved, and a name that would leave the area is refused. The sandbox is
 // always on: only an absolute path that a whitelist names may lie outside the areas.
@@ -8,11 +8,16 @@
 #include <cstdint>
 #include <string>
 
+class IniFile;
 struct HTTP_REQ_CONTEXT;
 
 // Length in bytes of the last whole file read by the callers of the readers below (they pass it
 // as the length variable); also set by the INI parser from its text. Main thread only.
 extern int32_t g_LastFileSize;
+
+// Set while the area prefixes follow the current game name; cleared by a new game name
+// (LoadSave::SetGameFile) and by the runtime's end, so the next use computes them again.
+extern bool g_InitFilePathBuffer;
 
 namespace LoadSave
 {
@@ -32,11 +37,21 @@ int _GetBundleFileName(char* out, int capacity, const char* name);
 bool SaveFileExists(const char* name);
 bool BundleFileExists(const char* name);
 
+// Opens the file at `path` (used as given) for reading without waiting on the open: a FIFO or a
+// device never holds it up. Then, through the descriptor, anything but a regular file is refused.
+// Returns the descriptor (the caller closes it) and the file's size in *size, or -1 with errno
+// set and *why set to a short reason: "not a regular file", "no such file", "permission denied"
+// or the system's text. A null or empty path is "no such file". `size` and `why` may be null.
+int _OpenRegularFile(const char* path, uint64_t* size, const char** why);
+// Reads the `size` bytes of the file open at `fd` (from _OpenRegularFile, left open) as
+// _ReadFile does; `path` names the file in failure lines.
+char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length);
 // Reads the whole regular file at `path` (used as given) into a new engine-heap block with a
 // NUL after the bytes; stores the byte count (without the NUL) in *length when `length` is not
 // null. Null when the file cannot be opened or read, is not a regular file, or is 2^31 - 1 bytes
-// or longer; the failure is printed on the debug console. The caller frees the block with
-// MemoryManager::Free.
+// or longer; the failure is printed on the debug console: "_ReadFile : <path> not a regular file",
+// or "_ReadFile : <path> <system error>" and "filename is <path>". The caller frees the block
+// with MemoryManager::Free.
 char* _ReadFile(const char* path, int* length);
 // _ReadFile of the save-area or bundle path of `name`; a refused name reads nothing (null).
 char* ReadSaveFile(const char* name, int* length);
@@ -47,8 +62,9 @@ char* ReadSaveOrBundleFile(const char* name, int* length);
 
 // Writes `length` bytes as the whole file at `path` (used as given): the bytes go to a new
 // temporary file beside it, which is then renamed over the path, so a failed write leaves any
-// earlier file untouched. False on any failure (printed on the debug console) or a negative
-// length; `bytes` may be null only for length 0.
+// earlier file untouched. Something other than a regular file at the path (a FIFO, a device, a
+// folder) is refused and left as it is. False on any failure (printed on the debug console) or
+// a negative length; `bytes` may be null only for length 0.
 bool _WriteFile(const char* path, const void* bytes, int length);
 // Maps `name` into the save area, creates the missing folders of its path and writes the file
 // as _WriteFile does. False for a refused name. `request` is not used on this platform.
@@ -60,6 +76,17 @@ void SetBundleFolder(const char* folder);
 void SetSaveFolder(const char* folder);
 std::string BundleFolder();
 std::string SaveFolder();
+
+// The game file the bundle follows: when `name` is a regular file in a folder other than the
+// root, the bundle is that folder; otherwise (no name, a bare name, a missing file) it stays the
+// folder "assets" beside the executable. A bundle folder set with SetBundleFolder wins. Clears
+// g_InitFilePathBuffer. Main thread.
+void SetGameFile(const char* name);
+
+// Removes the save-area file of `name`: true when it was removed (never a folder).
+bool RemoveSaveFile(const char* name);
+// Platform settings from the options document: nothing here.
+void SetUp(IniFile* options);
 
 // The bundle identifier that names the save area ("com.quixal.runner" until the shell sets the
 // bundle's own). Refused (false) when empty, ".", "..", or containing '/' or '\'.
@@ -74,6 +101,15 @@ const char* sysGetSavePrePend();
 // The path of the running executable (from /proc/self/exe), "" when it cannot be read. Read once;
 // the text stays valid for the process.
 const char* GetExeName();
+
+// The process's current folder as a new engine-heap text (the caller frees it with
+// MemoryManager::Free); null when it cannot be read.
+char* GetCurrentDir();
+// The absolute path of `name`: '\' becomes '/', a leading "~" is $HOME, a relative name is taken
+// inside the working directory (the game file's folder), else the bundle; "." and ".." are
+// resolved lexically. False, with the empty text, for a null name or a path that does not fit in
+// `capacity` bytes with its terminator.
+bool GetFullPathName(const char* name, char* out, int capacity);
 
 // A whitelist entry: a path outside the areas that the user chose (file dialogs) and that may
 // be read (load list) or written (save list). Entries are made once and live until the process

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstddef>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
@@ -11,7 +12,6 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

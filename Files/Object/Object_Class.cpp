@@ -5,13 +5,13 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/RefString.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include "Files/Object/Object_Lists.h"
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Run/Header.h"
 #include "Platform/MemoryManager.h"
 
 int32_t obj_numb_event[EVENT_TYPE_COUNT][OBJECT_LIST_SUBTYPES];

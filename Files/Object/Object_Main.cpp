@@ -11,8 +11,8 @@
 #include "Files/Event/Event_Class.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Run/WadReader.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/HashMap.h"
 
 Hash<CObjectVT>* g_ObjectHash = nullptr;

@@ -6,12 +6,11 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
-#include "Files/Run/CommandLine.h"
-#include "Files/Run/Header.h"
-#include "Files/Run/WadReader.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WadReader.h"
 #include "Files/Variable/Variable_Class.h"
 #include "Platform/MemoryManager.h"
 

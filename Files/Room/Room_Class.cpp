@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
@@ -16,10 +17,9 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/GameData.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Room.h"
+#include "Files/Support/WadReader.h"
 
 CRoom* Run_Room = nullptr;
 

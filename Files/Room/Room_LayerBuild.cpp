@@ -15,11 +15,11 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/RefString.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 
 namespace

@@ -24,8 +24,6 @@
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Platform/MemoryManager.h"
 
-void (*g_DrawTileTrace)(const DrawTileCall& call) = nullptr;
-
 namespace
 {
 constexpr uint32_t kTileIndexMask = 0x7FFFF;
@@ -207,7 +205,7 @@ void DrawTile(const CBackground* tileset, uint32_t data, int32_t frame, float x,
     call.x = x;
     call.y = y;
     call.depth = depth;
-    if (g_DrawTileTrace) g_DrawTileTrace(call);
+    Room_DrawTile(call);
 }
 } // namespace
 

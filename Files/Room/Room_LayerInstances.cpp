@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
 
 namespace
 {

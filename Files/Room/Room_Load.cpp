@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 
 namespace

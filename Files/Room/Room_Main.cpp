@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 int32_t Current_Room = 0;
 

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -9,7 +9,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 bool g_fCompiledToVM = false;
 int32_t g_nLocalVariables = 0;

@@ -21,8 +21,6 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 
-uint8_t* g_pWADBaseAddress = nullptr;
-uint8_t* g_pWADEndAddress = nullptr;
 SLLVMVars* g_pCompiledCodeRecord = nullptr;
 
 namespace
@@ -38,9 +36,15 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", Background_Init},
-    {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", TimeLine_Init},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
+    {"Sound_Init", nullptr},
+    {"Sprite_Init", Sprite_Init},
+    {"Background_Init", Background_Init},
+    {"Path_Init", Path_Init},
+    {"Script_Init", Script_Init},
+    {"Font_Init", nullptr},
+    {"TimeLine_Init", TimeLine_Init},
+    {"Object_Init", Object_Init},
+    {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
     // Tags of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
@@ -137,63 +141,6 @@ bool WalkChunks(uint8_t* file, uint64_t length, bool prescan)
 }
 } // namespace
 
-bool Wad_CheckContainer(WadReader& wad, bool requireFormTag)
-{
-    if (wad.failed) return false;
-    std::memcpy(wad.tag, "FORM", 5);
-    char text[160];
-    if (wad.length < 9)
-    {
-        if (wad.length < 8)
-        {
-            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (no body size)",
-                          wad.length);
-        }
-        else
-        {
-            uint32_t bodySize = 0;
-            std::memcpy(&bodySize, wad.base + 4, 4);
-            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (body size %u)",
-                          wad.length, bodySize);
-        }
-        return wad.FailText(text);
-    }
-    if (requireFormTag && std::memcmp(wad.base, "FORM", 4) != 0 && std::memcmp(wad.base, "MROF", 4) != 0)
-        return wad.Fail("no \"FORM\" tag", 0);
-
-    uint32_t bodySize = 0;
-    std::memcpy(&bodySize, wad.base + 4, 4);
-    if (bodySize != wad.length - 8)
-    {
-        std::snprintf(text, sizeof text,
-                      "chunk FORM: body size %u does not match file length %" PRIu64 " - 8 = %" PRIu64
-                      " at offset 4",
-                      bodySize, wad.length, wad.length - 8);
-        return wad.FailText(text);
-    }
-    return true;
-}
-
-bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk)
-{
-    if (wad.failed || position >= wad.length) return false;
-    std::memcpy(wad.tag, "FORM", 5);
-    if (wad.length - position < 8) return wad.Fail("chunk header cut short", position);
-
-    std::memcpy(chunk.tag, wad.base + position, 4);
-    chunk.tag[4] = '\0';
-    std::memcpy(&chunk.tagValue, wad.base + position, 4);
-    std::memcpy(&chunk.length, wad.base + position + 4, 4);
-    chunk.offset = position;
-    chunk.payload = position + 8;
-    chunk.data = wad.base + chunk.payload;
-    wad.Enter(chunk);
-    if (chunk.length > wad.length - chunk.payload) return wad.Fail("chunk past the end", position);
-
-    position = chunk.payload + chunk.length;
-    return true;
-}
-
 bool Chunk_Skip(WadReader&, const WadChunk&)
 {
     return true;
@@ -220,11 +167,16 @@ bool GetResolution(uint8_t* file, uint64_t length)
     return WalkChunks(file, length, true);
 }
 
+void LoadGameData_ResetTables()
+{
+    for (const LoadResetRow& row : kLoadResetSteps)
+        if (row.reset) row.reset();
+}
+
 bool LoadGameData(uint8_t* file, uint64_t length)
 {
     init_csol->Output("initialise everything!\n");
-    for (const LoadResetRow& row : kLoadResetSteps)
-        if (row.reset) row.reset();
+    LoadGameData_ResetTables();
     // The compiled code's variables name the instance slots before the global object is sized.
     if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();

@@ -10,26 +10,12 @@
 // offset (LoadGameData_Error); it is never loaded in part as a success.
 #include <cstdint>
 
-#include "Files/Run/WadReader.h"
-
-// The file in memory and one past its end, set by each walk; the buffer belongs to the start-up
-// code and stays for the whole run (loaders keep pointers into it and patch it in place).
-extern uint8_t* g_pWADBaseAddress;
-extern uint8_t* g_pWADEndAddress;
+#include "Files/Support/WadReader.h"
 
 struct SLLVMVars;
 // The game's compiled-code record the full load binds, or null for a game without compiled code.
 // Set by the start-up code (RunnerLoadGame) before the load; not owned by the load.
 extern SLLVMVars* g_pCompiledCodeRecord;
-
-// Checks the container of the reader's file: at least 9 bytes, "FORM" in either byte order
-// (only when `requireFormTag`; the debug side file has no such check) and a body size equal to
-// the file length - 8. Faults name FORM and both sizes.
-bool Wad_CheckContainer(WadReader& wad, bool requireFormTag);
-// Reads the chunk at file offset `position` into `chunk` and moves `position` past it. False at
-// the end of the file (no fault) and on a fault: a chunk header cut short or a payload running
-// past the end of the file. The reader then names the chunk.
-bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk);
 
 // A chunk reader: given the reader (which names the chunk in faults) and the chunk. False fails
 // the walk; a reader that fails without recording a fault gets "chunk <tag> failed to load".
@@ -70,5 +56,9 @@ bool GetResolution(uint8_t* file, uint64_t length);
 // zero-length chunks are passed over); last the record's references bound by name
 // (QXKSC_BindAfterChunks). False on any fault.
 bool LoadGameData(uint8_t* file, uint64_t length);
+// Empties the resource tables a full load fills (sprites, backgrounds, paths, scripts, timelines,
+// objects with their events, rooms, options, tags), in the order the full load empties them
+// first. The tables point into the data file: they go before its bytes do.
+void LoadGameData_ResetTables();
 // The fault of the last failed walk, "" after a successful one. Lives until the next walk.
 const char* LoadGameData_Error();

@@ -1,7 +1,7 @@
 // The general header of the game data file.
 #include "Files/Run/Header.h"
 
-#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -12,33 +12,22 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/InitFunctions.h"
-#include "Files/Run/WadReader.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
-bool g_isTarn = false;
-const uint8_t* g_pQXHeader = nullptr;
-int32_t g_wadVersion = 0;
 int32_t g_fileVersion = 0;
 bool g_DebugBuild = false;
 char* g_pGameConfigName = nullptr;
-char* g_pGameProjectName = nullptr;
-const char* g_pGameDisplayName = nullptr;
-int32_t Game_Id = 0;
 uint8_t Game_GUID[16] = {};
-uint64_t g_FunctionClassifications = ~0ull;
 int32_t g_SteamAppId = 0;
 int32_t g_DebuggerPort = 0;
 int32_t g_InitialScreenSizeX = 0;
 int32_t g_InitialScreenSizeY = 0;
 uint32_t g_InitialScreenFlags = 2;
-int32_t g_ApplicationWidth = 0;
-int32_t g_ApplicationHeight = 0;
 uint32_t g_MD5CRC = 0;
 uint8_t g_MD5[16] = {};
 int64_t g_WadDateTime = 0;
-int32_t g_RoomMaxId = 0;
-int32_t g_RoomMaxTileId = 0;
 int32_t* g_pHeaderRoomOrder = nullptr;
 int32_t g_HeaderRoomOrderCount = 0;
 float g_WadGameSpeed = 0.0f;
@@ -196,9 +185,16 @@ bool Header_Load(WadReader& wad, const WadChunk& c)
     const bool hasSpeed = version >= 14 && isTarn;
     if (hasSpeed)
     {
-        if (!wad.F32(c, orderAt + 4 + 4ull * count + 40, speed)) return false;
-        if (!std::isfinite(speed))
-            return wad.Fail("game speed is not a number", c.payload + orderAt + 4 + 4ull * count + 40);
+        const uint64_t speedAt = orderAt + 4 + 4ull * count + 40;
+        if (!wad.F32(c, speedAt, speed)) return false;
+        // The timer paces frames by this speed: 0, a negative speed or NaN would leave frames
+        // unpaced, and an absurd one makes the frame step 0.
+        if (!Timing_GameSpeedInRange(speed))
+        {
+            char fault[64];
+            std::snprintf(fault, sizeof fault, "game speed %g out of range", double(speed));
+            return wad.Fail(fault, c.payload + speedAt);
+        }
     }
 
     g_pQXHeader = c.data;

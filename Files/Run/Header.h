@@ -17,30 +17,19 @@
 // and live as long as it.
 #include <cstdint>
 
+#include "Files/Base/RunFlags.h"
+
 struct WadReader;
 struct WadChunk;
 
-// The newer data-file layout (the header's runtime major version is above 1; never for files of
-// version 7 or less). Clear during engine start-up; set while the header is read.
-extern bool g_isTarn;
-// The header's payload in the data file; null until a header is read.
-extern const uint8_t* g_pQXHeader;
-// The file version (byte 1 of word 0).
-extern int32_t g_wadVersion;
 // 800 after the pre-scan; 700 while a "GEN7" or "GENL" header is loaded.
 extern int32_t g_fileVersion;
 // The debug flag of byte 0.
 extern bool g_DebugBuild;
-// Engine-heap copies, replaced by each pre-scan: the configuration name ("Default" when the
-// header has none) and the project name ("" when it has none).
+// Engine-heap copy, replaced by each pre-scan: the configuration name ("Default" when the
+// header has none).
 extern char* g_pGameConfigName;
-extern char* g_pGameProjectName;
-// The display name (from version 10), or null.
-extern const char* g_pGameDisplayName;
-extern int32_t Game_Id;
 extern uint8_t Game_GUID[16];
-// The function classifications mask: all bits set below version 12.
-extern uint64_t g_FunctionClassifications;
 // From version 13 and 14; 0 for older files.
 extern int32_t g_SteamAppId;
 extern int32_t g_DebuggerPort;
@@ -49,16 +38,10 @@ extern int32_t g_DebuggerPort;
 extern int32_t g_InitialScreenSizeX;
 extern int32_t g_InitialScreenSizeY;
 extern uint32_t g_InitialScreenFlags;
-// The application surface's starting size: the initial window size.
-extern int32_t g_ApplicationWidth;
-extern int32_t g_ApplicationHeight;
 // CRC, MD5 and time stamp of the data (from version 8).
 extern uint32_t g_MD5CRC;
 extern uint8_t g_MD5[16];
 extern int64_t g_WadDateTime;
-// The last instance and tile ids the rooms use (words 3 and 4), for the room table.
-extern int32_t g_RoomMaxId;
-extern int32_t g_RoomMaxTileId;
 // The header's room order: an engine-heap copy of the room indices, and their count; null and 0
 // when the order is empty. Replaced by each load.
 extern int32_t* g_pHeaderRoomOrder;

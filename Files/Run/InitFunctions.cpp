@@ -5,7 +5,21 @@
 #include "Files/Buffer/BufferFunctions.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Room/Room_Layers.h"
+#include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
+#include "Files/Vertex/VertexBuffers.h"
+#include "Files/Vertex/VertexFormat.h"
+
+namespace
+{
+// The vertex-buffer built-ins, and the debug mode's switch between their checking and fast
+// routines.
+void InitBufferVertexFamily()
+{
+    InitBufferVertexFunctions();
+    g_pSetupVertexBufferFunctions = Setup_VertexBufferFunctions;
+}
+} // namespace
 
 BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"HighScore..", "HighScore_InitLoad", HighScore_InitLoad},
@@ -24,10 +38,10 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Physics..", "InitPhysicsFunctions", nullptr},
     {"Gamepad..", "InitGamepadFunctions", nullptr},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
-    {nullptr, "InitBufferVertexFunctions", nullptr},
+    {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},
     {"Shaders..", "InitShaderFunctions", nullptr},
-    {nullptr, "InitVertexFormats", nullptr},
+    {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},
     {nullptr, "InitPushFunctions", nullptr},
     {"Quixal..", "InitQuixalFunctions", nullptr},

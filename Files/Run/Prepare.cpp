@@ -5,29 +5,44 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Constant.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+
+namespace
+{
+// The sound hardware starts (mixer and audio engine) before the sounds are prepared; the legacy
+// sound list has nothing to prepare until it is built.
+bool PrepareSound()
+{
+    SND_Init();
+    return true;
+}
+} // namespace
 
 PrepareStepRow g_PrepareSteps[] = {
     {"Extension_Prepare() \n", "Extension_Prepare", nullptr, "Failed to prepare extension packages.", true},
     {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", Code_Constant_Prepare,
      "Failed to define the constants.", true},
     {"Script_Prepare() \n", "Script_Prepare", Script_Prepare, "Failed to compile the scripts.", true},
-    {"TimeLine_Prepare() \n", "TimeLine_Prepare", TimeLine_Prepare, "Failed to compile the actions in the time lines.",
-     true},
+    {"TimeLine_Prepare() \n", "TimeLine_Prepare", TimeLine_Prepare,
+     "Failed to compile the actions in the time lines.", true},
     {"Object_Prepare() \n", "Object_Prepare", Object_Prepare, "Failed to compile the actions in the objects.",
      true},
     // A failing room preparation shows the objects' text.
-    {"Room_Prepare() \n", "Room_Prepare", Room_Prepare, "Failed to compile the actions in the objects.", true},
-    {"Sound_Prepare() \n", "Sound_Prepare", nullptr, "Failed to prepare the sounds.", true},
+    {"Room_Prepare() \n", "Room_Prepare", Room_Prepare, "Failed to compile the actions in the objects.",
+     true},
+    {"Sound_Prepare() \n", "Sound_Prepare", PrepareSound, "Failed to prepare the sounds.", true},
     {nullptr, "Sequence_Prepare", nullptr, "Failed to prepare Sequences", true},
-    {nullptr, "Audio_Prepare", nullptr, nullptr, false},
+    {nullptr, "Audio_Prepare", Audio_Prepare, nullptr, false},
 };
 
 const int g_PrepareStepCount = sizeof g_PrepareSteps / sizeof g_PrepareSteps[0];
@@ -63,6 +78,7 @@ bool PrepareGame()
         }
     }
     init_csol->Output("InitGraphics() \n");
+    g_States.SaveStates();
     init_csol->Output("Finished PrepareGame() \n");
     return true;
 }

@@ -9,6 +9,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Quixal.h"
+#include "Files/Buffer/BufferTable.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/Instance_Class.h"
@@ -283,7 +284,7 @@ int32_t MakeProgressMap(const HTTP_REQ_CONTEXT* request)
 {
     return CreateDsMap(5, "id", double(request->m_id), nullptr, "status", 1.0, nullptr, "url", 0.0,
                        request->m_pURL ? request->m_pURL : "", "contentLength",
-                       double(request->m_expectedLength), nullptr, "sizeDownloaded",
+                       double(request->m_contentLength), nullptr, "sizeDownloaded",
                        double(request->m_received), nullptr);
 }
 
@@ -520,6 +521,31 @@ void HandleWebEvent(int32_t subtype)
         EVENT_OTHER, subtype, NextCreateCounter(),
         [subtype](CInstance* instance)
         { Perform_Event_Object_ASync(instance, instance, instance->m_ObjectIndex, EVENT_OTHER, subtype); });
+}
+
+namespace
+{
+int32_t CreateEmptyMap()
+{
+    return CreateDsMap(0);
+}
+
+bool AddTextToMap(int32_t map, const char* key, const char* value)
+{
+    return AddToDsMap(map, key, value);
+}
+
+// Records may outlive a script's map or the table itself (shut-down): a missing map is no error.
+void DestroyMapWhenPresent(int32_t map)
+{
+    DS_AutoMutex lock;
+    if (GetDsMap(map)) DestroyDsMap(map);
+}
+} // namespace
+
+void Run_InstallAsyncHooks()
+{
+    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeIBuffer};
 }
 
 int32_t HttpCreateUpdateMap(HTTP_REQ_CONTEXT* request, void*, int32_t* mapOut)

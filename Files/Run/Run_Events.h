@@ -24,6 +24,9 @@ void HandleAsyncEvents();
 // Asynchronous event `subtype` (60-75 but 65) for every instance that has it, also while a room
 // change is pending.
 void HandleWebEvent(int32_t subtype);
+// Serves the request records' containers (header maps, posted events' maps and buffers) from the
+// container and buffer tables. Start-up (INITIALIZE_Run_Global) and tests.
+void Run_InstallAsyncHooks();
 // A completion callback: the progress map of `request` ("id", "status" 1, "url",
 // "contentLength", "sizeDownloaded"), its id stored through `mapOut`; returns 62.
 int32_t HttpCreateUpdateMap(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapOut);

@@ -5,15 +5,7 @@
 // asked for. Times are microseconds of the engine clock (Timing_Time). Main thread only.
 #include <cstdint>
 
-// -1 nothing pending; a room index to go to; -100 end the game; -200 restart it; -300 load the
-// saved game; -400 stop. Read after every phase of the step; while it is not -1 the event
-// dispatch lets only the events of persistent instances and rooms through.
-extern int32_t New_Room;
-
-constexpr int32_t ROOM_END_GAME = -100;
-constexpr int32_t ROOM_RESTART_GAME = -200;
-constexpr int32_t ROOM_LOAD_GAME = -300;
-constexpr int32_t ROOM_STOP = -400;
+#include "Files/Base/RunFlags.h" // New_Room, the room-change request
 
 // Timing state of the frame.
 extern int64_t curtime;           // time at the start of the frame

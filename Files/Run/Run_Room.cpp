@@ -20,7 +20,10 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Handles.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
@@ -33,11 +36,12 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
-#include "Files/Sound/Sound_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
@@ -365,8 +369,8 @@ void ProcessActivateDeactiveLists()
 
 void StartGame()
 {
-    RenderStateManager::RestoreStates();
-    RenderStateManager::SaveStates();
+    g_States.RestoreStates();
+    g_States.SaveStates();
     Create_Object_Lists();
     if (!Extension_Initialize()) return;
     Run_Room_List.SetLength(Room_Number());
@@ -536,11 +540,14 @@ void Run_EndGame()
         Run_Room_List.SetLength(0);
         Run_Room_Set(nullptr);
         EndCarriedInstances();
+        // Handles the game left open go with it, unwritten (the room-end and game-end events
+        // above were the last chance to close them).
+        LoadSave::ReleaseOpenFiles();
         if (!Extension_Finalize()) return;
         GR_Window_Set_Cursor(0);
         Audio_StopAll(true);
         GR_Text_ResetToDefault();
-        RenderStateManager::Reset();
+        g_States.Reset();
         CleanCollisions();
         DoGenerationalGC(3);
     }
@@ -563,6 +570,7 @@ void INITIALIZE_Run_Global()
     ReleaseCaption(Lives_Caption);
     ReleaseCaption(Health_Caption);
     Health_Caption = new RefString("Health: ");
+    Run_InstallAsyncHooks();
     Run_Running = Run_Paused = Run_Exit = false;
     Transition_Kind = 0;
     Score = 0;
@@ -593,8 +601,9 @@ void FINALIZE_Run_Global()
     std::memset(Game_GUID, 0, sizeof Game_GUID);
     ResetApplicationSurface();
     g_MouseTimer = -1;
-    // The next game run in this process sets its own working directory.
+    // The next game run in this process sets its own working directory and area prefixes.
     FreeWorkingDirectory();
+    g_InitFilePathBuffer = false;
     DoFullGC();
     FreeAllObjects();
     QXObjectBase::FreeAll();

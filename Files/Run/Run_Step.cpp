@@ -3,12 +3,14 @@
 
 #include <vector>
 
+#include "Files/Base/Saturate.h"
 #include "Files/Code/GC.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Option/Option_Main.h"
@@ -158,7 +160,7 @@ void DoAStep()
         PerfMarker marker(0xff808080, "Garbage Collector");
         DoGenerationalGC(-1);
     }
-    RenderStateManager::Force();
+    g_States.Force();
     if (g_pCheckLoadGameState) g_pCheckLoadGameState();
     {
         PerfMarker marker(0xff00ff00, "IO&Quixal");
@@ -214,7 +216,7 @@ bool HandleInstanceMovement(bool anyPath)
     if (!Run_Room) return false;
     if (Run_Room->m_pPhysicsWorld)
     {
-        const int32_t speed = g_isTarn ? int32_t(g_GameTimer.GetFPS()) : Run_Room->m_speed;
+        const int32_t speed = g_isTarn ? SaturatingTrunc<int32_t>(g_GameTimer.GetFPS()) : Run_Room->m_speed;
         Run_Room->m_pPhysicsWorld->Update(speed, anyPath);
         return true;
     }

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "Files/Base/RunFlags.h"
+
 class IniFile;
 struct SLLVMVars;
 
@@ -23,9 +25,8 @@ extern char** g_argv;
 
 // The command line Mac_Startup builds and applies (engine heap; replaced by a follow-on game's).
 extern char* g_pCommandLine;
-// The resolved data file path (engine heap), its bytes (engine heap, writable: loaders patch it
-// in place; kept until shut-down), its length and the length plus 128.
-extern char* g_pGameFileName;
+// The data file's bytes (engine heap, writable: loaders patch it in place; kept until
+// shut-down), its length and the length plus 128. Its path is g_pGameFileName (RunFlags.h).
 extern uint8_t* g_pGameFileBuffer;
 extern int32_t g_GameFileLength;
 extern int32_t g_GameFileSize;

@@ -10,7 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ScriptArguments.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
 int32_t Script_Main_number = 0;

@@ -18,8 +18,8 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Texture.h"
-#include "Files/Run/Header.h"
 #include "Files/Sprite/SkeletonSprite.h"
 #include "Platform/MemoryManager.h"
 

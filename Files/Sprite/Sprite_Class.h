@@ -15,7 +15,7 @@
 
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/TexturePages.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 class CSkeletonSprite;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/HashMap.h"
 
 class CSprite;

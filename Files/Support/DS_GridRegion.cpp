@@ -1,6 +1,6 @@
 // The read-only queries of a grid over a rectangle or a disk.
 #include "Files/Base/Console.h"
-#include "Files/Run/CommandLine.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_GridArea.h"

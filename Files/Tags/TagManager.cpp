@@ -7,7 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RefString.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
 CTagManager::TagMap* CTagManager::m_tagMap = nullptr;

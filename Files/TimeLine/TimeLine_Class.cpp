@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "Files/Event/Event_Class.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 CEvent* CTimeLine::GetEvent(int32_t i) const
 {

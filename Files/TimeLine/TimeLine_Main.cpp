@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 

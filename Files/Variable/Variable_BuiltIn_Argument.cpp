@@ -5,11 +5,11 @@
 #include <cstring>
 #include <iterator>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Instance/Array.h"
-#include "Files/Run/Header.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltIn_Values.h"
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/Error.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Data.h"
@@ -21,10 +22,8 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Runner.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_BuiltIn.h"

@@ -8,12 +8,12 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/Timing.h"
@@ -146,11 +146,17 @@ bool GV_RoomSpeed(CInstance*, int32_t, RValue* result)
     return true;
 }
 
-// A speed that rounds below 1 (NaN and the infinities included) is refused, so the speed never
-// becomes 0; the older layout stores the rounded speed.
+// A speed above the game timer's largest (infinity included) is refused, and so is one that
+// rounds below 1 (NaN included), so the speed never becomes 0; the older layout stores the
+// rounded speed.
 bool SV_RoomSpeed(CInstance*, int32_t, RValue* value)
 {
     const double number = BuiltIn_Number(value);
+    if (number > kMaxGameSpeed)
+    {
+        QXError("Trying to set the room speed to a value > 1000000.");
+        return false;
+    }
     const int32_t rounded = RoundToInt32(number);
     if (rounded < 1)
     {

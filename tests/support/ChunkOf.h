@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Tools/Packer/PackerTesting.h"
 
 // The payload of the first chunk tagged `tag` of a built file (which must hold one).

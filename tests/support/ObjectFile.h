@@ -17,7 +17,7 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Main.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/CaptureConsole.h"

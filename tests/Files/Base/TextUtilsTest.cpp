@@ -1,7 +1,7 @@
 // Integer text, case changes, trimming, '#' line breaks, message hooks and the skeleton errors.
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
-#include "Files/Run/Header.h"
 #include "Platform/MemoryManager.h"
 
 #include <gtest/gtest.h>

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Constant.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CommandLine.h"
-#include "Files/Run/Header.h"
 #include "Files/Variable/BuiltIn/BuiltInWorld.h"
 
 namespace

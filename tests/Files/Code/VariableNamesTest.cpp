@@ -9,7 +9,7 @@
 
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Main.h"
 

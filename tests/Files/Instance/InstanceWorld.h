@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Header.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
-#include "Files/Run/Header.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Tools/Packer/Packer.h"

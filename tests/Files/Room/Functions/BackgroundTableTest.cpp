@@ -9,7 +9,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Background.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 #include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/ChunkOf.h"

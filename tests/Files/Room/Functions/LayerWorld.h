@@ -17,6 +17,7 @@
 #include "Files/Instance/Array.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Null/Room_DrawTileNull.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/GameData.h"

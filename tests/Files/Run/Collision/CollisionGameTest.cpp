@@ -11,6 +11,7 @@
 
 #include "CollisionWorld.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Null/NullRenderer.h"
 #include "Files/Instance/Instance_Commands.h"
 #include "Files/Run/Run_Main.h"
 #include "Tools/Packer/Rooms.h"

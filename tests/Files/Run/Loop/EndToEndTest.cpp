@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Null/NullRenderer.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"

@@ -13,6 +13,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Null/NullRenderer.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Handle_Collision.h"

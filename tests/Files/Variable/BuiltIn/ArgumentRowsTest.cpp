@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "BuiltInWorld.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/ScriptArguments.h"
-#include "Files/Run/Header.h"
 
 namespace
 {

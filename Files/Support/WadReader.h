@@ -1,9 +1,10 @@
 #pragma once
-// The checked reader over the game data file in memory. The file is outside input: every field,
-// text, count and offset a loader takes from it goes through here, bounds computed in 64 bits.
-// The first fault is kept as one line naming the chunk, the fault and the file offset
-// ("chunk SCPT: text without NUL at offset 1234"), and every later read fails as well, so a
-// loader can read a run of fields and test the outcome once.
+// The checked reader over the game data file in memory, and the walk over the chunks of its
+// "FORM" container. The file is outside input: every field, text, count and offset a loader takes
+// from it goes through here, bounds computed in 64 bits. The first fault is kept as one line
+// naming the chunk, the fault and the file offset ("chunk SCPT: text without NUL at offset 1234"),
+// and every later read fails as well, so a loader can read a run of fields and test the outcome
+// once.
 #include <cstdint>
 
 // One chunk of the container: a 4-byte tag, a 32-bit payload length, the payload.
@@ -75,3 +76,23 @@ struct WadReader
 // Writes the four tag bytes into `out` (5 bytes) for messages: bytes outside the printable ASCII
 // range become '?'.
 void Wad_PrintableTag(const char* tag, char* out);
+
+// The file in memory and one past its end, set by each walk; the buffer belongs to the start-up
+// code and stays for the whole run (loaders keep pointers into it and patch it in place).
+extern uint8_t* g_pWADBaseAddress;
+extern uint8_t* g_pWADEndAddress;
+
+// The longest data file the runner reads: its length is kept in 32 bits.
+constexpr uint64_t kMaxDataFileLength = 2147483646;
+
+// Checks the container of the reader's file: at least 9 bytes, "FORM" in either byte order
+// (only when `requireFormTag`; the debug side file has no such check), a body size equal to
+// the file length - 8 and a length of at most kMaxDataFileLength. Faults name FORM and both sizes.
+bool Wad_CheckContainer(WadReader& wad, bool requireFormTag);
+// The same checks from the file's first bytes and its length alone, before the body is read:
+// `head` holds the first min(8, fileLength) bytes. The fault goes to `wad` (which may be empty).
+bool Wad_CheckContainerHead(WadReader& wad, const uint8_t* head, uint64_t fileLength, bool requireFormTag);
+// Reads the chunk at file offset `position` into `chunk` and moves `position` past it. False at
+// the end of the file (no fault) and on a fault: a chunk header cut short or a payload running
+// past the end of the file. The reader then names the chunk.
+bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk);

@@ -1,9 +1,12 @@
 // The checked reader over the game data file.
-#include "Files/Run/WadReader.h"
+#include "Files/Support/WadReader.h"
 
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+
+uint8_t* g_pWADBaseAddress = nullptr;
+uint8_t* g_pWADEndAddress = nullptr;
 
 namespace
 {
@@ -144,4 +147,72 @@ bool WadReader::CountFits(const WadChunk& chunk, uint64_t count, uint64_t entryS
     if (failed) return false;
     if (at > chunk.length) return Fail("field past the end of the chunk", chunk.payload + at);
     return CountFits(count, entrySize, chunk.payload + at, chunk.payload + chunk.length);
+}
+
+bool Wad_CheckContainerHead(WadReader& wad, const uint8_t* head, uint64_t fileLength, bool requireFormTag)
+{
+    if (wad.failed) return false;
+    std::memcpy(wad.tag, "FORM", 5);
+    char text[160];
+    if (fileLength < 9)
+    {
+        if (fileLength < 8)
+        {
+            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (no body size)",
+                          fileLength);
+        }
+        else
+        {
+            uint32_t bodySize = 0;
+            std::memcpy(&bodySize, head + 4, 4);
+            std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (body size %u)",
+                          fileLength, bodySize);
+        }
+        return wad.FailText(text);
+    }
+    if (requireFormTag && std::memcmp(head, "FORM", 4) != 0 && std::memcmp(head, "MROF", 4) != 0)
+        return wad.Fail("no \"FORM\" tag", 0);
+
+    uint32_t bodySize = 0;
+    std::memcpy(&bodySize, head + 4, 4);
+    if (bodySize != fileLength - 8)
+    {
+        std::snprintf(text, sizeof text,
+                      "chunk FORM: body size %u does not match file length %" PRIu64 " - 8 = %" PRIu64
+                      " at offset 4",
+                      bodySize, fileLength, fileLength - 8);
+        return wad.FailText(text);
+    }
+    if (fileLength > kMaxDataFileLength)
+    {
+        std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, over the limit of %" PRIu64,
+                      fileLength, kMaxDataFileLength);
+        return wad.FailText(text);
+    }
+    return true;
+}
+
+bool Wad_CheckContainer(WadReader& wad, bool requireFormTag)
+{
+    return Wad_CheckContainerHead(wad, wad.base, wad.length, requireFormTag);
+}
+
+bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk)
+{
+    if (wad.failed || position >= wad.length) return false;
+    std::memcpy(wad.tag, "FORM", 5);
+    if (wad.length - position < 8) return wad.Fail("chunk header cut short", position);
+
+    std::memcpy(chunk.tag, wad.base + position, 4);
+    chunk.tag[4] = '\0';
+    std::memcpy(&chunk.tagValue, wad.base + position, 4);
+    std::memcpy(&chunk.length, wad.base + position + 4, 4);
+    chunk.offset = position;
+    chunk.payload = position + 8;
+    chunk.data = wad.base + chunk.payload;
+    wad.Enter(chunk);
+    if (chunk.length > wad.length - chunk.payload) return wad.Fail("chunk past the end", position);
+
+    position = chunk.payload + chunk.length;
+    return true;
 }

@@ -1,0 +1,269 @@
+#include "Files/Graphics/Graphics_Device.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Graphics/Camera.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/RenderState.h"
+#include "Files/Graphics/Shader.h"
+#include "Files/Base/RunFlags.h"
+#include "Files/Vertex/VertexBuffers.h"
+
+bool g_GraphicsInitialised = false;
+int32_t g_UsingGL2 = 1;
+int32_t g_GLVersionMajor = 1, g_GLVersionMinor = 0;
+char* g_GLSLVersionString = nullptr;
+int32_t MAX_TEXTURE_SIZE = 2048;
+bool g_SupportVBOs = true, g_SupportNPOT = true, g_Support24bitDepth = true,
+     g_SupportPackedDepthStencil = true, g_SupportDepthStencilAttachment = true,
+     g_SupportSeparate8bitStencil = false, g_SupportMinMaxLOD = true, g_SupportLODBias = true;
+float g_MaxLODBias = 4.0f;
+bool g_SupportAniso = false;
+int32_t g_MaxAniso = 1;
+int32_t g_DisplayWidth = 1024, g_DisplayHeight = 768;
+int32_t g_DeviceWidth = 0, g_DeviceHeight = 0;
+int32_t region_width = 640, region_height = 480;
+bool g_InterpolatePixels = false, g_KeepAspectRatio = false;
+int32_t g_SolidWhiteTexture = -1;
+Texture* g_SolidWhiteTexturePtr = nullptr;
+bool begin_end = false;
+bool g_fFlip = false;
+int32_t g_CurrFBOWidth = 0, g_CurrFBOHeight = 0;
+int32_t g_RenderTargetActive = 1;
+
+namespace
+{
+void Tell(const char* call)
+{
+    if (g_GraphicsObserver.call) g_GraphicsObserver.call(call, 0);
+}
+} // namespace
+
+void Graphics_SetDisplaySize(int32_t width, int32_t height)
+{
+    g_DisplayWidth = width;
+    g_DisplayHeight = height;
+}
+
+void Graphics_SetDeviceSize(int32_t width, int32_t height)
+{
+    g_DeviceWidth = width;
+    g_DeviceHeight = height;
+}
+
+bool GR_D3D_Init(void* window, int32_t width, int32_t height, int32_t flags)
+{
+    region_width = std::min(width, g_DisplayWidth);
+    region_height = std::min(height, g_DisplayHeight);
+    if (DisplayColorDepth() != 16 && DisplayColorDepth() != 32) return false; // never on this platform
+    const bool opened = Graphics::OpenWindow(window, region_width, region_height, flags);
+    static const float kIdentity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    Graphics::SetMatrix(eMatrixWorld, kIdentity);
+    GR_Texture_Init();
+    g_States.Reset();
+    GR_D3D_Settings_Init();
+    Graphics::Clear(0, 1.0f, 0, 7);
+    if (g_GraphicsInitialised)
+    {
+        Graphics::Flush();
+        g_ViewPortX = 0;
+        g_ViewPortY = 0;
+        g_ViewPortW = g_DeviceWidth;
+        g_ViewPortH = g_DeviceHeight;
+        Graphics::SetViewPort(0, 0, g_DeviceWidth, g_DeviceHeight);
+    }
+    GR_D3D_Set_View_Area(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
+    Graphics::Init();
+    // The 1×1 white texture comes with the texture layer.
+    return opened;
+}
+
+bool CheckGLVersion(int32_t major, int32_t minor)
+{
+    return g_GLVersionMajor > major || (g_GLVersionMajor == major && g_GLVersionMinor >= minor);
+}
+
+bool HasExtension(const char* extensions, const char* name)
+{
+    return extensions && name && std::strstr(extensions, name) != nullptr;
+}
+
+void InitOGLResources()
+{
+    // Texture resources come with the texture layer, the shader table's own programs with the
+    // game shaders.
+    InitShaderManagerResources();
+    InitVertexBuilderResources();
+}
+
+void InvalidateOGLResources()
+{
+    DeleteVertexBuilderResources();
+    FreeShaderManagerResources();
+}
+
+void DeleteOGLResources()
+{
+    DeleteVertexBuilderResources();
+    DeleteShaderManagerResources();
+}
+
+void FINALIZE_Graphics_Display()
+{
+    InvalidateOGLResources();
+    DeleteOGLResources();
+}
+
+namespace Graphics
+{
+void Init()
+{
+    g_CurrFBOWidth = g_DeviceWidth;
+    g_CurrFBOHeight = g_DeviceHeight;
+}
+
+bool GraphicsReset()
+{
+    return true;
+}
+
+void UpdateWindowSize() {}
+void EndInit() {}
+void Quit() {}
+
+int32_t FogType()
+{
+    return 1;
+}
+
+bool ShadersSupported()
+{
+    return g_UsingGL2 != 0;
+}
+} // namespace Graphics
+
+bool GR_D3D_Reset()
+{
+    Tell("GR_D3D_Reset");
+    // Surfaces are freed here once they exist.
+    if (!Graphics::GraphicsReset()) return false;
+    Graphics::Clear(0, 1.0f, 0, 7);
+    if (!g_isTarn)
+        GR_D3D_Settings_Init();
+    else
+        g_States.Force();
+    return true;
+}
+
+void GR_D3D_PartialReset()
+{
+    Tell("GR_D3D_PartialReset");
+    Graphics::UpdateWindowSize();
+}
+
+void GR_D3D_End()
+{
+    // The white texture and the surfaces are freed here once they exist.
+    InvalidateFrozenVBs();
+    Graphics::Quit();
+    g_CM.Clean();
+}
+
+int32_t GR_Window_Get_Width()
+{
+    return g_DeviceWidth;
+}
+
+int32_t GR_Window_Get_Height()
+{
+    return g_DeviceHeight;
+}
+
+int32_t Graphics_DisplayWidth()
+{
+    return g_DisplayWidth;
+}
+
+int32_t Graphics_DisplayHeight()
+{
+    return g_DisplayHeight;
+}
+
+int32_t DisplayFrequency()
+{
+    return 60;
+}
+
+int32_t DisplayColorDepth()
+{
+    return 32;
+}
+
+bool DisplayTest(int32_t, int32_t, int32_t, int32_t)
+{
+    return true;
+}
+
+bool DisplaySet(int32_t, int32_t, int32_t, int32_t)
+{
+    return true;
+}
+
+bool DisplaySetSize(int32_t, int32_t)
+{
+    return true;
+}
+
+bool DisplaySetFrequency(int32_t)
+{
+    return true;
+}
+
+bool DisplaySetColorDepth(int32_t)
+{
+    return true;
+}
+
+int32_t DisplayGetMouseX()
+{
+    return 0;
+}
+
+int32_t DisplayGetMouseY()
+{
+    return 0;
+}
+
+void DisplaySetMouse(int32_t, int32_t) {}
+void DisplayReset() {}
+void ExitFullScreen() {}
+
+namespace Graphics
+{
+void SetMultiSample(int32_t) {}
+
+int32_t PickResolution()
+{
+    return 0;
+}
+
+int64_t GetTimerFreq()
+{
+    return 0;
+}
+
+int64_t GetTimer()
+{
+    return 0;
+}
+
+void GetTiming() {}
+void DrawNumber(int32_t, int32_t, int32_t) {}
+void DrawChar(int32_t, int32_t, int32_t) {}
+} // namespace Graphics
