@@ -41,6 +41,7 @@ set(QX_UNITY_ALONE
   Files/Javascript/JS_String.cpp
   Files/Room/Room_Serialise.cpp
   Files/Run/Run_Step.cpp
+  Files/Sound/Audio_Voice.cpp
   Files/Support/DS_GridRegion.cpp
   Files/Support/DS_Priority.cpp
   Files/Variable/Variable_BuiltIn_Game.cpp
@@ -48,8 +49,12 @@ set(QX_UNITY_ALONE
   Files/Variable/Variable_BuiltIn_Physics.cpp
   Files/Variable/Variable_BuiltIn_Room.cpp
   Files/Variable/Variable_BuiltIn_Sprite.cpp
+  Files/Vertex/VertexFormat.cpp
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
+  tests/Files/Graphics/GL/RenderStateTest.cpp
+  tests/Files/Graphics/GL/ViewAndPixelsTest.cpp
+  tests/Files/IO/PathPolicyTest.cpp
   tests/Files/Javascript/JSComparisonTest.cpp
   tests/Files/Javascript/JSConversionsTest.cpp
   tests/Files/Javascript/JSExceptionsTest.cpp
@@ -62,8 +67,11 @@ set(QX_UNITY_ALONE
   tests/Files/Object/ObjectTableTest.cpp
   tests/Files/Run/Loop/RoomTargetsTest.cpp
   tests/Files/Run/SaveGame/SaveRecordTest.cpp
+  tests/Files/Sound/VoicesTest.cpp
+  tests/Files/Sound/threads/MixerThreadsTest.cpp
   tests/Tools/Packer/ObjectPackTest.cpp
   tests/Tools/Packer/RoomPackTest.cpp
+  tests/Tools/Packer/SoundPackTest.cpp
   tests/Tools/Packer/TilesetPackTest.cpp
   tests/Tools/Packer/TimelineTagPackTest.cpp
 )
