@@ -52,6 +52,7 @@ set(QX_UNITY_ALONE
   Files/Vertex/VertexFormat.cpp
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
+  tests/Files/Function/FileJsonRowsTest.cpp
   tests/Files/Graphics/GL/RenderStateTest.cpp
   tests/Files/Graphics/GL/ViewAndPixelsTest.cpp
   tests/Files/IO/PathPolicyTest.cpp
