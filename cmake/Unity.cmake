@@ -37,7 +37,6 @@ set(QX_UNITY_ALONE
   Files/Javascript/JS_Object.cpp
   Files/Javascript/JS_Properties.cpp
   Files/Javascript/JS_RegExp.cpp
-  Files/Javascript/JS_Setup.cpp
   Files/Javascript/JS_String.cpp
   Files/Room/Room_Serialise.cpp
   Files/Run/Run_Step.cpp
