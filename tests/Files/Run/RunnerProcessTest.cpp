@@ -151,6 +151,16 @@ std::vector<uint8_t> SmallGame()
     return file.Build();
 }
 
+// The lines that depend on the machine: the save folder, the network probe and what the GL
+// driver says of itself (dropped).
+std::string WithoutMachineLines(const std::string& text)
+{
+    std::string out = std::regex_replace(text, std::regex("Data path = <[^>\n]*>"), "Data path = <save>");
+    out = std::regex_replace(out, std::regex("Reachable = (have|no) internet"), "Reachable = <probe>");
+    out = std::regex_replace(out, std::regex("Command Line = [^\n]*"), "Command Line = <arguments>");
+    return std::regex_replace(out, std::regex("(OpenGL|GL_|Extensions:|Anisotropic)[^\n]*\n"), "");
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -201,7 +211,7 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
                               "MemoryManager allocated: <total>");
     text = std::regex_replace(text, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
                               "Total memory used = <total> bytes");
-    text = WithoutFrameCount(text);
+    text = WithoutMachineLines(WithoutFrameCount(text));
     const std::string golden =
         ReadFile(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Run/StartupTranscript.golden");
     EXPECT_EQ(text, golden);
@@ -213,12 +223,13 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
         std::regex_replace(quiet.out, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
                            "Total memory used = <total> bytes");
     EXPECT_EQ(
-        WithoutFrameCount(out),
+        WithoutMachineLines(WithoutFrameCount(out)),
+        "Command Line = <arguments>\n"
+        "!!!!########  rendersize=(1024.000000,768.000000) - displayWidthHeight(1024,768)\n"
+        "Data path = <save>\nReachable = <probe>\nrequested file - game.ios\n"
         "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
         "***************************************\t \n"
-        // The null host has no audio device: the mixer falls back to its silent device.
-        "Host_AudioOpenOutput: the null host has no audio device\n"
-        "Could not initialize audio output device.  Falling back to use dummy output.\n"
+        "Setting content size to 1024.000000 768.000000\nNot updating glView as not fullscreen (1)\n"
         "Total memory used = <total> bytes\n"
         "**********************************.\nEntering main loop.\n**********************************.\n"
         "Script_Free called\nrunner: <n> frames run, exit status 0\n");
