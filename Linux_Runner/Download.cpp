@@ -189,6 +189,13 @@ void restartDownload()
     enterState(EngineState_AssetServerStart);
 }
 
+void Download_Reset()
+{
+    Download_Cancel();
+    s_retryAt = s_retryDelay = 0;
+    s_namedArchiveTried = false;
+}
+
 void Download_Cancel()
 {
     if (s_currentRequest != 0) Host_HttpCancel(s_currentRequest);

@@ -18,6 +18,8 @@ void Download_Step(int32_t state);
 void restartDownload();
 // Cancels a running download (process end).
 void Download_Cancel();
+// A launch starts afresh: no download, no retry waiting, the command line's archive not tried.
+void Download_Reset();
 
 // The save folder (without a trailing '/'), made when missing.
 std::string pathForDataFile();

@@ -523,6 +523,7 @@ bool Shell_Launch(int argc, char** argv, int* status)
     dbg_csol->Output("Reachable = %s\n", s_delegate.bHaveInternet ? "have internet" : "no internet");
     VBlank_Reset();
     VBlank_SetRefresh(float(Host_DisplayRefresh()));
+    Download_Reset();
     startGame();
     return true;
 }

@@ -9,8 +9,12 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zip.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,6 +24,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/HttpTestServer.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
@@ -178,6 +183,8 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     EXPECT_EQ(Occurrences(bundled.out, kLoopEntered), 1u) << bundled.out;
     EXPECT_NE(WithoutFrameCount(bundled.out).find("runner: <n> frames run, exit status 0\n"),
               std::string::npos);
+    // The signal closed the game once: one end of the runtime.
+    EXPECT_EQ(Occurrences(bundled.out, "Script_Free called\n"), 1u) << bundled.out;
 
     // qxpack's output in a folder whose name holds a blank and UTF-8: the argument reaches
     // "-game" intact.
@@ -195,6 +202,74 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     Outcome chained = RunProgram(kBin + "/runner", {"-game", game, "-exit", game}, folder);
     EXPECT_EQ(chained.status, 0) << chained.out << chained.err;
     EXPECT_EQ(Occurrences(chained.out, kLoopEntered), 2u) << chained.out;
+}
+
+// A zip archive of (name, bytes) entries, as bytes.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    TempFolder folder;
+    const std::string path = folder / "archive.zip";
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    for (const auto& [name, bytes] : entries)
+        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0),
+                     ZIP_FL_ENC_RAW);
+    zip_close(archive);
+    return ReadFile(path);
+}
+
+TEST(RunnerProcess, WithoutAGameTheAssetServerGivesIt)
+{
+    const std::vector<uint8_t> game = SmallGame();
+    const std::string archive = Zip({{"assets/game.ios", std::string(game.begin(), game.end())}});
+    HttpTestServer server([&](const TestHttpRequest&) { return TestHttpReply{200, {}, archive}; });
+    TempFolder folder;
+    // A runner with no bundle beside it, and a save area of its own.
+    std::filesystem::copy_file(kBin + "/runner", folder / "runner");
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    const std::string savedDataHome = dataHome ? dataHome : "";
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    const std::string defaults = folder / "data/com.quixal.runner/defaults.ini";
+    // The runner writes the defaults first; then they are pointed at the test server.
+    std::thread settings(
+        [&]
+        {
+            for (int i = 0; i < 3000 && ReadFile(defaults).find("host_port_preference") == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ofstream(defaults) << "[UserDefaults]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference="
+                                    << server.Port() << "\n";
+        });
+    Outcome ran = RunProgram(folder / "runner", {"-runTest"}, folder);
+    settings.join();
+    if (dataHome)
+        setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    for (const char* line : {"Download settings: ", "Connecting...", "Downloaded: Expanding...", "Entering main loop."})
+        EXPECT_NE(ran.out.find(line), std::string::npos) << line << "\n" << ran.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "data/com.quixal.runner/game/assets/game.ios"));
+    EXPECT_FALSE(server.Received().empty());
+}
+
+TEST(RunnerProcess, WithoutADisplayOneLineAndStatus1)
+{
+    TempFolder folder;
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    const std::string savedDriver = driver ? driver : "", savedDisplay = display ? display : "";
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    unsetenv("DISPLAY");
+    Outcome ran = RunProgram(kBin + "/runner", {}, folder);
+    if (driver) setenv("SDL_VIDEODRIVER", savedDriver.c_str(), 1);
+    if (display) setenv("DISPLAY", savedDisplay.c_str(), 1);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_TRUE(std::regex_match(ran.err, std::regex("runner: no display: .+ \\(SDL_VIDEODRIVER=offscreen runs "
+                                                     "without one\\)\n")))
+        << ran.err;
+    // No game was read.
+    EXPECT_EQ(ran.out.find("RunnerLoadGame"), std::string::npos);
+    EXPECT_EQ(ran.out.find("Quixal Games"), std::string::npos);
 }
 
 TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
