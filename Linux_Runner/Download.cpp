@@ -93,8 +93,8 @@ void StartDownload()
         Host_SetUserDefault(kAddressKey, kDefaultAddress);
         Host_SetUserDefault(kPortKey, kDefaultPort);
         // The settings panel, so the user can name another server.
-        PanelMessage(std::string("Download settings: ") + kAddressKey + " = " + kDefaultAddress + ", " + kPortKey +
-                     " = " + kDefaultPort);
+        PanelMessage(std::string("Download settings: ") + kAddressKey + " = " + kDefaultAddress + ", " +
+                     kPortKey + " = " + kDefaultPort);
         return;
     }
     std::error_code ignored;

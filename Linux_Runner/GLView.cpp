@@ -91,7 +91,8 @@ const char* prepareGL(int32_t width, int32_t height)
     if (s_view.bContextCreated) return nullptr;
     s_view.bSupportRetina = Host_BundleValue("QXMacUseRetina") != nullptr;
     bool withGL = false;
-    if (const char* reason = Host_OpenMainWindow(width, height, s_view.bSupportRetina, &withGL)) return reason;
+    if (const char* reason = Host_OpenMainWindow(width, height, s_view.bSupportRetina, &withGL))
+        return reason;
     s_view.withGL = withGL;
     // Only a real context is announced: a test's own context stays the GL layer's otherwise.
     if (withGL) GL_SetContextCurrent(true);
@@ -138,8 +139,8 @@ void setRenderSize(double width, double height)
     const int32_t display = Host_WindowDisplay();
     if (display < int32_t(screens.size()))
         Graphics_SetDisplaySize(screens[size_t(display)].width, screens[size_t(display)].height);
-    dbg_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledWidth, scaledHeight,
-                     g_DisplayWidth, g_DisplayHeight);
+    dbg_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledWidth,
+                     scaledHeight, g_DisplayWidth, g_DisplayHeight);
 }
 
 void GLView_RenderSize(double* width, double* height)

@@ -136,8 +136,8 @@ void updateRoomSize()
     {
         HostScreen screen;
         if (!UsableArea(&screen)) screen = HostScreen{};
-        dbg_csol->Output("updateRoomSize setting new style glView frame to width %d height %d\n", screen.width,
-                         screen.height);
+        dbg_csol->Output("updateRoomSize setting new style glView frame to width %d height %d\n",
+                         screen.width, screen.height);
     }
     else
     {

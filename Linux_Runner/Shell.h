@@ -9,7 +9,8 @@
 // begin the game (9), run one engine frame per tick (11), end it (12) or quit (13). A tick that
 // presents nothing waits up to 1 ms for an event. Closing the window, SIGINT and SIGTERM close
 // the game (its end events run once, then a follow-on game may start); the system's quit request
-// ends the application. Main thread only.
+// ends the application. SIGPIPE is ignored, so output to a closed pipe never ends the process.
+// Main thread only.
 #include <cstdint>
 
 enum EngineState : int32_t

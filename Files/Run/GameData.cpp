@@ -36,9 +36,15 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", Background_Init},
-    {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", TimeLine_Init},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
+    {"Sound_Init", nullptr},
+    {"Sprite_Init", Sprite_Init},
+    {"Background_Init", Background_Init},
+    {"Path_Init", Path_Init},
+    {"Script_Init", Script_Init},
+    {"Font_Init", nullptr},
+    {"TimeLine_Init", TimeLine_Init},
+    {"Object_Init", Object_Init},
+    {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
     // Tags of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
@@ -161,11 +167,16 @@ bool GetResolution(uint8_t* file, uint64_t length)
     return WalkChunks(file, length, true);
 }
 
+void LoadGameData_ResetTables()
+{
+    for (const LoadResetRow& row : kLoadResetSteps)
+        if (row.reset) row.reset();
+}
+
 bool LoadGameData(uint8_t* file, uint64_t length)
 {
     init_csol->Output("initialise everything!\n");
-    for (const LoadResetRow& row : kLoadResetSteps)
-        if (row.reset) row.reset();
+    LoadGameData_ResetTables();
     // The compiled code's variables name the instance slots before the global object is sized.
     if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();

@@ -82,7 +82,8 @@ size_t OnFileBody(Transfer* transfer, const char* data, size_t bytes)
 {
     if (transfer->written + int64_t(bytes) > s_limits.maxDownloadBytes)
     {
-        transfer->failure = "the download is larger than " + std::to_string(s_limits.maxDownloadBytes) + " bytes";
+        transfer->failure =
+            "the download is larger than " + std::to_string(s_limits.maxDownloadBytes) + " bytes";
         return 0;
     }
     if (std::fwrite(data, 1, bytes, transfer->file) != bytes)

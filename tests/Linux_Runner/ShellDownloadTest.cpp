@@ -3,7 +3,6 @@
 // that are refused, cut, too large or broken leaving nothing half made and never starting an
 // older game; a new download that silences the one it replaces.
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <chrono>
 #include <filesystem>
@@ -15,25 +14,11 @@
 #include "Linux_Runner/Host/Host.h"
 #include "ShellWorld.h"
 #include "support/HttpTestServer.h"
+#include "support/ZipBytes.h"
 
 namespace
 {
 namespace fs = std::filesystem;
-
-// A zip archive of (name, bytes) entries, as bytes.
-std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries)
-{
-    TempFolder folder;
-    const std::string path = folder / "archive.zip";
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    for (const auto& [name, bytes] : entries)
-        zip_file_add(archive, name.c_str(), zip_source_buffer(archive, bytes.data(), bytes.size(), 0),
-                     ZIP_FL_ENC_RAW);
-    zip_close(archive);
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Ticks (with a little real time for the transfers) while the state is `state`, at most 10 s.
 bool TickWhile(int32_t state)
@@ -66,7 +51,8 @@ std::vector<std::string> GameFolderNames(const TempFolder& save)
 
 TEST(ShellDownload, MissingDefaultsAreWrittenThenTheArchiveRunsItsGame)
 {
-    const std::string archive = Zip({{"assets/game.ios", ShellWorld::SmallGame()}, {"assets/options.ini", ""}});
+    const std::string archive =
+        ZipBytes({{"assets/game.ios", ShellWorld::SmallGame()}, {"assets/options.ini", ""}});
     HttpTestServer server([&](const TestHttpRequest&) { return TestHttpReply{200, {}, archive}; });
     ShellWorld world;
     ASSERT_TRUE(world.Launch({"-runTest"}));
@@ -96,7 +82,7 @@ TEST(ShellDownload, MissingDefaultsAreWrittenThenTheArchiveRunsItsGame)
 TEST(ShellDownload, AnArchiveNamedOnTheCommandLineIsExpandedBeforeTheStart)
 {
     ShellWorld world;
-    world.bundle.WriteFile("pack.zip", Zip({{"assets/game.ios", ShellWorld::SmallGame()}}));
+    world.bundle.WriteFile("pack.zip", ZipBytes({{"assets/game.ios", ShellWorld::SmallGame()}}));
     ASSERT_TRUE(world.Launch({"-runTest", "-game", world.bundle / "pack.zip"}));
     EXPECT_EQ(ShellWorld::State(), EngineState_AssetExpanding);
     ASSERT_TRUE(Shell_Tick());
@@ -140,9 +126,14 @@ TEST(ShellDownload, RefusedArchivesLeaveTheEarlierGameAloneAndStartNothing)
         int64_t limit; // download limit in bytes, -1 the default
         const char* line;
     } cases[] = {
-        {"game file at the top level", {200, {}, Zip({{"game.ios", ShellWorld::SmallGame()}})}, -1,
+        {"game file at the top level",
+         {200, {}, ZipBytes({{"game.ios", ShellWorld::SmallGame()}})},
+         -1,
          "Not an iOS package, will retry..."},
-        {"not an archive", {200, {}, "PK but not really a zip archive"}, -1, "Error on Expand, will retry..."},
+        {"not an archive",
+         {200, {}, "PK but not really a zip archive"},
+         -1,
+         "Error on Expand, will retry..."},
         {"cut short", {200, {}, std::string(100000, 'z'), false, 4096, -1, 50000}, -1, "Download Error : "},
         {"too large", {200, {}, std::string(100000, 'z')}, 1000, "Download Error : "},
         {"not found", {404, {}, "missing"}, -1, "Download Error : HTTP status 404"},
@@ -183,7 +174,7 @@ TEST(ShellDownload, RefusedArchivesLeaveTheEarlierGameAloneAndStartNothing)
 
 TEST(ShellDownload, ANewDownloadSilencesTheOneItReplaces)
 {
-    const std::string archive = Zip({{"assets/game.ios", ShellWorld::SmallGame()}});
+    const std::string archive = ZipBytes({{"assets/game.ios", ShellWorld::SmallGame()}});
     std::atomic<int> served{0};
     HttpTestServer server(
         [&](const TestHttpRequest&)

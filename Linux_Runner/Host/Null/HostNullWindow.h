@@ -20,14 +20,14 @@ struct NullWindow
     int32_t width = 0, height = 0; // content, points
     int32_t x = 0, y = 0;
     int32_t borderWidth = 0, borderHeight = 0;
-    int32_t mouseX = 0, mouseY = 0;        // last warp, in the window
+    int32_t mouseX = 0, mouseY = 0;             // last warp, in the window
     int32_t globalMouseX = 0, globalMouseY = 0; // last warp, global
     std::string title;
     int32_t swapInterval = 0;
     int32_t swaps = 0;
-    int32_t refresh = 0;          // what Host_DisplayRefresh answers
+    int32_t refresh = 0;               // what Host_DisplayRefresh answers
     const char* openFailure = nullptr; // Host_OpenMainWindow fails with this text when set
-    std::deque<HostEvent> events; // handed out by Host_PollEvent, oldest first
+    std::deque<HostEvent> events;      // handed out by Host_PollEvent, oldest first
     std::vector<HostScreen> screens;
 };
 
