@@ -410,7 +410,8 @@ TEST(RunnerProcess, AClosedOutputPipeDoesNotEndTheGame)
     const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
     EXPECT_FALSE(ran.stalled);
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(ran.out, "\n");
+    // The first byte of the shell's first line ("Command Line = ...").
+    EXPECT_EQ(ran.out, "C");
     const std::string text = WithoutFrameCount(ReadWholeFile(transcript));
     const std::string ending = kLoopEntered + "**********************************.\nScript_Free called\n"
                                               "runner: <n> frames run, exit status 0\n";
