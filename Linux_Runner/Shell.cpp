@@ -85,10 +85,12 @@ void InstallSignals()
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-// The runtime's seams served by the host: message boxes, the HTTP client and device facts.
+// The runtime's seams served by the host: the window, message boxes, the HTTP client and device
+// facts.
 void InstallHost()
 {
-    g_pShowMessageHook = Host_ShowMessage;
+    Shell_InstallWindowHost();
+    g_MessageHooks.showMessage = Host_ShowMessage;
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
                      Host_Reachable};
@@ -584,4 +586,16 @@ int Shell_Run(int argc, char** argv)
     // The window and its context stay until the process ends: the GL driver's libraries are
     // never unloaded under a live process.
     return Shell_Finish();
+}
+
+void Shell_InstallWindowHost()
+{
+    RunnerHostHooks hooks;
+    hooks.createWindow = Host_CreateWindow;
+    hooks.destroyWindow = Host_DestroyWindow;
+    hooks.hasWindow = Host_HasWindow;
+    hooks.initGraphics = Host_InitGraphics;
+    hooks.setGameName = Host_SetGameName;
+    hooks.setCopyright = Host_SetCopyright;
+    g_RunnerHostHooks = hooks;
 }

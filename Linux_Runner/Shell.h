@@ -89,3 +89,8 @@ void debugWindowRun();
 void debugWindowPause();
 void debugWindowSingleStep();
 void debugWindowSingleStop();
+
+// Points the runner's window hooks (RunnerHostHooks, Runner.h) at the shell's window requests served over the
+// host's window backend. Shell_Run does it first; a test that drives the runner in process does it before
+// start-up.
+void Shell_InstallWindowHost();

@@ -22,6 +22,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/GameDataWalk.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -68,11 +69,10 @@ protected:
         GameDataWalk::SetUp();
         g_ran.clear();
         g_shown.clear();
-        g_pShowMessageHook = CaptureMessage;
+        g_MessageHooks.showMessage = CaptureMessage;
     }
     void TearDown() override
     {
-        g_pShowMessageHook = nullptr;
         FINALIZE_Runner_Form();
         delete g_pGameINI;
         g_pGameINI = nullptr;
@@ -80,6 +80,8 @@ protected:
         g_pGameName = nullptr;
         GameDataWalk::TearDown();
     }
+
+    ScopedOverride<MessageHooks> m_messages{g_MessageHooks};
 
     // Writes a packer-built data file (and optionally side files) to the bundle folder.
     // A data file of a header alone.
@@ -184,7 +186,7 @@ TEST_F(Runner, InitAndQuitRunTheExistingModulesInOrder)
         EXPECT_EQ(g_ran, Names(table, count, true));
         EXPECT_GE(g_ran.size(), 5u);
     }
-    EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
+    EXPECT_EQ(g_MemoryHooks.allocFailed, MMErrorHandler);
 }
 
 TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
@@ -197,8 +199,10 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
               "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Quixal..Fini\n");
     const int rows = the_numb;
     EXPECT_GT(rows, 0);
-    // The container family registers before the buffer family.
-    EXPECT_EQ(Function_Find("ds_set_precision"), 0);
+    // The file family registers first of the families built so far, the container family after
+    // it and before the buffer family.
+    EXPECT_EQ(Function_Find("file_bin_open"), 0);
+    EXPECT_GT(Function_Find("ds_set_precision"), Function_Find("load_csv"));
     EXPECT_GT(Function_Find("buffer_create"), Function_Find("ds_map_create"));
     EXPECT_GT(Function_Find("ds_map_create"), 0);
 
