@@ -16,7 +16,9 @@
 #include "Files/Variable/Variable_Class.h"
 #include "Platform/MemoryManager.h"
 
-using namespace Function_Math;
+using Function_Math::FollowReference;
+using Function_Math::ResultBool;
+using Function_Math::ResultReal;
 
 namespace
 {

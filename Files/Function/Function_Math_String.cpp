@@ -15,7 +15,13 @@
 #include "Files/Function/Function_Math_Rows.h"
 #include "Files/Support/UTF8.h"
 
-using namespace Function_Math;
+using Function_Math::CheckResultLength;
+using Function_Math::RaiseResultTooLong;
+using Function_Math::ResultBytes;
+using Function_Math::ResultHeapText;
+using Function_Math::ResultLimit;
+using Function_Math::ResultReal;
+using Function_Math::ResultText;
 
 namespace
 {

@@ -14,7 +14,9 @@
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
 
-using namespace Function_Math;
+using Function_Math::ResultBool;
+using Function_Math::ResultReal;
+using Function_Math::ResultText;
 
 namespace
 {

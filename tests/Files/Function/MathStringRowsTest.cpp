@@ -424,3 +424,7 @@ TEST(MathStringRows, MalformedTextsThroughEveryRow)
         EXPECT_EQ(Num("string_last_pos", {Str(""), value}), count) << text.what;
     }
 }
+
+#undef E_ACUTE
+#undef EURO
+#undef GRIN
