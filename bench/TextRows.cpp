@@ -91,7 +91,7 @@ void CharAt_Rows(benchmark::State& state)
     for (auto _ : state)
         for (size_t i = 1; i <= count; ++i)
         {
-            Value index(double(i));
+            Value index(static_cast<double>(i));
             RValue args[2] = {text.v, index.v};
             CallRow(id, args, 2);
         }
