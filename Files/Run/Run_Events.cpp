@@ -535,6 +535,11 @@ bool AddTextToMap(int32_t map, const char* key, const char* value)
     return AddToDsMap(map, key, value);
 }
 
+bool AddRealToMap(int32_t map, const char* key, double value)
+{
+    return AddToDsMap(map, key, value);
+}
+
 // Records may outlive a script's map or the table itself (shut-down): a missing map is no error.
 void DestroyMapWhenPresent(int32_t map)
 {
@@ -545,7 +550,7 @@ void DestroyMapWhenPresent(int32_t map)
 
 void Run_InstallAsyncHooks()
 {
-    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeIBuffer};
+    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeIBuffer, AddRealToMap};
 }
 
 int32_t HttpCreateUpdateMap(HTTP_REQ_CONTEXT* request, void*, int32_t* mapOut)

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
@@ -424,4 +425,18 @@ ALenum checkAL(const char* label)
     else
         dbg_csol->Output("OpenAL error: %d\n", error);
     return error;
+}
+
+int32_t Audio_CreateMap(std::initializer_list<AudioMapEntry> entries)
+{
+    const int32_t map = g_AsyncContainerHooks.createMap();
+    if (map < 0) return map;
+    for (const AudioMapEntry& entry : entries)
+    {
+        if (entry.text)
+            g_AsyncContainerHooks.addToMap(map, entry.key, entry.text);
+        else
+            g_AsyncContainerHooks.addRealToMap(map, entry.key, entry.real);
+    }
+    return map;
 }

@@ -11,6 +11,7 @@
 //   300000 + k      stream k
 //   from 400001     a voice (one playing instance; Audio_Voice.h), never reused in a run
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,3 +157,16 @@ const char* Audio_GetDeviceName();
 // Reads the mixer error; when there is one prints "OpenAL error: %d (%s)\n" (without a label
 // "OpenAL error: %d\n") and returns it.
 ALenum checkAL(const char* label);
+
+// One entry of a map the engine hands to scripts: a text, or a real when no text is given.
+struct AudioMapEntry
+{
+    AudioMapEntry(const char* name, const char* value) : key(name), text(value) {}
+    AudioMapEntry(const char* name, double value) : key(name), real(value) {}
+    const char* key;
+    const char* text = nullptr;
+    double real = 0.0;
+};
+// A new ds_map holding `entries` (asynchronous event data, recorder information), made through
+// the container hooks the run installs (Files/IO/HttpRequests.h); its index, -1 without them.
+int32_t Audio_CreateMap(std::initializer_list<AudioMapEntry> entries);
