@@ -7,8 +7,10 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Recording.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/OggAudio.h"
 #include "Files/Sound/OpenAL/ALut.h"
@@ -22,6 +24,7 @@ ALuint* g_pAudioSources = nullptr;
 int32_t g_NumSources = 0;
 int32_t g_MaxNumPlayingSounds = 127;
 bool g_bAudioInterupt = false;
+AudioScriptHooks g_AudioScriptHooks = AudioScriptHooks::Default();
 
 namespace
 {
@@ -39,6 +42,11 @@ bool HasMixerBuffer(ALuint buffer)
     return buffer != 0 && buffer != kFreedMixerBuffer;
 }
 } // namespace
+
+AudioScriptHooks AudioScriptHooks::Default()
+{
+    return {[](const char* message) { dbg_csol->Output("%s\n", message); }};
+}
 
 bool Audio_Enabled()
 {
@@ -289,6 +297,7 @@ void Audio_DeleteSources()
 void Audio_Quit()
 {
     if (!g_UseNewAudio) return;
+    Audio_StopAllRecorders();
     if (!g_fNoAudio) Audio_StopAll(true);
     g_OggAudio.Quit();
     g_AudioGroups.Finalise();
@@ -296,8 +305,7 @@ void Audio_Quit()
     Audio_DeleteSources();
     Audio_FreeVoices();
     g_AudioAssets.clear();
-    g_AudioBufferSounds.clear();
-    g_AudioQueueSounds.clear();
+    Audio_FreeBufferSoundsAndQueues();
     g_AudioStreamSounds.clear();
     // A later start-up makes the same pool again.
     g_MaxNumPlayingSounds = kVoicesBeforeStartUp;

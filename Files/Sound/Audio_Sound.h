@@ -106,6 +106,17 @@ extern int32_t g_MaxNumPlayingSounds;
 // Set while the engine is suspended; the tick then returns at once.
 extern bool g_bAudioInterupt;
 
+// Runtime errors of the argument checks of buffer sounds and play queues. The run installs its
+// error raiser (the message becomes a script exception, or only sets the error flag while errors
+// are suppressed, after which the engine call returns); by default the message is printed on the
+// debug console as a line.
+struct AudioScriptHooks
+{
+    void (*raiseError)(const char* message);
+    static AudioScriptHooks Default();
+};
+extern AudioScriptHooks g_AudioScriptHooks;
+
 // True while the engine runs: the new-audio flag on and audio not switched off.
 bool Audio_Enabled();
 // The new-audio flag.

@@ -5,9 +5,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Control.h"
 #include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Recording.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/OggAudio.h"
 #include "Files/Sound/QXOpenAL/ALu_Mix.h"
@@ -295,7 +297,9 @@ void Audio_SetNoiseInactive(CNoise* voice)
     voice->m_stopping = 0;
     voice->m_finished = false;
     if (voice->m_pEmitter) voice->m_pEmitter->RemoveNoiseFromEmitter(voice);
-    // A queue voice's processed buffers are released here once play queues exist.
+    // Only a queue's own voice holds buffer sounds in its queue (a streamed voice's queue belongs
+    // to its streaming thread).
+    if (IsQueueId(voice->m_soundId)) Audio_Unqueue_Processed_Buffers(voice, voice->m_soundId, true);
     alSourcei(Audio_SourceOf(voice), AL_BUFFER, 0);
 }
 
@@ -457,5 +461,7 @@ void Audio_Tick()
             voice = nullptr;
         }
     }
+    Audio_DeliverRecordings();
+    Audio_TickQueues();
     checkAL("Audio_Tick End");
 }
