@@ -118,8 +118,10 @@ template <typename Action> void ForTargets(int32_t id, Action action)
 
 void Audio_RunFade(cAudio_Sound& sound, int64_t now)
 {
-    RunFade(sound.m_gain, sound.m_fadeStartGain, sound.m_fadeTargetGain, sound.m_fadeStartTime,
-            sound.m_fadeEndTime, now);
+    if (sound.m_fadeEndTime <= 0) return;
+    float gain = sound.m_gain;
+    RunFade(gain, sound.m_fadeStartGain, sound.m_fadeTargetGain, sound.m_fadeStartTime, sound.m_fadeEndTime, now);
+    sound.m_gain = gain;
 }
 
 void Audio_RunFade(CNoise& voice, int64_t now)
@@ -131,7 +133,7 @@ void Audio_RunFade(CNoise& voice, int64_t now)
 float Audio_VoiceGain(const CNoise* voice)
 {
     const cAudio_Sound* sound = g_fNoAudio ? nullptr : Audio_GetSound(voice->m_soundId);
-    return (sound ? sound->m_gain : 1.0f) * voice->m_gain * EmitterGain(voice);
+    return (sound ? sound->m_gain.load() : 1.0f) * voice->m_gain * EmitterGain(voice);
 }
 
 void Audio_PauseSound(int32_t id)
@@ -224,7 +226,7 @@ float Audio_GetSoundGain(int32_t id)
 float Audio_GetGainFromSoundID(int32_t id)
 {
     const cAudio_Sound* sound = Audio_GetSound(id);
-    return sound ? sound->m_gain : 0.0f;
+    return sound ? sound->m_gain.load() : 0.0f;
 }
 
 void Audio_SoundPitch(int32_t id, float pitch)

@@ -10,6 +10,7 @@
 //   200000 + k      play queue k
 //   300000 + k      stream k
 //   from 400001     a voice (one playing instance; Audio_Voice.h), never reused in a run
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -56,7 +57,7 @@ public:
     void SetKind(int32_t kind);
 
     std::string m_fileName; // the file a streamed asset plays from; a stream's path
-    float m_gain = 1.0f;
+    std::atomic<float> m_gain{1.0f}; // sync group threads read it while they mix
     float m_pitch = 1.0f;
     const uint8_t* m_pData = nullptr; // the data entry: 32-bit size, then the bytes; null until seen
     int32_t m_bufferId = -1;          // the script buffer of a buffer sound

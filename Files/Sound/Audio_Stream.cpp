@@ -1,4 +1,4 @@
-// Streams made at run time.
+// Streams made at run time, and the script side of sync groups.
 #include "Files/Sound/Audio_Stream.h"
 
 #include <algorithm>
@@ -6,8 +6,10 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/OggAudio.h"
 
 namespace
 {
@@ -62,4 +64,69 @@ int32_t Audio_DestroyStream(int32_t streamId)
         if (voice->m_soundId == streamId && voice->m_active) Audio_StopSoundNoise(voice.get(), true);
     g_AudioStreamSounds[slot]->m_destroyPending = true;
     return 1;
+}
+
+int32_t Audio_CreateSyncGroup(bool loop)
+{
+    const int32_t group = g_OggAudio.Create_SyncThread(loop);
+    checkAL("Audio_CreateSyncGroup");
+    return group;
+}
+
+void Audio_DestroySyncGroup(int32_t group)
+{
+    g_OggAudio.Delete_SyncThread(group);
+}
+
+void Audio_StartSyncGroup(int32_t group)
+{
+    g_OggAudio.StartSyncGroup(group);
+}
+
+void Audio_StopSyncGroup(int32_t group)
+{
+    g_OggAudio.StopSyncGroup(group);
+}
+
+void Audio_PauseSyncGroup(int32_t group)
+{
+    g_OggAudio.PauseSyncGroup(group);
+}
+
+void Audio_ResumeSyncGroup(int32_t group)
+{
+    g_OggAudio.ResumeSyncGroup(group);
+}
+
+double Audio_SyncGroupGetTrackPos(int32_t group)
+{
+    return g_OggAudio.GetSyncGroupTrackPos(group);
+}
+
+bool Audio_SyncGroupIsPlaying(int32_t group)
+{
+    return Audio_Enabled() && g_OggAudio.IsSyncGroupPlaying(group);
+}
+
+int32_t Audio_PlayInSyncGroup(int32_t group, int32_t soundId)
+{
+    if (!Audio_Enabled()) return -1;
+    cAudio_Sound* sound = Audio_GetSound(soundId);
+    if (!sound)
+    {
+        dbg_csol->Output("Error: no sound exists for soundid %d\n", soundId);
+        return -1;
+    }
+    if (!sound->Streamed())
+    {
+        dbg_csol->Output("Error: cannot play uncompressed sounds in a sync group\n");
+        return -1;
+    }
+    if (!g_AudioGroups.IsGroupLoaded(sound->m_group))
+    {
+        dbg_csol->Output("%s: Audio Group %d is not loaded\n", Audio_GetName(soundId), sound->m_group);
+        return -1;
+    }
+    if (sound->m_streamedFromFile) Ogg_ResolvePath(sound);
+    return g_OggAudio.Play_Sound(-1, sound, false, 0.0f, 1, group);
 }

@@ -35,6 +35,15 @@ void UnqueueAll(ALuint source)
     }
 }
 
+// Logs what went wrong while a block was filled, on the thread that filled it.
+template <typename Thread> void ReportFillOf(Thread& thread, const OggFill& fill, const SOggChannel& channel)
+{
+    if (fill.readError != 0) thread.LogError("ov_read error: %d\n", fill.readError);
+    if (fill.seekError != 0) thread.LogError("ov_raw_seek error %d\n", fill.seekError);
+    if (fill.noAudio)
+        thread.LogError("Ogg stream %s holds no audio\n", channel.currentSound->m_fileName.c_str());
+}
+
 // Plays the source with `mask` as its listener mask: no other thread's mask lands between.
 void PlayWithMask(ALuint source, uint32_t mask)
 {
@@ -60,6 +69,12 @@ void SOggChannel::Init(ALuint sourceName)
     alGenBuffers(2, buffers);
     checkAL("SOggChannel alGenBuffers");
     hasBuffers = true;
+    blocks = static_cast<uint8_t*>(std::malloc(2 * kOggBlockBytes));
+}
+
+void SOggChannel::InitTrack()
+{
+    sourceIndex = -1;
     blocks = static_cast<uint8_t*>(std::malloc(2 * kOggBlockBytes));
 }
 
@@ -416,51 +431,58 @@ void COggThread::RefillSlot(SOggChannel& channel)
     alSourcePlay(channel.source);
 }
 
-int COggThread::DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended)
+OggFill Ogg_FillBlock(SOggChannel& channel, uint8_t* block, bool loop)
 {
-    uint8_t* block = channel.blocks + size_t(which) * kOggBlockBytes;
-    int filled = 0;
+    OggFill fill;
     bool rewound = false;
-    while (filled < kOggBlockBytes)
+    while (fill.bytes < kOggBlockBytes)
     {
         int bitstream = 0;
-        const long got = ov_read(&channel.file, reinterpret_cast<char*>(block + filled),
-                                 kOggBlockBytes - filled, &bitstream);
+        const long got = ov_read(&channel.file, reinterpret_cast<char*>(block + fill.bytes),
+                                 kOggBlockBytes - fill.bytes, &bitstream);
         if (got > 0)
         {
-            filled += int(got);
+            fill.bytes += int(got);
             rewound = false;
             continue;
         }
         if (got < 0)
         {
-            LogError("ov_read error: %d\n", int(got));
-            filled = 0;
-            ended = true;
+            fill.readError = int(got);
+            fill.bytes = 0;
+            fill.ended = true;
             break;
         }
         if (!loop) break;
         if (rewound)
         {
             // The stream holds no audio at all: rewinding again would never end.
-            LogError("Ogg stream %s holds no audio\n", channel.currentSound->m_fileName.c_str());
-            ended = true;
+            fill.noAudio = true;
+            fill.ended = true;
             break;
         }
-        const int result = ov_raw_seek(&channel.file, 0);
-        if (result != 0)
+        fill.seekError = ov_raw_seek(&channel.file, 0);
+        if (fill.seekError != 0)
         {
-            LogError("ov_raw_seek error %d\n", result);
-            ended = true;
+            fill.ended = true;
             break;
         }
         rewound = true;
     }
+    return fill;
+}
+
+int COggThread::DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended)
+{
+    uint8_t* block = channel.blocks + size_t(which) * kOggBlockBytes;
+    const OggFill fill = Ogg_FillBlock(channel, block, loop);
+    ReportFillOf(*this, fill, channel);
+    ended = ended || fill.ended;
     channel.blockIndex ^= 1;
-    if (filled > 0)
+    if (fill.bytes > 0)
     {
         const ALenum format = channel.info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        alBufferData(channel.buffers[which], format, block, filled, ALsizei(channel.info->rate));
+        alBufferData(channel.buffers[which], format, block, fill.bytes, ALsizei(channel.info->rate));
     }
-    return filled;
+    return fill.bytes;
 }

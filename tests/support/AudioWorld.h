@@ -34,7 +34,7 @@
 #include "support/MixerWorld.h"
 
 // The bytes of an Ogg fixture made at build time ("mono44k", "stereo44k", "stereo22k",
-// "shortmono22k", "three44k").
+// "shortmono22k", "three44k", and the 4 s and 2 s stereo "stereo44k4s", "stereo44k2s").
 inline std::vector<uint8_t> OggFixture(const std::string& name)
 {
     std::ifstream in(std::string(QX_SOUND_FIXTURES) + "/" + name + ".ogg", std::ios::binary);
@@ -75,9 +75,10 @@ inline std::vector<uint8_t> WaveImage(int channels, int rate, const std::vector<
 }
 
 // The whole stream decoded with the decoder directly (16-bit interleaved); `rewinds` more times
-// from its start after ov_raw_seek (0), as a looping stream goes on.
+// from its start after ov_raw_seek (0), as a looping stream goes on. With `from` the first pass
+// starts at that frame (ov_pcm_seek).
 inline std::vector<int16_t> DecodeDirect(const std::vector<uint8_t>& bytes, int* channels = nullptr,
-                                         int rewinds = 0)
+                                         int rewinds = 0, int64_t from = 0)
 {
     struct Reader
     {
@@ -109,6 +110,7 @@ inline std::vector<int16_t> DecodeDirect(const std::vector<uint8_t>& bytes, int*
     std::vector<int16_t> out;
     if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) < 0) return out;
     if (channels) *channels = ov_info(&file, -1)->channels;
+    if (from > 0) ov_pcm_seek(&file, from);
     for (int pass = 0; pass <= rewinds; ++pass)
     {
         if (pass > 0) ov_raw_seek(&file, 0);
@@ -213,8 +215,10 @@ public:
     }
     ~AudioWorld()
     {
-        g_UseNewAudio = true;
-        g_fNoAudio = false;
+        // Written only when a test changed them: a group loader may still read them until the
+        // shut-down joins it.
+        if (!g_UseNewAudio) g_UseNewAudio = true;
+        if (g_fNoAudio) g_fNoAudio = false;
         Audio_Quit();
         HttpRequests_FreeAll();
         g_AsyncContainerHooks = AsyncContainerHooks::Default();
