@@ -22,11 +22,6 @@ int32_t ClampRate(int32_t rate)
     return std::clamp(rate, 1000, 48000);
 }
 
-bool IsQueueId(int32_t id)
-{
-    return id >= kQueueSoundBase && id < kStreamSoundBase;
-}
-
 ALenum MixerFormat(int32_t format, int32_t channels)
 {
     const bool stereo = channels == 1;
@@ -280,7 +275,7 @@ void Audio_Unqueue_Processed_Buffers(CNoise* voice, int32_t queueId, bool shutdo
             Audio_FreeBufferSound(kBufferSoundBase + int32_t(k));
             break;
         }
-        if (IsQueueId(voice->m_soundId))
+        if (Audio_IsQueueId(voice->m_soundId))
             CreateAsynEventWithDSMap(Audio_CreateMap({{"queue_id", double(queueId)},
                                                       {"buffer_id", double(bufferId)},
                                                       {"queue_shutdown", shutdown ? 1.0 : 0.0}}),

@@ -23,11 +23,6 @@ bool IsVoiceId(int32_t id)
     return id > BASE_SOUND_INDEX;
 }
 
-bool IsQueueId(int32_t id)
-{
-    return id >= kQueueSoundBase && id < kStreamSoundBase;
-}
-
 ALint SourceState(const CNoise* voice)
 {
     ALint state = 0;
@@ -268,7 +263,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 {
     if (!Audio_Enabled()) return;
     if (seconds < 0.0f) seconds = 0.0f;
-    if (IsQueueId(id))
+    if (Audio_IsQueueId(id))
     {
         dbg_csol->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
         return;
@@ -294,12 +289,12 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 float Audio_GetTrackPos(int32_t id)
 {
     if (!Audio_Enabled()) return 0.0f;
-    if (!IsVoiceId(id) && !IsQueueId(id))
+    if (!IsVoiceId(id) && !Audio_IsQueueId(id))
     {
         const cAudio_Sound* sound = Audio_GetSound(id);
         return sound ? sound->m_startOffset : 0.0f;
     }
-    CNoise* voice = IsQueueId(id) ? Audio_GetNoiseFromQueuedSoundID(id) : Audio_GetNoiseFromID(id);
+    CNoise* voice = Audio_IsQueueId(id) ? Audio_GetNoiseFromQueuedSoundID(id) : Audio_GetNoiseFromID(id);
     cAudio_Sound* sound = voice ? Audio_GetSound(voice->m_soundId) : nullptr;
     if (!sound) return 0.0f;
     const ALuint source = Audio_SourceOf(voice);

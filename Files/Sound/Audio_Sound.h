@@ -29,6 +29,12 @@ constexpr int32_t kQueueSoundBase = 200000;
 constexpr int32_t kStreamSoundBase = 300000;
 constexpr int32_t BASE_SOUND_INDEX = 400000;
 
+// Whether a sound id names a play queue.
+inline bool Audio_IsQueueId(int32_t id)
+{
+    return id >= kQueueSoundBase && id < kStreamSoundBase;
+}
+
 // A mixer buffer name marking a buffer that was freed (0 means none was ever made).
 constexpr ALuint kFreedMixerBuffer = ALuint(-1);
 

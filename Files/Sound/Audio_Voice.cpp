@@ -23,11 +23,6 @@ namespace
 {
 constexpr float kStoppingPriority = -1000000000.0f;
 
-bool IsQueueId(int32_t id)
-{
-    return id >= kQueueSoundBase && id < kStreamSoundBase;
-}
-
 ALint SourceState(const CNoise* voice)
 {
     ALint state = 0;
@@ -120,7 +115,7 @@ CNoise* Audio_GetSoundSourceToPlay(int32_t soundId, float priority)
     for (size_t i = 0; i < count; ++i)
     {
         CNoise* voice = g_PlayingSounds[i].get();
-        if (IsQueueId(voice->m_soundId))
+        if (Audio_IsQueueId(voice->m_soundId))
         {
             ALint queued = 0;
             alGetSourcei(Audio_SourceOf(voice), AL_BUFFERS_QUEUED, &queued);
@@ -299,14 +294,14 @@ void Audio_SetNoiseInactive(CNoise* voice)
     if (voice->m_pEmitter) voice->m_pEmitter->RemoveNoiseFromEmitter(voice);
     // Only a queue's own voice holds buffer sounds in its queue (a streamed voice's queue belongs
     // to its streaming thread).
-    if (IsQueueId(voice->m_soundId)) Audio_Unqueue_Processed_Buffers(voice, voice->m_soundId, true);
+    if (Audio_IsQueueId(voice->m_soundId)) Audio_Unqueue_Processed_Buffers(voice, voice->m_soundId, true);
     alSourcei(Audio_SourceOf(voice), AL_BUFFER, 0);
 }
 
 void Audio_StopSoundNoise(CNoise* voice, bool immediate)
 {
     if (!voice || g_fNoAudio) return;
-    if (!voice->m_active && !IsQueueId(voice->m_soundId)) return;
+    if (!voice->m_active && !Audio_IsQueueId(voice->m_soundId)) return;
     const ALuint source = Audio_SourceOf(voice);
     if (immediate)
     {
@@ -340,7 +335,7 @@ void Audio_StopSound(int32_t id)
     }
     for (auto& voice : g_PlayingSounds)
         if (voice->m_soundId == id && !voice->m_finished && voice->m_stopping == 0 &&
-            (voice->m_active || IsQueueId(voice->m_soundId)))
+            (voice->m_active || Audio_IsQueueId(voice->m_soundId)))
             Audio_StopSoundNoise(voice.get(), false);
 }
 

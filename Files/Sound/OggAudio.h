@@ -22,6 +22,8 @@ class COggSyncThread;
 struct CNoise;
 
 constexpr int kOggBlockBytes = 16384;
+// A streaming or sync pass takes at least this long (the thread sleeps the rest).
+constexpr int kOggPassMilliseconds = 16;
 constexpr int kOggThreadCount = 4;
 // Streaming commands, set by the main thread and taken by the streaming thread once per pass.
 constexpr uint8_t kOggPlay = 0x01;
@@ -96,6 +98,8 @@ struct OggFill
     int seekError = 0; // ov_raw_seek's error at a looping stream's end
     bool noAudio = false;
 };
+// Stops `source` and takes every buffer off its queue.
+void Ogg_StopAndUnqueue(ALuint source);
 // Fills `block` with up to kOggBlockBytes of 16-bit samples from the channel's open stream; at the
 // stream's end a looping fill rewinds (ov_raw_seek 0) and goes on, any other ends the block.
 OggFill Ogg_FillBlock(SOggChannel& channel, uint8_t* block, bool loop);

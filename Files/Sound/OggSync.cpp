@@ -13,22 +13,8 @@
 
 namespace
 {
-constexpr int kPassMilliseconds = 16;
 constexpr size_t kMixMemoryBytes = 2 * kOggBlockBytes + 127;
 constexpr float kSilentGain = 0.01f;
-
-// Stops the source and takes every buffer off it.
-void UnqueueAll(ALuint source)
-{
-    alSourceStop(source);
-    ALint queued = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &queued);
-    for (; queued > 0; --queued)
-    {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
-}
 
 uint8_t* AlignTo128(uint8_t* memory)
 {
@@ -181,7 +167,7 @@ intptr_t COggSyncThread::ThreadMain(CThread* thread)
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (elapsed < kPassMilliseconds) CThread::Sleep(int(kPassMilliseconds - elapsed));
+        if (elapsed < kOggPassMilliseconds) CThread::Sleep(int(kOggPassMilliseconds - elapsed));
     }
     self->Close();
     self->m_running = false;
@@ -223,7 +209,7 @@ COggSyncThread::PassEnd COggSyncThread::Pass()
     }
     if (stop)
     {
-        UnqueueAll(m_source);
+        Ogg_StopAndUnqueue(m_source);
         m_trackCount = 0;
     }
     if (state == AL_PLAYING || (state == AL_STOPPED && m_trackCount > 0))
@@ -264,7 +250,7 @@ void COggSyncThread::QueueNextBlock(ALuint buffer)
 bool COggSyncThread::StartTracks()
 {
     // A source paused or run dry still holds its blocks.
-    UnqueueAll(m_source);
+    Ogg_StopAndUnqueue(m_source);
     std::memset(m_mixBlocks[0], 0, 2 * kOggBlockBytes);
     m_clock = 0;
     m_mixIndex = 0;
@@ -404,7 +390,7 @@ int COggSyncThread::DecodeAndMix(SOggChannel& track, int16_t* block, bool loop)
 
 void COggSyncThread::Close()
 {
-    UnqueueAll(m_source);
+    Ogg_StopAndUnqueue(m_source);
     MutexLock hold(&m_lock);
     for (int32_t i = 0; i < m_capacity; ++i)
     {

@@ -14,25 +14,10 @@
 
 namespace
 {
-constexpr int kPassMilliseconds = 16;
-
 void ReportAL(COggThread& thread, const char* what)
 {
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) thread.LogError("AL Error %x %s", unsigned(error), what);
-}
-
-// Stops the source and takes every buffer off its queue.
-void UnqueueAll(ALuint source)
-{
-    alSourceStop(source);
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (; processed > 0; --processed)
-    {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
 }
 
 // Logs what went wrong while a block was filled, on the thread that filled it.
@@ -54,6 +39,18 @@ void PlayWithMask(ALuint source, uint32_t mask)
     alcProcessContext(context);
 }
 } // namespace
+
+void Ogg_StopAndUnqueue(ALuint source)
+{
+    alSourceStop(source);
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0; --processed)
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+    }
+}
 
 SOggChannel::~SOggChannel()
 {
@@ -201,7 +198,7 @@ intptr_t COggThread::ThreadMain(CThread* thread)
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (elapsed < kPassMilliseconds) CThread::Sleep(int(kPassMilliseconds - elapsed));
+        if (elapsed < kOggPassMilliseconds) CThread::Sleep(int(kOggPassMilliseconds - elapsed));
     }
     self->StopAll();
     self->m_running = false;
@@ -257,7 +254,7 @@ void COggThread::Deactivate(SOggChannel& channel)
 void COggThread::EndSlot(SOggChannel& channel)
 {
     if (channel.state == 0) return;
-    UnqueueAll(channel.source);
+    Ogg_StopAndUnqueue(channel.source);
     channel.ClearDecoder();
     channel.state = 0;
     channel.buffersDecoded = 0;
@@ -363,7 +360,7 @@ void COggThread::SeekSlot(SOggChannel& channel)
 {
     ALint state = 0;
     alGetSourcei(channel.source, AL_SOURCE_STATE, &state);
-    UnqueueAll(channel.source);
+    Ogg_StopAndUnqueue(channel.source);
     ov_time_seek(&channel.file, channel.seekTarget);
     channel.buffersDecoded = 0;
     channel.startTime = float(channel.seekTarget) / 1000.0f;
