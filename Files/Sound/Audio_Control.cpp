@@ -115,7 +115,8 @@ void Audio_RunFade(cAudio_Sound& sound, int64_t now)
 {
     if (sound.m_fadeEndTime <= 0) return;
     float gain = sound.m_gain;
-    RunFade(gain, sound.m_fadeStartGain, sound.m_fadeTargetGain, sound.m_fadeStartTime, sound.m_fadeEndTime, now);
+    RunFade(gain, sound.m_fadeStartGain, sound.m_fadeTargetGain, sound.m_fadeStartTime, sound.m_fadeEndTime,
+            now);
     sound.m_gain = gain;
 }
 

@@ -62,7 +62,7 @@ public:
     // Sets the four flags from the kind word of the data file.
     void SetKind(int32_t kind);
 
-    std::string m_fileName; // the file a streamed asset plays from; a stream's path
+    std::string m_fileName;          // the file a streamed asset plays from; a stream's path
     std::atomic<float> m_gain{1.0f}; // sync group threads read it while they mix
     float m_pitch = 1.0f;
     const uint8_t* m_pData = nullptr; // the data entry: 32-bit size, then the bytes; null until seen

@@ -157,7 +157,8 @@ TEST_F(SyncGroups, ARaisedSilentTrackJoinsAtTheGroupsPosition)
     Audio_SoundGain(kShort, 0.8f, 0);
     RunUntil(group, 32);
     // Decoded directly from the group's position at block 30, as a seek puts it there.
-    const std::vector<int16_t> joined = DecodeDirect(shortOgg, nullptr, 1, 30 * kFramesPerBlock % kShortFrames);
+    const std::vector<int16_t> joined =
+        DecodeDirect(shortOgg, nullptr, 1, 30 * kFramesPerBlock % kShortFrames);
     for (size_t k = 0; k < 32; ++k)
     {
         const int64_t frame = int64_t(k) * kFramesPerBlock;
