@@ -8,7 +8,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/RefString.h"
-#include "Files/Graphics/Camera.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Support/WadReader.h"
@@ -109,8 +108,6 @@ bool Room_Load(WadReader& wad, const WadChunk& chunk)
         SetName(int32_t(i), room->m_pName);
     }
     wad.record = -1;
-    // Cameras made later never take the ids of the cameras made for the rooms' views.
-    g_CM.SetFirstFreeId();
     return !wad.failed;
 }
 

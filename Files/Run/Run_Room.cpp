@@ -20,6 +20,7 @@
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
@@ -65,7 +66,6 @@ int32_t Lives = -1;
 bool Lives_ShowCaption = false;
 double Health = 100.0;
 bool Health_ShowCaption = false;
-int32_t Current_View = 0;
 bool Secure_Mode = false;
 int32_t Cursor_Sprite = -1;
 int32_t Cursor_Subimage = 0;
@@ -441,8 +441,7 @@ void EndRoom(bool gameEnd)
     for (CViewVT* view : room->m_pViews)
     {
         if (!view || view->cameraID == -1) continue;
-        if (CCamera* camera = g_CM.GetCamera(view->cameraID))
-            camera->m_keepWithRoom = room->m_persistent ? 1 : 0;
+        if (CCamera* camera = g_CM.GetCamera(view->cameraID)) camera->m_keepWithRoom = room->m_persistent;
     }
     if (g_isTarn) g_CM.EndRoom();
     UpdateActiveLists();

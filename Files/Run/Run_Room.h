@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Code/RefString.h"
+#include "Files/Room/Room_Views.h" // Current_View
 
 class CInstance;
 class CRoom;
@@ -79,7 +80,6 @@ extern int32_t Lives;
 extern bool Lives_ShowCaption;
 extern double Health;
 extern bool Health_ShowCaption;
-extern int32_t Current_View;
 extern bool Secure_Mode;
 extern int32_t Cursor_Sprite;
 extern int32_t Cursor_Subimage;
