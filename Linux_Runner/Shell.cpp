@@ -1,6 +1,8 @@
 // The application shell and its engine-state machine.
 #include "Linux_Runner/Shell.h"
 
+#include <syslog.h>
+
 #include <csignal>
 #include <string>
 
@@ -8,10 +10,13 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/IO/Device.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
+#include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Linux_Runner/Host/Host.h"
 
 namespace
@@ -38,6 +43,30 @@ void InstallCloseSignals()
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// The runtime's seams served by the host: message boxes, the HTTP client and device facts.
+void InstallHost()
+{
+    g_pShowMessageHook = Host_ShowMessage;
+    g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
+    g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
+                     Host_Reachable};
+}
+
+// The mixer's devices reach the host's audio output and capture through these.
+void InstallAudioHost()
+{
+    AudioHostHooks hooks;
+    hooks.openOutput = Host_AudioOpenOutput;
+    hooks.startOutput = Host_AudioStartOutput;
+    hooks.stopOutput = Host_AudioStopOutput;
+    hooks.closeOutput = Host_AudioCloseOutput;
+    hooks.openCapture = Host_AudioOpenCapture;
+    hooks.startCapture = Host_AudioStartCapture;
+    hooks.stopCapture = Host_AudioStopCapture;
+    hooks.closeCapture = Host_AudioCloseCapture;
+    g_AudioHostHooks = hooks;
 }
 
 struct ShellRun
@@ -86,6 +115,8 @@ void Step(ShellRun& run)
         }
         return;
     case EngineState_GameRunning:
+        // Replies and progress reach the request list before the step that delivers them.
+        Host_HttpPoll();
         Mac_Process();
         ++run.frames;
         if (g_closeRequested)
@@ -116,8 +147,12 @@ int Shell_Run(int argc, char** argv)
 {
     g_argc = argc;
     g_argv = argv;
-    g_pShowMessageHook = Host_ShowMessage;
+    InstallHost();
+    InstallAudioHost();
     InstallCloseSignals();
+    // The launch probe: only logged (the system log), never a connection.
+    const bool reachable = Host_Reachable();
+    syslog(LOG_NOTICE, "Reachable = %s\n", reachable ? "have internet" : "no internet");
 
     std::string line;
     if (!JoinArguments(argc, argv, 0, line))
@@ -138,6 +173,7 @@ int Shell_Run(int argc, char** argv)
     ShellRun run;
     while (run.state != EngineState_AppQuit)
         Step(run);
+    Host_HttpShutdown();
     if (run.status == 0) run.status = g_ReturnCode;
     dbg_csol->Output("runner: %d frame%s run, exit status %d\n", run.frames, run.frames == 1 ? "" : "s",
                      run.status);

@@ -22,7 +22,6 @@ bool g_fVMTrace = false;
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
 bool g_fNewExec = true;
-bool g_fNoAudio = false;
 bool g_fMiniDump = false;
 bool g_fFullMiniDump = false;
 char* g_pMiniDumpDir = nullptr;

@@ -60,7 +60,6 @@ extern bool g_fVMTrace;            // "-trace": bytecode trace
 extern bool g_fVMDebug;            // "-vmtrace": bytecode debug flag
 extern bool ExtDisabled;           // "-ext": native extension calls do nothing
 extern bool g_fNewExec;            // cleared by "-oldexec"
-extern bool g_fNoAudio;            // "-noaudio"
 extern bool g_fMiniDump;           // "-minidump", "-fullminidump", "-headless" (recorded only)
 extern bool g_fFullMiniDump;       // "-fullminidump" (recorded only)
 extern char* g_pMiniDumpDir;       // "-minidumpdir" (recorded only)

@@ -259,7 +259,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Graphics_Window", INITIALIZE_Graphics_Window},
     {"INITIALIZE_Particle_Main", nullptr},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
-    {"INITIALIZE_Sound_DirectX", nullptr},
+    {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
     {"INITIALIZE_Path", nullptr},
     {"INITIALIZE_Score", INITIALIZE_Score},

@@ -215,7 +215,11 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     EXPECT_EQ(
         WithoutFrameCount(out),
         "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
-        "***************************************\t \nTotal memory used = <total> bytes\n"
+        "***************************************\t \n"
+        // The null host has no audio device: the mixer falls back to its silent device.
+        "Host_AudioOpenOutput: the null host has no audio device\n"
+        "Could not initialize audio output device.  Falling back to use dummy output.\n"
+        "Total memory used = <total> bytes\n"
         "**********************************.\nEntering main loop.\n**********************************.\n"
         "Script_Free called\nrunner: <n> frames run, exit status 0\n");
 }
