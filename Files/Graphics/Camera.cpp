@@ -596,5 +596,6 @@ void CCameraManager::DestroyAllCameras()
 void CCameraManager::Clean()
 {
     DestroyAllCameras();
+    m_cameras.assign(1, nullptr);
     DropHostInstance();
 }

@@ -157,7 +157,8 @@ public:
     // Room end: the host instance dropped, the room clones that are not kept destroyed, the
     // room cameras cleared.
     void EndRoom();
-    // Destroys every camera; no active camera, host instance, cache or room camera is left.
+    // Destroys every camera and goes back to one empty slot; no active camera, host instance,
+    // cache or room camera is left.
     void Clean();
     // The slot count and the camera in each slot (null for an empty one).
     int32_t Capacity() const { return int32_t(m_cameras.size()); }

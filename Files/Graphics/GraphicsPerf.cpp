@@ -420,8 +420,7 @@ float GraphicsPerf::Print(float x, float y, float scaleX, float scaleY, uint32_t
 {
     if (!text) return 0;
     const int32_t count = int32_t(std::min<size_t>(size_t(std::max(maxChars, 0)), std::strlen(text)));
-    const float startX = float(TruncToInt32(x));
-    float pen = startX;
+    float pen = float(TruncToInt32(x));
     const float top = float(TruncToInt32(y));
     if (count == 0) return 0;
     auto* v = static_cast<SVertex*>(
@@ -453,7 +452,7 @@ float GraphicsPerf::Print(float x, float y, float scaleX, float scaleY, uint32_t
         pen = x1;
     }
     Graphics::FreeVerts(6 * (count - drawn));
-    return pen - startX;
+    return pen - x;
 }
 
 int32_t GraphicsPerf::strwidth(const char* text, int32_t maxChars)
