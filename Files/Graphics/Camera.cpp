@@ -165,8 +165,7 @@ void CCamera::Build2DView(float cx, float cy)
     qxMatrix view, projection;
     qxMatrix::LookAtLH(view, {cx, cy, -16000.0f}, {cx, cy, 0.0f}, {std::sin(a), std::cos(a), 0.0f});
     qxMatrix::OrthoLH(projection, m_viewWidth, m_viewHeight, 0.0f, 32000.0f);
-    SetViewMat(view);
-    SetProjMat(projection);
+    StoreMatrices(&view, &projection);
     m_viewDirty = false;
 }
 
@@ -176,8 +175,7 @@ void CCamera::Build3DView(float cx, float cy)
     qxMatrix view, projection;
     qxMatrix::LookAtLH(view, {cx, cy, -m_viewWidth}, {cx, cy, 0.0f}, {std::sin(a), std::cos(a), 0.0f});
     qxMatrix::PerspectiveLH(projection, 1.0f, -Ratio(m_viewHeight, m_viewWidth), 1.0f, 32000.0f);
-    SetViewMat(view);
-    SetProjMat(projection);
+    StoreMatrices(&view, &projection);
     m_viewDirty = false;
 }
 
@@ -322,22 +320,31 @@ bool CCamera::ExecuteScript(const RValue& script)
     return true;
 }
 
-void CCamera::SetViewMat(const qxMatrix& matrix)
+void CCamera::StoreMatrices(const qxMatrix* view, const qxMatrix* projection)
 {
-    m_viewMat = matrix;
-    m_invViewMat = Inverse(matrix);
+    if (view)
+    {
+        m_viewMat = *view;
+        m_invViewMat = Inverse(*view);
+    }
+    if (projection)
+    {
+        m_projMat = *projection;
+        m_invProjMat = Inverse(*projection);
+    }
     qxMatrix::Multiply(m_viewProjMat, m_viewMat, m_projMat);
     m_invViewProjMat = Inverse(m_viewProjMat);
     Update2D();
 }
 
+void CCamera::SetViewMat(const qxMatrix& matrix)
+{
+    StoreMatrices(&matrix, nullptr);
+}
+
 void CCamera::SetProjMat(const qxMatrix& matrix)
 {
-    m_projMat = matrix;
-    m_invProjMat = Inverse(matrix);
-    qxMatrix::Multiply(m_viewProjMat, m_viewMat, m_projMat);
-    m_invViewProjMat = Inverse(m_viewProjMat);
-    Update2D();
+    StoreMatrices(nullptr, &matrix);
 }
 
 void CCamera::Update2D()

@@ -115,6 +115,9 @@ public:
     void Serialize(SaveWriter& out) const;
 
 private:
+    // Stores the matrices given (with their inverses), then the view-projection, its inverse and
+    // the flat flag: a build sets both at once.
+    void StoreMatrices(const qxMatrix* view, const qxMatrix* projection);
     void StoreScript(RValue& slot, const RValue& script);
     // Follows the target once and rebuilds around the new position.
     void FollowTarget();

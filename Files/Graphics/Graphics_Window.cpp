@@ -116,13 +116,23 @@ Letterbox LetterboxOffset()
     return off;
 }
 
-// A window position on the application surface.
-void WindowToApplication(int32_t windowX, int32_t windowY, const Letterbox& off, int32_t& ax, int32_t& ay)
+// A window position with what every view's conversion starts from: the letterbox offset and the
+// position on the application surface.
+struct WindowPoint
 {
-    ax = Trunc(Ratio(float(g_ApplicationWidth), float(g_ClientWidth - 2 * off.x) * g_DisplayScaleX) *
-               float(windowX - off.x));
-    ay = Trunc(Ratio(float(g_ApplicationHeight), float(g_ClientHeight - 2 * off.y) * g_DisplayScaleY) *
-               float(windowY - off.y));
+    int32_t x, y;
+    Letterbox off;
+    int32_t ax, ay;
+};
+
+WindowPoint AtWindow(int32_t windowX, int32_t windowY)
+{
+    WindowPoint p{windowX, windowY, LetterboxOffset(), 0, 0};
+    p.ax = Trunc(Ratio(float(g_ApplicationWidth), float(g_ClientWidth - 2 * p.off.x) * g_DisplayScaleX) *
+                 float(windowX - p.off.x));
+    p.ay = Trunc(Ratio(float(g_ApplicationHeight), float(g_ClientHeight - 2 * p.off.y) * g_DisplayScaleY) *
+                 float(windowY - p.off.y));
+    return p;
 }
 
 const WindowView* DefinedView(int32_t view)
@@ -140,20 +150,70 @@ bool Candidate(int32_t v)
     return view && view->visible && view->surface_id == -1;
 }
 
-// Whether the window position (converted through entry v to room position rx, ry when
-// `converted`) lies on view v.
-bool Hits(int32_t v, int32_t windowX, int32_t windowY, bool converted, int32_t rx, int32_t ry)
+// A window position to room position through an entry; false (nothing written) for a port of no
+// size.
+bool Convert(const WindowView& entry, const WindowPoint& p, int32_t& outX, int32_t& outY)
 {
-    const WindowView& entry = _views[v];
+    if (entry.portWidth == 0 || entry.portHeight == 0) return false;
+    const int32_t px = p.ax - Trunc(entry.portX), py = p.ay - Trunc(entry.portY);
     if (g_isTarn)
     {
-        int32_t ax = 0, ay = 0;
-        WindowToApplication(windowX, windowY, LetterboxOffset(), ax, ay);
-        return entry.portX <= float(ax) && float(ax) < entry.portX + entry.portWidth &&
-               entry.portY <= float(ay) && float(ay) < entry.portY + entry.portHeight;
+        CCamera* camera = g_CM.GetCamera(entry.cameraId);
+        if (!camera)
+        {
+            outX = px;
+            outY = py;
+            return true;
+        }
+        if (camera->IsViewDirty()) camera->BuildView();
+        const float nx = float(px) / entry.portWidth * 2 - 1;
+        const float ny = float(py) / entry.portHeight * 2 - 1;
+        const float* m = camera->GetInvViewProjMat().m;
+        outX = Trunc(m[0] * nx + 0.5f + m[4] * ny + m[12]);
+        outY = Trunc(m[1] * nx + 0.5f + m[5] * ny + m[13]);
+        return true;
     }
-    return converted && entry.viewX <= float(rx) && float(rx) < entry.viewX + entry.viewWidth &&
-           entry.viewY <= float(ry) && float(ry) < entry.viewY + entry.viewHeight;
+    const float rx = float(px) * entry.viewWidth / entry.portWidth;
+    const float ry = float(py) * entry.viewHeight / entry.portHeight;
+    if (std::fabs(entry.angle) >= 0.0001f)
+    {
+        const float hw = entry.viewWidth / 2, hh = entry.viewHeight / 2;
+        const float dx = rx - hw, dy = ry - hh;
+        const float a = entry.angle * kWindowToRoomRadians;
+        const float c = std::cos(a), s = std::sin(a);
+        outX = Nearest(dx * c + hw + dy * s + entry.viewX);
+        outY = Nearest(dy * c + hh - dx * s + entry.viewY);
+        return true;
+    }
+    outX = Nearest(rx + entry.viewX);
+    outY = Nearest(ry + entry.viewY);
+    return true;
+}
+
+// The view under a window position among entries 0-7, highest first, or -1; `lowest` gets the
+// lowest candidate (-1 for none). With cameras a hit is the application position inside the port
+// (no conversion needed); else the room position, converted on the way into (outX, outY), inside
+// the area.
+int32_t ViewUnder(const WindowPoint& p, int32_t& lowest, int32_t& outX, int32_t& outY)
+{
+    lowest = -1;
+    for (int32_t v = kRoomViewCount - 1; v >= 0; --v)
+    {
+        if (!Candidate(v)) continue;
+        lowest = v;
+        const WindowView& e = _views[v];
+        if (g_isTarn)
+        {
+            if (e.portX <= float(p.ax) && float(p.ax) < e.portX + e.portWidth && e.portY <= float(p.ay) &&
+                float(p.ay) < e.portY + e.portHeight)
+                return v;
+            continue;
+        }
+        if (Convert(e, p, outX, outY) && e.viewX <= float(outX) && float(outX) < e.viewX + e.viewWidth &&
+            e.viewY <= float(outY) && float(outY) < e.viewY + e.viewHeight)
+            return v;
+    }
+    return -1;
 }
 
 // A room position on the application surface through an entry (area mode), before rounding.
@@ -240,42 +300,7 @@ void GR_Window_View_UnDefine(int32_t index)
 bool GR_Window_View_Convert(int32_t view, int32_t windowX, int32_t windowY, int32_t& outX, int32_t& outY)
 {
     const WindowView* entry = DefinedView(view);
-    if (!entry || entry->portWidth == 0 || entry->portHeight == 0) return false;
-    int32_t ax = 0, ay = 0;
-    WindowToApplication(windowX, windowY, LetterboxOffset(), ax, ay);
-    const int32_t px = ax - Trunc(entry->portX), py = ay - Trunc(entry->portY);
-    if (g_isTarn)
-    {
-        CCamera* camera = g_CM.GetCamera(entry->cameraId);
-        if (!camera)
-        {
-            outX = px;
-            outY = py;
-            return true;
-        }
-        if (camera->IsViewDirty()) camera->BuildView();
-        const float nx = float(px) / entry->portWidth * 2 - 1;
-        const float ny = float(py) / entry->portHeight * 2 - 1;
-        const float* m = camera->GetInvViewProjMat().m;
-        outX = Trunc(m[0] * nx + 0.5f + m[4] * ny + m[12]);
-        outY = Trunc(m[1] * nx + 0.5f + m[5] * ny + m[13]);
-        return true;
-    }
-    const float rx = float(px) * entry->viewWidth / entry->portWidth;
-    const float ry = float(py) * entry->viewHeight / entry->portHeight;
-    if (std::fabs(entry->angle) >= 0.0001f)
-    {
-        const float hw = entry->viewWidth / 2, hh = entry->viewHeight / 2;
-        const float dx = rx - hw, dy = ry - hh;
-        const float a = entry->angle * kWindowToRoomRadians;
-        const float c = std::cos(a), s = std::sin(a);
-        outX = Nearest(dx * c + hw + dy * s + entry->viewX);
-        outY = Nearest(dy * c + hh - dx * s + entry->viewY);
-        return true;
-    }
-    outX = Nearest(rx + entry->viewX);
-    outY = Nearest(ry + entry->viewY);
-    return true;
+    return entry && Convert(*entry, AtWindow(windowX, windowY), outX, outY);
 }
 
 void GR_Window_View_Convert_World(int32_t view, float roomX, float roomY, int32_t& outX, int32_t& outY)
@@ -298,37 +323,39 @@ void GR_Window_View_Convert_World(int32_t view, float roomX, float roomY, int32_
 int32_t GR_Window_Views_Get_ID(int32_t windowX, int32_t windowY)
 {
     if (!Run_Room) return -1;
-    for (int32_t v = kRoomViewCount - 1; v >= 0; --v)
-    {
-        if (!Candidate(v)) continue;
-        int32_t rx = 0, ry = 0;
-        const bool converted = !g_isTarn && GR_Window_View_Convert(v, windowX, windowY, rx, ry);
-        if (Hits(v, windowX, windowY, converted, rx, ry)) return v;
-    }
-    return -1;
+    int32_t lowest = -1, x = 0, y = 0;
+    return ViewUnder(AtWindow(windowX, windowY), lowest, x, y);
 }
 
 void GR_Window_Views_Convert(int32_t windowX, int32_t windowY, int32_t& outX, int32_t& outY)
 {
-    const Letterbox off = LetterboxOffset();
+    const WindowPoint p = AtWindow(windowX, windowY);
     if (!Run_Room)
     {
-        outX = windowX - off.x;
-        outY = windowY - off.y;
+        outX = windowX - p.off.x;
+        outY = windowY - p.off.y;
         return;
     }
-    bool candidates = false;
-    for (int32_t v = kRoomViewCount - 1; v >= 0; --v)
+    int32_t lowest = -1;
+    const int32_t hit = ViewUnder(p, lowest, outX, outY);
+    if (g_isTarn && hit >= 0)
     {
-        if (!Candidate(v)) continue;
-        candidates = true;
-        const bool converted = GR_Window_View_Convert(v, windowX, windowY, outX, outY);
-        if (Hits(v, windowX, windowY, converted, outX, outY)) return;
+        Convert(_views[hit], p, outX, outY);
+        return;
     }
-    if (candidates) return; // the lowest candidate's conversion stands
-    outX = Trunc(Ratio(float(windowX - off.x) * float(Run_Room->m_width), float(g_ClientWidth - 2 * off.x)));
-    outY =
-        Trunc(Ratio(float(windowY - off.y) * float(Run_Room->m_height), float(g_ClientHeight - 2 * off.y)));
+    if (g_isTarn && lowest >= 0)
+    {
+        // No view is hit: the outputs are the last conversion written trying the candidates
+        // from the highest down, the lowest one's unless its port has no size.
+        for (int32_t v = lowest; v < kRoomViewCount; ++v)
+            if (Candidate(v) && Convert(_views[v], p, outX, outY)) return;
+        return;
+    }
+    if (lowest >= 0) return; // area mode: the conversion of the view hit, else of the lowest one
+    outX =
+        Trunc(Ratio(float(windowX - p.off.x) * float(Run_Room->m_width), float(g_ClientWidth - 2 * p.off.x)));
+    outY = Trunc(
+        Ratio(float(windowY - p.off.y) * float(Run_Room->m_height), float(g_ClientHeight - 2 * p.off.y)));
 }
 
 int32_t GR_Window_View_Mouse_Get_X(int32_t view)
