@@ -30,9 +30,16 @@ void RequestClose(int)
 }
 
 // SIGINT and SIGTERM close the running game; a signal that arrived before the handlers were in
-// place (blocked by the parent) is delivered as they are unblocked.
-void InstallCloseSignals()
+// place (blocked by the parent) is delivered as they are unblocked. SIGPIPE is ignored: output
+// into a pipe whose reader went away fails quietly and the game goes on (it still ends through
+// the close signals or its own end, with its end events and saves).
+void InstallSignals()
 {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
     struct sigaction action = {};
     action.sa_handler = RequestClose;
     sigemptyset(&action.sa_mask);
@@ -149,18 +156,19 @@ int Shell_Run(int argc, char** argv)
     g_argv = argv;
     InstallHost();
     InstallAudioHost();
-    InstallCloseSignals();
+    InstallSignals();
     // The launch probe: only logged (the system log), never a connection.
     const bool reachable = Host_Reachable();
     syslog(LOG_NOTICE, "Reachable = %s\n", reachable ? "have internet" : "no internet");
 
-    std::string line;
-    if (!JoinArguments(argc, argv, 0, line))
+    // The program's name leads the line; the limits count the arguments after it.
+    std::string program, line;
+    if (!JoinArguments(argc < 1 ? argc : 1, argv, 0, program) || !JoinArguments(argc, argv, 0, line))
     {
         ShowMessage("Command line refused: an argument holds a double quote");
         return 1;
     }
-    if (!ProcessCommandLine(line.c_str()))
+    if (!ProcessCommandLine(line.c_str(), CommandLineUserPart{program.size()}))
     {
         ShowMessage(CommandLine_Error());
         return 1;

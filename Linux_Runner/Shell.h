@@ -7,7 +7,7 @@
 // host's null backend serves the window and the message boxes (standard error); frames run on
 // the real clock until the game ends itself, and SIGINT or SIGTERM close the running game as
 // closing its window would (its room-end and game-end events run, then a follow-on game may
-// start).
+// start). SIGPIPE is ignored, so output to a closed pipe never ends the process.
 
 // The engine states the shell steps through (the download and splash states of a windowed
 // shell have no work here).
