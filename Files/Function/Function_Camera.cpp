@@ -1,6 +1,7 @@
 // The camera and view built-ins.
 #include "Files/Function/Function_Camera.h"
 
+#include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Camera.h"
@@ -73,12 +74,13 @@ void SetScriptResult(RValue& result, const RValue& script)
 }
 
 // Room view variables by name: the row's getter or setter on view `view` of the running room.
+// The rows check no count: an argument the call did not give reads as undefined.
 void GetViewVariable(RValue& result, int argc, RValue* args, const char* variable)
 {
     SetReal(result, -1);
-    if (argc < 1) return;
+    const ArgumentView arguments(argc, args);
+    const int32_t view = arguments.Int32(0);
     const BuiltinVariableEntry* row = Variable_BuiltIn_Row(Variable_BuiltIn_Find(variable));
-    const int32_t view = QXGetInt32(args, 0);
     if (!row || !row->getter) return;
     FREE_RValue(&result);
     result.kind = VALUE_UNSET;
@@ -87,12 +89,12 @@ void GetViewVariable(RValue& result, int argc, RValue* args, const char* variabl
 
 void SetViewVariable(int argc, RValue* args, const char* variable)
 {
-    if (argc < 2) return;
-    const BuiltinVariableEntry* row = Variable_BuiltIn_Row(Variable_BuiltIn_Find(variable));
-    const int32_t view = QXGetInt32(args, 0);
+    const ArgumentView arguments(argc, args);
+    const int32_t view = arguments.Int32(0);
     RValue value{};
     value.kind = VALUE_REAL;
-    value.val = QXGetReal(args, 1);
+    value.val = arguments.Real(1);
+    const BuiltinVariableEntry* row = Variable_BuiltIn_Row(Variable_BuiltIn_Find(variable));
     if (row && row->setter) row->setter(nullptr, view, &value);
 }
 
@@ -168,11 +170,11 @@ void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int, RValue*)
     SetReal(result, camera ? camera->GetID() : -1);
 }
 
-// No result is written; without an argument nothing changes.
+// No count check and no result written.
 void F_CameraSetDefault(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
-    if (argc < 1) return;
-    if (const CCamera* camera = g_CM.GetCamera(QXGetInt32(args, 0))) g_DefaultCameraID = camera->GetID();
+    const ArgumentView arguments(argc, args);
+    if (const CCamera* camera = g_CM.GetCamera(arguments.Int32(0))) g_DefaultCameraID = camera->GetID();
 }
 
 void F_CameraSetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

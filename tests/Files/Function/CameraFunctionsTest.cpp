@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DsRowCall.h"
+#include "support/RowCall.h"
 #include "Files/Function/Function_Camera.h"
 #include "Files/Graphics/CameraWorld.h"
 #include "Files/Instance/Array.h"
@@ -27,7 +27,7 @@ TestValue Matrix(const std::vector<double>& elements)
     return value;
 }
 
-std::vector<double> Elements(const DsCalled& called)
+std::vector<double> Elements(const RowCalled& called)
 {
     EXPECT_EQ(called.error, "");
     std::vector<double> out;
@@ -204,11 +204,17 @@ TEST_F(CameraFunctions, ActiveDefaultAndDestroyedCameras)
     EXPECT_EQ(Num("camera_get_default"), a);
     Do("camera_set_default", {Real(b)}); // destroyed: the default stays
     EXPECT_EQ(Num("camera_get_default"), a);
-    // camera_set_default writes no result, and without an argument does nothing.
+    // camera_set_default writes no result; a missing argument is undefined, never read past the
+    // call's values.
     const int id = Function_Find("camera_set_default");
-    the_functions[id].routine(untouched.v, nullptr, nullptr, 0, nullptr);
+    const RowCalled missing = CallRow("camera_set_default");
+    EXPECT_NE(missing.error.find("incorrect type (undefined)"), std::string::npos) << missing.error;
+    Do("camera_set_default", {Real(b)});
+    RValue argument = Real(a).v;
+    the_functions[id].routine(untouched.v, nullptr, nullptr, 1, &argument);
     EXPECT_EQ(untouched.v.val, 42);
     EXPECT_EQ(g_DefaultCameraID, a);
+    EXPECT_NE(CallRow("view_set_xport", {Real(0)}).error, "");
 }
 
 TEST_F(CameraFunctions, ScriptsComeBackAsStored)
@@ -223,7 +229,7 @@ TEST_F(CameraFunctions, ScriptsComeBackAsStored)
     EXPECT_EQ(Num("camera_get_end_script", {Real(id)}), 5);
     CScriptRef* method = NewMethod(nullptr);
     Do("camera_set_update_script", {Real(id), Kind(VALUE_OBJECT, int64_t(method))});
-    const DsCalled read = CallRow("camera_get_update_script", {Real(id)});
+    const RowCalled read = CallRow("camera_get_update_script", {Real(id)});
     EXPECT_EQ(read.value.v.pObj, method);
     // The method lives while its camera holds it.
     for (int i = 0; i < 3; ++i)

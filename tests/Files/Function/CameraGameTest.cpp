@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "DsRowCall.h"
+#include "support/RowCall.h"
 #include "Files/Code/GC.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Device.h"
