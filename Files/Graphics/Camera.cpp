@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
+#include "Files/Buffer/SaveRecord.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Event/EventNames.h"
@@ -605,4 +607,81 @@ void CCameraManager::Clean()
     DestroyAllCameras();
     m_cameras.assign(1, nullptr);
     DropHostInstance();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The camera section of the game-state save: the slot count, then each slot's flag and camera
+// record (id, six matrices, nine numbers, target, three scripts, flat and dirty flags).
+
+void CCamera::Serialize(SaveWriter& out) const
+{
+    out.S32(m_id);
+    for (const qxMatrix* matrix :
+         {&m_projMat, &m_viewMat, &m_viewProjMat, &m_invProjMat, &m_invViewMat, &m_invViewProjMat})
+        for (float element : matrix->m)
+            out.F32(element);
+    for (float field :
+         {m_viewX, m_viewY, m_viewWidth, m_viewHeight, m_speedX, m_speedY, m_borderX, m_borderY, m_viewAngle})
+        out.F32(field);
+    out.S32(m_targetInstance);
+    out.Script(m_beginScript);
+    out.Script(m_endScript);
+    out.Script(m_updateScript);
+    out.Bool(m_is2D);
+    out.Bool(m_viewDirty);
+}
+
+void CCameraManager::Serialize(SaveWriter& out) const
+{
+    out.S32(Capacity());
+    for (const CCamera* camera : m_cameras)
+    {
+        out.Bool(camera != nullptr);
+        if (camera) camera->Serialize(out);
+    }
+}
+
+bool CCameraManager::DeSerialize(SaveReader& in)
+{
+    in.Record("cameras");
+    int32_t slots = 0;
+    constexpr int64_t kSlotMinBytes = 4; // a slot's flag
+    if (!in.S32(slots) || !in.Count(slots, kSlotMinBytes)) return false;
+    if (in.Applying())
+    {
+        // The saved cameras replace every camera, in as many slots as were saved; the room
+        // cameras are found again once the rooms are read.
+        DestroyAllCameras();
+        m_cameras.assign(size_t(std::max(slots, 1)), nullptr);
+    }
+    for (int32_t slot = 0; slot < slots; ++slot)
+    {
+        bool present = false;
+        if (!in.Bool(present)) return false;
+        if (!present) continue;
+        auto camera = std::make_unique<CCamera>();
+        int32_t id = -1;
+        in.S32(id);
+        for (qxMatrix* matrix : {&camera->m_projMat, &camera->m_viewMat, &camera->m_viewProjMat,
+                                 &camera->m_invProjMat, &camera->m_invViewMat, &camera->m_invViewProjMat})
+            for (float& element : matrix->m)
+                in.F32(element);
+        for (float* field : {&camera->m_viewX, &camera->m_viewY, &camera->m_viewWidth, &camera->m_viewHeight,
+                             &camera->m_speedX, &camera->m_speedY, &camera->m_borderX, &camera->m_borderY,
+                             &camera->m_viewAngle})
+            in.F32(*field);
+        in.S32(camera->m_targetInstance);
+        for (RValue* script : {&camera->m_beginScript, &camera->m_endScript, &camera->m_updateScript})
+        {
+            int32_t index = -1;
+            in.S32(index);
+            script->val = double(index); // a real, as a new camera's -1 is
+        }
+        in.Bool(camera->m_is2D);
+        in.Bool(camera->m_viewDirty);
+        if (in.Failed()) return false;
+        if (id != slot) return in.Fail();
+        if (in.Applying()) AddCameraToList(camera.release(), id);
+    }
+    return true;
 }

@@ -111,7 +111,7 @@ public:
     // Hands the three script values to the collector's pending marks.
     void Mark4GC();
 
-    // One camera record of the game-state save (defined with the save, Files/Run/Run_LoadSave.cpp).
+    // One camera record of the game-state save.
     void Serialize(SaveWriter& out) const;
 
 private:
@@ -168,8 +168,7 @@ public:
     CCamera* Slot(int32_t slot) const { return m_cameras[size_t(slot)]; }
     CInstance* HostInstance() const { return m_pHostInstance; }
 
-    // The camera section of the game-state save (defined with the save,
-    // Files/Run/Run_LoadSave.cpp). DeSerialize reads and checks the whole section in the
+    // The camera section of the game-state save. DeSerialize reads and checks the whole section in the
     // checking pass, and in the applying pass replaces every camera with the saved ones
     // (same ids and slot count); the room cameras are rebuilt by the caller.
     void Serialize(SaveWriter& out) const;

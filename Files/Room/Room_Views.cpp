@@ -7,8 +7,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-
-int32_t Current_View = 0;
+#include "Files/Variable/Variable_GameState.h"
 
 void CreateDefaultCamera()
 {

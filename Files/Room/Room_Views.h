@@ -3,11 +3,9 @@
 // room's views are disabled), and keeping the views each drawn step: cameras (or, in the older
 // layout, the views themselves) follow their targets, the window's views 0-7 are defined again
 // from the room's visible views, and the display scale is the application size over the span
-// of the visible ports. Main thread only.
+// of the visible ports. `Current_View` (Variable_GameState.h) names a view while its camera
+// updates. Main thread only.
 #include <cstdint>
-
-// The view being drawn (0 outside the view loop and while cameras update outside it).
-extern int32_t Current_View;
 
 // Makes a camera and keeps its id in g_DefaultCameraID.
 void CreateDefaultCamera();

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Buffer/SaveRecord.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
@@ -25,7 +26,6 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_SaveRecord.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 
@@ -43,7 +43,6 @@ constexpr int32_t kKeyCodes = 256;
 constexpr int32_t kMouseButtons = 6;
 constexpr int64_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
 // Smallest sizes of the records counts are checked against, in bytes.
-constexpr int64_t kCameraSlotMinBytes = 4;
 constexpr int64_t kRoomSlotMinBytes = 4;
 
 const char* CaptionText(const RefString* caption)
@@ -497,80 +496,4 @@ void LoadSave_ClearQueue()
 {
     g_loadGameStateBuffer = -1;
     FreeTemporaryBuffer();
-}
-
-// ---------------------------------------------------------------------------------------------
-// The camera section, written here beside the record's items: each slot's flag and the camera
-// record (id, six matrices, nine numbers, target, three scripts, flat and dirty flags).
-
-void CCamera::Serialize(SaveWriter& out) const
-{
-    out.S32(m_id);
-    for (const qxMatrix* matrix :
-         {&m_projMat, &m_viewMat, &m_viewProjMat, &m_invProjMat, &m_invViewMat, &m_invViewProjMat})
-        for (float element : matrix->m)
-            out.F32(element);
-    for (float field :
-         {m_viewX, m_viewY, m_viewWidth, m_viewHeight, m_speedX, m_speedY, m_borderX, m_borderY, m_viewAngle})
-        out.F32(field);
-    out.S32(m_targetInstance);
-    out.Script(m_beginScript);
-    out.Script(m_endScript);
-    out.Script(m_updateScript);
-    out.Bool(m_is2D);
-    out.Bool(m_viewDirty);
-}
-
-void CCameraManager::Serialize(SaveWriter& out) const
-{
-    out.S32(Capacity());
-    for (const CCamera* camera : m_cameras)
-    {
-        out.Bool(camera != nullptr);
-        if (camera) camera->Serialize(out);
-    }
-}
-
-bool CCameraManager::DeSerialize(SaveReader& in)
-{
-    in.Record("cameras");
-    int32_t slots = 0;
-    if (!in.S32(slots) || !in.Count(slots, kCameraSlotMinBytes)) return false;
-    if (in.Applying())
-    {
-        // The saved cameras replace every camera, in as many slots as were saved; the room
-        // cameras are found again once the rooms are read.
-        DestroyAllCameras();
-        m_cameras.assign(size_t(std::max(slots, 1)), nullptr);
-    }
-    for (int32_t slot = 0; slot < slots; ++slot)
-    {
-        bool present = false;
-        if (!in.Bool(present)) return false;
-        if (!present) continue;
-        auto camera = std::make_unique<CCamera>();
-        int32_t id = -1;
-        in.S32(id);
-        for (qxMatrix* matrix : {&camera->m_projMat, &camera->m_viewMat, &camera->m_viewProjMat,
-                                 &camera->m_invProjMat, &camera->m_invViewMat, &camera->m_invViewProjMat})
-            for (float& element : matrix->m)
-                in.F32(element);
-        for (float* field : {&camera->m_viewX, &camera->m_viewY, &camera->m_viewWidth, &camera->m_viewHeight,
-                             &camera->m_speedX, &camera->m_speedY, &camera->m_borderX, &camera->m_borderY,
-                             &camera->m_viewAngle})
-            in.F32(*field);
-        in.S32(camera->m_targetInstance);
-        for (RValue* script : {&camera->m_beginScript, &camera->m_endScript, &camera->m_updateScript})
-        {
-            int32_t index = -1;
-            in.S32(index);
-            script->val = double(index); // a real, as a new camera's -1 is
-        }
-        in.Bool(camera->m_is2D);
-        in.Bool(camera->m_viewDirty);
-        if (in.Failed()) return false;
-        if (id != slot) return in.Fail();
-        if (in.Applying()) AddCameraToList(camera.release(), id);
-    }
-    return true;
 }

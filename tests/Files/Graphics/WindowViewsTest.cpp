@@ -11,6 +11,7 @@
 #include "Files/IO/IO_State.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
+#include "Files/Variable/Variable_GameState.h"
 
 namespace
 {
