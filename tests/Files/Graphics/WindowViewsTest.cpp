@@ -12,6 +12,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Variable/Variable_GameState.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -27,13 +28,15 @@ std::ostream& operator<<(std::ostream& out, const Point& p)
     return out << "(" << p.x << ", " << p.y << ")";
 }
 
-// A 640 × 480 window showing a 640 × 480 application surface, the room 1000 × 800.
+// A 640 × 480 window showing a 640 × 480 application surface, the room 1000 × 800; window requests
+// kept as plain state by the default entry points.
 class WindowViews : public CameraWorld
 {
 protected:
     void SetUp() override
     {
         CameraWorld::SetUp();
+        g_WindowShell = Window_DefaultShellHooks();
         g_isTarn = false;
         Graphics_SetDeviceSize(640, 480);
         g_ApplicationWidth = 640;
@@ -69,6 +72,8 @@ protected:
         view.hview = h;
         return view;
     }
+
+    ScopedOverride<WindowShellHooks> m_shell{g_WindowShell};
 
     static Point Views(int32_t wx, int32_t wy)
     {
