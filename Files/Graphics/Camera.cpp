@@ -46,12 +46,6 @@ qxMatrix Inverse(const qxMatrix& matrix)
     return inverse;
 }
 
-// a / b, or 0 when b is 0 (a view of no size, a degenerate matrix).
-float Ratio(float a, float b)
-{
-    return b == 0 ? 0.0f : a / b;
-}
-
 // The first instance of a target that counts: not marked and not deactivated. Instance ids from
 // 100000; below that the first counting instance of the object type (none when no type has that
 // index).
@@ -176,7 +170,7 @@ void CCamera::Build3DView(float cx, float cy)
     const float a = m_viewAngle * kDegreesToRadiansNegated;
     qxMatrix view, projection;
     qxMatrix::LookAtLH(view, {cx, cy, -m_viewWidth}, {cx, cy, 0.0f}, {std::sin(a), std::cos(a), 0.0f});
-    qxMatrix::PerspectiveLH(projection, 1.0f, -Ratio(m_viewHeight, m_viewWidth), 1.0f, 32000.0f);
+    qxMatrix::PerspectiveLH(projection, 1.0f, -GR_Ratio(m_viewHeight, m_viewWidth), 1.0f, 32000.0f);
     StoreMatrices(&view, &projection);
     m_viewDirty = false;
 }
@@ -201,9 +195,9 @@ void CCamera::ApplyMatrices()
         h = std::sqrt(4 * (m[4] * m[4] + m[5] * m[5] + m[6] * m[6]));
         x = m_invViewMat.m[12] - w / 2;
         y = m_invViewMat.m[13] - h / 2;
-        const float cosine = std::clamp(Ratio(2 * m[5], h), -1.0f, 1.0f);
+        const float cosine = std::clamp(GR_Ratio(2 * m[5], h), -1.0f, 1.0f);
         float radians = std::acos(cosine);
-        if (Ratio(2 * m[4], h) < 0) radians = kTwoPi - radians;
+        if (GR_Ratio(2 * m[4], h) < 0) radians = kTwoPi - radians;
         angle = radians * kRadiansToDegrees;
     }
     else if (Run_Room)

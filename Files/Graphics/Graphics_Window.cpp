@@ -10,6 +10,7 @@
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -32,11 +33,6 @@ namespace
 {
 constexpr float kWindowToRoomRadians = -0.017453292f;
 constexpr float kRoomToWindowRadians = 0.017453292f;
-
-float Ratio(float a, float b)
-{
-    return b == 0 ? 0.0f : a / b;
-}
 
 int32_t Nearest(float value)
 {
@@ -107,12 +103,12 @@ Letterbox LetterboxOffset()
     Letterbox off;
     if (!g_KeepAspectRatio || !g_bUsingAppSurface) return off;
     const float appW = float(g_ApplicationWidth), appH = float(g_ApplicationHeight);
-    const float a = Ratio(appW, appH);
+    const float a = GR_Ratio(appW, appH);
     const float dW = float(g_DeviceWidth), dH = float(g_DeviceHeight);
-    if (Ratio(dW, a) >= dH)
+    if (GR_Ratio(dW, a) >= dH)
         off.x = Trunc((dW - a * dH) * 0.5f);
     else
-        off.y = Trunc((dH - Ratio(appH, appW) * dW) * 0.5f);
+        off.y = Trunc((dH - GR_Ratio(appH, appW) * dW) * 0.5f);
     return off;
 }
 
@@ -128,9 +124,9 @@ struct WindowPoint
 WindowPoint AtWindow(int32_t windowX, int32_t windowY)
 {
     WindowPoint p{windowX, windowY, LetterboxOffset(), 0, 0};
-    p.ax = Trunc(Ratio(float(g_ApplicationWidth), float(g_ClientWidth - 2 * p.off.x) * g_DisplayScaleX) *
+    p.ax = Trunc(GR_Ratio(float(g_ApplicationWidth), float(g_ClientWidth - 2 * p.off.x) * g_DisplayScaleX) *
                  float(windowX - p.off.x));
-    p.ay = Trunc(Ratio(float(g_ApplicationHeight), float(g_ClientHeight - 2 * p.off.y) * g_DisplayScaleY) *
+    p.ay = Trunc(GR_Ratio(float(g_ApplicationHeight), float(g_ClientHeight - 2 * p.off.y) * g_DisplayScaleY) *
                  float(windowY - p.off.y));
     return p;
 }
@@ -219,8 +215,8 @@ int32_t ViewUnder(const WindowPoint& p, int32_t& lowest, int32_t& outX, int32_t&
 // A room position on the application surface through an entry (area mode), before rounding.
 void AreaToPort(const WindowView& entry, float x, float y, float& outX, float& outY)
 {
-    const float dx = Ratio((x - entry.viewX) * entry.portWidth, entry.viewWidth);
-    const float dy = Ratio((y - entry.viewY) * entry.portHeight, entry.viewHeight);
+    const float dx = GR_Ratio((x - entry.viewX) * entry.portWidth, entry.viewWidth);
+    const float dy = GR_Ratio((y - entry.viewY) * entry.portHeight, entry.viewHeight);
     if (std::fabs(entry.angle) >= 0.01f)
     {
         const float hw = entry.portWidth / 2, hh = entry.portHeight / 2;
@@ -243,7 +239,7 @@ bool CameraToPort(const WindowView& entry, float x, float y, int32_t& outX, int3
     const float cx = m[0] * x + m[4] * y + m[12];
     const float cy = m[1] * x + m[5] * y + m[13];
     const float w = m[3] * x + m[7] * y + m[15];
-    const float inverse = Ratio(1.0f, w);
+    const float inverse = GR_Ratio(1.0f, w);
     outX = Trunc((cx * 0.5f * inverse + 0.5f) * entry.portWidth + entry.portX);
     outY = Trunc((cy * 0.5f * inverse + 0.5f) * entry.portHeight + entry.portY);
     return true;
@@ -352,10 +348,10 @@ void GR_Window_Views_Convert(int32_t windowX, int32_t windowY, int32_t& outX, in
         return;
     }
     if (lowest >= 0) return; // area mode: the conversion of the view hit, else of the lowest one
-    outX =
-        Trunc(Ratio(float(windowX - p.off.x) * float(Run_Room->m_width), float(g_ClientWidth - 2 * p.off.x)));
+    outX = Trunc(
+        GR_Ratio(float(windowX - p.off.x) * float(Run_Room->m_width), float(g_ClientWidth - 2 * p.off.x)));
     outY = Trunc(
-        Ratio(float(windowY - p.off.y) * float(Run_Room->m_height), float(g_ClientHeight - 2 * p.off.y)));
+        GR_Ratio(float(windowY - p.off.y) * float(Run_Room->m_height), float(g_ClientHeight - 2 * p.off.y)));
 }
 
 int32_t GR_Window_View_Mouse_Get_X(int32_t view)
@@ -444,14 +440,14 @@ void Get_FullScreenOffset(int32_t& left, int32_t& top, int32_t& right, int32_t& 
     bottom = g_DeviceHeight;
     if (!g_KeepAspectRatio || !g_bUsingAppSurface) return;
     const float appW = float(g_ApplicationWidth), appH = float(g_ApplicationHeight);
-    const float a = Ratio(appW, appH);
-    if (Ratio(dW, a) >= dH)
+    const float a = GR_Ratio(appW, appH);
+    if (GR_Ratio(dW, a) >= dH)
     {
         left = Trunc((dW - a * dH) * 0.5f);
         right = Trunc(float(left) + a * dH);
         return;
     }
-    const float inverse = Ratio(appH, appW);
+    const float inverse = GR_Ratio(appH, appW);
     top = Trunc((dH - inverse * dW) * 0.5f);
     bottom = Trunc(float(top) + inverse * dW);
 }
