@@ -23,6 +23,8 @@ public:
     int32_t m_updates = 0; // CameraUpdate calls
 
     int32_t GetID() const { return m_id; }
+    // Whether the camera draws 2-D (orthographic); the null backend's cameras all do.
+    bool Is2D() const { return true; }
     bool IsViewDirty() const { return m_viewDirty; }
     // Brings the view up to date: clears the dirty mark and rebuilds the inverse view-projection
     // from the view area unless one was set.
@@ -55,6 +57,8 @@ public:
     CCamera* CloneCamera(int32_t id);
     // The camera of `id`, null when none.
     CCamera* GetCamera(int32_t id) const;
+    // The camera drawing the current view, null when none (always none in the null backend).
+    CCamera* GetActiveCamera() const { return nullptr; }
     void DestroyCamera(int32_t id);
     // Room start: nothing more in the null backend than keeping the first room camera slot.
     void StartRoom();

@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Vertex/VertexFormat.h"
@@ -149,6 +150,14 @@ void Flush()
     // The vertices just drawn used the states applied before; changes apply to the next batch.
     g_States.Flush();
     Shader_Commit();
+}
+
+void ForgetBatchTexture(const Texture* texture)
+{
+    if (!texture || g_pLastTexture != texture) return;
+    if (g_LastPrimType >= 0 && g_CurrentVertexCount > 0) Flush();
+    CloseBatch();
+    g_pLastTexture = nullptr;
 }
 
 void ResetVBuffers()

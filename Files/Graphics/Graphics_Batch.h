@@ -72,6 +72,8 @@ void FreeVerts(int32_t n);
 void Flush();
 // Forgets the batch without drawing and clears g_TrianglesDrawn (frame end).
 void ResetVBuffers();
+// A texture is about to go: vertices queued with it are drawn first, and the batch forgets it.
+void ForgetBatchTexture(const Texture* texture);
 // Limits by which large submissions are split: 16384 vertices, 589,824 bytes.
 int32_t GetMaxDynamicVertexCount();
 int32_t GetMaxDynamicVertexSpace();

@@ -1,6 +1,5 @@
 #include "Files/Graphics/Graphics_Grab.h"
 
-#include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Batch.h"
 
@@ -25,10 +24,4 @@ void Graphics::DrawQuad(Texture* texture, float x1, float y1, float x2, float y2
     v[3] = SVertex{x2, y2, 0, colour, tu2, tv2};
     v[4] = SVertex{x1, y2, 0, colour, tu1, tv2};
     v[5] = SVertex{x1, y1, 0, colour, tu1, tv1};
-}
-
-bool WritePNG32(const char* name, const uint8_t*, int32_t, int32_t)
-{
-    dbg_csol->Output("WritePNG32: no image writer, \"%s\" not written\n", name ? name : "");
-    return false;
 }

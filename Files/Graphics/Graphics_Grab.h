@@ -1,7 +1,7 @@
 #pragma once
 // Clearing the target and reading it back: the clear, a copy of a rectangle of the frame buffer,
-// one pixel, a quad for the batch, the region size and writing pixels as a PNG file (no image
-// writer yet: nothing is written). Without a GL context a grab gives no pixels. Main thread only.
+// one pixel, a quad for the batch and the region size. Without a GL context a grab gives no
+// pixels. Main thread only.
 #include <cstdint>
 
 struct Texture;
@@ -34,7 +34,3 @@ void DrawQuad(::Texture* texture, float x1, float y1, float x2, float y2, float 
 
 // The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
-
-// Writes `width` x `height` RGBA pixels as a 32-bit PNG file named `name` in the save area.
-// False when nothing was written.
-bool WritePNG32(const char* name, const uint8_t* pixels, int32_t width, int32_t height);

@@ -9,6 +9,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -36,10 +37,18 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},      {"Sprite_Init", Sprite_Init}, {"Background_Init", Background_Init},
-    {"Path_Init", Path_Init},     {"Script_Init", Script_Init}, {"Font_Init", nullptr},
-    {"TimeLine_Init", TimeLine_Init},   {"Object_Init", Object_Init}, {"Room_Init", Room_Init},
+    {"Sound_Init", nullptr},
+    {"Sprite_Init", Sprite_Init},
+    {"Background_Init", Background_Init},
+    {"Path_Init", Path_Init},
+    {"Script_Init", Script_Init},
+    {"Font_Init", nullptr},
+    {"TimeLine_Init", TimeLine_Init},
+    {"Object_Init", Object_Init},
+    {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // Pages, page entries, embedded images and texture groups of an earlier game.
+    {"TexturePages_Init", TexturePages_Init},
     // Tags of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
 };
