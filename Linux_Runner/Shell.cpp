@@ -1,6 +1,8 @@
 // The application shell and its engine-state machine.
 #include "Linux_Runner/Shell.h"
 
+#include <syslog.h>
+
 #include <csignal>
 #include <string>
 
@@ -8,10 +10,13 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
+#include "Files/IO/Device.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
+#include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Linux_Runner/Host/Host.h"
 
 namespace
@@ -25,9 +30,16 @@ void RequestClose(int)
 }
 
 // SIGINT and SIGTERM close the running game; a signal that arrived before the handlers were in
-// place (blocked by the parent) is delivered as they are unblocked.
-void InstallCloseSignals()
+// place (blocked by the parent) is delivered as they are unblocked. SIGPIPE is ignored: output
+// into a pipe whose reader went away fails quietly and the game goes on (it still ends through
+// the close signals or its own end, with its end events and saves).
+void InstallSignals()
 {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
     struct sigaction action = {};
     action.sa_handler = RequestClose;
     sigemptyset(&action.sa_mask);
@@ -38,6 +50,30 @@ void InstallCloseSignals()
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+}
+
+// The runtime's seams served by the host: message boxes, the HTTP client and device facts.
+void InstallHost()
+{
+    g_pShowMessageHook = Host_ShowMessage;
+    g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
+    g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
+                     Host_Reachable};
+}
+
+// The mixer's devices reach the host's audio output and capture through these.
+void InstallAudioHost()
+{
+    AudioHostHooks hooks;
+    hooks.openOutput = Host_AudioOpenOutput;
+    hooks.startOutput = Host_AudioStartOutput;
+    hooks.stopOutput = Host_AudioStopOutput;
+    hooks.closeOutput = Host_AudioCloseOutput;
+    hooks.openCapture = Host_AudioOpenCapture;
+    hooks.startCapture = Host_AudioStartCapture;
+    hooks.stopCapture = Host_AudioStopCapture;
+    hooks.closeCapture = Host_AudioCloseCapture;
+    g_AudioHostHooks = hooks;
 }
 
 struct ShellRun
@@ -86,6 +122,8 @@ void Step(ShellRun& run)
         }
         return;
     case EngineState_GameRunning:
+        // Replies and progress reach the request list before the step that delivers them.
+        Host_HttpPoll();
         Mac_Process();
         ++run.frames;
         if (g_closeRequested)
@@ -116,16 +154,21 @@ int Shell_Run(int argc, char** argv)
 {
     g_argc = argc;
     g_argv = argv;
-    g_pShowMessageHook = Host_ShowMessage;
-    InstallCloseSignals();
+    InstallHost();
+    InstallAudioHost();
+    InstallSignals();
+    // The launch probe: only logged (the system log), never a connection.
+    const bool reachable = Host_Reachable();
+    syslog(LOG_NOTICE, "Reachable = %s\n", reachable ? "have internet" : "no internet");
 
-    std::string line;
-    if (!JoinArguments(argc, argv, 0, line))
+    // The program's name leads the line; the limits count the arguments after it.
+    std::string program, line;
+    if (!JoinArguments(argc < 1 ? argc : 1, argv, 0, program) || !JoinArguments(argc, argv, 0, line))
     {
         ShowMessage("Command line refused: an argument holds a double quote");
         return 1;
     }
-    if (!ProcessCommandLine(line.c_str()))
+    if (!ProcessCommandLine(line.c_str(), CommandLineUserPart{program.size()}))
     {
         ShowMessage(CommandLine_Error());
         return 1;
@@ -138,6 +181,7 @@ int Shell_Run(int argc, char** argv)
     ShellRun run;
     while (run.state != EngineState_AppQuit)
         Step(run);
+    Host_HttpShutdown();
     if (run.status == 0) run.status = g_ReturnCode;
     dbg_csol->Output("runner: %d frame%s run, exit status %d\n", run.frames, run.frames == 1 ? "" : "s",
                      run.status);

@@ -2,10 +2,12 @@
 // The application shell: the process entry's work. Applies the command line once on the joined
 // process arguments, chooses the data file, then steps the engine-state machine: start the
 // runtime, begin the game (second start pass), run frames while the run is active, end the run,
-// and begin a follow-on game when one was asked for. No window system: the host's null backend
-// serves the window and the message boxes (standard error); frames run on the real clock until
-// the game ends itself, and SIGINT or SIGTERM close the running game as closing its window would
-// (its room-end and game-end events run, then a follow-on game may start).
+// and begin a follow-on game when one was asked for. The host serves the runtime's message boxes,
+// HTTP client (polled once per frame before the step) and device facts. No window system: the
+// host's null backend serves the window and the message boxes (standard error); frames run on
+// the real clock until the game ends itself, and SIGINT or SIGTERM close the running game as
+// closing its window would (its room-end and game-end events run, then a follow-on game may
+// start). SIGPIPE is ignored, so output to a closed pipe never ends the process.
 
 // The engine states the shell steps through (the download and splash states of a windowed
 // shell have no work here).

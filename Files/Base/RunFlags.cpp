@@ -17,6 +17,7 @@ bool g_SteamWorkshop = false;
 bool g_fNoErrors = false;
 bool g_fInAWindow = false;
 bool g_fNoErrorWindow = false;
+bool g_fNoAudio = false;
 
 char* g_pGameFileName = nullptr;
 

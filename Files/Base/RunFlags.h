@@ -33,6 +33,7 @@ extern bool g_SteamWorkshop;  // "-steam"
 extern bool g_fNoErrors;      // "-noerrors": the display-errors game option is cleared
 extern bool g_fInAWindow;     // "-inawindow": bit 0 of the header's screen flags is cleared
 extern bool g_fNoErrorWindow; // "-headless": runtime errors show no message box
+extern bool g_fNoAudio;       // "-noaudio": no audio device is opened and every sound operation does nothing
 
 // The resolved data file path (engine heap), set by start-up.
 extern char* g_pGameFileName;

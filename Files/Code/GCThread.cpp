@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Code/GC.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
@@ -118,7 +119,7 @@ void Unlink(HandledLink* link)
 
 int64_t GCThread_Deadline(int64_t now, int64_t previous, bool pending, double fps)
 {
-    int64_t framesPerSecond = int64_t(fps);
+    int64_t framesPerSecond = SaturatingTrunc<int64_t>(fps);
     if (framesPerSecond < 2) framesPerSecond = 1;
     int64_t frame = 1000000 / framesPerSecond;
     int64_t span = pending ? now - previous : frame;
@@ -132,9 +133,9 @@ int64_t GCThread_NextWait(int64_t wait, int64_t remaining)
     if (wait == -1) return 0;
     double shortened = double(remaining) * g_GCThreadFuncWaitMargin;
     if (shortened < double(wait))
-        wait = int64_t(shortened);
+        wait = SaturatingTrunc<int64_t>(shortened);
     else
-        wait = wait + int64_t(double(remaining - wait) * g_GCThreadFuncWaitBlend);
+        wait = wait + SaturatingTrunc<int64_t>(double(remaining - wait) * g_GCThreadFuncWaitBlend);
     return wait < 0 ? 0 : wait;
 }
 

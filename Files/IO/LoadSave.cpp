@@ -261,6 +261,24 @@ bool InWhiteList(const std::atomic<QXWhitelistFilename*>& list, const char* path
     return false;
 }
 
+constexpr const char* kNotRegularFile = "not a regular file";
+
+// The short reason a file could not be opened, for the one line that names it.
+const char* ReasonOf(int error)
+{
+    switch (error)
+    {
+    case ENOENT:
+    case ENOTDIR:
+        return "no such file";
+    case EACCES:
+    case EPERM:
+        return "permission denied";
+    default:
+        return std::strerror(error);
+    }
+}
+
 // Writes every byte, retrying after interruptions and partial writes.
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
@@ -305,43 +323,82 @@ bool BundleFileExists(const char* name)
     return name && MapIntoArea(Area::Bundle, name, path) && PathExists(path);
 }
 
+int _OpenRegularFile(const char* path, uint64_t* size, const char** why)
+{
+    const char* reason = nullptr;
+    int error = ENOENT;
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
+    int fd = path && path[0] ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0)
+    {
+        if (path && path[0]) error = errno;
+        reason = ReasonOf(error);
+    }
+    else if (!S_ISREG(info.st_mode))
+    {
+        // Directories, FIFOs, sockets and devices have no whole contents to read.
+        error = EINVAL;
+        reason = kNotRegularFile;
+    }
+    if (reason)
+    {
+        if (fd >= 0) ::close(fd);
+        if (why) *why = reason;
+        errno = error;
+        return -1;
+    }
+    if (size) *size = uint64_t(info.st_size);
+    if (why) *why = nullptr;
+    return fd;
+}
+
+char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length)
+{
+    if (size >= uint64_t(INT32_MAX))
+    {
+        dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(EFBIG));
+        return nullptr;
+    }
+    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
+    if (!block) return nullptr;
+    uint64_t done = 0;
+    while (done < size)
+    {
+        const ssize_t got = ::read(fd, block + done, size - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0)
+        {
+            // The file shrank since it was measured, or the read failed: what was read stays.
+            dbg_csol->Output("read underflow detected\n");
+            break;
+        }
+        done += uint64_t(got);
+    }
+    block[done] = '\0';
+    if (length) *length = int(done);
+    return block;
+}
+
 char* _ReadFile(const char* path, int* length)
 {
     if (!path) path = "";
-    FILE* file = std::fopen(path, "rb");
-    struct stat info;
-    if (file && (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size >= INT32_MAX))
+    uint64_t size = 0;
+    const char* why = nullptr;
+    const int fd = _OpenRegularFile(path, &size, &why);
+    if (fd < 0)
     {
-        // Directories and devices have no whole contents to read, and the length must fit.
-        std::fclose(file);
-        file = nullptr;
-        errno = EINVAL;
-    }
-    if (!file)
-    {
+        if (why == kNotRegularFile)
+        {
+            dbg_csol->Output("_ReadFile : %s %s\n", path, why);
+            return nullptr;
+        }
         dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(errno));
         dbg_csol->Output("filename is %s\n", path);
         return nullptr;
     }
-    std::setvbuf(file, nullptr, _IOFBF, 32 * 1024);
-    const size_t size = size_t(info.st_size);
-    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
-    if (!block)
-    {
-        std::fclose(file);
-        return nullptr;
-    }
-    size_t done = 0;
-    while (done < size)
-    {
-        const size_t got = std::fread(block + done, 1, size - done, file);
-        if (got < size - done) dbg_csol->Output("read underflow detected\n");
-        if (got == 0) break;
-        done += got;
-    }
-    std::fclose(file);
-    block[done] = '\0';
-    if (length) *length = int(done);
+    char* block = _ReadOpenFile(fd, size, path, length);
+    ::close(fd);
     return block;
 }
 
@@ -372,6 +429,14 @@ bool _WriteFile(const char* path, const void* bytes, int length)
     if (!path || length < 0 || (!bytes && length > 0))
     {
         dbg_csol->Output("_WriteFile : %s %s\n", path ? path : "", std::strerror(EINVAL));
+        return false;
+    }
+    // Only a regular file is replaced: a FIFO, device or folder at the path is never written
+    // through or swapped for a file.
+    struct stat target;
+    if (stat(path, &target) == 0 && !S_ISREG(target.st_mode))
+    {
+        dbg_csol->Output("_WriteFile : %s %s\n", path, kNotRegularFile);
         return false;
     }
     // A unique name in the same folder, so the rename below replaces the file in one step.

@@ -37,11 +37,21 @@ int _GetBundleFileName(char* out, int capacity, const char* name);
 bool SaveFileExists(const char* name);
 bool BundleFileExists(const char* name);
 
+// Opens the file at `path` (used as given) for reading without waiting on the open: a FIFO or a
+// device never holds it up. Then, through the descriptor, anything but a regular file is refused.
+// Returns the descriptor (the caller closes it) and the file's size in *size, or -1 with errno
+// set and *why set to a short reason: "not a regular file", "no such file", "permission denied"
+// or the system's text. A null or empty path is "no such file". `size` and `why` may be null.
+int _OpenRegularFile(const char* path, uint64_t* size, const char** why);
+// Reads the `size` bytes of the file open at `fd` (from _OpenRegularFile, left open) as
+// _ReadFile does; `path` names the file in failure lines.
+char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length);
 // Reads the whole regular file at `path` (used as given) into a new engine-heap block with a
 // NUL after the bytes; stores the byte count (without the NUL) in *length when `length` is not
 // null. Null when the file cannot be opened or read, is not a regular file, or is 2^31 - 1 bytes
-// or longer; the failure is printed on the debug console. The caller frees the block with
-// MemoryManager::Free.
+// or longer; the failure is printed on the debug console: "_ReadFile : <path> not a regular file",
+// or "_ReadFile : <path> <system error>" and "filename is <path>". The caller frees the block
+// with MemoryManager::Free.
 char* _ReadFile(const char* path, int* length);
 // _ReadFile of the save-area or bundle path of `name`; a refused name reads nothing (null).
 char* ReadSaveFile(const char* name, int* length);
@@ -52,8 +62,9 @@ char* ReadSaveOrBundleFile(const char* name, int* length);
 
 // Writes `length` bytes as the whole file at `path` (used as given): the bytes go to a new
 // temporary file beside it, which is then renamed over the path, so a failed write leaves any
-// earlier file untouched. False on any failure (printed on the debug console) or a negative
-// length; `bytes` may be null only for length 0.
+// earlier file untouched. Something other than a regular file at the path (a FIFO, a device, a
+// folder) is refused and left as it is. False on any failure (printed on the debug console) or
+// a negative length; `bytes` may be null only for length 0.
 bool _WriteFile(const char* path, const void* bytes, int length);
 // Maps `name` into the save area, creates the missing folders of its path and writes the file
 // as _WriteFile does. False for a refused name. `request` is not used on this platform.

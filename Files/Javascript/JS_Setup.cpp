@@ -28,7 +28,6 @@
 namespace
 {
 constexpr uint32_t kEnumerable = VALUE_FLAG_ENUMERABLE;
-constexpr uint32_t kHidden = VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE;
 
 // The built-in variables that belong to the game as a whole, in table order.
 const char* const global_builtin_vars[] = {

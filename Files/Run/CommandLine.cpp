@@ -1,11 +1,14 @@
 // The runner's command line.
 #include "Files/Run/CommandLine.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
@@ -22,7 +25,6 @@ bool g_fVMTrace = false;
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
 bool g_fNewExec = true;
-bool g_fNoAudio = false;
 bool g_fMiniDump = false;
 bool g_fFullMiniDump = false;
 char* g_pMiniDumpDir = nullptr;
@@ -50,18 +52,15 @@ bool g_bLaunchedFromPlayer = false;
 
 namespace
 {
-char* g_parameters[kMaxParameters];
-int g_parameterCount = 0;
+// Engine-heap copies of the tokens of the last line, in order.
+std::vector<char*> g_parameters;
 char g_error[128] = "";
 
 void ClearParameters()
 {
-    for (int i = 0; i < g_parameterCount; ++i)
-    {
-        QXStrFree(g_parameters[i]);
-        g_parameters[i] = nullptr;
-    }
-    g_parameterCount = 0;
+    for (char* parameter : g_parameters)
+        QXStrFree(parameter);
+    g_parameters.clear();
 }
 
 bool Refuse(const char* message)
@@ -106,13 +105,30 @@ int32_t IntArgument(const char* text)
     return static_cast<int32_t>(value);
 }
 
-// Walks the parameter list once, applying the options.
-struct OptionCursor
+// Reads the token at or after `position` into `token` and moves `position` past it. False (and
+// `position` at the end) when only separators remain. `start` is the offset of the token's
+// first byte from `line`.
+bool ReadToken(const char* line, const char*& position, std::string& token, size_t& start)
 {
-    int next = 0;
-    // The next token as an argument; "" when the line has ended.
-    const char* Argument() { return next < g_parameterCount ? g_parameters[next++] : ""; }
-};
+    token.clear();
+    while (*position != '\0' && IsSeparator(*position))
+        ++position;
+    if (*position == '\0') return false;
+    start = size_t(position - line);
+    bool quoted = false;
+    for (; *position != '\0'; ++position)
+    {
+        const char c = *position;
+        if (c == '"')
+        {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && IsSeparator(c)) break;
+        token += c;
+    }
+    return true;
+}
 
 void ApplyPlayerLaunchArg(const char* token)
 {
@@ -124,120 +140,159 @@ void ApplyPlayerLaunchArg(const char* token)
     SetText(g_pPlayerLaunchArg, text + skip);
 }
 
-void ApplyOption(const char* token, OptionCursor& cursor)
+// One option: its name (compared exactly), how many values follow it as the next tokens, and
+// what it does with them (`values` holds that many texts).
+struct OptionRow
 {
-    auto is = [token](const char* name) { return std::strcmp(token, name) == 0; };
+    const char* name;
+    int valueCount;
+    void (*apply)(const char* const* values);
+};
 
-    if (is("-debug"))
+using Values = const char* const*;
+
+const OptionRow kOptions[] = {
+    // Ignored once a game name is known (from an earlier "-game" or from the shell).
+    {"-debug", 0,
+     [](Values)
+     {
+         if (!g_pGameName || g_pGameName[0] == '\0') EnableDebugMode();
+     }},
+    {"-trace", 0, [](Values) { g_fVMTrace = true; }},
+    {"-vmtrace", 0, [](Values) { g_fVMDebug = true; }},
+    {"-ext", 0, [](Values) { ExtDisabled = true; }},
+    {"-noerrors", 0, [](Values) { g_fNoErrors = true; }},
+    {"-oldexec", 0, [](Values) { g_fNewExec = false; }},
+    {"-noaudio", 0, [](Values) { g_fNoAudio = true; }},
+    {"-inawindow", 0, [](Values) { g_fInAWindow = true; }},
+    {"-minidump", 0,
+     [](Values)
+     {
+         g_fMiniDump = true;
+         g_fFullMiniDump = false;
+     }},
+    {"-fullminidump", 0,
+     [](Values)
+     {
+         g_fMiniDump = true;
+         g_fFullMiniDump = true;
+     }},
+    {"-outputdebugstring", 0, [](Values) { g_OutputDebugOutput = true; }},
+    {"-minidumpdir", 1, [](Values v) { SetText(g_pMiniDumpDir, v[0]); }},
+    {"-game", 1,
+     [](Values v)
+     {
+         SetText(g_pGameName, v[0]);
+         LoadSave::SetGameFile(g_pGameName);
+     }},
+    {"-exit", 1, [](Values v) { SetText(g_pExitGame, v[0]); }},
+    {"-dir", 1, [](Values v) { SetText(g_pCommandLineDir, v[0]); }},
+    {"-qxdebugpath", 1, [](Values v) { SetText(g_pQXDebugPath, v[0]); }},
+    {"-record", 1,
+     [](Values v)
+     {
+         g_IO_Record = 1;
+         SetText(g_pIO_RecordFileName, v[0]);
+     }},
+    {"-playback", 1,
+     [](Values v)
+     {
+         g_IO_Playback = 1;
+         SetText(g_pIO_RecordFileName, v[0]);
+     }},
+    {"-steam", 0, [](Values) { g_SteamWorkshop = true; }},
+    {"-software", 0, [](Values) { g_fSoftware = true; }},
+    {"-intel", 0,
+     [](Values)
+     {
+         g_bManualClear = true;
+         g_fIntel = true;
+     }},
+    {"-audiodebug", 0, [](Values) { g_PerfOverlayFlags |= 0x10; }},
+    {"-networkdebug", 0, [](Values) { g_DebugNetworkOutput = 1; }},
+    {"-vanillaGFX", 0, [](Values) { g_fVanillaGFX = true; }},
+    {"-output", 1,
+     [](Values v)
+     {
+         SetText(g_ConsoleOutputFileName, v[0]);
+         g_ConsoleOutput = true;
+     }},
+    {"-debugoutput", 1,
+     [](Values v)
+     {
+         SetText(g_DebugConsoleOutputFileName, v[0]);
+         g_DebugConsoleOutput = true;
+         init_csol = dbg_csol;
+     }},
+    {"-headless", 0,
+     [](Values)
+     {
+         g_fHeadless = true;
+         g_fNoErrorWindow = true;
+         g_fMiniDump = true;
+         g_fFullMiniDump = false;
+         g_fHeadlessNoWindow = true;
+         g_fHeadlessExitAfterCreation = true;
+     }},
+    {"-profiledump", 2,
+     [](Values v)
+     {
+         SetText(g_pProfileDumpFile, v[0]);
+         g_ProfileDumpInterval = IntArgument(v[1]);
+     }},
+    {"-sleepmargin", 1, [](Values v) { g_SleepMargin = IntArgument(v[0]); }},
+    {"-multivb", 0, [](Values) { g_fMultiVB = true; }},
+    {"-novb", 0, [](Values) { g_fNoVB = true; }},
+    {"-compresstextures", 0, [](Values) { g_fCompressTextures = true; }},
+    {"-manualvsync", 0, [](Values) { g_fManualVSync = true; }},
+    {"-nodirectinput", 0, [](Values) { g_fNoDirectInput = true; }},
+    {"-runTest", 0, [](Values) { g_RunTest = true; }},
+};
+
+const OptionRow* FindOption(const char* token)
+{
+    for (const OptionRow& row : kOptions)
+        if (std::strcmp(token, row.name) == 0) return &row;
+    return nullptr;
+}
+
+// Every option that takes values has them on the line; false (refused) otherwise.
+bool OptionsHaveTheirValues()
+{
+    for (size_t i = 0; i < g_parameters.size(); ++i)
     {
-        const bool gameKnown = g_pGameName && g_pGameName[0] != '\0';
-        if (!gameKnown) EnableDebugMode();
+        const OptionRow* row = FindOption(g_parameters[i]);
+        if (!row) continue;
+        if (g_parameters.size() - 1 - i < size_t(row->valueCount))
+        {
+            char message[96];
+            if (row->valueCount == 1)
+                std::snprintf(message, sizeof message, "Command line refused: %s needs a value", row->name);
+            else
+                std::snprintf(message, sizeof message, "Command line refused: %s needs %d values", row->name,
+                              row->valueCount);
+            return Refuse(message);
+        }
+        i += size_t(row->valueCount);
     }
-    else if (is("-trace"))
-        g_fVMTrace = true;
-    else if (is("-vmtrace"))
-        g_fVMDebug = true;
-    else if (is("-ext"))
-        ExtDisabled = true;
-    else if (is("-noerrors"))
-        g_fNoErrors = true;
-    else if (is("-oldexec"))
-        g_fNewExec = false;
-    else if (is("-noaudio"))
-        g_fNoAudio = true;
-    else if (is("-inawindow"))
-        g_fInAWindow = true;
-    else if (is("-minidump"))
+    return true;
+}
+
+void ApplyOptions()
+{
+    for (size_t i = 0; i < g_parameters.size(); ++i)
     {
-        g_fMiniDump = true;
-        g_fFullMiniDump = false;
+        const char* token = g_parameters[i];
+        if (std::strncmp(token, "vtplayer:", 9) == 0)
+        {
+            ApplyPlayerLaunchArg(token);
+            continue;
+        }
+        const OptionRow* row = FindOption(token);
+        if (!row) continue;
+        row->apply(g_parameters.data() + i + 1);
+        i += size_t(row->valueCount);
     }
-    else if (is("-fullminidump"))
-    {
-        g_fMiniDump = true;
-        g_fFullMiniDump = true;
-    }
-    else if (is("-outputdebugstring"))
-        g_OutputDebugOutput = true;
-    else if (is("-minidumpdir"))
-        SetText(g_pMiniDumpDir, cursor.Argument());
-    else if (is("-game"))
-    {
-        SetText(g_pGameName, cursor.Argument());
-        LoadSave::SetGameFile(g_pGameName);
-    }
-    else if (is("-exit"))
-        SetText(g_pExitGame, cursor.Argument());
-    else if (is("-dir"))
-        SetText(g_pCommandLineDir, cursor.Argument());
-    else if (is("-qxdebugpath"))
-        SetText(g_pQXDebugPath, cursor.Argument());
-    else if (is("-record"))
-    {
-        g_IO_Record = 1;
-        SetText(g_pIO_RecordFileName, cursor.Argument());
-    }
-    else if (is("-playback"))
-    {
-        g_IO_Playback = 1;
-        SetText(g_pIO_RecordFileName, cursor.Argument());
-    }
-    else if (is("-steam"))
-        g_SteamWorkshop = true;
-    else if (is("-software"))
-        g_fSoftware = true;
-    else if (is("-intel"))
-    {
-        g_bManualClear = true;
-        g_fIntel = true;
-    }
-    else if (is("-audiodebug"))
-        g_PerfOverlayFlags |= 0x10;
-    else if (is("-networkdebug"))
-        g_DebugNetworkOutput = 1;
-    else if (is("-vanillaGFX"))
-        g_fVanillaGFX = true;
-    else if (is("-output"))
-    {
-        SetText(g_ConsoleOutputFileName, cursor.Argument());
-        g_ConsoleOutput = true;
-    }
-    else if (is("-debugoutput"))
-    {
-        SetText(g_DebugConsoleOutputFileName, cursor.Argument());
-        g_DebugConsoleOutput = true;
-        init_csol = dbg_csol;
-    }
-    else if (is("-headless"))
-    {
-        g_fHeadless = true;
-        g_fNoErrorWindow = true;
-        g_fMiniDump = true;
-        g_fFullMiniDump = false;
-        g_fHeadlessNoWindow = true;
-        g_fHeadlessExitAfterCreation = true;
-    }
-    else if (is("-profiledump"))
-    {
-        SetText(g_pProfileDumpFile, cursor.Argument());
-        g_ProfileDumpInterval = IntArgument(cursor.Argument());
-    }
-    else if (std::strncmp(token, "vtplayer:", 9) == 0)
-        ApplyPlayerLaunchArg(token);
-    else if (is("-sleepmargin"))
-        g_SleepMargin = IntArgument(cursor.Argument());
-    else if (is("-multivb"))
-        g_fMultiVB = true;
-    else if (is("-novb"))
-        g_fNoVB = true;
-    else if (is("-compresstextures"))
-        g_fCompressTextures = true;
-    else if (is("-manualvsync"))
-        g_fManualVSync = true;
-    else if (is("-nodirectinput"))
-        g_fNoDirectInput = true;
-    else if (is("-runTest"))
-        g_RunTest = true;
 }
 } // namespace
 
@@ -245,70 +300,67 @@ const char* GetNextCmd(const char* position, char* token, bool* found)
 {
     *found = false;
     token[0] = '\0';
-    while (*position != '\0' && IsSeparator(*position))
-        ++position;
-    if (*position == '\0') return position;
-
-    int length = 0;
-    bool quoted = false;
-    for (; *position != '\0'; ++position)
+    std::string text;
+    size_t start = 0;
+    if (!ReadToken(position, position, text, start)) return position;
+    if (text.size() > size_t(kCommandTokenCapacity - 1))
     {
-        const char c = *position;
-        if (c == '"')
-        {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && IsSeparator(c)) break;
-        if (length == kCommandTokenCapacity - 1)
-        {
-            Refuse("Command line refused: a token is longer than 4095 bytes");
-            return nullptr;
-        }
-        token[length++] = c;
+        Refuse("Command line refused: a token is longer than 4095 bytes");
+        return nullptr;
     }
-    token[length] = '\0';
-
-    if (g_parameterCount == kMaxParameters)
+    if (g_parameters.size() == size_t(kMaxParameters))
     {
         Refuse("Command line refused: more than 100 tokens");
         return nullptr;
     }
-    g_parameters[g_parameterCount++] = QXStrDup(token);
+    std::memcpy(token, text.c_str(), text.size() + 1);
+    g_parameters.push_back(QXStrDup(token));
     *found = true;
     return position;
 }
 
-bool ProcessCommandLine(const char* commandLine)
+bool ProcessCommandLine(const char* commandLine, CommandLineUserPart user)
 {
     g_error[0] = '\0';
     ResetDefaults();
     if (!commandLine) return true;
     ClearParameters();
     if (commandLine[0] == '\0') return true;
-    if (std::strlen(commandLine) > kCommandLineCapacity - 1)
+    const size_t length = std::strlen(commandLine);
+    const size_t userEnd = std::min(user.end, length);
+    const size_t userBegin = std::min(user.begin, userEnd);
+    if (userEnd - userBegin > size_t(kCommandLineCapacity - 1))
         return Refuse("Command line refused: it is longer than 8191 characters");
 
-    // Every token first, so a refused line applies nothing.
-    char token[kCommandTokenCapacity];
+    // Every token first, so a refused line applies nothing. The limits count what the user gave;
+    // start-up's own tokens around it are never refused.
     const char* position = commandLine;
-    bool found = true;
-    while (found && *position != '\0')
+    std::string token;
+    size_t start = 0;
+    int userTokens = 0;
+    while (ReadToken(commandLine, position, token, start))
     {
-        position = GetNextCmd(position, token, &found);
-        if (!position)
+        if (start >= userBegin && start < userEnd)
         {
-            ClearParameters();
-            return false;
+            const char* refusal = nullptr;
+            if (token.size() > size_t(kCommandTokenCapacity - 1))
+                refusal = "Command line refused: a token is longer than 4095 bytes";
+            else if (++userTokens > kMaxParameters)
+                refusal = "Command line refused: more than 100 tokens";
+            if (refusal)
+            {
+                ClearParameters();
+                return Refuse(refusal);
+            }
         }
+        g_parameters.push_back(QXStrDup(token.c_str()));
     }
-
-    OptionCursor cursor;
-    while (cursor.next < g_parameterCount)
+    if (!OptionsHaveTheirValues())
     {
-        const char* option = g_parameters[cursor.next++];
-        ApplyOption(option, cursor);
+        ClearParameters();
+        return false;
     }
+    ApplyOptions();
     return true;
 }
 
@@ -319,13 +371,13 @@ const char* CommandLine_Error()
 
 int CommandLine_ParameterCount()
 {
-    return g_parameterCount;
+    return int(g_parameters.size());
 }
 
 const char* CommandLine_Parameter(int index)
 {
-    if (index < 0 || index >= g_parameterCount) return nullptr;
-    return g_parameters[index];
+    if (index < 0 || size_t(index) >= g_parameters.size()) return nullptr;
+    return g_parameters[size_t(index)];
 }
 
 void EnableDebugMode()

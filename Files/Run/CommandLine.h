@@ -7,8 +7,10 @@
 // Tokens: a separator is any byte below 33 taken as a signed 8-bit number (blanks, control
 // characters and every byte 0x80-0xFF); a double quote toggles quoting and is not copied;
 // inside quotes separators are copied; "" is an empty token. Options compare exactly, case
-// included. Limits: a line over 8191 characters, a token over 4095 bytes or more than 100 tokens
-// is refused with a message and applies nothing.
+// included; an option that takes values reads them from the next tokens. Refused with a message,
+// applying nothing: what the user gave over 8191 characters, a token of it over 4095 bytes, more
+// than 100 of its tokens, or an option whose values are missing at the end of the line.
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Base/RunFlags.h"
@@ -17,10 +19,20 @@ constexpr int kCommandLineCapacity = 8192;  // bytes of a command line with its 
 constexpr int kCommandTokenCapacity = 4096; // bytes of one token with its terminator
 constexpr int kMaxParameters = 100;         // tokens a command line may hold
 
+// The bytes [begin, end) of a command line that the user gave. The limits count them alone:
+// what start-up adds around them (the program's name before, the "-game" pair and the output
+// options after) is never refused.
+struct CommandLineUserPart
+{
+    size_t begin = 0;
+    size_t end = SIZE_MAX;
+};
+
 // Applies the command line (null and empty reset the defaults only). True when applied; false
-// when refused (over a limit): the message is printed on the debug console and kept in
-// CommandLine_Error, the parameter list is left empty and no option is applied.
-bool ProcessCommandLine(const char* commandLine);
+// when refused (over a limit, or an option missing its values): the message is printed on the
+// debug console and kept in CommandLine_Error, the parameter list is left empty and no option
+// is applied.
+bool ProcessCommandLine(const char* commandLine, CommandLineUserPart user = {});
 // Reads one token from `position` into `token` (kCommandTokenCapacity bytes) and appends a copy
 // to the parameter list. Returns the position after the token. When only separators remain,
 // `*found` is false, nothing is recorded and the end of the text is returned. A token over 4095
@@ -29,7 +41,8 @@ const char* GetNextCmd(const char* position, char* token, bool* found);
 // The refusal message of the last refused line, "" otherwise.
 const char* CommandLine_Error();
 
-// The parameter list: every token of the last line, options and arguments included, in order.
+// The parameter list: every token of the last line, options and arguments included, in order
+// (start-up's own tokens too, so it may hold more than 100).
 // Entries are engine-heap copies owned by the list; they live until the next non-null line.
 int CommandLine_ParameterCount();
 // Token `index`, or null outside 0 to count - 1.
@@ -60,7 +73,6 @@ extern bool g_fVMTrace;            // "-trace": bytecode trace
 extern bool g_fVMDebug;            // "-vmtrace": bytecode debug flag
 extern bool ExtDisabled;           // "-ext": native extension calls do nothing
 extern bool g_fNewExec;            // cleared by "-oldexec"
-extern bool g_fNoAudio;            // "-noaudio"
 extern bool g_fMiniDump;           // "-minidump", "-fullminidump", "-headless" (recorded only)
 extern bool g_fFullMiniDump;       // "-fullminidump" (recorded only)
 extern char* g_pMiniDumpDir;       // "-minidumpdir" (recorded only)

@@ -170,11 +170,16 @@ bool GetResolution(uint8_t* file, uint64_t length)
     return WalkChunks(file, length, true);
 }
 
+void LoadGameData_ResetTables()
+{
+    for (const LoadResetRow& row : kLoadResetSteps)
+        if (row.reset) row.reset();
+}
+
 bool LoadGameData(uint8_t* file, uint64_t length)
 {
     init_csol->Output("initialise everything!\n");
-    for (const LoadResetRow& row : kLoadResetSteps)
-        if (row.reset) row.reset();
+    LoadGameData_ResetTables();
     // The compiled code's variables name the instance slots before the global object is sized.
     if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();

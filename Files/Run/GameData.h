@@ -56,5 +56,9 @@ bool GetResolution(uint8_t* file, uint64_t length);
 // zero-length chunks are passed over); last the record's references bound by name
 // (QXKSC_BindAfterChunks). False on any fault.
 bool LoadGameData(uint8_t* file, uint64_t length);
+// Empties the resource tables a full load fills (sprites, backgrounds, paths, scripts, timelines,
+// objects with their events, rooms, options, tags), in the order the full load empties them
+// first. The tables point into the data file: they go before its bytes do.
+void LoadGameData_ResetTables();
 // The fault of the last failed walk, "" after a successful one. Lives until the next walk.
 const char* LoadGameData_Error();

@@ -1,7 +1,7 @@
 // The general header of the game data file.
 #include "Files/Run/Header.h"
 
-#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Base/Console.h"
@@ -185,9 +185,16 @@ bool Header_Load(WadReader& wad, const WadChunk& c)
     const bool hasSpeed = version >= 14 && isTarn;
     if (hasSpeed)
     {
-        if (!wad.F32(c, orderAt + 4 + 4ull * count + 40, speed)) return false;
-        if (!std::isfinite(speed))
-            return wad.Fail("game speed is not a number", c.payload + orderAt + 4 + 4ull * count + 40);
+        const uint64_t speedAt = orderAt + 4 + 4ull * count + 40;
+        if (!wad.F32(c, speedAt, speed)) return false;
+        // The timer paces frames by this speed: 0, a negative speed or NaN would leave frames
+        // unpaced, and an absurd one makes the frame step 0.
+        if (!Timing_GameSpeedInRange(speed))
+        {
+            char fault[64];
+            std::snprintf(fault, sizeof fault, "game speed %g out of range", double(speed));
+            return wad.Fail(fault, c.payload + speedAt);
+        }
     }
 
     g_pQXHeader = c.data;

@@ -12,8 +12,20 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/TimeLine/TimeLine_Main.h"
+
+namespace
+{
+// The sound hardware starts (mixer and audio engine) before the sounds are prepared; the legacy
+// sound list has nothing to prepare until it is built.
+bool PrepareSound()
+{
+    SND_Init();
+    return true;
+}
+} // namespace
 
 PrepareStepRow g_PrepareSteps[] = {
     {"Extension_Prepare() \n", "Extension_Prepare", nullptr, "Failed to prepare extension packages.", true},
@@ -27,7 +39,7 @@ PrepareStepRow g_PrepareSteps[] = {
     // A failing room preparation shows the objects' text.
     {"Room_Prepare() \n", "Room_Prepare", Room_Prepare, "Failed to compile the actions in the objects.",
      true},
-    {"Sound_Prepare() \n", "Sound_Prepare", nullptr, "Failed to prepare the sounds.", true},
+    {"Sound_Prepare() \n", "Sound_Prepare", PrepareSound, "Failed to prepare the sounds.", true},
     {nullptr, "Sequence_Prepare", nullptr, "Failed to prepare Sequences", true},
     {nullptr, "Audio_Prepare", nullptr, nullptr, false},
 };

@@ -1,6 +1,7 @@
 // Expanding zip archives into the save area. Archives come from outside, so an entry name is
 // used only when it stays inside the destination, an entry is written only when it was read
 // whole (its checksum included), and no permission bits from the archive are applied.
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -78,8 +79,12 @@ void FillSlot(char* names, int32_t slots, int32_t slotSize, zip_int64_t i, const
 int32_t Command_Unzip(const char* archivePath, const char* destination, int32_t slots, int32_t slotSize,
                       char* names)
 {
+    // Opened as every outside file is (a FIFO never holds the open up, only a regular file is
+    // read); the archive owns the descriptor once open.
+    const int fd = LoadSave::_OpenRegularFile(archivePath, nullptr, nullptr);
     int error = 0;
-    zip_t* archive = archivePath ? zip_open(archivePath, ZIP_RDONLY, &error) : nullptr;
+    zip_t* archive = fd >= 0 ? zip_fdopen(fd, 0, &error) : nullptr;
+    if (!archive && fd >= 0) close(fd);
     if (!archive)
     {
         dbg_csol->Output("Unable to open %s for decompression\n", archivePath ? archivePath : "");

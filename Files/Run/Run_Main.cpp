@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Nursery.h"
@@ -60,7 +61,7 @@ int32_t RoomSpeed()
 // The speed MainLoop_Process reports for the next frame.
 int NextFrameSpeed()
 {
-    if (g_isTarn) return int(g_GameTimer.GetFPS());
+    if (g_isTarn) return SaturatingTrunc<int>(g_GameTimer.GetFPS());
     return RoomSpeed();
 }
 
@@ -78,7 +79,7 @@ void PaceFrame()
         g_GameTimer.Update();
         if (g_GameTimer.m_FrameRate > 0)
         {
-            speed = int32_t(g_GameTimer.GetFPS());
+            speed = SaturatingTrunc<int32_t>(g_GameTimer.GetFPS());
         }
         else
         {
@@ -100,7 +101,7 @@ void PaceFrame()
         // Single precision, as the frame budget has always been computed.
         float wait = 1000000.0f / float(speed) - float(diff);
         wait = std::trunc(std::max(wait, 0.0f));
-        slp = int64_t(std::min(wait, 1000000.0f));
+        slp = SaturatingTrunc<int64_t>(std::min(wait, 1000000.0f));
     }
     if (!g_bRoomSpeedSync) return;
 
@@ -113,7 +114,8 @@ void PaceFrame()
             const float fraction = ratio - std::floor(ratio);
             if (std::min(fraction, 1.0f - fraction) < 0.1f)
             {
-                const int32_t n = int32_t(1.0f - fraction < fraction ? std::ceil(ratio) : std::floor(ratio));
+                const int32_t n = SaturatingTrunc<int32_t>(1.0f - fraction < fraction ? std::ceil(ratio)
+                                                                                      : std::floor(ratio));
                 if (n <= 4)
                 {
                     g_SyncInterval = std::max<int32_t>(g_Sync, n);

@@ -41,7 +41,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
-#include "Files/Sound/Sound_Main.h"
+#include "Files/Sound/Audio_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"

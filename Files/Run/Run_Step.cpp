@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "Files/Base/Saturate.h"
 #include "Files/Code/GC.h"
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Event/Event_Main.h"
@@ -215,7 +216,7 @@ bool HandleInstanceMovement(bool anyPath)
     if (!Run_Room) return false;
     if (Run_Room->m_pPhysicsWorld)
     {
-        const int32_t speed = g_isTarn ? int32_t(g_GameTimer.GetFPS()) : Run_Room->m_speed;
+        const int32_t speed = g_isTarn ? SaturatingTrunc<int32_t>(g_GameTimer.GetFPS()) : Run_Room->m_speed;
         Run_Room->m_pPhysicsWorld->Update(speed, anyPath);
         return true;
     }

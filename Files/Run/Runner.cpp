@@ -1,11 +1,13 @@
 // The runner's driver: start-up, frame entry and shut-down.
 #include "Files/Run/Runner.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
@@ -178,17 +180,67 @@ void LoadDebugSideFile(const std::string& gamePath)
     if (bytes) LoadDebugInfo(reinterpret_cast<uint8_t*>(bytes), static_cast<uint64_t>(length));
 }
 
-// The data file's path for `name`: the name itself when it names a file, else its place in the
-// bundle when it exists there, else its place in the save area.
+// The data file's path for `name`: the name itself when something exists there (the open says
+// what is wrong with it when it is not a file), else its place in the bundle when it exists
+// there, else its place in the save area. "" when the name maps into neither area.
 std::string ResolveGamePath(const char* name)
 {
-    if (IsRegularFile(name)) return name;
-    char path[4096];
+    struct stat status;
+    if (stat(name, &status) == 0) return name;
+    // Room for a bundle or save folder in front of a name of the longest token.
+    char path[3 * kCommandTokenCapacity];
     if (LoadSave::BundleFileExists(name))
         LoadSave::_GetBundleFileName(path, sizeof path, name);
     else
         LoadSave::_GetSaveFileName(path, sizeof path, name);
     return path;
+}
+
+// The data file could not be opened or was refused before reading: the message names the file
+// as the user gave it, with the reason on a second line.
+void ReportGameNotFound(const std::string& path, const std::string& given, const char* reason)
+{
+    rel_csol->Output("FAILED to load File %s\n", path.c_str());
+    char message[1024];
+    std::snprintf(message, sizeof message, "Unable to find game!!: %s\n%s", given.c_str(), reason);
+    ShowMessage(message);
+}
+
+// Reads the data file at `path` whole into a new engine-heap block, after checking its container
+// header and declared body size against the file's size, so a damaged or huge file is refused
+// before its body is read. Null on failure, which is reported here.
+char* ReadGameFile(const std::string& path, const std::string& given, int& length)
+{
+    const char* why = nullptr;
+    uint64_t size = 0;
+    const int fd = path.empty() ? -1 : LoadSave::_OpenRegularFile(path.c_str(), &size, &why);
+    if (fd < 0)
+    {
+        // A name that maps into neither area: absolute names are simply missing.
+        if (path.empty()) why = given[0] == '/' ? "no such file" : "outside the game and save areas";
+        ReportGameNotFound(path, given, why);
+        return nullptr;
+    }
+    uint8_t head[8] = {};
+    const size_t wanted = size < sizeof head ? size_t(size) : sizeof head;
+    WadReader container(nullptr, 0);
+    if (pread(fd, head, wanted, 0) != ssize_t(wanted))
+    {
+        ::close(fd);
+        ReportGameNotFound(path, given, std::strerror(errno));
+        return nullptr;
+    }
+    if (!Wad_CheckContainerHead(container, head, size, true))
+    {
+        ::close(fd);
+        dbg_csol->Output("Failed to load the game\n");
+        ShowMessage(container.error);
+        return nullptr;
+    }
+    char* bytes = LoadSave::_ReadOpenFile(fd, size, path.c_str(), &length);
+    ::close(fd);
+    if (!bytes) ReportGameNotFound(path, given, "cannot be read");
+    return bytes;
 }
 
 bool FirstPass()
@@ -254,7 +306,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Graphics_Window", nullptr},
     {"INITIALIZE_Particle_Main", nullptr},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
-    {"INITIALIZE_Sound_DirectX", nullptr},
+    {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
     {"INITIALIZE_Path", nullptr},
     {"INITIALIZE_Score", INITIALIZE_Score},
@@ -336,10 +388,13 @@ bool Mac_Startup()
                      "*\n***************************************\t \n");
     g_bGetResolution = true;
 
+    // The arguments the user gave; what is appended below is start-up's own.
+    CommandLineUserPart user;
     if (!g_bLaunchedFromPlayer && !g_pCommandLine)
     {
         std::string line;
         bool fits = JoinArguments(g_argc, g_argv, 1, line);
+        user.end = line.size();
         if (fits && g_pGameName && g_pGameName[0] != '\0')
             fits = AppendQuotedOption(line, "-game", g_pGameName);
         if (fits && g_DebugConsoleOutputFileName)
@@ -358,7 +413,7 @@ bool Mac_Startup()
     MemoryManager::Init();
     init_csol->Output("MemoryManager allocated: %d\n", static_cast<int>(MemoryManager::m_Total));
     init_csol->Output("Processing command line %s\n", g_pCommandLine ? g_pCommandLine : "");
-    if (!ProcessCommandLine(g_pCommandLine))
+    if (!ProcessCommandLine(g_pCommandLine, user))
     {
         ShowMessage(CommandLine_Error());
         return false;
@@ -441,6 +496,7 @@ bool RunnerLoadGame()
         ShowMessage("No game data file was named");
         return false;
     }
+    const std::string given = g_pGameName;
     const std::string path = ResolveGamePath(g_pGameName);
     init_csol->Output("RunnerLoadGame() - %s\n", path.c_str());
     ReplaceText(g_pGameFileName, path.c_str());
@@ -453,16 +509,9 @@ bool RunnerLoadGame()
     init_csol->Output("Reading File %s\n", path.c_str());
     memLogPushContext("WAD file");
     int length = 0;
-    char* bytes = path.empty() ? nullptr : LoadSave::_ReadFile(path.c_str(), &length);
+    char* bytes = ReadGameFile(path, given, length);
     memLogPopContext();
-    if (!bytes)
-    {
-        rel_csol->Output("FAILED to load File %s\n", path.c_str());
-        char message[1024];
-        std::snprintf(message, sizeof message, "Unable to find game!!: %s", g_pGameName);
-        ShowMessage(message);
-        return false;
-    }
+    if (!bytes) return false;
     init_csol->Output("Loaded File %s(%d)\n", path.c_str(), length);
     MemoryManager::Free(g_pGameFileBuffer);
     g_pGameFileBuffer = reinterpret_cast<uint8_t*>(bytes);

@@ -1,10 +1,18 @@
 #pragma once
-// Audio as the frame loop sees it. The mixer lands with the audio module; until then there is
-// no sound to tick or stop. Main thread only.
+// Sound as the runner sees it: starting the mixer and the audio engine when a game is prepared,
+// ticking them every frame and stopping them at the game's end. Main thread.
 
-// Once per frame: advances the playing sounds.
+class IniFile;
+
+// Makes the sound hardware layer (g_pSoundHW), starts the mixer unless audio is off, then the
+// audio engine. Gives 0.
+int SND_Init();
+// Stops the audio engine and the mixer. Gives true.
+bool SND_End();
+// Once per frame, unless audio is off: the sound hardware layer's tick, then the engine's.
 void Sound_Tick();
-// Stops every sound; `all` includes the sounds of every audio group.
-void Audio_StopAll(bool all);
-// Shuts the audio system down at the end of the run.
-void SND_End();
+// The mixer reads no settings: nothing.
+void Sound_Setup(IniFile* ini);
+// Start-up and shut-down hooks of the sound module: nothing to do.
+void INITIALIZE_Sound_DirectX();
+void FINALIZATION_Sound_DirectX();

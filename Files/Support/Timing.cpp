@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "Files/Base/Saturate.h"
+
 int64_t g_TimingStart = 0;
 std::atomic<int32_t> g_SleepMargin{10};
 CTimingSource g_GameTimer;
@@ -134,7 +136,7 @@ void CTimingSource::Update()
         // Exact frame steps: the clock is not read, so the game advances the same every frame.
         double step = 1000000.0 / m_FrameRate;
         if (step > kMaxFrameStep) step = kMaxFrameStep;
-        next = AddWrapping(m_Last, int64_t(step));
+        next = AddWrapping(m_Last, SaturatingTrunc<int64_t>(step));
     }
     else
     {

@@ -36,6 +36,15 @@ struct TimingTestClock
 // Installs a test clock (owned by the caller, kept until replaced), or the system clock for null.
 void Timing_SetTestClock(TimingTestClock* clock);
 
+// Game speeds (frames per second) the game timer accepts from a data file's header or a script:
+// finite and above 0, at most kMaxGameSpeed. Above it a frame step of 1000000 / speed µs
+// truncates to 0 and the timer would stand still.
+constexpr double kMaxGameSpeed = 1000000.0;
+constexpr bool Timing_GameSpeedInRange(double speed)
+{
+    return speed > 0.0 && speed <= kMaxGameSpeed;
+}
+
 // A frame timer. With a frame rate above 0 it advances in exact frame steps without reading the
 // clock; otherwise it measures the engine clock. Main thread only.
 class CTimingSource

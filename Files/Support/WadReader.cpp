@@ -149,41 +149,52 @@ bool WadReader::CountFits(const WadChunk& chunk, uint64_t count, uint64_t entryS
     return CountFits(count, entrySize, chunk.payload + at, chunk.payload + chunk.length);
 }
 
-bool Wad_CheckContainer(WadReader& wad, bool requireFormTag)
+bool Wad_CheckContainerHead(WadReader& wad, const uint8_t* head, uint64_t fileLength, bool requireFormTag)
 {
     if (wad.failed) return false;
     std::memcpy(wad.tag, "FORM", 5);
     char text[160];
-    if (wad.length < 9)
+    if (fileLength < 9)
     {
-        if (wad.length < 8)
+        if (fileLength < 8)
         {
             std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (no body size)",
-                          wad.length);
+                          fileLength);
         }
         else
         {
             uint32_t bodySize = 0;
-            std::memcpy(&bodySize, wad.base + 4, 4);
+            std::memcpy(&bodySize, head + 4, 4);
             std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, under 9 (body size %u)",
-                          wad.length, bodySize);
+                          fileLength, bodySize);
         }
         return wad.FailText(text);
     }
-    if (requireFormTag && std::memcmp(wad.base, "FORM", 4) != 0 && std::memcmp(wad.base, "MROF", 4) != 0)
+    if (requireFormTag && std::memcmp(head, "FORM", 4) != 0 && std::memcmp(head, "MROF", 4) != 0)
         return wad.Fail("no \"FORM\" tag", 0);
 
     uint32_t bodySize = 0;
-    std::memcpy(&bodySize, wad.base + 4, 4);
-    if (bodySize != wad.length - 8)
+    std::memcpy(&bodySize, head + 4, 4);
+    if (bodySize != fileLength - 8)
     {
         std::snprintf(text, sizeof text,
                       "chunk FORM: body size %u does not match file length %" PRIu64 " - 8 = %" PRIu64
                       " at offset 4",
-                      bodySize, wad.length, wad.length - 8);
+                      bodySize, fileLength, fileLength - 8);
+        return wad.FailText(text);
+    }
+    if (fileLength > kMaxDataFileLength)
+    {
+        std::snprintf(text, sizeof text, "chunk FORM: file of %" PRIu64 " bytes, over the limit of %" PRIu64,
+                      fileLength, kMaxDataFileLength);
         return wad.FailText(text);
     }
     return true;
+}
+
+bool Wad_CheckContainer(WadReader& wad, bool requireFormTag)
+{
+    return Wad_CheckContainerHead(wad, wad.base, wad.length, requireFormTag);
 }
 
 bool Wad_NextChunk(WadReader& wad, uint64_t& position, WadChunk& chunk)

@@ -82,10 +82,16 @@ void Wad_PrintableTag(const char* tag, char* out);
 extern uint8_t* g_pWADBaseAddress;
 extern uint8_t* g_pWADEndAddress;
 
+// The longest data file the runner reads: its length is kept in 32 bits.
+constexpr uint64_t kMaxDataFileLength = 2147483646;
+
 // Checks the container of the reader's file: at least 9 bytes, "FORM" in either byte order
-// (only when `requireFormTag`; the debug side file has no such check) and a body size equal to
-// the file length - 8. Faults name FORM and both sizes.
+// (only when `requireFormTag`; the debug side file has no such check), a body size equal to
+// the file length - 8 and a length of at most kMaxDataFileLength. Faults name FORM and both sizes.
 bool Wad_CheckContainer(WadReader& wad, bool requireFormTag);
+// The same checks from the file's first bytes and its length alone, before the body is read:
+// `head` holds the first min(8, fileLength) bytes. The fault goes to `wad` (which may be empty).
+bool Wad_CheckContainerHead(WadReader& wad, const uint8_t* head, uint64_t fileLength, bool requireFormTag);
 // Reads the chunk at file offset `position` into `chunk` and moves `position` past it. False at
 // the end of the file (no fault) and on a fault: a chunk header cut short or a payload running
 // past the end of the file. The reader then names the chunk.

@@ -146,11 +146,17 @@ bool GV_RoomSpeed(CInstance*, int32_t, RValue* result)
     return true;
 }
 
-// A speed that rounds below 1 (NaN and the infinities included) is refused, so the speed never
-// becomes 0; the older layout stores the rounded speed.
+// A speed above the game timer's largest (infinity included) is refused, and so is one that
+// rounds below 1 (NaN included), so the speed never becomes 0; the older layout stores the
+// rounded speed.
 bool SV_RoomSpeed(CInstance*, int32_t, RValue* value)
 {
     const double number = BuiltIn_Number(value);
+    if (number > kMaxGameSpeed)
+    {
+        QXError("Trying to set the room speed to a value > 1000000.");
+        return false;
+    }
     const int32_t rounded = RoundToInt32(number);
     if (rounded < 1)
     {

@@ -2,7 +2,13 @@
 
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC.h"
+#include "Files/Graphics/Camera.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Run/GameData.h"
+#include "Files/Run/Header.h"
+#include "Files/Script/Script_Main.h"
 
 void GameData_FreeObjects()
 {
@@ -17,4 +23,15 @@ void GameData_StopObjects()
     ResetGC();
     EndGCThread();
     QXObjectBase::FreeAll();
+}
+
+void GameData_FreeLoad()
+{
+    LoadGameData_ResetTables();
+    Script_Free();
+    Texture_FreePages();
+    g_CM.Clean();
+    QXKSC_Unbind();
+    Header_Free();
+    GameData_FreeObjects();
 }

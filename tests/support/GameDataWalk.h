@@ -36,10 +36,9 @@ protected:
     }
     void TearDown() override
     {
-        Script_Free();
-        QXKSC_Unbind();
+        // The test's bytes go after this: nothing may point into them.
+        GameData_FreeLoad();
         g_pCompiledCodeRecord = nullptr;
-        GameData_FreeObjects();
         g_fInAWindow = false;
         LoadSave::SetSaveFolder(nullptr);
         LoadSave::SetBundleFolder(nullptr);

@@ -8,6 +8,8 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
+#include "Files/Sound/OpenAL/ALut.h"
+#include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
 #include "support/GameDataTeardown.h"
 
 namespace
@@ -30,6 +32,8 @@ RunnerHarness::RunnerHarness(const SLLVMVars& code)
     g_savedConsoles[2] = rel_csol;
     dbg_csol = rel_csol = &debug;
     Timing_SetTestClock(&clock);
+    // The game's sound renders only when a test asks for frames.
+    TestAudio_Install();
     LoadSave::SetSaveFolder(save.Path().c_str());
     LoadSave::SetBundleFolder(bundle.Path().c_str());
 }
@@ -38,6 +42,9 @@ RunnerHarness::~RunnerHarness()
 {
     if (m_started && !m_ended) End();
     GameData_FreeObjects();
+    // A run that never reached the game's end still leaves the mixer stopped.
+    alutExit();
+    TestAudio_Uninstall();
     // The game's end frees the objects but leaves the collector thread running; its timed waits
     // read the test clock, which goes with this harness.
     EndGCThread();

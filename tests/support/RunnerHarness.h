@@ -2,7 +2,8 @@
 // The runner in process, as the shell drives it: Mac_Startup on a data file written to a
 // temporary bundle, the second start-up pass, frames of the real frame loop with a fixed clock
 // (a wait advances the clock, never sleeps), and the end of the run as closing the window does
-// (Run_Running cleared, then Mac_End, which runs the room-end and game-end events). The game's
+// (Run_Running cleared, then Mac_End, which runs the room-end and game-end events). Sound goes to
+// the mixer's test device (TestAudio_Render mixes frames on demand). The game's
 // compiled code is the record the test gives; the consoles are captured. Main thread only; one
 // harness at a time.
 #include <cstdint>

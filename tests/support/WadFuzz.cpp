@@ -3,15 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
-#include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
-#include "Files/Code/QXKSC.h"
-#include "Files/Graphics/TexturePages.h"
 #include "Files/Run/GameData.h"
-#include "Files/Script/Script_Main.h"
-#include "Files/Sprite/Sprite_Main.h"
+#include "Tools/Packer/Description.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Sprites.h"
@@ -116,6 +114,55 @@ std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
     return seeds;
 }
 
+bool WadFuzz_WriteFrames(const std::string& folder, std::string& error)
+{
+    // Opaque, half-transparent and clear pixels, so bounding boxes and masks have edges.
+    const uint32_t o = 0xFF2040C0u, h = 0x80FFFFFFu, c = 0;
+    const struct
+    {
+        const char* name;
+        PackImage image;
+    } frames[] = {
+        {"frame_a.png", PackImage{4, 4, {c, o, o, c, o, o, o, o, o, h, h, o, c, o, o, c}}},
+        {"frame_b.png", PackImage{4, 4, {o, c, c, c, c, o, c, c, c, c, h, c, c, c, c, o}}},
+    };
+    for (const auto& frame : frames)
+    {
+        const std::string path = folder + "/" + frame.name;
+        const std::vector<uint8_t> png = Pack_EncodePng(frame.image);
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        if (!out)
+        {
+            error = "cannot write " + path;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WadFuzz_PackDescription(const std::string& path, const std::string& frames, std::vector<uint8_t>& out,
+                             std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    const std::string json = text.str();
+    PackFile file;
+    if (!Pack_ReadDescription(json.data(), json.size(), file, error, frames))
+    {
+        error = path + ": " + error;
+        return false;
+    }
+    out = file.Build();
+    return true;
+}
+
 bool WadFuzz_One(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so a read one byte past the end is caught by the address sanitizer.
@@ -132,14 +179,9 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     bool ok = GetResolution(copy.get(), size);
     ok = ok && LoadGameData(copy.get(), size);
     if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
-    // The tables point into the copy, which goes now.
-    Script_Free();
-    QXKSC_Unbind();
+    // Everything the load made points into the copy, which goes now.
+    GameData_FreeLoad();
     g_pCompiledCodeRecord = nullptr;
-    Sprite_Init();
-    Background_Init();
-    Texture_FreePages();
-    GameData_FreeObjects();
     init_csol = savedInit;
     dbg_csol = savedDebug;
     rel_csol = savedRelease;

@@ -4,10 +4,20 @@
 // (FakeCompiledCode).
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
-// Packer-built files covering every chunk the packer writes, to start mutations from.
+// Packer-built files made by builder calls, for what a description cannot say: older file
+// versions and option layouts, code tables with reference chains, unused chunks.
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds();
+// The frame images the seed descriptions (fuzz/seeds/*.json) name, written into `folder` as PNG:
+// "frame_a.png" and "frame_b.png", 4 × 4 pixels with some transparent. False with `error` set
+// when one cannot be written.
+bool WadFuzz_WriteFrames(const std::string& folder, std::string& error);
+// The data file the packer builds from the description at `path`, its frames read from
+// `frames`. False with `error` set (the packer's fault line, or the file that cannot be read).
+bool WadFuzz_PackDescription(const std::string& path, const std::string& frames, std::vector<uint8_t>& out,
+                             std::string& error);
 // Runs the pre-scan and the full load over a private, exactly sized copy of the bytes, with the
 // consoles silenced. True when both walks succeeded; a failed walk always leaves its fault text.
 bool WadFuzz_One(const uint8_t* data, size_t size);

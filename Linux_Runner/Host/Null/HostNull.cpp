@@ -1,5 +1,5 @@
 // The null host backend: no window system. The window is plain state, graphics start without a
-// context and message boxes go to standard error.
+// context, message boxes go to standard error as one line and there are no screens.
 #include <cstdio>
 #include <string>
 
@@ -47,4 +47,9 @@ void Host_SetGameName(const char* name)
 void Host_SetCopyright(const char* copyright)
 {
     g_copyright = copyright ? copyright : "";
+}
+
+std::vector<HostScreen> Host_Screens()
+{
+    return {};
 }

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -592,6 +594,10 @@ TEST(CollectorThreadPacing, DeadlineAndWait)
         {1000, 0, false, 10.0, 1000 + 40000},  // a 100 ms frame is capped too
         {5000, 2000, true, 60.0, 5000 + 3000}, // pending: the time since the previous pass
         {90000, 0, true, 60.0, 90000 + 16666}, // but at most a frame
+        // Rates beyond any integer saturate: no frame at all, so the deadline is now.
+        {1000, 0, false, 3.56e21, 1000},
+        {1000, 0, false, std::numeric_limits<double>::infinity(), 1000},
+        {1000, 0, false, std::nan(""), 1000 + 40000}, // not a number counts as 0, below 2
     };
     for (const DeadlineRow& row : deadlines)
         EXPECT_EQ(GCThread_Deadline(row.now, row.previous, row.pending, row.fps), row.deadline)

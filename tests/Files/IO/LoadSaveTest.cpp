@@ -2,9 +2,11 @@
 
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -302,6 +304,56 @@ TEST_F(LoadSaveTest, AFailedWriteLeavesTheEarlierFileIntact)
 
     ASSERT_TRUE(LoadSave::WriteFile("slots/slot1.sav", second.data(), int(second.size())));
     EXPECT_EQ(FileText(m_save / "slots/slot1.sav"), second);
+}
+
+// A FIFO opened for reading would wait for a writer for ever, and one opened for writing for a
+// reader: neither is opened that way, nor is any other file that is not a regular one read or
+// replaced. Each refusal prints one line naming the file.
+TEST_F(LoadSaveTest, FilesThatAreNotRegularAreNeitherReadNorReplaced)
+{
+    ASSERT_EQ(mkfifo((m_save / "pipe.dat").c_str(), 0600), 0);
+    ASSERT_EQ(mkfifo((m_bundle / "pipe.dat").c_str(), 0600), 0);
+    fs::create_directories(m_save / "folder.dat");
+    CaptureConsole debug;
+    tagIConsole* const saved = dbg_csol;
+    dbg_csol = &debug;
+
+    const struct
+    {
+        const char* what;
+        std::string (*read)();
+        std::string path; // named by the line
+    } reads[] = {
+        {"save area", [] { return Read(LoadSave::ReadSaveFile, "pipe.dat"); }, m_save / "pipe.dat"},
+        {"bundle", [] { return Read(LoadSave::ReadBundleFile, "pipe.dat"); }, m_bundle / "pipe.dat"},
+        {"either area", [] { return Read(LoadSave::ReadSaveOrBundleFile, "pipe.dat"); }, m_save / "pipe.dat"},
+        {"a folder", [] { return Read(LoadSave::ReadSaveFile, "folder.dat"); }, m_save / "folder.dat"},
+        {"a device", [] { return Read(LoadSave::_ReadFile, "/dev/zero"); }, "/dev/zero"},
+    };
+    for (const auto& c : reads)
+    {
+        debug.text.clear();
+        EXPECT_EQ(c.read(), "<null>") << c.what;
+        EXPECT_EQ(debug.text, "_ReadFile : " + c.path + " not a regular file\n") << c.what;
+    }
+
+    for (const char* name : {"pipe.dat", "folder.dat"})
+    {
+        debug.text.clear();
+        EXPECT_FALSE(LoadSave::WriteFile(name, "x", 1)) << name;
+        EXPECT_EQ(debug.text, "_WriteFile : " + (m_save / name) + " not a regular file\n");
+    }
+    EXPECT_TRUE(fs::is_fifo(m_save / "pipe.dat"));
+    EXPECT_TRUE(fs::is_directory(m_save / "folder.dat"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_save.Path()), fs::directory_iterator()), 2)
+        << "no temporary file is left behind";
+
+    // A missing file keeps the system's reason and the second line.
+    debug.text.clear();
+    EXPECT_EQ(Read(LoadSave::ReadSaveFile, "missing.dat"), "<null>");
+    EXPECT_EQ(debug.text, "_ReadFile : " + (m_save / "missing.dat") +
+                              " No such file or directory\nfilename is " + (m_save / "missing.dat") + "\n");
+    dbg_csol = saved;
 }
 
 TEST_F(LoadSaveTest, WhitelistsAdmitOnlyTheChosenPaths)

@@ -98,20 +98,17 @@ TEST_F(CommandLine, OptionsSetTheirStateAndConsumeTheirArguments)
     ASSERT_TRUE(
         ProcessCommandLine("-GAME x -game \"dir/my game.ios\" -exit back.ios -noerrors -trace -steam -intel "
                            "-minidumpdir d -dir e -qxdebugpath f -software -record rec.bin -sleepmargin 4 "
-                           "-runTest -profiledump"));
+                           "-runTest"));
     EXPECT_STREQ(g_pGameName, "dir/my game.ios"); // options are case-sensitive: "-GAME" is ignored
     EXPECT_STREQ(g_pExitGame, "back.ios");
     EXPECT_TRUE(g_fNoErrors && g_fVMTrace && g_SteamWorkshop && g_bManualClear && g_fIntel && g_RunTest);
     EXPECT_EQ(g_IO_Record, 1);
     EXPECT_STREQ(g_pIO_RecordFileName, "rec.bin");
     EXPECT_EQ(g_SleepMargin.load(), 4);
-    // A missing argument at the end is the empty text (and interval 0).
-    EXPECT_STREQ(g_pProfileDumpFile, "");
-    EXPECT_EQ(g_ProfileDumpInterval, 0);
     // "Recorded only" options still take their argument: "d", "e" and "f" are not options.
-    EXPECT_EQ(CommandLine_ParameterCount(), 23);
-    EXPECT_STREQ(CommandLine_Parameter(22), "-profiledump");
-    EXPECT_EQ(CommandLine_Parameter(23), nullptr);
+    EXPECT_EQ(CommandLine_ParameterCount(), 22);
+    EXPECT_STREQ(CommandLine_Parameter(21), "-runTest");
+    EXPECT_EQ(CommandLine_Parameter(22), nullptr);
     EXPECT_EQ(CommandLine_Parameter(-1), nullptr);
 
     ASSERT_TRUE(ProcessCommandLine("-playback replay.bin -profiledump prof.txt 30"));
@@ -230,4 +227,72 @@ TEST_F(CommandLine, LimitsAreRefusedAndApplyNothing)
     EXPECT_EQ(CommandLine_ParameterCount(), 0);
     ASSERT_TRUE(ProcessCommandLine(tokens100.c_str()));
     EXPECT_EQ(CommandLine_ParameterCount(), 100);
+}
+
+// An option whose values are missing at the end of the line is refused, naming it: taking the
+// empty text would, for "-game", make start-up look for a data file named by its own next token.
+TEST_F(CommandLine, OptionsMissingTheirValuesAreRefused)
+{
+    const struct
+    {
+        const char* line;
+        const char* error;
+    } cases[] = {
+        {"-noaudio -game", "Command line refused: -game needs a value"},
+        {"-record", "Command line refused: -record needs a value"},
+        {"-sleepmargin", "Command line refused: -sleepmargin needs a value"},
+        {"-profiledump prof.txt", "Command line refused: -profiledump needs 2 values"},
+        {"-game a.ios -debugoutput", "Command line refused: -debugoutput needs a value"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        Reset();
+        EXPECT_FALSE(ProcessCommandLine(c.line));
+        EXPECT_STREQ(CommandLine_Error(), c.error);
+        EXPECT_EQ(g_pGameName, nullptr) << "nothing applied";
+        EXPECT_FALSE(g_fNoAudio);
+        EXPECT_EQ(CommandLine_ParameterCount(), 0);
+    }
+    // A value is the next token, whatever it looks like.
+    ASSERT_TRUE(ProcessCommandLine("-game -noaudio"));
+    EXPECT_STREQ(g_pGameName, "-noaudio");
+    EXPECT_FALSE(g_fNoAudio);
+}
+
+// The limits count what the user gave: the program's name in front and start-up's own options
+// after it are never refused, however long.
+TEST_F(CommandLine, LimitsCountOnlyWhatTheUserGave)
+{
+    std::string tokens100;
+    for (int i = 0; i < 100; ++i)
+        tokens100 += "x ";
+    const std::string name4090(4090, 'n');
+    const std::string user8191 = "-game " + name4090 + " " + std::string(8191 - 7 - 4090, 'b');
+    ASSERT_EQ(user8191.size(), 8191u);
+    const std::string program = "\"/usr/bin/" + std::string(5000, 'p') + "\" ";
+    const struct
+    {
+        std::string line;
+        CommandLineUserPart user;
+        bool accepted;
+        int tokens;
+    } cases[] = {
+        {tokens100 + "-game \"" + name4090 + "\" ", {0, tokens100.size()}, true, 102},
+        {user8191 + " -game \"" + name4090 + "\" -debugoutput \"out.txt\" ", {0, user8191.size()}, true, 7},
+        {program + tokens100, {program.size()}, true, 101},
+        {program + tokens100 + "x", {program.size()}, false, 0},
+        {tokens100 + "x -game \"a\" ", {0, tokens100.size() + 2}, false, 0},
+        {user8191 + "b -game \"a\" ", {0, user8191.size() + 1}, false, 0},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line.substr(0, 40) + "... of " + std::to_string(c.line.size()));
+        Reset();
+        EXPECT_EQ(ProcessCommandLine(c.line.c_str(), c.user), c.accepted) << CommandLine_Error();
+        EXPECT_EQ(CommandLine_ParameterCount(), c.tokens);
+    }
+    ASSERT_TRUE(
+        ProcessCommandLine((tokens100 + "-game \"" + name4090 + "\" ").c_str(), {0, tokens100.size()}));
+    EXPECT_EQ(std::string(g_pGameName), name4090);
 }

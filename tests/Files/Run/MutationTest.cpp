@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <random>
 #include <vector>
 
 #include "Files/Run/GameData.h"
+#include "support/TempFolder.h"
 #include "support/WadFuzz.h"
 
 namespace
@@ -70,13 +73,33 @@ void Mutate(std::vector<uint8_t>& file, std::mt19937& random)
     }
     }
 }
+
+// The fuzz target's seeds: the builder-made ones, the descriptions of fuzz/seeds/ and the game's
+// own data file.
+std::vector<std::vector<uint8_t>> AllSeeds()
+{
+    std::vector<std::vector<uint8_t>> seeds = WadFuzz_Seeds();
+    TempFolder frames;
+    std::string error;
+    EXPECT_TRUE(WadFuzz_WriteFrames(frames.Path(), error)) << error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(QX_SOURCE_DIR) / "fuzz/seeds"))
+    {
+        std::vector<uint8_t> bytes;
+        EXPECT_TRUE(WadFuzz_PackDescription(entry.path(), frames.Path(), bytes, error)) << error;
+        seeds.push_back(bytes);
+    }
+    std::ifstream game(std::string(QX_BIN_DIR) + "/assets/game.ios", std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(game), std::istreambuf_iterator<char>());
+    return seeds;
+}
 } // namespace
 
 TEST(DataFileMutation, DamagedFilesNeverCrashTheWalks)
 {
-    const std::vector<std::vector<uint8_t>> seeds = WadFuzz_Seeds();
+    const std::vector<std::vector<uint8_t>> seeds = AllSeeds();
     for (const std::vector<uint8_t>& seed : seeds)
-        ASSERT_TRUE(WadFuzz_One(seed.data(), seed.size()));
+        ASSERT_TRUE(WadFuzz_One(seed.data(), seed.size())) << LoadGameData_Error();
 
     std::mt19937 random(20240611);
     int failed = 0;

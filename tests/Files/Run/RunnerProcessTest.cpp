@@ -1,15 +1,16 @@
 // The built runner as a process: a packed game runs its frame loop until SIGTERM closes it, with
 // exit status 0; the transcript of "-debugoutput" matches the committed one; every damaged file is
-// refused with status 1 and a line naming its chunk.
+// refused with status 1 and a line naming its chunk. Outside conditions never hang, kill or spin
+// it: FIFOs, devices and folders where it reads a file, a huge data file, a closed output pipe,
+// an absurd game speed, a bad "-game" name.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -20,27 +21,12 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/RunnerProcess.h"
 #include "support/TempFolder.h"
-
-extern char** environ;
 
 namespace
 {
 const std::string kBin = QX_BIN_DIR;
-
-struct Outcome
-{
-    int status = -1;
-    std::string out, err;
-};
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
@@ -49,77 +35,12 @@ void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-// The line the frame loop prints when a game has started.
-const std::string kLoopEntered = "Entering main loop.\n";
-
-size_t Occurrences(const std::string& text, const std::string& line)
+ProcessOutcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                          const TempFolder& folder)
 {
-    size_t count = 0;
-    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + line.size()))
-        ++count;
-    return count;
-}
-
-// Runs `program` with the arguments as they are (each one argv element), standard error captured
-// in `folder` and standard output read through a pipe. Each time the output shows another game
-// entering its frame loop, SIGTERM closes that game (as closing its window would). The child
-// starts with SIGTERM blocked, so the runner takes the signal only once its handler is in place.
-// A child still running after a minute is killed (a safety net, not a timing).
-Outcome RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const TempFolder& folder)
-{
-    const std::string errPath = folder / "stderr.txt";
-    int out[2];
-    if (pipe(out) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    sigaddset(&blocked, SIGTERM);
-    posix_spawnattr_setsigmask(&attributes, &blocked);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    Outcome outcome;
-    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(out[1]);
-    if (spawned)
-    {
-        size_t closed = 0;
-        pollfd reading{out[0], POLLIN, 0};
-        bool stalled = false;
-        for (;;)
-        {
-            if (poll(&reading, 1, 60000) <= 0)
-            {
-                stalled = true;
-                break;
-            }
-            char buffer[4096];
-            const ssize_t got = read(out[0], buffer, sizeof buffer);
-            if (got <= 0) break;
-            outcome.out.append(buffer, size_t(got));
-            for (; closed < Occurrences(outcome.out, kLoopEntered); ++closed)
-                kill(pid, SIGTERM);
-        }
-        if (stalled) kill(pid, SIGKILL);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    close(out[0]);
-    outcome.err = ReadFile(errPath);
-    return outcome;
+    ProcessRun run;
+    run.arguments = arguments;
+    return RunProcess(program, run, folder);
 }
 
 // The frame count of the closing line "runner: <n> frame(s) run, exit status <s>\n" replaced by
@@ -130,12 +51,13 @@ std::string WithoutFrameCount(const std::string& text)
 }
 
 // The file the transcript test runs: every chunk the packer writes for a game without scripts.
-std::vector<uint8_t> SmallGame()
+std::vector<uint8_t> SmallGame(float gameSpeed = 60.0f)
 {
     PackFile file;
     PackHeader header;
     header.projectName = "Transcript";
     header.roomOrder = {0};
+    header.gameSpeed = gameSpeed;
     Pack_Header(file, header);
     PackOptions options;
     options.constants = {{"@@SleepMargin", "2"}};
@@ -163,7 +85,7 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
 {
     TempFolder folder;
     // The game packed beside the runner by the build, found without any option.
-    Outcome bundled = RunProgram(kBin + "/runner", {}, folder);
+    ProcessOutcome bundled = RunProgram(kBin + "/runner", {}, folder);
     EXPECT_EQ(bundled.status, 0) << bundled.out << bundled.err;
     EXPECT_EQ(Occurrences(bundled.out, kLoopEntered), 1u) << bundled.out;
     EXPECT_NE(WithoutFrameCount(bundled.out).find("runner: <n> frames run, exit status 0\n"),
@@ -174,15 +96,15 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     const std::string game = folder / "my game \xC3\xA9t\xC3\xA9/game.ios";
     std::filesystem::create_directories(std::filesystem::path(game).parent_path());
     const std::string description = std::filesystem::path(QX_SOURCE_DIR) / "GameData/game.json";
-    Outcome packed = RunProgram(kBin + "/qxpack", {description, "-o", game}, folder);
+    ProcessOutcome packed = RunProgram(kBin + "/qxpack", {description, "-o", game}, folder);
     ASSERT_EQ(packed.status, 0) << packed.err;
-    Outcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
+    ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u) << ran.out;
     EXPECT_EQ(ran.err, "");
 
     // A game to run at exit follows the first one once that is closed.
-    Outcome chained = RunProgram(kBin + "/runner", {"-game", game, "-exit", game}, folder);
+    ProcessOutcome chained = RunProgram(kBin + "/runner", {"-game", game, "-exit", game}, folder);
     EXPECT_EQ(chained.status, 0) << chained.out << chained.err;
     EXPECT_EQ(Occurrences(chained.out, kLoopEntered), 2u) << chained.out;
 }
@@ -193,21 +115,21 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     const std::string game = folder / "game.ios";
     WriteBytes(game, SmallGame());
     const std::string transcript = folder / "transcript.txt";
-    Outcome ran = RunProgram(kBin + "/runner", {"-game", game, "-debugoutput", transcript}, folder);
+    ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game, "-debugoutput", transcript}, folder);
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
 
-    std::string text = Replace(ReadFile(transcript), folder.Path(), "<dir>");
+    std::string text = Replace(ReadWholeFile(transcript), folder.Path(), "<dir>");
     text = std::regex_replace(text, std::regex("MemoryManager allocated: [0-9]+"),
                               "MemoryManager allocated: <total>");
     text = std::regex_replace(text, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
                               "Total memory used = <total> bytes");
     text = WithoutFrameCount(text);
     const std::string golden =
-        ReadFile(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Run/StartupTranscript.golden");
+        ReadWholeFile(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Run/StartupTranscript.golden");
     EXPECT_EQ(text, golden);
 
     // Without "-debugoutput" no start-up progress line is printed.
-    Outcome quiet = RunProgram(kBin + "/runner", {"-game", game}, folder);
+    ProcessOutcome quiet = RunProgram(kBin + "/runner", {"-game", game}, folder);
     ASSERT_EQ(quiet.status, 0);
     std::string out =
         std::regex_replace(quiet.out, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
@@ -215,7 +137,11 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     EXPECT_EQ(
         WithoutFrameCount(out),
         "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
-        "***************************************\t \nTotal memory used = <total> bytes\n"
+        "***************************************\t \n"
+        // The null host has no audio device: the mixer falls back to its silent device.
+        "Host_AudioOpenOutput: the null host has no audio device\n"
+        "Could not initialize audio output device.  Falling back to use dummy output.\n"
+        "Total memory used = <total> bytes\n"
         "**********************************.\nEntering main loop.\n**********************************.\n"
         "Script_Free called\nrunner: <n> frames run, exit status 0\n");
 }
@@ -283,17 +209,180 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
         SCOPED_TRACE(c.name);
         const std::string game = folder / "damaged.ios";
         WriteBytes(game, c.bytes);
-        Outcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
+        ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
         EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
         EXPECT_NE(("\n" + ran.err).find("\n" + c.line), std::string::npos) << ran.err;
         EXPECT_EQ(ran.err.find("AddressSanitizer"), std::string::npos) << ran.err;
     }
 
-    Outcome missing = RunProgram(kBin + "/runner", {"-game", folder / "missing.ios"}, folder);
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_NE(missing.err.find("Unable to find game!!: "), std::string::npos) << missing.err;
-
-    Outcome tooLong = RunProgram(kBin + "/runner", {std::string(8200, 'a')}, folder);
+    ProcessOutcome tooLong = RunProgram(kBin + "/runner", {std::string(8200, 'a')}, folder);
     EXPECT_EQ(tooLong.status, 1);
     EXPECT_NE(tooLong.err.find("Command line refused: it is longer than 8191 characters"), std::string::npos);
+}
+
+// Where the data file cannot be read, the message names the file as the user gave it and the
+// reason follows on a second line. A FIFO or a device is refused at once: start-up never waits
+// on an open (a few seconds of silence count as a hang).
+TEST(RunnerProcess, StartupMessagesNameTheFileAndTheReason)
+{
+    TempFolder folder;
+    ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0); // reachable by the unprivileged run below
+    const std::string fifo = folder / "fifo.ios";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string directory = folder / "directory.ios";
+    std::filesystem::create_directories(directory);
+    const std::string locked = folder / "locked.ios";
+    WriteBytes(locked, SmallGame());
+    ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    const std::string leaving = "../../../../../../../../../../../../qx_nowhere.ios";
+
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string shown; // standard error, whole
+        bool unprivileged = false;
+    } cases[] = {
+        {{"-game", "/nonexistent/x.ios"}, "Unable to find game!!: /nonexistent/x.ios\nno such file\n"},
+        {{"-game", directory}, "Unable to find game!!: " + directory + "\nnot a regular file\n"},
+        {{"-game", "/dev/zero"}, "Unable to find game!!: /dev/zero\nnot a regular file\n"},
+        {{"-game", fifo}, "Unable to find game!!: " + fifo + "\nnot a regular file\n"},
+        {{"-game", leaving}, "Unable to find game!!: " + leaving + "\noutside the game and save areas\n"},
+        {{"-game", locked}, "Unable to find game!!: " + locked + "\npermission denied\n", true},
+        // Missing its value, "-game" would have named start-up's own "-game" as the data file.
+        {{"-noaudio", "-game"}, "Command line refused: -game needs a value\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments.back());
+        ProcessRun run;
+        run.arguments = c.arguments;
+        run.stallSeconds = 5;
+        run.unprivileged = c.unprivileged;
+        run.environment = {"XDG_DATA_HOME=" + folder.Path()};
+        const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+        EXPECT_FALSE(ran.stalled);
+        EXPECT_EQ(ran.status, 1) << ran.out;
+        EXPECT_EQ(ran.err, c.shown);
+    }
+}
+
+// A FIFO where the game keeps its high scores is passed over with one line naming it; the game
+// runs and ends as usual.
+TEST(RunnerProcess, AFifoInTheSaveAreaIsPassedOver)
+{
+    TempFolder folder;
+    const std::string save = folder / "data/com.quixal.runner";
+    std::filesystem::create_directories(save);
+    ASSERT_EQ(mkfifo((save + "/hiscore.dat").c_str(), 0644), 0);
+    const std::string game = folder / "game.ios";
+    WriteBytes(game, SmallGame());
+    ProcessRun run;
+    run.arguments = {"-game", game};
+    run.environment = {"XDG_DATA_HOME=" + (folder / "data")};
+    run.stallSeconds = 5;
+    const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+    EXPECT_FALSE(ran.stalled);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u) << ran.out;
+    EXPECT_EQ(Occurrences(ran.out, "_ReadFile : " + save + "/hiscore.dat not a regular file\n"), 1u)
+        << ran.out;
+    EXPECT_TRUE(std::filesystem::is_fifo(save + "/hiscore.dat"));
+}
+
+// A data file whose container does not match its size is refused from its first bytes and its
+// size alone, and so is one too long for the runner: neither body is read (the peak memory stays
+// far below the file's size).
+TEST(RunnerProcess, HugeDataFilesAreRefusedBeforeTheirBodyIsRead)
+{
+    TempFolder folder;
+    const uint64_t twoGiB = uint64_t(1) << 31;
+    const struct
+    {
+        uint64_t size;
+        uint32_t bodySize;
+        std::string line;
+    } cases[] = {
+        {twoGiB - 4096, 1000,
+         "chunk FORM: body size 1000 does not match file length 2147479552 - 8 = 2147479544 at offset 4\n"},
+        {twoGiB, uint32_t(twoGiB - 8),
+         "chunk FORM: file of 2147483648 bytes, over the limit of 2147483646\n"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.size);
+        const std::string game = folder / "huge.ios";
+        {
+            std::vector<uint8_t> head = {'F', 'O', 'R', 'M', 0, 0, 0, 0};
+            std::memcpy(head.data() + 4, &c.bodySize, 4);
+            WriteBytes(game, head);
+        }
+        ASSERT_EQ(truncate(game.c_str(), off_t(c.size)), 0); // sparse: no disk space taken
+        ProcessRun run;
+        run.arguments = {"-game", game};
+        run.stallSeconds = 5;
+        const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+        EXPECT_FALSE(ran.stalled);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.err, c.line);
+        EXPECT_LT(ran.peakKilobytes, 512 * 1024) << "the body was read";
+        std::filesystem::remove(game);
+    }
+}
+
+// Output into a pipe whose reader went away (`runner | head -c 1`) fails quietly: the game runs,
+// and SIGTERM still ends it through its end events with status 0.
+TEST(RunnerProcess, AClosedOutputPipeDoesNotEndTheGame)
+{
+    TempFolder folder;
+    const std::string game = folder / "game.ios";
+    WriteBytes(game, SmallGame());
+    const std::string transcript = folder / "transcript.txt";
+    ProcessRun run;
+    run.arguments = {"-game", game, "-debugoutput", transcript};
+    run.outputBytes = 1;
+    run.watchFile = transcript;
+    const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+    EXPECT_FALSE(ran.stalled);
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_EQ(ran.out, "\n");
+    const std::string text = WithoutFrameCount(ReadWholeFile(transcript));
+    const std::string ending = kLoopEntered + "**********************************.\nScript_Free called\n"
+                                              "runner: <n> frames run, exit status 0\n";
+    EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << text;
+}
+
+// The header's game speed paces the timer: a speed that is not a finite number above 0, or one
+// so large that a frame lasts no time, fails the load naming GEN8; a fast game still runs.
+TEST(RunnerProcess, GameSpeedsOutOfRangeAreRefused)
+{
+    TempFolder folder;
+    const std::string game = folder / "game.ios";
+    const struct
+    {
+        float speed;
+        const char* shown; // the start of standard error; null: the game runs
+    } cases[] = {
+        {0.0f, "chunk GEN8: game speed 0 out of range at offset "},
+        {-5.0f, "chunk GEN8: game speed -5 out of range at offset "},
+        {std::nanf(""), "chunk GEN8: game speed nan out of range at offset "},
+        {1e30f, "chunk GEN8: game speed 1e+30 out of range at offset "},
+        {1000.0f, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.speed);
+        WriteBytes(game, SmallGame(c.speed));
+        ProcessRun run;
+        run.arguments = {"-game", game};
+        const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+        EXPECT_EQ(ran.status, c.shown ? 1 : 0) << ran.out << ran.err;
+        if (c.shown)
+        {
+            EXPECT_EQ(ran.err.rfind(c.shown, 0), 0u) << ran.err;
+        }
+        else
+        {
+            EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u) << ran.out << ran.err;
+        }
+    }
 }

@@ -82,12 +82,17 @@ protected:
     }
 
     // Writes a packer-built data file (and optionally side files) to the bundle folder.
-    std::string WriteGame(const std::string& name)
+    // A data file of a header alone.
+    static std::string HeaderOnlyGame()
     {
         PackFile file;
         Pack_Header(file, PackHeader{});
         const std::vector<uint8_t> bytes = file.Build();
-        bundle.WriteFile(name, std::string(bytes.begin(), bytes.end()));
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string WriteGame(const std::string& name)
+    {
+        bundle.WriteFile(name, HeaderOnlyGame());
         return bundle / name;
     }
 };
@@ -328,7 +333,8 @@ TEST_F(Runner, HeapFailureTextIsNeverAFormat)
 TEST_F(Runner, GameFileIsFoundAsGivenThenInTheBundleThenInTheSaveArea)
 {
     const std::string path = WriteGame("game.ios");
-    save.WriteFile("saved.ios", "FORM");
+    const std::string game = HeaderOnlyGame();
+    save.WriteFile("saved.ios", game);
     const struct
     {
         std::string name;
@@ -349,10 +355,29 @@ TEST_F(Runner, GameFileIsFoundAsGivenThenInTheBundleThenInTheSaveArea)
     }
     EXPECT_NE(startup.text.find("IFF wad found\n"), std::string::npos);
 
-    QXStrFree(g_pGameName);
-    g_pGameName = QXStrDup("missing.ios");
-    EXPECT_FALSE(RunnerLoadGame());
-    EXPECT_EQ(g_shown, "Unable to find game!!: " + (save / "missing.ios") + "\n");
+    // The message names the file as it was given, with the reason on a second line; a damaged
+    // container is refused before its body is read, naming FORM.
+    save.WriteFile("short.ios", game.substr(0, game.size() - 1));
+    const struct
+    {
+        const char* name;
+        std::string shown;
+    } failures[] = {
+        {"missing.ios", "Unable to find game!!: missing.ios\nno such file\n"},
+        {"../missing.ios", "Unable to find game!!: ../missing.ios\noutside the game and save areas\n"},
+        {"short.ios", "chunk FORM: body size " + std::to_string(game.size() - 8) +
+                          " does not match file length " + std::to_string(game.size() - 1) +
+                          " - 8 = " + std::to_string(game.size() - 9) + " at offset 4\n"},
+    };
+    for (const auto& c : failures)
+    {
+        SCOPED_TRACE(c.name);
+        g_shown.clear();
+        QXStrFree(g_pGameName);
+        g_pGameName = QXStrDup(c.name);
+        EXPECT_FALSE(RunnerLoadGame());
+        EXPECT_EQ(g_shown, c.shown);
+    }
 }
 
 TEST_F(Runner, SideFilesBesideTheGame)

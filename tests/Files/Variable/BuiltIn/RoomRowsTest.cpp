@@ -101,6 +101,7 @@ TEST_F(RoomRows, TheRunningRoomItsInstancesBackgroundsAndViews)
 TEST_F(RoomRows, RoomSpeedNeverBecomesZero)
 {
     const char* const kRefused = "Trying to set the room speed to a value <= 0.";
+    const char* const kTooFast = "Trying to set the room speed to a value > 1000000.";
     for (bool newer : {false, true})
     {
         SCOPED_TRACE(newer ? "newer layout" : "older layout");
@@ -109,12 +110,29 @@ TEST_F(RoomRows, RoomSpeedNeverBecomesZero)
         game.rooms[0].speed = 30;
         Start(game);
         const double before = GetReal(nullptr, "room_speed");
-        for (double refused : {0.4, 0.0, -3.0, std::nan(""), std::numeric_limits<double>::infinity(),
-                               -std::numeric_limits<double>::infinity()})
+        const struct
         {
-            EXPECT_EQ(ErrorOf([&] { Set(nullptr, "room_speed", refused); }), kRefused) << refused;
+            double speed;
+            const char* error;
+        } refusals[] = {
+            {0.4, kRefused},
+            {0.0, kRefused},
+            {-3.0, kRefused},
+            {std::nan(""), kRefused},
+            {-std::numeric_limits<double>::infinity(), kRefused},
+            // Above the timer's largest speed a frame step would be 0 µs.
+            {1000000.5, kTooFast},
+            {3.56e21, kTooFast},
+            {std::numeric_limits<double>::infinity(), kTooFast},
+        };
+        for (const auto& refused : refusals)
+        {
+            EXPECT_EQ(ErrorOf([&] { Set(nullptr, "room_speed", refused.speed); }), refused.error)
+                << refused.speed;
             EXPECT_EQ(GetReal(nullptr, "room_speed"), before);
         }
+        Set(nullptr, "room_speed", 1000000.0);
+        EXPECT_EQ(GetReal(nullptr, "room_speed"), 1000000.0);
         Set(nullptr, "room_speed", 0.6);
         // The older layout stores the rounded speed; the newer one sets the game timer unrounded.
         EXPECT_EQ(GetReal(nullptr, "room_speed"), newer ? 0.6 : 1.0);

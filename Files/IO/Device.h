@@ -1,0 +1,20 @@
+#pragma once
+// Device facts the platform supplies to the runtime: the device identifier, the screens and
+// whether the network is reachable. The shell installs the host's answers at start-up; until
+// then (and in tests that install nothing) there is no identifier, no screen and no network.
+#include <string>
+
+struct DeviceHooks
+{
+    std::string (*identifier)();  // 40 lower-case hexadecimal digits
+    std::string (*monitorInfo)(); // "<count>,(<bits>, <dpi x>, <dpi y>, <width>, <height>)..."
+    bool (*reachable)();
+    // "", "0" and false.
+    static DeviceHooks Default();
+};
+extern DeviceHooks g_DeviceHooks;
+
+// The device identifier as a new text on the system heap (the caller frees it with free()).
+char* GetUDID();
+// The screen description as a new text on the system heap (the caller frees it with free()).
+char* GetMonitorInfo();
