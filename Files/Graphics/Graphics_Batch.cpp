@@ -191,4 +191,9 @@ int32_t CurrentVertexCount()
 {
     return g_CurrentVertexCount;
 }
+
+const void* CurrentVertices()
+{
+    return SrcVerts;
+}
 } // namespace Graphics

@@ -86,8 +86,10 @@ void DrawArrayEx(ePrimType type, int32_t n, const void* vertices, int32_t format
 void DrawArrayFromVB(ePrimType type, int32_t n, int32_t ignored, int32_t format, Texture* texture,
                      VertexBuffer* vb);
 bool IsSupportedNativePrimtype(ePrimType type);
-// The batch as tests and the overlay read it.
+// The batch as tests and the overlay read it: the queued vertex count and the queued vertices
+// (valid until the next call into the batch).
 int32_t CurrentVertexCount();
+const void* CurrentVertices();
 } // namespace Graphics
 
 // The drawing routine of the GL layer (one call per batch): draws `count` vertices of `format`

@@ -4,6 +4,7 @@
 // pixels. Main thread only.
 #include <cstdint>
 
+class IBitmap;
 struct Texture;
 
 // The window region size in pixels (the application surface's size until the renderer sets a
@@ -34,3 +35,11 @@ void DrawQuad(::Texture* texture, float x1, float y1, float x2, float y2, float 
 
 // The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
+
+// A new 32-bit platform bitmap (the caller deletes it) of the frame buffer's rectangle (x, y, w, h)
+// in runner coordinates: negative x and y become 0 and the rectangle is cut to the size of the
+// current view's culling rectangle. Null when nothing is left; without pixels when the grab gave
+// none.
+IBitmap* GR_D3D_Screenshot_Part(int32_t x, int32_t y, int32_t w, int32_t h);
+// The whole window region.
+IBitmap* GR_D3D_Screenshot_Full();

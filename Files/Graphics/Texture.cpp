@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Image.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Platform/RomDisk.h"
 
 int32_t g_TextureDebugMessages = 0;
 
@@ -182,4 +183,12 @@ void TextureDebugReady(const Texture* texture)
 void TextureDebugFlushed(const Texture* texture)
 {
     DebugLine(texture, "flushed");
+}
+
+Texture* RomDisk::LoadTexture(int n)
+{
+    ImageInfo info;
+    const int size = Size(n);
+    return Graphics::CreateTextureFromFile(Load(n), size > 0 ? uint32_t(size) : 0, info,
+                                           eTextureFormat_A8R8G8B8, false);
 }

@@ -277,12 +277,13 @@ template <typename T> bool Changed(const Texture* texture, T cached, T wanted)
     return texture->forceParams || cached != wanted;
 }
 
-// Sends the active stage's sampler settings to the texture recorded there (or the blank), each
-// parameter only when it differs from what the texture last had.
+// Sends the active stage's sampler settings to the texture recorded there, each parameter only
+// when it differs from what the texture last had. A stage that records no texture gets nothing:
+// whatever is bound there is not known, and a texture gets the settings when it is bound.
 void ApplySettings()
 {
     const int32_t stage = g_CurrActiveTexture;
-    Texture* texture = _pLastTexture[stage] ? _pLastTexture[stage] : g_pBlankTexture;
+    Texture* texture = _pLastTexture[stage];
     if (!texture || !texture->OnGPU() || !GL_HasContext()) return;
     if (texture->paramsId == int64_t(g_TexParamUpdateID)) return;
     auto parameter = [](GLenum name, GLint value)

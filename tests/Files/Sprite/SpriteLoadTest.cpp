@@ -156,7 +156,7 @@ TEST_F(SpriteFileTest, NewerRecordAndOlderRuntimeLayouts)
     EXPECT_EQ(s.m_numFrames, 2);
     EXPECT_FLOAT_EQ(s.m_playbackSpeed, 12.5f);
     EXPECT_EQ(s.m_playbackSpeedType, 1);
-    EXPECT_EQ(s.m_pageEntries[1]->x, 4);
+    EXPECT_EQ(s.m_pageEntries[1]->x, 6); // past the first 4-pixel frame and the gap
     EXPECT_TRUE(s.m_separateMasks);
 
     g_isTarn = false;
@@ -198,7 +198,7 @@ TEST_F(SpriteFileTest, RawRecordVariants)
          [](const CSprite& s)
          {
              EXPECT_EQ(s.m_numFrames, 2);
-             EXPECT_EQ(s.m_pageEntries[1]->x, 4);
+             EXPECT_EQ(s.m_pageEntries[1]->x, 6); // past the first 4-pixel frame and the gap
              EXPECT_FLOAT_EQ(s.m_playbackSpeed, 12.5f);
              EXPECT_EQ(s.m_xOrigin, 1);
              EXPECT_EQ(s.m_numFileMasks, 2);
@@ -214,7 +214,7 @@ TEST_F(SpriteFileTest, RawRecordVariants)
          [](const CSprite& s)
          {
              EXPECT_EQ(s.m_numFrames, 1);
-             EXPECT_EQ(s.m_pageEntries[0]->x, 4);
+             EXPECT_EQ(s.m_pageEntries[0]->x, 6); // past the first 4-pixel frame and the gap
              EXPECT_EQ(s.m_maskData, nullptr);
          }},
         {"older layout with frame count 0 in a newer-runtime file reads the next word", true,
