@@ -32,16 +32,11 @@ int32_t AtLeastOne(int32_t side)
     return side < 1 ? 1 : side;
 }
 
-// The stream form's pixels: width × height × 4 bytes read from `pixels`, when they are there.
+// The stream form's pixels: width × height × 4 bytes read from `pixels`, when they are there and
+// the size is one the image limit allows (sides 1 and up).
 bool ReadPixels(CStream* pixels, int32_t width, int32_t height, std::vector<uint32_t>& out)
 {
-    if (!pixels || width < 0 || height < 0) return false;
-    if (width == 0 || height == 0)
-    {
-        out.clear();
-        return true;
-    }
-    if (!Image_SizeAllowed("CBitmap32 stream", width, height)) return false;
+    if (!pixels || !Image_SizeAllowed("CBitmap32 stream", width, height)) return false;
     const int64_t bytes = int64_t(width) * height * 4;
     if (bytes > int64_t(pixels->GetSize()) - pixels->GetPosition()) return false;
     out.resize(size_t(width) * size_t(height));

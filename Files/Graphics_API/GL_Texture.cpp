@@ -473,6 +473,37 @@ void FillCPUCopy(Texture* texture, const uint8_t* pixels, int32_t width, int32_t
         std::memcpy(texture->cpuPixels + size_t(row) * size_t(texture->width) * 4,
                     pixels + size_t(row) * size_t(width) * 4, size_t(w) * 4);
 }
+// Graphics::CreateTexture; `clearPixels` false leaves the CPU copy for the caller to fill whole.
+Texture* NewTexture(int32_t width, int32_t height, int32_t levels, int32_t flags, int32_t format,
+                    bool clearPixels)
+{
+    Texture* texture = NewRecord(format);
+    texture->levels = levels;
+    if (width <= 0 || height <= 0) return texture;
+    if (!g_SupportNPOT)
+    {
+        width = RaiseToPowerOfTwo(width);
+        height = RaiseToPowerOfTwo(height);
+    }
+    if (!Image_SizeAllowed("CreateTexture", width, height)) return texture;
+    texture->width = width;
+    texture->height = height;
+    if (UseGL()) BindBlankFirst();
+    if (!(flags & eTextureFlags_RenderTarget))
+    {
+        texture->cpuPixels = static_cast<uint8_t*>(
+            MemoryManager::Alloc(size_t(width) * size_t(height) * 4 + 16, __FILE__, __LINE__, clearPixels));
+        return texture;
+    }
+    if (flags & eTextureFlags_DepthBuffer) texture->flags |= kTexFlag_Depth | kTexFlag_Stencil;
+    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) texture->flags |= kTexFlag_NPOT;
+    if (!UseGL()) return texture; // comes up at its first use, as a flushed render target does
+    texture->glTexture = GenerateAndBind();
+    UploadLevel(0, width, height, GL_UNSIGNED_BYTE, nullptr);
+    SetupRenderTargetFBO(texture, width, height);
+    return texture;
+}
+
 } // namespace
 
 void GLUploadPVRTTexture(int32_t, int32_t, const void* pvr, uint32_t size)
@@ -497,31 +528,7 @@ namespace Graphics
 {
 Texture* CreateTexture(int32_t width, int32_t height, int32_t levels, int32_t flags, int32_t format)
 {
-    Texture* texture = NewRecord(format);
-    texture->levels = levels;
-    if (width <= 0 || height <= 0) return texture;
-    if (!g_SupportNPOT)
-    {
-        width = RaiseToPowerOfTwo(width);
-        height = RaiseToPowerOfTwo(height);
-    }
-    if (!Image_SizeAllowed("CreateTexture", width, height)) return texture;
-    texture->width = width;
-    texture->height = height;
-    if (UseGL()) BindBlankFirst();
-    if (!(flags & eTextureFlags_RenderTarget))
-    {
-        texture->cpuPixels = static_cast<uint8_t*>(
-            MemoryManager::Alloc(size_t(width) * size_t(height) * 4 + 16, __FILE__, __LINE__, true));
-        return texture;
-    }
-    if (flags & eTextureFlags_DepthBuffer) texture->flags |= kTexFlag_Depth | kTexFlag_Stencil;
-    if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) texture->flags |= kTexFlag_NPOT;
-    if (!UseGL()) return texture; // comes up at its first use, as a flushed render target does
-    texture->glTexture = GenerateAndBind();
-    UploadLevel(0, width, height, GL_UNSIGNED_BYTE, nullptr);
-    SetupRenderTargetFBO(texture, width, height);
-    return texture;
+    return NewTexture(width, height, levels, flags, format, true);
 }
 
 Texture* CreateTextureFromFile(const void* blob, uint32_t size, ImageInfo& info, int32_t format, bool scaled)
@@ -547,7 +554,8 @@ Texture* CreateTextureFromFile(const void* blob, uint32_t size, ImageInfo& info,
 
 Texture* CreateTextureFromData(const void* pixels, int32_t width, int32_t height, ImageInfo& info, int32_t)
 {
-    Texture* texture = CreateTexture(width, height, 0, 0, eTextureFormat_A8R8G8B8);
+    // The source fills the copy whole unless the size was raised to powers of two.
+    Texture* texture = NewTexture(width, height, 0, 0, eTextureFormat_A8R8G8B8, !g_SupportNPOT || !pixels);
     info.width = texture->width;
     info.height = texture->height;
     info.bpp = 32;

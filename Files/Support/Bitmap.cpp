@@ -226,7 +226,9 @@ bool TBitmap::Setup()
     m_height = header.height;
     m_format = GetTPixelFormat(header.bitCount);
     m_stride = TPixelFormat_Stride(m_format, m_width);
-    if (pixelOffset + int64_t(m_stride) * m_height > m_length) return false;
+    // Every row must hold bytes (a 1-bit row narrower than 8 pixels holds none), and all rows must
+    // lie in the block.
+    if (m_stride <= 0 || pixelOffset + int64_t(m_stride) * m_height > m_length) return false;
     m_pixels = m_block + pixelOffset;
     return true;
 }

@@ -18,7 +18,8 @@
 #include "Tools/Packer/Png.h"
 #include "support/CaptureConsole.h"
 #include "support/TempFolder.h"
-#include "ImageFixtures.h"
+#include "support/ImageFixtures.h"
+#include "support/ImageFuzz.h"
 
 namespace fs = std::filesystem;
 
@@ -433,4 +434,39 @@ TEST_F(ImageTest, GifFailuresGiveNullWithTheirLine)
     console.text.clear();
     EXPECT_FALSE(decode(huge));
     EXPECT_EQ(console.text.rfind("ReadGIF: image of 60000 x 60000 refused", 0), 0u) << console.text;
+}
+
+// Every reader over mutated seeds: the sanitizers watch for reads past the input and for
+// allocations past the image limit.
+TEST(ImageFuzz, SeededMutationsOfEveryReader)
+{
+    const std::vector<std::vector<uint8_t>> seeds = ImageFuzz_Seeds();
+    ASSERT_GE(seeds.size(), size_t(kImageFuzzReaders));
+    std::mt19937 random(77);
+    for (const std::vector<uint8_t>& seed : seeds)
+    {
+        ImageFuzz_One(seed.data(), seed.size());
+        for (int round = 0; round < 150; ++round)
+        {
+            std::vector<uint8_t> input = seed;
+            const int edits = 1 + int(random() % 4);
+            for (int e = 0; e < edits; ++e)
+            {
+                const size_t at = 1 + random() % (input.size() - 1);
+                switch (random() % 3)
+                {
+                case 0:
+                    input[at] ^= uint8_t(1 + random() % 255);
+                    break;
+                case 1:
+                    input.resize(at + 1);
+                    break;
+                default:
+                    input[at] = uint8_t(random() % 2 ? 0xFF : 0x00);
+                    break;
+                }
+            }
+            ImageFuzz_One(input.data(), input.size());
+        }
+    }
 }

@@ -20,7 +20,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/GLTest.h"
-#include "../ImageFixtures.h"
+#include "support/ImageFixtures.h"
 
 namespace
 {
