@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/Nursery.h"
@@ -208,36 +209,8 @@ float ReadFloat(const RValue* value, int index)
             ArgumentKindName(value));
     return 0.0f;
 }
-} // namespace
-
-int32_t QXGetInt32(const RValue* args, int index)
+bool ReadBool(const RValue* value, int index)
 {
-    return ReadInt32(&args[index], index);
-}
-
-uint32_t QXGetUint32(const RValue* args, int index)
-{
-    return ReadUint32(&args[index], index);
-}
-
-int64_t QXGetInt64(const RValue* args, int index)
-{
-    return ReadInt64(&args[index], index);
-}
-
-double QXGetReal(const RValue* args, int index)
-{
-    return ReadReal(&args[index], index);
-}
-
-float QXGetFloat(const RValue* args, int index)
-{
-    return ReadFloat(&args[index], index);
-}
-
-bool QXGetBool(const RValue* args, int index)
-{
-    const RValue* value = &args[index];
     switch (KIND_RValue(value))
     {
     case VALUE_REAL:
@@ -259,18 +232,16 @@ bool QXGetBool(const RValue* args, int index)
     }
 }
 
-void* QXGetPtr(const RValue* args, int index)
+void* ReadPtr(const RValue* value, int index)
 {
-    const RValue* value = &args[index];
     if (KIND_RValue(value) == VALUE_PTR) return value->ptr;
     QXError("%s argument %d incorrect type (%s) expecting a Pointer", FunctionName(), index + 1,
             KIND_RValue(value) == VALUE_REAL ? "number" : ArgumentKindName(value));
     return nullptr;
 }
 
-int64_t QXGetPtrOrInt(const RValue* args, int index)
+int64_t ReadPtrOrInt(const RValue* value, int index)
 {
-    const RValue* value = &args[index];
     switch (KIND_RValue(value))
     {
     case VALUE_REAL:
@@ -287,9 +258,8 @@ int64_t QXGetPtrOrInt(const RValue* args, int index)
     }
 }
 
-const char* QXGetString(const RValue* args, int index)
+const char* ReadString(const RValue* value, int index)
 {
-    const RValue* value = &args[index];
     switch (KIND_RValue(value))
     {
     case VALUE_STRING:
@@ -323,4 +293,108 @@ const char* QXGetString(const RValue* args, int index)
                 ArgumentKindName(value));
         return "";
     }
+}
+
+// What an argument the call did not give reads as.
+const RValue kMissingArgument = []
+{
+    RValue value{};
+    value.kind = VALUE_UNDEFINED;
+    return value;
+}();
+} // namespace
+
+int32_t QXGetInt32(const RValue* args, int index)
+{
+    return ReadInt32(&args[index], index);
+}
+
+uint32_t QXGetUint32(const RValue* args, int index)
+{
+    return ReadUint32(&args[index], index);
+}
+
+int64_t QXGetInt64(const RValue* args, int index)
+{
+    return ReadInt64(&args[index], index);
+}
+
+double QXGetReal(const RValue* args, int index)
+{
+    return ReadReal(&args[index], index);
+}
+
+float QXGetFloat(const RValue* args, int index)
+{
+    return ReadFloat(&args[index], index);
+}
+
+bool QXGetBool(const RValue* args, int index)
+{
+    return ReadBool(&args[index], index);
+}
+
+void* QXGetPtr(const RValue* args, int index)
+{
+    return ReadPtr(&args[index], index);
+}
+
+int64_t QXGetPtrOrInt(const RValue* args, int index)
+{
+    return ReadPtrOrInt(&args[index], index);
+}
+
+const char* QXGetString(const RValue* args, int index)
+{
+    return ReadString(&args[index], index);
+}
+
+const RValue& ArgumentView::operator[](int index) const
+{
+    return Has(index) ? m_args[index] : kMissingArgument;
+}
+
+int32_t ArgumentView::Int32(int index) const
+{
+    return ReadInt32(&(*this)[index], index);
+}
+
+uint32_t ArgumentView::Uint32(int index) const
+{
+    return ReadUint32(&(*this)[index], index);
+}
+
+int64_t ArgumentView::Int64(int index) const
+{
+    return ReadInt64(&(*this)[index], index);
+}
+
+double ArgumentView::Real(int index) const
+{
+    return ReadReal(&(*this)[index], index);
+}
+
+float ArgumentView::Float(int index) const
+{
+    return ReadFloat(&(*this)[index], index);
+}
+
+bool ArgumentView::Bool(int index) const
+{
+    return ReadBool(&(*this)[index], index);
+}
+
+void* ArgumentView::Ptr(int index) const
+{
+    return ReadPtr(&(*this)[index], index);
+}
+
+int64_t ArgumentView::PtrOrInt(int index) const
+{
+    return ReadPtrOrInt(&(*this)[index], index);
+}
+
+const char* ArgumentView::String(int index) const
+{
+    return ReadString(&(*this)[index], index);
 }

@@ -328,6 +328,19 @@ extern int32_t maxfunction;
 void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // ---------------------------------------------------------------------------------------------
+// Direct entries of the INI built-ins: the same behaviour as "ini_open", "ini_open_from_string",
+// "ini_close", "ini_read_real" and "ini_write_real" (the reads and writes raise when no document
+// is open). QXKSC_ini_close gives the document's text as an engine-heap block the caller frees
+// with QXFree, or null when none was open.
+// ---------------------------------------------------------------------------------------------
+
+void QXKSC_ini_open(const char* name);
+void QXKSC_ini_open_from_string(const char* text);
+char* QXKSC_ini_close();
+double QXKSC_ini_read_real(const char* section, const char* key, double fallback);
+void QXKSC_ini_write_real(const char* section, const char* key, double value);
+
+// ---------------------------------------------------------------------------------------------
 // The compiled-code table
 // ---------------------------------------------------------------------------------------------
 

@@ -5,6 +5,7 @@
 // kind raises "Data structure with index does not exist." and nothing else happens. QXError
 // returns only while errors are suppressed, so every call of it is followed by a return.
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Data_Structures_Secure.h"
 
 #include <cstdarg>
 #include <new>
@@ -983,14 +984,6 @@ template <bool Values> void F_DsMapToArray(RValue& result, CInstance*, CInstance
         });
 }
 
-// The device-bound map files are built with the JSON module; until then their rows hold their
-// places and refuse.
-void F_DsMapSecureUnavailable(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    SetReal(result, -1);
-    QXError("%s: not available in this build", g_pFunction ? g_pFunction->name : "ds_map_secure");
-}
-
 // ---------------------------------------------------------------------------------------------
 // Stacks, queues, priority queues. A freed slot raises like any bad handle.
 
@@ -1116,9 +1109,22 @@ int32_t RegisterLoadedGrid(CDS_Grid* grid)
     return handle;
 }
 
+int32_t HookStoreMap(CDS_Map* map)
+{
+    DS_AutoMutex lock;
+    return Place(themaps, mapnumb, map);
+}
+
+int32_t HookStoreList(CDS_List* list)
+{
+    DS_AutoMutex lock;
+    return Place(thelists, listnumb, list);
+}
+
 void InstallTableHooks()
 {
-    g_DSTableHooks = {HookLock, HookUnlock, MapAt, ListAt, HookForgetMap, HookForgetList};
+    g_DSTableHooks = {HookLock,      HookUnlock,     MapAt,        ListAt,
+                      HookForgetMap, HookForgetList, HookStoreMap, HookStoreList};
     g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 
@@ -1860,9 +1866,9 @@ extern const BuiltinFunctionRow g_DataStructureFunctionRows[] = {
     {"ds_priority_write", PriorityRows::Write, 1},
     {"ds_priority_read", PriorityRows::Read, 2},
 
-    {"ds_map_secure_save", F_DsMapSecureUnavailable, 2},
-    {"ds_map_secure_load", F_DsMapSecureUnavailable, 1},
-    {"ds_map_secure_save_buffer", F_DsMapSecureUnavailable, 2},
-    {"ds_map_secure_load_buffer", F_DsMapSecureUnavailable, 1},
+    {"ds_map_secure_save", F_DsMapSecureSave, 2},
+    {"ds_map_secure_load", F_DsMapSecureLoad, 1},
+    {"ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2},
+    {"ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1},
     {nullptr, nullptr, 0},
 };

@@ -7,6 +7,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -33,6 +34,8 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
     static const Registry kRegistries[] = {
         {eAssetType_Object, Object_Find},
         {eAssetType_Sprite, Sprite_Find},
+        // The legacy sound table comes before the audio assets once it exists.
+        {eAssetType_Sound, Audio_Find},
         {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
         {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
         {eAssetType_Script, Script_Find},

@@ -93,6 +93,19 @@ bool MayBeNumber(uint8_t c)
            c == '+' || c == '-' || c == '_' || c == '(' || c == ')';
 }
 
+// A new handle over `block` (an engine-heap block it takes over; null for an empty file) of
+// `length` bytes, at the head of the open list; no path, not written back.
+_QXFILE* Link(char* block, int length, bool text)
+{
+    IBuffer* buffer = block ? new Buffer_Standard(block, length, eBuffer_Format_Grow, 1, true)
+                            : new Buffer_Standard(0, eBuffer_Format_Grow, 1);
+    buffer->SetUsedSize(block ? length : 0);
+    auto* file = new _QXFILE{buffer, text, nullptr, false, nullptr, s_firstOpen};
+    if (s_firstOpen) s_firstOpen->prevOpen = file;
+    s_firstOpen = file;
+    return file;
+}
+
 locale_t CLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
@@ -114,10 +127,7 @@ _QXFILE* fopen(const char* name, const char* mode)
     char* block = r || a ? ReadSaveOrBundleFile(name, &length) : nullptr;
     if (!block && !writes) return nullptr;
 
-    IBuffer* buffer = block ? new Buffer_Standard(block, length, eBuffer_Format_Grow, 1, true)
-                            : new Buffer_Standard(0, eBuffer_Format_Grow, 1);
-    buffer->SetUsedSize(block ? length : 0);
-    auto* file = new _QXFILE{buffer, t, nullptr, false, nullptr, nullptr};
+    auto* file = Link(block, length, t);
     if (block)
     {
         const auto* bytes = reinterpret_cast<const uint8_t*>(block);
@@ -132,10 +142,18 @@ _QXFILE* fopen(const char* name, const char* mode)
         if (file->path) std::memcpy(file->path, name, size);
         file->writeBack = true;
     }
-    file->nextOpen = s_firstOpen;
-    if (s_firstOpen) s_firstOpen->prevOpen = file;
-    s_firstOpen = file;
     return file;
+}
+
+_QXFILE* fopen_memory(const void* bytes, size_t length)
+{
+    if (!bytes) length = 0;
+    if (length > size_t(kMaxFileLength) - 1) return nullptr;
+    char* block = static_cast<char*>(MemoryManager::Alloc(length + 1, __FILE__, __LINE__, true));
+    if (!block) return nullptr;
+    if (length) std::memcpy(block, bytes, length);
+    block[length] = '\0';
+    return Link(block, int(length), false);
 }
 
 bool fclose(_QXFILE* file)

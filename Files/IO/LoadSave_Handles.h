@@ -33,6 +33,9 @@ namespace LoadSave
 // bytes as its content. Null when nothing was loaded and the mode does not write, or for a null
 // name or mode.
 _QXFILE* fopen(const char* name, const char* mode);
+// A read-only handle over a copy of `length` bytes (null for none), with no path: it is never
+// written anywhere and no byte-order mark is skipped. On the list of open handles like any other.
+_QXFILE* fopen_memory(const void* bytes, size_t length);
 // Writes a writing handle back (its used bytes from offset 0) and frees it. False when the
 // write-back was refused or failed (the handle is freed all the same), or for null.
 bool fclose(_QXFILE* file);

@@ -21,6 +21,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -313,10 +314,11 @@ void JS_ResourceSetup()
 {
     QXObjectBase* resource = JS_NewPlainObject();
     ContextStackScope context(resource);
-    // Later kinds win a shared name. Sounds, audio, paths, fonts and shaders have no named table
+    // Later kinds win a shared name. Legacy sounds, paths, fonts and shaders have no named table
     // yet and add nothing.
     AddAssets(resource, g_ObjectNumber, Object_Exists, Object_Name);
     AddAssets(resource, Sprite_Number(), Sprite_Exists, Sprite_Name);
+    AddAssets(resource, Audio_Number(), Audio_Exists, Audio_Name);
     AddAssets(resource, Background_Number(), Background_Exists, Background_Name);
     AddAssets(resource, TimeLine_Number(), TimeLine_Exists, TimeLine_Name);
     AddAssets(resource, Script_Number(), Script_Exists, Script_Name);

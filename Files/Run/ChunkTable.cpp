@@ -9,6 +9,7 @@
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -19,6 +20,23 @@ bool NineSlice_Load(WadReader&, const WadChunk&)
 {
     dbg_csol->Output("Nine-slice resource type not handled yet\n");
     return true;
+}
+
+// Sounds go to the audio engine when the game uses it (the options come first in the file); the
+// older sound list does not read them yet.
+bool Sounds_Load(WadReader& wad, const WadChunk& chunk)
+{
+    return g_UseNewAudio ? Audio_Load(wad, chunk) : Chunk_NotSupportedYet(wad, chunk);
+}
+
+bool AudioGroups_Load(WadReader& wad, const WadChunk& chunk)
+{
+    return g_UseNewAudio ? AudioGroup_Load(wad, chunk) : Chunk_Skip(wad, chunk);
+}
+
+bool AudioData_Load(WadReader& wad, const WadChunk& chunk)
+{
+    return g_UseNewAudio ? Audio_WAVs(wad, chunk, 0) : Chunk_NotSupportedYet(wad, chunk);
 }
 
 // The script table is emptied before a script chunk fills it.
@@ -38,8 +56,8 @@ ChunkRow g_ChunkTable[] = {
     {"OPTN", Chunk_Skip, Option_Load},
     {"LANG", Chunk_Skip, Chunk_NotSupportedYet},
     {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
-    {"SOND", Chunk_Skip, Chunk_NotSupportedYet},
-    {"AGRP", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SOND", Chunk_Skip, Sounds_Load},
+    {"AGRP", Chunk_Skip, AudioGroups_Load},
     {"SPRT", Chunk_Skip, Sprite_Load},
     {"BGND", Chunk_Skip, Background_Load},
     {"PATH", Chunk_Skip, Chunk_NotSupportedYet},
@@ -56,7 +74,7 @@ ChunkRow g_ChunkTable[] = {
     {"ROOM", Chunk_Skip, Room_Load},
     {"TPAG", Chunk_Skip, TPageEntries_Load},
     {"TXTR", Chunk_Skip, Texture_Load},
-    {"AUDO", Chunk_Skip, Chunk_NotSupportedYet},
+    {"AUDO", Chunk_Skip, AudioData_Load},
     {"EMBI", Chunk_Skip, EmbeddedImages_Load},
     {"TGIN", Chunk_Skip, TextureGroupInfo_Load},
     {"CODE", Code_Load, Code_Patch},

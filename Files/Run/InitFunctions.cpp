@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferFunctions.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -27,7 +28,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Math..", "InitMathFunctions", nullptr},
     {"Graphic..", "InitGraphicFunctions", nullptr},
     {"Action..", "InitActionFunctions", nullptr},
-    {"File..", "InitFileFunctions", nullptr},
+    {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", nullptr},
     {"Interaction..", "InitInteractionFunctions", nullptr},
     {"3D..", "Init3DFunctions", nullptr},

@@ -12,6 +12,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -41,7 +42,7 @@ PrepareStepRow g_PrepareSteps[] = {
      true},
     {"Sound_Prepare() \n", "Sound_Prepare", PrepareSound, "Failed to prepare the sounds.", true},
     {nullptr, "Sequence_Prepare", nullptr, "Failed to prepare Sequences", true},
-    {nullptr, "Audio_Prepare", nullptr, nullptr, false},
+    {nullptr, "Audio_Prepare", Audio_Prepare, nullptr, false},
 };
 
 const int g_PrepareStepCount = sizeof g_PrepareSteps / sizeof g_PrepareSteps[0];

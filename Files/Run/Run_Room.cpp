@@ -18,6 +18,7 @@
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Function/Function_File.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/RenderState.h"
@@ -540,8 +541,9 @@ void Run_EndGame()
         Run_Room_List.SetLength(0);
         Run_Room_Set(nullptr);
         EndCarriedInstances();
-        // Handles the game left open go with it, unwritten (the room-end and game-end events
-        // above were the last chance to close them).
+        // Handles the game left open go with it (the room-end and game-end events above were the
+        // last chance to close them): the script slots by their own rules, then the rest unwritten.
+        Function_File_EndGame();
         LoadSave::ReleaseOpenFiles();
         if (!Extension_Finalize()) return;
         GR_Window_Set_Cursor(0);

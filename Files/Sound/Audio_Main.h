@@ -1,11 +1,16 @@
 #pragma once
 // The audio engine as the sound hardware layer and the frame loop see it. Main thread.
 
-// Starts the engine over the mixer (its source pool and the listener).
+// Start-up over a started mixer: the listener, the source pool (g_MaxNumPlayingSounds + 1
+// sources), the inverse distance model and the listener's place and orientation. With audio off
+// the new-audio flag is cleared instead.
 void Audio_Init();
-// Stops every voice and releases the engine's mixer objects, before the mixer stops.
+// Shut-down before the mixer stops: every voice stopped, the streaming threads ended, the groups
+// finalised, the pool and every table emptied. Nothing unless the new-audio flag is on.
 void Audio_Quit();
-// Once per frame: the engine's audio time, fades and finished voices.
+// Once per frame: the engine's audio time, the listener, the streaming threads' reports, fades,
+// soft stops and emitters.
 void Audio_Tick();
-// Stops every sound; `all` includes the sounds of every audio group.
-void Audio_StopAll(bool all);
+// Stops every voice; the game's end passes true (at once), the script call false (muted now,
+// released over the next two ticks).
+void Audio_StopAll(bool immediate);

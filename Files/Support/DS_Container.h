@@ -78,6 +78,10 @@ struct DS_TableHooks
     // Empties the slot at `handle`; the caller deletes the container it held.
     void (*forgetMap)(int32_t handle);
     void (*forgetList)(int32_t handle);
+    // Stores a new container (made with new) under a free handle and takes it over: the handle,
+    // or -1 with the container deleted. Taken under the lock.
+    int32_t (*storeMap)(CDS_Map* map);
+    int32_t (*storeList)(CDS_List* list);
 };
 extern DS_TableHooks g_DSTableHooks;
 

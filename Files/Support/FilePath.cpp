@@ -52,23 +52,17 @@ std::string ParentOf(const std::string& path)
     return last == std::string::npos ? std::string() : path.substr(0, last);
 }
 
-bool IsDirectory(const std::string& path)
-{
-    struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 bool ForceDirectoriesOf(std::string path)
 {
     if (path.empty()) return false;
     if (path.size() >= 2 && IsSeparator(path.back())) path.pop_back();
-    if (path.size() < 3 || IsDirectory(path)) return true;
+    if (path.size() < 3 || DirectoryExists(path.c_str())) return true;
     const std::string parent = ParentOf(path);
     if (parent == path) return true;
     const bool parentMade = ForceDirectoriesOf(parent);
-    if (IsDirectory(path)) return parentMade;
+    if (DirectoryExists(path.c_str())) return parentMade;
     // Another process making it in between is as good as making it here.
-    return mkdir(path.c_str(), 0775) == 0 || (errno == EEXIST && IsDirectory(path));
+    return mkdir(path.c_str(), 0775) == 0 || (errno == EEXIST && DirectoryExists(path.c_str()));
 }
 } // namespace
 
@@ -110,6 +104,12 @@ char* ExcludeTrailingPathDelimiter(char* path)
     const size_t length = std::strlen(path);
     if (length >= 2 && IsSeparator(path[length - 1])) path[length - 1] = '\0';
     return path;
+}
+
+bool DirectoryExists(const char* path)
+{
+    struct stat info;
+    return path && stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool ForceDirectories(const char* path)

@@ -22,6 +22,9 @@ bool IsPathDelimiter(const char* path, int index);
 // Overwrites a trailing separator of a path of 2 or more bytes with the terminator, in place;
 // returns `path`.
 char* ExcludeTrailingPathDelimiter(char* path);
+// True when a directory (not a file) exists at `path` (a path on disk, used as given; symbolic
+// links are followed). False for null.
+bool DirectoryExists(const char* path);
 // Creates the directory `path` with every missing parent, mode 0775 (less the umask). '\' counts
 // as '/'. False for a null or empty path or when the directory could not be made; `path` is not
 // modified.

@@ -3,14 +3,17 @@
 #include <json-c/json.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cinttypes>
 #include <cmath>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Code/RefString.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_JSON.h"
 #include "Files/Support/DS_Container.h"
@@ -21,6 +24,17 @@ namespace
 {
 // The structs and arrays the encoding on this thread is inside, outermost first.
 thread_local std::vector<const void*> t_encodePath;
+// Containers the encoding on this thread is inside.
+thread_local int t_encodeDepth = 0;
+
+// One more container level for a scope.
+struct EncodeLevel
+{
+    EncodeLevel() { ++t_encodeDepth; }
+    ~EncodeLevel() { --t_encodeDepth; }
+    EncodeLevel(const EncodeLevel&) = delete;
+    EncodeLevel& operator=(const EncodeLevel&) = delete;
+};
 
 // Enters `thing` for a scope; `entered` is false when the encoding was already inside it.
 struct EncodePathEntry
@@ -39,6 +53,140 @@ struct EncodePathEntry
     EncodePathEntry& operator=(const EncodePathEntry&) = delete;
 };
 
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The "%llx" reading of `text` (blanks, a sign, "0x", hexadecimal digits), keeping the low 64
+// bits of a longer number where the scanner's overflow would be undefined; 0 without digits.
+uint64_t ReadHex64(const char* text)
+{
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && HexDigit(text[2]) >= 0) text += 2;
+    uint64_t bits = 0;
+    for (; HexDigit(*text) >= 0; ++text)
+        bits = (bits << 4) | uint64_t(HexDigit(*text));
+    return negative ? 0 - bits : bits;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Digits an integer literal may have before json-c could clamp it: fewer than 19 always fit in
+// 64 bits, and reading a 64-bit value as a real gives the same double as reading its digits.
+constexpr size_t kWideLiteralDigits = 19;
+
+bool HasLongDigitRun(const char* text)
+{
+    size_t run = 0;
+    for (; *text; ++text)
+    {
+        run = IsDigit(*text) ? run + 1 : 0;
+        if (run >= kWideLiteralDigits) return true;
+    }
+    return false;
+}
+
+// `text` with ".0" after every integer literal of kWideLiteralDigits or more digits, so json-c
+// reads it as the double of its digits. Strings (either quote) and comments are copied as they
+// are. A literal starts a token: a digit, or '-' and a digit, after no letter, digit, '.' or '_'.
+std::string WidenLongIntegers(const char* text)
+{
+    std::string out;
+    out.reserve(std::strlen(text) + 16);
+    const char* at = text;
+    while (*at)
+    {
+        const char c = *at;
+        if (c == '"' || c == '\'')
+        {
+            const char* end = at + 1;
+            while (*end && *end != c)
+                end += end[0] == '\\' && end[1] ? 2 : 1;
+            if (*end) ++end;
+            out.append(at, end);
+            at = end;
+            continue;
+        }
+        if (c == '/' && (at[1] == '*' || at[1] == '/'))
+        {
+            const char* end = at[1] == '*' ? std::strstr(at + 2, "*/") : std::strchr(at + 2, '\n');
+            end = end ? end + (at[1] == '*' ? 2 : 1) : at + std::strlen(at);
+            out.append(at, end);
+            at = end;
+            continue;
+        }
+        const bool startsToken = at == text || !(std::isalnum(static_cast<unsigned char>(at[-1])) ||
+                                                 at[-1] == '.' || at[-1] == '_');
+        if (startsToken && (IsDigit(c) || (c == '-' && IsDigit(at[1]))))
+        {
+            const char* end = at + (c == '-' ? 1 : 0);
+            const char* digits = end;
+            while (IsDigit(*end))
+                ++end;
+            const size_t count = size_t(end - digits);
+            out.append(at, end);
+            at = end;
+            if (count >= kWideLiteralDigits && *at != '.' && *at != 'e' && *at != 'E') out += ".0";
+            continue;
+        }
+        out.push_back(c);
+        ++at;
+    }
+    return out;
+}
+
+// Where a decoded member or item goes: a new container stored with its mark, or a scalar.
+void DecodeValue(json_object* value, RValue* out)
+{
+    switch (json_object_get_type(value))
+    {
+    case json_type_object:
+    {
+        const int32_t handle = json_parse(value);
+        FREE_RValue(out);
+        out->val = handle;
+        out->flags = 0;
+        out->kind = VALUE_REAL | KIND_MARK_DS_MAP;
+        return;
+    }
+    case json_type_array:
+    {
+        auto* list = new CDS_List();
+        int32_t handle = -1;
+        if (g_DSTableHooks.storeList)
+            handle = g_DSTableHooks.storeList(list);
+        else
+            delete list;
+        if (handle >= 0) json_parse_array_to_list(value, nullptr, list);
+        FREE_RValue(out);
+        out->val = handle;
+        out->flags = 0;
+        out->kind = VALUE_REAL | KIND_MARK_DS_LIST;
+        return;
+    }
+    default:
+        json_value(value, out);
+        return;
+    }
+}
+
+// Releases a json-c value at the end of a scope.
+struct JsonRelease
+{
+    json_object* object;
+    ~JsonRelease() { json_object_put(object); }
+};
+
 json_object* Cycle(bool* cycle)
 {
     if (cycle) *cycle = true;
@@ -49,6 +197,7 @@ json_object* EncodeList(CDS_List* list, bool* cycle)
 {
     if (DS_MarkWalk::IsInside(list)) return Cycle(cycle);
     DS_MarkWalk walk(list);
+    EncodeLevel level;
     json_object* array = json_object_new_array();
     for (int32_t i = 0; i < list->m_count; ++i)
         json_object_array_add(array, EncodeValue(&list->m_pValues[i], cycle));
@@ -66,6 +215,7 @@ json_object* EncodeEngineArray(const RValue* value, bool* cycle)
         json_object_put(array);
         return Cycle(cycle);
     }
+    EncodeLevel level;
     for (int32_t i = 0; i < items->length; ++i)
         json_object_array_add(array, EncodeValue(&items->m_Array[i], cycle));
     return array;
@@ -132,8 +282,22 @@ void AppendText(std::string& out, json_object* object)
         out += json_object_get_boolean(object) ? "true" : "false";
         return;
     case json_type_double:
-        out += NumberText_Format("%.*lf", 6, json_object_get_double(object));
+    {
+        const double value = json_object_get_double(object);
+        if (std::isnan(value))
+            out += "NaN";
+        else if (std::isinf(value))
+            out += value < 0 ? "-Infinity" : "Infinity";
+        else
+        {
+            // The digits of "%lf", without the locale or a second formatting pass.
+            char digits[400];
+            const std::to_chars_result end =
+                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+            out.append(digits, end.ptr);
+        }
         return;
+    }
     case json_type_int:
     {
         char text[24];
@@ -183,7 +347,11 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
 {
     if (DS_MarkWalk::IsInside(map)) return Cycle(cycle);
     DS_MarkWalk walk(map);
+    EncodeLevel level;
     json_object* object = json_object_new_object();
+    // Map keys are unique, so only a key that is not a string can give a name another key gives.
+    bool clashes = false;
+    map->ForEach([&](const MapStore& entry) { clashes |= KIND_RValue(&entry.m_key) != VALUE_STRING; });
     for (int32_t b = 0; b < map->m_bucketCount; ++b)
     {
         for (MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
@@ -198,7 +366,15 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
                 STRING_RValue(&position, &formed, &capacity, &key);
                 name = formed ? formed : "";
             }
-            json_object_object_add(object, name, EncodeValue(&node->m_store.m_value, cycle));
+            json_object* value = EncodeValue(&node->m_store.m_value, cycle);
+            if (clashes)
+            {
+                // json-c replaces a present member in place; the later entry goes where it stands.
+                json_object_object_del(object, name);
+                json_object_object_add(object, name, value);
+            }
+            else
+                json_object_object_add_ex(object, name, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
             QXFree(formed);
         }
     }
@@ -208,6 +384,9 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
 json_object* EncodeValue(const RValue* value, bool* cycle)
 {
     DS_HookLock lock;
+    // A container past the deepest level the reader takes is written as null.
+    const uint32_t kind = value->kind & (KIND_MARK_DS_MAP | KIND_MARK_DS_LIST) ? VALUE_ARRAY : value->kind;
+    if ((kind == VALUE_ARRAY || kind == VALUE_OBJECT) && t_encodeDepth >= kJSONMaxDepth) return nullptr;
     if (value->kind & KIND_MARK_DS_MAP)
     {
         CDS_Map* map = g_DSTableHooks.findMap ? g_DSTableHooks.findMap(int32_t(value->val)) : nullptr;
@@ -237,6 +416,7 @@ json_object* EncodeValue(const RValue* value, bool* cycle)
         if (!value->pObj) return nullptr;
         EncodePathEntry entry(value->pObj);
         if (!entry.entered) return Cycle(cycle);
+        EncodeLevel level;
         return EncodeObject(value, cycle);
     }
     case VALUE_INT32:
@@ -275,10 +455,8 @@ void json_value(json_object* object, RValue* out)
         if (length > 10 && std::strncmp(text, "@i64@", 5) == 0 &&
             std::strcmp(text + length - 5, "$i64$") == 0)
         {
-            unsigned long long bits = 0;
-            std::sscanf(text, "@i64@%llx", &bits);
             FREE_RValue(out);
-            out->v64 = int64_t(bits);
+            out->v64 = int64_t(ReadHex64(text + 5));
             out->kind = VALUE_INT64;
             return;
         }
@@ -295,4 +473,100 @@ std::string JSON_Text(json_object* object)
     std::string text;
     AppendText(text, object);
     return text;
+}
+
+json_object* JSON_Parse(const char* text)
+{
+    if (!text) return nullptr;
+    std::string widened;
+    if (HasLongDigitRun(text))
+    {
+        widened = WidenLongIntegers(text);
+        text = widened.c_str();
+    }
+    // json-c counts every value, scalars too, as a level: one more than the containers.
+    json_tokener* tokener = json_tokener_new_ex(kJSONMaxDepth + 1);
+    if (!tokener) return nullptr;
+    json_object* object = json_tokener_parse_ex(tokener, text, -1);
+    if (json_tokener_get_error(tokener) != json_tokener_success)
+    {
+        json_object_put(object);
+        object = nullptr;
+    }
+    json_tokener_free(tokener);
+    return object;
+}
+
+void DSMapToJSON(int32_t map, char** text)
+{
+    if (!text) return;
+    DS_HookLock lock;
+    CDS_Map* found = g_DSTableHooks.findMap ? g_DSTableHooks.findMap(map) : nullptr;
+    if (!found) return;
+    JsonRelease tree{EncodeDSMap(found)};
+    const std::string json = JSON_Text(tree.object);
+    char* copy = static_cast<char*>(QXAlloc(json.size() + 1));
+    std::memcpy(copy, json.c_str(), json.size() + 1);
+    QXFree(*text);
+    *text = copy;
+}
+
+int32_t JSONToDSMap(const char* text, int32_t map)
+{
+    JsonRelease tree{JSON_Parse(text)};
+    if (!tree.object || json_object_get_type(tree.object) != json_type_object) return -1;
+    DS_HookLock lock;
+    if (map < 0) return json_parse(tree.object);
+    if (CDS_Map* target = g_DSTableHooks.findMap ? g_DSTableHooks.findMap(map) : nullptr)
+        json_parse_to_map(tree.object, target);
+    return -1;
+}
+
+int32_t json_parse(json_object* object)
+{
+    DS_HookLock lock;
+    auto* map = new CDS_Map();
+    if (object && json_object_get_type(object) == json_type_object) json_parse_to_map(object, map);
+    if (!g_DSTableHooks.storeMap)
+    {
+        delete map;
+        return -1;
+    }
+    return g_DSTableHooks.storeMap(map);
+}
+
+void json_parse_to_map(json_object* object, CDS_Map* map)
+{
+    if (!object || !map || json_object_get_type(object) != json_type_object) return;
+    DS_HookLock lock;
+    json_object_object_foreach(object, name, member)
+    {
+        if (!member) continue; // a null member makes no entry
+        RValue key{};
+        key.kind = VALUE_UNDEFINED;
+        RValue value{};
+        value.kind = VALUE_UNDEFINED;
+        QXCreateString(&key, name);
+        DecodeValue(member, &value);
+        map->Add(&key, &value);
+        FREE_RValue(&key);
+        FREE_RValue(&value);
+    }
+}
+
+void json_parse_array_to_list(json_object* object, const char* key, CDS_List* list)
+{
+    if (!object || !list) return;
+    if (key && !json_object_object_get_ex(object, key, &object)) return;
+    if (!object || json_object_get_type(object) != json_type_array) return;
+    DS_HookLock lock;
+    const size_t count = json_object_array_length(object);
+    for (size_t i = 0; i < count; ++i)
+    {
+        RValue value{};
+        value.kind = VALUE_UNDEFINED;
+        if (json_object* item = json_object_array_get_idx(object, i)) DecodeValue(item, &value);
+        list->Add(&value);
+        FREE_RValue(&value);
+    }
 }

@@ -4,6 +4,7 @@
 #include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/Sounds.h"
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/Tags.h"
 #include "Tools/Packer/TextureGroups.h"
@@ -15,6 +16,8 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -687,6 +690,95 @@ std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
     return timelines;
 }
 
+// Audio group names in group order.
+std::vector<std::string> ReadAudioGroups(const Members& root)
+{
+    std::vector<std::string> groups;
+    const std::vector<json_object*> names = Elements(root, "audioGroups");
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const std::string path = ElementPath(root, "audioGroups", i);
+        std::string name = Members::TextValue(names[i], path);
+        if (name.empty()) throw DescriptionError(path, "empty audio group name");
+        if (std::find(groups.begin(), groups.end(), name) != groups.end())
+            throw DescriptionError(path, "audio group " + Quoted(name) + " listed twice");
+        groups.push_back(std::move(name));
+    }
+    return groups;
+}
+
+// Sound slots and the audio data entries they take: sound slot n takes entry n, with its data
+// file's bytes or, for a sound streamed from its own file, none.
+struct SoundsDescription
+{
+    std::vector<std::optional<PackSound>> sounds;
+    std::vector<std::optional<std::vector<uint8_t>>> entries;
+};
+
+SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>& groups,
+                             const std::string& folder)
+{
+    static const std::pair<const char*, int32_t> kKinds[] = {{"wave", kPackSoundWave},
+                                                             {"oggFile", kPackSoundOggFile},
+                                                             {"oggMemory", kPackSoundOggMemory},
+                                                             {"oggDecoded", kPackSoundOggDecoded}};
+    SoundsDescription out;
+    const std::vector<json_object*> slots = Elements(root, "sounds");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            out.sounds.emplace_back();
+            out.entries.emplace_back();
+            continue;
+        }
+        const Members s(slots[i], ElementPath(root, "sounds", i),
+                        {"name", "kind", "data", "file", "gain", "group"});
+        PackSound sound;
+        sound.name = s.RequiredText("name");
+        if (sound.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sound name");
+        if (SlotOf(out.sounds, sound.name))
+            throw DescriptionError(s.PathOf("name"), "sound " + Quoted(sound.name) + " listed twice");
+        std::string kind = "wave";
+        s.Text("kind", kind);
+        const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
+                                        [&kind](const auto& row) { return kind == row.first; });
+        if (known == std::end(kKinds))
+            throw DescriptionError(s.PathOf("kind"),
+                                   "expected \"wave\", \"oggFile\", \"oggMemory\" or \"oggDecoded\"");
+        sound.kind = known->second;
+        sound.fileName = sound.name;
+        if (s.Get("file")) sound.fileName = s.RequiredText("file");
+        s.Number("gain", sound.gain);
+        if (s.Get("group"))
+        {
+            const std::string group = s.RequiredText("group");
+            const auto found = std::find(groups.begin(), groups.end(), group);
+            if (found == groups.end())
+                throw DescriptionError(s.PathOf("group"), "unknown audio group " + Quoted(group));
+            sound.group = static_cast<uint32_t>(found - groups.begin());
+        }
+        sound.dataIndex = static_cast<uint32_t>(i);
+        std::optional<std::vector<uint8_t>> entry;
+        if (sound.kind == kPackSoundOggFile)
+        {
+            if (s.Get("data"))
+                throw DescriptionError(s.PathOf("data"), "a sound streamed from its file has no data");
+        }
+        else
+        {
+            const std::string file = s.RequiredText("data");
+            const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
+            std::ifstream in(full, std::ios::binary);
+            if (!in) throw DescriptionError(s.PathOf("data"), "cannot read " + Quoted(file));
+            entry.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        out.sounds.push_back(std::move(sound));
+        out.entries.push_back(std::move(entry));
+    }
+    return out;
+}
+
 // Names of every asset kind the description holds, by the runner's asset type number.
 struct AssetNames
 {
@@ -1288,8 +1380,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
     {
         const Members m(root.get(), "$",
                         {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
-                         "tilesets", "objects", "rooms", "timelines", "tags", "textureGroups",
-                         "embeddedImages"});
+                         "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds",
+                         "textureGroups", "embeddedImages"});
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -1319,6 +1411,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         header.roomOrder = ReadRoomOrder(m, rooms);
         const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
         const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines});
+        const std::vector<std::string> audioGroups = ReadAudioGroups(m);
+        const SoundsDescription sounds = ReadSounds(m, audioGroups, folder);
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -1326,20 +1420,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_GlobalScripts(file, globalInit);
         Pack_GameEndScripts(file, gameEnd);
         Pack_EmptyFunctions(file);
-        // The art goes onto texture pages by group, with the group and embedded-image chunks;
-        // tilesets without sheets and no other art need no pages.
-        PackArt art;
-        art.groups = ReadTextureGroups(m);
-        if (m.Get("sprites")) art.sprites = sprites;
-        if (m.Get("tilesets")) art.tilesets = tilesets;
-        art.embedded = ReadEmbeddedImages(m, folder);
-        CheckTextureGroups(m, art);
-        const bool sheets = std::any_of(tilesets.begin(), tilesets.end(),
-                                        [](const std::optional<PackBackground>& t) { return t && t->image; });
-        if (art.sprites || sheets || !art.embedded.empty() || m.Get("textureGroups"))
-            Pack_Art(file, art, header.runtimeMajor > 1);
-        else if (art.tilesets)
-            Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
+                         "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds",
+                         "textureGroups", "embeddedImages"});
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
         if (m.Get("timelines")) Pack_Timelines(file, timelines);

@@ -120,13 +120,6 @@ TEST_F(DsRows, SetupRebindsTheGridCellRowsToTheirFastForms)
     EXPECT_EQ(ErrorOfRow("ds_grid_set", {Real(9), Real(0), Real(0), Real(1)}), kNoSuchHandle);
 }
 
-TEST_F(DsRows, SecureMapRowsHoldTheirPlacesAndRefuse)
-{
-    for (const char* name : {"ds_map_secure_save", "ds_map_secure_load", "ds_map_secure_save_buffer",
-                             "ds_map_secure_load_buffer"})
-        EXPECT_NE(ErrorOfRow(name, {Real(0), Str("f")}).find(name), std::string::npos) << name;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Handles
 

@@ -35,6 +35,16 @@ struct FakeTables
             [](int32_t h) { return h >= 0 && h < int32_t(lists.size()) ? lists[size_t(h)] : nullptr; },
             [](int32_t h) { maps[size_t(h)] = nullptr; },
             [](int32_t h) { lists[size_t(h)] = nullptr; },
+            [](CDS_Map* m)
+            {
+                maps.push_back(m);
+                return int32_t(maps.size()) - 1;
+            },
+            [](CDS_List* l)
+            {
+                lists.push_back(l);
+                return int32_t(lists.size()) - 1;
+            },
         };
     }
     ~FakeTables()

@@ -1,0 +1,407 @@
+// Binary and text file handles: slots 1 to 31 of two fixed tables, each holding a file layer
+// handle (the whole file in memory, written back when a writing handle closes).
+//
+// Errors are raised before a slot or file changes, except "Error reading byte.", raised after the
+// failed read. QXError returns only while errors are suppressed, so each call is followed by a
+// return.
+#include <cstring>
+#include <string>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/Error.h"
+#include "Files/Code/NumberText.h"
+#include "Files/Function/Function_File.h"
+#include "Files/Function/Function_File_Rows.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Handles.h"
+#include "Platform/MemoryManager.h"
+
+namespace Function_File
+{
+BinarySlot binfiles[kSlots];
+uint8_t bfilestatus[kSlots];
+TextSlot textfiles[kSlots];
+int32_t filestatus[kSlots];
+} // namespace Function_File
+
+using namespace Function_File;
+
+namespace
+{
+constexpr int32_t kTextClosed = 0;
+constexpr int32_t kTextReading = 1;
+constexpr int32_t kTextWriting = 2;
+
+void FreeName(char*& name)
+{
+    MemoryManager::Free(name);
+    name = nullptr;
+}
+
+// The lowest free slot from 1 to 31; raises (and gives -1) when none is free.
+template <typename Status> int32_t FreeSlot(const Status* status)
+{
+    for (int32_t slot = 1; slot < kSlots; ++slot)
+        if (status[slot] == 0) return slot;
+    QXError("Cannot open another file (maximum exceeded).");
+    return -1;
+}
+
+// The name a file opened for reading is found under: the save area's when it is there, else the
+// bundle's; "" when in neither.
+std::string FoundName(const char* name)
+{
+    if (LoadSave::SaveFileExists(name)) return SaveName(name);
+    if (LoadSave::BundleFileExists(name)) return BundleName(name);
+    return {};
+}
+
+// The binary slot of argument 0 when it is open; null after raising `error`.
+BinarySlot* OpenBinary(const ArgumentView& arg, const char* error)
+{
+    const int32_t slot = arg.Int32(0);
+    if (slot >= 1 && slot < kSlots && bfilestatus[slot] == 1) return &binfiles[slot];
+    QXError("%s", error);
+    return nullptr;
+}
+
+// The text slot of argument 0 when its status is `status`; null after raising.
+_QXFILE* OpenText(const ArgumentView& arg, int32_t status)
+{
+    const int32_t slot = arg.Int32(0);
+    if (slot >= 1 && slot < kSlots && filestatus[slot] == status) return textfiles[slot].file;
+    QXError(status == kTextReading ? "File is not opened for reading." : "File not opened for writing.");
+    return nullptr;
+}
+
+// Takes text slot `slot` for `file`, or reports the failed open with `shown` and gives -1.
+void StoreText(RValue& result, int32_t slot, _QXFILE* file, const std::string& name, int32_t status,
+               const char* shown)
+{
+    if (!file)
+    {
+        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", shown);
+        return;
+    }
+    textfiles[slot].name = HeapCopy(name);
+    textfiles[slot].file = file;
+    filestatus[slot] = status;
+    SetRealResult(result, slot);
+}
+} // namespace
+
+namespace Function_File
+{
+void ResetHandleTables()
+{
+    for (int32_t slot = 0; slot < kSlots; ++slot)
+    {
+        binfiles[slot] = {nullptr, 0, nullptr};
+        bfilestatus[slot] = 0;
+        textfiles[slot] = {nullptr, nullptr};
+        filestatus[slot] = kTextClosed;
+    }
+}
+
+void ReleaseHandles(bool writeBinaryBack)
+{
+    for (int32_t slot = 1; slot < kSlots; ++slot)
+    {
+        if (binfiles[slot].file)
+        {
+            if (writeBinaryBack)
+                LoadSave::fclose(binfiles[slot].file);
+            else
+                LoadSave::fdiscard(binfiles[slot].file);
+        }
+        FreeName(binfiles[slot].name);
+        binfiles[slot] = {nullptr, 0, nullptr};
+        bfilestatus[slot] = 0;
+
+        LoadSave::fdiscard(textfiles[slot].file); // text files are never written at the end
+        FreeName(textfiles[slot].name);
+        textfiles[slot].file = nullptr;
+        filestatus[slot] = kTextClosed;
+    }
+}
+} // namespace Function_File
+
+// ---------------------------------------------------------------------------------------------
+// Binary files
+
+void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, -1);
+    const ArgumentView arg(argc, args);
+    const char* name = arg.String(0);
+    const int32_t mode = arg.Int32(1);
+    const int32_t slot = FreeSlot(bfilestatus);
+    if (slot < 0) return;
+    BinarySlot& entry = binfiles[slot];
+    FreeName(entry.name);
+    const std::string save = SaveName(name);
+    std::string resolved = FoundName(name);
+    if (resolved.empty()) resolved = save;
+    entry.name = HeapCopy(resolved);
+
+    _QXFILE* file = nullptr;
+    if (mode == 0)
+        file = LoadSave::fopen(name, "rb");
+    else if (!save.empty()) // a name outside the save area is never opened for writing
+    {
+        EnsureDirectoryIsCreated(save.c_str());
+        file = LoadSave::fopen(name, mode == 1 ? "wb" : "rw");
+    }
+    if (!file)
+    {
+        dbg_csol->Output("Error opening binary file %s\n", name);
+        return;
+    }
+    entry.mode = mode;
+    entry.file = file;
+    bfilestatus[slot] = 1;
+    SetRealResult(result, slot);
+}
+
+void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "Trying to rewrite unopened file.");
+    if (!entry) return;
+    LoadSave::fclose(entry->file);
+    entry->file = LoadSave::fopen(entry->name, "wb+");
+    LoadSave::fseek(entry->file, 0, 0);
+    entry->mode = 1;
+}
+
+void F_FileBinClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "Trying to close unopened file.");
+    if (!entry) return;
+    LoadSave::fclose(entry->file);
+    entry->file = nullptr;
+    FreeName(entry->name);
+    bfilestatus[entry - binfiles] = 0;
+}
+
+void F_FileBinSeek(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    BinarySlot* entry = OpenBinary(arg, "File is not opened.");
+    if (!entry) return;
+    LoadSave::fseek(entry->file, arg.Int64(1), 0);
+}
+
+void F_FileBinSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
+    if (!entry) return;
+    const int64_t position = LoadSave::ftell(entry->file);
+    SetRealResult(result, double(LoadSave::fseek(entry->file, 0, 2)));
+    LoadSave::fseek(entry->file, position, 0);
+}
+
+void F_FileBinPosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
+    if (!entry) return;
+    SetRealResult(result, double(LoadSave::ftell(entry->file)));
+}
+
+void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
+    if (!entry) return;
+    uint8_t byte = 0;
+    if ((entry->mode != 0 && entry->mode != 2) || LoadSave::fread(&byte, 1, 1, entry->file) != 1)
+    {
+        QXError("Error reading byte.");
+        return;
+    }
+    SetRealResult(result, byte);
+}
+
+void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    BinarySlot* entry = OpenBinary(arg, "File is not opened.");
+    if (!entry) return;
+    const uint8_t byte = uint8_t(arg.Int32(1));
+    if (entry->mode == 1 || entry->mode == 2) LoadSave::fwrite(&byte, 1, 1, entry->file);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Text files
+
+void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, -1);
+    const char* name = ArgumentView(argc, args).String(0);
+    const int32_t slot = FreeSlot(filestatus);
+    if (slot < 0) return;
+    FreeName(textfiles[slot].name);
+    const std::string found = FoundName(name);
+    if (found.empty())
+    {
+        dbg_csol->Output("ERROR!!! :: Failed to open file: %s\n", name);
+        return;
+    }
+    StoreText(result, slot, LoadSave::fopen(name, "rt"), found, kTextReading, found.c_str());
+}
+
+void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, -1);
+    const char* name = ArgumentView(argc, args).String(0);
+    const int32_t slot = FreeSlot(filestatus);
+    if (slot < 0) return;
+    FreeName(textfiles[slot].name);
+    const std::string save = SaveName(name);
+    _QXFILE* file = nullptr;
+    if (!save.empty())
+    {
+        EnsureDirectoryIsCreated(save.c_str());
+        file = LoadSave::fopen(name, "w");
+    }
+    StoreText(result, slot, file, save, kTextWriting, save.c_str());
+}
+
+void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, -1);
+    const char* name = ArgumentView(argc, args).String(0);
+    const int32_t slot = FreeSlot(filestatus);
+    if (slot < 0) return;
+    FreeName(textfiles[slot].name);
+    const std::string save = SaveName(name);
+    _QXFILE* file = nullptr;
+    if (!save.empty())
+    {
+        // A bundle file is copied into the save area first: appending never changes the bundle.
+        if (!LoadSave::SaveFileExists(name) && LoadSave::BundleFileExists(name))
+        {
+            int length = 0;
+            if (char* bytes = LoadSave::ReadBundleFile(name, &length))
+            {
+                LoadSave::WriteFile(name, bytes, length);
+                MemoryManager::Free(bytes);
+            }
+        }
+        EnsureDirectoryIsCreated(save.c_str());
+        file = LoadSave::fopen(name, "a+");
+    }
+    StoreText(result, slot, file, save, kTextWriting, save.c_str());
+}
+
+void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, -1);
+    const ArgumentView arg(argc, args);
+    const int32_t slot = FreeSlot(filestatus);
+    if (slot < 0) return;
+    FreeName(textfiles[slot].name);
+    if (arg[0].kind != VALUE_STRING)
+    {
+        dbg_csol->Output("ERROR!!! :: wrong type for filename\n");
+        return;
+    }
+    const char* text = RValue_Text(&arg[0]);
+    StoreText(result, slot, LoadSave::fopen_memory(text, text ? std::strlen(text) : 0), "FileFromString",
+              kTextReading, "FileFromString");
+}
+
+void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const int32_t slot = ArgumentView(argc, args).Int32(0);
+    if (slot < 1 || slot >= kSlots)
+    {
+        QXError("Trying to close text file that has not been opened.");
+        return;
+    }
+    if (filestatus[slot] != kTextReading && filestatus[slot] != kTextWriting) return;
+    FreeName(textfiles[slot].name);
+    LoadSave::fclose(textfiles[slot].file); // a reading handle is only freed
+    textfiles[slot].file = nullptr;
+    filestatus[slot] = kTextClosed;
+}
+
+void F_FileTextEof(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
+    if (!file) return;
+    SetRealResult(result, LoadSave::qxfeof(file) ? 1 : 0);
+}
+
+void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
+    if (!file) return;
+    SetRealResult(result, LoadSave::qxfeoln(file) ? 1 : 0);
+}
+
+// The text up to the line end, which stays in the file; 0xFF bytes are dropped.
+void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
+    if (!file) return;
+    std::string text;
+    uint8_t byte = 0;
+    while (LoadSave::fread(&byte, 1, 1, file) == 1)
+    {
+        if (byte == '\r' || byte == '\n')
+        {
+            LoadSave::fseek(file, -1, 1);
+            break;
+        }
+        if (byte != 0xFF) text.push_back(char(byte));
+    }
+    SetTextResult(result, text);
+}
+
+void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
+    if (!file) return;
+    double value = 0;
+    LoadSave::freadreal(file, &value);
+    SetRealResult(result, value);
+}
+
+// The rest of the line with its line end (a CR before the LF kept).
+void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
+    if (!file) return;
+    std::string text;
+    uint8_t byte = 0;
+    while (LoadSave::fread(&byte, 1, 1, file) == 1)
+    {
+        text.push_back(char(byte));
+        if (byte == '\n') break;
+    }
+    SetTextResult(result, text);
+}
+
+void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    _QXFILE* file = OpenText(arg, kTextWriting);
+    if (!file) return;
+    LoadSave::fputs(file, arg.String(1));
+}
+
+void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    _QXFILE* file = OpenText(arg, kTextWriting);
+    if (!file) return;
+    const std::string text = NumberText_Format("%.*g", 6, arg.Real(1)) + " ";
+    LoadSave::fputs(file, text.c_str());
+}
+
+void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    _QXFILE* file = OpenText(ArgumentView(argc, args), kTextWriting);
+    if (!file) return;
+    LoadSave::fputs(file, "\n");
+}

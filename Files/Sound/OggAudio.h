@@ -1,0 +1,213 @@
+#pragma once
+// Ogg Vorbis sounds: whole-file decoding into a mixer buffer, stream information, and the four
+// streaming threads that keep the sources of streamed voices fed through a queue of two 16384-byte
+// buffers each. Source s of the pool is served by thread s mod 4, slot s / 4.
+//
+// Locks: each thread has its own "OggMutex" guarding its slots' mailboxes (command, pending sound,
+// pending seek, listener mask, active flag, counter); the thread takes the mailbox once per pass
+// and makes its mixer calls outside it. A thread's "OggMutex" is always taken before "ALC".
+#include <tremor/ivorbisfile.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "Files/Sound/QXOpenAL/QXOpenAL.h"
+#include "Platform/Mutex.h"
+#include "Platform/Thread.h"
+
+class cAudio_Sound;
+struct CNoise;
+
+constexpr int kOggBlockBytes = 16384;
+constexpr int kOggThreadCount = 4;
+// Streaming commands, set by the main thread and taken by the streaming thread once per pass.
+constexpr uint8_t kOggPlay = 0x01;
+constexpr uint8_t kOggLoop = 0x02;
+constexpr uint8_t kOggPaused = 0x04; // toggled for a pending play; the thread ignores it
+constexpr uint8_t kOggStop = 0x08;   // the whole byte
+constexpr uint8_t kOggSeek = 0x10;
+
+// Asks every streaming thread to idle without touching the mixer.
+extern std::atomic<bool> g_bOggSuspendRequest;
+
+// Bytes of Ogg data in memory, read by the decoder through Ogg_ov_callbacks.
+struct OggMemoryReader
+{
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    uint32_t position = 0;
+};
+extern const ov_callbacks Ogg_ov_callbacks;
+
+// One streamed voice: the open stream, its two blocks and buffers, and its mailbox.
+struct SOggChannel
+{
+    SOggChannel() = default;
+    SOggChannel(const SOggChannel&) = delete;
+    SOggChannel& operator=(const SOggChannel&) = delete;
+    // Deletes the buffers, frees the blocks and closes the stream.
+    ~SOggChannel();
+    // Feeds `source`: makes the two buffers and the block memory.
+    void Init(ALuint source);
+    // Closes the open stream, if any.
+    void ClearDecoder();
+
+    // The streaming thread's own state.
+    OggVorbis_File file{};
+    bool fileOpen = false;
+    vorbis_info* info = nullptr;
+    OggMemoryReader reader;
+    uint8_t* blocks = nullptr; // two blocks of kOggBlockBytes
+    int blockIndex = 0;
+    ALuint buffers[2] = {0, 0};
+    ALuint source = 0;
+    int32_t sourceIndex = -1;
+    cAudio_Sound* currentSound = nullptr; // written under the lock
+    int32_t state = 0;                    // 0 idle, 1 playing once, 2 playing looped, 3 ending
+    bool loop = false;                    // the stream started looping
+    int32_t seekTarget = 0;               // milliseconds
+    uint32_t startMask = 1;               // the mailbox's listener mask of this pass
+    bool hasBuffers = false;
+
+    // The mailbox: written by the main thread under the lock.
+    std::atomic<bool> active{false}; // cleared when the stream ends or is stopped
+    uint8_t command = 0;
+    cAudio_Sound* pendingSound = nullptr;
+    uint32_t listenerMask = 1;
+    std::atomic<int32_t> buffersDecoded{0}; // buffers finished since the last start or seek
+    std::atomic<float> startTime{0.0f};     // seconds: where the last start or seek began
+    float pendingSeek = 0.0f;               // seconds
+    float lastGain = 1.0f;
+    int64_t trackLength = INT64_MAX;
+};
+
+// Whether the streaming threads run. Tests that drive the passes themselves (COggThread::Tick on
+// their own thread, for output they can predict) clear startThreads; the threads are then made
+// but never started.
+struct OggStreamingHooks
+{
+    bool startThreads;
+    static OggStreamingHooks Default() { return {true}; }
+};
+extern OggStreamingHooks g_OggStreamingHooks;
+
+class COggThread
+{
+public:
+    COggThread() = default;
+    COggThread(const COggThread&) = delete;
+    COggThread& operator=(const COggThread&) = delete;
+    ~COggThread();
+
+    // Makes `slots` channels over sources index, index + stride, ... and starts the thread
+    // (unless the hooks say not to). False when the sources are not all in the pool or the thread
+    // cannot start ("Error %d creating ogg thread\n").
+    bool Create(int32_t index, int32_t stride, int32_t slots);
+    // Mailbox writes, under the lock.
+    void Play_Sound(int32_t slot, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask);
+    void Stop_Sound(int32_t slot);
+    void Seek_Sound(int32_t slot, float seconds);
+    // One streaming pass: mailboxes taken, commands carried out, processed buffers refilled.
+    // False when a quit was asked (nothing else was done).
+    bool Tick();
+    // Ends the thread (or, never started, does its closing step) and frees the channels.
+    void Quit();
+    // Waits until a running thread reports itself idle under the suspend request.
+    void Suspend();
+    // Appends a formatted line (at most 254 characters) to the error text, as far as its 2047
+    // characters allow.
+    void LogError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Prints the pending error text after "(%d): " on the debug console and empties it.
+    void PrintErrors();
+    void Lock() { m_lock.Lock(); }
+    void Unlock() { m_lock.Unlock(); }
+
+    // Decodes the next block of a slot's open stream into its block and buffer `which` (0 or 1),
+    // rewinding a looping stream at its end; gives the bytes handed to the buffer. `ended` is set
+    // when the stream can give no more (an error, or a rewind that found nothing). Streaming
+    // thread only (public for measurement).
+    int DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended);
+    bool Created() const { return m_created; }
+    int32_t SlotCount() const { return m_channelCount; }
+    SOggChannel* Channel(int32_t slot)
+    {
+        return slot >= 0 && slot < m_channelCount ? &m_channels[slot] : nullptr;
+    }
+
+private:
+    static intptr_t ThreadMain(CThread* thread);
+    // Every non-idle slot stopped and emptied, its active flag cleared.
+    void StopAll();
+    // Stops the source, unqueues everything, closes the stream, idle.
+    void EndSlot(SOggChannel& channel);
+    void StartSlot(SOggChannel& channel, uint8_t command);
+    void SeekSlot(SOggChannel& channel);
+    void RefillSlot(SOggChannel& channel);
+    // Decodes both buffers and queues those that got data; false when the first got nothing.
+    bool FillAndQueue(SOggChannel& channel, bool loop);
+
+    char m_errorText[2048] = "";
+    std::atomic<bool> m_errorPending{false};
+    std::atomic<bool> m_quitRequest{false};
+    bool m_created = false;
+    bool m_started = false;
+    int32_t m_channelCount = 0;
+    int32_t m_threadIndex = -1;
+    std::vector<uint8_t> m_commands; // the pass's snapshot, one per slot
+    Mutex m_lock{"OggMutex"};
+    std::unique_ptr<SOggChannel[]> m_channels;
+    CThread m_thread;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_suspended{false};
+};
+
+class COggAudio
+{
+public:
+    // `threads` threads over the pool's first sources - sources mod threads sources (made lazily).
+    void Init(int32_t threads, int32_t sources);
+    // Hands a streamed sound to the thread of `sourceIndex`: gives the slot, or -1 when the sound
+    // streams from a file that was not found, or its source has no streaming slot.
+    int32_t Play_Sound(int32_t sourceIndex, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask,
+                       int32_t group);
+    void Stop_Sound(int32_t sourceIndex);
+    void Seek_Sound(int32_t sourceIndex, float seconds);
+    void Pause_Sound(int32_t sourceIndex);
+    void Resume_Sound(int32_t sourceIndex);
+    // The slot channel of a source (group -1) when its thread exists, else null.
+    SOggChannel* GetOggChannel(int32_t sourceIndex, int32_t group);
+    void Suspend();
+    void Unsuspend();
+    // Quits every thread and frees them.
+    void Quit();
+    // Main thread, once per frame: prints the threads' errors, retires voices whose streams ended
+    // and deletes streams marked for destruction that no slot plays.
+    void Tick(std::vector<std::unique_ptr<CNoise>>& voices);
+    // Decodes the sound's Ogg data whole into a new mixer buffer (the caller marks it owned);
+    // gives its name or 0.
+    ALuint DecompressOgg(cAudio_Sound* sound);
+    // Length, rate, channels and total frames of a streamed sound (its file found first).
+    void CalcSoundInfo(cAudio_Sound* sound);
+
+    int32_t ThreadCount() const { return m_threadCount; }
+    int32_t SourcesServed() const { return m_sourcesServed; }
+    // The thread of index k (made when it was first needed), or null.
+    COggThread* Thread(int32_t k) { return k >= 0 && k < m_threadCount ? m_threads[k].get() : nullptr; }
+
+private:
+    // The thread of a served source, created when needed; null when it cannot be.
+    COggThread* ThreadFor(int32_t sourceIndex);
+
+    std::vector<std::unique_ptr<COggThread>> m_threads;
+    int32_t m_threadCount = 0;
+    int32_t m_sourcesServed = 0;
+};
+
+extern COggAudio g_OggAudio;
+
+// Resolves a streamed-from-file sound's bundle path when the file exists; true when it has one.
+bool Ogg_ResolvePath(cAudio_Sound* sound);
+// Fills length, rate, channels and total frames of a streamed or compressed sound.
+void GetStreamInfo(cAudio_Sound* sound);
