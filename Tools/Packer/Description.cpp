@@ -1420,8 +1420,26 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_GlobalScripts(file, globalInit);
         Pack_GameEndScripts(file, gameEnd);
         Pack_EmptyFunctions(file);
-                         "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds",
-                         "textureGroups", "embeddedImages"});
+        if (m.Get("audioGroups")) Pack_AudioGroups(file, audioGroups);
+        if (m.Get("sounds"))
+        {
+            Pack_Sounds(file, sounds.sounds);
+            Pack_AudioData(file, sounds.entries);
+        }
+        // The art goes onto texture pages by group, with the group and embedded-image chunks;
+        // tilesets without sheets and no other art need no pages.
+        PackArt art;
+        art.groups = ReadTextureGroups(m);
+        if (m.Get("sprites")) art.sprites = sprites;
+        if (m.Get("tilesets")) art.tilesets = tilesets;
+        art.embedded = ReadEmbeddedImages(m, folder);
+        CheckTextureGroups(m, art);
+        const bool sheets = std::any_of(tilesets.begin(), tilesets.end(),
+                                        [](const std::optional<PackBackground>& t) { return t && t->image; });
+        if (art.sprites || sheets || !art.embedded.empty() || m.Get("textureGroups"))
+            Pack_Art(file, art, header.runtimeMajor > 1);
+        else if (art.tilesets)
+            Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
         if (m.Get("timelines")) Pack_Timelines(file, timelines);
