@@ -53,8 +53,9 @@ std::vector<uint32_t> Pixels(int side)
     std::vector<uint32_t> pixels(size_t(side) * size_t(side));
     for (int y = 0; y < side; ++y)
         for (int x = 0; x < side; ++x)
-            pixels[size_t(y) * size_t(side) + size_t(x)] =
-                0xFF000000u | uint32_t((x * 7) & 0xFF) | uint32_t((y * 3) & 0xFF) << 8 | uint32_t((x ^ y) & 0xFF) << 16;
+            pixels[size_t(y) * size_t(side) + size_t(x)] = 0xFF000000u | uint32_t((x * 7) & 0xFF) |
+                                                           uint32_t((y * 3) & 0xFF) << 8 |
+                                                           uint32_t((x ^ y) & 0xFF) << 16;
     return pixels;
 }
 
@@ -112,7 +113,8 @@ void RawBlob(benchmark::State& state)
     for (auto _ : state)
     {
         ImageInfo info;
-        Texture* texture = Graphics::CreateTextureFromFile(blob.data(), uint32_t(blob.size()), info, 6, false);
+        Texture* texture =
+            Graphics::CreateTextureFromFile(blob.data(), uint32_t(blob.size()), info, 6, false);
         Graphics::SetTexture(0, texture);
         glFinish();
         Graphics::FreeTexture(texture);
@@ -205,8 +207,8 @@ void Baseline_PageVertices(benchmark::State& state)
             v[5] = v[0];
         }
         for (int first = 0; first < quads * 6; first += chunk)
-            Graphics::DrawArrayEx(ePrim_TriangleList, std::min(chunk, quads * 6 - first), &vertices[size_t(first)],
-                                  kVertexFormatTextured);
+            Graphics::DrawArrayEx(ePrim_TriangleList, std::min(chunk, quads * 6 - first),
+                                  &vertices[size_t(first)], kVertexFormatTextured);
         glFinish();
     }
     Close();
@@ -264,8 +266,10 @@ int main(int argc, char** argv)
     std::printf("\nPage-entry quads (2 × 2) per 16.7 ms frame (aim above 14,200)\n");
     for (const char* n : {"14200", "40000"})
     {
-        const std::string pages = std::string("PageEntries/") + n, direct = std::string("Baseline_PageVertices/") + n;
-        auto perFrame = [&](const std::string& name) { return std::stod(n) / (reporter.Time(name) / 1000.0) * 16.7; };
+        const std::string pages = std::string("PageEntries/") + n,
+                          direct = std::string("Baseline_PageVertices/") + n;
+        auto perFrame = [&](const std::string& name)
+        { return std::stod(n) / (reporter.Time(name) / 1000.0) * 16.7; };
         std::printf("%6s quads  page entries %8.0f a frame  one array %8.0f a frame  ratio %.2f\n", n,
                     perFrame(pages), perFrame(direct), reporter.Ratio(pages, direct));
     }

@@ -17,7 +17,8 @@ namespace
 void Blob(const uint8_t* data, size_t size)
 {
     ImageInfo info;
-    Texture* texture = Graphics::CreateTextureFromFile(data, uint32_t(size), info, eTextureFormat_A8R8G8B8, true);
+    Texture* texture =
+        Graphics::CreateTextureFromFile(data, uint32_t(size), info, eTextureFormat_A8R8G8B8, true);
     bool decoded = false;
     int32_t w = 0, h = 0;
     const uint8_t* pixels = _GetCPUSideTextureData(texture, &decoded, &w, &h);
@@ -136,7 +137,8 @@ std::vector<std::vector<uint8_t>> ImageFuzz_Seeds()
     // Bitmap streams: the 540 form our writer makes, and a BMP file.
     CStream stream;
     CBitmap32(3, 2, 0x102030).SaveToStream(&stream);
-    seeds.push_back(Picked(4, std::vector<uint8_t>(stream.GetMemory(), stream.GetMemory() + stream.GetPosition())));
+    seeds.push_back(
+        Picked(4, std::vector<uint8_t>(stream.GetMemory(), stream.GetMemory() + stream.GetPosition())));
     int32_t length = 0;
     std::vector<uint8_t> bgr(4 * 3 * 3, 0x33);
     uint8_t* bmp = CreateBMP(bgr.data(), 4, 3, &length, 3);

@@ -20,7 +20,8 @@
 
 namespace
 {
-void WritePng(const TempFolder& folder, const std::string& name, uint32_t width, uint32_t height, uint32_t colour)
+void WritePng(const TempFolder& folder, const std::string& name, uint32_t width, uint32_t height,
+              uint32_t colour)
 {
     const std::vector<uint8_t> png =
         Pack_EncodePng(PackImage{width, height, std::vector<uint32_t>(size_t(width) * height, colour)});

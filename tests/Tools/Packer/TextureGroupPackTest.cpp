@@ -36,7 +36,8 @@ uint32_t Word(const std::vector<uint8_t>& bytes, uint64_t at)
 // described; each page record carries its group's scaling flag and mip-level count.
 TEST(PackerTextureGroups, GroupsGetPagesOfTheirOwn)
 {
-    const PackImage a = Solid(4, 4, 0xFF0000FFu), b = Solid(2, 2, 0xFF00FF00u), sheet = Solid(8, 4, 0xFFFF0000u);
+    const PackImage a = Solid(4, 4, 0xFF0000FFu), b = Solid(2, 2, 0xFF00FF00u),
+                    sheet = Solid(8, 4, 0xFFFF0000u);
     PackSprite plain, grouped;
     plain.name = "plain";
     plain.frames = {a};
@@ -72,7 +73,8 @@ TEST(PackerTextureGroups, GroupsGetPagesOfTheirOwn)
     ASSERT_EQ(Word(bytes, uint64_t(tgin)), 1u);
     ASSERT_EQ(Word(bytes, uint64_t(tgin) + 4), 2u);
     const uint32_t world = Word(bytes, uint64_t(tgin) + 12);
-    auto list = [&](uint32_t record, int which) {
+    auto list = [&](uint32_t record, int which)
+    {
         const uint32_t at = Word(bytes, record + 4 + 4 * uint32_t(which));
         std::vector<uint32_t> values;
         for (uint32_t i = 0; i < Word(bytes, at); ++i)
@@ -90,7 +92,8 @@ TEST(PackerTextureGroups, GroupsGetPagesOfTheirOwn)
     const int64_t embi = Pack_FindChunk(bytes, "EMBI");
     ASSERT_EQ(Word(bytes, uint64_t(embi)), 1u);
     ASSERT_EQ(Word(bytes, uint64_t(embi) + 4), 1u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + Word(bytes, uint64_t(embi) + 8)), "pt_shape_disk");
+    EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + Word(bytes, uint64_t(embi) + 8)),
+                 "pt_shape_disk");
     const int64_t tpag = Pack_FindChunk(bytes, "TPAG");
     EXPECT_EQ(Word(bytes, uint64_t(embi) + 12), Word(bytes, uint64_t(tpag) + 4 + 4 * 4));
     // The tileset record points at its sheet's entry (the fourth image).
@@ -103,7 +106,8 @@ TEST(PackerTextureGroups, GroupsGetPagesOfTheirOwn)
 TEST(PackerTextureGroups, DescriptionMatchesTheBuilderCallsAndRefusesUnknownGroups)
 {
     TempFolder folder;
-    const PackImage a = Solid(2, 2, 0xFF0000FFu), sheet = Solid(4, 2, 0xFF00FF00u), disk = Solid(3, 3, 0xFFFFFFFFu);
+    const PackImage a = Solid(2, 2, 0xFF0000FFu), sheet = Solid(4, 2, 0xFF00FF00u),
+                    disk = Solid(3, 3, 0xFFFFFFFFu);
     WritePng(folder, "a.png", a);
     WritePng(folder, "sheet.png", sheet);
     WritePng(folder, "disk.png", disk);
