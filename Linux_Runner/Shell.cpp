@@ -52,10 +52,12 @@ void InstallSignals()
     sigprocmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-// The runtime's seams served by the host: message boxes, the HTTP client and device facts.
+// The runtime's seams served by the host: the window, message boxes, the HTTP client and device
+// facts.
 void InstallHost()
 {
-    g_pShowMessageHook = Host_ShowMessage;
+    Shell_InstallWindowHost();
+    g_MessageHooks.showMessage = Host_ShowMessage;
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
                      Host_Reachable};
@@ -186,4 +188,16 @@ int Shell_Run(int argc, char** argv)
     dbg_csol->Output("runner: %d frame%s run, exit status %d\n", run.frames, run.frames == 1 ? "" : "s",
                      run.status);
     return run.status;
+}
+
+void Shell_InstallWindowHost()
+{
+    RunnerHostHooks hooks;
+    hooks.createWindow = Host_CreateWindow;
+    hooks.destroyWindow = Host_DestroyWindow;
+    hooks.hasWindow = Host_HasWindow;
+    hooks.initGraphics = Host_InitGraphics;
+    hooks.setGameName = Host_SetGameName;
+    hooks.setCopyright = Host_SetCopyright;
+    g_RunnerHostHooks = hooks;
 }

@@ -23,3 +23,7 @@ enum EngineState
 // game's own exit status), 1 when the command line was refused or the game could not be
 // started. Ends with one summary line on the debug console.
 int Shell_Run(int argc, char** argv);
+
+// Points the runner's window hooks (RunnerHostHooks, Runner.h) at the host's window backend.
+// Shell_Run does it first; a test that drives the runner in process does it before start-up.
+void Shell_InstallWindowHost();

@@ -4,14 +4,30 @@
 #include <algorithm>
 #include <bit>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "Files/Base/Console.h"
 #include "Platform/Mutex.h"
 
-MMErrorHandlerFn g_MMErrorHandler = nullptr;
+namespace
+{
+void StandardOutputLine(const char* line)
+{
+    std::fputs(line, stdout);
+}
+
+// Constant, so the heap has its hooks before any static constructor allocates.
+constexpr MemoryHooks kDefaultHooks{nullptr, StandardOutputLine};
+} // namespace
+
+MemoryHooks g_MemoryHooks = kDefaultHooks;
+
+MemoryHooks MemoryHooks::Default()
+{
+    return kDefaultHooks;
+}
 Mutex* g_MemoryMutex = nullptr;
 int64_t g_FrameCounter = 0;
 int64_t MemoryManager::m_Total = 0;
@@ -39,6 +55,11 @@ uint32_t checkSize = 0;
 
 namespace
 {
+void Report(const char* line)
+{
+    if (g_MemoryHooks.report) g_MemoryHooks.report(line);
+}
+
 constexpr uint32_t kTrackedHeader = 32;
 constexpr uint32_t kTrackedMarker = 0xDEADC0DE;
 constexpr uint32_t kTrackedMarker2 = 0xBAADB00B;
@@ -260,7 +281,7 @@ void FreeLocked(void* block)
 // allocate from another thread.
 void ReportAllocFailure(uint64_t size)
 {
-    MMErrorHandlerFn handler = g_MMErrorHandler;
+    const auto handler = g_MemoryHooks.allocFailed;
     if (!handler) return;
     MemoryManager::DumpMemory();
     char text[1024];
@@ -421,7 +442,7 @@ void* MemoryManager::ReAlloc(void* block, uint64_t size, const char* file, int l
         }
         else
         {
-            rel_csol->Output("Why are we reallocing a block that we didn't alloc?!\n");
+            Report("Why are we reallocing a block that we didn't alloc?!\n");
             std::abort();
         }
         // Full-width comparison: a request past 4 GiB never keeps a small block.
@@ -465,8 +486,10 @@ uint32_t MemoryManager::GetSize(void* block)
 void MemoryManager::DumpMemory(FILE* /*file*/)
 {
     MutexLock lock(HeapMutex());
-    rel_csol->Output("Total memory used = %ld(0x%08lx) bytes\n", long(m_Total),
-                     static_cast<unsigned long>(m_Total));
+    char line[96];
+    std::snprintf(line, sizeof line, "Total memory used = %ld(0x%08lx) bytes\n", long(m_Total),
+                  static_cast<unsigned long>(m_Total));
+    Report(line);
 }
 
 void MemoryManager::Memory_Tick()

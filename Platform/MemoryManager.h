@@ -15,10 +15,21 @@
 
 class Mutex;
 
-// Called when an allocation fails: the message text and a fatal flag. The engine installs a
-// handler that raises a script error (it may throw); without one the caller receives null.
-using MMErrorHandlerFn = void (*)(const char* text, bool fatal);
-extern MMErrorHandlerFn g_MMErrorHandler;
+// What the heap asks of the engine above it; g_MemoryHooks starts as Default().
+struct MemoryHooks
+{
+    // Called when an allocation fails: the message text and a fatal flag. The engine's start-up
+    // installs a handler that raises a script error (it may throw); null: the caller receives
+    // null.
+    void (*allocFailed)(const char* text, bool fatal) = nullptr;
+    // Prints one report line of the heap (the memory total, a block it does not own), line end
+    // included. Start-up points it at the release console.
+    void (*report)(const char* line) = nullptr;
+
+    // No failure handler; report lines go to standard output.
+    static MemoryHooks Default();
+};
+extern MemoryHooks g_MemoryHooks;
 // The heap mutex; made by the first heap operation and never destroyed.
 extern Mutex* g_MemoryMutex;
 // Frames counted by MemoryManager::Memory_Tick.

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 namespace
 {
@@ -153,11 +153,8 @@ BENCHMARK(Vector_Fixed)->Apply(Types);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nbuffer write time / std::vector<uint8_t> append time (below 1: the buffer is faster)\n");
     for (const char* kind : {"Grow", "Fixed"})

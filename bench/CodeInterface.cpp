@@ -4,7 +4,7 @@
 // ratio to the baseline, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 
@@ -101,11 +101,8 @@ BENCHMARK(Script_ThroughFrame);
 int main(int argc, char** argv)
 {
     SetUpWorld();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
     std::printf("\ntime / direct C++ call of the same work (1 = as fast)\n");
     for (int count : {0, 3, 8})
     {

@@ -7,7 +7,7 @@
 // of this run and the tree's share of a 60 Hz step.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -243,11 +243,8 @@ BENCHMARK(Step_Scan)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     SetUpTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nOne step (%d walkers moving, collision phase, %d instance_place / place_meeting queries): "
                 "tree / scan\n",

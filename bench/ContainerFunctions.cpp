@@ -13,7 +13,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/CommandLine.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 namespace
 {
@@ -332,11 +332,8 @@ BENCHMARK(Plain_CellSetGet);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     struct Line
     {

@@ -4,7 +4,7 @@
 // baseline of this run (below 1: the container is faster).
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,10 +259,8 @@ BENCHMARK(Loop_Region_Sum);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nContainer / baseline time ratio (%d entries; grid 100 x 100):\n", kEntries);
     const char* pairs[][3] = {

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchWorld.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 
@@ -111,11 +111,8 @@ BENCHMARK(Dispatch_PerEventLists)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     SetUpWorld();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf(
         "\nstep dispatch to %d instances of %d types / direct calls of the step function (1 = as fast)\n",

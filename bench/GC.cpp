@@ -4,7 +4,7 @@
 // run.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <chrono>
 #include <cstdio>
@@ -170,10 +170,8 @@ int main(int argc, char** argv)
 {
     MemoryManager::Init(); // size classes on, as the engine runs them
     Timing_Init();
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nTime ratios of this run (below 1: the first is faster):\n");
     std::printf("  allocate+free object base / new+delete       %6.2f\n",

@@ -3,7 +3,7 @@
 // (below 1: CHashMap is faster).
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <map>
@@ -94,10 +94,8 @@ BENCHMARK(Find_unordered_map)->RangeMultiplier(8)->Range(8, 100000);
 int main(int argc, char** argv)
 {
     MemoryManager::Init(); // size classes on, as the engine runs them
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nCHashMap / std::unordered_map time ratio (int keys):\n");
     std::printf("%10s %10s %10s\n", "entries", "insert", "find");

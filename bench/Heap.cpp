@@ -3,7 +3,7 @@
 // process, and the program ends with a table of engine / malloc time ratios.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -113,10 +113,8 @@ int main(int argc, char** argv)
                                  [&mixed](benchmark::State& s) { Churn<SystemHeap>(s, mixed); });
     cases.push_back("mixed");
 
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
     PrintRatios(reporter, cases);
-    benchmark::Shutdown();
     return 0;
 }

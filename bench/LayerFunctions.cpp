@@ -5,7 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchWorld.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <cstring>
@@ -121,11 +121,8 @@ BENCHMARK(Layers_CollisionRead)->Arg(0)->Arg(16000)->Unit(benchmark::kNanosecond
 int main(int argc, char** argv)
 {
     SetUp();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nlayer_get_id -> layer_tilemap_get_id -> tilemap_get_at_pixel\n");
     for (int32_t layers : {0, 16000})

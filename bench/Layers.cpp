@@ -5,7 +5,7 @@
 // which stays near 3.5 when no layer operation walks the layer list.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <vector>
@@ -107,11 +107,8 @@ BENCHMARK(Layers_FollowDepth)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosec
 int main(int argc, char** argv)
 {
     SetUpWorlds();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\ninstances following their depth across layers, every instance every step\n");
     for (int32_t count : {10000, 35000})

@@ -4,7 +4,7 @@
 // tree / scan of this run (below 1: the tree is faster) and the tree's share of a 60 Hz step.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -135,10 +135,8 @@ BENCHMARK(Step_Scan)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nOne step (%d moves, %d rectangle queries): tree / scan time ratio\n", kMovers, kQueries);
     std::printf("%10s %12s %12s %10s %16s\n", "boxes", "tree (us)", "scan (us)", "ratio", "tree % of 60 Hz");

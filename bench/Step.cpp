@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchWorld.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -132,11 +132,8 @@ BENCHMARK(Step)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     SetUpTypes();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     const double step10 = reporter.Time("Step/10000"), step35 = reporter.Time("Step/35000");
     std::printf("\none step of instances on layers, each setting its depth every step\n");

@@ -2,7 +2,7 @@
 // release. Prints each operation's time as a ratio to both baselines, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <map>
@@ -119,8 +119,6 @@ BENCHMARK(CopyRelease_SharedPtr)->Arg(0)->Arg(1);
 int main(int argc, char** argv)
 {
     MemoryManager::Init(); // size classes on, as the engine runs them
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     // The runtime always has a second thread (the collector's). With a single thread the
     // standard library counts shared_ptr references without atomic operations, which would
     // make that baseline unrealistically cheap.
@@ -128,8 +126,7 @@ int main(int argc, char** argv)
     helper.join();
 
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nscript string time / baseline time (below 1: the script string is faster)\n");
     for (const char* operation : {"Create", "CopyRelease"})

@@ -4,7 +4,7 @@
 // Prints each as a ratio to the baseline, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <string>
@@ -118,11 +118,8 @@ BENCHMARK(Gate_ByObjectIndex)->Arg(0)->Arg(1);
 int main(int argc, char** argv)
 {
     SetUpWorld();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\naccess time / InternalGetQXVarRef time on the same instance (1 = as fast)\n");
     const char* sizes[] = {"20 variables", "100 variables"};

@@ -3,7 +3,7 @@
 // self). Prints the with block's time as a ratio to the loop's, measured in the same run.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 
@@ -93,11 +93,8 @@ BENCHMARK(With_ObjectIndex);
 int main(int argc, char** argv)
 {
     SetUpWorld();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nwith over %d instances / direct loop over them (1 = as fast): %5.2f\n", kInstances,
                 reporter.Ratio("With_ObjectIndex", "Baseline_DirectLoop"));

@@ -14,10 +14,6 @@
 char g_lastSpineError[1024];
 int32_t g_totalSpineErrors = 0;
 
-ShowMessageHook g_pShowMessageHook = nullptr;
-ShowMessageAsyncHook g_pShowMessageAsyncHook = nullptr;
-LoginDialogHook g_pLoginDialogHook = nullptr;
-
 namespace
 {
 bool IsTrimBlank(char c)
@@ -40,7 +36,32 @@ const char* OrEmpty(const char* text)
 {
     return text ? text : "";
 }
+// The message windows without a window system: one line on standard error each.
+void MessageLine(const char* text)
+{
+    std::fprintf(stderr, "%s\n", text);
+}
+
+void AsyncMessageLine(const char* title, const char* text, int)
+{
+    std::fprintf(stderr, "%s: %s\n", title, text);
+}
+
+void LoginLine(const char* userName, const char*, int dialogId)
+{
+    // The password is never written out.
+    std::fprintf(stderr, "Login requested for \"%s\" (dialog %d)\n", userName, dialogId);
+}
+
+constexpr MessageHooks kStandardErrorMessages{MessageLine, AsyncMessageLine, LoginLine};
 } // namespace
+
+MessageHooks g_MessageHooks = kStandardErrorMessages;
+
+MessageHooks MessageHooks::Default()
+{
+    return kStandardErrorMessages;
+}
 
 char* _itoa(int value, char* buffer, int radix)
 {
@@ -150,31 +171,17 @@ void ShowMessage(const char* text)
 {
     text = OrEmpty(text);
     syslog(LOG_NOTICE, "Vantor: %s\n", text);
-    if (g_pShowMessageHook)
-    {
-        g_pShowMessageHook(text);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", text);
+    if (g_MessageHooks.showMessage) g_MessageHooks.showMessage(text);
 }
 
 void showMessage(const char* title, const char* text, int dialogId)
 {
-    if (g_pShowMessageAsyncHook)
-    {
-        g_pShowMessageAsyncHook(OrEmpty(title), OrEmpty(text), dialogId);
-        return;
-    }
-    std::fprintf(stderr, "%s: %s\n", OrEmpty(title), OrEmpty(text));
+    if (g_MessageHooks.showMessageAsync)
+        g_MessageHooks.showMessageAsync(OrEmpty(title), OrEmpty(text), dialogId);
 }
 
 void loginDialogAsync(const char* userName, const char* password, int dialogId)
 {
-    if (g_pLoginDialogHook)
-    {
-        g_pLoginDialogHook(OrEmpty(userName), OrEmpty(password), dialogId);
-        return;
-    }
-    // The password is never written out.
-    std::fprintf(stderr, "Login requested for \"%s\" (dialog %d)\n", OrEmpty(userName), dialogId);
+    if (g_MessageHooks.loginDialog)
+        g_MessageHooks.loginDialog(OrEmpty(userName), OrEmpty(password), dialogId);
 }

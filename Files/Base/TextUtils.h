@@ -31,17 +31,20 @@ void ReportSpineError(const char* text);
 extern char g_lastSpineError[1024];
 extern int32_t g_totalSpineErrors;
 
-// Message windows. The shell installs these hooks during start-up (before other threads run);
-// texts are UTF-8 and only borrowed for the call.
-using ShowMessageHook = void (*)(const char* text);
-using ShowMessageAsyncHook = void (*)(const char* title, const char* text, int dialogId);
-using LoginDialogHook = void (*)(const char* userName, const char* password, int dialogId);
-extern ShowMessageHook g_pShowMessageHook;
-extern ShowMessageAsyncHook g_pShowMessageAsyncHook;
-extern LoginDialogHook g_pLoginDialogHook;
+// Message windows. g_MessageHooks starts as Default(); the shell installs the host's during
+// start-up (before other threads run). Texts are UTF-8 and only borrowed for the call.
+struct MessageHooks
+{
+    void (*showMessage)(const char* text) = nullptr;
+    void (*showMessageAsync)(const char* title, const char* text, int dialogId) = nullptr;
+    void (*loginDialog)(const char* userName, const char* password, int dialogId) = nullptr;
+
+    // No window system: each is one line on standard error (a password never is).
+    static MessageHooks Default();
+};
+extern MessageHooks g_MessageHooks;
 
 // Shows the message window with the text and writes the text to the system log; does not wait.
-// Without a hook the text goes to standard error as one line.
 void ShowMessage(const char* text);
 // Opens the message window, not modal, for the asynchronous dialog `dialogId` (show_message_async).
 void showMessage(const char* title, const char* text, int dialogId);

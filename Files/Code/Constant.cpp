@@ -6,11 +6,10 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Assets.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Function/Function_Platform.h"
-#include "Files/Function/Function_Resource.h"
 #include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 
@@ -111,7 +110,7 @@ bool Code_Constant_Find(const char* name, RValue* out)
     out->val = -1;
     out->kind = VALUE_REAL;
     eAssetType type;
-    const int32_t asset = ResourceGetTypeIndex(name, &type);
+    const int32_t asset = Asset_FindIndex(name, &type);
     if (asset >= 0)
     {
         out->val = asset;
@@ -176,7 +175,7 @@ void INITIALIZE_Code_Constant()
 {
     FINALIZE_Code_Constant();
     AddBuiltinConstants(g_BuiltinConstants, g_BuiltinConstantCount);
-    InitQuixalFunctionConstants();
+    AddPlatformConstants();
 }
 
 void FINALIZE_Code_Constant()

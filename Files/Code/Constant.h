@@ -64,6 +64,11 @@ struct BuiltinConstantRow
 // Registers the rows that apply now, in order, as real constants.
 void AddBuiltinConstants(const BuiltinConstantRow* rows, int32_t count);
 
+// The platform constants, registered after the built-in list: its operating systems from
+// os_unknown to os_uwp, then the platform's own (further systems, devices, browsers,
+// leaderboards, achievements, asset and container kinds, on-screen keyboard settings).
+void AddPlatformConstants();
+
 // The built-in constants in registration order (547 rows).
 extern const BuiltinConstantRow g_BuiltinConstants[];
 extern const int32_t g_BuiltinConstantCount;

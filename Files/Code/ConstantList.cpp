@@ -1,6 +1,7 @@
 // The runtime's built-in constants, in registration order. Several names are registered twice
 // with equal values; a lookup finds the later one. Every value is a real.
 #include <iterator>
+#include <string_view>
 
 #include "Files/Code/Constant.h"
 
@@ -593,3 +594,129 @@ constexpr BuiltinConstantRow g_BuiltinConstants[] = {
 };
 
 constexpr int32_t g_BuiltinConstantCount = int32_t(std::size(g_BuiltinConstants));
+
+namespace
+{
+// The operating systems from os_unknown to os_uwp stand in the built-in list and open the
+// platform constants as well: the platform registers that run of the list again, then its own.
+constexpr int32_t kSharedOperatingSystemRows = 21;
+
+constexpr int32_t RowOf(std::string_view name)
+{
+    for (int32_t i = 0; i < g_BuiltinConstantCount; ++i)
+        if (name == g_BuiltinConstants[i].name) return i;
+    return -1;
+}
+constexpr int32_t kSharedOperatingSystemsAt = RowOf("os_unknown");
+static_assert(
+    kSharedOperatingSystemsAt >= 0 &&
+    std::string_view(g_BuiltinConstants[kSharedOperatingSystemsAt + kSharedOperatingSystemRows - 1].name) ==
+        "os_uwp");
+
+constexpr BuiltinConstantRow kPlatformConstantRows[] = {
+    // Operating systems (after the run shared with the built-in list)
+    {"os_amazon", 19},
+    {"os_llvm_win32", 65536},
+    {"os_llvm_macosx", 65537},
+    {"os_llvm_psp", 65538},
+    {"os_llvm_ios", 65539},
+    {"os_llvm_android", 65540},
+    {"os_llvm_symbian", 65541},
+    {"os_llvm_linux", 65542},
+    {"os_llvm_winphone", 65543},
+    // Devices
+    {"device_ios_unknown", -1},
+    {"device_ios_iphone", 0},
+    {"device_ios_iphone_retina", 1},
+    {"device_ios_ipad", 2},
+    {"device_ios_ipad_retina", 3},
+    {"device_ios_iphone5", 4},
+    {"device_emulator", 256},
+    {"device_tablet", 2},
+    // Browsers
+    {"browser_not_a_browser", -1},
+    {"browser_unknown", 0},
+    {"browser_ie", 1},
+    {"browser_firefox", 2},
+    {"browser_chrome", 3},
+    {"browser_safari", 4},
+    {"browser_safari_mobile", 5},
+    {"browser_opera", 6},
+    {"browser_android_default", 7},
+    {"browser_windows_store", 8},
+    {"browser_tizen", 9},
+    {"browser_ie_mobile", 10},
+    // Challenges and leaderboards
+    {"of_challenge_win", 0},
+    {"of_challenge_lose", 1},
+    {"of_challenge_tie", 2},
+    {"leaderboard_type_number", 0},
+    {"leaderboard_type_time_mins_secs", 1},
+    // Achievement events and filters
+    {"achievement_our_info", 1002},
+    {"achievement_friends_info", 1003},
+    {"achievement_leaderboard_info", 1004},
+    {"achievement_achievement_info", 1005},
+    {"achievement_pic_loaded", 1006},
+    {"achievement_challenge_completed", 1007},
+    {"achievement_challenge_completed_by_remote", 1008},
+    {"achievement_challenge_received", 1009},
+    {"achievement_challenge_list_received", 1010},
+    {"achievement_challenge_launched", 1011},
+    {"achievement_stat_event", 1015},
+    {"achievement_filter_all_players", 0},
+    {"achievement_filter_friends_only", 1},
+    {"achievement_filter_favorites_only", 2},
+    {"achievement_filter_friends_alt", 3},
+    {"achievement_type_achievement_challenge", 0},
+    {"achievement_type_achievement_score", 1},
+    // Asset kinds
+    {"asset_unknown", -1},
+    {"asset_object", 0},
+    {"asset_sprite", 1},
+    {"asset_sound", 2},
+    {"asset_room", 3},
+    {"asset_background", 4},
+    {"asset_path", 5},
+    {"asset_script", 6},
+    {"asset_font", 7},
+    {"asset_timeline", 8},
+    // Container kinds
+    {"ds_type_map", 1},
+    {"ds_type_list", 2},
+    {"ds_type_stack", 3},
+    {"ds_type_queue", 4},
+    {"ds_type_grid", 5},
+    {"ds_type_priority", 6},
+    // On-screen keyboard settings
+    {"kbv_type_default", 0, kConstantNewLayout},
+    {"kbv_type_ascii", 1, kConstantNewLayout},
+    {"kbv_type_url", 2, kConstantNewLayout},
+    {"kbv_type_email", 3, kConstantNewLayout},
+    {"kbv_type_numbers", 4, kConstantNewLayout},
+    {"kbv_type_phone", 5, kConstantNewLayout},
+    {"kbv_type_phone_name", 6, kConstantNewLayout},
+    {"kbv_returnkey_default", 0, kConstantNewLayout},
+    {"kbv_returnkey_go", 1, kConstantNewLayout},
+    {"kbv_returnkey_google", 2, kConstantNewLayout},
+    {"kbv_returnkey_join", 3, kConstantNewLayout},
+    {"kbv_returnkey_next", 4, kConstantNewLayout},
+    {"kbv_returnkey_route", 5, kConstantNewLayout},
+    {"kbv_returnkey_search", 6, kConstantNewLayout},
+    {"kbv_returnkey_send", 7, kConstantNewLayout},
+    {"kbv_returnkey_yahoo", 8, kConstantNewLayout},
+    {"kbv_returnkey_done", 9, kConstantNewLayout},
+    {"kbv_returnkey_continue", 10, kConstantNewLayout},
+    {"kbv_returnkey_emergency", 11, kConstantNewLayout},
+    {"kbv_autocapitalize_none", 0, kConstantNewLayout},
+    {"kbv_autocapitalize_words", 1, kConstantNewLayout},
+    {"kbv_autocapitalize_sentences", 2, kConstantNewLayout},
+    {"kbv_autocapitalize_characters", 3, kConstantNewLayout},
+};
+} // namespace
+
+void AddPlatformConstants()
+{
+    AddBuiltinConstants(g_BuiltinConstants + kSharedOperatingSystemsAt, kSharedOperatingSystemRows);
+    AddBuiltinConstants(kPlatformConstantRows, int32_t(std::size(kPlatformConstantRows)));
+}

@@ -23,9 +23,12 @@ int NoArguments(int)
 }
 } // namespace
 
-FunctionNameLookup g_pScriptFind = NoName;
-FunctionNameLookup g_pExtensionFunctionGetId = NoName;
-FunctionArgumentLookup g_pExtensionFunctionGetArguments = NoArguments;
+FunctionLookupHooks g_FunctionLookupHooks = {NoName, NoName, NoArguments};
+
+FunctionLookupHooks FunctionLookupHooks::Default()
+{
+    return {NoName, NoName, NoArguments};
+}
 
 void Function_Add(const char* name, BuiltinRoutine routine, int argc, bool /*flag*/)
 {
@@ -66,7 +69,8 @@ void Function_Replace(const char* name, BuiltinRoutine routine)
 
 int Function_GetArguments(int id)
 {
-    if (id >= FUNCTION_ID_EXTENSION) return g_pExtensionFunctionGetArguments(id - FUNCTION_ID_EXTENSION);
+    if (id >= FUNCTION_ID_EXTENSION)
+        return g_FunctionLookupHooks.extensionGetArguments(id - FUNCTION_ID_EXTENSION);
     if (id >= FUNCTION_ID_SCRIPT) return -1;
     if (id < 0 || id >= the_numb) return -100;
     return the_functions[id].argc;
@@ -78,9 +82,9 @@ bool Code_Function_Find(const char* name, int* id)
     if (id) *id = -1;
     if (!name || !name[0]) return false;
     // A script hides an extension function, and both hide a built-in of the same name.
-    if (int script = g_pScriptFind(name); script >= 0)
+    if (int script = g_FunctionLookupHooks.scriptFind(name); script >= 0)
         found = FUNCTION_ID_SCRIPT + script;
-    else if (int extension = g_pExtensionFunctionGetId(name); extension >= 0)
+    else if (int extension = g_FunctionLookupHooks.extensionGetId(name); extension >= 0)
         found = FUNCTION_ID_EXTENSION + extension;
     else
         found = Function_Find(name);

@@ -61,14 +61,18 @@ void Code_Function_GET_the_function(int id, const char** name, BuiltinRoutine* r
 // Frees the rows; count and capacity become 0.
 void FINALIZE_Code_Function();
 
-// Lookups of the script and extension modules. Until those modules install their own (at
-// start-up, before any name is resolved) the defaults know no names: -1 for the name lookups and
-// -100 for the extension argument count.
-using FunctionNameLookup = int (*)(const char* name);
-using FunctionArgumentLookup = int (*)(int id);
-extern FunctionNameLookup g_pScriptFind;                        // script index, or -1
-extern FunctionNameLookup g_pExtensionFunctionGetId;            // extension function id, or -1
-extern FunctionArgumentLookup g_pExtensionFunctionGetArguments; // argument count, or -100
+// Lookups of the script and extension modules, which install their own (the scripts when their
+// chunk loads, before any name is resolved); g_FunctionLookupHooks starts as Default().
+struct FunctionLookupHooks
+{
+    int (*scriptFind)(const char* name);           // script index, or -1
+    int (*extensionGetId)(const char* name);       // extension function id, or -1
+    int (*extensionGetArguments)(int extensionId); // argument count, or -100
+
+    // No names known: -1 for the name lookups, -100 for the extension argument count.
+    static FunctionLookupHooks Default();
+};
+extern FunctionLookupHooks g_FunctionLookupHooks;
 
 // One row of a built-in family's registration table: the family's source file ends in an array
 // of these, registered in order with Function_Add; a row with a null name ends the array.

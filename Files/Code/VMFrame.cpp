@@ -6,17 +6,22 @@
 #include "Platform/MemoryManager.h"
 
 VMExec* g_pCurrentExec = nullptr;
-PerformReturnFn g_pfnPerformReturn = nullptr;
+VMHooks g_VMHooks{};
+
+VMHooks VMHooks::Default()
+{
+    return {};
+}
 
 uint8_t* PerformReturn(VMExec* exec)
 {
     // An execution record exists only while the interpreter runs, and it installs the routine.
-    if (!g_pfnPerformReturn)
+    if (!g_VMHooks.performReturn)
     {
         dbg_csol->Output("PerformReturn called with no interpreter\n");
         std::abort();
     }
-    return g_pfnPerformReturn(exec);
+    return g_VMHooks.performReturn(exec);
 }
 
 VMCallRecord* VM_CallerRecord(const VMExec* exec, const VMCallRecord* record)

@@ -89,10 +89,19 @@ extern VMExec* g_pCurrentExec;
 
 // Returns from the innermost script call of `exec` (call depth above 0): pops its call record,
 // frees the try blocks attached to it and restores the caller's state; answers the caller's
-// stack pointer. The interpreter installs its routine in g_pfnPerformReturn.
-using PerformReturnFn = uint8_t* (*)(VMExec* exec);
-extern PerformReturnFn g_pfnPerformReturn;
+// stack pointer. The interpreter installs its routine (VMHooks::performReturn).
 uint8_t* PerformReturn(VMExec* exec);
+
+// What the frames ask of the interpreter, which installs it when it runs; g_VMHooks starts as
+// Default().
+struct VMHooks
+{
+    uint8_t* (*performReturn)(VMExec* exec) = nullptr;
+
+    // No interpreter: nothing installed (an execution record cannot exist then).
+    static VMHooks Default();
+};
+extern VMHooks g_VMHooks;
 
 // The caller's record of `record` in `exec`, or null for the bottom record or an offset outside
 // the stack.

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "Files/Buffer/Buffer.h"
-#include "Files/Buffer/BufferFunctions.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Base64.h"

@@ -1,24 +1,9 @@
 #pragma once
-// Assets by name, as asset_get_index and the constant lookup ask for them. Main thread only.
+// Assets by name, as asset_get_index asks for them and the constant lookup and tag names reach them
+// (Files/Base/Assets.h). Main thread only.
 #include <cstdint>
 
-// Asset kinds (the values of the asset_* constants).
-enum eAssetType : int32_t
-{
-    eAssetType_Unknown = -1,
-    eAssetType_Object = 0,
-    eAssetType_Sprite = 1,
-    eAssetType_Sound = 2,
-    eAssetType_Room = 3,
-    eAssetType_Background = 4,
-    eAssetType_Path = 5,
-    eAssetType_Script = 6,
-    eAssetType_Font = 7,
-    eAssetType_Timeline = 8,
-    eAssetType_Shader = 10,
-    eAssetType_Sequence = 11,
-    eAssetType_AnimCurve = 12,
-};
+#include "Files/Base/Assets.h"
 
 // The index of the first asset named `name` (exactly), searching objects, sprites, sounds,
 // backgrounds, paths, fonts, timelines, scripts and rooms in that order, with its kind in *type;

@@ -12,7 +12,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 

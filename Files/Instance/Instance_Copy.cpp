@@ -11,7 +11,7 @@
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_Class.h"
 

@@ -8,7 +8,7 @@
 #include "Files/Instance/InstanceRounding.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
-#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 

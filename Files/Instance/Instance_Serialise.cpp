@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Files/Base/Console.h"
+#include "Files/Buffer/SaveRecord.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Main.h"
-#include "Files/Run/Run_SaveRecord.h"
 #include "Files/Variable/Variable_Cells.h"
 
 namespace

@@ -21,7 +21,12 @@ uint32_t QXObjectBase::ms_currentCounter = 0;
 RValue* g_pRValueFreeList = nullptr;
 bool g_ShouldDispose = true;
 bool g_fIsJSProject = false;
-void (*g_pfnFreeCompiledPattern)(void* pattern, void* study) = nullptr;
+ObjectBaseHooks g_ObjectBaseHooks{};
+
+ObjectBaseHooks ObjectBaseHooks::Default()
+{
+    return {};
+}
 
 QXSlot<QXObjectBase> g_slotObjects;
 
@@ -226,8 +231,8 @@ QXObjectBase::~QXObjectBase()
     }
     m_prototype = nullptr;
     m_slotCount = 0;
-    if ((m_pCompiledPattern || m_pPatternStudy) && g_pfnFreeCompiledPattern)
-        g_pfnFreeCompiledPattern(m_pCompiledPattern, m_pPatternStudy);
+    if ((m_pCompiledPattern || m_pPatternStudy) && g_ObjectBaseHooks.freeCompiledPattern)
+        g_ObjectBaseHooks.freeCompiledPattern(m_pCompiledPattern, m_pPatternStudy);
     m_pCompiledPattern = m_pPatternStudy = nullptr;
 }
 
@@ -428,8 +433,8 @@ void QXObjectBase::FreeVars(QXObjectBase* object, bool keepSmallHash, GCContext*
         }
     }
 
-    if ((object->m_pCompiledPattern || object->m_pPatternStudy) && g_pfnFreeCompiledPattern)
-        g_pfnFreeCompiledPattern(object->m_pCompiledPattern, object->m_pPatternStudy);
+    if ((object->m_pCompiledPattern || object->m_pPatternStudy) && g_ObjectBaseHooks.freeCompiledPattern)
+        g_ObjectBaseHooks.freeCompiledPattern(object->m_pCompiledPattern, object->m_pPatternStudy);
     object->m_pCompiledPattern = nullptr;
     object->m_pPatternStudy = nullptr;
     object->m_prototype = nullptr;

@@ -85,7 +85,7 @@ public:
     QXObjectBase* m_pPreviousObject = nullptr; // scope chain; cleared on the free lists
     QXObjectBase* m_prototype = nullptr;
     void* m_pCompiledPattern = nullptr; // regular expression and its study data, freed with
-    void* m_pPatternStudy = nullptr;    // g_pfnFreeCompiledPattern
+    void* m_pPatternStudy = nullptr;    // g_ObjectBaseHooks.freeCompiledPattern
     const char* m_class = nullptr;      // class name, not owned
     GetOwnPropertyFn m_getOwnProperty = nullptr;
     DeletePropertyFn m_deleteProperty = nullptr;
@@ -216,8 +216,17 @@ RValue QXObjectBase_DisposeMethod(QXObjectBase* object);
 extern bool g_ShouldDispose;
 // Set from the game data: a script-object project.
 extern bool g_fIsJSProject;
-// Frees a compiled regular expression and its study data; set by the module that makes them.
-extern void (*g_pfnFreeCompiledPattern)(void* pattern, void* study);
+// What objects ask of the modules that fill them; g_ObjectBaseHooks starts as Default().
+struct ObjectBaseHooks
+{
+    // Frees a compiled regular expression and its study data; installed by the regular
+    // expressions when they compile their first pattern.
+    void (*freeCompiledPattern)(void* pattern, void* study) = nullptr;
+
+    // No patterns: nothing to free.
+    static ObjectBaseHooks Default();
+};
+extern ObjectBaseHooks g_ObjectBaseHooks;
 
 // The table of all registered objects by slot. Arrays live on the engine heap; the free-index
 // stack hands out low indices first and, after growth by half, the new indices from the top.

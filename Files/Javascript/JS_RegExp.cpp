@@ -161,7 +161,7 @@ void CompileInto(RValue& result, const char* pattern, const char* flags)
     }
     const char* studyError = nullptr;
     pcre_extra* study = pcre_study(compiled, 0, &studyError);
-    g_pfnFreeCompiledPattern = FreeCompiledPattern;
+    g_ObjectBaseHooks.freeCompiledPattern = FreeCompiledPattern;
     QXObjectBase* regexp = result.pObj;
     regexp->m_pCompiledPattern = compiled;
     regexp->m_pPatternStudy = study;

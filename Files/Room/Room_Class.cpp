@@ -12,13 +12,12 @@
 #include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Graphics/Camera.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Handle_Collision.h"
-#include "Files/Run/Run_Room.h"
 #include "Files/Support/WadReader.h"
 
 CRoom* Run_Room = nullptr;

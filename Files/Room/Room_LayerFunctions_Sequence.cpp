@@ -9,7 +9,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Event/Event_Types.h"
-#include "Files/Function/Function_Sequence.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Files/TimeLine/Sequence_Manager.h"

@@ -1,8 +1,8 @@
 // Registration of the layer built-ins, last of all built-in families: 177 rows in a fixed order,
 // which fixes the indices compiled code calls them by.
-#include "Files/Function/Function_Background.h"
-#include "Files/Room/Room_Layers.h"
+#include "Files/Background/Background_Functions.h"
 #include "Files/Room/Room_LayerFunctions.h"
+#include "Files/Room/Room_Layers.h"
 
 void CLayerManager::InitLayerFunctions()
 {

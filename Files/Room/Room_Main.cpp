@@ -7,11 +7,14 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Camera.h"
+#include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_Room.h"
 #include "Files/Support/WadReader.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Platform/MemoryManager.h"
 
 int32_t Current_Room = 0;
 
@@ -22,6 +25,12 @@ bool g_GUI_Maximise = false;
 float g_GUI_Xoffset = 2147483648.0f, g_GUI_Yoffset = 2147483648.0f;
 float g_GUI_X_Scale = 1.0f, g_GUI_Y_Scale = 1.0f;
 bool g_InGUI_Zone = false;
+
+RunRoomList Run_Room_List;
+CInstance** persinst = nullptr;
+char** persinstlayernames = nullptr;
+int32_t persnumb = 0;
+int32_t persinstcapacity = 0;
 
 namespace
 {
@@ -285,4 +294,42 @@ void Room_Set_maxtileid(int32_t id)
 int32_t Room_NextInstanceId()
 {
     return ++g_RoomMaxId;
+}
+
+void RunRoomList::SetLength(int32_t length)
+{
+    if (length < 0) length = 0;
+    for (int32_t i = length; i < m_Length; ++i)
+    {
+        CRoom* room = m_pItems[i];
+        m_pItems[i] = nullptr;
+        if (room == Run_Room) Run_Room_Set(nullptr);
+        delete room;
+    }
+    if (length == 0)
+    {
+        MemoryManager::Free(m_pItems);
+        m_pItems = nullptr;
+        m_Length = 0;
+        return;
+    }
+    m_pItems = static_cast<CRoom**>(
+        MemoryManager::ReAlloc(m_pItems, uint64_t(length) * sizeof(CRoom*), __FILE__, __LINE__, true));
+    for (int32_t i = m_Length; i < length; ++i)
+        m_pItems[i] = nullptr;
+    m_Length = length;
+}
+
+void Run_Room_Set(CRoom* room)
+{
+    Run_Room = room;
+    // The collector offers the running room's dynamic roots only while a room runs.
+    g_fRoomRunning = room != nullptr;
+}
+
+bool Run_IsCarriedInstance(int32_t id)
+{
+    for (int32_t i = 0; i < persnumb; ++i)
+        if (persinst[i] && persinst[i]->m_ID == id) return true;
+    return false;
 }

@@ -8,6 +8,7 @@
 // the slot empty); the record layout is in Room_Class.h.
 #include <cstdint>
 
+class CInstance;
 class CRoom;
 struct WadReader;
 struct WadChunk;
@@ -85,3 +86,34 @@ int32_t Room_Get_maxtileid();
 void Room_Set_maxtileid(int32_t id);
 // The next instance id (the counter + 1, which becomes the counter).
 int32_t Room_NextInstanceId();
+
+// ---------------------------------------------------------------------------------------------
+// The rooms of the run (the run's room transitions, Run_Room.h, keep them).
+
+// Run-time rooms by room index, owned by the list. A slot is null until the room is entered; a
+// persistent room keeps its slot when left.
+struct RunRoomList
+{
+    CRoom** m_pItems = nullptr; // engine heap
+    int32_t m_Length = 0;
+
+    // A larger length keeps the rooms and leaves the new slots null; 0 deletes every room and
+    // frees the array; a smaller one (never asked for) deletes the rooms past it.
+    void SetLength(int32_t length);
+    // The slot's room, null outside the list.
+    CRoom* Get(int32_t index) const { return index >= 0 && index < m_Length ? m_pItems[index] : nullptr; }
+};
+extern RunRoomList Run_Room_List;
+
+// Sets the running room (Run_Room) and whether a room runs for the collector (g_fRoomRunning).
+void Run_Room_Set(CRoom* room);
+
+// The instances carried from the room that ended into the next one, in the order they were
+// carried, not owned; with each the engine-heap name of the layer it stood on (null when none or
+// a dynamic one). Capacity restarts at 10 at every room end and grows to count + 6 when full.
+extern CInstance** persinst;
+extern char** persinstlayernames;
+extern int32_t persnumb;
+extern int32_t persinstcapacity;
+// True when a carried instance has the id (room start skips a placement of that id).
+bool Run_IsCarriedInstance(int32_t id);

@@ -6,10 +6,10 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WalkTrail.h"
 
 namespace
 {

@@ -6,13 +6,13 @@
 #include <string>
 #include <unordered_set>
 
+#include "Files/Buffer/SaveRecord.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RefString.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/Instance_Serialise.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Run/Run_SaveRecord.h"
 #include "Platform/MemoryManager.h"
 
 namespace

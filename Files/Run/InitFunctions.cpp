@@ -2,7 +2,7 @@
 #include "Files/Run/InitFunctions.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Buffer/BufferFunctions.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Room/Room_Layers.h"

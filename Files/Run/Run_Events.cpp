@@ -5,11 +5,11 @@
 #include <cmath>
 #include <vector>
 
+#include "Files/Buffer/BufferTable.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Quixal.h"
-#include "Files/Buffer/BufferTable.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/Instance_Class.h"
@@ -17,9 +17,9 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Map.h"
+#include "Files/Support/WalkTrail.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"

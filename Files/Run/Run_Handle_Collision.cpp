@@ -13,7 +13,6 @@
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 
-bool g_fast_collision_add_all_objects = false;
 CollisionTree* g_tree = nullptr;
 int32_t g_callbacks = 0;
 int32_t g_collisions = 0;
@@ -311,8 +310,6 @@ void Handle()
 constexpr CollisionHooks kTreeHooks{MarkDirty,   Remove,     Update, Insert, Rebuild,
                                     DestroyTree, TreeExists, Clean,  Handle};
 } // namespace
-
-CollisionHooks g_CollisionHooks = kTreeHooks;
 
 CollisionHooks CollisionTree_Hooks()
 {

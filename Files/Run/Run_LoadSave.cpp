@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Buffer/SaveRecord.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
@@ -24,7 +25,6 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_SaveRecord.h"
 #include "Files/Variable/Variable_Global.h"
 #include "Platform/MemoryManager.h"
 

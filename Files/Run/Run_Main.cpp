@@ -18,12 +18,12 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "Platform/MemoryManager.h"
 
 int64_t curtime = 0;
@@ -32,10 +32,8 @@ int64_t diff = 0;
 int64_t slp = 0;
 int64_t lastfpstime = 0;
 int32_t newfps = 0;
-int32_t Fps = 0;
 int32_t g_RoomSpeed = 60;
 int64_t g_KSC_LastTime = 0;
-int64_t g_KSC_DeltaTime = 0;
 int64_t g_GlobalGameFrame = 0;
 uint8_t g_Sync = 1;
 bool g_ForceSleepTiming = false;
@@ -43,8 +41,6 @@ bool g_UseSleepTiming = false;
 float g_DisplayRefresh = 60.0f;
 int32_t g_DoReset = 0;
 bool g_DoResizeEvent = false;
-bool (*g_pCommandLoadGame)(const char* name) = Command_LoadGame;
-void (*g_pCheckLoadGameState)() = [] { Check_LoadGameState(); };
 
 namespace
 {

@@ -14,10 +14,9 @@ extern int64_t diff;              // curtime - lasttime
 extern int64_t slp;               // time waited this frame
 extern int64_t lastfpstime;       // start of the current counting second
 extern int32_t newfps;            // frames counted in the current second
-extern int32_t Fps;               // frames counted in the last whole second (fps)
 extern int32_t g_RoomSpeed;       // target speed of the current frame, frames per second
-extern int64_t g_KSC_LastTime;    // time at the start of the last step
-extern int64_t g_KSC_DeltaTime;   // time between the starts of the last two steps
+extern int64_t g_KSC_LastTime;    // time at the start of the last step (fps and the step delta:
+                                  // Fps, g_KSC_DeltaTime in Variable_GameState.h)
 extern int64_t g_GlobalGameFrame; // frames run
 extern uint8_t g_Sync;            // vertical synchronisation requested (swap interval)
 extern bool g_ForceSleepTiming;   // pace by waiting only
@@ -40,11 +39,6 @@ void Run_Step();
 void Run_Pause();
 // Requests the window-resize draw event for the next step (the size is not kept).
 void Run_ResizeEvent(int32_t width, int32_t height);
-
-// The saved-game load of the room-change request -300 and the load a step applies at its start:
-// Command_LoadGame and Check_LoadGameState of the game-state module (Run_LoadSave.h).
-extern bool (*g_pCommandLoadGame)(const char* name);
-extern void (*g_pCheckLoadGameState)();
 
 // Empties the type and depth change lists (start-up).
 void INITIALIZE_Main();

@@ -39,6 +39,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Step.h"
 #include "Files/Run/Runner.h"
@@ -47,31 +48,11 @@
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
 
-RunRoomList Run_Room_List;
-CInstance** persinst = nullptr;
-char** persinstlayernames = nullptr;
-int32_t persnumb = 0;
-int32_t persinstcapacity = 0;
 bool g_GameStarted = false;
 
-RefString* Score_Caption = nullptr;
-RefString* Lives_Caption = nullptr;
-RefString* Health_Caption = nullptr;
 bool Run_Exit = false;
-int32_t Transition_Kind = 0;
-int32_t Score = 0;
-bool Score_ShowCaption = true;
-bool Score_ShowCaptionSet = false;
-int32_t Lives = -1;
-bool Lives_ShowCaption = false;
-double Health = 100.0;
-bool Health_ShowCaption = false;
-int32_t Current_View = 0;
 bool Secure_Mode = false;
-int32_t Cursor_Sprite = -1;
-int32_t Cursor_Subimage = 0;
 bool Draw_Automatic = true;
-int32_t g_ApplicationSurface = kNoApplicationSurface;
 bool g_Application_Surface_Autodraw = true;
 int32_t g_NewApplicationWidth = -1;
 int32_t g_NewApplicationHeight = -1;
@@ -316,44 +297,6 @@ void EndCarriedInstances()
 }
 } // namespace
 
-void RunRoomList::SetLength(int32_t length)
-{
-    if (length < 0) length = 0;
-    for (int32_t i = length; i < m_Length; ++i)
-    {
-        CRoom* room = m_pItems[i];
-        m_pItems[i] = nullptr;
-        if (room == Run_Room) Run_Room_Set(nullptr);
-        delete room;
-    }
-    if (length == 0)
-    {
-        MemoryManager::Free(m_pItems);
-        m_pItems = nullptr;
-        m_Length = 0;
-        return;
-    }
-    m_pItems = static_cast<CRoom**>(
-        MemoryManager::ReAlloc(m_pItems, uint64_t(length) * sizeof(CRoom*), __FILE__, __LINE__, true));
-    for (int32_t i = m_Length; i < length; ++i)
-        m_pItems[i] = nullptr;
-    m_Length = length;
-}
-
-void Run_Room_Set(CRoom* room)
-{
-    Run_Room = room;
-    // The collector offers the running room's dynamic roots only while a room runs.
-    g_fRoomRunning = room != nullptr;
-}
-
-bool Run_IsCarriedInstance(int32_t id)
-{
-    for (int32_t i = 0; i < persnumb; ++i)
-        if (persinst[i] && persinst[i]->m_ID == id) return true;
-    return false;
-}
-
 void UpdateActiveLists()
 {
     if (g_InstanceActivateDeactive.m_Count > 0) ProcessActivateDeactiveLists();
@@ -563,7 +506,7 @@ void LoadGame()
 {
     New_Room = -1;
     IO_Clear();
-    if (g_pCommandLoadGame) g_pCommandLoadGame(Load_GameName);
+    Command_LoadGame(Load_GameName);
 }
 
 void INITIALIZE_Run_Global()

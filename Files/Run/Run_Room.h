@@ -6,37 +6,11 @@
 #include <cstdint>
 
 #include "Files/Code/RefString.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Variable/Variable_GameState.h"
 
 class CInstance;
 class CRoom;
-
-// Run-time rooms by room index, owned by the list. A slot is null until the room is entered; a
-// persistent room keeps its slot when left.
-struct RunRoomList
-{
-    CRoom** m_pItems = nullptr; // engine heap
-    int32_t m_Length = 0;
-
-    // A larger length keeps the rooms and leaves the new slots null; 0 deletes every room and
-    // frees the array; a smaller one (never asked for) deletes the rooms past it.
-    void SetLength(int32_t length);
-    // The slot's room, null outside the list.
-    CRoom* Get(int32_t index) const { return index >= 0 && index < m_Length ? m_pItems[index] : nullptr; }
-};
-extern RunRoomList Run_Room_List;
-
-// Sets the running room (Run_Room) and whether a room runs for the collector (g_fRoomRunning).
-void Run_Room_Set(CRoom* room);
-
-// The instances carried from the room that ended into the next one, in the order they were
-// carried, not owned; with each the engine-heap name of the layer it stood on (null when none or
-// a dynamic one). Capacity restarts at 10 at every room end and grows to count + 6 when full.
-extern CInstance** persinst;
-extern char** persinstlayernames;
-extern int32_t persnumb;
-extern int32_t persinstcapacity;
-// True when a carried instance has the id (room start skips a placement of that id).
-bool Run_IsCarriedInstance(int32_t id);
 
 // Set once the first room has started.
 extern bool g_GameStarted;
@@ -65,26 +39,12 @@ void UpdateActiveLists();
 // activation list.
 void ProcessActivateDeactiveLists();
 
-// The run's global game state (captions, score, lives, health, cursor, drawing switches,
-// application surface), set up once at start-up and released at the end.
-extern RefString* Score_Caption;
-extern RefString* Lives_Caption;
-extern RefString* Health_Caption;
+// The run's global game state, set up once at start-up and released at the end: what the
+// built-in variables expose (captions, score, lives, health, cursor, view, transition, application
+// surface) is declared in Variable_GameState.h; the drawing switches and the rest here.
 extern bool Run_Exit;
-extern int32_t Transition_Kind;
-extern int32_t Score;
-extern bool Score_ShowCaption;
-extern bool Score_ShowCaptionSet;
-extern int32_t Lives;
-extern bool Lives_ShowCaption;
-extern double Health;
-extern bool Health_ShowCaption;
-extern int32_t Current_View;
 extern bool Secure_Mode;
-extern int32_t Cursor_Sprite;
-extern int32_t Cursor_Subimage;
 extern bool Draw_Automatic;
-extern int32_t g_ApplicationSurface; // its size: g_ApplicationWidth, g_ApplicationHeight (Header.h)
 extern bool g_Application_Surface_Autodraw;
 extern int32_t g_NewApplicationWidth;
 extern int32_t g_NewApplicationHeight;
@@ -95,9 +55,6 @@ extern int32_t g_MouseTimer;
 extern char* Load_GameName;
 // Another game to run next (engine heap, or null); the frame stops the run when it is set.
 extern char* g_pExecuteGame;
-
-// The application surface's "no surface" value.
-constexpr int32_t kNoApplicationSurface = int32_t(0xFEEEDEAD);
 
 // Start-up and shut-down of this state.
 void INITIALIZE_Run_Global();

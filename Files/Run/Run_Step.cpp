@@ -21,17 +21,30 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
-#include "Files/Run/Run_WalkTrail.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WalkTrail.h"
 #include "Files/TimeLine/Sequence_Manager.h"
+#include "Files/Variable/Variable_GameState.h"
 
 List<int32_t> g_ParticleDepthChange;
-RoomScrollHooks g_RoomScrollHooks{[](CRoom* room) { room->UpdateLayers(); },
-                                  [](CRoom* room) { room->ScrollBackground(); }};
+
+namespace
+{
+constexpr RoomScrollHooks kRoomScrollHooks{[](CRoom* room) { room->UpdateLayers(); },
+                                           [](CRoom* room) { room->ScrollBackground(); }};
+} // namespace
+
+RoomScrollHooks g_RoomScrollHooks = kRoomScrollHooks;
+
+RoomScrollHooks RoomScrollHooks::Default()
+{
+    return kRoomScrollHooks;
+}
 
 namespace
 {
@@ -161,7 +174,7 @@ void DoAStep()
         DoGenerationalGC(-1);
     }
     g_States.Force();
-    if (g_pCheckLoadGameState) g_pCheckLoadGameState();
+    Check_LoadGameState();
     {
         PerfMarker marker(0xff00ff00, "IO&Quixal");
         IO_Start_Step();

@@ -14,12 +14,14 @@ class CRoom;
 extern List<int32_t> g_ParticleDepthChange;
 
 // Layer scrolling, before the begin-step events, and legacy background scrolling, after drawing.
-// The module of legacy tiles and scrolling installs them; until then (and in tests that do not)
-// they do nothing.
+// g_RoomScrollHooks starts as Default(); tests that trace the step replace them.
 struct RoomScrollHooks
 {
     void (*updateLayers)(CRoom* room) = nullptr;
     void (*scrollBackground)(CRoom* room) = nullptr;
+
+    // The room's own: CRoom::UpdateLayers and CRoom::ScrollBackground.
+    static RoomScrollHooks Default();
 };
 extern RoomScrollHooks g_RoomScrollHooks;
 

@@ -41,6 +41,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
+#include "Files/Run/Run_Hooks.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
@@ -55,7 +56,6 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Files/Vertex/VertexFormat.h"
-#include "Linux_Runner/Host/Host.h"
 #include "Platform/CRC.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
@@ -64,6 +64,7 @@
 int g_argc = 0;
 char** g_argv = nullptr;
 char* g_pCommandLine = nullptr;
+RunnerHostHooks g_RunnerHostHooks{};
 uint8_t* g_pGameFileBuffer = nullptr;
 int32_t g_GameFileLength = 0;
 int32_t g_GameFileSize = 0;
@@ -106,7 +107,8 @@ void InitRomDisk()
 // The main window goes with the other finalisers.
 void DestroyMainWindow()
 {
-    if (Host_HasWindow()) Host_DestroyWindow();
+    const RunnerHostHooks& host = g_RunnerHostHooks;
+    if (host.hasWindow && host.hasWindow() && host.destroyWindow) host.destroyWindow();
 }
 
 void ReplaceText(char*& target, const char* text)
@@ -259,7 +261,8 @@ bool FirstPass()
         return false;
     }
     init_csol->Output("Create Window\n");
-    if (!Host_CreateWindow(g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags))
+    if (!g_RunnerHostHooks.createWindow ||
+        !g_RunnerHostHooks.createWindow(g_InitialScreenSizeX, g_InitialScreenSizeY, g_InitialScreenFlags))
     {
         ShowMessage("Unable to create the window");
         return false;
@@ -456,7 +459,8 @@ bool Init()
 {
     try
     {
-        g_MMErrorHandler = MMErrorHandler;
+        Run_InstallHooks();
+        g_MemoryHooks.allocFailed = MMErrorHandler;
         for (const RunnerHookRow& hook : g_InitHooks)
             if (hook.routine) hook.routine();
         return true;
@@ -550,7 +554,7 @@ bool InitGraphics()
 {
     // The display mode cannot be changed on this platform, so there is no display reset.
     init_csol->Output("GR_D3D_Init()\n");
-    if (!Host_InitGraphics()) return false;
+    if (!g_RunnerHostHooks.initGraphics || !g_RunnerHostHooks.initGraphics()) return false;
     if (!GR_D3D_Init(nullptr, g_InitialScreenSizeX, g_InitialScreenSizeY, int32_t(g_InitialScreenFlags)))
         return false;
     init_csol->Output("Background_InitTextures()\n");
@@ -603,6 +607,11 @@ void FINALIZE_Runner_Form()
     FreeDebugInfo();
 }
 
+RunnerHostHooks RunnerHostHooks::Default()
+{
+    return {};
+}
+
 void MMErrorHandler(const char* text, bool)
 {
     QXError("%s", text ? text : "");
@@ -620,8 +629,11 @@ bool Ini_ReadBool(IniFile* ini, const char* section, const char* key, bool fallb
 void Platform_Setup(IniFile* ini)
 {
     if (!ini) return;
-    if (const char* name = ini->ReadString("Mac", "DisplayName", nullptr)) Host_SetGameName(name);
-    if (const char* copyright = ini->ReadString("Mac", "Copyright", nullptr)) Host_SetCopyright(copyright);
+    const RunnerHostHooks& host = g_RunnerHostHooks;
+    const char* name = ini->ReadString("Mac", "DisplayName", nullptr);
+    if (name && host.setGameName) host.setGameName(name);
+    const char* copyright = ini->ReadString("Mac", "Copyright", nullptr);
+    if (copyright && host.setCopyright) host.setCopyright(copyright);
     g_MajorVersion = ini->ReadInt("Mac", "MajorVersion", g_MajorVersion);
     g_MinorVersion = ini->ReadInt("Mac", "MinorVersion", g_MinorVersion);
     g_BuildVersion = ini->ReadInt("Mac", "BuildVersion", g_BuildVersion);

@@ -57,6 +57,25 @@ extern bool g_FirstRun;
 
 // One module hook of the start-up or shut-down order: its name and routine (null while the
 // module is not built, or for a platform hook that does nothing here).
+// The window as start-up and shut-down reach it: served by the host layer's window backend
+// (Linux_Runner/Host/Host.h), which the shell installs before start-up (Shell_InstallWindowHost).
+// Default(): no host, so no window can be made and drawing cannot start.
+struct RunnerHostHooks
+{
+    // Makes the main window (pixels, the header's screen flags); true when it exists afterwards.
+    bool (*createWindow)(int32_t width, int32_t height, uint32_t flags) = nullptr;
+    void (*destroyWindow)() = nullptr;
+    bool (*hasWindow)() = nullptr;
+    // Makes the main window's drawing context; true when drawing can start.
+    bool (*initGraphics)() = nullptr;
+    // The game's display name and copyright (texts borrowed for the call).
+    void (*setGameName)(const char* name) = nullptr;
+    void (*setCopyright)(const char* copyright) = nullptr;
+
+    static RunnerHostHooks Default();
+};
+extern RunnerHostHooks g_RunnerHostHooks;
+
 struct RunnerHookRow
 {
     const char* name;

@@ -132,7 +132,7 @@ void FINALIZE_Script_Main()
 
 bool Script_Load(WadReader& wad, const WadChunk& chunk)
 {
-    g_pScriptFind = ScriptNumberOfName;
+    g_FunctionLookupHooks.scriptFind = ScriptNumberOfName;
     uint32_t count = 0;
     if (!wad.U32(chunk, 0, count) || !wad.CountFits(chunk, count, 4, 4)) return false;
     FreeTable();

@@ -12,6 +12,11 @@
 
 CSV_GridTableHooks g_CSVGridTableHooks = {};
 
+CSV_GridTableHooks CSV_GridTableHooks::Default()
+{
+    return {};
+}
+
 namespace
 {
 bool IsLineEnd(char c)

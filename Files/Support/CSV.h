@@ -30,6 +30,9 @@ struct CSV_GridTableHooks
     int32_t (*registerGrid)(CDS_Grid* grid);
     // The grid at `handle`; null for a handle that names none.
     CDS_Grid* (*findGrid)(int32_t handle);
+
+    // No grid table: no grid is made or found.
+    static CSV_GridTableHooks Default();
 };
 extern CSV_GridTableHooks g_CSVGridTableHooks;
 

@@ -17,6 +17,11 @@
 
 DS_TableHooks g_DSTableHooks = {};
 
+DS_TableHooks DS_TableHooks::Default()
+{
+    return {};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Collector proxy
 

@@ -82,6 +82,9 @@ struct DS_TableHooks
     // or -1 with the container deleted. Taken under the lock.
     int32_t (*storeMap)(CDS_Map* map);
     int32_t (*storeList)(CDS_List* list);
+
+    // No tables: marks name no container and no lock is taken.
+    static DS_TableHooks Default();
 };
 extern DS_TableHooks g_DSTableHooks;
 

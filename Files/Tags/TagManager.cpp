@@ -247,7 +247,7 @@ const char** CTagManager::FindAssetNames(const char** tags, int32_t n, int32_t& 
         [&](int key, STagList& list)
         {
             if (!HoldsAny(list, tags, resolved)) return;
-            const char* name = ResourceGetName(key & 0xFFFFFF, int32_t(uint32_t(key) >> 24));
+            const char* name = Asset_Name(key & 0xFFFFFF, int32_t(uint32_t(key) >> 24));
             if (name) Append(names, count, room, name);
         });
     return names;

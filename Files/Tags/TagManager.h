@@ -9,7 +9,7 @@
 // texts (the same texts as the tag list). Offsets of 0 are skipped.
 #include <cstdint>
 
-#include "Files/Function/Function_Resource.h"
+#include "Files/Base/Assets.h"
 #include "Platform/HashMap.h"
 
 struct WadChunk;

@@ -1,5 +1,7 @@
 #include "Files/TimeLine/Sequence_Manager.h"
 
+#include "Files/Code/RValue.h"
+
 CSequenceManager g_SequenceManager;
 
 void CSequenceManager::PerformInstanceEvents(CRoom*, int32_t, int32_t) {}
@@ -26,3 +28,9 @@ CSequenceInstance* CSequenceManager::GetNewInstance()
 void CSequenceManager::FreeInstance(CSequenceInstance*) {}
 
 void CSequenceManager::HandleInstanceEvent(CSequenceInstance*, int32_t, int32_t) {}
+
+CSequence* GetSequenceFromRValue(const RValue* value)
+{
+    if (KIND_RValue(value) == VALUE_OBJECT) return nullptr;
+    return g_SequenceManager.GetSequenceFromID(QXGetInt32(value, 0));
+}

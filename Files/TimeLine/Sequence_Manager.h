@@ -5,6 +5,7 @@
 #include <cstdint>
 
 class CRoom;
+struct RValue;
 
 // A sequence asset (none exist yet).
 class CSequence;
@@ -33,3 +34,9 @@ public:
 };
 
 extern CSequenceManager g_SequenceManager;
+
+// The sequence a script value names: a struct value must be a sequence object (else null); any
+// other value is read as a sequence id (QXGetInt32, raising for kinds that are not numbers) and
+// gives that sequence or null. Sequence objects come with the sequence module; until then no
+// struct is one. Owned by the sequence manager.
+CSequence* GetSequenceFromRValue(const RValue* value);

@@ -6,10 +6,15 @@
 
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Platform.h"
 
 BuiltinVariableEntry builtin_variables[kMaxBuiltinVariables];
 int32_t builtin_numb = 0;
+BuiltinVariableHooks g_BuiltinVariableHooks{};
+
+BuiltinVariableHooks BuiltinVariableHooks::Default()
+{
+    return {};
+}
 int32_t g_nStartGlobalVariables = 0;
 CHashMap<const char*, int, 7>* g_builtinVarLookup = nullptr;
 
@@ -319,7 +324,7 @@ void InitGlobalVariables()
     g_nStartGlobalVariables = builtin_numb;
     for (const char* name : kGlobalRowOrder)
         RegisterByName(name);
-    InitQuixalBuiltInVariables();
+    if (g_BuiltinVariableHooks.addPlatformRows) g_BuiltinVariableHooks.addPlatformRows();
 }
 
 void CreateNameFile()

@@ -52,13 +52,27 @@ inline BuiltinVariableEntry* Variable_BuiltIn_Row(int32_t id)
     return (id >= 0 && id < builtin_numb) ? &builtin_variables[id] : nullptr;
 }
 
+// What the table and its rows ask of the modules above them; g_BuiltinVariableHooks starts as
+// Default(), and start-up installs the run's (Run_InstallHooks).
+struct BuiltinVariableHooks
+{
+    // Registers the platform family's rows after the global rows.
+    void (*addPlatformRows)() = nullptr;
+    // The `room` setter: asks for room `room` as room_goto does; true when asked.
+    bool (*gotoRoom)(int32_t room) = nullptr;
+
+    // No platform rows; setting `room` does nothing (false).
+    static BuiltinVariableHooks Default();
+};
+extern BuiltinVariableHooks g_BuiltinVariableHooks;
+
 // Module start-up: empties the table and the name index, then registers the instance rows and
 // the global rows (215 rows in all).
 void INITIALIZE_Variable_BuiltIn();
 // The 89 instance rows, in id order.
 void InitLocalVariables();
 // Sets g_nStartGlobalVariables to the count, registers the 120 global rows in id order, then the
-// platform family's six rows.
+// platform family's six rows (g_BuiltinVariableHooks.addPlatformRows).
 void InitGlobalVariables();
 // Diagnostic: writes "vnames.txt" in the current directory, one line per row in id order, the
 // name followed by "*" for a read-only row. Nothing when the file cannot be opened.

@@ -11,7 +11,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltIn_InstanceFields.h"
 

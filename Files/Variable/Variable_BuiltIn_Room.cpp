@@ -14,11 +14,10 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Run/Run_Command.h"
-#include "Files/Run/Run_Room.h"
 #include "Files/Support/Timing.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_BuiltIn_Values.h"
+#include "Files/Variable/Variable_GameState.h"
 
 namespace
 {
@@ -33,7 +32,7 @@ bool GV_Room(CInstance*, int32_t, RValue* result)
 
 bool SV_Room(CInstance*, int32_t, RValue* value)
 {
-    return Command_GotoRoom(BuiltIn_Integer(value));
+    return g_BuiltinVariableHooks.gotoRoom && g_BuiltinVariableHooks.gotoRoom(BuiltIn_Integer(value));
 }
 
 bool GV_RoomFirst(CInstance*, int32_t, RValue* result)

@@ -12,6 +12,7 @@
 #include "Files/Base/Console.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
+#include "support/ScopedOverride.h"
 
 #if defined(QX_ASAN)
 #include <sanitizer/asan_interface.h>
@@ -94,18 +95,12 @@ protected:
     void SetUp() override
     {
         MemoryManager::Init();
-        m_savedConsole = rel_csol;
-        rel_csol = &m_console;
         g_handlerCalls.clear();
-    }
-    void TearDown() override
-    {
-        rel_csol = m_savedConsole;
-        g_MMErrorHandler = nullptr;
     }
 
     RecordingConsole m_console;
-    tagIConsole* m_savedConsole = nullptr;
+    ScopedOverride<tagIConsole*> m_consoleOverride{rel_csol, &m_console};
+    ScopedOverride<MemoryHooks> m_hooks{g_MemoryHooks};
 };
 
 TEST_F(Heap, SizeClasses)
@@ -277,7 +272,7 @@ TEST_F(Heap, ReAllocGrowsIntoAZeroFilledBlock)
 TEST_F(Heap, ReAllocComparesFullWidthSizes)
 {
     // Requests whose low 32 bits fit the block: they must fail, never hand back the small block.
-    g_MMErrorHandler = RecordingHandler;
+    g_MemoryHooks.allocFailed = RecordingHandler;
     uint8_t* small = static_cast<uint8_t*>(MemoryManager::Alloc(16, __FILE__, __LINE__));
     uint8_t* tracked = static_cast<uint8_t*>(MemoryManager::Alloc(1000, __FILE__, __LINE__));
     std::memset(small, 0xA5, 16);
@@ -311,7 +306,7 @@ TEST_F(Heap, FailedAllocationsReportThroughTheHandler)
     EXPECT_EQ(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr);
     EXPECT_TRUE(m_console.lines.empty());
 
-    g_MMErrorHandler = RecordingHandler;
+    g_MemoryHooks.allocFailed = RecordingHandler;
     EXPECT_EQ(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr) << "size + 32 overflows";
     EXPECT_EQ(MemoryManager::Alloc(uint64_t(PTRDIFF_MAX), __FILE__, __LINE__), nullptr);
     EXPECT_EQ(MemoryManager::AllocAligned(UINT64_MAX - 2, 64, __FILE__, __LINE__), nullptr);

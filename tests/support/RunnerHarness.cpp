@@ -10,6 +10,7 @@
 #include "Files/Run/Runner.h"
 #include "Files/Sound/OpenAL/ALut.h"
 #include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
+#include "Linux_Runner/Shell.h"
 #include "support/GameDataTeardown.h"
 
 namespace
@@ -74,6 +75,7 @@ bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
     g_pGameName = QXStrDup((bundle / "game.ios").c_str());
     g_pInitLLVM = FillRecord;
     m_started = true;
+    Shell_InstallWindowHost();
     if (!Mac_Startup()) return false;
     BeginToEnd();
     return Run_Running;

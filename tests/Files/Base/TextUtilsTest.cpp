@@ -3,6 +3,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Platform/MemoryManager.h"
+#include "support/ScopedOverride.h"
 
 #include <gtest/gtest.h>
 
@@ -159,9 +160,7 @@ TEST(TextUtils, MessagesGoToTheHooksOrOneLineOnStandardError)
     EXPECT_NE(printed.find("async"), std::string::npos);
     EXPECT_NE(printed.find("user"), std::string::npos);
 
-    g_pShowMessageHook = &RecordMessage;
-    g_pShowMessageAsyncHook = &RecordAsync;
-    g_pLoginDialogHook = &RecordLogin;
+    ScopedOverride messages(g_MessageHooks, MessageHooks{&RecordMessage, &RecordAsync, &RecordLogin});
     ::testing::internal::CaptureStderr();
     StringToFont("x", 0);
     EXPECT_EQ(g_shown, "StringToFont() not implemented yet");
@@ -170,9 +169,6 @@ TEST(TextUtils, MessagesGoToTheHooksOrOneLineOnStandardError)
     loginDialogAsync("user", "secret", 4);
     EXPECT_EQ(g_shown, "user|secret|4");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    g_pShowMessageHook = nullptr;
-    g_pShowMessageAsyncHook = nullptr;
-    g_pLoginDialogHook = nullptr;
 }
 
 TEST(TextUtils, SpineErrorsArePrintedKeptAndCounted)

@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/BufferFunctions.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"

@@ -14,6 +14,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Variable/BuiltIn/BuiltInWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -64,18 +65,16 @@ protected:
         g_SteamWorkshop = false;
         INITIALIZE_Code_Constant();
         g_messages.clear();
-        m_savedHook = g_pShowMessageHook;
-        g_pShowMessageHook = [](const char* text) { g_messages.push_back(text); };
+        g_MessageHooks.showMessage = [](const char* text) { g_messages.push_back(text); };
     }
     void TearDown() override
     {
-        g_pShowMessageHook = m_savedHook;
         g_SteamWorkshop = false;
         FINALIZE_Code_Constant();
     }
 
 private:
-    ShowMessageHook m_savedHook = nullptr;
+    ScopedOverride<MessageHooks> m_messages{g_MessageHooks};
 };
 
 TEST_F(Constants, TheBuiltInListMatchesItsGoldenFile)

@@ -14,6 +14,7 @@
 #include "ValueTestSupport.h"
 #include "support/CaptureConsole.h"
 #include "support/ObjectWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -33,24 +34,21 @@ class ErrorDisplay : public ::testing::Test
 {
 protected:
     CaptureConsole console;
-    tagIConsole* savedConsole = nullptr;
+    ScopedOverride<tagIConsole*> consoleOverride{rel_csol, &console};
+    ScopedOverride<MessageHooks> messages{g_MessageHooks};
 
     void SetUp() override
     {
-        savedConsole = rel_csol;
-        rel_csol = &console;
         aborterror = false;
         option_aborterrors = false;
         option_displayerrors = true;
         g_fNoErrorWindow = true;
         Display_Error_Occurred = false;
-        g_pShowMessageHook = KeepShownText;
+        g_MessageHooks.showMessage = KeepShownText;
         g_shown.clear();
     }
     void TearDown() override
     {
-        rel_csol = savedConsole;
-        g_pShowMessageHook = nullptr;
         aborterror = false;
         g_fNoErrorWindow = false;
         g_fSuppressErrors = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Files/Code/Function.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -31,17 +32,9 @@ class FunctionTable : public ::testing::Test
 {
 protected:
     void SetUp() override { FINALIZE_Code_Function(); }
-    void TearDown() override
-    {
-        FINALIZE_Code_Function();
-        g_pScriptFind = m_script;
-        g_pExtensionFunctionGetId = m_extension;
-        g_pExtensionFunctionGetArguments = m_extensionArguments;
-    }
+    void TearDown() override { FINALIZE_Code_Function(); }
 
-    FunctionNameLookup m_script = g_pScriptFind;
-    FunctionNameLookup m_extension = g_pExtensionFunctionGetId;
-    FunctionArgumentLookup m_extensionArguments = g_pExtensionFunctionGetArguments;
+    ScopedOverride<FunctionLookupHooks> m_lookups{g_FunctionLookupHooks};
 };
 } // namespace
 
@@ -80,8 +73,8 @@ TEST_F(FunctionTable, ResolutionOrderScriptThenExtensionThenBuiltin)
 {
     Function_Add("shared", RoutineA, 1, true);
     Function_Add("builtin", RoutineB, 2, true);
-    g_pScriptFind = ScriptFoo;
-    g_pExtensionFunctionGetId = ExtensionShared;
+    g_FunctionLookupHooks.scriptFind = ScriptFoo;
+    g_FunctionLookupHooks.extensionGetId = ExtensionShared;
 
     struct Case
     {
@@ -105,7 +98,7 @@ TEST_F(FunctionTable, ArgumentCountsByIdSpace)
 {
     Function_Add("a", RoutineA, 3, true);
     Function_Add("b", RoutineB, -1, true);
-    g_pExtensionFunctionGetArguments = ExtensionArguments;
+    g_FunctionLookupHooks.extensionGetArguments = ExtensionArguments;
 
     struct Case
     {

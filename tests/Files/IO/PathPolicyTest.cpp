@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "Files/Base/IniFile.h"
-#include "Files/Buffer/BufferFunctions.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/IO/LoadSave.h"

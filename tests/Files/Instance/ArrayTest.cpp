@@ -8,9 +8,10 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Instance/Array.h"
-#include "support/ObjectWorld.h"
-#include "support/TextForm.h"
 #include "Platform/MemoryManager.h"
+#include "support/ObjectWorld.h"
+#include "support/ScopedOverride.h"
+#include "support/TextForm.h"
 
 namespace
 {
@@ -368,8 +369,8 @@ TEST_F(Arrays, GrowingPastTheLimitFailsThroughTheHeapHandler)
 {
     static std::string reported;
     reported.clear();
-    MMErrorHandlerFn saved = g_MMErrorHandler;
-    g_MMErrorHandler = [](const char* text, bool) { reported = text; };
+    ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+    g_MemoryHooks.allocFailed = [](const char* text, bool) { reported = text; };
     Value a;
     Fill(&a.v, 1);
     Value x(1.0);
@@ -384,9 +385,8 @@ TEST_F(Arrays, GrowingPastTheLimitFailsThroughTheHeapHandler)
     EXPECT_EQ(Array_GetLength(a.v.pArray), 1);
 
     // The engine's handler raises a script error.
-    g_MMErrorHandler = [](const char* text, bool) { QXError("%s", text); };
+    g_MemoryHooks.allocFailed = [](const char* text, bool) { QXError("%s", text); };
     EXPECT_NE(ErrorOf([&] { SET_RValue(&a.v, &x.v, ARRAY_MAX_LENGTH); }), "");
-    g_MMErrorHandler = saved;
 }
 
 namespace

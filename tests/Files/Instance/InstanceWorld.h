@@ -19,6 +19,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/ObjectWorld.h"
+#include "support/ScopedOverride.h"
 
 // What the collision hooks were told, in order.
 struct CollisionCall
@@ -87,6 +88,8 @@ inline bool OnRecursiveList(const CObjectVT* type, const CInstance* instance)
 class InstanceWorld : public ObjectWorld
 {
 protected:
+    ScopedOverride<CollisionHooks> m_hooks{g_CollisionHooks};
+
     void SetUp() override
     {
         ObjectWorld::SetUp();
@@ -117,7 +120,6 @@ protected:
         FINALIZE_Object_Main();
         Sprite_Init();
         Path_Init();
-        g_CollisionHooks = CollisionTree_Hooks();
         g_collisionCalls.clear();
     }
 

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "Files/Code/Error.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "JSProjectWorld.h"
 #include "support/ObjectWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -103,13 +104,12 @@ class FakeFrames : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_pfnPerformReturn = FakePerformReturn;
+        g_VMHooks.performReturn = FakePerformReturn;
         ResetPending();
     }
     void TearDown() override
     {
         g_pCurrentExec = nullptr;
-        g_pfnPerformReturn = nullptr;
         ResetPending();
         FREE_RValue(&g_exceptionVar);
     }
@@ -135,6 +135,8 @@ protected:
         RValue result = Real(0);
         F_JSThrow(result, nullptr, nullptr, 1, &thrown.value);
     }
+
+    ScopedOverride<VMHooks> m_vm{g_VMHooks};
 };
 } // namespace
 

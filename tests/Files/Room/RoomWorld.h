@@ -19,6 +19,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Tools/Packer/Rooms.h"
 #include "support/ObjectFile.h"
+#include "support/ScopedOverride.h"
 
 using RoomSlots = std::vector<std::optional<PackRoom>>;
 
@@ -66,7 +67,6 @@ protected:
         ObjectFileWorld::SetUp();
         g_isTarn = true;
         g_wadVersion = 17;
-        m_savedHooks = g_CollisionHooks;
         Room_Init();
     }
 
@@ -74,7 +74,6 @@ protected:
     {
         Room_Free();
         persnumb = 0;
-        g_CollisionHooks = m_savedHooks;
         Code_FreeEntries();
         CLayerManager::m_nTargetRoom = -1;
         g_pWADBaseAddress = g_pWADEndAddress = nullptr;
@@ -168,5 +167,5 @@ protected:
     std::vector<int32_t> m_order;
 
 private:
-    CollisionHooks m_savedHooks;
+    ScopedOverride<CollisionHooks> m_hooks{g_CollisionHooks};
 };

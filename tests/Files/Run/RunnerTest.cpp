@@ -22,6 +22,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/GameDataWalk.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -68,11 +69,10 @@ protected:
         GameDataWalk::SetUp();
         g_ran.clear();
         g_shown.clear();
-        g_pShowMessageHook = CaptureMessage;
+        g_MessageHooks.showMessage = CaptureMessage;
     }
     void TearDown() override
     {
-        g_pShowMessageHook = nullptr;
         FINALIZE_Runner_Form();
         delete g_pGameINI;
         g_pGameINI = nullptr;
@@ -80,6 +80,8 @@ protected:
         g_pGameName = nullptr;
         GameDataWalk::TearDown();
     }
+
+    ScopedOverride<MessageHooks> m_messages{g_MessageHooks};
 
     // Writes a packer-built data file (and optionally side files) to the bundle folder.
     // A data file of a header alone.
@@ -184,7 +186,7 @@ TEST_F(Runner, InitAndQuitRunTheExistingModulesInOrder)
         EXPECT_EQ(g_ran, Names(table, count, true));
         EXPECT_GE(g_ran.size(), 5u);
     }
-    EXPECT_EQ(g_MMErrorHandler, MMErrorHandler);
+    EXPECT_EQ(g_MemoryHooks.allocFailed, MMErrorHandler);
 }
 
 TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)

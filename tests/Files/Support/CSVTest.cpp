@@ -10,6 +10,7 @@
 #include "Files/Support/CSV.h"
 #include "Files/Support/DSTestSupport.h"
 #include "Files/Support/DS_Grid.h"
+#include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -19,6 +20,7 @@ struct FakeGridTable
 {
     static inline std::vector<CDS_Grid*> grids;
     static inline bool refuse = false;
+    ScopedOverride<CSV_GridTableHooks> m_hooks{g_CSVGridTableHooks};
 
     FakeGridTable()
     {
@@ -39,7 +41,6 @@ struct FakeGridTable
         for (CDS_Grid* grid : grids)
             delete grid;
         grids.clear();
-        g_CSVGridTableHooks = CSV_GridTableHooks{};
     }
 };
 
@@ -206,7 +207,7 @@ TEST_F(CSVFiles, HostileFilesStayBounded)
     // A refused registration leaves nothing behind; so does a missing table.
     FakeGridTable::refuse = true;
     EXPECT_EQ(LoadCSV("quotes.csv"), -1);
-    g_CSVGridTableHooks = CSV_GridTableHooks{};
+    g_CSVGridTableHooks = CSV_GridTableHooks::Default();
     EXPECT_EQ(LoadCSV("quotes.csv"), -1);
 }
 

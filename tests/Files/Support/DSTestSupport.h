@@ -13,6 +13,7 @@
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
+#include "support/ScopedOverride.h"
 
 // Handle tables of maps and lists installed as the container hooks for the life of the object.
 // The lock hook counts how deep the container lock is held.
@@ -22,6 +23,7 @@ struct FakeTables
     static inline std::vector<CDS_List*> lists;
     static inline int lockDepth = 0;
     static inline int deepestLock = 0;
+    ScopedOverride<DS_TableHooks> m_hooks{g_DSTableHooks};
 
     FakeTables()
     {
@@ -53,7 +55,6 @@ struct FakeTables
             if (map) DestroyMap(int32_t(&map - maps.data()));
         for (CDS_List*& list : lists)
             if (list) DestroyList(int32_t(&list - lists.data()));
-        g_DSTableHooks = DS_TableHooks{};
     }
 
     static int32_t NewMap()

@@ -6,6 +6,7 @@
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Variable/Variable_Global.h"
 #include "VariableWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -30,10 +31,9 @@ protected:
     void TearDown() override
     {
         FINALIZE_Code_Function();
-        g_pScriptFind = m_savedScriptFind;
         VariableWorld::TearDown();
     }
-    FunctionNameLookup m_savedScriptFind = g_pScriptFind;
+    ScopedOverride<FunctionLookupHooks> m_lookups{g_FunctionLookupHooks};
 };
 
 TEST_F(GlobalVariables, DeclaredFlagsGrowByTheThousand)
@@ -62,7 +62,7 @@ TEST_F(GlobalVariables, DeclaredFlagsGrowByTheThousand)
 TEST_F(GlobalVariables, UnsetGlobalNamedLikeABuiltinIsCallable)
 {
     Function_Add("show_box", Builtin, 1, false);
-    g_pScriptFind = FindTestScript;
+    g_FunctionLookupHooks.scriptFind = FindTestScript;
     Function_Add("scr_spawn", Builtin, 0, false); // hidden by the script of that name
 
     Value result;

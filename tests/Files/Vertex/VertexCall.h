@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/BufferFunctions.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/Vertex/VertexBuffers.h"
 #include "Files/Vertex/VertexFormat.h"
 

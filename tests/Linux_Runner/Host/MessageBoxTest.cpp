@@ -25,7 +25,7 @@ TEST(MessageBox, TheNullBackendWritesOneLineAndReturns)
 {
     static StderrConsole console;
     rel_csol = &console;
-    g_pShowMessageHook = Host_ShowMessage;
+    g_MessageHooks.showMessage = Host_ShowMessage;
     g_fNoErrorWindow = false;
     option_displayerrors = true;
     RValue number{};

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Platform/MemoryManager.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -42,12 +43,13 @@ template <typename Work> void RunOnOtherThread(Work work)
 TEST(HeapThreads, ThrowingFailureHandlerLeavesTheHeapUnlocked)
 {
     MemoryManager::Init();
-    g_MMErrorHandler = ThrowingHandler;
+    ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+    g_MemoryHooks.allocFailed = ThrowingHandler;
     void* block = MemoryManager::Alloc(16, __FILE__, __LINE__);
     EXPECT_THROW(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), AllocationFailed);
     EXPECT_THROW(MemoryManager::ReAlloc(block, UINT64_MAX - 8, __FILE__, __LINE__), AllocationFailed);
     EXPECT_THROW(MemoryManager::AllocAligned(UINT64_MAX - 8, 64, __FILE__, __LINE__), AllocationFailed);
-    g_MMErrorHandler = nullptr;
+    g_MemoryHooks.allocFailed = nullptr;
 
     RunOnOtherThread(
         []

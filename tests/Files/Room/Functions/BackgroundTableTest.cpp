@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "Files/Background/Background_Functions.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/RValue.h"
-#include "Files/Function/Function_Background.h"
 #include "Files/Run/Header.h"
 #include "Files/Support/WadReader.h"
 #include "Tools/Packer/Backgrounds.h"

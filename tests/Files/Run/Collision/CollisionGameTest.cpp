@@ -17,6 +17,7 @@
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
 #include "support/RunnerHarness.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -170,13 +171,10 @@ std::vector<CInstance*> ScanTracked(const tagQXRECT& box)
 class CollisionGame : public ::testing::Test
 {
 protected:
-    void SetUp() override { g_CollisionHooks = CollisionTree_Hooks(); }
-    void TearDown() override
-    {
-        g_NullRenderer = NullRendererRecord{};
-        g_CollisionHooks = CollisionTree_Hooks();
-        g_removeCrowd = 0;
-    }
+    ScopedOverride<CollisionHooks> m_collision{g_CollisionHooks, CollisionTree_Hooks()};
+    ScopedOverride<NullRendererRecord> m_renderer{g_NullRenderer};
+
+    void TearDown() override { g_removeCrowd = 0; }
 
     TraceCodeTable table;
 };

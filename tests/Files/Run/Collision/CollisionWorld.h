@@ -12,6 +12,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "support/ObjectFile.h"
+#include "support/ScopedOverride.h"
 #include "support/SpritePictures.h"
 
 // Every entry of the tree, sorted.
@@ -53,11 +54,13 @@ inline std::vector<CInstance*> ScanRoom(const tagQXRECT& box)
 class CollisionWorld : public ObjectFileWorld
 {
 protected:
+    // The collision tree serves the tracking; tests that count its calls wrap it.
+    ScopedOverride<CollisionHooks> m_collision{g_CollisionHooks, CollisionTree_Hooks()};
+
     void SetUp() override
     {
         ObjectFileWorld::SetUp();
         Sprite_Init();
-        g_CollisionHooks = CollisionTree_Hooks();
         g_fast_collision_add_all_objects = false;
         CleanCollisions();
     }

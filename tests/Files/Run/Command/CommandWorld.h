@@ -31,7 +31,7 @@ protected:
     {
         RoomWorld::SetUp();
         Sprite_Init();
-        g_CollisionHooks = CollisionTree_Hooks();
+        g_CollisionHooks = CollisionTree_Hooks(); // restored by RoomWorld
         CleanCollisions();
         g_fast_collision_add_all_objects = false;
         g_fSuppressErrors = false;

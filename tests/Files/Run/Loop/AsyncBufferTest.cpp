@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "Files/Buffer/BufferFunctions.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Function/DsRowCall.h"
+#include "Files/Function/Function_Buffer.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/DS_Map.h"

@@ -25,6 +25,7 @@
 #include "Files/Support/Timing.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "support/ObjectFile.h"
+#include "support/ScopedOverride.h"
 
 // Trace entries of the seams: type kSeam and the seam's number.
 constexpr int32_t kSeam = -1000;
@@ -49,6 +50,11 @@ inline std::vector<std::string> Readable(const std::vector<TraceEntry>& trace)
 class LoopWorld : public ObjectFileWorld
 {
 protected:
+    // The seams the step is traced through, put back as they were after each test.
+    ScopedOverride<CollisionHooks> m_collision{g_CollisionHooks};
+    ScopedOverride<RoomScrollHooks> m_scroll{g_RoomScrollHooks};
+    ScopedOverride<NullRendererRecord> m_renderer{g_NullRenderer};
+
     void SetUp() override
     {
         ObjectFileWorld::SetUp();
@@ -70,9 +76,6 @@ protected:
     }
     void TearDown() override
     {
-        g_CollisionHooks = CollisionTree_Hooks();
-        g_RoomScrollHooks = RoomScrollHooks{};
-        g_NullRenderer = NullRendererRecord{};
         g_InstanceChangeDepth.Clear();
         g_DoResizeEvent = false;
         g_isTarn = false;

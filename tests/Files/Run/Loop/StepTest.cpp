@@ -9,6 +9,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "LoopWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -197,9 +198,8 @@ TEST_F(Step, MovementMovesEveryInstanceButOnlyOlderOnesGetEndOfPath)
 TEST_F(Step, TheCollisionTreeIsDrawnClippedToTheApplication)
 {
     Objects({Obj("A")});
-    const int32_t savedWidth = g_ApplicationWidth, savedHeight = g_ApplicationHeight,
-                  savedColour = Draw_Color;
-    g_ApplicationWidth = g_ApplicationHeight = 100;
+    ScopedOverride width(g_ApplicationWidth, 100), height(g_ApplicationHeight, 100);
+    ScopedOverride<int32_t> colour(Draw_Color);
     auto enter = [](int32_t id, int32_t x)
     {
         CInstance* instance = Spawn(0, id);
@@ -223,9 +223,6 @@ TEST_F(Step, TheCollisionTreeIsDrawnClippedToTheApplication)
     g_NullRenderer.lines = 0;
     DrawCollisionTree();
     EXPECT_EQ(g_NullRenderer.lines, 4 * (g_tree->m_root->m_count + 8));
-    g_ApplicationWidth = savedWidth;
-    g_ApplicationHeight = savedHeight;
-    Draw_Color = savedColour;
     CleanCollisions();
 }
 

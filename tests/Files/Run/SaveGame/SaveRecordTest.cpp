@@ -14,12 +14,12 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer.h"
+#include "Files/Buffer/SaveRecord.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Serialise.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Room/Room_Serialise.h"
-#include "Files/Run/Run_SaveRecord.h"
 #include "Files/Variable/Variable_Cells.h"
 #include "support/CaptureConsole.h"
 #include "support/TextForm.h"

@@ -10,11 +10,11 @@
 #include "BuiltInWorld.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Function/Function_Date.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Runner.h"
+#include "Files/Support/Date.h"
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "BuiltInWorld.h"
 #include "Files/Run/Run_Handle_Collision.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -22,20 +23,19 @@ protected:
         Start(game);
         self = Placed();
         ASSERT_NE(self, nullptr);
-        m_savedHooks = g_CollisionHooks;
         g_CollisionHooks.markDirty = [](CInstance*) { ++g_marks; };
         g_marks = 0;
     }
     void TearDown() override
     {
-        g_CollisionHooks = m_savedHooks;
+        m_hooks.Restore(); // the world's clean-up runs with the hooks it started with
         BuiltInGame::TearDown();
     }
 
     CInstance* self = nullptr;
 
 private:
-    CollisionHooks m_savedHooks;
+    ScopedOverride<CollisionHooks> m_hooks{g_CollisionHooks};
 };
 
 TEST_F(InstanceRows, MotionKeepsSpeedDirectionAndComponentsInStep)

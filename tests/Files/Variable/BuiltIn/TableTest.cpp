@@ -9,6 +9,7 @@
 
 #include "BuiltInWorld.h"
 #include "Files/Base/TextUtils.h"
+#include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -111,11 +112,12 @@ TEST_F(BuiltInTable, RegistrationStopsAt500AndANewerRowOfANameIsFoundFirst)
         Variable_BuiltIn_Add(names.back().c_str(), builtin_variables[0].getter, nullptr);
     }
     g_messages.clear();
-    ShowMessageHook saved = g_pShowMessageHook;
-    g_pShowMessageHook = KeepMessage;
-    Variable_BuiltIn_Add("one_too_many", builtin_variables[0].getter, nullptr);
-    Variable_BuiltIn_Add("two_too_many", builtin_variables[0].getter, nullptr);
-    g_pShowMessageHook = saved;
+    {
+        ScopedOverride<MessageHooks> messages(g_MessageHooks);
+        g_MessageHooks.showMessage = KeepMessage;
+        Variable_BuiltIn_Add("one_too_many", builtin_variables[0].getter, nullptr);
+        Variable_BuiltIn_Add("two_too_many", builtin_variables[0].getter, nullptr);
+    }
     EXPECT_EQ(builtin_numb, 500);
     EXPECT_EQ(g_messages, (std::vector<std::string>{"INTERNAL ERROR: Adding too many variables",
                                                     "INTERNAL ERROR: Adding too many variables"}));

@@ -1,4 +1,4 @@
-#include "Files/Run/Run_SaveRecord.h"
+#include "Files/Buffer/SaveRecord.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The background built-ins.
-#include "Files/Function/Function_Background.h"
+#include "Files/Background/Background_Functions.h"
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Code/Error.h"

@@ -1,4 +1,4 @@
-#include "Files/Function/Function_Date.h"
+#include "Files/Support/Date.h"
 
 #include "Files/Support/Timing.h"
 

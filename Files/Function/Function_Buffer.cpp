@@ -1,6 +1,6 @@
 // The buffer built-ins. The first argument of most rows is a buffer index; an index naming no
 // buffer raises "Illegal Buffer Index %d" unless the row says otherwise. Results are reals.
-#include "Files/Buffer/BufferFunctions.h"
+#include "Files/Function/Function_Buffer.h"
 
 #include <cstring>
 #include <string>
@@ -18,8 +18,8 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Vertex/VertexBuffers.h"
-#include "Platform/Mutex.h"
 #include "Platform/MemoryManager.h"
+#include "Platform/Mutex.h"
 
 SAsyncBuffer* g_pAsyncSaveBuffers = nullptr;
 SAsyncBuffer* g_pAsyncLoadBuffers = nullptr;

@@ -1,0 +1,8 @@
+#include "Files/Base/Assets.h"
+
+AssetHooks g_AssetHooks{};
+
+AssetHooks AssetHooks::Default()
+{
+    return {};
+}
