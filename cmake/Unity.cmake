@@ -24,6 +24,7 @@ set(QX_UNITY_ALONE
   Files/Code/Constant.cpp
   Files/Code/Exception.cpp
   Files/Function/Function_Data_Structures.cpp
+  Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
   Files/Javascript/JS_Boolean.cpp
   Files/Javascript/JS_Call.cpp
