@@ -53,7 +53,10 @@ set(QX_UNITY_ALONE
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
   tests/Files/Function/FileJsonRowsTest.cpp
+  tests/Files/Graphics/GL/PageDrawTest.cpp
   tests/Files/Graphics/GL/RenderStateTest.cpp
+  tests/Files/Graphics/GL/RenderTargetTest.cpp
+  tests/Files/Graphics/GL/TextureTest.cpp
   tests/Files/Graphics/GL/ViewAndPixelsTest.cpp
   tests/Files/IO/PathPolicyTest.cpp
   tests/Files/Javascript/JSComparisonTest.cpp
@@ -73,6 +76,7 @@ set(QX_UNITY_ALONE
   tests/Tools/Packer/ObjectPackTest.cpp
   tests/Tools/Packer/RoomPackTest.cpp
   tests/Tools/Packer/SoundPackTest.cpp
+  tests/Tools/Packer/TextureGroupPackTest.cpp
   tests/Tools/Packer/TilesetPackTest.cpp
   tests/Tools/Packer/TimelineTagPackTest.cpp
 )
