@@ -127,11 +127,15 @@ std::vector<std::vector<uint8_t>> ImageFuzz_Seeds()
     seeds.push_back(Picked(3, raw));
     for (uint32_t bits : {2u, 4u})
     {
-        std::vector<uint8_t> pvr(52 + size_t(PVRTC_DataSize(16, 8, bits == 2)), 0x5A);
+        // The 52-byte header is filled in an array of its own, then the data appended.
+        uint8_t header[52];
+        std::memset(header, 0x5A, sizeof header);
         const uint32_t fields[3] = {52, 8, 16};
-        std::memcpy(pvr.data(), fields, 12);
-        std::memcpy(pvr.data() + 24, &bits, 4);
-        std::memcpy(pvr.data() + 44, "PVR!", 4);
+        std::memcpy(header, fields, 12);
+        std::memcpy(header + 24, &bits, 4);
+        std::memcpy(header + 44, "PVR!", 4);
+        std::vector<uint8_t> pvr(header, header + sizeof header);
+        pvr.resize(pvr.size() + size_t(PVRTC_DataSize(16, 8, bits == 2)), 0x5A);
         seeds.push_back(Picked(3, pvr));
     }
     // Bitmap streams: the 540 form our writer makes, and a BMP file.
