@@ -10,16 +10,6 @@
 #include "Files/Support/Bitmap.h"
 #include "Platform/MemoryManager.h"
 
-int32_t GR_Window_Get_Region_Width()
-{
-    return g_ApplicationWidth;
-}
-
-int32_t GR_Window_Get_Region_Height()
-{
-    return g_ApplicationHeight;
-}
-
 void Graphics::DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float tu1, float tv1,
                         float tu2, float tv2, uint32_t colour)
 {

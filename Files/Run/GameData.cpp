@@ -7,14 +7,17 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Graphics/Camera.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
@@ -27,6 +30,13 @@ SLLVMVars* g_pCompiledCodeRecord = nullptr;
 namespace
 {
 char g_loadError[256] = "";
+
+void ResetCameras()
+{
+    if (!g_isTarn) return;
+    g_CM.Clean();
+    CreateDefaultCamera();
+}
 
 // The resource tables the full load empties first, in this order; a module not built yet has
 // no routine.
@@ -49,6 +59,8 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Option_Init", Option_Init},
     // Pages, page entries, embedded images and texture groups of an earlier game.
     {"TexturePages_Init", TexturePages_Init},
+    // The newer layout's cameras: every camera of an earlier game goes, the default one is made.
+    {"CCameraManager::Clean", ResetCameras},
     // Tags of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
 };

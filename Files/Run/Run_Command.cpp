@@ -13,6 +13,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Image.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/Instance_Commands.h"
 #include "Files/Object/Object_Main.h"
