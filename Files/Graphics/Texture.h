@@ -94,8 +94,6 @@ extern int32_t g_CurrActiveTexture;
 extern uint8_t g_LastTextureDirty[8];
 // Binds even when the stage already records the texture.
 extern bool g_ForceTextureSet;
-// Texture binds made (the overlay reads it).
-extern int32_t g_numTextureSwaps;
 // FlushTexture takes render targets off the GPU too (set while the context is lost or ends).
 extern bool g_bForceSurfaceFlush;
 // Texture debug messages: 0 none, 1 textures of a group, 2 or more all textures.

@@ -8,6 +8,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Image.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/RenderTarget.h"
@@ -22,7 +23,6 @@ Texture* _pLastTexture[8] = {};
 int32_t g_CurrActiveTexture = 0;
 uint8_t g_LastTextureDirty[8] = {};
 bool g_ForceTextureSet = false;
-int32_t g_numTextureSwaps = 0;
 bool g_bForceSurfaceFlush = false;
 
 // Uploads the PVRTC data of a validated PVR blob as level 0 of the bound texture (decoded to
