@@ -1,26 +1,59 @@
 // The application shell and its engine-state machine.
 #include "Linux_Runner/Shell.h"
 
-#include <syslog.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
-#include "Files/Code/RefString.h"
+#include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Run/Header.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
 #include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
+#include "Files/Support/Timing.h"
+#include "Linux_Runner/Download.h"
+#include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
+#include "Linux_Runner/MainWindow.h"
+#include "Linux_Runner/ShellPending.h"
+#include "Linux_Runner/VBlank.h"
+
+Mac_RunnerAppDelegate* macRunnerDelegate = nullptr;
+bool g_CommandLineProcessed = false;
+bool g_PackageBuild = true;
+char g_requestedExecutableFile[4096] = {};
+const char* g_pBundleVersion = nullptr;
+const char* g_pBundleID = nullptr;
 
 namespace
 {
+// Size of the hidden window before the game names its own.
+constexpr int32_t kFirstWindowWidth = 1024;
+constexpr int32_t kFirstWindowHeight = 768;
+// A tick that presents nothing waits this long for an event.
+constexpr int32_t kIdleWaitMs = 1;
+
+Mac_RunnerAppDelegate s_delegate;
+bool s_terminated = false;
+// Mac_Startup ran and Mac_End has not run since: the runtime holds a game.
+bool s_runtimeLive = false;
+// The game has been begun (state 9) since the runtime started.
+bool s_gameBegun = false;
+int s_status = 0;
+int s_frames = 0;
+
 // Set by SIGINT and SIGTERM: the user asked to close the game, as closing its window does.
 volatile std::sig_atomic_t g_closeRequested = 0;
 
@@ -78,116 +111,481 @@ void InstallAudioHost()
     g_AudioHostHooks = hooks;
 }
 
-struct ShellRun
+bool IsRegularFile(const std::string& path)
 {
-    EngineState state = EngineState_EngineStartup;
-    int status = 0;
-    int frames = 0;
-};
-
-// The data file: the "-game" name, else "game.ios" in the bundle. A name that is a file is used
-// as given; any other "-game" name is looked up in the bundle and then the save area when the
-// data file is read.
-void ChooseGame()
-{
-    if (!g_pGameName || g_pGameName[0] == '\0')
-    {
-        const std::string bundled = LoadSave::BundleFolder() + "/game.ios";
-        QXStrFree(g_pGameName);
-        g_pGameName = QXStrDup(bundled.c_str());
-    }
-    LoadSave::SetGameFile(g_pGameName);
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void Step(ShellRun& run)
+void CopyPath(const std::string& text)
 {
-    switch (run.state)
+    std::strncpy(g_requestedExecutableFile, text.c_str(), sizeof g_requestedExecutableFile - 1);
+    g_requestedExecutableFile[sizeof g_requestedExecutableFile - 1] = '\0';
+}
+
+// The extension test of the data-file choice: exactly "zip" after the last component's last dot.
+bool IsZipName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return false;
+    return path.compare(dot + 1, std::string::npos, "zip") == 0;
+}
+
+// The data file: the "-game" name, else "game.ios" in the bundle. A file that exists is started
+// (a ".zip" expanded first); a "-game" name that is not a file is looked up in the bundle and the
+// save area when the game is read; with no name and no bundled game, the asset server is asked.
+void startGame()
+{
+    g_requestedExecutableFile[0] = '\0';
+    const bool named = g_pGameName && g_pGameName[0] != '\0';
+    const std::string candidate = named ? std::string(g_pGameName) : LoadSave::BundleFolder() + "/game.ios";
+    if (IsRegularFile(candidate))
     {
-    case EngineState_EngineStartup:
+        const size_t slash = candidate.rfind('/');
+        CopyPath(slash == std::string::npos ? candidate : candidate.substr(slash + 1));
+        dbg_csol->Output("requested file - %s\n", g_requestedExecutableFile);
+        if (IsZipName(candidate))
+        {
+            enterState(EngineState_AssetExpanding);
+            return;
+        }
+        CopyPath(candidate);
+        QXStrFree(g_pGameName);
+        g_pGameName = QXStrDup(candidate.c_str());
+        LoadSave::SetGameFile(g_pGameName);
+        enterState(EngineState_EngineStartup);
+        return;
+    }
+    if (named)
+    {
+        LoadSave::SetGameFile(g_pGameName);
+        enterState(EngineState_EngineStartup);
+        return;
+    }
+    g_PackageBuild = false;
+    enterState(EngineState_AssetServerStart);
+    setWindowOptions();
+}
+
+// Ends the run the runtime holds, once: its room-end and game-end events, then the runtime's end.
+// True when it ran Mac_End now.
+bool EndRun()
+{
+    if (!s_runtimeLive) return false;
+    Run_Running = false;
+    Mac_End();
+    s_runtimeLive = false;
+    return true;
+}
+
+// A restart counts once the game has begun (g_ReStart is true until then).
+bool RestartWanted()
+{
+    return g_ReStart && s_gameBegun;
+}
+
+// After a run that had begun ended: a follow-on game ("-exit") starts over from its command line.
+bool FollowOn(bool begun)
+{
+    if (!begun || !g_ReStart) return false;
+    g_FirstRun = false;
+    s_gameBegun = false;
+    enterState(EngineState_EngineStartup);
+    return true;
+}
+
+void RequestTerminate()
+{
+    if (!applicationShouldTerminate()) return;
+    applicationWillTerminate();
+    s_terminated = true;
+}
+
+void CloseWindow()
+{
+    if (windowShouldClose()) windowWillClose();
+}
+
+void HandleEvent(const HostEvent& event)
+{
+    switch (event.kind)
+    {
+    case HostEventKind::Quit:
+        RequestTerminate();
+        return;
+    case HostEventKind::Close:
+        CloseWindow();
+        return;
+    case HostEventKind::FocusGained:
+        g_OSPauseEventRaised = false;
+        return;
+    case HostEventKind::FocusLost:
+        g_OSPauseEventRaised = true;
+        return;
+    case HostEventKind::MouseEntered:
+        applyCursorRule();
+        return;
+    case HostEventKind::MouseLeft:
+        showMouseCursor();
+        return;
+    case HostEventKind::Resized:
+    {
+        if (macRunnerDelegate->bWindowResizable) mainWindowResized(event.a, event.b);
+        reshape();
+        const ContentSize allowed = windowWillResize(event.a, event.b);
+        if (int32_t(allowed.width) != event.a || int32_t(allowed.height) != event.b)
+            Host_SetWindowContentSize(int32_t(allowed.width), int32_t(allowed.height));
+        return;
+    }
+    case HostEventKind::Moved:
+    case HostEventKind::DisplayChanged:
+        // Another display may blank at another rate.
+        VBlank_SetRefresh(float(Host_DisplayRefresh()));
+        return;
+    case HostEventKind::Minimised:
+    case HostEventKind::Restored:
+    case HostEventKind::Input:
+        // Input reaches the game through the input layer, which takes these over.
+        return;
+    }
+}
+
+// State 5: the runtime's start (command line, heap, initialisers, the game read and pre-scanned,
+// the window fitted); full screen at once with flag 0x1.
+void StartEngine()
+{
+    if (!Mac_Startup())
+    {
+        s_status = 1;
+        enterState(EngineState_AppQuit);
+        return;
+    }
+    s_runtimeLive = true;
+    if (g_InitialScreenFlags & 0x1)
+    {
+        toggleFullScreen();
+        wind_fullscreen = true;
+    }
+    enterState(EngineState_SplashWait);
+}
+
+// State 9: the second start pass. A game begun again after its runtime ended is read again first.
+void BeginGame()
+{
+    if (!s_runtimeLive)
+    {
         if (!Mac_Startup())
         {
-            run.status = 1;
-            run.state = EngineState_AppQuit;
+            s_status = 1;
+            enterState(EngineState_AppQuit);
             return;
         }
-        run.state = EngineState_GameBegin;
-        return;
-    case EngineState_GameBegin:
-        g_ReStart = false;
-        run.state = EngineState_GameRunning;
-        BeginToEnd();
-        if (!Run_Running)
-        {
-            Mac_End();
-            run.status = 1;
-            run.state = EngineState_AppQuit;
-        }
-        return;
-    case EngineState_GameRunning:
-        // Replies and progress reach the request list before the step that delivers them.
-        Host_HttpPoll();
-        Mac_Process();
-        ++run.frames;
-        if (g_closeRequested)
-        {
-            // Closing the window: the run ends, its room-end and game-end events run in Mac_End.
-            g_closeRequested = 0;
-            Run_Running = false;
-        }
-        if (Run_Running) return;
-        Mac_End();
-        if (g_ReStart)
-        {
-            // A follow-on game starts over from its command line: its data file must be read
-            // and pre-scanned before the second pass.
-            g_FirstRun = false;
-            run.state = EngineState_EngineStartup;
-            return;
-        }
-        run.state = EngineState_AppQuit;
-        return;
-    case EngineState_AppQuit:
-        return;
+        s_runtimeLive = true;
+    }
+    g_ReStart = false;
+    s_gameBegun = true;
+    enterState(EngineState_GameRunning);
+    beginRender(false);
+    GLView_Clear();
+    endRender(false);
+    BeginToEnd();
+    honourInitialOptions();
+    if (!Run_Running)
+    {
+        EndRun();
+        s_status = 1;
+        enterState(EngineState_AppQuit);
+    }
+}
+
+// State 11: one engine frame.
+void RunFrame()
+{
+    Mac_RunnerAppDelegate& delegate = *macRunnerDelegate;
+    g_fFlip = false;
+    const bool paused = Run_Paused;
+    const bool singleStep = delegate.singleStep;
+    if (singleStep) Run_Paused = false;
+    Mac_Process();
+    ++s_frames;
+    if (!Run_Running)
+    {
+        EndRun();
+        if (!FollowOn(true)) enterState(EngineState_AppQuit);
+    }
+    if (singleStep)
+    {
+        delegate.singleStep = false;
+        Run_Paused = paused;
+    }
+}
+
+// State 12: the run ends; a launcher's game or a wanted restart begins again.
+void EndGame()
+{
+    const bool begun = s_gameBegun;
+    EndRun();
+    if (g_bLaunchedFromPlayer || (begun && g_ReStart))
+    {
+        enterState(EngineState_GameBegin);
+        g_FirstRun = false;
     }
 }
 } // namespace
 
-int Shell_Run(int argc, char** argv)
+void enterState(int32_t state)
+{
+    macRunnerDelegate->engineState = state;
+    macRunnerDelegate->dateStateEntered = Timing_Time();
+}
+
+bool beenInStateForSecs(float seconds)
+{
+    if (g_RunTest) return true;
+    return double(Timing_Time() - macRunnerDelegate->dateStateEntered) >= double(seconds) * 1e6;
+}
+
+void timerFunc()
+{
+    if (!Host_IsMinimised()) performGameStep();
+    if (macRunnerDelegate->engineState == EngineState_AppQuit) RequestTerminate();
+}
+
+void performGameStep()
+{
+    const int32_t state = macRunnerDelegate->engineState;
+    if (state == EngineState_AppQuit) return;
+    if (state >= 10)
+    {
+        g_fFlip = true;
+        beginRender(false);
+    }
+    // The in-engine message window's step runs here instead while it is up (with the dialogs).
+    switch (state)
+    {
+    case EngineState_AssetServerStart:
+    case EngineState_AssetDownloaded:
+    case EngineState_AssetExpanding:
+    case EngineState_AssetRetry:
+        Download_Step(state);
+        break;
+    case EngineState_EngineStartup:
+        StartEngine();
+        break;
+    case EngineState_SplashWait:
+        if (beenInStateForSecs(0.2f))
+        {
+            beginRender(true);
+            endRender(false);
+            Host_ShowWindow(true);
+            enterState(EngineState_SplashShow);
+        }
+        break;
+    case EngineState_SplashShow:
+        beginRender(true);
+        endRender(false);
+        if (beenInStateForSecs(0.2f)) enterState(EngineState_SplashHold);
+        break;
+    case EngineState_SplashHold:
+        if (beenInStateForSecs(3.0f))
+        {
+            beginRender(false);
+            endRender(false);
+            enterState(EngineState_GameBegin);
+        }
+        else
+        {
+            beginRender(true);
+            endRender(false);
+        }
+        break;
+    case EngineState_GameBegin:
+        BeginGame();
+        break;
+    case EngineState_GameRunning:
+        RunFrame();
+        break;
+    case EngineState_GameEnding:
+        EndGame();
+        break;
+    default:
+        break;
+    }
+    if (macRunnerDelegate->engineState >= 10 && GLView_ContextCreated()) endRender(g_fFlip);
+}
+
+void honourInitialOptions() {}
+
+bool applicationShouldTerminate()
+{
+    if (g_bLaunchedFromPlayer || RestartWanted())
+    {
+        Run_Running = false;
+        enterState(EngineState_GameEnding);
+        return false;
+    }
+    const bool begun = s_gameBegun;
+    if (EndRun() && FollowOn(begun)) return false;
+    enterState(EngineState_AppQuit);
+    return true;
+}
+
+void applicationWillTerminate()
+{
+    if (g_bLaunchedFromPlayer)
+    {
+        enterState(EngineState_GameEnding);
+        return;
+    }
+    if (Run_Running || macRunnerDelegate->engineState != EngineState_AppQuit)
+    {
+        Run_Running = false;
+        enterState(EngineState_GameEnding);
+    }
+}
+
+bool windowShouldClose()
+{
+    if (g_bLaunchedFromPlayer || RestartWanted())
+    {
+        Run_Running = false;
+        enterState(EngineState_GameEnding);
+        return false;
+    }
+    return true;
+}
+
+void windowWillClose()
+{
+    Run_Running = false;
+    enterState(EngineState_GameEnding);
+    // The closing window asks the application to terminate.
+    RequestTerminate();
+}
+
+void debugWindowRun()
+{
+    Run_Paused = false;
+}
+
+void debugWindowPause()
+{
+    Run_Paused = true;
+}
+
+void debugWindowSingleStep()
+{
+    Run_Paused = true;
+    macRunnerDelegate->singleStep = true;
+}
+
+void debugWindowSingleStop()
+{
+    enterState(EngineState_AppQuit);
+}
+
+bool Shell_Launch(int argc, char** argv, int* status)
 {
     g_argc = argc;
     g_argv = argv;
+    s_delegate = Mac_RunnerAppDelegate{};
+    macRunnerDelegate = &s_delegate;
+    s_terminated = s_runtimeLive = s_gameBegun = false;
+    s_status = s_frames = 0;
+    g_pBundleVersion = Host_BundleValue("CFBundleShortVersionString");
+    g_pBundleID = Host_BundleValue("CFBundleIdentifier");
+    LoadSave::SetBundleIdentifier(g_pBundleID);
     InstallHost();
     InstallAudioHost();
-    InstallSignals();
-    // The launch probe: only logged (the system log), never a connection.
-    const bool reachable = Host_Reachable();
-    syslog(LOG_NOTICE, "Reachable = %s\n", reachable ? "have internet" : "no internet");
 
-    // The program's name leads the line; the limits count the arguments after it.
-    std::string program, line;
-    if (!JoinArguments(argc < 1 ? argc : 1, argv, 0, program) || !JoinArguments(argc, argv, 0, line))
+    if (!g_CommandLineProcessed)
     {
-        ShowMessage("Command line refused: an argument holds a double quote");
-        return 1;
+        // The program's name leads the line; the limits count the arguments after it.
+        std::string program, line;
+        if (!JoinArguments(argc < 1 ? argc : 1, argv, 0, program) || !JoinArguments(argc, argv, 0, line))
+        {
+            ShowMessage("Command line refused: an argument holds a double quote");
+            *status = 1;
+            return false;
+        }
+        dbg_csol->Output("Command Line = %s\n", line.c_str());
+        if (!ProcessCommandLine(line.c_str(), CommandLineUserPart{program.size()}))
+        {
+            ShowMessage(CommandLine_Error());
+            *status = 1;
+            return false;
+        }
+        g_CommandLineProcessed = true;
     }
-    if (!ProcessCommandLine(line.c_str(), CommandLineUserPart{program.size()}))
+    if (const char* reason = prepareGL(kFirstWindowWidth, kFirstWindowHeight))
     {
-        ShowMessage(CommandLine_Error());
-        return 1;
+        std::fprintf(stderr, "runner: no display: %s (SDL_VIDEODRIVER=offscreen runs without one)\n", reason);
+        *status = 1;
+        return false;
     }
-    ChooseGame();
-    // No window means no vertical blank for a swap interval to wait on: frames are paced by the
-    // timed wait alone, or the loop would run unthrottled.
-    g_ForceSleepTiming = true;
 
-    ShellRun run;
-    while (run.state != EngineState_AppQuit)
-        Step(run);
+    dbg_csol->Output("Data path = <%s>\n", pathForDataFile().c_str());
+    propagateGameName(nullptr);
+    s_delegate.bWindowResizable = true;
+    // The launch probe: only logged, never a connection.
+    s_delegate.bHaveInternet = Host_Reachable();
+    dbg_csol->Output("Reachable = %s\n", s_delegate.bHaveInternet ? "have internet" : "no internet");
+    VBlank_Reset();
+    VBlank_SetRefresh(float(Host_DisplayRefresh()));
+    Download_Reset();
+    startGame();
+    return true;
+}
+
+bool Shell_Tick()
+{
+    if (s_terminated) return false;
+    HostEvent event;
+    while (Host_PollEvent(&event) && !s_terminated)
+        HandleEvent(event);
+    if (g_closeRequested)
+    {
+        g_closeRequested = 0;
+        CloseWindow();
+    }
+    if (s_terminated) return false;
+    // Replies and progress reach the request list before the step that delivers them.
+    Host_HttpPoll();
+    const int64_t presents = GLView_Presents();
+    timerFunc();
+    if (s_terminated) return false;
+    if (GLView_Presents() == presents) Host_WaitEvent(kIdleWaitMs);
+    return true;
+}
+
+int Shell_Finish()
+{
+    Download_Cancel();
+    EndRun();
     Host_HttpShutdown();
-    if (run.status == 0) run.status = g_ReturnCode;
-    dbg_csol->Output("runner: %d frame%s run, exit status %d\n", run.frames, run.frames == 1 ? "" : "s",
-                     run.status);
-    return run.status;
+    int status = s_status;
+    if (status == 0) status = g_ReturnCode;
+    dbg_csol->Output("runner: %d frame%s run, exit status %d\n", s_frames, s_frames == 1 ? "" : "s", status);
+    return status;
+}
+
+int Shell_Frames()
+{
+    return s_frames;
+}
+
+int Shell_Run(int argc, char** argv)
+{
+    InstallSignals();
+    int status = 0;
+    if (!Shell_Launch(argc, argv, &status)) return status;
+    while (Shell_Tick())
+    {
+    }
+    // The window and its context stay until the process ends: the GL driver's libraries are
+    // never unloaded under a live process.
+    return Shell_Finish();
 }
 
 void Shell_InstallWindowHost()

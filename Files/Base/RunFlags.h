@@ -35,6 +35,10 @@ extern bool g_fInAWindow;     // "-inawindow": bit 0 of the header's screen flag
 extern bool g_fNoErrorWindow; // "-headless": runtime errors show no message box
 extern bool g_fNoAudio;       // "-noaudio": no audio device is opened and every sound operation does nothing
 
+// The game's window lost the keyboard focus (set and cleared by the shell; the platform-service
+// update reads it).
+extern bool g_OSPauseEventRaised;
+
 // The resolved data file path (engine heap), set by start-up.
 extern char* g_pGameFileName;
 

@@ -140,6 +140,8 @@ private:
     static intptr_t ThreadMain(CThread* thread);
     // Every non-idle slot stopped and emptied, its active flag cleared.
     void StopAll();
+    // Clears the slot's active flag, unless a new play waits in its mailbox.
+    void Deactivate(SOggChannel& channel);
     // Stops the source, unqueues everything, closes the stream, idle.
     void EndSlot(SOggChannel& channel);
     void StartSlot(SOggChannel& channel, uint8_t command);

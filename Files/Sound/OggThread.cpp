@@ -231,6 +231,14 @@ void COggThread::StopAll()
     }
 }
 
+void COggThread::Deactivate(SOggChannel& channel)
+{
+    MutexLock hold(&m_lock);
+    // A play asked since this pass took the mailbox keeps the slot active: it is the newer
+    // request, and its voice must not be retired before the next pass starts it.
+    if (!(channel.command & kOggPlay)) channel.active = false;
+}
+
 void COggThread::EndSlot(SOggChannel& channel)
 {
     if (channel.state == 0) return;
@@ -265,11 +273,7 @@ bool COggThread::Tick()
         if (command == kOggStop || (command & kOggPlay))
         {
             EndSlot(channel);
-            if (command == kOggStop)
-            {
-                MutexLock hold(&m_lock);
-                channel.active = false;
-            }
+            if (command == kOggStop) Deactivate(channel);
         }
         if (command & kOggPlay)
             StartSlot(channel, command);
@@ -318,8 +322,7 @@ void COggThread::StartSlot(SOggChannel& channel, uint8_t command)
     }
     if (!channel.fileOpen)
     {
-        MutexLock hold(&m_lock);
-        channel.active = false;
+        Deactivate(channel);
         return;
     }
     channel.loop = command & kOggLoop;
@@ -335,8 +338,7 @@ void COggThread::StartSlot(SOggChannel& channel, uint8_t command)
     if (!FillAndQueue(channel, channel.loop))
     {
         EndSlot(channel);
-        MutexLock hold(&m_lock);
-        channel.active = false;
+        Deactivate(channel);
         return;
     }
     PlayWithMask(channel.source, channel.startMask);
@@ -355,8 +357,7 @@ void COggThread::SeekSlot(SOggChannel& channel)
     if (!FillAndQueue(channel, channel.loop))
     {
         EndSlot(channel);
-        MutexLock hold(&m_lock);
-        channel.active = false;
+        Deactivate(channel);
         return;
     }
     // One hold: a paused source is never mixed between its restart and its pause.
@@ -408,8 +409,7 @@ void COggThread::RefillSlot(SOggChannel& channel)
     if (channel.state == 3)
     {
         EndSlot(channel);
-        MutexLock hold(&m_lock);
-        channel.active = false;
+        Deactivate(channel);
         return;
     }
     // It ran dry before the refill: start it again.

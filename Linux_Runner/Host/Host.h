@@ -1,9 +1,8 @@
 #pragma once
 // The host layer under the shell and the runtime: what they ask of the desktop. Two kinds of
 // service live here:
-// - per window backend (Null/ today, Sdl/ with the windowed shell): the main window, its drawing
-//   context, the game's name and copyright on it, the modal message box, the screens, and audio
-//   output and capture;
+// - per window backend (Null/, Sdl/): the main window, its GL context and events, the pointer,
+//   the modal message box, the screens, and audio output and capture;
 // - shared by every backend (this folder): the HTTP client (libcurl), the device identifier and
 //   the reachability probe (glibc).
 // Main thread only unless a function says otherwise; texts are borrowed for the call.
@@ -13,35 +12,125 @@
 
 struct HttpClientRequest;
 
-// ---- Window backend -----------------------------------------------------------------------------
+// ---- Window backend: the main window, its GL context and events --------------------------------
+// One main window with one GL context, made once by Host_OpenMainWindow and kept until the process
+// ends. Sizes are in points (the window's own units) unless they say pixels; positions are the
+// top-left corner in the global display space, y growing downwards. Without a window every
+// query answers 0 and every change does nothing.
 
-// Makes the main window, `width` x `height` pixels with the header's screen flags (bit 0 full
-// screen). True when the window exists afterwards.
-bool Host_CreateWindow(int32_t width, int32_t height, uint32_t flags);
-// Destroys the main window; nothing when there is none.
-void Host_DestroyWindow();
-// Whether the main window exists.
+// Opens the window system and makes the main window, hidden, `width` x `height` points, with an
+// OpenGL 2.1 compatibility context (RGBA 8, double buffered, depth 24, stencil 8; without depth
+// and stencil when that cannot be made) current on the calling thread. `highDpi`: the drawable
+// has the display's own pixel density. Null when done, with *withContext telling whether a GL
+// context is current (the null backend has none); else the window system's reason, and nothing
+// stays open.
+const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, bool* withContext);
+// Closes the window and the window system (process end).
+void Host_CloseMainWindow();
 bool Host_HasWindow();
-// Makes the drawing context of the main window; true when drawing can start.
-bool Host_InitGraphics();
-// Shows `text` in a modal message box titled with the game's shown name and returns when it is
-// closed. Without a window system to show it on (the null backend, offscreen or dummy drivers),
-// one line on standard error, returning at once, so a headless run never blocks.
-void Host_ShowMessage(const char* text);
-// The game's display name (window title, message boxes) and copyright; null clears them.
-void Host_SetGameName(const char* name);
-void Host_SetCopyright(const char* copyright);
 
-// One attached display as the backend knows it.
+void Host_ShowWindow(bool shown);
+bool Host_WindowShown();
+void Host_SetWindowTitle(const char* title);
+// The content area (inside the frame), in points.
+void Host_SetWindowContentSize(int32_t width, int32_t height);
+void Host_GetWindowContentSize(int32_t* width, int32_t* height);
+// The frame's decoration: what the frame adds to the content (0 where the system does not say).
+void Host_GetWindowBorders(int32_t* width, int32_t* height);
+// The drawable in pixels (the content size scaled by the display's density with high DPI).
+void Host_GetDrawableSize(int32_t* width, int32_t* height);
+void Host_SetWindowPosition(int32_t x, int32_t y);
+void Host_GetWindowPosition(int32_t* x, int32_t* y);
+void Host_SetWindowResizable(bool resizable);
+// The display the window is on (an index into Host_Screens), 0 when unknown.
+int32_t Host_WindowDisplay();
+// Full screen in the desktop's own resolution (never a mode change); true when the window
+// took the request.
+bool Host_SetFullScreen(bool fullScreen);
+bool Host_IsFullScreen();
+bool Host_IsMinimised();
+// Whether the window has the keyboard focus.
+bool Host_HasFocus();
+// The refresh rate of the window's display in hertz; 0 when the system does not say.
+int32_t Host_DisplayRefresh();
+
+// The system pointer: shown or hidden over the window; moved to a place in the window (points)
+// or in the global display space.
+void Host_ShowCursor(bool shown);
+void Host_WarpMouseInWindow(int32_t x, int32_t y);
+void Host_WarpMouseGlobal(int32_t x, int32_t y);
+
+// The context: made current again (after another thread or library used GL); the swap interval
+// (0 none, 1 wait for the vertical blank), true when the driver took it; presenting the back
+// buffer.
+bool Host_GLMakeCurrent();
+bool Host_GLSetSwapInterval(int32_t interval);
+void Host_GLSwap();
+
+// What happened to the window since the last poll. Input (keys, pointer, gamepads, text) is
+// reported as kind Input only, for the input layer to take over.
+enum class HostEventKind
+{
+    Quit,        // the system asks the application to end (session end, last window)
+    Close,       // the user asked to close the main window
+    FocusGained, // keyboard focus
+    FocusLost,
+    MouseEntered,
+    MouseLeft,
+    Resized, // the content area took a new size (width, height in points)
+    Moved,   // (x, y)
+    Minimised,
+    Restored,
+    DisplayChanged, // moved to another display
+    Input,
+};
+struct HostEvent
+{
+    HostEventKind kind = HostEventKind::Input;
+    int32_t a = 0, b = 0;
+};
+// Takes the next event; false when none is waiting.
+bool Host_PollEvent(HostEvent* event);
+// Waits up to `milliseconds` for an event to arrive (nothing is taken).
+void Host_WaitEvent(int32_t milliseconds);
+
+// Shows `text` in a modal message box titled with the game's shown name (Host_SetMessageTitle)
+// over the main window and returns when it is closed. Without a window system to show it on (the
+// null backend, offscreen or dummy drivers) or when the box cannot be shown, one line on standard
+// error, returning at once, so a headless run never blocks.
+void Host_ShowMessage(const char* text);
+// The title of message boxes (the game's shown name); null clears it.
+void Host_SetMessageTitle(const char* title);
+
+// One attached display as the backend knows it. Bounds are in the global display space (top-left
+// corner, y downwards); the usable area leaves out the system's own bars.
 struct HostScreen
 {
     bool isScreen = true;      // a display device (others are counted, not described)
     int bitsPerSample = 8;     // 8 when unknown
     int dpiX = 96, dpiY = 96;  // 96 when unknown
+    int x = 0, y = 0;          // in points
     int width = 0, height = 0; // in points
+    int usableX = 0, usableY = 0, usableWidth = 0, usableHeight = 0;
 };
 // The displays in the system's order; none in the null backend.
 std::vector<HostScreen> Host_Screens();
+
+// ---- Start-up's window requests (served by the shell, Linux_Runner/) ---------------------------
+// What the runtime's start-up and shut-down ask of the window; the shell serves them over the
+// backend above.
+
+// Creates the desktop window at the room size (`flags`: the header's screen flags): fits the
+// main window to the room and applies the window options. True when the window exists.
+bool Host_CreateWindow(int32_t width, int32_t height, uint32_t flags);
+// The runtime's end: the window stays (a follow-on game uses it); nothing happens.
+void Host_DestroyWindow();
+// Whether drawing can start: the main window's context was made (always true without a shell).
+bool Host_InitGraphics();
+// The game's display name (window title, message boxes) and copyright, quotes removed; null
+// clears them.
+void Host_SetGameName(const char* name);
+void Host_SetCopyright(const char* copyright);
 
 // ---- Shared: screens text ----------------------------------------------------------------------
 
@@ -64,6 +153,7 @@ struct HostHttpLimits
     int64_t connectTimeoutMs = 30000;
     int64_t stallTimeoutMs = 60000; // no byte in either direction for this long
     int64_t maxReplyBytes = int64_t(256) << 20;
+    int64_t maxDownloadBytes = int64_t(1) << 30; // file downloads (Host_HttpDownload)
 };
 // The limits of transfers started afterwards (tests shorten them).
 void Host_HttpSetLimits(const HostHttpLimits& limits);
@@ -75,10 +165,35 @@ void Host_HttpStart(const HttpClientRequest& request);
 void Host_HttpCancel(int32_t id);
 // Moves every transfer on without blocking and reports what arrived and what finished.
 void Host_HttpPoll();
+// Fetches `url` (GET) into the file at `path`: the reply goes to a new temporary file beside it,
+// renamed over `path` only when the whole reply arrived with a 2xx status; on any failure (the
+// ones above, another status, more than maxDownloadBytes, a write that fails) the temporary file
+// is removed and `path` is left as it was. `done` is called once, on a later poll, with null or
+// the failure's text. Returns the transfer's id (below 0, never a request record's), which
+// Host_HttpCancel takes: a cancelled download reports nothing and leaves no file behind.
+using HostDownloadDone = void (*)(int32_t id, const char* failure);
+int32_t Host_HttpDownload(const char* url, const char* path, HostDownloadDone done);
 // Transfers still running.
 int Host_HttpActive();
 // Cancels every transfer and releases the client (process end).
 void Host_HttpShutdown();
+
+// ---- Shared: bundle information and user defaults --------------------------------------------
+// The bundle's information keys come from "bundle.ini" (section "Bundle") in the folder "assets"
+// beside the executable, read once, with compiled-in defaults for "CFBundleIdentifier"
+// ("com.quixal.runner"), "CFBundleName" ("Runner") and "CFBundleShortVersionString" ("1.0").
+// User defaults are keys of section "UserDefaults" of "defaults.ini" in the save area.
+
+// The value of an information key, null when the file and the defaults have none. A key present
+// with an empty value answers "".
+const char* Host_BundleValue(const char* key);
+// Reads the bundle information from `text` (an INI text) instead of the file (tests); null
+// forgets it, so the next question reads the file again.
+void Host_SetBundleText(const char* text);
+// A user default's text ("" when missing); storing one writes the file at once. False when the
+// file could not be written.
+std::string Host_UserDefault(const char* key);
+bool Host_SetUserDefault(const char* key, const char* value);
 
 // ---- Shared: device identifier and reachability ------------------------------------------------
 

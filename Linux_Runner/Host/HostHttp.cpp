@@ -1,8 +1,11 @@
 // The HTTP client: libcurl's multi interface, stepped from the main thread. Every callback of
 // libcurl runs inside Host_HttpPoll, so the reports to the runtime happen on the main thread.
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -39,11 +42,26 @@ struct Transfer
     std::string failure; // set when the client itself ended the transfer
     bool startFailed = false;
     char error[CURL_ERROR_SIZE] = {};
+    // A file download: the reply goes to `file` (the temporary `partPath`), renamed to `path` when
+    // complete; `done` is told instead of the runtime.
+    FILE* file = nullptr;
+    std::string path, partPath;
+    int64_t written = 0;
+    HostDownloadDone done = nullptr;
 
     ~Transfer()
     {
         if (easy) curl_easy_cleanup(easy);
         curl_slist_free_all(headers);
+        DropFile();
+    }
+    // Closes and removes the temporary file, if any is left.
+    void DropFile()
+    {
+        if (file) std::fclose(file);
+        file = nullptr;
+        if (!partPath.empty()) unlink(partPath.c_str());
+        partPath.clear();
     }
 };
 
@@ -59,11 +77,30 @@ CURLM* Multi()
     return s_multi;
 }
 
+// A download's bytes go to its file, within the download limit.
+size_t OnFileBody(Transfer* transfer, const char* data, size_t bytes)
+{
+    if (transfer->written + int64_t(bytes) > s_limits.maxDownloadBytes)
+    {
+        transfer->failure =
+            "the download is larger than " + std::to_string(s_limits.maxDownloadBytes) + " bytes";
+        return 0;
+    }
+    if (std::fwrite(data, 1, bytes, transfer->file) != bytes)
+    {
+        transfer->failure = "the download could not be written to " + transfer->partPath;
+        return 0;
+    }
+    transfer->written += int64_t(bytes);
+    return bytes;
+}
+
 size_t OnBody(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     transfer->lastActivity = NowMs();
+    if (transfer->file) return OnFileBody(transfer, data, bytes);
     if (int64_t(transfer->received.size() + bytes) > s_limits.maxReplyBytes)
     {
         transfer->failure = "the reply is larger than " + std::to_string(s_limits.maxReplyBytes) + " bytes";
@@ -93,6 +130,15 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user)
     {
         transfer->headerText.clear();
         transfer->received.clear();
+        // A redirect's body is not the download's.
+        if (transfer->file && transfer->written > 0 &&
+            (std::fflush(transfer->file) != 0 || ftruncate(fileno(transfer->file), 0) != 0 ||
+             std::fseek(transfer->file, 0, SEEK_SET) != 0))
+        {
+            transfer->failure = "the download could not be written to " + transfer->partPath;
+            return 0;
+        }
+        transfer->written = 0;
         return bytes;
     }
     const size_t colon = line.find(':');
@@ -134,7 +180,8 @@ bool Configure(Transfer& transfer, const HttpClientRequest& request)
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(s_limits.connectTimeoutMs));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(s_limits.maxReplyBytes));
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE,
+                     curl_off_t(transfer.file ? s_limits.maxDownloadBytes : s_limits.maxReplyBytes));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer.error);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBody);
@@ -177,20 +224,54 @@ std::string EffectiveUrl(const Transfer& transfer)
     return url ? url : "";
 }
 
-void ReportFailure(const Transfer& transfer, const std::string& reason)
+// A download ends: its file renamed into place, or removed, and its owner told.
+void FinishDownload(Transfer& transfer, std::string failure)
 {
+    if (failure.empty())
+    {
+        long status = 0;
+        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &status);
+        if (status < 200 || status > 299) failure = "HTTP status " + std::to_string(status);
+    }
+    if (failure.empty())
+    {
+        FILE* file = transfer.file;
+        transfer.file = nullptr;
+        if (std::fclose(file) != 0)
+            failure = "the download could not be written to " + transfer.partPath;
+        else if (std::rename(transfer.partPath.c_str(), transfer.path.c_str()) != 0)
+            failure = "the download could not be renamed to " + transfer.path;
+        else
+            transfer.partPath.clear(); // it is the file now
+    }
+    transfer.DropFile();
+    transfer.done(transfer.id, failure.empty() ? nullptr : failure.c_str());
+}
+
+void ReportFailure(Transfer& transfer, const std::string& reason)
+{
+    if (transfer.done)
+    {
+        FinishDownload(transfer, reason);
+        return;
+    }
     dbg_csol->Output("Download Error : %s\n", reason.c_str());
     const std::string url = EffectiveUrl(transfer);
     httpResult(kUnknownError, 0, "", transfer.id, int32_t(std::strlen(kUnknownError)), url.c_str());
 }
 
-void Finish(const Transfer& transfer, CURLcode result)
+void Finish(Transfer& transfer, CURLcode result)
 {
     if (result != CURLE_OK || !transfer.failure.empty())
     {
         std::string reason = transfer.failure;
         if (reason.empty()) reason = transfer.error[0] ? transfer.error : curl_easy_strerror(result);
         ReportFailure(transfer, reason);
+        return;
+    }
+    if (transfer.done)
+    {
+        FinishDownload(transfer, "");
         return;
     }
     long status = 0;
@@ -215,6 +296,7 @@ void Host_HttpSetLimits(const HostHttpLimits& limits)
     s_limits = limits;
     // Reply lengths travel as 32-bit counts.
     s_limits.maxReplyBytes = std::clamp<int64_t>(limits.maxReplyBytes, 0, INT32_MAX);
+    s_limits.maxDownloadBytes = std::max<int64_t>(limits.maxDownloadBytes, 0);
 }
 
 HostHttpLimits Host_HttpGetLimits()
@@ -237,6 +319,44 @@ void Host_HttpStart(const HttpClientRequest& request)
         transfer->failure = "the request could not be started";
     }
     s_transfers.push_back(std::move(transfer));
+}
+
+int32_t Host_HttpDownload(const char* url, const char* path, HostDownloadDone done)
+{
+    static int32_t s_lastDownloadId = 0;
+    auto transfer = std::make_unique<Transfer>();
+    transfer->id = --s_lastDownloadId;
+    transfer->done = done;
+    transfer->path = path ? path : "";
+    transfer->lastActivity = NowMs();
+    std::string part = transfer->path + ".part-XXXXXX";
+    const int descriptor = path ? mkstemp(part.data()) : -1;
+    if (descriptor >= 0)
+    {
+        transfer->partPath = part;
+        transfer->file = fdopen(descriptor, "wb");
+        if (!transfer->file) close(descriptor);
+    }
+    HttpClientRequest request;
+    request.id = transfer->id;
+    request.url = url ? url : "";
+    request.method = "GET";
+    CURLM* multi = Multi();
+    transfer->easy = multi && transfer->file ? curl_easy_init() : nullptr;
+    if (!transfer->file)
+    {
+        transfer->startFailed = true;
+        transfer->failure = "the download's file could not be made beside " + transfer->path;
+    }
+    else if (!transfer->easy || !Configure(*transfer, request) ||
+             curl_multi_add_handle(multi, transfer->easy) != CURLM_OK)
+    {
+        transfer->startFailed = true;
+        transfer->failure = "the request could not be started";
+    }
+    const int32_t id = transfer->id;
+    s_transfers.push_back(std::move(transfer));
+    return id;
 }
 
 void Host_HttpCancel(int32_t id)

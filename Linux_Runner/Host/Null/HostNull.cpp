@@ -1,37 +1,183 @@
-// The null host backend: no window system. The window is plain state, graphics start without a
-// context, message boxes go to standard error as one line and there are no screens.
+// The null host backend: no window system. The window is plain state that tests read and drive
+// (HostNullWindow.h), there is no GL context, message boxes go to standard error as one line and
+// there are no screens unless a test adds some.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "Linux_Runner/Host/Host.h"
+#include "Linux_Runner/Host/Null/HostNullWindow.h"
 
 namespace
 {
-bool g_windowExists = false;
-std::string g_gameName;
-std::string g_copyright;
+NullWindow g_window;
+std::string g_messageTitle;
 } // namespace
 
-bool Host_CreateWindow(int32_t, int32_t, uint32_t)
+NullWindow& NullHost_Window()
 {
-    g_windowExists = true;
-    return true;
+    return g_window;
 }
 
-void Host_DestroyWindow()
+void NullHost_Reset()
 {
-    g_windowExists = false;
+    g_window = NullWindow{};
+}
+
+const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, bool* withContext)
+{
+    if (withContext) *withContext = false;
+    if (g_window.openFailure) return g_window.openFailure;
+    g_window.exists = true;
+    g_window.shown = false;
+    g_window.width = width;
+    g_window.height = height;
+    g_window.highDpi = highDpi;
+    return nullptr;
+}
+
+void Host_CloseMainWindow()
+{
+    g_window.exists = false;
+    g_window.shown = false;
 }
 
 bool Host_HasWindow()
 {
-    return g_windowExists;
+    return g_window.exists;
 }
 
-bool Host_InitGraphics()
+void Host_ShowWindow(bool shown)
 {
+    if (g_window.exists) g_window.shown = shown;
+}
+
+bool Host_WindowShown()
+{
+    return g_window.exists && g_window.shown;
+}
+
+void Host_SetWindowTitle(const char* title)
+{
+    g_window.title = title ? title : "";
+}
+
+void Host_SetWindowContentSize(int32_t width, int32_t height)
+{
+    if (!g_window.exists) return;
+    g_window.width = std::max(width, 1);
+    g_window.height = std::max(height, 1);
+}
+
+void Host_GetWindowContentSize(int32_t* width, int32_t* height)
+{
+    *width = g_window.exists ? g_window.width : 0;
+    *height = g_window.exists ? g_window.height : 0;
+}
+
+void Host_GetWindowBorders(int32_t* width, int32_t* height)
+{
+    *width = g_window.borderWidth;
+    *height = g_window.borderHeight;
+}
+
+void Host_GetDrawableSize(int32_t* width, int32_t* height)
+{
+    Host_GetWindowContentSize(width, height);
+}
+
+void Host_SetWindowPosition(int32_t x, int32_t y)
+{
+    if (!g_window.exists) return;
+    g_window.x = x;
+    g_window.y = y;
+}
+
+void Host_GetWindowPosition(int32_t* x, int32_t* y)
+{
+    *x = g_window.exists ? g_window.x : 0;
+    *y = g_window.exists ? g_window.y : 0;
+}
+
+void Host_SetWindowResizable(bool resizable)
+{
+    g_window.resizable = resizable;
+}
+
+int32_t Host_WindowDisplay()
+{
+    return 0;
+}
+
+bool Host_SetFullScreen(bool fullScreen)
+{
+    if (!g_window.exists) return false;
+    g_window.fullScreen = fullScreen;
     return true;
 }
+
+bool Host_IsFullScreen()
+{
+    return g_window.exists && g_window.fullScreen;
+}
+
+bool Host_IsMinimised()
+{
+    return g_window.exists && g_window.minimised;
+}
+
+bool Host_HasFocus()
+{
+    return g_window.exists && g_window.focus;
+}
+
+int32_t Host_DisplayRefresh()
+{
+    return g_window.refresh;
+}
+
+void Host_ShowCursor(bool shown)
+{
+    g_window.cursorShown = shown;
+}
+
+void Host_WarpMouseInWindow(int32_t x, int32_t y)
+{
+    g_window.mouseX = x;
+    g_window.mouseY = y;
+}
+
+void Host_WarpMouseGlobal(int32_t x, int32_t y)
+{
+    g_window.globalMouseX = x;
+    g_window.globalMouseY = y;
+}
+
+bool Host_GLMakeCurrent()
+{
+    return false;
+}
+
+bool Host_GLSetSwapInterval(int32_t interval)
+{
+    g_window.swapInterval = interval;
+    return true;
+}
+
+void Host_GLSwap()
+{
+    ++g_window.swaps;
+}
+
+bool Host_PollEvent(HostEvent* event)
+{
+    if (g_window.events.empty()) return false;
+    *event = g_window.events.front();
+    g_window.events.pop_front();
+    return true;
+}
+
+void Host_WaitEvent(int32_t) {}
 
 void Host_ShowMessage(const char* text)
 {
@@ -39,17 +185,12 @@ void Host_ShowMessage(const char* text)
     std::fflush(stderr);
 }
 
-void Host_SetGameName(const char* name)
+void Host_SetMessageTitle(const char* title)
 {
-    g_gameName = name ? name : "";
-}
-
-void Host_SetCopyright(const char* copyright)
-{
-    g_copyright = copyright ? copyright : "";
+    g_messageTitle = title ? title : "";
 }
 
 std::vector<HostScreen> Host_Screens()
 {
-    return {};
+    return g_window.screens;
 }

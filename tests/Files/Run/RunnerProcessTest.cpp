@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <chrono>
+#include <thread>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -21,6 +23,8 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/HttpTestServer.h"
+#include "support/ZipBytes.h"
 #include "support/RunnerProcess.h"
 #include "support/TempFolder.h"
 
@@ -73,6 +77,16 @@ std::vector<uint8_t> SmallGame(float gameSpeed = 60.0f)
     return file.Build();
 }
 
+// The lines that depend on the machine: the save folder, the network probe and what the GL
+// driver says of itself (dropped).
+std::string WithoutMachineLines(const std::string& text)
+{
+    std::string out = std::regex_replace(text, std::regex("Data path = <[^>\n]*>"), "Data path = <save>");
+    out = std::regex_replace(out, std::regex("Reachable = (have|no) internet"), "Reachable = <probe>");
+    out = std::regex_replace(out, std::regex("Command Line = [^\n]*"), "Command Line = <arguments>");
+    return std::regex_replace(out, std::regex("(OpenGL|GL_|Extensions:|Anisotropic)[^\n]*\n"), "");
+}
+
 std::string Replace(std::string text, const std::string& from, const std::string& to)
 {
     for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -90,6 +104,8 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     EXPECT_EQ(Occurrences(bundled.out, kLoopEntered), 1u) << bundled.out;
     EXPECT_NE(WithoutFrameCount(bundled.out).find("runner: <n> frames run, exit status 0\n"),
               std::string::npos);
+    // The signal closed the game once: one end of the runtime.
+    EXPECT_EQ(Occurrences(bundled.out, "Script_Free called\n"), 1u) << bundled.out;
 
     // qxpack's output in a folder whose name holds a blank and UTF-8: the argument reaches
     // "-game" intact.
@@ -109,6 +125,55 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     EXPECT_EQ(Occurrences(chained.out, kLoopEntered), 2u) << chained.out;
 }
 
+TEST(RunnerProcess, WithoutAGameTheAssetServerGivesIt)
+{
+    const std::vector<uint8_t> game = SmallGame();
+    const std::string archive = ZipBytes({{"assets/game.ios", std::string(game.begin(), game.end())}});
+    HttpTestServer server([&](const TestHttpRequest&) { return TestHttpReply{200, {}, archive}; });
+    TempFolder folder;
+    // A runner with no bundle beside it, and a save area of its own.
+    std::filesystem::copy_file(kBin + "/runner", folder / "runner");
+    const std::string defaults = folder / "data/com.quixal.runner/defaults.ini";
+    // The runner writes the defaults first; then they are pointed at the test server.
+    std::thread settings(
+        [&]
+        {
+            for (int i = 0;
+                 i < 3000 && ReadWholeFile(defaults).find("host_port_preference") == std::string::npos; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::ofstream(defaults)
+                << "[UserDefaults]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference="
+                << server.Port() << "\n";
+        });
+    ProcessRun run;
+    run.arguments = {"-runTest"};
+    run.environment = {"XDG_DATA_HOME=" + (folder / "data")};
+    ProcessOutcome ran = RunProcess(folder / "runner", run, folder);
+    settings.join();
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    for (const char* line :
+         {"Download settings: ", "Connecting...", "Downloaded: Expanding...", "Entering main loop."})
+        EXPECT_NE(ran.out.find(line), std::string::npos) << line << "\n" << ran.out;
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / "data/com.quixal.runner/game/assets/game.ios"));
+    EXPECT_FALSE(server.Received().empty());
+}
+
+TEST(RunnerProcess, WithoutADisplayOneLineAndStatus1)
+{
+    TempFolder folder;
+    ProcessRun run;
+    run.environment = {"SDL_VIDEODRIVER=x11", "DISPLAY="};
+    ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_TRUE(
+        std::regex_match(ran.err, std::regex("runner: no display: .+ \\(SDL_VIDEODRIVER=offscreen runs "
+                                             "without one\\)\n")))
+        << ran.err;
+    // No game was read.
+    EXPECT_EQ(ran.out.find("RunnerLoadGame"), std::string::npos);
+    EXPECT_EQ(ran.out.find("Quixal Games"), std::string::npos);
+}
+
 TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
 {
     TempFolder folder;
@@ -123,7 +188,7 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
                               "MemoryManager allocated: <total>");
     text = std::regex_replace(text, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
                               "Total memory used = <total> bytes");
-    text = WithoutFrameCount(text);
+    text = WithoutMachineLines(WithoutFrameCount(text));
     const std::string golden =
         ReadWholeFile(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Run/StartupTranscript.golden");
     EXPECT_EQ(text, golden);
@@ -135,12 +200,13 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
         std::regex_replace(quiet.out, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
                            "Total memory used = <total> bytes");
     EXPECT_EQ(
-        WithoutFrameCount(out),
+        WithoutMachineLines(WithoutFrameCount(out)),
+        "Command Line = <arguments>\n"
+        "!!!!########  rendersize=(1024.000000,768.000000) - displayWidthHeight(1024,768)\n"
+        "Data path = <save>\nReachable = <probe>\nrequested file - game.ios\n"
         "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
         "***************************************\t \n"
-        // The null host has no audio device: the mixer falls back to its silent device.
-        "Host_AudioOpenOutput: the null host has no audio device\n"
-        "Could not initialize audio output device.  Falling back to use dummy output.\n"
+        "Setting content size to 1024.000000 768.000000\nNot updating glView as not fullscreen (1)\n"
         "Total memory used = <total> bytes\n"
         "**********************************.\nEntering main loop.\n**********************************.\n"
         "Script_Free called\nrunner: <n> frames run, exit status 0\n");
@@ -344,7 +410,8 @@ TEST(RunnerProcess, AClosedOutputPipeDoesNotEndTheGame)
     const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
     EXPECT_FALSE(ran.stalled);
     EXPECT_EQ(ran.status, 0) << ran.err;
-    EXPECT_EQ(ran.out, "\n");
+    // The first byte of the shell's first line ("Command Line = ...").
+    EXPECT_EQ(ran.out, "C");
     const std::string text = WithoutFrameCount(ReadWholeFile(transcript));
     const std::string ending = kLoopEntered + "**********************************.\nScript_Free called\n"
                                               "runner: <n> frames run, exit status 0\n";

@@ -73,7 +73,7 @@ intptr_t SilentThread(CThread* thread)
     const uint64_t bytes = uint64_t(bytesFromFormat(device->format)) *
                            uint64_t(channelsFromFormat(device->format)) * uint64_t(update);
     void* buffer = MemoryManager::Alloc(bytes, __FILE__, __LINE__);
-    int64_t start = Timing_Time();
+    int64_t start = device->startTime;
     while (!thread->m_bTerminate)
     {
         int64_t available = (Timing_Time() - start) * frequency / 1000000;
@@ -187,6 +187,7 @@ bool ALCdevice_null::startPlayback()
     if (thread.m_bRunning) return true;
     thread.m_pTermMutex = &termMutex;
     thread.m_bTerminate = false;
+    startTime = Timing_Time();
     return thread.Start(SilentThread, this, "ALCdevice_null thread", CThread::ePriority_Normal);
 }
 

@@ -40,4 +40,7 @@ struct ALCdevice_null final : ALCdevice_struct
 
     CThread thread;
     Mutex termMutex{"TermMutex"};
+    // Timing_Time when playback started: the thread mixes the time since then, however late it
+    // first runs.
+    int64_t startTime = 0;
 };

@@ -1,0 +1,367 @@
+// The SDL2 window backend: the main window with its OpenGL 2.1 compatibility context, its events,
+// the pointer, the displays and the message box. Main thread only.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Linux_Runner/Host/Host.h"
+
+namespace
+{
+SDL_Window* s_window = nullptr;
+SDL_GLContext s_context = nullptr;
+std::string s_reason;
+std::string s_messageTitle;
+
+void SetContextAttributes(bool depthAndStencil)
+{
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, depthAndStencil ? 24 : 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, depthAndStencil ? 8 : 0);
+}
+
+// Makes the window and its context with or without depth and stencil; false with s_reason set.
+bool MakeWindowAndContext(int32_t width, int32_t height, bool highDpi, bool depthAndStencil)
+{
+    SetContextAttributes(depthAndStencil);
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
+    if (highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    s_window = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(width, 1),
+                                std::max(height, 1), flags);
+    if (!s_window)
+    {
+        s_reason = SDL_GetError();
+        return false;
+    }
+    s_context = SDL_GL_CreateContext(s_window);
+    if (s_context && SDL_GL_MakeCurrent(s_window, s_context) == 0) return true;
+    s_reason = SDL_GetError();
+    if (s_context) SDL_GL_DeleteContext(s_context);
+    s_context = nullptr;
+    SDL_DestroyWindow(s_window);
+    s_window = nullptr;
+    return false;
+}
+
+bool IsOurWindow(Uint32 windowId)
+{
+    return s_window && SDL_GetWindowID(s_window) == windowId;
+}
+
+// Drivers with no screen to show a box on.
+bool HeadlessDriver()
+{
+    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+    if (!driver) driver = SDL_getenv("SDL_VIDEODRIVER");
+    return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
+// Translates one SDL event; false for an event nobody here takes (skipped).
+bool Translate(const SDL_Event& sdl, HostEvent* event)
+{
+    switch (sdl.type)
+    {
+    case SDL_QUIT:
+        event->kind = HostEventKind::Quit;
+        return true;
+    case SDL_WINDOWEVENT:
+        if (!IsOurWindow(sdl.window.windowID)) return false;
+        event->a = sdl.window.data1;
+        event->b = sdl.window.data2;
+        switch (sdl.window.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            event->kind = HostEventKind::Close;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            event->kind = HostEventKind::FocusGained;
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            event->kind = HostEventKind::FocusLost;
+            return true;
+        case SDL_WINDOWEVENT_ENTER:
+            event->kind = HostEventKind::MouseEntered;
+            return true;
+        case SDL_WINDOWEVENT_LEAVE:
+            event->kind = HostEventKind::MouseLeft;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            event->kind = HostEventKind::Resized;
+            return true;
+        case SDL_WINDOWEVENT_MOVED:
+            event->kind = HostEventKind::Moved;
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            event->kind = HostEventKind::Minimised;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            event->kind = HostEventKind::Restored;
+            return true;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            event->kind = HostEventKind::DisplayChanged;
+            return true;
+        default:
+            return false;
+        }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_JOYDEVICEADDED:
+    case SDL_JOYDEVICEREMOVED:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        event->kind = HostEventKind::Input;
+        event->a = event->b = 0;
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, bool* withContext)
+{
+    if (withContext) *withContext = false;
+    if (s_window) return nullptr;
+    // The shell handles SIGINT and SIGTERM itself (closing the game as its window would).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        s_reason = SDL_GetError();
+        return s_reason.c_str();
+    }
+    if (!MakeWindowAndContext(width, height, highDpi, true) &&
+        !MakeWindowAndContext(width, height, highDpi, false))
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return s_reason.c_str();
+    }
+    if (withContext) *withContext = true;
+    return nullptr;
+}
+
+void Host_CloseMainWindow()
+{
+    if (s_context) SDL_GL_DeleteContext(s_context);
+    s_context = nullptr;
+    if (s_window) SDL_DestroyWindow(s_window);
+    s_window = nullptr;
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool Host_HasWindow()
+{
+    return s_window != nullptr;
+}
+
+void Host_ShowWindow(bool shown)
+{
+    if (!s_window) return;
+    if (shown)
+        SDL_ShowWindow(s_window);
+    else
+        SDL_HideWindow(s_window);
+}
+
+bool Host_WindowShown()
+{
+    return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_SHOWN) != 0;
+}
+
+void Host_SetWindowTitle(const char* title)
+{
+    if (s_window) SDL_SetWindowTitle(s_window, title ? title : "");
+}
+
+void Host_SetWindowContentSize(int32_t width, int32_t height)
+{
+    if (s_window) SDL_SetWindowSize(s_window, std::max(width, 1), std::max(height, 1));
+}
+
+void Host_GetWindowContentSize(int32_t* width, int32_t* height)
+{
+    *width = *height = 0;
+    if (s_window) SDL_GetWindowSize(s_window, width, height);
+}
+
+void Host_GetWindowBorders(int32_t* width, int32_t* height)
+{
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (!s_window || SDL_GetWindowBordersSize(s_window, &top, &left, &bottom, &right) != 0)
+        top = left = bottom = right = 0;
+    *width = left + right;
+    *height = top + bottom;
+}
+
+void Host_GetDrawableSize(int32_t* width, int32_t* height)
+{
+    *width = *height = 0;
+    if (s_window) SDL_GL_GetDrawableSize(s_window, width, height);
+}
+
+void Host_SetWindowPosition(int32_t x, int32_t y)
+{
+    if (s_window) SDL_SetWindowPosition(s_window, x, y);
+}
+
+void Host_GetWindowPosition(int32_t* x, int32_t* y)
+{
+    *x = *y = 0;
+    if (s_window) SDL_GetWindowPosition(s_window, x, y);
+}
+
+void Host_SetWindowResizable(bool resizable)
+{
+    if (s_window) SDL_SetWindowResizable(s_window, resizable ? SDL_TRUE : SDL_FALSE);
+}
+
+int32_t Host_WindowDisplay()
+{
+    const int index = s_window ? SDL_GetWindowDisplayIndex(s_window) : 0;
+    return std::max(index, 0);
+}
+
+bool Host_SetFullScreen(bool fullScreen)
+{
+    return s_window && SDL_SetWindowFullscreen(s_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0;
+}
+
+bool Host_IsFullScreen()
+{
+    return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool Host_IsMinimised()
+{
+    return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_MINIMIZED) != 0;
+}
+
+bool Host_HasFocus()
+{
+    return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+int32_t Host_DisplayRefresh()
+{
+    SDL_DisplayMode mode;
+    if (!s_window || SDL_GetCurrentDisplayMode(Host_WindowDisplay(), &mode) != 0) return 0;
+    return std::max(mode.refresh_rate, 0);
+}
+
+void Host_ShowCursor(bool shown)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void Host_WarpMouseInWindow(int32_t x, int32_t y)
+{
+    if (s_window) SDL_WarpMouseInWindow(s_window, x, y);
+}
+
+void Host_WarpMouseGlobal(int32_t x, int32_t y)
+{
+    if (s_window) SDL_WarpMouseGlobal(x, y);
+}
+
+bool Host_GLMakeCurrent()
+{
+    return s_window && s_context && SDL_GL_MakeCurrent(s_window, s_context) == 0;
+}
+
+bool Host_GLSetSwapInterval(int32_t interval)
+{
+    return s_context && SDL_GL_SetSwapInterval(interval) == 0;
+}
+
+void Host_GLSwap()
+{
+    if (s_window && s_context) SDL_GL_SwapWindow(s_window);
+}
+
+bool Host_PollEvent(HostEvent* event)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_Event sdl;
+    while (SDL_PollEvent(&sdl))
+        if (Translate(sdl, event)) return true;
+    return false;
+}
+
+void Host_WaitEvent(int32_t milliseconds)
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_WaitEventTimeout(nullptr, milliseconds);
+    else
+        SDL_Delay(Uint32(std::max(milliseconds, 0)));
+}
+
+void Host_ShowMessage(const char* text)
+{
+    const char* shown = text ? text : "";
+    if (!HeadlessDriver() &&
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, s_messageTitle.c_str(), shown, s_window) == 0)
+        return;
+    std::fprintf(stderr, "%s\n", shown);
+    std::fflush(stderr);
+}
+
+void Host_SetMessageTitle(const char* title)
+{
+    s_messageTitle = title ? title : "";
+}
+
+std::vector<HostScreen> Host_Screens()
+{
+    std::vector<HostScreen> screens;
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return screens;
+    const int count = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < count; ++i)
+    {
+        HostScreen screen;
+        SDL_Rect bounds{}, usable{};
+        if (SDL_GetDisplayBounds(i, &bounds) != 0) bounds = {};
+        if (SDL_GetDisplayUsableBounds(i, &usable) != 0) usable = bounds;
+        screen.x = bounds.x;
+        screen.y = bounds.y;
+        screen.width = bounds.w;
+        screen.height = bounds.h;
+        screen.usableX = usable.x;
+        screen.usableY = usable.y;
+        screen.usableWidth = usable.w;
+        screen.usableHeight = usable.h;
+        float diagonal = 0, horizontal = 0, vertical = 0;
+        if (SDL_GetDisplayDPI(i, &diagonal, &horizontal, &vertical) == 0 && horizontal > 0 && vertical > 0)
+        {
+            screen.dpiX = int(horizontal + 0.5f);
+            screen.dpiY = int(vertical + 0.5f);
+        }
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(i, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) >= 3 &&
+            SDL_BITSPERPIXEL(mode.format) < 24)
+            screen.bitsPerSample = int(SDL_BITSPERPIXEL(mode.format)) / 3;
+        screens.push_back(screen);
+    }
+    return screens;
+}
