@@ -20,7 +20,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"
 #include "support/FileAreaTest.h"
-#include "support/Golden.h"
+#include "support/GoldenRows.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -135,8 +135,6 @@ protected:
             delete request;
         }
     }
-    TempFolder m_save;
-    TempFolder m_bundle;
 };
 } // namespace
 
@@ -146,7 +144,7 @@ TEST(BufferRegistration, MatchesTheGoldenTable)
     InitBufferFunctions();
     ASSERT_NE(pAllocMutex, nullptr);
 
-    EXPECT_EQ(FunctionTableRows(), GoldenLines("tests/Files/Buffer/BufferRows.golden"));
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Buffer/BufferRows.golden"));
     EXPECT_EQ(the_numb, 40);
 }
 

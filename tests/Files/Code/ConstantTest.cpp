@@ -12,7 +12,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Variable/BuiltIn/BuiltInWorld.h"
-#include "support/Golden.h"
+#include "support/GoldenRows.h"
 #include "support/ScopedOverride.h"
 
 namespace

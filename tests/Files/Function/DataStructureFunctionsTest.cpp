@@ -19,7 +19,7 @@
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
-#include "support/Golden.h"
+#include "support/GoldenRows.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -81,7 +81,7 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    EXPECT_EQ(FunctionTableRows(), GoldenLines("tests/Files/Function/DataStructureRows.golden"));
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/DataStructureRows.golden"));
     EXPECT_EQ(the_numb, 136);
     EXPECT_EQ(g_pSetupDataStructureFunctions, &Setup_SetupDataStructureFunctions);
 }

@@ -8,13 +8,13 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Run/InitFunctions.h"
-#include "support/Golden.h"
+#include "support/GoldenRows.h"
 
 TEST(FileRegistration, MatchesTheGoldenTable)
 {
     FINALIZE_Code_Function();
     InitFileFunctions();
-    EXPECT_EQ(FunctionTableRows(), GoldenLines("tests/Files/Function/FileRows.golden"));
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/FileRows.golden"));
     EXPECT_EQ(the_numb, 75);
 
     // In the whole table the family sits where the "File.." row of the families puts it.

@@ -54,8 +54,6 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
-
-    TempFolder m_save, m_bundle;
 };
 
 // Restores an environment variable when the test ends.

@@ -75,7 +75,6 @@ protected:
         return Cells(g_CSVGridTableHooks.findGrid(handle));
     }
     FakeGridTable m_table;
-    TempFolder m_save, m_bundle;
 };
 } // namespace
 

@@ -9,7 +9,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/InitFunctions.h"
 #include "Platform/HashMap.h"
-#include "support/Golden.h"
+#include "support/GoldenRows.h"
 
 TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 {
@@ -19,7 +19,7 @@ TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 
     const int first = Function_Find("layer_get_id");
     ASSERT_GE(first, 0);
-    EXPECT_EQ(FunctionTableRows(first, false),
+    EXPECT_EQ(RegisteredRows(first, false),
               GoldenLines("tests/Files/Room/Functions/LayerFunctionRows.golden"));
 
     // Nothing is registered after the family, and the last row is layer_get_id + 176.

@@ -1,6 +1,7 @@
 #pragma once
 // Golden files: committed texts under the source tree that pin an order or an output, read the
-// same way by every test that keeps one.
+// same way by every test that keeps one, and the built-in table in the form of a family's golden
+// rows.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,7 +35,7 @@ inline std::vector<std::string> GoldenLines(const std::string& relative)
 
 // The built-in function table's rows from `first` on, as the registration goldens list them:
 // "<id> <name> <argument count>", or "<name> <argument count>" without ids.
-inline std::vector<std::string> FunctionTableRows(int first = 0, bool ids = true)
+inline std::vector<std::string> RegisteredRows(int first = 0, bool ids = true)
 {
     std::vector<std::string> rows;
     for (int i = first; i < the_numb; ++i)
