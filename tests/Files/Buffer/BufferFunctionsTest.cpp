@@ -19,8 +19,9 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"
-#include "support/TempFolder.h"
+#include "support/FileAreaTest.h"
 #include "support/GoldenRows.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -102,13 +103,12 @@ bool Exists(const std::string& path)
 }
 
 // A temporary save area and bundle; the table, the open group and the folders are reset after.
-class BufferRows : public ::testing::Test
+class BufferRows : public FileAreaTest
 {
 protected:
     void SetUp() override
     {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
+        FileAreaTest::SetUp();
         FreeAllBuffers();
     }
     void TearDown() override
@@ -116,8 +116,7 @@ protected:
         if (g_pAsyncGroup) Call("buffer_async_group_end");
         DrainRequests();
         FreeAllBuffers();
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
+        FileAreaTest::TearDown();
     }
     // The ids of the requests on the list, newest first.
     static std::vector<int32_t> RequestIds()
@@ -136,8 +135,6 @@ protected:
             delete request;
         }
     }
-    TempFolder m_save;
-    TempFolder m_bundle;
 };
 } // namespace
 
@@ -147,8 +144,7 @@ TEST(BufferRegistration, MatchesTheGoldenTable)
     InitBufferFunctions();
     ASSERT_NE(pAllocMutex, nullptr);
 
-    const std::vector<std::string> expected = GoldenLines("tests/Files/Buffer/BufferRows.golden");
-    EXPECT_EQ(RegisteredRows(), expected);
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Buffer/BufferRows.golden"));
     EXPECT_EQ(the_numb, 40);
 }
 

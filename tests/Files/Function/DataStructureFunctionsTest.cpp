@@ -4,8 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,14 +13,14 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Support/CSV.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
-#include "Files/Support/CSV.h"
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
-#include "support/TempFolder.h"
 #include "support/GoldenRows.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -76,8 +74,7 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    const std::vector<std::string> expected = GoldenLines("tests/Files/Function/DataStructureRows.golden");
-    EXPECT_EQ(RegisteredRows(), expected);
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/DataStructureRows.golden"));
     EXPECT_EQ(the_numb, 136);
     EXPECT_EQ(g_pSetupDataStructureFunctions, &Setup_SetupDataStructureFunctions);
 }

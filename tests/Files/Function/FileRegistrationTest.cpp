@@ -2,8 +2,6 @@
 // resource families.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -16,8 +14,7 @@ TEST(FileRegistration, MatchesTheGoldenTable)
 {
     FINALIZE_Code_Function();
     InitFileFunctions();
-    const std::vector<std::string> expected = GoldenLines("tests/Files/Function/FileRows.golden");
-    EXPECT_EQ(RegisteredRows(), expected);
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/FileRows.golden"));
     EXPECT_EQ(the_numb, 75);
 
     // In the whole table the family sits where the "File.." row of the families puts it.
