@@ -96,21 +96,6 @@ void InstallHost()
                      Host_Reachable};
 }
 
-// The mixer's devices reach the host's audio output and capture through these.
-void InstallAudioHost()
-{
-    AudioHostHooks hooks;
-    hooks.openOutput = Host_AudioOpenOutput;
-    hooks.startOutput = Host_AudioStartOutput;
-    hooks.stopOutput = Host_AudioStopOutput;
-    hooks.closeOutput = Host_AudioCloseOutput;
-    hooks.openCapture = Host_AudioOpenCapture;
-    hooks.startCapture = Host_AudioStartCapture;
-    hooks.stopCapture = Host_AudioStopCapture;
-    hooks.closeCapture = Host_AudioCloseCapture;
-    g_AudioHostHooks = hooks;
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat info;
@@ -497,7 +482,7 @@ bool Shell_Launch(int argc, char** argv, int* status)
     g_pBundleID = Host_BundleValue("CFBundleIdentifier");
     LoadSave::SetBundleIdentifier(g_pBundleID);
     InstallHost();
-    InstallAudioHost();
+    Shell_InstallAudioHost();
 
     if (!g_CommandLineProcessed)
     {
@@ -598,4 +583,18 @@ void Shell_InstallWindowHost()
     hooks.setGameName = Host_SetGameName;
     hooks.setCopyright = Host_SetCopyright;
     g_RunnerHostHooks = hooks;
+}
+
+void Shell_InstallAudioHost()
+{
+    AudioHostHooks hooks;
+    hooks.openOutput = Host_AudioOpenOutput;
+    hooks.startOutput = Host_AudioStartOutput;
+    hooks.stopOutput = Host_AudioStopOutput;
+    hooks.closeOutput = Host_AudioCloseOutput;
+    hooks.openCapture = Host_AudioOpenCapture;
+    hooks.startCapture = Host_AudioStartCapture;
+    hooks.stopCapture = Host_AudioStopCapture;
+    hooks.closeCapture = Host_AudioCloseCapture;
+    g_AudioHostHooks = hooks;
 }
