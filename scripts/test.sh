@@ -1,20 +1,55 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.
 #   asan: address + undefined-behaviour sanitizers, all tests;
-#   tsan: thread sanitizer, the tests labelled "threads";
-#   release: the build scripts/run.sh starts, with the benchmarks (built, not run).
+#   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
+#   release: runner, packer, qxpack and the benchmarks (built, not run).
+# Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
+# the end, also when a stage fails, so every log shows where the time went.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 jobs=$(nproc)
 
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+stage_names=()
+stage_times=()
+started=$(date +%s.%N)
 
-cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan -j "$jobs"
+seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$jobs"
+report() {
+  local status=$?
+  echo
+  echo "== stage times (${jobs} jobs)"
+  local i
+  for i in "${!stage_names[@]}"; do
+    printf '  %-18s %8s s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+  done
+  printf '  %-18s %8s s\n' "total" "$(seconds_since "$started")"
+  if [ "$status" -ne 0 ]; then echo "== failed (status $status)"; fi
+}
+trap report EXIT
+
+# stage NAME COMMAND...: runs the command and records how long it took (a failed stage too).
+stage() {
+  local name=$1
+  shift
+  local t0 status=0
+  t0=$(date +%s.%N)
+  "$@" || status=$?
+  if [ "$status" -ne 0 ]; then name="$name (failed)"; fi
+  stage_names+=("$name")
+  stage_times+=("$(seconds_since "$t0")")
+  echo "== ${name}: ${stage_times[-1]} s"
+  return "$status"
+}
+
+configure() { cmake --preset "$1" >/dev/null; }
+
+stage "set-up" bash scripts/setup.sh
+
+for preset in asan tsan release; do
+  stage "$preset configure" configure "$preset"
+  stage "$preset build" cmake --build --preset "$preset" -j "$jobs"
+  if [ "$preset" != release ]; then
+    stage "$preset test" ctest --preset "$preset" -j "$jobs"
+  fi
+done
