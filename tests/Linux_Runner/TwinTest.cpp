@@ -139,11 +139,15 @@ TEST(Twin, TheRunnerPlaysWholeStereoFloatFramesIntoTheDiskDriversFile)
     ProcessRun run;
     run.arguments = {"-runTest", "-game", folder / "game.ios"};
     run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder / "out.raw")};
+    // Closed once SDL's audio thread has written a few blocks (it may start late on a busy
+    // machine).
+    run.closeAfterFile = folder / "out.raw";
+    run.closeAfterBytes = 3 * 1024 * 8;
     const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(ran.out.find("Falling back"), std::string::npos) << ran.out;
     const std::string played = ReadWholeFile(folder / "out.raw");
-    EXPECT_GT(played.size(), 0u);
+    EXPECT_GE(played.size(), run.closeAfterBytes);
     EXPECT_EQ(played.size() % 8, 0u) << "stereo 32-bit float frames";
 }
 
