@@ -67,6 +67,9 @@ set(QX_UNITY_ALONE
   tests/Files/Object/ObjectTableTest.cpp
   tests/Files/Run/Loop/RoomTargetsTest.cpp
   tests/Files/Run/SaveGame/SaveRecordTest.cpp
+  tests/Files/Sound/RecordingTest.cpp
+  tests/Files/Sound/RunTimeSoundsTest.cpp
+  tests/Files/Sound/SyncGroupsTest.cpp
   tests/Files/Sound/VoicesTest.cpp
   tests/Files/Sound/threads/MixerThreadsTest.cpp
   tests/Tools/Packer/ObjectPackTest.cpp

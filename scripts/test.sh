@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test.
 #   asan: address + undefined-behaviour sanitizers, all tests;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
-#   release: runner, packer, qxpack and the benchmarks (built, not run).
+#   release: runner, packer, qxpack and the benchmarks (built, not run);
+#   fuzz: the data-file fuzz target (clang, libFuzzer), run on its seeds for 60 seconds.
 # Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
 # the end, also when a stage fails, so every log shows where the time went.
 set -euo pipefail
@@ -53,3 +54,9 @@ for preset in asan tsan release; do
     stage "$preset test" ctest --preset "$preset" -j "$jobs"
   fi
 done
+
+# The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
+# finding fails CI and prints its input (scripts/fuzz.sh).
+stage "fuzz configure" configure fuzz
+stage "fuzz build" cmake --build --preset fuzz -j "$jobs"
+stage "fuzz run" bash scripts/fuzz.sh 60

@@ -535,6 +535,20 @@ bool AddTextToMap(int32_t map, const char* key, const char* value)
     return AddToDsMap(map, key, value);
 }
 
+bool AddRealToMap(int32_t map, const char* key, double value)
+{
+    return AddToDsMap(map, key, value);
+}
+
+// An event's buffer goes after the event, unless the event made it a buffer sound's (or another
+// user's): then the script owns it, as a buffer it made itself.
+void FreeUnusedBuffer(int32_t index)
+{
+    const IBuffer* buffer = GetIBuffer(index);
+    if (buffer && buffer->m_OtherUsers.load() > 0) return;
+    FreeIBuffer(index);
+}
+
 // Records may outlive a script's map or the table itself (shut-down): a missing map is no error.
 void DestroyMapWhenPresent(int32_t map)
 {
@@ -545,7 +559,8 @@ void DestroyMapWhenPresent(int32_t map)
 
 void Run_InstallAsyncHooks()
 {
-    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeIBuffer};
+    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeUnusedBuffer,
+                             AddRealToMap};
 }
 
 int32_t HttpCreateUpdateMap(HTTP_REQ_CONTEXT* request, void*, int32_t* mapOut)
