@@ -176,6 +176,8 @@ struct ViewQuad
     }
 };
 
+// The view's corners in clip space, in walking order; clip y grows where room y grows, so (-1, +1)
+// is the bottom left of the area shown.
 constexpr float kClipU[4] = {-1, +1, +1, -1};
 constexpr float kClipV[4] = {+1, +1, -1, -1};
 
@@ -184,7 +186,13 @@ ViewQuad CameraQuad(const CViewVT& view)
     ViewQuad quad;
     CCamera* camera = g_CM.GetCamera(view.cameraID);
     if (!camera) return quad;
-    if (camera->IsViewDirty()) camera->CameraUpdate();
+    // An out-of-date camera updates first, which may run its update script (and so destroy it).
+    if (camera->IsViewDirty())
+    {
+        camera->CameraUpdate();
+        camera = g_CM.GetCamera(view.cameraID);
+        if (!camera) return quad;
+    }
     const float* m = camera->GetInvViewProjMat().m;
     for (int32_t k = 0; k < 4; ++k)
     {
