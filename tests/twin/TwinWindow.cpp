@@ -6,7 +6,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/MainWindow.h"
-#include "Linux_Runner/ShellPending.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/WindowEntryPoints.h"
 #include "twin/TwinScenarios.h"
 
