@@ -1,6 +1,6 @@
 // The real shell on SDL's offscreen video and disk or dummy audio: the runner's twin calling the
-// window entry points at fixed steps of a game, capture through SDL's disk driver, and the runner
-// itself playing into a file or falling back from a driver that does not exist.
+// window entry points at fixed steps of a game, the GL view read back pixel by pixel, capture through SDL's
+// disk driver, and the runner itself playing into a file or falling back from a driver that does not exist.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -168,4 +168,31 @@ TEST(Twin, AnAudioDriverThatDoesNotExistFallsBackOnceAndTheGameRuns)
         << ran.out;
     EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u);
 }
+TEST(Twin, TheViewDrawsTheSplashInProportionClearsWhenAskedAndKeepsItsTarget)
+{
+    TempFolder folder;
+    ProcessRun run;
+    run.environment = {"QX_TWIN=view"};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        // Letterboxed, then pillarboxed, on a black drawable.
+        "wide centre 255 0 0 above 0 0 0 below 0 0 0 side 255 0 0",
+        "tall centre 0 255 0 left 0 0 0 right 0 0 0 top 0 255 0",
+        "clear kept 0 0 255 pending 0 0 0",
+        // Frames ended without the flip are presented all the same.
+        "presents 5",
+        "target 640 480 complete 1",
+        "same size",
+        "same size done",
+        "target 800 600 complete 1",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out;
+    EXPECT_EQ(Between(ran.out, "twin: same size\n", "twin: same size done").find("rendersize="),
+              std::string::npos);
+    EXPECT_EQ(Occurrences(ran.out, "rendersize=(800.000000,600.000000)"), 1u) << ran.out;
+    // The message box under the offscreen driver: one line on standard error.
+    EXPECT_EQ(Occurrences(ran.err, "Twin message box\n"), 1u) << ran.err;
+}
+
 } // namespace

@@ -7,7 +7,9 @@
 //   capture - no game: captures through the host (SDL's disk driver in the tests) and prints
 //             the first samples the mixer gives at 16000 Hz;
 //   mixer   - no game: the mixer on the host's output device (SDL's audio thread) while three
-//             threads play, queue and set gains.
+//             threads play, queue and set gains;
+//   view    - no game: the GL view alone (splash, clears, render target, presents) read back
+//             with glReadPixels, then a message box.
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
     const std::string name = scenario ? scenario : "";
     if (name == "capture") return Twin_Capture();
     if (name == "mixer") return Twin_Mixer();
+    if (name == "view") return Twin_View();
     TraceCodeTable table;
     s_record = table.Record();
     g_pInitLLVM = FillRecord;

@@ -6,5 +6,6 @@ void Twin_WindowStep();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();
+int Twin_View();
 // A line "twin: <text>" on standard output, flushed.
 void Twin_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
