@@ -271,10 +271,8 @@ void JS_GlobalObjectSetup()
     {
         ContextStackScope context(global);
         s_JSundefined.kind = VALUE_UNDEFINED;
-        s_JSnan.val = JS_NaN();
-        s_JSnan.kind = VALUE_REAL;
-        s_JSinfinity.val = std::numeric_limits<double>::infinity();
-        s_JSinfinity.kind = VALUE_REAL;
+        SetReal(&s_JSnan, JS_NaN());
+        SetReal(&s_JSinfinity, std::numeric_limits<double>::infinity());
         global->Add("undefined", s_JSundefined, 0);
         global->Add("NaN", s_JSnan, 0);
         global->Add("Infinity", s_JSinfinity, 0);
