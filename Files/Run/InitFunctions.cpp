@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -24,7 +25,7 @@ void InitBufferVertexFamily()
 
 BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"HighScore..", "HighScore_InitLoad", HighScore_InitLoad},
-    {"Game..", "InitGameFunctions", nullptr},
+    {"Game..", "InitGameFunctions", InitGameFunctions},
     {"Math..", "InitMathFunctions", nullptr},
     {"Graphic..", "InitGraphicFunctions", nullptr},
     {"Action..", "InitActionFunctions", nullptr},
