@@ -12,7 +12,7 @@
 #include "Files/Support/Timing.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/MainWindow.h"
-#include "Linux_Runner/ShellPending.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/VBlank.h"
 
 namespace

@@ -12,7 +12,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
-#include "Linux_Runner/ShellPending.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/WindowEntryPoints.h"
 
 bool g_FS_Flags_AllowDockAndMenuPopup = false;

@@ -27,7 +27,8 @@
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/MainWindow.h"
-#include "Linux_Runner/ShellPending.h"
+#include "Linux_Runner/WindowEntryPoints.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/VBlank.h"
 
 Mac_RunnerAppDelegate* macRunnerDelegate = nullptr;
@@ -598,4 +599,17 @@ void Shell_InstallWindowHost()
     hooks.setGameName = Host_SetGameName;
     hooks.setCopyright = Host_SetCopyright;
     g_RunnerHostHooks = hooks;
+    // The window settings' requests reach the window through the shell's entry points.
+    WindowShellHooks window;
+    window.setWindowSize = SetWindowSize;
+    window.setWindowPosition = SetWindowPosition;
+    window.windowCenter = Window_Center;
+    window.getWindowX = GetWindowX;
+    window.getWindowY = GetWindowY;
+    window.setMousePosition = SetMousePosition;
+    window.showMouseCursor = [](bool shown) { shown ? ShowMouseCursor() : HideMouseCursor(); };
+    window.propagateGameName = PropagateGameName;
+    window.visibleRects = [](double x1, double y1, double x2, double y2, double** rects)
+    { return Display_Get_Visible_Rects(rects, x1, y1, x2, y2); };
+    g_WindowShell = window;
 }

@@ -90,7 +90,8 @@ void debugWindowPause();
 void debugWindowSingleStep();
 void debugWindowSingleStop();
 
-// Points the runner's window hooks (RunnerHostHooks, Runner.h) at the shell's window requests served over the
-// host's window backend. Shell_Run does it first; a test that drives the runner in process does it before
+// Points the runner's window hooks (RunnerHostHooks, Runner.h) and the window settings' entry points
+// (WindowShellHooks, Graphics_Window.h) at the shell's window requests served over the host's window
+// backend. Shell_Run does it first; a test that drives the runner in process does it before
 // start-up.
 void Shell_InstallWindowHost();

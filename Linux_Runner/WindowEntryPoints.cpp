@@ -10,7 +10,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/MainWindow.h"
-#include "Linux_Runner/ShellPending.h"
+#include "Files/Graphics/Graphics_Window.h"
 
 namespace
 {

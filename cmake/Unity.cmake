@@ -23,6 +23,7 @@ set(QX_UNITY_ALONE
   Files/Buffer/BufferTransfer.cpp
   Files/Code/Constant.cpp
   Files/Code/Exception.cpp
+  Files/Function/Function_Camera.cpp
   Files/Function/Function_Data_Structures.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
   Files/Javascript/JS_Boolean.cpp
@@ -52,6 +53,7 @@ set(QX_UNITY_ALONE
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
   tests/Files/Function/FileJsonRowsTest.cpp
+  tests/Files/Graphics/GL/CameraDrawTest.cpp
   tests/Files/Graphics/GL/RenderStateTest.cpp
   tests/Files/Graphics/GL/ViewAndPixelsTest.cpp
   tests/Files/IO/PathPolicyTest.cpp
@@ -67,6 +69,9 @@ set(QX_UNITY_ALONE
   tests/Files/Object/ObjectTableTest.cpp
   tests/Files/Run/Loop/RoomTargetsTest.cpp
   tests/Files/Run/SaveGame/SaveRecordTest.cpp
+  tests/Files/Sound/RecordingTest.cpp
+  tests/Files/Sound/RunTimeSoundsTest.cpp
+  tests/Files/Sound/SyncGroupsTest.cpp
   tests/Files/Sound/VoicesTest.cpp
   tests/Files/Sound/threads/MixerThreadsTest.cpp
   tests/Tools/Packer/ObjectPackTest.cpp

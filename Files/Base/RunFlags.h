@@ -42,6 +42,9 @@ extern bool g_OSPauseEventRaised;
 // The resolved data file path (engine heap), set by start-up.
 extern char* g_pGameFileName;
 
+// Steps are paused (the frame loop still draws); the overlay's timing bar stops meanwhile.
+extern bool Run_Paused;
+
 // -1 nothing pending; a room index to go to; -100 end the game; -200 restart it; -300 load the
 // saved game; -400 stop. Read after every phase of the step; while it is not -1 the event
 // dispatch lets only the events of persistent instances and rooms through.

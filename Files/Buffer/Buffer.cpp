@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Base/Console.h"
 #include "Files/Buffer/BufferValue.h"
 #include "Files/Code/QXAlloc.h"
 #include "Platform/MemoryManager.h"
@@ -367,6 +368,11 @@ int IBuffer::AlignmentOf(int request)
 bool IBuffer::SetStorage(int64_t size)
 {
     if (size < 0 || size > kMaxBufferSize) return false;
+    if (const int32_t sounds = m_AudioUsers.load(); sounds > 0)
+    {
+        dbg_csol->Output("Buffer storage read by %d sounds: it cannot be moved\n", sounds);
+        return false;
+    }
     const uint64_t bytes = uint64_t(size) + uint64_t(m_Alignment);
     auto* storage = static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true));
     if (!storage) return false;

@@ -137,6 +137,10 @@ public:
 
     // Pending users (asynchronous loads, buffer sounds) that forbid deleting the buffer.
     std::atomic<int32_t> m_OtherUsers{0};
+    // Buffer sounds the mixer reads in place: while above 0 the storage may not move or go, so a
+    // resize or a growing write fails as a refused allocation does (one debug line). Writes in
+    // place are allowed.
+    std::atomic<int32_t> m_AudioUsers{0};
 
 protected:
     // A wrap buffer of size 0 behaves as a fixed one.
@@ -146,7 +150,8 @@ protected:
     // Brings `position` into 0..size-1 of a wrap buffer, advancing the wrap phase.
     int64_t WrapPosition(int64_t position);
     // Replaces the storage with `size` bytes (contents kept up to the smaller size, the rest
-    // zero). False, with nothing changed, when the size is past 2^31 - 1 or the heap refuses.
+    // zero). False, with nothing changed, when the size is past 2^31 - 1, the heap refuses or
+    // buffer sounds read the storage.
     bool SetStorage(int64_t size);
     // Stores or loads `count` bytes at `offset` byte by byte around the end of a wrap buffer.
     void PutWrapped(int64_t offset, const uint8_t* bytes, int64_t count);

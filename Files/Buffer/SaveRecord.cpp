@@ -20,6 +20,22 @@ bool KnownKindWord(uint32_t word)
 constexpr int64_t kMinValueBytes = 4;
 } // namespace
 
+void SaveWriter::Script(const RValue& script)
+{
+    switch (KIND_RValue(&script))
+    {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        S32(INT32_RValue(&script));
+        return;
+    default:
+        S32(-1);
+        return;
+    }
+}
+
 void SaveWriter::Item(eBuffer_Type type, double value)
 {
     if (!m_ok) return;

@@ -34,6 +34,9 @@ public:
     void Text(const char* text);
     // One value in the value binary form (ValueSerialise.h).
     void Value(const RValue* value);
+    // A script slot as an s32: its script index, -1 for none or a method or other object (a
+    // method cannot be restored from bytes).
+    void Script(const RValue& script);
 
     // False once the buffer refused an item (a full fixed buffer, a grow buffer at its limit);
     // later items are then skipped.

@@ -1,73 +1,479 @@
 #include "Files/Graphics/Camera.h"
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
-CCameraManager g_CM;
+#include "Files/Buffer/SaveRecord.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/GCThread.h"
+#include "Files/Event/EventNames.h"
+#include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ObjectContainer.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Script/Script_Main.h"
 
-void CCamera::BuildFromView()
+// Never destroyed: cameras still alive at exit (the shut-down cleans them while the collector they
+// are known to exists) stay reachable rather than being freed under it.
+CCameraManager& g_CM = *new CCameraManager();
+int32_t g_DefaultCameraID = -1;
+
+namespace
 {
-    // Clip (u, v) -> centre + R(angle) (u w/2, v h/2): (-1, +1) is the corner the view's first
-    // quad corner names, and a positive angle turns the area as the older view quads do.
-    const float radians = m_viewAngle * 0.017453294f;
-    const float c = std::cos(radians), s = std::sin(radians);
-    const float halfW = m_viewWidth / 2, halfH = m_viewHeight / 2;
-    m_invViewProj = qxMatrix{};
-    m_invViewProj.m[0] = halfW * c;
-    m_invViewProj.m[1] = halfW * s;
-    m_invViewProj.m[4] = -halfH * s;
-    m_invViewProj.m[5] = halfH * c;
-    m_invViewProj.m[10] = 1;
-    m_invViewProj.m[12] = m_viewX + halfW;
-    m_invViewProj.m[13] = m_viewY + halfH;
-    m_invViewProj.m[15] = 1;
+constexpr float kDegreesToRadiansNegated = -0.017453292f;
+constexpr float kRadiansToDegrees = 57.295776f;
+constexpr float kTwoPi = 6.2831855f;
+
+constexpr qxMatrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+void SetNoScript(RValue& value)
+{
+    value.v64 = 0;
+    value.flags = 0;
+    value.kind = VALUE_REAL;
+    value.val = -1.0;
+}
+
+qxMatrix Inverse(const qxMatrix& matrix)
+{
+    qxMatrix inverse = matrix;
+    inverse.Invert(); // a singular matrix is kept as it is
+    return inverse;
+}
+
+// The first instance of a target that counts: not marked and not deactivated. Instance ids from
+// 100000; below that the first counting instance of the object type (none when no type has that
+// index).
+CInstance* TargetInstance(int32_t target)
+{
+    constexpr uint32_t kSkipped = INSTANCE_MARKED | INSTANCE_DEACTIVATED;
+    if (target >= 100000)
+    {
+        CInstance* instance = CInstance::Find(target);
+        return instance && !(instance->m_InstFlags & kSkipped) ? instance : nullptr;
+    }
+    const CObjectVT* type = Object_GetType(target);
+    if (!type) return nullptr;
+    for (const SLinkedListNode* node = type->m_Instances.m_pFirst; node; node = node->m_pNext)
+        if (node->m_pObj && !(node->m_pObj->m_InstFlags & kSkipped)) return node->m_pObj;
+    return nullptr;
+}
+
+// One axis of following: the view's new start for a target at `at`.
+float Follow(float at, float border, float start, float size)
+{
+    if (2 * border >= size) return at - size / 2;
+    if (at - border < start) return at - border;
+    if (at + border > start + size) return at + border - size;
+    return start;
+}
+
+float LimitSpeed(float wanted, float start, float speed)
+{
+    if (speed < 0) return wanted;
+    if (wanted < start && start - wanted > speed) return start - speed;
+    if (wanted > start && wanted - start > speed) return start + speed;
+    return wanted;
+}
+
+qxVector3 Normalised(float x, float y, float z)
+{
+    const float length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0) return {x, y, z};
+    return {x / length, y / length, z / length};
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The collector proxy
+
+Camera_GCProxy::Camera_GCProxy(CCamera* camera) : QXObjectBase(0, int32_t(VALUE_UNSET)), m_pCamera(camera)
+{
+    QXObjectBase_Register(this);
+    if (g_fGarbageCollection)
+    {
+        m_generation = 0;
+        m_creationCounter = ms_currentCounter;
+    }
+    m_objectType = OBJECT_KIND_CONTAINER;
+    AddGlobalObject(this);
+}
+
+Camera_GCProxy::~Camera_GCProxy() = default;
+
+bool Camera_GCProxy::Mark4GC(uint32_t* bitmap, int32_t bitCount)
+{
+    const bool marked = QXObjectBase::Mark4GC(bitmap, bitCount);
+    if (marked && m_pCamera) m_pCamera->Mark4GC();
+    return marked;
+}
+
+void Camera_GCProxy::Free(bool keepSmallHash)
+{
+    FreeVars(this, keepSmallHash, nullptr);
+    delete this;
+}
+
+void Camera_GCProxy::ThreadFree(bool keepSmallHash, GCContext* context)
+{
+    FreeVars(this, keepSmallHash, context);
+    delete this;
+}
+
+void Camera_GCProxy::Detach()
+{
+    m_pCamera = nullptr;
+    RemoveGlobalObject(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cameras
+
+CCamera::CCamera()
+    : m_projMat(kIdentity), m_viewMat(kIdentity), m_viewProjMat{}, m_invProjMat(kIdentity),
+      m_invViewMat(kIdentity), m_invViewProjMat{}
+{
+    SetNoScript(m_beginScript);
+    SetNoScript(m_endScript);
+    SetNoScript(m_updateScript);
+}
+
+CCamera::~CCamera()
+{
+    if (m_pProxy)
+    {
+        m_pProxy->Detach();
+        m_pProxy = nullptr;
+    }
+    FREE_RValue(&m_beginScript);
+    FREE_RValue(&m_endScript);
+    FREE_RValue(&m_updateScript);
+}
+
+void CCamera::Build2DView(float cx, float cy)
+{
+    const float a = m_viewAngle * kDegreesToRadiansNegated;
+    qxMatrix view, projection;
+    qxMatrix::LookAtLH(view, {cx, cy, -16000.0f}, {cx, cy, 0.0f}, {std::sin(a), std::cos(a), 0.0f});
+    qxMatrix::OrthoLH(projection, m_viewWidth, m_viewHeight, 0.0f, 32000.0f);
+    StoreMatrices(&view, &projection);
+    m_viewDirty = false;
+}
+
+void CCamera::Build3DView(float cx, float cy)
+{
+    const float a = m_viewAngle * kDegreesToRadiansNegated;
+    qxMatrix view, projection;
+    qxMatrix::LookAtLH(view, {cx, cy, -m_viewWidth}, {cx, cy, 0.0f}, {std::sin(a), std::cos(a), 0.0f});
+    qxMatrix::PerspectiveLH(projection, 1.0f, -GR_Ratio(m_viewHeight, m_viewWidth), 1.0f, 32000.0f);
+    StoreMatrices(&view, &projection);
+    m_viewDirty = false;
+}
+
+void CCamera::BuildView()
+{
+    const float cx = m_viewX + m_viewWidth / 2, cy = m_viewY + m_viewHeight / 2;
+    if (IsOrthoProj())
+        Build2DView(cx, cy);
+    else
+        Build3DView(cx, cy);
+}
+
+void CCamera::ApplyMatrices()
+{
+    if (m_viewDirty) BuildView();
+    float x = 0, y = 0, w = 1, h = 1, angle = 0;
+    if (IsOrthoProj())
+    {
+        const float* m = m_invViewProjMat.m;
+        w = std::sqrt(4 * (m[0] * m[0] + m[1] * m[1] + m[2] * m[2]));
+        h = std::sqrt(4 * (m[4] * m[4] + m[5] * m[5] + m[6] * m[6]));
+        x = m_invViewMat.m[12] - w / 2;
+        y = m_invViewMat.m[13] - h / 2;
+        const float cosine = std::clamp(GR_Ratio(2 * m[5], h), -1.0f, 1.0f);
+        float radians = std::acos(cosine);
+        if (GR_Ratio(2 * m[4], h) < 0) radians = kTwoPi - radians;
+        angle = radians * kRadiansToDegrees;
+    }
+    else if (Run_Room)
+    {
+        w = float(Run_Room->m_width);
+        h = float(Run_Room->m_height);
+    }
+    g_ViewAreaX = x;
+    g_ViewAreaY = y;
+    g_ViewAreaW = w;
+    g_ViewAreaH = h;
+    g_ViewAreaA = angle;
+    SetViewExtents(x, y, w, h, angle);
+    const qxMatrix projection = GetAppliedProjMat();
+    Graphics::SetMatrices(nullptr, m_viewMat.m, projection.m);
+}
+
+qxMatrix CCamera::GetAppliedProjMat() const
+{
+    qxMatrix projection = m_projMat;
+    if (g_RenderTargetActive != -1)
+        for (int32_t row = 0; row < 4; ++row)
+            projection.m[4 * row + 1] = -projection.m[4 * row + 1];
+    return projection;
+}
+
+bool FollowTarget(int32_t target, float width, float height, float borderX, float borderY, float speedX,
+                  float speedY, float& x, float& y)
+{
+    if (target < 0) return false;
+    CInstance* instance = TargetInstance(target);
+    if (!instance) return false;
+    if (instance->m_InstFlags & INSTANCE_BBOX_DIRTY) instance->Compute_BoundingBox(true);
+    const float ix = std::floor(instance->m_x), iy = std::floor(instance->m_y);
+    float nx = std::max(Follow(ix, borderX, x, width), 0.0f);
+    float ny = std::max(Follow(iy, borderY, y, height), 0.0f);
+    if (Run_Room)
+    {
+        // A view larger than the room ends at a negative position.
+        if (nx + width > float(Run_Room->m_width)) nx = float(Run_Room->m_width) - width;
+        if (ny + height > float(Run_Room->m_height)) ny = float(Run_Room->m_height) - height;
+    }
+    x = LimitSpeed(nx, x, speedX);
+    y = LimitSpeed(ny, y, speedY);
+    return true;
+}
+
+void CCamera::FollowTarget()
+{
+    if (!::FollowTarget(m_targetInstance, m_viewWidth, m_viewHeight, m_borderX, m_borderY, m_speedX, m_speedY,
+                        m_viewX, m_viewY))
+        return;
+    const float cx = m_viewX + m_viewWidth / 2, cy = m_viewY + m_viewHeight / 2;
+    if (IsOrthoProj())
+        Build2DView(cx, cy);
+    else
+        Build3DView(cx, cy);
 }
 
 void CCamera::CameraUpdate()
 {
-    m_viewDirty = false;
-    ++m_updates;
-    if (!m_matrixSet) BuildFromView();
+    const int32_t id = m_id;
+    if (ExecuteScript(m_updateScript))
+    {
+        // The script may have destroyed this very camera.
+        if (id < 0 || id >= g_CM.Capacity() || g_CM.Slot(id) != this) return;
+    }
+    else
+        FollowTarget();
+    if (m_viewDirty) BuildView();
 }
 
-void CCamera::SetInvViewProjMat(const qxMatrix& matrix)
+void CCamera::Begin()
 {
-    m_invViewProj = matrix;
-    m_matrixSet = true;
+    ExecuteScript(m_beginScript);
 }
 
-void CCamera::SetView(float x, float y, float width, float height, float angle)
+void CCamera::End()
 {
-    m_viewX = x;
-    m_viewY = y;
-    m_viewWidth = width;
-    m_viewHeight = height;
-    m_viewAngle = angle;
-    m_matrixSet = false;
-    BuildFromView();
+    ExecuteScript(m_endScript);
+}
+
+bool CCamera::ExecuteScript(const RValue& script)
+{
+    CInstance* host = g_CM.HostInstance();
+    if (KIND_RValue(&script) == VALUE_OBJECT)
+    {
+        RValue result{};
+        result.kind = VALUE_UNDEFINED;
+        Call_RValue(host, &result, &script, 0, nullptr);
+        FREE_RValue(&result);
+        return true;
+    }
+    const int32_t index = QXGetInt32(&script, 0);
+    if (index == -1) return false;
+    CInstance* self = g_fIsJSProject ? AsInstance(g_pGlobal) : host;
+    if (!self) return true;
+    struct CurrentObjectScope
+    {
+        int32_t saved = Current_Object;
+        ~CurrentObjectScope() { Current_Object = saved; }
+    } scope;
+    Current_Object = m_id;
+    RValue result{};
+    result.kind = VALUE_UNDEFINED;
+    try
+    {
+        Script_Perform(index, self, self, 0, &result, nullptr);
+    }
+    catch (...)
+    {
+        FREE_RValue(&result);
+        throw;
+    }
+    FREE_RValue(&result);
+    return true;
+}
+
+void CCamera::StoreMatrices(const qxMatrix* view, const qxMatrix* projection)
+{
+    if (view)
+    {
+        m_viewMat = *view;
+        m_invViewMat = Inverse(*view);
+    }
+    if (projection)
+    {
+        m_projMat = *projection;
+        m_invProjMat = Inverse(*projection);
+    }
+    qxMatrix::Multiply(m_viewProjMat, m_viewMat, m_projMat);
+    m_invViewProjMat = Inverse(m_viewProjMat);
+    Update2D();
+}
+
+void CCamera::SetViewMat(const qxMatrix& matrix)
+{
+    StoreMatrices(&matrix, nullptr);
+}
+
+void CCamera::SetProjMat(const qxMatrix& matrix)
+{
+    StoreMatrices(nullptr, &matrix);
+}
+
+void CCamera::Update2D()
+{
+    const float* p = m_projMat.m;
+    const float* v = m_viewMat.m;
+    m_is2D = p[11] == 0 && p[4] == 0 && p[8] == 0 && p[1] == 0 && p[9] == 0 && p[2] == 0 && p[6] == 0 &&
+             v[2] == 0 && v[6] == 0;
+}
+
+void CCamera::StoreScript(RValue& slot, const RValue& script)
+{
+    if (KIND_RValue(&script) == VALUE_OBJECT && !m_pProxy) m_pProxy = new Camera_GCProxy(this);
+    if (&slot == &script) return;
+    RValue copy{};
+    {
+        // The proxy is the container the write barrier charges the stored object to.
+        ContextStackScope scope(m_pProxy);
+        COPY_RValue(&copy, &script);
+    }
+    RELEASE_RValue(&slot);
+    slot = copy;
+}
+
+void CCamera::SetBeginScript(const RValue& script)
+{
+    StoreScript(m_beginScript, script);
+}
+
+void CCamera::SetEndScript(const RValue& script)
+{
+    StoreScript(m_endScript, script);
+}
+
+void CCamera::SetUpdateScript(const RValue& script)
+{
+    StoreScript(m_updateScript, script);
+}
+
+qxVector3 CCamera::GetCamPos() const
+{
+    return {m_invViewMat.m[12], m_invViewMat.m[13], m_invViewMat.m[14]};
+}
+
+qxVector3 CCamera::GetCamDir() const
+{
+    return Normalised(m_viewMat.m[2], m_viewMat.m[6], m_viewMat.m[10]);
+}
+
+qxVector3 CCamera::GetCamUp() const
+{
+    return Normalised(m_viewMat.m[1], m_viewMat.m[5], m_viewMat.m[9]);
+}
+
+void CCamera::CopyFrom(const CCamera& other)
+{
+    m_projMat = other.m_projMat;
+    m_viewMat = other.m_viewMat;
+    m_viewProjMat = other.m_viewProjMat;
+    m_invProjMat = other.m_invProjMat;
+    m_invViewMat = other.m_invViewMat;
+    m_invViewProjMat = other.m_invViewProjMat;
+    m_viewX = other.m_viewX;
+    m_viewY = other.m_viewY;
+    m_viewWidth = other.m_viewWidth;
+    m_viewHeight = other.m_viewHeight;
+    m_viewAngle = other.m_viewAngle;
+}
+
+void CCamera::Mark4GC()
+{
+    AddGCRefRValue(&m_beginScript);
+    AddGCRefRValue(&m_endScript);
+    AddGCRefRValue(&m_updateScript);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The manager
+
+CCameraManager::CCameraManager() : m_cameras(1, nullptr) {}
+
+void CCameraManager::Grow(int32_t capacity)
+{
+    if (capacity > Capacity()) m_cameras.resize(size_t(capacity), nullptr);
 }
 
 CCamera* CCameraManager::CreateCamera()
 {
     auto* camera = new CCamera();
-    camera->m_id = m_nextId++;
-    if (int32_t(m_cameras.size()) <= camera->m_id) m_cameras.resize(size_t(camera->m_id) + 1, nullptr);
-    m_cameras[size_t(camera->m_id)] = camera;
-    camera->SetView(0, 0, 640, 480, 0);
+    AddCameraToList(camera, -1);
     return camera;
 }
 
-CCamera* CCameraManager::CreateCameraFromView(float x, float y, float width, float height, float borderX,
-                                              float borderY, float speedX, float speedY, int32_t followed)
+CCamera* CCameraManager::FindInSlots(int32_t id)
 {
-    CCamera* camera = CreateCamera();
-    camera->SetView(x, y, width, height, 0);
-    camera->m_borderX = borderX;
-    camera->m_borderY = borderY;
-    camera->m_speedX = speedX;
-    camera->m_speedY = speedY;
-    camera->m_targetInstance = followed;
-    camera->m_madeForRoom = true;
+    // A camera's id is its slot, so the scan of the slots is a read of slot `id`.
+    if (id < 0 || id >= Capacity()) return nullptr;
+    CCamera* camera = m_cameras[size_t(id)];
+    if (camera) m_cacheIndex = id;
     return camera;
+}
+
+CCamera* CCameraManager::GetCamera(int32_t id)
+{
+    if (m_cacheIndex >= 0 && m_cacheIndex < Capacity())
+        if (CCamera* cached = m_cameras[size_t(m_cacheIndex)]; cached && cached->m_id == id) return cached;
+    for (CCamera* camera : m_roomCameras)
+        if (camera && camera->m_id == id) return camera;
+    if (id == -1) return nullptr;
+    return FindInSlots(id);
+}
+
+int32_t CCameraManager::FindCameraInList(int32_t id)
+{
+    return FindInSlots(id) ? id : -1;
+}
+
+void CCameraManager::DestroyCamera(int32_t id)
+{
+    CCamera* camera = FindInSlots(id);
+    if (!camera) return;
+    if (m_pActiveCamera == camera) m_pActiveCamera = nullptr;
+    for (CCamera*& entry : m_roomCameras)
+        if (entry == camera) entry = nullptr;
+    m_cameras[size_t(id)] = nullptr;
+    delete camera;
+    m_cacheIndex = -1;
+    BuildRoomCameraList();
+}
+
+void CCameraManager::SetActiveCamera(int32_t id)
+{
+    m_pActiveCamera = GetCamera(id);
 }
 
 CCamera* CCameraManager::CloneCamera(int32_t id)
@@ -75,64 +481,201 @@ CCamera* CCameraManager::CloneCamera(int32_t id)
     const CCamera* source = GetCamera(id);
     if (!source) return nullptr;
     CCamera* camera = CreateCamera();
-    const int32_t newId = camera->m_id;
-    *camera = *source;
-    camera->m_id = newId;
-    camera->m_updates = 0;
+    camera->m_viewX = source->m_viewX;
+    camera->m_viewY = source->m_viewY;
+    camera->m_viewWidth = source->m_viewWidth;
+    camera->m_viewHeight = source->m_viewHeight;
+    camera->m_speedX = source->m_speedX;
+    camera->m_speedY = source->m_speedY;
+    camera->m_borderX = source->m_borderX;
+    camera->m_borderY = source->m_borderY;
+    camera->m_viewAngle = source->m_viewAngle;
+    camera->m_targetInstance = source->m_targetInstance;
+    camera->SetBeginScript(source->m_beginScript);
+    camera->SetEndScript(source->m_endScript);
+    camera->SetUpdateScript(source->m_updateScript);
+    camera->SetViewMat(source->m_viewMat);
+    camera->SetProjMat(source->m_projMat);
+    camera->m_madeForRoom = true;
+    camera->m_keepWithRoom = source->m_keepWithRoom;
     return camera;
 }
 
-CCamera* CCameraManager::GetCamera(int32_t id) const
+CCamera* CCameraManager::CreateCameraFromView(const CViewVT* view)
 {
-    if (id < 0 || id >= int32_t(m_cameras.size())) return nullptr;
-    return m_cameras[size_t(id)];
+    if (!view) return nullptr;
+    CCamera* camera = CreateCamera();
+    camera->m_viewX = view->xview;
+    camera->m_viewY = view->yview;
+    camera->m_viewWidth = view->wview;
+    camera->m_viewHeight = view->hview;
+    camera->m_speedX = float(view->hspeed);
+    camera->m_speedY = float(view->vspeed);
+    camera->m_borderX = float(view->hborder);
+    camera->m_borderY = float(view->vborder);
+    camera->m_viewAngle = 0;
+    camera->m_targetInstance = view->index;
+    camera->Build2DView(view->xview + view->wview / 2, view->yview + view->hview / 2);
+    return camera;
 }
 
-void CCameraManager::DestroyCamera(int32_t id)
+void CCameraManager::AddCameraToList(CCamera* camera, int32_t id)
 {
-    CCamera* camera = GetCamera(id);
     if (!camera) return;
-    delete camera;
-    m_cameras[size_t(id)] = nullptr;
+    if (id == -1)
+    {
+        const auto empty = std::find(m_cameras.begin(), m_cameras.end(), nullptr);
+        id = int32_t(empty - m_cameras.begin());
+        if (empty == m_cameras.end()) Grow(2 * Capacity());
+    }
+    else if (id < 0)
+    {
+        delete camera; // never placed, so nobody else holds it
+        return;
+    }
+    else if (id >= Capacity())
+        Grow(id >= 2 * Capacity() ? id + 16 : 2 * Capacity());
+    if (m_cameras[size_t(id)]) DestroyCamera(id);
+    m_cameras[size_t(id)] = camera;
+    camera->m_id = id;
+    m_cacheIndex = id;
 }
 
-void CCameraManager::StartRoom() {}
-
-void CCameraManager::EndRoom()
+void CCameraManager::BuildRoomCameraList()
 {
-    for (size_t id = size_t(m_firstRoomSlot); id < m_cameras.size(); ++id)
+    if (!Run_Room) return;
+    m_roomCameras[0] = g_DefaultCameraID == -1 ? nullptr : FindInSlots(g_DefaultCameraID);
+    for (int32_t view = 0; view < kRoomViewCount; ++view)
     {
-        CCamera*& camera = m_cameras[id];
-        if (!camera || !camera->m_madeForRoom) continue;
-        if (camera->m_keepWithRoom)
-        {
-            camera->m_keepWithRoom = 0;
-            continue;
-        }
-        delete camera;
-        camera = nullptr;
+        const CViewVT* record = Run_Room->m_pViews[view];
+        const int32_t id = record ? record->cameraID : -1;
+        m_roomCameras[1 + view] = id == -1 ? nullptr : FindInSlots(id);
     }
 }
 
-void CCameraManager::SetFirstFreeId()
+void CCameraManager::StartRoom()
 {
-    if (m_nextId < int32_t(m_cameras.size())) m_nextId = int32_t(m_cameras.size());
-    m_firstRoomSlot = m_nextId;
+    if (!m_pHostInstance)
+    {
+        // Kept alive by the collector's dynamic roots while a room runs.
+        m_pHostInstance = new CInstance(0, 0, 0, g_DummyObjectIndex, false);
+        g_pCameraScriptInstance = m_pHostInstance;
+    }
+    BuildRoomCameraList();
+}
+
+void CCameraManager::DropHostInstance()
+{
+    CInstance* host = m_pHostInstance;
+    m_pHostInstance = nullptr;
+    g_pCameraScriptInstance = nullptr;
+    // Deleted at once without the collector, else left to it.
+    if (host && !g_fGarbageCollection) delete host;
+}
+
+void CCameraManager::EndRoom()
+{
+    DropHostInstance();
+    for (int32_t slot = 0; slot < Capacity(); ++slot)
+    {
+        const CCamera* camera = m_cameras[size_t(slot)];
+        if (camera && camera->m_madeForRoom && !camera->m_keepWithRoom) DestroyCamera(slot);
+    }
+    std::fill(std::begin(m_roomCameras), std::end(m_roomCameras), nullptr);
+}
+
+void CCameraManager::DestroyAllCameras()
+{
+    for (CCamera*& camera : m_cameras)
+    {
+        delete camera;
+        camera = nullptr;
+    }
+    m_pActiveCamera = nullptr;
+    m_cacheIndex = -1;
+    std::fill(std::begin(m_roomCameras), std::end(m_roomCameras), nullptr);
 }
 
 void CCameraManager::Clean()
 {
-    for (CCamera* camera : m_cameras)
-        delete camera;
-    m_cameras.clear();
-    m_nextId = 0;
-    m_firstRoomSlot = 0;
+    DestroyAllCameras();
+    m_cameras.assign(1, nullptr);
+    DropHostInstance();
 }
 
-int32_t CCameraManager::Count() const
+// ---------------------------------------------------------------------------------------------
+// The camera section of the game-state save: the slot count, then each slot's flag and camera
+// record (id, six matrices, nine numbers, target, three scripts, flat and dirty flags).
+
+void CCamera::Serialize(SaveWriter& out) const
 {
-    int32_t count = 0;
+    out.S32(m_id);
+    for (const qxMatrix* matrix :
+         {&m_projMat, &m_viewMat, &m_viewProjMat, &m_invProjMat, &m_invViewMat, &m_invViewProjMat})
+        for (float element : matrix->m)
+            out.F32(element);
+    for (float field :
+         {m_viewX, m_viewY, m_viewWidth, m_viewHeight, m_speedX, m_speedY, m_borderX, m_borderY, m_viewAngle})
+        out.F32(field);
+    out.S32(m_targetInstance);
+    out.Script(m_beginScript);
+    out.Script(m_endScript);
+    out.Script(m_updateScript);
+    out.Bool(m_is2D);
+    out.Bool(m_viewDirty);
+}
+
+void CCameraManager::Serialize(SaveWriter& out) const
+{
+    out.S32(Capacity());
     for (const CCamera* camera : m_cameras)
-        if (camera) ++count;
-    return count;
+    {
+        out.Bool(camera != nullptr);
+        if (camera) camera->Serialize(out);
+    }
+}
+
+bool CCameraManager::DeSerialize(SaveReader& in)
+{
+    in.Record("cameras");
+    int32_t slots = 0;
+    constexpr int64_t kSlotMinBytes = 4; // a slot's flag
+    if (!in.S32(slots) || !in.Count(slots, kSlotMinBytes)) return false;
+    if (in.Applying())
+    {
+        // The saved cameras replace every camera, in as many slots as were saved; the room
+        // cameras are found again once the rooms are read.
+        DestroyAllCameras();
+        m_cameras.assign(size_t(std::max(slots, 1)), nullptr);
+    }
+    for (int32_t slot = 0; slot < slots; ++slot)
+    {
+        bool present = false;
+        if (!in.Bool(present)) return false;
+        if (!present) continue;
+        auto camera = std::make_unique<CCamera>();
+        int32_t id = -1;
+        in.S32(id);
+        for (qxMatrix* matrix : {&camera->m_projMat, &camera->m_viewMat, &camera->m_viewProjMat,
+                                 &camera->m_invProjMat, &camera->m_invViewMat, &camera->m_invViewProjMat})
+            for (float& element : matrix->m)
+                in.F32(element);
+        for (float* field : {&camera->m_viewX, &camera->m_viewY, &camera->m_viewWidth, &camera->m_viewHeight,
+                             &camera->m_speedX, &camera->m_speedY, &camera->m_borderX, &camera->m_borderY,
+                             &camera->m_viewAngle})
+            in.F32(*field);
+        in.S32(camera->m_targetInstance);
+        for (RValue* script : {&camera->m_beginScript, &camera->m_endScript, &camera->m_updateScript})
+        {
+            int32_t index = -1;
+            in.S32(index);
+            script->val = double(index); // a real, as a new camera's -1 is
+        }
+        in.Bool(camera->m_is2D);
+        in.Bool(camera->m_viewDirty);
+        if (in.Failed()) return false;
+        if (id != slot) return in.Fail();
+        if (in.Applying()) AddCameraToList(camera.release(), id);
+    }
+    return true;
 }

@@ -9,6 +9,8 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Shader.h"
@@ -53,8 +55,9 @@ void Graphics_SetDisplaySize(int32_t width, int32_t height)
 
 void Graphics_SetDeviceSize(int32_t width, int32_t height)
 {
-    g_DeviceWidth = width;
-    g_DeviceHeight = height;
+    // The game view fills the drawable: its client size is the device's.
+    g_DeviceWidth = g_ClientWidth = width;
+    g_DeviceHeight = g_ClientHeight = height;
 }
 
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, int32_t flags)
@@ -124,6 +127,7 @@ namespace Graphics
 {
 void Init()
 {
+    GraphicsPerf::Init();
     g_CurrFBOWidth = g_DeviceWidth;
     g_CurrFBOHeight = g_DeviceHeight;
 }

@@ -6,7 +6,9 @@
 #include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Support/Timing.h"
 
 GraphicsObserverHooks g_GraphicsObserver;
@@ -17,20 +19,8 @@ GraphicsObserverHooks Graphics_DefaultObserverHooks()
     return GraphicsObserverHooks{};
 }
 
-namespace GraphicsPerf
-{
-int64_t ms_TimingOverflow = 0;
-void Push(uint32_t, const char*) {}
-void Pop() {}
-void BeginFrame() {}
-void EndFrame() {}
-} // namespace GraphicsPerf
-
 namespace
 {
-// Engine time the open frame started at (microseconds); -1 while no frame is open.
-int64_t g_frameStart = -1;
-
 void Tell(const char* call, int32_t value)
 {
     if (g_GraphicsObserver.call) g_GraphicsObserver.call(call, value);
@@ -39,8 +29,6 @@ void Tell(const char* call, int32_t value)
 
 bool GR_D3D_Start_Frame()
 {
-    // A second start without a finish keeps the frame already open.
-    if (g_frameStart < 0) g_frameStart = Timing_Time();
     Tell("GR_D3D_Start_Frame", 0);
     if (!g_GraphicsInitialised) return false;
     Graphics::SceneBegin();
@@ -49,12 +37,6 @@ bool GR_D3D_Start_Frame()
 
 bool GR_D3D_Finish_Frame(bool present)
 {
-    // The real frame rate is that of the frame's own work (step and drawing, not the wait before
-    // it). A frame too short for the clock counts as 1 µs, so the rate stays finite.
-    const int64_t now = Timing_Time();
-    const int64_t duration = g_frameStart < 0 ? 0 : now - g_frameStart;
-    g_curRoomFPS = float(1000000.0 / double(std::max<int64_t>(duration, 1)));
-    g_frameStart = -1;
     Tell("GR_D3D_Finish_Frame", present ? 1 : 0);
     if (!g_GraphicsInitialised) return false;
     Graphics::SceneEnd();
@@ -111,16 +93,12 @@ void GR_Draw_Line(float, float, float, float)
     Tell("GR_Draw_Line", 0);
 }
 
-void GR_Window_Set_Cursor(int32_t cursor)
-{
-    Tell("GR_Window_Set_Cursor", cursor);
-}
-
 void GR_Text_ResetToDefault() {}
 
 void Draw_Room()
 {
     Tell("Draw_Room", 0);
+    UpdateViews();
 }
 
 void Draw_Room_SetSize()

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's frame as the frame loop sees it: frame start and finish (shown or not), the
 // scene bracket and the present request, and the stand-ins of what later drawing code fills
-// (lines, the cursor, text defaults, drawing the running room, the profile overlay). Each
+// (lines, text defaults, drawing the running room). Each
 // frame-level call is told to the observer hooks (tests record them). Main thread only.
 #include <cstdint>
 
@@ -21,9 +21,8 @@ extern int32_t g_SyncInterval;
 // Opens the frame: the scene begins (a second start while one is open does nothing) and the
 // frame's start time is noted. False, with no scene, while graphics is not initialised.
 bool GR_D3D_Start_Frame();
-// Ends the scene; `present` requests the frame to be shown (g_fFlip). Sets g_curRoomFPS to
-// 1,000,000 / the frame's duration in microseconds (at least 1). False while graphics is not
-// initialised.
+// Ends the scene (the overlay's frame end sets g_curRoomFPS); `present` requests the frame to be
+// shown (g_fFlip). False while graphics is not initialised.
 bool GR_D3D_Finish_Frame(bool present);
 // Scene begin, scene end and present request in one call.
 void GR_D3D_Refresh();
@@ -41,21 +40,9 @@ bool CheckDoFrameFirst();
 } // namespace Graphics
 
 // Stand-ins until their drawing code lands: a line from (x1, y1) to (x2, y2) in room pixels;
-// the window cursor (0 the arrow, -1 none); text defaults; drawing and sizing the running room.
+// text defaults; drawing and sizing the running room (drawing only keeps the views: cameras
+// follow and the window views are defined).
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
-void GR_Window_Set_Cursor(int32_t cursor);
 void GR_Text_ResetToDefault();
 void Draw_Room();
 void Draw_Room_SetSize();
-
-// Timing blocks of the graphics profile overlay (colour 0xAARRGGBB, name); nothing until the
-// overlay lands.
-namespace GraphicsPerf
-{
-void Push(uint32_t colour, const char* name);
-void Pop();
-void BeginFrame();
-void EndFrame();
-// Microseconds the last present took.
-extern int64_t ms_TimingOverflow;
-} // namespace GraphicsPerf

@@ -1,18 +1,7 @@
 #include "Files/Graphics/Graphics_Grab.h"
 
 #include "Files/Base/Console.h"
-#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Batch.h"
-
-int32_t GR_Window_Get_Region_Width()
-{
-    return g_ApplicationWidth;
-}
-
-int32_t GR_Window_Get_Region_Height()
-{
-    return g_ApplicationHeight;
-}
 
 void Graphics::DrawQuad(Texture* texture, float x1, float y1, float x2, float y2, float tu1, float tv1,
                         float tu2, float tv2, uint32_t colour)

@@ -1,15 +1,10 @@
 #pragma once
 // Clearing the target and reading it back: the clear, a copy of a rectangle of the frame buffer,
-// one pixel, a quad for the batch, the region size and writing pixels as a PNG file (no image
-// writer yet: nothing is written). Without a GL context a grab gives no pixels. Main thread only.
+// one pixel, a quad for the batch and writing pixels as a PNG file (no image writer yet: nothing
+// is written). Without a GL context a grab gives no pixels. Main thread only.
 #include <cstdint>
 
 struct Texture;
-
-// The window region size in pixels (the application surface's size until the renderer sets a
-// region).
-int32_t GR_Window_Get_Region_Width();
-int32_t GR_Window_Get_Region_Height();
 
 // Set by "-intel": clears draw a quad instead of clearing through GL.
 extern bool g_bManualClear;

@@ -69,3 +69,10 @@ void UpdateTransRoomExtents();
 // A new window region (clamped to the display); the same size does nothing.
 void GR_D3D_Set_Region(int32_t w, int32_t h);
 void GR_D3D_Get_Region(int32_t& w, int32_t& h);
+
+// a / b, or 0 when b is 0: view, port, window and device sizes are 0 while minimised or before
+// they are built, and a degenerate matrix has a zero element where a divisor is read.
+inline float GR_Ratio(float a, float b)
+{
+    return b == 0 ? 0.0f : a / b;
+}

@@ -4,6 +4,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"

@@ -52,6 +52,11 @@ bool NoAdd(int32_t, const char*, const char*)
 }
 void NoDestroy(int32_t) {}
 
+bool NoAddReal(int32_t, const char*, double)
+{
+    return false;
+}
+
 // Without a client nothing can be fetched: the request fails as a transport failure does.
 void FailAtOnce(const HttpClientRequest& request)
 {
@@ -128,7 +133,7 @@ Mutex* HttpMutex_Get()
 
 AsyncContainerHooks AsyncContainerHooks::Default()
 {
-    return {NoMap, NoAdd, NoDestroy, NoDestroy};
+    return {NoMap, NoAdd, NoDestroy, NoDestroy, NoAddReal};
 }
 
 HttpClientHooks HttpClientHooks::Default()

@@ -88,6 +88,7 @@ struct AsyncContainerHooks
     bool (*addToMap)(int32_t map, const char* key, const char* value); // texts copied
     void (*destroyMap)(int32_t map);                                   // a freed index is ignored
     void (*freeBuffer)(int32_t buffer);
+    bool (*addRealToMap)(int32_t map, const char* key, double value); // key copied
     static AsyncContainerHooks Default();
 };
 extern AsyncContainerHooks g_AsyncContainerHooks;

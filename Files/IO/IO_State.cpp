@@ -10,6 +10,7 @@ int32_t IO_LastButton[kInputDevices] = {};
 int32_t IO_CurrentButton[kInputDevices] = {};
 int32_t g_MousePosX[kInputDevices] = {};
 int32_t g_MousePosY[kInputDevices] = {};
+uint8_t IO_ButtonReleased[kInputDevices * kMouseButtons] = {};
 
 namespace
 {
@@ -125,6 +126,12 @@ int32_t IO_Button_Current_Get(int32_t device)
 void IO_Button_Current_Set(int32_t button, int32_t device)
 {
     if (IsDevice(device) && IsButton(button)) IO_CurrentButton[device] = button;
+}
+
+bool IO_Button_Released(int32_t button, int32_t device)
+{
+    return IsDevice(device) && IsButton(button) &&
+           IO_ButtonReleased[device * kMouseButtons + button - 1] != 0;
 }
 
 void IO_State_Clear()

@@ -19,6 +19,9 @@ extern int32_t IO_CurrentButton[kInputDevices];
 // Pointer position per device, window pixels.
 extern int32_t g_MousePosX[kInputDevices];
 extern int32_t g_MousePosY[kInputDevices];
+// Buttons released this step: device × 3 + button − 1 (buttons 1 left, 2 right, 3 middle).
+constexpr int32_t kMouseButtons = 3;
+extern uint8_t IO_ButtonReleased[kInputDevices * kMouseButtons];
 
 // The last character typed (a code point) and its setter.
 uint32_t IO_Char_Last_Get();
@@ -39,6 +42,8 @@ int32_t IO_Button_Last_Get(int32_t device);
 void IO_Button_Last_Set(int32_t button, int32_t device);
 int32_t IO_Button_Current_Get(int32_t device);
 void IO_Button_Current_Set(int32_t button, int32_t device);
+// Whether button 1-3 of device 0-9 was released this step; false for any other.
+bool IO_Button_Released(int32_t button, int32_t device);
 // Writes the UTF-8 form of `character` at `out` (one to four bytes, no terminator) and returns
 // the position after it. Code points above U+10FFFF keep only the bits four bytes carry.
 char* IO_Char_ToUtf8(char* out, uint32_t character);

@@ -205,9 +205,7 @@ bool CRoom::LoadViews(WadReader& wad, uint32_t list)
         view.index = int32_t(v[13]);
         if (g_isTarn)
         {
-            CCamera* camera = g_CM.CreateCameraFromView(view.xview, view.yview, view.wview, view.hview,
-                                                        float(view.hborder), float(view.vborder),
-                                                        float(view.hspeed), float(view.vspeed), view.index);
+            const CCamera* camera = g_CM.CreateCameraFromView(&view);
             view.cameraID = camera ? camera->GetID() : -1;
         }
     }

@@ -9,7 +9,6 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
-#include "Files/Graphics/Camera.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/WadReader.h"
@@ -118,8 +117,6 @@ bool Room_Load(WadReader& wad, const WadChunk& chunk)
         SetName(int32_t(i), room->m_pName);
     }
     wad.record = -1;
-    // Cameras made later never take the ids of the cameras made for the rooms' views.
-    g_CM.SetFirstFreeId();
     return !wad.failed;
 }
 

@@ -28,8 +28,7 @@ extern bool g_InGUI_Zone;
 // Empties the room table, the names and the order, and resets the display and GUI settings.
 void Room_Init();
 // The ROOM loader: builds every template (CRoom::LoadFromChunk). A damaged record fails the load,
-// the reader's fault naming ROOM and the room. After the last room the camera manager's free-id
-// search starts above the cameras made for the rooms' views.
+// the reader's fault naming ROOM and the room.
 bool Room_Load(WadReader& wad, const WadChunk& chunk);
 // The preparation step of rooms: checks the room order. An empty order, or an entry that names no
 // room, fails with one line on the debug console naming the entry; otherwise true.

@@ -43,21 +43,6 @@ int32_t Truncated(float value)
     return int32_t(t);
 }
 
-// A layer script as saved: the script index, -1 for none or a method or other object.
-int32_t ScriptIndex(const RValue& script)
-{
-    switch (KIND_RValue(&script))
-    {
-    case VALUE_REAL:
-    case VALUE_INT32:
-    case VALUE_INT64:
-    case VALUE_BOOL:
-        return INT32_RValue(&script);
-    default:
-        return -1;
-    }
-}
-
 void Append(RoomInstanceList& list, CInstance* instance)
 {
     instance->m_pNext = nullptr;
@@ -204,8 +189,8 @@ void WriteLayer(const CLayer* layer, SaveWriter& out)
         out.F32(field);
     out.Bool(layer->m_visible);
     out.Bool(layer->m_dynamic);
-    out.S32(ScriptIndex(layer->m_beginScript));
-    out.S32(ScriptIndex(layer->m_endScript));
+    out.Script(layer->m_beginScript);
+    out.Script(layer->m_endScript);
     out.S32(layer->m_shaderID);
     for (int32_t kind :
          {LAYER_ELEMENT_BACKGROUND, LAYER_ELEMENT_TILEMAP, LAYER_ELEMENT_SPRITE, LAYER_ELEMENT_TILE})

@@ -7,13 +7,16 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Graphics/Camera.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
@@ -26,6 +29,13 @@ SLLVMVars* g_pCompiledCodeRecord = nullptr;
 namespace
 {
 char g_loadError[256] = "";
+
+void ResetCameras()
+{
+    if (!g_isTarn) return;
+    g_CM.Clean();
+    CreateDefaultCamera();
+}
 
 // The resource tables the full load empties first, in this order; a module not built yet has
 // no routine.
@@ -46,6 +56,8 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Object_Init", Object_Init},
     {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // The newer layout's cameras: every camera of an earlier game goes, the default one is made.
+    {"CCameraManager::Clean", ResetCameras},
     // Tags of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
 };

@@ -4,7 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Constant.h"
-#include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
@@ -54,6 +54,7 @@ void Game_Prepare()
         Draw_Color = g_InitialDrawColor;
         g_GameTimer.SetFrameRate(g_WadGameSpeed);
     }
+    GR_Window_Set_Color(uint32_t(option_windowcolor));
     Score = 0;
     Lives = -1;
     Cursor_Sprite = -1;

@@ -176,6 +176,8 @@ struct ViewQuad
     }
 };
 
+// The view's corners in clip space, in walking order; clip y grows where room y grows, so (-1, +1)
+// is the bottom left of the area shown.
 constexpr float kClipU[4] = {-1, +1, +1, -1};
 constexpr float kClipV[4] = {+1, +1, -1, -1};
 
@@ -184,7 +186,13 @@ ViewQuad CameraQuad(const CViewVT& view)
     ViewQuad quad;
     CCamera* camera = g_CM.GetCamera(view.cameraID);
     if (!camera) return quad;
-    if (camera->IsViewDirty()) camera->CameraUpdate();
+    // An out-of-date camera updates first, which may run its update script (and so destroy it).
+    if (camera->IsViewDirty())
+    {
+        camera->CameraUpdate();
+        camera = g_CM.GetCamera(view.cameraID);
+        if (!camera) return quad;
+    }
     const float* m = camera->GetInvViewProjMat().m;
     for (int32_t k = 0; k < 4; ++k)
     {
@@ -535,6 +543,20 @@ bool AddTextToMap(int32_t map, const char* key, const char* value)
     return AddToDsMap(map, key, value);
 }
 
+bool AddRealToMap(int32_t map, const char* key, double value)
+{
+    return AddToDsMap(map, key, value);
+}
+
+// An event's buffer goes after the event, unless the event made it a buffer sound's (or another
+// user's): then the script owns it, as a buffer it made itself.
+void FreeUnusedBuffer(int32_t index)
+{
+    const IBuffer* buffer = GetIBuffer(index);
+    if (buffer && buffer->m_OtherUsers.load() > 0) return;
+    FreeIBuffer(index);
+}
+
 // Records may outlive a script's map or the table itself (shut-down): a missing map is no error.
 void DestroyMapWhenPresent(int32_t map)
 {
@@ -545,7 +567,8 @@ void DestroyMapWhenPresent(int32_t map)
 
 void Run_InstallAsyncHooks()
 {
-    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeIBuffer};
+    g_AsyncContainerHooks = {CreateEmptyMap, AddTextToMap, DestroyMapWhenPresent, FreeUnusedBuffer,
+                             AddRealToMap};
 }
 
 int32_t HttpCreateUpdateMap(HTTP_REQ_CONTEXT* request, void*, int32_t* mapOut)

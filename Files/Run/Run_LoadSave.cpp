@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,6 @@ constexpr int32_t kKeyCodes = 256;
 constexpr int32_t kMouseButtons = 6;
 constexpr int64_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
 // Smallest sizes of the records counts are checked against, in bytes.
-constexpr int64_t kCameraSlotMinBytes = 4;
 constexpr int64_t kRoomSlotMinBytes = 4;
 
 const char* CaptionText(const RefString* caption)
@@ -182,128 +182,6 @@ bool ReadGlobals(SaveReader& in, IBuffer* view)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Cameras. The null camera backend keeps a view area, borders, speeds, target, dirty mark and
-// an inverse view-projection; the record's other matrices are written as a fresh camera holds
-// them (identity, and zero for the view-projection) and read back without a place to go.
-
-constexpr int32_t kCameraMatrices = 6;
-constexpr int32_t kInverseViewProjection = 5;
-
-qxMatrix Identity()
-{
-    qxMatrix m{};
-    m.m[0] = m.m[5] = m.m[10] = m.m[15] = 1;
-    return m;
-}
-
-// Slots up to the last camera (the backend does not say how many empty slots follow it).
-int32_t CameraSlots()
-{
-    int32_t left = g_CM.Count(), slots = 0;
-    for (int32_t id = 0; left > 0; ++id)
-        if (g_CM.GetCamera(id))
-        {
-            --left;
-            slots = id + 1;
-        }
-    return slots;
-}
-
-void WriteCameras(SaveWriter& out)
-{
-    const int32_t slots = CameraSlots();
-    out.S32(slots);
-    for (int32_t id = 0; id < slots; ++id)
-    {
-        const CCamera* camera = g_CM.GetCamera(id);
-        out.Bool(camera != nullptr);
-        if (!camera) continue;
-        out.S32(camera->GetID());
-        for (int32_t k = 0; k < kCameraMatrices; ++k)
-        {
-            const qxMatrix matrix = k == kInverseViewProjection ? camera->GetInvViewProjMat()
-                                    : k == 2                    ? qxMatrix{}
-                                                                : Identity();
-            for (float element : matrix.m)
-                out.F32(element);
-        }
-        for (float field :
-             {camera->m_viewX, camera->m_viewY, camera->m_viewWidth, camera->m_viewHeight, camera->m_speedX,
-              camera->m_speedY, camera->m_borderX, camera->m_borderY, camera->m_viewAngle})
-            out.F32(field);
-        out.S32(camera->m_targetInstance);
-        for (int32_t script = 0; script < 3; ++script)
-            out.S32(-1); // the null backend runs no camera scripts
-        out.Bool(true);  // 2-D
-        out.Bool(camera->IsViewDirty());
-    }
-}
-
-struct CameraFields
-{
-    int32_t id = -1;
-    qxMatrix inverseViewProjection{};
-    float x = 0, y = 0, width = 0, height = 0, speedX = 0, speedY = 0, borderX = 0, borderY = 0, angle = 0;
-    int32_t target = -1;
-    bool dirty = false;
-};
-
-bool ReadCameras(SaveReader& in)
-{
-    in.Record("cameras");
-    int32_t slots = 0;
-    if (!in.S32(slots) || !in.Count(slots, kCameraSlotMinBytes)) return false;
-    if (in.Applying()) g_CM.Clean();
-    for (int32_t slot = 0; slot < slots; ++slot)
-    {
-        bool present = false;
-        if (!in.Bool(present)) return false;
-        // Cameras are handed out in id order after a clean, so each slot is made in turn and
-        // the empty ones dropped again.
-        CCamera* camera = in.Applying() ? g_CM.CreateCamera() : nullptr;
-        if (!present)
-        {
-            if (camera) g_CM.DestroyCamera(camera->GetID());
-            continue;
-        }
-        CameraFields f;
-        in.S32(f.id);
-        for (int32_t k = 0; k < kCameraMatrices; ++k)
-        {
-            qxMatrix matrix{};
-            for (float& element : matrix.m)
-                in.F32(element);
-            if (k == kInverseViewProjection) f.inverseViewProjection = matrix;
-        }
-        for (float* field :
-             {&f.x, &f.y, &f.width, &f.height, &f.speedX, &f.speedY, &f.borderX, &f.borderY, &f.angle})
-            in.F32(*field);
-        in.S32(f.target);
-        for (int32_t script = 0; script < 3; ++script)
-        {
-            int32_t index = 0;
-            in.S32(index);
-        }
-        bool flat = true;
-        in.Bool(flat);
-        in.Bool(f.dirty);
-        if (in.Failed()) return false;
-        if (f.id != slot) return in.Fail();
-        if (!camera) continue;
-        camera->SetView(f.x, f.y, f.width, f.height, f.angle);
-        if (std::memcmp(&camera->GetInvViewProjMat(), &f.inverseViewProjection, sizeof(qxMatrix)) != 0)
-            camera->SetInvViewProjMat(f.inverseViewProjection);
-        camera->m_speedX = f.speedX;
-        camera->m_speedY = f.speedY;
-        camera->m_borderX = f.borderX;
-        camera->m_borderY = f.borderY;
-        camera->m_targetInstance = f.target;
-        camera->m_viewDirty = f.dirty;
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Virtual keys. Until the input module keeps virtual keys, every slot is free.
 
 void WriteVirtualKeys(SaveWriter& out)
@@ -430,6 +308,7 @@ bool ReadRooms(SaveReader& in, int32_t currentRoom)
 void SettleRunningRoom(int32_t currentRoom)
 {
     Run_Room_Set(Run_Room_List.Get(currentRoom));
+    g_CM.BuildRoomCameraList();
     Draw_Room_SetSize();
     int32_t marked = 0;
     int32_t lastLayerId = CLayerManager::m_CurrentLayerID;
@@ -460,7 +339,7 @@ bool ReadGame(SaveReader& in, IBuffer* view)
     GameFields fields;
     if (!ReadGameFields(in, fields)) return false;
     if (in.Applying()) ApplyGameFields(fields);
-    if (!ReadGlobals(in, view) || !ReadCameras(in)) return false;
+    if (!ReadGlobals(in, view) || !g_CM.DeSerialize(in)) return false;
     if (in.Applying())
     {
         if (Run_Room)
@@ -501,7 +380,7 @@ bool Command_SaveGame(int32_t bufferIndex)
     SaveWriter out(buffer);
     WriteGameFields(out);
     if (out.Ok() && !Variable_Global_Serialise(buffer)) return false;
-    WriteCameras(out);
+    g_CM.Serialize(out);
     out.S32(Run_Room_List.m_Length);
     out.S32(Room_Get_maxid());
     out.S32(Room_Get_maxtileid());

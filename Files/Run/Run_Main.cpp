@@ -12,6 +12,8 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/GraphicsPerf.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -39,7 +41,6 @@ uint8_t g_Sync = 1;
 bool g_ForceSleepTiming = false;
 bool g_UseSleepTiming = false;
 float g_DisplayRefresh = 60.0f;
-int32_t g_DoReset = 0;
 bool g_DoResizeEvent = false;
 
 namespace

@@ -22,7 +22,6 @@ extern uint8_t g_Sync;            // vertical synchronisation requested (swap in
 extern bool g_ForceSleepTiming;   // pace by waiting only
 extern bool g_UseSleepTiming;     // pace by waiting only (display_set_timing_method)
 extern float g_DisplayRefresh;    // refresh rate of the display, hertz
-extern int32_t g_DoReset;         // renderer reset request: 2+ partial resets counting down, 1 full
 extern bool g_DoResizeEvent;      // raise the window-resize draw event at the next step
 
 // One frame. Returns the speed for the next frame: the game timer's frames per second in the

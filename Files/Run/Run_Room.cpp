@@ -21,6 +21,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
@@ -388,8 +389,7 @@ void EndRoom(bool gameEnd)
     for (CViewVT* view : room->m_pViews)
     {
         if (!view || view->cameraID == -1) continue;
-        if (CCamera* camera = g_CM.GetCamera(view->cameraID))
-            camera->m_keepWithRoom = room->m_persistent ? 1 : 0;
+        if (CCamera* camera = g_CM.GetCamera(view->cameraID)) camera->m_keepWithRoom = room->m_persistent;
     }
     if (g_isTarn) g_CM.EndRoom();
     UpdateActiveLists();

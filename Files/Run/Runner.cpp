@@ -27,7 +27,9 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
@@ -267,6 +269,9 @@ bool FirstPass()
         ShowMessage("Unable to create the window");
         return false;
     }
+    // The window region is the window's size until the shell or a script resizes it.
+    wind_regionwidth = g_InitialScreenSizeX;
+    wind_regionheight = g_InitialScreenSizeY;
     g_bGetResolution = false;
     return true;
 }
@@ -306,7 +311,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Support_File", INITIALIZE_Support_File},
     {"INITIALIZE_Graphics_Draw", nullptr},
     {"INITIALIZE_Code_Constant", INITIALIZE_Code_Constant},
-    {"INITIALIZE_Graphics_Window", nullptr},
+    {"INITIALIZE_Graphics_Window", INITIALIZE_Graphics_Window},
     {"INITIALIZE_Particle_Main", nullptr},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
@@ -314,7 +319,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Path", nullptr},
     {"INITIALIZE_Score", INITIALIZE_Score},
     {"INITIALIZE_Main", INITIALIZE_Main},
-    {"CCameraManager::SetupKSCFunctions", nullptr},
+    {"CCameraManager::SetupKSCFunctions", CCameraManager::SetupKSCFunctions},
     {"ProcessMessages", nullptr},
 };
 const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];

@@ -48,10 +48,9 @@ extern int32_t g_BuildVersion;
 // portrait flipped. A desktop window keeps them for the display built-ins.
 extern bool g_OrientationAllowed[4];
 
-// Run state shared with the shell: the run is active, steps are paused, a follow-on run is
-// wanted (true until the shell first begins the game), and the game has not been begun again.
+// Run state shared with the shell: the run is active, a follow-on run is wanted (true until the
+// shell first begins the game), and the game has not been begun again. Run_Paused: RunFlags.h.
 extern bool Run_Running;
-extern bool Run_Paused;
 extern bool g_ReStart;
 extern bool g_FirstRun;
 

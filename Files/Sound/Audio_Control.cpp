@@ -23,11 +23,6 @@ bool IsVoiceId(int32_t id)
     return id > BASE_SOUND_INDEX;
 }
 
-bool IsQueueId(int32_t id)
-{
-    return id >= kQueueSoundBase && id < kStreamSoundBase;
-}
-
 ALint SourceState(const CNoise* voice)
 {
     ALint state = 0;
@@ -118,8 +113,11 @@ template <typename Action> void ForTargets(int32_t id, Action action)
 
 void Audio_RunFade(cAudio_Sound& sound, int64_t now)
 {
-    RunFade(sound.m_gain, sound.m_fadeStartGain, sound.m_fadeTargetGain, sound.m_fadeStartTime,
-            sound.m_fadeEndTime, now);
+    if (sound.m_fadeEndTime <= 0) return;
+    float gain = sound.m_gain;
+    RunFade(gain, sound.m_fadeStartGain, sound.m_fadeTargetGain, sound.m_fadeStartTime, sound.m_fadeEndTime,
+            now);
+    sound.m_gain = gain;
 }
 
 void Audio_RunFade(CNoise& voice, int64_t now)
@@ -131,7 +129,7 @@ void Audio_RunFade(CNoise& voice, int64_t now)
 float Audio_VoiceGain(const CNoise* voice)
 {
     const cAudio_Sound* sound = g_fNoAudio ? nullptr : Audio_GetSound(voice->m_soundId);
-    return (sound ? sound->m_gain : 1.0f) * voice->m_gain * EmitterGain(voice);
+    return (sound ? sound->m_gain.load() : 1.0f) * voice->m_gain * EmitterGain(voice);
 }
 
 void Audio_PauseSound(int32_t id)
@@ -224,7 +222,7 @@ float Audio_GetSoundGain(int32_t id)
 float Audio_GetGainFromSoundID(int32_t id)
 {
     const cAudio_Sound* sound = Audio_GetSound(id);
-    return sound ? sound->m_gain : 0.0f;
+    return sound ? sound->m_gain.load() : 0.0f;
 }
 
 void Audio_SoundPitch(int32_t id, float pitch)
@@ -266,7 +264,7 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 {
     if (!Audio_Enabled()) return;
     if (seconds < 0.0f) seconds = 0.0f;
-    if (IsQueueId(id))
+    if (Audio_IsQueueId(id))
     {
         dbg_csol->Output("Error: audio_sound_set_track_position not supported on sound queues.\n");
         return;
@@ -292,12 +290,12 @@ void Audio_SetTrackPos(int32_t id, float seconds)
 float Audio_GetTrackPos(int32_t id)
 {
     if (!Audio_Enabled()) return 0.0f;
-    if (!IsVoiceId(id) && !IsQueueId(id))
+    if (!IsVoiceId(id) && !Audio_IsQueueId(id))
     {
         const cAudio_Sound* sound = Audio_GetSound(id);
         return sound ? sound->m_startOffset : 0.0f;
     }
-    CNoise* voice = IsQueueId(id) ? Audio_GetNoiseFromQueuedSoundID(id) : Audio_GetNoiseFromID(id);
+    CNoise* voice = Audio_IsQueueId(id) ? Audio_GetNoiseFromQueuedSoundID(id) : Audio_GetNoiseFromID(id);
     cAudio_Sound* sound = voice ? Audio_GetSound(voice->m_soundId) : nullptr;
     if (!sound) return 0.0f;
     const ALuint source = Audio_SourceOf(voice);

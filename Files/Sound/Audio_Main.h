@@ -5,11 +5,12 @@
 // sources), the inverse distance model and the listener's place and orientation. With audio off
 // the new-audio flag is cleared instead.
 void Audio_Init();
-// Shut-down before the mixer stops: every voice stopped, the streaming threads ended, the groups
-// finalised, the pool and every table emptied. Nothing unless the new-audio flag is on.
+// Shut-down before the mixer stops: every recorder stopped, every voice stopped, the streaming
+// and sync threads ended, the groups finalised (loaders joined), the pool and every table emptied
+// (buffer sounds give their script buffers back). Nothing unless the new-audio flag is on.
 void Audio_Quit();
-// Once per frame: the engine's audio time, the listener, the streaming threads' reports, fades,
-// soft stops and emitters.
+// Once per frame: the engine's audio time, audio groups, the listener, the streaming threads'
+// reports, fades, soft stops, emitters, recordings and play queues.
 void Audio_Tick();
 // Stops every voice; the game's end passes true (at once), the script call false (muted now,
 // released over the next two ticks).

@@ -5,9 +5,12 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Recording.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/OggAudio.h"
 #include "Files/Sound/OpenAL/ALut.h"
@@ -21,6 +24,7 @@ ALuint* g_pAudioSources = nullptr;
 int32_t g_NumSources = 0;
 int32_t g_MaxNumPlayingSounds = 127;
 bool g_bAudioInterupt = false;
+AudioScriptHooks g_AudioScriptHooks = AudioScriptHooks::Default();
 
 namespace
 {
@@ -38,6 +42,11 @@ bool HasMixerBuffer(ALuint buffer)
     return buffer != 0 && buffer != kFreedMixerBuffer;
 }
 } // namespace
+
+AudioScriptHooks AudioScriptHooks::Default()
+{
+    return {[](const char* message) { dbg_csol->Output("%s\n", message); }};
+}
 
 bool Audio_Enabled()
 {
@@ -288,6 +297,7 @@ void Audio_DeleteSources()
 void Audio_Quit()
 {
     if (!g_UseNewAudio) return;
+    Audio_StopAllRecorders();
     if (!g_fNoAudio) Audio_StopAll(true);
     g_OggAudio.Quit();
     g_AudioGroups.Finalise();
@@ -295,8 +305,7 @@ void Audio_Quit()
     Audio_DeleteSources();
     Audio_FreeVoices();
     g_AudioAssets.clear();
-    g_AudioBufferSounds.clear();
-    g_AudioQueueSounds.clear();
+    Audio_FreeBufferSoundsAndQueues();
     g_AudioStreamSounds.clear();
     // A later start-up makes the same pool again.
     g_MaxNumPlayingSounds = kVoicesBeforeStartUp;
@@ -424,4 +433,18 @@ ALenum checkAL(const char* label)
     else
         dbg_csol->Output("OpenAL error: %d\n", error);
     return error;
+}
+
+int32_t Audio_CreateMap(std::initializer_list<AudioMapEntry> entries)
+{
+    const int32_t map = g_AsyncContainerHooks.createMap();
+    if (map < 0) return map;
+    for (const AudioMapEntry& entry : entries)
+    {
+        if (entry.text)
+            g_AsyncContainerHooks.addToMap(map, entry.key, entry.text);
+        else
+            g_AsyncContainerHooks.addRealToMap(map, entry.key, entry.real);
+    }
+    return map;
 }

@@ -10,7 +10,9 @@
 //   200000 + k      play queue k
 //   300000 + k      stream k
 //   from 400001     a voice (one playing instance; Audio_Voice.h), never reused in a run
+#include <atomic>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +28,12 @@ constexpr int32_t kBufferSoundBase = 100000;
 constexpr int32_t kQueueSoundBase = 200000;
 constexpr int32_t kStreamSoundBase = 300000;
 constexpr int32_t BASE_SOUND_INDEX = 400000;
+
+// Whether a sound id names a play queue.
+inline bool Audio_IsQueueId(int32_t id)
+{
+    return id >= kQueueSoundBase && id < kStreamSoundBase;
+}
 
 // A mixer buffer name marking a buffer that was freed (0 means none was ever made).
 constexpr ALuint kFreedMixerBuffer = ALuint(-1);
@@ -54,8 +62,8 @@ public:
     // Sets the four flags from the kind word of the data file.
     void SetKind(int32_t kind);
 
-    std::string m_fileName; // the file a streamed asset plays from; a stream's path
-    float m_gain = 1.0f;
+    std::string m_fileName;          // the file a streamed asset plays from; a stream's path
+    std::atomic<float> m_gain{1.0f}; // sync group threads read it while they mix
     float m_pitch = 1.0f;
     const uint8_t* m_pData = nullptr; // the data entry: 32-bit size, then the bytes; null until seen
     int32_t m_bufferId = -1;          // the script buffer of a buffer sound
@@ -104,6 +112,17 @@ extern int32_t g_NumSources;
 extern int32_t g_MaxNumPlayingSounds;
 // Set while the engine is suspended; the tick then returns at once.
 extern bool g_bAudioInterupt;
+
+// Runtime errors of the argument checks of buffer sounds and play queues. The run installs its
+// error raiser (the message becomes a script exception, or only sets the error flag while errors
+// are suppressed, after which the engine call returns); by default the message is printed on the
+// debug console as a line.
+struct AudioScriptHooks
+{
+    void (*raiseError)(const char* message);
+    static AudioScriptHooks Default();
+};
+extern AudioScriptHooks g_AudioScriptHooks;
 
 // True while the engine runs: the new-audio flag on and audio not switched off.
 bool Audio_Enabled();
@@ -156,3 +175,16 @@ const char* Audio_GetDeviceName();
 // Reads the mixer error; when there is one prints "OpenAL error: %d (%s)\n" (without a label
 // "OpenAL error: %d\n") and returns it.
 ALenum checkAL(const char* label);
+
+// One entry of a map the engine hands to scripts: a text, or a real when no text is given.
+struct AudioMapEntry
+{
+    AudioMapEntry(const char* name, const char* value) : key(name), text(value) {}
+    AudioMapEntry(const char* name, double value) : key(name), real(value) {}
+    const char* key;
+    const char* text = nullptr;
+    double real = 0.0;
+};
+// A new ds_map holding `entries` (asynchronous event data, recorder information), made through
+// the container hooks the run installs (Files/IO/HttpRequests.h); its index, -1 without them.
+int32_t Audio_CreateMap(std::initializer_list<AudioMapEntry> entries);

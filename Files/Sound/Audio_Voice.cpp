@@ -5,9 +5,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Emitter.h"
 #include "Files/Sound/Audio_Control.h"
 #include "Files/Sound/Audio_Group.h"
+#include "Files/Sound/Audio_Recording.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/OggAudio.h"
 #include "Files/Sound/QXOpenAL/ALu_Mix.h"
@@ -20,11 +22,6 @@ float g_Audio_Max_Distance = 100000.0f;
 namespace
 {
 constexpr float kStoppingPriority = -1000000000.0f;
-
-bool IsQueueId(int32_t id)
-{
-    return id >= kQueueSoundBase && id < kStreamSoundBase;
-}
 
 ALint SourceState(const CNoise* voice)
 {
@@ -118,7 +115,7 @@ CNoise* Audio_GetSoundSourceToPlay(int32_t soundId, float priority)
     for (size_t i = 0; i < count; ++i)
     {
         CNoise* voice = g_PlayingSounds[i].get();
-        if (IsQueueId(voice->m_soundId))
+        if (Audio_IsQueueId(voice->m_soundId))
         {
             ALint queued = 0;
             alGetSourcei(Audio_SourceOf(voice), AL_BUFFERS_QUEUED, &queued);
@@ -295,14 +292,16 @@ void Audio_SetNoiseInactive(CNoise* voice)
     voice->m_stopping = 0;
     voice->m_finished = false;
     if (voice->m_pEmitter) voice->m_pEmitter->RemoveNoiseFromEmitter(voice);
-    // A queue voice's processed buffers are released here once play queues exist.
+    // Only a queue's own voice holds buffer sounds in its queue (a streamed voice's queue belongs
+    // to its streaming thread).
+    if (Audio_IsQueueId(voice->m_soundId)) Audio_Unqueue_Processed_Buffers(voice, voice->m_soundId, true);
     alSourcei(Audio_SourceOf(voice), AL_BUFFER, 0);
 }
 
 void Audio_StopSoundNoise(CNoise* voice, bool immediate)
 {
     if (!voice || g_fNoAudio) return;
-    if (!voice->m_active && !IsQueueId(voice->m_soundId)) return;
+    if (!voice->m_active && !Audio_IsQueueId(voice->m_soundId)) return;
     const ALuint source = Audio_SourceOf(voice);
     if (immediate)
     {
@@ -336,7 +335,7 @@ void Audio_StopSound(int32_t id)
     }
     for (auto& voice : g_PlayingSounds)
         if (voice->m_soundId == id && !voice->m_finished && voice->m_stopping == 0 &&
-            (voice->m_active || IsQueueId(voice->m_soundId)))
+            (voice->m_active || Audio_IsQueueId(voice->m_soundId)))
             Audio_StopSoundNoise(voice.get(), false);
 }
 
@@ -457,5 +456,7 @@ void Audio_Tick()
             voice = nullptr;
         }
     }
+    Audio_DeliverRecordings();
+    Audio_TickQueues();
     checkAL("Audio_Tick End");
 }

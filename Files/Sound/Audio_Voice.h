@@ -59,8 +59,9 @@ void Audio_StopSound(int32_t id);
 // Immediate: the source stops now (a streamed voice is told to its streaming thread and stays
 // active until the streaming tick retires it). Soft: muted now, released on the second tick.
 void Audio_StopSoundNoise(CNoise* voice, bool immediate);
-// The voice is free again: active, stopping and finished cleared, off its emitter, its source's
-// buffer detached.
+// The voice is free again: active, stopping and finished cleared, off its emitter, a queue
+// voice's played buffers released (events 74 with "queue_shutdown" 1), its source's buffer
+// detached.
 void Audio_SetNoiseInactive(CNoise* voice);
 
 // Playing queries: false when audio or the new-audio flag is off.

@@ -10,6 +10,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Audio_Voice.h"
+#include "Files/Sound/OggSync.h"
 #include "Platform/MemoryManager.h"
 
 COggAudio g_OggAudio;
@@ -241,8 +242,11 @@ int32_t COggAudio::Play_Sound(int32_t sourceIndex, cAudio_Sound* sound, bool loo
         dbg_csol->Output("COggAudio::PlaySound- could not find audio file for sound %s\n", NameOf(sound));
         return -1;
     }
-    // Sync groups take their tracks themselves; no group exists yet.
-    if (group != -1) return 0;
+    if (group != -1)
+    {
+        COggSyncThread* sync = SyncGroup(group);
+        return sync ? sync->Play_Sound(sound) : 0;
+    }
     COggThread* thread = ThreadFor(sourceIndex);
     if (!thread) return -1;
     const int32_t slot = sourceIndex / m_threadCount;
@@ -304,6 +308,81 @@ void COggAudio::Quit()
     m_threads.clear();
     m_threadCount = 0;
     m_sourcesServed = 0;
+    m_syncGroups.clear();
+}
+
+int32_t COggAudio::Create_SyncThread(bool loop)
+{
+    auto empty = std::find(m_syncGroups.begin(), m_syncGroups.end(), nullptr);
+    if (empty == m_syncGroups.end())
+    {
+        const size_t used = m_syncGroups.size();
+        m_syncGroups.resize(used + 8);
+        empty = m_syncGroups.begin() + long(used);
+    }
+    const int32_t index = int32_t(empty - m_syncGroups.begin());
+    *empty = std::make_unique<COggSyncThread>();
+    // As many tracks as one streaming thread has sources to feed.
+    (*empty)->Create(index, m_threadCount > 0 ? m_sourcesServed / m_threadCount : 0, loop);
+    return index;
+}
+
+COggSyncThread* COggAudio::SyncGroup(int32_t group)
+{
+    return group >= 0 && group < int32_t(m_syncGroups.size()) ? m_syncGroups[size_t(group)].get() : nullptr;
+}
+
+void COggAudio::Delete_SyncThread(int32_t group)
+{
+    if (SyncGroup(group)) m_syncGroups[size_t(group)].reset();
+}
+
+void COggAudio::StartSyncGroup(int32_t group)
+{
+    if (COggSyncThread* sync = SyncGroup(group)) sync->StartSyncGroup();
+}
+
+void COggAudio::StopSyncGroup(int32_t group)
+{
+    if (COggSyncThread* sync = SyncGroup(group)) sync->StopSyncGroup();
+}
+
+void COggAudio::PauseSyncGroup(int32_t group)
+{
+    if (COggSyncThread* sync = SyncGroup(group)) sync->PauseSyncGroup();
+}
+
+void COggAudio::ResumeSyncGroup(int32_t group)
+{
+    if (COggSyncThread* sync = SyncGroup(group)) sync->ResumeSyncGroup();
+}
+
+bool COggAudio::IsSyncGroupPlaying(int32_t group)
+{
+    const COggSyncThread* sync = SyncGroup(group);
+    return sync && sync->IsPlaying();
+}
+
+double COggAudio::GetSyncGroupTrackPos(int32_t group)
+{
+    COggSyncThread* sync = SyncGroup(group);
+    if (!sync) return -1.0;
+    double rate = 44100.0;
+    if (cAudio_Sound* sound = sync->FirstSound())
+    {
+        if (sound->m_sampleRate <= 0) CalcSoundInfo(sound);
+        rate = sound->m_sampleRate > 0 ? double(sound->m_sampleRate) : 44100.0;
+    }
+    ALint offset = 0;
+    alGetSourcei(sync->Source(), AL_SAMPLE_OFFSET, &offset);
+    return (double(sync->Clock()) + double(offset)) / rate;
+}
+
+bool COggAudio::SyncGroupsHold(const cAudio_Sound* sound)
+{
+    for (auto& sync : m_syncGroups)
+        if (sync && sync->Holds(sound)) return true;
+    return false;
 }
 
 void COggAudio::Tick(std::vector<std::unique_ptr<CNoise>>& voices)
@@ -340,6 +419,9 @@ void COggAudio::Tick(std::vector<std::unique_ptr<CNoise>>& voices)
             }
             thread->Unlock();
         }
-        if (!playing) g_AudioStreamSounds[i].reset();
+        // A sync group's track keeps its sound for the group's life: it is opened again at each start.
+        if (!playing && !SyncGroupsHold(stream)) g_AudioStreamSounds[i].reset();
     }
+    for (size_t group = 0; group < m_syncGroups.size(); ++group)
+        if (m_syncGroups[group] && m_syncGroups[group]->Tick()) Delete_SyncThread(int32_t(group));
 }

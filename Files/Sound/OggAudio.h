@@ -18,9 +18,12 @@
 #include "Platform/Thread.h"
 
 class cAudio_Sound;
+class COggSyncThread;
 struct CNoise;
 
 constexpr int kOggBlockBytes = 16384;
+// A streaming or sync pass takes at least this long (the thread sleeps the rest).
+constexpr int kOggPassMilliseconds = 16;
 constexpr int kOggThreadCount = 4;
 // Streaming commands, set by the main thread and taken by the streaming thread once per pass.
 constexpr uint8_t kOggPlay = 0x01;
@@ -51,6 +54,8 @@ struct SOggChannel
     ~SOggChannel();
     // Feeds `source`: makes the two buffers and the block memory.
     void Init(ALuint source);
+    // A sync group's track: the block memory only (the group mixes into buffers of its own).
+    void InitTrack();
     // Closes the open stream, if any.
     void ClearDecoder();
 
@@ -83,9 +88,25 @@ struct SOggChannel
     int64_t trackLength = INT64_MAX;
 };
 
-// Whether the streaming threads run. Tests that drive the passes themselves (COggThread::Tick on
-// their own thread, for output they can predict) clear startThreads; the threads are then made
-// but never started.
+// What filling one block from a channel's open stream gave: the bytes, and whether the stream can
+// give no more (a read error, a failed rewind, or a looping stream that holds no audio).
+struct OggFill
+{
+    int bytes = 0;
+    bool ended = false;
+    int readError = 0; // ov_read's error; the block then counts as empty
+    int seekError = 0; // ov_raw_seek's error at a looping stream's end
+    bool noAudio = false;
+};
+// Stops `source` and takes every buffer off its queue.
+void Ogg_StopAndUnqueue(ALuint source);
+// Fills `block` with up to kOggBlockBytes of 16-bit samples from the channel's open stream; at the
+// stream's end a looping fill rewinds (ov_raw_seek 0) and goes on, any other ends the block.
+OggFill Ogg_FillBlock(SOggChannel& channel, uint8_t* block, bool loop);
+
+// Whether the streaming and sync threads run. Tests that drive the passes themselves
+// (COggThread::Tick, COggSyncThread::Pass on their own thread, for output they can predict) clear
+// startThreads; the threads are then made but never started.
 struct OggStreamingHooks
 {
     bool startThreads;
@@ -171,7 +192,9 @@ public:
     // `threads` threads over the pool's first sources - sources mod threads sources (made lazily).
     void Init(int32_t threads, int32_t sources);
     // Hands a streamed sound to the thread of `sourceIndex`: gives the slot, or -1 when the sound
-    // streams from a file that was not found, or its source has no streaming slot.
+    // streams from a file that was not found, or its source has no streaming slot. With a sync
+    // group (not -1) the sound becomes that group's next track instead: the track's index (-1 when
+    // the group is full, 0 when there is no such group).
     int32_t Play_Sound(int32_t sourceIndex, cAudio_Sound* sound, bool loop, float seconds, uint32_t mask,
                        int32_t group);
     void Stop_Sound(int32_t sourceIndex);
@@ -182,16 +205,39 @@ public:
     SOggChannel* GetOggChannel(int32_t sourceIndex, int32_t group);
     void Suspend();
     void Unsuspend();
-    // Quits every thread and frees them.
+    // Quits every streaming thread and frees them, then deletes every sync group.
     void Quit();
-    // Main thread, once per frame: prints the threads' errors, retires voices whose streams ended
-    // and deletes streams marked for destruction that no slot plays.
+    // Main thread, once per frame: prints the threads' errors, retires voices whose streams ended,
+    // deletes streams marked for destruction that no slot plays and no sync group holds, and
+    // deletes the sync groups whose thread asked to end.
     void Tick(std::vector<std::unique_ptr<CNoise>>& voices);
     // Decodes the sound's Ogg data whole into a new mixer buffer (the caller marks it owned);
     // gives its name or 0.
     ALuint DecompressOgg(cAudio_Sound* sound);
     // Length, rate, channels and total frames of a streamed sound (its file found first).
     void CalcSoundInfo(cAudio_Sound* sound);
+
+    // Sync groups (OggSync.h). A new group takes the first empty slot of the table (which grows
+    // by 8), `loop` for its tracks, as many tracks as one streaming thread has slots; its index.
+    int32_t Create_SyncThread(bool loop);
+    // Ends the group's thread and deletes it; the slot is empty again.
+    void Delete_SyncThread(int32_t group);
+    // Requests to the group's thread, under its lock; a start needs at least one track added.
+    void StartSyncGroup(int32_t group);
+    void StopSyncGroup(int32_t group);
+    void PauseSyncGroup(int32_t group);
+    void ResumeSyncGroup(int32_t group);
+    // Started and not stopped since; false for no such group.
+    bool IsSyncGroupPlaying(int32_t group);
+    // Seconds: (the group's clock + its source's sample offset) / the rate of track 0's sound
+    // (44100 without one); -1 for no such group.
+    double GetSyncGroupTrackPos(int32_t group);
+    // The group the sync overlay shows (-1: none).
+    void DebugSyncGroup(int32_t group) { m_debugGroup = group; }
+    int32_t DebugGroup() const { return m_debugGroup; }
+    // The group of an index, or null (outside the table, or an empty slot).
+    COggSyncThread* SyncGroup(int32_t group);
+    int32_t SyncGroupCount() const { return int32_t(m_syncGroups.size()); }
 
     int32_t ThreadCount() const { return m_threadCount; }
     int32_t SourcesServed() const { return m_sourcesServed; }
@@ -201,10 +247,14 @@ public:
 private:
     // The thread of a served source, created when needed; null when it cannot be.
     COggThread* ThreadFor(int32_t sourceIndex);
+    // Whether a sync group's track holds `sound`.
+    bool SyncGroupsHold(const cAudio_Sound* sound);
 
     std::vector<std::unique_ptr<COggThread>> m_threads;
+    std::vector<std::unique_ptr<COggSyncThread>> m_syncGroups;
     int32_t m_threadCount = 0;
     int32_t m_sourcesServed = 0;
+    int32_t m_debugGroup = -1;
 };
 
 extern COggAudio g_OggAudio;

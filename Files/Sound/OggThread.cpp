@@ -14,25 +14,19 @@
 
 namespace
 {
-constexpr int kPassMilliseconds = 16;
-
 void ReportAL(COggThread& thread, const char* what)
 {
     const ALenum error = alGetError();
     if (error != AL_NO_ERROR) thread.LogError("AL Error %x %s", unsigned(error), what);
 }
 
-// Stops the source and takes every buffer off its queue.
-void UnqueueAll(ALuint source)
+// Logs what went wrong while a block was filled, on the thread that filled it.
+template <typename Thread> void ReportFillOf(Thread& thread, const OggFill& fill, const SOggChannel& channel)
 {
-    alSourceStop(source);
-    ALint processed = 0;
-    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
-    for (; processed > 0; --processed)
-    {
-        ALuint buffer = 0;
-        alSourceUnqueueBuffers(source, 1, &buffer);
-    }
+    if (fill.readError != 0) thread.LogError("ov_read error: %d\n", fill.readError);
+    if (fill.seekError != 0) thread.LogError("ov_raw_seek error %d\n", fill.seekError);
+    if (fill.noAudio)
+        thread.LogError("Ogg stream %s holds no audio\n", channel.currentSound->m_fileName.c_str());
 }
 
 // Plays the source with `mask` as its listener mask: no other thread's mask lands between.
@@ -45,6 +39,18 @@ void PlayWithMask(ALuint source, uint32_t mask)
     alcProcessContext(context);
 }
 } // namespace
+
+void Ogg_StopAndUnqueue(ALuint source)
+{
+    alSourceStop(source);
+    ALint processed = 0;
+    alGetSourcei(source, AL_BUFFERS_PROCESSED, &processed);
+    for (; processed > 0; --processed)
+    {
+        ALuint buffer = 0;
+        alSourceUnqueueBuffers(source, 1, &buffer);
+    }
+}
 
 SOggChannel::~SOggChannel()
 {
@@ -60,6 +66,12 @@ void SOggChannel::Init(ALuint sourceName)
     alGenBuffers(2, buffers);
     checkAL("SOggChannel alGenBuffers");
     hasBuffers = true;
+    blocks = static_cast<uint8_t*>(std::malloc(2 * kOggBlockBytes));
+}
+
+void SOggChannel::InitTrack()
+{
+    sourceIndex = -1;
     blocks = static_cast<uint8_t*>(std::malloc(2 * kOggBlockBytes));
 }
 
@@ -186,7 +198,7 @@ intptr_t COggThread::ThreadMain(CThread* thread)
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (elapsed < kPassMilliseconds) CThread::Sleep(int(kPassMilliseconds - elapsed));
+        if (elapsed < kOggPassMilliseconds) CThread::Sleep(int(kOggPassMilliseconds - elapsed));
     }
     self->StopAll();
     self->m_running = false;
@@ -242,7 +254,7 @@ void COggThread::Deactivate(SOggChannel& channel)
 void COggThread::EndSlot(SOggChannel& channel)
 {
     if (channel.state == 0) return;
-    UnqueueAll(channel.source);
+    Ogg_StopAndUnqueue(channel.source);
     channel.ClearDecoder();
     channel.state = 0;
     channel.buffersDecoded = 0;
@@ -348,7 +360,7 @@ void COggThread::SeekSlot(SOggChannel& channel)
 {
     ALint state = 0;
     alGetSourcei(channel.source, AL_SOURCE_STATE, &state);
-    UnqueueAll(channel.source);
+    Ogg_StopAndUnqueue(channel.source);
     ov_time_seek(&channel.file, channel.seekTarget);
     channel.buffersDecoded = 0;
     channel.startTime = float(channel.seekTarget) / 1000.0f;
@@ -416,51 +428,58 @@ void COggThread::RefillSlot(SOggChannel& channel)
     alSourcePlay(channel.source);
 }
 
-int COggThread::DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended)
+OggFill Ogg_FillBlock(SOggChannel& channel, uint8_t* block, bool loop)
 {
-    uint8_t* block = channel.blocks + size_t(which) * kOggBlockBytes;
-    int filled = 0;
+    OggFill fill;
     bool rewound = false;
-    while (filled < kOggBlockBytes)
+    while (fill.bytes < kOggBlockBytes)
     {
         int bitstream = 0;
-        const long got = ov_read(&channel.file, reinterpret_cast<char*>(block + filled),
-                                 kOggBlockBytes - filled, &bitstream);
+        const long got = ov_read(&channel.file, reinterpret_cast<char*>(block + fill.bytes),
+                                 kOggBlockBytes - fill.bytes, &bitstream);
         if (got > 0)
         {
-            filled += int(got);
+            fill.bytes += int(got);
             rewound = false;
             continue;
         }
         if (got < 0)
         {
-            LogError("ov_read error: %d\n", int(got));
-            filled = 0;
-            ended = true;
+            fill.readError = int(got);
+            fill.bytes = 0;
+            fill.ended = true;
             break;
         }
         if (!loop) break;
         if (rewound)
         {
             // The stream holds no audio at all: rewinding again would never end.
-            LogError("Ogg stream %s holds no audio\n", channel.currentSound->m_fileName.c_str());
-            ended = true;
+            fill.noAudio = true;
+            fill.ended = true;
             break;
         }
-        const int result = ov_raw_seek(&channel.file, 0);
-        if (result != 0)
+        fill.seekError = ov_raw_seek(&channel.file, 0);
+        if (fill.seekError != 0)
         {
-            LogError("ov_raw_seek error %d\n", result);
-            ended = true;
+            fill.ended = true;
             break;
         }
         rewound = true;
     }
+    return fill;
+}
+
+int COggThread::DecodeBlock(SOggChannel& channel, int which, bool loop, bool& ended)
+{
+    uint8_t* block = channel.blocks + size_t(which) * kOggBlockBytes;
+    const OggFill fill = Ogg_FillBlock(channel, block, loop);
+    ReportFillOf(*this, fill, channel);
+    ended = ended || fill.ended;
     channel.blockIndex ^= 1;
-    if (filled > 0)
+    if (fill.bytes > 0)
     {
         const ALenum format = channel.info->channels == 1 ? AL_FORMAT_MONO16 : AL_FORMAT_STEREO16;
-        alBufferData(channel.buffers[which], format, block, filled, ALsizei(channel.info->rate));
+        alBufferData(channel.buffers[which], format, block, fill.bytes, ALsizei(channel.info->rate));
     }
-    return filled;
+    return fill.bytes;
 }

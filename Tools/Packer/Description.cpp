@@ -636,11 +636,13 @@ std::vector<std::string> ReadAudioGroups(const Members& root)
 }
 
 // Sound slots and the audio data entries they take: sound slot n takes entry n, with its data
-// file's bytes or, for a sound streamed from its own file, none.
+// file's bytes or, for a sound streamed from its own file, none. A sound of group 0 has its entry
+// in the data file; one of group g > 0 in that group's file, whose other entries are empty.
 struct SoundsDescription
 {
     std::vector<std::optional<PackSound>> sounds;
     std::vector<std::optional<std::vector<uint8_t>>> entries;
+    std::vector<std::vector<std::optional<std::vector<uint8_t>>>> groupEntries; // by group
 };
 
 SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>& groups,
@@ -701,8 +703,17 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
             if (!in) throw DescriptionError(s.PathOf("data"), "cannot read " + Quoted(file));
             entry.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
+        const uint32_t group = sound.group;
         out.sounds.push_back(std::move(sound));
-        out.entries.push_back(std::move(entry));
+        if (group == 0)
+            out.entries.push_back(std::move(entry));
+        else
+        {
+            out.entries.emplace_back();
+            out.groupEntries.resize(groups.size());
+            out.groupEntries[group].resize(slots.size());
+            out.groupEntries[group][i] = std::move(entry);
+        }
     }
     return out;
 }
@@ -1272,7 +1283,7 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
 } // namespace
 
 bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error,
-                          const std::string& folder)
+                          const std::string& folder, PackGroupFiles* groupFiles)
 {
     error.clear();
     if (length > INT32_MAX)
@@ -1349,6 +1360,14 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         {
             Pack_Sounds(file, sounds.sounds);
             Pack_AudioData(file, sounds.entries);
+        }
+        if (groupFiles)
+        {
+            groupFiles->clear();
+            for (size_t g = 1; g < sounds.groupEntries.size(); ++g)
+                if (!sounds.groupEntries[g].empty())
+                    groupFiles->emplace_back("audiogroup" + std::to_string(g) + ".dat",
+                                             Pack_AudioGroupFile(sounds.groupEntries[g]));
         }
         if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
         if (m.Get("tilesets")) Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);

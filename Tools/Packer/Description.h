@@ -1,7 +1,10 @@
 #pragma once
 // The JSON description of a data file (format in Tools/Packer/README.md).
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Tools/Packer/Packer.h"
 
@@ -11,5 +14,8 @@
 // texture pages and records. PNG frame paths are relative to `folder`. False with `error` set
 // to one line naming the JSON path of the fault ("$.scripts[2].code: unknown compiled function
 // \"x\""); `file` is then left unchanged.
+// With `groupFiles`, the audio group files the bundle needs beside the data file (name, bytes),
+// one for each group above 0 that holds a sound, are given there.
+using PackGroupFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::string& error,
-                          const std::string& folder = ".");
+                          const std::string& folder = ".", PackGroupFiles* groupFiles = nullptr);

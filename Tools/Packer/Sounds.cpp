@@ -63,3 +63,10 @@ void Pack_AudioData(PackFile& file, const std::vector<std::optional<std::vector<
         chunk.Align4();
     }
 }
+
+std::vector<uint8_t> Pack_AudioGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& entries)
+{
+    PackFile file;
+    Pack_AudioData(file, entries);
+    return file.Build();
+}

@@ -7,6 +7,10 @@
 // extension text, file name, effects, gain (f32), pan (f32), group, data index.
 // AUDO: a count, the entry offsets (0 for an entry without data); an entry is a 32-bit size and
 // the bytes (a RIFF WAVE image or an Ogg Vorbis file), each on a 4-byte boundary.
+//
+// Sounds of audio group n > 0 take their data from the bundle file "audiogroup<n>.dat": "FORM",
+// the length - 8, then one "AUDO" chunk laid out as the data file's, offsets from the start of
+// the group file.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -41,3 +45,5 @@ void Pack_AudioGroups(PackFile& file, const std::vector<std::string>& names);
 void Pack_Sounds(PackFile& file, const std::vector<std::optional<PackSound>>& sounds);
 // Adds "AUDO" for the entries (nullopt = offset 0).
 void Pack_AudioData(PackFile& file, const std::vector<std::optional<std::vector<uint8_t>>>& entries);
+// The bytes of an audio group file holding the entries (nullopt = offset 0).
+std::vector<uint8_t> Pack_AudioGroupFile(const std::vector<std::optional<std::vector<uint8_t>>>& entries);

@@ -1,4 +1,5 @@
-// qxpack: writes a game data file from its JSON description.
+// qxpack: writes a game data file from its JSON description, and the audio group files its sounds
+// need beside it ("audiogroup<n>.dat").
 //   qxpack <description.json> -o <file>
 // Exit status 0 on success; 1 with one line on standard error otherwise.
 #include <cstdio>
@@ -69,8 +70,15 @@ int main(int argc, char** argv)
     std::string folder = input;
     const size_t slash = folder.find_last_of('/');
     folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
-    if (!Pack_ReadDescription(text.data(), text.size(), file, error, folder))
+    PackGroupFiles groupFiles;
+    if (!Pack_ReadDescription(text.data(), text.size(), file, error, folder, &groupFiles))
         return Fail(std::string(input) + ": " + error);
     if (!WriteWholeFile(output, file.Build())) return Fail(std::string("cannot write ") + output);
+    // Audio group files go beside the data file, in the bundle.
+    std::string outputFolder = output;
+    const size_t outputSlash = outputFolder.find_last_of('/');
+    outputFolder = outputSlash == std::string::npos ? "" : outputFolder.substr(0, outputSlash + 1);
+    for (const auto& [name, bytes] : groupFiles)
+        if (!WriteWholeFile(outputFolder + name, bytes)) return Fail("cannot write " + outputFolder + name);
     return 0;
 }

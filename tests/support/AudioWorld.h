@@ -6,15 +6,22 @@
 // emitters or listener, and the flags as they were.
 #include <tremor/ivorbisfile.h>
 
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Buffer/BufferTable.h"
+#include "Files/Function/Function_Data_Structures.h"
+#include "Files/IO/HttpRequests.h"
+#include "Files/Run/Run_Events.h"
+#include "Files/Support/DS_Map.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_Control.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -27,7 +34,7 @@
 #include "support/MixerWorld.h"
 
 // The bytes of an Ogg fixture made at build time ("mono44k", "stereo44k", "stereo22k",
-// "shortmono22k", "three44k").
+// "shortmono22k", "three44k", and the 4 s and 2 s stereo "stereo44k4s", "stereo44k2s").
 inline std::vector<uint8_t> OggFixture(const std::string& name)
 {
     std::ifstream in(std::string(QX_SOUND_FIXTURES) + "/" + name + ".ogg", std::ios::binary);
@@ -68,9 +75,10 @@ inline std::vector<uint8_t> WaveImage(int channels, int rate, const std::vector<
 }
 
 // The whole stream decoded with the decoder directly (16-bit interleaved); `rewinds` more times
-// from its start after ov_raw_seek (0), as a looping stream goes on.
+// from its start after ov_raw_seek (0), as a looping stream goes on. With `from` the first pass
+// starts at that frame (ov_pcm_seek).
 inline std::vector<int16_t> DecodeDirect(const std::vector<uint8_t>& bytes, int* channels = nullptr,
-                                         int rewinds = 0)
+                                         int rewinds = 0, int64_t from = 0)
 {
     struct Reader
     {
@@ -102,6 +110,7 @@ inline std::vector<int16_t> DecodeDirect(const std::vector<uint8_t>& bytes, int*
     std::vector<int16_t> out;
     if (ov_open_callbacks(&reader, &file, nullptr, 0, callbacks) < 0) return out;
     if (channels) *channels = ov_info(&file, -1)->channels;
+    if (from > 0) ov_pcm_seek(&file, from);
     for (int pass = 0; pass <= rewinds; ++pass)
     {
         if (pass > 0) ov_raw_seek(&file, 0);
@@ -142,6 +151,56 @@ inline PackSound Sound(const std::string& name, int32_t kind, uint32_t dataIndex
     return sound;
 }
 
+// One asynchronous event the engine posted: its subtype, its map's entries as texts (reals as
+// "%g") and the bytes of the buffer that travels with it (up to its used size).
+struct PostedEvent
+{
+    int32_t subtype = 0;
+    std::map<std::string, std::string> values;
+    std::vector<uint8_t> bytes;
+    bool hasBuffer = false;
+};
+
+inline std::map<std::string, std::string> MapEntries(int32_t index)
+{
+    std::map<std::string, std::string> out;
+    const CDS_Map* map = GetDsMap(index);
+    if (!map) return out;
+    for (int32_t b = 0; b < map->m_bucketCount; ++b)
+        for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
+        {
+            const RValue& value = node->m_store.m_value;
+            char real[32];
+            std::snprintf(real, sizeof real, "%g", value.val);
+            out[RValue_Text(&node->m_store.m_key)] =
+                KIND_RValue(&value) == VALUE_STRING ? std::string(RValue_Text(&value)) : std::string(real);
+        }
+    return out;
+}
+
+// Takes every event posted so far off the request list, in the order posted; their maps and
+// buffers are freed.
+inline std::vector<PostedEvent> TakeEvents()
+{
+    std::vector<PostedEvent> events;
+    for (const HTTP_REQ_CONTEXT* request = g_pHttpHead; request; request = request->m_pNext)
+    {
+        if (request->m_pCompletion != PB_DSMap) continue;
+        const auto* posted = static_cast<const AsyncMapEvent*>(request->m_pUserData);
+        PostedEvent event;
+        event.subtype = posted->subtype;
+        event.values = MapEntries(posted->map);
+        if (const IBuffer* buffer = posted->buffer >= 0 ? GetIBuffer(posted->buffer) : nullptr)
+        {
+            event.hasBuffer = true;
+            event.bytes.assign(buffer->GetData(), buffer->GetData() + buffer->GetUsedSize());
+        }
+        events.push_back(std::move(event));
+    }
+    HttpRequests_FreeAll();
+    return events;
+}
+
 class AudioWorld : public MixerWorld
 {
 public:
@@ -151,13 +210,18 @@ public:
         g_UseNewAudio = true;
         g_fNoAudio = false;
         g_OggStreamingHooks.startThreads = false;
+        Run_InstallAsyncHooks();
         Audio_Init();
     }
     ~AudioWorld()
     {
-        g_UseNewAudio = true;
-        g_fNoAudio = false;
+        // Written only when a test changed them: a group loader may still read them until the
+        // shut-down joins it.
+        if (!g_UseNewAudio) g_UseNewAudio = true;
+        if (g_fNoAudio) g_fNoAudio = false;
         Audio_Quit();
+        HttpRequests_FreeAll();
+        g_AsyncContainerHooks = AsyncContainerHooks::Default();
         g_AudioGroups.Finalise();
         g_AudioAssets.clear();
         g_AudioEmitters.clear();

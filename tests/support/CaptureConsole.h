@@ -3,13 +3,17 @@
 // death tests look).
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "Files/Base/Console.h"
 
 struct CaptureConsole final : tagIConsole
 {
+    // Lines may come from several threads at once, as the real console allows; a test reads
+    // `text` once they are done.
     std::string text;
+    std::mutex lock;
     bool Create(const wchar_t*, bool) override { return true; }
     __attribute__((format(printf, 2, 3))) void Output(const char* format, ...) override
     {
@@ -24,6 +28,7 @@ struct CaptureConsole final : tagIConsole
             std::string line(size_t(needed) + 1, '\0');
             std::vsnprintf(line.data(), line.size(), format, args);
             line.resize(size_t(needed));
+            std::lock_guard<std::mutex> hold(lock);
             text += line;
         }
         va_end(args);

@@ -1,7 +1,9 @@
 // Sounds and audio groups in the JSON description: each sound slot with its own data entry read
-// from its file (none for a sound streamed from its own file), groups named, and the faults.
+// from its file (none for a sound streamed from its own file), in the data file for group 0 and
+// in its group's file otherwise, groups named, and the faults.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,10 +15,11 @@
 
 namespace
 {
-std::vector<uint8_t> Pack(const std::string& json, std::string& error, const std::string& folder = ".")
+std::vector<uint8_t> Pack(const std::string& json, std::string& error, const std::string& folder = ".",
+                          PackGroupFiles* groupFiles = nullptr)
 {
     PackFile file;
-    if (!Pack_ReadDescription(json.data(), json.size(), file, error, folder)) return {};
+    if (!Pack_ReadDescription(json.data(), json.size(), file, error, folder, groupFiles)) return {};
     return file.Build();
 }
 } // namespace
@@ -38,7 +41,8 @@ TEST(PackerSounds, DescriptionMatchesTheBuilderCalls)
       ]
     })";
     std::string error;
-    const std::vector<uint8_t> bytes = Pack(json, error, folder.Path());
+    PackGroupFiles groupFiles;
+    const std::vector<uint8_t> bytes = Pack(json, error, folder.Path(), &groupFiles);
     ASSERT_EQ(error, "");
 
     PackFile file;
@@ -67,10 +71,21 @@ TEST(PackerSounds, DescriptionMatchesTheBuilderCalls)
     Pack_Sounds(file, {hit, std::nullopt, song, sound("snd_theme", kPackSoundOggFile, "theme.ogg", 3),
                        sound("snd_jingle", kPackSoundOggDecoded, "snd_jingle", 4)});
     const std::string wave = "RIFF-ish", ogg = "OggS-ish!";
-    Pack_AudioData(file, {std::vector<uint8_t>(wave.begin(), wave.end()), std::nullopt,
-                          std::vector<uint8_t>(ogg.begin(), ogg.end()), std::nullopt,
-                          std::vector<uint8_t>(ogg.begin(), ogg.end())});
+    const std::vector<uint8_t> waveBytes(wave.begin(), wave.end()), oggBytes(ogg.begin(), ogg.end());
+    Pack_AudioData(file, {waveBytes, std::nullopt, std::nullopt, std::nullopt, oggBytes});
     EXPECT_EQ(bytes, file.Build());
+
+    // The group's sound has its entry in the group file, at its slot; the rest are empty.
+    ASSERT_EQ(groupFiles.size(), 1u);
+    EXPECT_EQ(groupFiles[0].first, "audiogroup1.dat");
+    const std::vector<uint8_t> group =
+        Pack_AudioGroupFile({std::nullopt, std::nullopt, oggBytes, std::nullopt, std::nullopt});
+    EXPECT_EQ(groupFiles[0].second, group);
+    EXPECT_EQ(std::string(group.begin(), group.begin() + 4), "FORM");
+    EXPECT_EQ(std::string(group.begin() + 8, group.begin() + 12), "AUDO");
+    uint32_t length = 0;
+    std::memcpy(&length, group.data() + 4, 4);
+    EXPECT_EQ(length, group.size() - 8);
 }
 
 TEST(PackerSounds, FaultsNameTheJsonPath)

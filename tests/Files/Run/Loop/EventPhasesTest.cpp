@@ -234,7 +234,9 @@ TEST_F(EventPhases, CameraQuadsComeFromTheInverseViewProjection)
     g_isTarn = true;
     Run_Room->m_width = Run_Room->m_height = 1000;
     CCamera* camera = g_CM.CreateCamera();
-    camera->SetView(0, 0, 100, 100, 30);
+    camera->m_viewWidth = camera->m_viewHeight = 100;
+    camera->m_viewAngle = 30;
+    camera->BuildView();
     View(0, 0, 0, 0, 0, 0).cameraID = camera->GetID();
     View(1, 0, 0, 0, 0, 0).cameraID = 77; // no such camera: an empty rectangle, no quad test
     At(0, 100001, 50, 50);
@@ -243,16 +245,19 @@ TEST_F(EventPhases, CameraQuadsComeFromTheInverseViewProjection)
     EXPECT_EQ(Selves(0), (std::vector<int32_t>{100002}));
     EXPECT_EQ(Selves(1), (std::vector<int32_t>{100001, 100002}));
 
-    // A camera marked out of date is brought up to date first; a matrix set by hand is used.
+    // A view matrix set by hand (looking 1000 pixels away) is used while the camera is up to
+    // date; marked out of date, the camera is rebuilt from its area and angle first.
     g_trace.clear();
-    qxMatrix shifted = camera->GetInvViewProjMat();
-    shifted.m[12] += 1000;
-    camera->SetInvViewProjMat(shifted);
-    camera->m_viewDirty = true;
+    qxMatrix shifted = camera->m_viewMat;
+    shifted.m[12] -= 1000;
+    camera->SetViewMat(shifted);
     HandleOther();
-    EXPECT_EQ(camera->m_updates, 1);
-    EXPECT_FALSE(camera->IsViewDirty());
     EXPECT_EQ(Selves(0), (std::vector<int32_t>{100001, 100002}));
+    g_trace.clear();
+    camera->SetViewDirty();
+    HandleOther();
+    EXPECT_FALSE(camera->IsViewDirty());
+    EXPECT_EQ(Selves(0), (std::vector<int32_t>{100002}));
 }
 
 // A request finished by a callback that makes its result map and asks for the HTTP event.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/RefString.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Display.h"
 #include "LoopWorld.h"
 
@@ -171,10 +172,12 @@ TEST_F(FramePacing, AFrameThatEndsTheGameIsShownAndStopsTheRun)
     EXPECT_TRUE(Run_Running);
 }
 
-// fps_real is 1,000,000 over the frame's own duration (step and drawing; the wait before it does
-// not count); a frame the clock cannot measure counts as 1 µs.
+// fps_real is 1,000,000 over the frame's own duration (step and drawing, timed by the overlay
+// between scene begin and end; the wait before it does not count); a frame the clock cannot
+// measure counts as 1 µs.
 TEST_F(FramePacing, TheRealFrameRateIsThatOfTheFramesOwnWork)
 {
+    g_GraphicsInitialised = true; // the device open without a context: scenes begin and end
     Spawn(0, 100001);
     Run_Paused = false;
     Run_Room->m_speed = 45;
@@ -191,5 +194,6 @@ TEST_F(FramePacing, TheRealFrameRateIsThatOfTheFramesOwnWork)
         EXPECT_EQ(g_curRoomFPS, c.fps);
     }
     g_traceBodies[0] = nullptr;
+    g_GraphicsInitialised = false;
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/RefString.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Instance/ScriptRef.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Run_LoadSave.h"
 #include "SaveBytes.h"
@@ -355,4 +356,86 @@ TEST_F(SaveGame, TheFileForm)
     Run_Room->m_hasPhysicsWorld = false;
     EXPECT_EQ(CountBuffers(), buffers);
     EXPECT_FALSE(fs::exists(m_runner.save / "physics.sav"));
+}
+
+namespace
+{
+// Every camera slot as text: the id, the matrices' bits, the numbers, the scripts ("method" for
+// an object value) and the flags.
+std::string CameraText()
+{
+    std::ostringstream out;
+    out << "slots " << g_CM.Capacity() << "\n";
+    for (int32_t slot = 0; slot < g_CM.Capacity(); ++slot)
+    {
+        const CCamera* c = g_CM.Slot(slot);
+        if (!c) continue;
+        out << "camera " << c->GetID() << std::hex;
+        for (const qxMatrix* m : {&c->m_projMat, &c->m_viewMat, &c->m_viewProjMat, &c->m_invProjMat,
+                                  &c->m_invViewMat, &c->m_invViewProjMat})
+            for (float element : m->m)
+            {
+                uint32_t bits = 0;
+                std::memcpy(&bits, &element, 4);
+                out << " " << bits;
+            }
+        out << std::dec << " area " << c->m_viewX << "," << c->m_viewY << " " << c->m_viewWidth << "x"
+            << c->m_viewHeight << " angle " << c->m_viewAngle << " speed " << c->m_speedX << ","
+            << c->m_speedY << " border " << c->m_borderX << "," << c->m_borderY << " target "
+            << c->m_targetInstance;
+        for (const RValue* script : {&c->m_beginScript, &c->m_endScript, &c->m_updateScript})
+            out << " script "
+                << (KIND_RValue(script) == VALUE_OBJECT ? std::string("method")
+                                                        : std::to_string(script->val));
+        out << " flat " << c->Is2D() << " dirty " << c->IsViewDirty() << "\n";
+    }
+    return out.str();
+}
+
+RValue Number(double value)
+{
+    RValue number{};
+    number.kind = VALUE_REAL;
+    number.val = value;
+    return number;
+}
+} // namespace
+
+// Cameras come back whole: their ids and slot count, matrices bit for bit, numbers, script indices
+// and flags; a method stored as a script comes back as -1.
+TEST_F(SaveGame, CamerasComeBackWhole)
+{
+    ASSERT_EQ(Frames(5), 5);
+    CCamera* matrix = g_CM.CreateCamera();
+    qxMatrix view;
+    qxMatrix::LookAtLH(view, {3.25f, -7.5f, -100}, {1, 2, 0}, {0.1f, 0.9f, 0.2f});
+    matrix->SetViewMat(view);
+    CCamera* scripted = g_CM.CreateCamera();
+    scripted->SetUpdateScript(Number(3));
+    scripted->SetBeginScript(Number(1));
+    scripted->m_viewX = 12.125f;
+    scripted->SetViewDirty();
+    const int32_t gone = g_CM.CreateCamera()->GetID();
+    CCamera* method = g_CM.CreateCamera();
+    RValue methodValue{};
+    methodValue.kind = VALUE_OBJECT;
+    methodValue.pObj = new CScriptRef(0, VALUE_UNSET);
+    method->SetUpdateScript(methodValue);
+    g_CM.DestroyCamera(gone);
+    const std::string before = CameraText();
+    ASSERT_NE(before.find("script method"), std::string::npos);
+    const int32_t saved = SaveNow();
+
+    // Meanwhile the cameras change and the slots grow.
+    g_CM.DestroyCamera(matrix->GetID());
+    g_CM.AddCameraToList(new CCamera(), 100);
+    EXPECT_TRUE(Command_LoadGame(saved));
+    ASSERT_TRUE(Check_LoadGameState()) << LastLine(m_runner.debug.text);
+    std::string expected = before;
+    expected.replace(expected.find("script method"), 13, "script " + std::to_string(-1.0));
+    EXPECT_EQ(CameraText(), expected);
+    EXPECT_EQ(g_CM.GetCamera(gone), nullptr);
+    // The running room's view finds its camera again.
+    EXPECT_NE(g_CM.GetCamera(Run_Room->m_pViews[0]->cameraID), nullptr);
+    ASSERT_EQ(Frames(2), 2);
 }

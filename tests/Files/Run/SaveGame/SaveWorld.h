@@ -277,10 +277,9 @@ inline std::string WorldText()
     for (int32_t i = 0; i < g_nGlobalVariables && g_pGlobal; ++i)
         out << "global " << i << " = " << ValueText(GlobalVar(i)) << "\n";
     out << "ids " << Room_Get_maxid() << " " << Room_Get_maxtileid() << "\n";
-    for (int32_t id = 0, left = g_CM.Count(); left > 0; ++id)
-        if (const CCamera* c = g_CM.GetCamera(id))
+    for (int32_t id = 0; id < g_CM.Capacity(); ++id)
+        if (const CCamera* c = g_CM.Slot(id))
         {
-            --left;
             out << "camera " << id << " " << c->m_viewX << "," << c->m_viewY << " " << c->m_viewWidth << "x"
                 << c->m_viewHeight << " angle " << c->m_viewAngle << " border " << c->m_borderX << ","
                 << c->m_borderY << " speed " << c->m_speedX << "," << c->m_speedY << " target "

@@ -10,6 +10,7 @@
 #include "BuiltInWorld.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Room.h"
@@ -150,11 +151,18 @@ TEST_F(GameRows, MouseAndKeyboard)
     Set(nullptr, "keyboard_string", Str(std::string(2000, 'k').c_str()));
     EXPECT_EQ(GetText("keyboard_string"), std::string(1024, 'k'));
 
+    // Without views the window is the whole room: at twice the room's size the room position is
+    // half the window position.
+    const int32_t clientWidth = g_ClientWidth, clientHeight = g_ClientHeight;
+    g_ClientWidth = 2 * Run_Room->m_width;
+    g_ClientHeight = 2 * Run_Room->m_height;
     g_MousePosX[0] = 12;
     g_MousePosY[0] = 34;
-    EXPECT_EQ(GetReal(nullptr, "mouse_x"), 12);
-    EXPECT_EQ(GetReal(nullptr, "mouse_y"), 34);
+    EXPECT_EQ(GetReal(nullptr, "mouse_x"), 6);
+    EXPECT_EQ(GetReal(nullptr, "mouse_y"), 17);
     g_MousePosX[0] = g_MousePosY[0] = 0;
+    g_ClientWidth = clientWidth;
+    g_ClientHeight = clientHeight;
 }
 
 // A second game run in the same process takes its own folder and starts without the first
