@@ -11,7 +11,7 @@
 // Fixtures: the build's Ogg sines (3 s at 44100 Hz, mono and stereo).
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <cstring>
@@ -217,11 +217,8 @@ int main(int argc, char** argv)
     // The decoding notice of every whole-file decode would flood the report.
     dbg_csol = &g_dummyConsole;
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\n%-28s %10s %12s\n", "", "us", "x baseline");
     for (int index = 0; index < 2; ++index)

@@ -6,7 +6,7 @@
 // cheap as the plain batch), and a real change every quad (a flush per quad).
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <epoxy/gl.h>
 
@@ -125,11 +125,8 @@ BENCHMARK(Batch_ToggleEvery)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\n2 x 2 quads, 24-byte vertices, on the software rasteriser\n");
     for (const char* n : {"1000", "14200"})

@@ -10,8 +10,8 @@
 // and a mouse read within tens of transforms (it tries up to 8 views).
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchMain.h"
 #include "bench/support/BenchWorld.h"
-#include "bench/support/RatioReporter.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +40,7 @@ CCamera* g_following[kViews];
 
 void SetUpWorld()
 {
-    BenchWorld_Start(g_vars);
+    BenchWorld_Start(&g_vars);
     g_isTarn = true;
     Object_Init();
     Object_AddType(new CObjectVT(0));
@@ -203,11 +203,8 @@ BENCHMARK(Lookups)->Unit(benchmark::kNanosecond);
 int main(int argc, char** argv)
 {
     SetUpWorld();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\n8 following views (update and apply)   %.1f x inline following with one transform\n",
                 reporter.Ratio("Following", "Baseline_InlineFollowing"));

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchWorld.h"
 
 #include <cmath>
 #include <cstdio>
@@ -49,12 +50,6 @@ QXRValue& CollisionBody(CInstance*, CInstance*, QXRValue& result, int, QXRValue*
 CompiledCodeEntry g_rows[1] = {{"ksc_Object_walker_Collision_rock", CollisionBody, nullptr}};
 SLLVMVars g_vars{};
 
-struct QuietConsole final : tagIConsole
-{
-    bool Create(const wchar_t*, bool) override { return true; }
-    void Output(const char*, ...) override {}
-} g_quiet;
-
 // A sprite of `frames` frames of a filled disc of the given size, with precise masks.
 int32_t DiscSprite(int32_t size, int32_t frames)
 {
@@ -80,14 +75,9 @@ int32_t DiscSprite(int32_t size, int32_t frames)
 
 void SetUpTypes()
 {
-    g_fGarbageCollection = false; // no collector thread in a benchmark
-    g_slotObjects.Init(128);
-    Code_Variable_Init(0, 0, 0);
-    LoadGameData_SetupObjects();
     g_vars.nCodeEntries = 1;
     g_vars.pKSCFuncs = g_rows;
-    g_pLLVMVars = &g_vars;
-    rel_csol = &g_quiet;
+    BenchWorld_Start(&g_vars);
 
     Sprite_Init();
     const int32_t rockSprite = DiscSprite(24, 1);

@@ -335,28 +335,19 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
-    struct Line
-    {
-        const char* label;
-        const char* numerator;
-        const char* denominator;
-    } lines[] = {
-        {"ds_map add, string keys / std::unordered_map", "DsMap_Add/1", "Std_Add/1"},
-        {"ds_map add, number keys / std::unordered_map", "DsMap_Add/0", "Std_Add/0"},
-        {"ds_map find, string keys / std::unordered_map", "DsMap_Find/1", "Std_Find/1"},
-        {"ds_map find, number keys / std::unordered_map", "DsMap_Find/0", "Std_Find/0"},
-        {"ds_list add / std::vector push_back", "DsList_Add", "Vector_Add"},
-        {"ds_list find / std::find", "DsList_Find", "Vector_Find"},
-        {"ds_grid_get_sum 100 x 100 / plain loop", "DsGrid_RegionSum", "Plain_RegionSum"},
-        {"grid cell set+get, checking / fast", "DsGrid_CellSetGet/1", "DsGrid_CellSetGet/0"},
-        {"grid cell set+get, checking / plain array", "DsGrid_CellSetGet/1", "Plain_CellSetGet"},
-        {"grid cell set+get, fast / plain array", "DsGrid_CellSetGet/0", "Plain_CellSetGet"},
-    };
-    std::printf("\ntime / baseline time, same run (below 1: faster than the baseline)\n");
-    for (const Line& line : lines)
-    {
-        const double ratio = reporter.Ratio(line.numerator, line.denominator);
-        if (ratio > 0) std::printf("%-48s %7.2f\n", line.label, ratio);
-    }
+    reporter.PrintRatios(
+        {
+            {"ds_map add, string keys / std::unordered_map", "DsMap_Add/1", "Std_Add/1"},
+            {"ds_map add, number keys / std::unordered_map", "DsMap_Add/0", "Std_Add/0"},
+            {"ds_map find, string keys / std::unordered_map", "DsMap_Find/1", "Std_Find/1"},
+            {"ds_map find, number keys / std::unordered_map", "DsMap_Find/0", "Std_Find/0"},
+            {"ds_list add / std::vector push_back", "DsList_Add", "Vector_Add"},
+            {"ds_list find / std::find", "DsList_Find", "Vector_Find"},
+            {"ds_grid_get_sum 100 x 100 / plain loop", "DsGrid_RegionSum", "Plain_RegionSum"},
+            {"grid cell set+get, checking / fast", "DsGrid_CellSetGet/1", "DsGrid_CellSetGet/0"},
+            {"grid cell set+get, checking / plain array", "DsGrid_CellSetGet/1", "Plain_CellSetGet"},
+            {"grid cell set+get, fast / plain array", "DsGrid_CellSetGet/0", "Plain_CellSetGet"},
+        },
+        48);
     return 0;
 }

@@ -41,7 +41,7 @@ void SetUpWorld()
 {
     g_vars.nCodeEntries = 1;
     g_vars.pKSCFuncs = g_rows;
-    BenchWorld_Start(g_vars);
+    BenchWorld_Start(&g_vars);
 
     Object_Init();
     for (int32_t index = 0; index < kTypes; ++index)

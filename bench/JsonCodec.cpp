@@ -14,7 +14,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 namespace
 {
@@ -169,28 +169,16 @@ BENCHMARK(JsonC_Parse)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("document: %zu bytes of JSON text\n", DocumentText().size());
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
-    struct Line
-    {
-        const char* label;
-        const char* numerator;
-        const char* denominator;
-    } lines[] = {
-        {"json_encode + json_decode / json-c parse + print", "Rows_EncodeDecode", "JsonC_ParsePrint"},
-        {"json_encode / json-c print", "Rows_Encode", "JsonC_Print"},
-        {"json_decode / json-c parse", "Rows_Decode", "JsonC_Parse"},
-    };
-    std::printf("\ntime / baseline time, same run (below 1: faster than the baseline)\n");
-    for (const Line& line : lines)
-    {
-        const double ratio = reporter.Ratio(line.numerator, line.denominator);
-        if (ratio > 0) std::printf("%-52s %7.2f\n", line.label, ratio);
-    }
+    reporter.PrintRatios(
+        {
+            {"json_encode + json_decode / json-c parse + print", "Rows_EncodeDecode", "JsonC_ParsePrint"},
+            {"json_encode / json-c print", "Rows_Encode", "JsonC_Print"},
+            {"json_decode / json-c parse", "Rows_Decode", "JsonC_Parse"},
+        },
+        52);
     return 0;
 }

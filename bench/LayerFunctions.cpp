@@ -75,7 +75,7 @@ CRoom* Build(int32_t dynamicLayers)
 void SetUp()
 {
     static SLLVMVars code{};
-    BenchWorld_Start(code);
+    BenchWorld_Start(&code);
     g_isTarn = true;
     CLayerManager::Init();
     LoadTileset();

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchWorld.h"
 
 #include <cstdio>
 #include <vector>
@@ -57,10 +58,7 @@ void Build(World& world, int32_t count)
 
 void SetUpWorlds()
 {
-    g_fGarbageCollection = false; // no collector thread in a benchmark
-    g_slotObjects.Init(128);
-    Code_Variable_Init(0, 0, 0);
-    LoadGameData_SetupObjects();
+    BenchWorld_Start();
     g_isTarn = true;
     Object_Init();
     auto* type = new CObjectVT(0);

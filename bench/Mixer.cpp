@@ -7,7 +7,7 @@
 // the lock's hold time per block against the block's 21.3 ms of sound.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cmath>
 #include <cstdio>
@@ -125,11 +125,8 @@ int main(int argc, char** argv)
     int zero = 0;
     char* none[] = {nullptr};
     alutInit(&zero, none);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\none %d-frame block at 48000 Hz stereo float (%.1f ms of sound), gains ramping\n", kFrames,
                 kFrames * 1000.0 / 48000.0);

@@ -54,7 +54,7 @@ void SetUpTypes()
 {
     g_vars.nCodeEntries = 2;
     g_vars.pKSCFuncs = g_rows;
-    BenchWorld_Start(g_vars);
+    BenchWorld_Start(&g_vars);
     g_isTarn = true;
     CLayerManager::Init();
 

@@ -6,7 +6,7 @@
 // Fixture: the build's 4 s stereo sine at 44100 Hz.
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <cstdio>
 #include <fstream>
@@ -99,11 +99,8 @@ int main(int argc, char** argv)
     sound->m_oggSize = uint32_t(g_file.size());
     g_AudioAssets.push_back({std::move(sound), "track", true});
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\n%-36s %10s %12s\n", "", "us", "x baseline");
     std::printf("%-36s %10.1f %12.2f\n", "sync group pass, 8 audible tracks", reporter.Time("SyncGroupPass"),

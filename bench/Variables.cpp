@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchWorld.h"
 
 #include <cstdio>
 #include <string>
@@ -52,10 +53,7 @@ CInstance* MakeInstance(int32_t objectIndex, int32_t id, int variables)
 
 void SetUpWorld()
 {
-    g_fGarbageCollection = false; // no collector thread in a benchmark
-    g_slotObjects.Init(128);
-    Code_Variable_Init(0, 0, 0);
-    LoadGameData_SetupObjects();
+    BenchWorld_Start();
     Variable_BuiltIn_Add("x", GetX, nullptr);
     g_nStartGlobalVariables = builtin_numb;
     Object_Init();

@@ -69,6 +69,7 @@ set(QX_UNITY_ALONE
   tests/Files/Object/ObjectTableTest.cpp
   tests/Files/Run/Loop/RoomTargetsTest.cpp
   tests/Files/Run/SaveGame/SaveRecordTest.cpp
+  tests/Files/Sound/LegacySoundTest.cpp
   tests/Files/Sound/RecordingTest.cpp
   tests/Files/Sound/RunTimeSoundsTest.cpp
   tests/Files/Sound/SyncGroupsTest.cpp

@@ -6,13 +6,6 @@
 
 namespace
 {
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 // The background of argument 0, or null after raising the missing-background error.
 CBackground* TextureBackground(const RValue* args)
 {
@@ -24,13 +17,13 @@ CBackground* TextureBackground(const RValue* args)
 
 void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     TextureBackground(args);
 }
 
 void F_BackgroundGetBaseUV(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     TextureBackground(args);
 }
 

@@ -208,34 +208,8 @@ bool BufferValueBytes(eBuffer_Type type, const RValue* value, bool fillRule, Buf
     return false;
 }
 
-void BufferSetReal(RValue* out, double value)
-{
-    RELEASE_RValue(out);
-    out->v64 = 0;
-    out->val = value;
-    out->flags = 0;
-    out->kind = VALUE_REAL;
-}
-
 namespace
 {
-void SetInt32(RValue* out, int32_t value)
-{
-    RELEASE_RValue(out);
-    out->v64 = 0;
-    out->v32 = value;
-    out->flags = 0;
-    out->kind = VALUE_INT32;
-}
-
-void SetInt64(RValue* out, int64_t value)
-{
-    RELEASE_RValue(out);
-    out->v64 = value;
-    out->flags = 0;
-    out->kind = VALUE_INT64;
-}
-
 // The value of a fixed-width type from its little-endian bytes.
 void ValueFromBytes(eBuffer_Type type, const uint8_t* bytes, RValue* out)
 {
@@ -243,63 +217,63 @@ void ValueFromBytes(eBuffer_Type type, const uint8_t* bytes, RValue* out)
     {
     case eBuffer_U8:
     case eBuffer_Bool:
-        SetInt32(out, bytes[0]);
+        ReplaceInt32(out, bytes[0]);
         return;
     case eBuffer_S8:
-        SetInt32(out, int8_t(bytes[0]));
+        ReplaceInt32(out, int8_t(bytes[0]));
         return;
     case eBuffer_U16:
     case eBuffer_S16:
     {
         uint16_t v;
         std::memcpy(&v, bytes, 2);
-        SetInt32(out, type == eBuffer_U16 ? int32_t(v) : int32_t(int16_t(v)));
+        ReplaceInt32(out, type == eBuffer_U16 ? int32_t(v) : int32_t(int16_t(v)));
         return;
     }
     case eBuffer_U32:
     {
         uint32_t v;
         std::memcpy(&v, bytes, 4);
-        SetInt64(out, int64_t(v));
+        ReplaceInt64(out, int64_t(v));
         return;
     }
     case eBuffer_S32:
     {
         int32_t v;
         std::memcpy(&v, bytes, 4);
-        SetInt32(out, v);
+        ReplaceInt32(out, v);
         return;
     }
     case eBuffer_F16:
     {
         uint16_t v;
         std::memcpy(&v, bytes, 2);
-        BufferSetReal(out, double(std::bit_cast<float>(half_to_float(v))));
+        ReplaceReal(out, double(std::bit_cast<float>(half_to_float(v))));
         return;
     }
     case eBuffer_F32:
     {
         float v;
         std::memcpy(&v, bytes, 4);
-        BufferSetReal(out, double(v));
+        ReplaceReal(out, double(v));
         return;
     }
     case eBuffer_F64:
     {
         double v;
         std::memcpy(&v, bytes, 8);
-        BufferSetReal(out, v);
+        ReplaceReal(out, v);
         return;
     }
     case eBuffer_U64:
     {
         int64_t v;
         std::memcpy(&v, bytes, 8);
-        SetInt64(out, v);
+        ReplaceInt64(out, v);
         return;
     }
     default:
-        BufferSetReal(out, 0.0);
+        ReplaceReal(out, 0.0);
         return;
     }
 }
@@ -527,11 +501,11 @@ int IBuffer::Write(eBuffer_Type type, const RValue* value)
 
 int IBuffer::Read(eBuffer_Type type, RValue* out)
 {
-    BufferSetReal(out, 0.0);
+    ReplaceReal(out, 0.0);
     AlignPosition();
     if (m_Position >= m_Size)
     {
-        BufferSetReal(out, -3.0);
+        ReplaceReal(out, -3.0);
         return -1;
     }
     if (IsText(type))
@@ -557,7 +531,7 @@ int IBuffer::Read(eBuffer_Type type, RValue* out)
     {
         if (m_Position + width > m_Size)
         {
-            BufferSetReal(out, -3.0);
+            ReplaceReal(out, -3.0);
             return -1;
         }
         std::memcpy(bytes, m_pData + m_Position, size_t(width));
@@ -581,7 +555,7 @@ void IBuffer::Peek(int64_t offset, eBuffer_Type type, RValue* out)
     const int width = SizeOf(type);
     if (width == 0)
     {
-        BufferSetReal(out, 0.0);
+        ReplaceReal(out, 0.0);
         return;
     }
     uint8_t bytes[8];
@@ -784,17 +758,17 @@ int Buffer_Fast::Write(eBuffer_Type type, const RValue* value)
 
 int Buffer_Fast::Read(eBuffer_Type type, RValue* out)
 {
-    BufferSetReal(out, 0.0);
+    ReplaceReal(out, 0.0);
     if (type != eBuffer_U8) return -4;
     if (m_Position >= m_Size) return -2;
-    BufferSetReal(out, double(m_pData[m_Position++]));
+    ReplaceReal(out, double(m_pData[m_Position++]));
     return 0;
 }
 
 void Buffer_Fast::Peek(int64_t offset, eBuffer_Type type, RValue* out)
 {
-    BufferSetReal(out, 0.0);
-    if (type == eBuffer_U8 && offset >= 0 && offset < m_Size) BufferSetReal(out, double(m_pData[offset]));
+    ReplaceReal(out, 0.0);
+    if (type == eBuffer_U8 && offset >= 0 && offset < m_Size) ReplaceReal(out, double(m_pData[offset]));
 }
 
 void Buffer_Fast::Poke(int64_t offset, eBuffer_Type type, const RValue* value)

@@ -436,5 +436,5 @@ void IBuffer::CRC32(RValue* out, int offset, int size)
     uint32_t crc = 0xFFFFFFFFu;
     ForEachRun(from, count,
                [&](const uint8_t* bytes, uint32_t length) { crc = CalcCRC(bytes, int(length), crc); });
-    BufferSetReal(out, double(crc));
+    ReplaceReal(out, double(crc));
 }

@@ -15,5 +15,3 @@ struct BufferValueBytesOut
 // rule reads every integer type with QXGetInt32. False for a bad type or a missing text. The
 // argument readers may raise a runtime error.
 bool BufferValueBytes(eBuffer_Type type, const RValue* value, bool fillRule, BufferValueBytesOut& out);
-// Releases `out` and makes it the real `value`.
-void BufferSetReal(RValue* out, double value);

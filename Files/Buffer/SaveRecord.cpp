@@ -40,8 +40,7 @@ void SaveWriter::Item(eBuffer_Type type, double value)
 {
     if (!m_ok) return;
     RValue item{};
-    item.val = value;
-    item.kind = VALUE_REAL;
+    SetReal(&item, value);
     if (m_buffer->Write(type, &item) != 0) m_ok = false;
 }
 

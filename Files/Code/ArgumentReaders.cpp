@@ -40,9 +40,7 @@ bool IsNumericString(const RValue* value)
 RValue Converted(const RValue* value, bool hexAsInt64)
 {
     RValue number;
-    number.v64 = 0;
-    number.flags = 0;
-    number.kind = VALUE_UNDEFINED;
+    SetUndefined(&number);
     RValue_ToNumber(&number, value, hexAsInt64);
     return number;
 }
@@ -299,7 +297,7 @@ const char* ReadString(const RValue* value, int index)
 const RValue kMissingArgument = []
 {
     RValue value{};
-    value.kind = VALUE_UNDEFINED;
+    SetUndefined(&value);
     return value;
 }();
 } // namespace

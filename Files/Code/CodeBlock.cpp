@@ -38,9 +38,7 @@ VMBuffer::~VMBuffer()
 CCode::CCode(int32_t codeIndex, bool expression)
 {
     m_CodeIndex = codeIndex & CODE_INDEX_MASK;
-    m_value.v64 = 0;
-    m_value.flags = 0;
-    m_value.kind = VALUE_REAL;
+    SetReal(&m_value, 0.0);
     // A bytecode block would take its code and its argument-word flags from the data file's code
     // chunk; this build binds rows of the compiled-code table only. An index beyond the table
     // leaves a nameless block that runs nothing (the loaders refuse such indices first).

@@ -81,9 +81,7 @@ void AddConstant(const char* name, const RValue* value)
 void AddRealConstant(const char* name, double value)
 {
     RValue real;
-    real.val = value;
-    real.flags = 0;
-    real.kind = VALUE_REAL;
+    SetReal(&real, value);
     AddConstant(name, &real);
 }
 
@@ -106,9 +104,7 @@ bool CheckConstName(const char* name)
 
 bool Code_Constant_Find(const char* name, RValue* out)
 {
-    FREE_RValue(out);
-    out->val = -1;
-    out->kind = VALUE_REAL;
+    ReplaceReal(out, -1);
     eAssetType type;
     const int32_t asset = Asset_FindIndex(name, &type);
     if (asset >= 0)

@@ -46,9 +46,7 @@ void AddTextArray(QXObjectBase* object, const char* name, const char* const* tex
 QXKSCException::QXKSCException(CInstance*, CInstance*, const char* message, const char* longMessage,
                                const char* script, int32_t line, const char* const* entries, int32_t count)
 {
-    m_value.v64 = 0;
-    m_value.flags = 0;
-    m_value.kind = VALUE_UNDEFINED;
+    SetUndefined(&m_value);
     JS_StandardBuiltInObjectConstructor(m_value, nullptr, nullptr, 0, nullptr);
     QXObjectBase* error = m_value.pObj;
     ContextStackScope scope(error);

@@ -47,13 +47,6 @@ int HexDigit(unsigned char c)
     return -1;
 }
 
-void SetReal(RValue* result, double value)
-{
-    result->kind = VALUE_REAL;
-    result->flags = 0;
-    result->val = value;
-}
-
 void SetNaN(RValue* result)
 {
     result->kind = VALUE_REAL;
@@ -125,9 +118,7 @@ void NumberText_Parse(RValue* result, const char* text, bool hexAsInt64)
             SetReal(result, static_cast<double>(value));
         else
         {
-            result->kind = VALUE_INT64;
-            result->flags = 0;
-            result->v64 = static_cast<int64_t>(value);
+            SetInt64(result, static_cast<int64_t>(value));
         }
         rest = at;
     }

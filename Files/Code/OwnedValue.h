@@ -6,17 +6,8 @@
 struct OwnedValue
 {
     RValue v;
-    OwnedValue()
-    {
-        v.v64 = 0;
-        v.flags = 0;
-        v.kind = VALUE_UNDEFINED;
-    }
-    explicit OwnedValue(double real) : OwnedValue()
-    {
-        v.kind = VALUE_REAL;
-        v.val = real;
-    }
+    OwnedValue() { SetUndefined(&v); }
+    explicit OwnedValue(double real) { SetReal(&v, real); }
     // A new shared string holding a copy of `text` (null reads as empty).
     explicit OwnedValue(const char* text) : OwnedValue() { QXCreateString(&v, text ? text : ""); }
     ~OwnedValue() { FREE_RValue(&v); }

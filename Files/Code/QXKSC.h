@@ -38,18 +38,8 @@ class CInstance;
 struct QXRValue : RValue
 {
     // Undefined with a null payload.
-    QXRValue()
-    {
-        v64 = 0;
-        flags = 0;
-        kind = VALUE_UNDEFINED;
-    }
-    explicit QXRValue(double value)
-    {
-        val = value;
-        flags = 0;
-        kind = VALUE_REAL;
-    }
+    QXRValue() { SetUndefined(this); }
+    explicit QXRValue(double value) { SetReal(this, value); }
     // The copy rule (a string or array gains a reference).
     QXRValue(const QXRValue& source) : QXRValue() { __localCopy(source); }
     explicit QXRValue(const RValue& source) : QXRValue() { __localCopy(source); }

@@ -66,9 +66,7 @@ public:
         RValue* values = m_array.data();
         for (int i = 0; i < count; ++i)
         {
-            values[i].v64 = 0;
-            values[i].flags = 0;
-            values[i].kind = VALUE_UNDEFINED;
+            SetUndefined(&values[i]);
         }
         for (int i = 0; i < count; ++i)
             COPY_RValue(&values[i], args[i]);
@@ -159,9 +157,7 @@ QXRValue& QXKSC_CallScriptFunction(CInstance* self, CInstance* other, QXRValue& 
         QXError("attempting to call invalid function with script index %d", number);
         return result;
     }
-    FREE_RValue(&result);
-    result.val = 0.0;
-    result.kind = VALUE_REAL;
+    ReplaceReal(&result, 0.0);
     QXKSC_CodeEntry(script->CompileIndex())->function(self, other, result, argc, args);
     return result;
 }
@@ -183,12 +179,8 @@ QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, 
             return result;
         }
         RValue methodArgs[2];
-        methodArgs[0].v64 = 0;
-        methodArgs[0].flags = 0;
-        methodArgs[0].kind = VALUE_UNDEFINED;
-        methodArgs[1].val = double(n);
-        methodArgs[1].flags = 0;
-        methodArgs[1].kind = VALUE_REAL;
+        SetUndefined(&methodArgs[0]);
+        SetReal(&methodArgs[1], double(n));
         F_Method(made, self, other, 2, methodArgs);
         target = &made;
     }

@@ -592,9 +592,7 @@ QXLocalArgs::QXLocalArgs(int32_t passed, int32_t declared, QXRValue** values)
     for (int32_t i = 0; i < count; ++i)
     {
         RValue* cell = &cells[i];
-        cell->v64 = 0;
-        cell->flags = 0;
-        cell->kind = VALUE_UNDEFINED;
+        SetUndefined(cell);
         if (i < passed) COPY_RValue(cell, values[i]);
         args[i] = AsQXRValue(cell);
     }

@@ -92,19 +92,13 @@ int RValue_ToNumber(RValue* result, const RValue* value, bool hexAsInt64)
         return ObjectToNumber(result, value, hexAsInt64);
     case VALUE_REAL:
     case VALUE_BOOL:
-        result->kind = VALUE_REAL;
-        result->flags = 0;
-        result->val = value->val;
+        SetReal(result, value->val);
         return 0;
     case VALUE_INT32:
-        result->kind = VALUE_REAL;
-        result->flags = 0;
-        result->val = value->v32;
+        SetReal(result, value->v32);
         return 0;
     case VALUE_INT64:
-        result->kind = VALUE_REAL;
-        result->flags = 0;
-        result->val = static_cast<double>(value->v64);
+        SetReal(result, static_cast<double>(value->v64));
         return 0;
     default:
         return 1;
@@ -146,9 +140,7 @@ namespace
 RValue ObjectNumber(const RValue* value)
 {
     RValue number;
-    number.v64 = 0;
-    number.flags = 0;
-    number.kind = VALUE_UNDEFINED;
+    SetUndefined(&number);
     RValue_ToNumber(&number, value, false);
     return number;
 }
@@ -159,130 +151,93 @@ bool HasText(const RValue* value)
 }
 } // namespace
 
-int32_t INT32_RValue(const RValue* value)
+namespace
 {
+// What the three number conversions differ in: the words of their errors, how a real becomes the
+// target and how a text is read.
+template <typename T> struct NumberTarget;
+template <> struct NumberTarget<int32_t>
+{
+    static constexpr const char* kArrayName = "I32";
+    static constexpr const char* kName = "I32";
+    static constexpr const char* kText = "integer";
+    static int32_t FromReal(double real) { return TruncToInt32(real); }
+    static bool Parse(const char* text, int32_t* out) { return tryParseInt32(text, out); }
+};
+template <> struct NumberTarget<int64_t>
+{
+    static constexpr const char* kArrayName = "INT64";
+    static constexpr const char* kName = "I64";
+    static constexpr const char* kText = "int64";
+    static int64_t FromReal(double real) { return TruncToInt64(real); }
+    static bool Parse(const char* text, int64_t* out) { return tryParseInt64(text, out); }
+};
+template <> struct NumberTarget<double>
+{
+    static constexpr const char* kArrayName = "REAL";
+    static constexpr const char* kName = "REAL";
+    static constexpr const char* kText = "number";
+    static double FromReal(double real) { return real; }
+    static bool Parse(const char* text, double* out) { return tryParseDouble(text, out); }
+};
+
+template <typename T> T NumberOf(const RValue* value)
+{
+    using Target = NumberTarget<T>;
     switch (KIND_RValue(value))
     {
     case VALUE_REAL:
     case VALUE_BOOL:
-        return TruncToInt32(value->val);
+        return Target::FromReal(value->val);
     case VALUE_STRING:
     {
         if (!HasText(value)) return 0;
-        int32_t result;
-        if (tryParseInt32(RValue_Text(value), &result)) return result;
-        QXError("unable to convert string \"%s\" to integer", RValue_Text(value));
+        T result;
+        if (Target::Parse(RValue_Text(value), &result)) return result;
+        QXError("unable to convert string \"%s\" to %s", RValue_Text(value), Target::kText);
         return 0;
     }
     case VALUE_ARRAY:
-        QXError("I32 argument is array");
+        QXError("%s argument is array", Target::kArrayName);
         return 0;
     case VALUE_PTR:
     case VALUE_INT64:
-        return static_cast<int32_t>(value->v64);
+        return static_cast<T>(value->v64);
     case VALUE_UNDEFINED:
-        QXError("I32 argument is undefined");
+        QXError("%s argument is undefined", Target::kName);
         return 0;
     case VALUE_OBJECT:
     {
         RValue number = ObjectNumber(value);
-        int32_t result = INT32_RValue(&number);
+        const T result = NumberOf<T>(&number);
         FREE_RValue(&number);
         return result;
     }
     case VALUE_INT32:
         return value->v32;
     case VALUE_UNSET:
-        QXError("I32 argument is unset");
+        QXError("%s argument is unset", Target::kName);
         return 0;
     default:
-        QXError("I32 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
+        QXError("%s argument incorrect type %d", Target::kName, static_cast<int>(KIND_RValue(value)));
         return 0;
     }
+}
+} // namespace
+
+int32_t INT32_RValue(const RValue* value)
+{
+    return NumberOf<int32_t>(value);
 }
 
 int64_t INT64_RValue(const RValue* value)
 {
-    switch (KIND_RValue(value))
-    {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return TruncToInt64(value->val);
-    case VALUE_STRING:
-    {
-        if (!HasText(value)) return 0;
-        int64_t result;
-        if (tryParseInt64(RValue_Text(value), &result)) return result;
-        QXError("unable to convert string \"%s\" to int64", RValue_Text(value));
-        return 0;
-    }
-    case VALUE_ARRAY:
-        QXError("INT64 argument is array");
-        return 0;
-    case VALUE_PTR:
-    case VALUE_INT64:
-        return value->v64;
-    case VALUE_UNDEFINED:
-        QXError("I64 argument is undefined");
-        return 0;
-    case VALUE_OBJECT:
-    {
-        RValue number = ObjectNumber(value);
-        int64_t result = INT64_RValue(&number);
-        FREE_RValue(&number);
-        return result;
-    }
-    case VALUE_INT32:
-        return value->v32;
-    case VALUE_UNSET:
-        QXError("I64 argument is unset");
-        return 0;
-    default:
-        QXError("I64 argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
-        return 0;
-    }
+    return NumberOf<int64_t>(value);
 }
 
 double REAL_RValue_Ex(const RValue* value)
 {
-    switch (KIND_RValue(value))
-    {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return value->val;
-    case VALUE_STRING:
-    {
-        if (!HasText(value)) return 0.0;
-        double result;
-        if (tryParseDouble(RValue_Text(value), &result)) return result;
-        QXError("unable to convert string \"%s\" to number", RValue_Text(value));
-        return 0.0;
-    }
-    case VALUE_ARRAY:
-        QXError("REAL argument is array");
-        return 0.0;
-    case VALUE_PTR:
-    case VALUE_INT64:
-        return static_cast<double>(value->v64);
-    case VALUE_UNDEFINED:
-        QXError("REAL argument is undefined");
-        return 0.0;
-    case VALUE_OBJECT:
-    {
-        RValue number = ObjectNumber(value);
-        double result = REAL_RValue_Ex(&number);
-        FREE_RValue(&number);
-        return result;
-    }
-    case VALUE_INT32:
-        return value->v32;
-    case VALUE_UNSET:
-        QXError("REAL argument is unset");
-        return 0.0;
-    default:
-        QXError("REAL argument incorrect type %d", static_cast<int>(KIND_RValue(value)));
-        return 0.0;
-    }
+    return NumberOf<double>(value);
 }
 
 bool BOOL_RValue(const RValue* value)

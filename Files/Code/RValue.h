@@ -149,6 +149,63 @@ inline void FREE_RValue(RValue* value)
     value->v64 = 0;
 }
 
+// Builders: `value` becomes a plain value of one kind, flags 0. They do not release what it held:
+// for a fresh value, one just released, or one known to hold no reference.
+inline void SetReal(RValue* value, double real)
+{
+    value->val = real;
+    value->flags = 0;
+    value->kind = VALUE_REAL;
+}
+inline void SetBool(RValue* value, bool truth)
+{
+    value->val = truth ? 1.0 : 0.0;
+    value->flags = 0;
+    value->kind = VALUE_BOOL;
+}
+// The high four bytes are zeroed.
+inline void SetInt32(RValue* value, int32_t number)
+{
+    value->v64 = 0;
+    value->v32 = number;
+    value->flags = 0;
+    value->kind = VALUE_INT32;
+}
+inline void SetInt64(RValue* value, int64_t number)
+{
+    value->v64 = number;
+    value->flags = 0;
+    value->kind = VALUE_INT64;
+}
+inline void SetUndefined(RValue* value)
+{
+    value->v64 = 0;
+    value->flags = 0;
+    value->kind = VALUE_UNDEFINED;
+}
+
+// The same after releasing what `value` held (a result or slot that may hold a reference).
+inline void ReplaceReal(RValue* value, double real)
+{
+    RELEASE_RValue(value);
+    SetReal(value, real);
+}
+inline void ReplaceBool(RValue* value, bool truth)
+{
+    RELEASE_RValue(value);
+    SetBool(value, truth);
+}
+inline void ReplaceInt32(RValue* value, int32_t number)
+{
+    RELEASE_RValue(value);
+    SetInt32(value, number);
+}
+inline void ReplaceInt64(RValue* value, int64_t number)
+{
+    RELEASE_RValue(value);
+    SetInt64(value, number);
+}
+
 // Assignment rule: nothing when both are the same value; otherwise `dest` is released and
 // `src` copied in (an array source is held while `dest` is released, as it may live inside it).
 void ASSIGN_RValue(RValue* dest, const RValue* src);

@@ -34,24 +34,21 @@ void WriteItem(WriteState& state, IBuffer* buffer, eBuffer_Type type, const RVal
 void WriteInt32(WriteState& state, IBuffer* buffer, int32_t number)
 {
     RValue item{};
-    item.v32 = number;
-    item.kind = VALUE_INT32;
+    SetInt32(&item, number);
     WriteItem(state, buffer, eBuffer_S32, item);
 }
 
 void WriteReal(WriteState& state, IBuffer* buffer, double number)
 {
     RValue item{};
-    item.val = number;
-    item.kind = VALUE_REAL;
+    SetReal(&item, number);
     WriteItem(state, buffer, eBuffer_F64, item);
 }
 
 void WriteInt64(WriteState& state, IBuffer* buffer, int64_t number)
 {
     RValue item{};
-    item.v64 = number;
-    item.kind = VALUE_INT64;
+    SetInt64(&item, number);
     WriteItem(state, buffer, eBuffer_U64, item);
 }
 
@@ -105,9 +102,7 @@ void Serialise(WriteState& state, const RValue* value, IBuffer* buffer)
 // Reads one item with `type` into `item` (a real -3 when it lies outside the buffer).
 void ReadItem(IBuffer* buffer, eBuffer_Type type, RValue* item)
 {
-    item->v64 = 0;
-    item->flags = 0;
-    item->kind = VALUE_REAL;
+    SetReal(item, 0.0);
     buffer->Read(type, item);
 }
 

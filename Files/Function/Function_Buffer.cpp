@@ -37,16 +37,6 @@ extern const BuiltinFunctionRow g_BufferFunctionRows[];
 
 namespace
 {
-void SetReal(RValue& result, double value)
-{
-    BufferSetReal(&result, value);
-}
-
-void SetUndefined(RValue& result)
-{
-    FREE_RValue(&result);
-}
-
 // The buffer named by argument `index`, or null after raising the common error (which returns
 // only while errors are suppressed).
 IBuffer* BufferArgument(const RValue* args, int index)
@@ -331,7 +321,7 @@ void AddTemporaryFolder(const char* folder)
 
 void F_BUFFER_Create(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     const int size = QXGetInt32(args, 0);
     const int kind = QXGetInt32(args, 1);
     const int alignment = QXGetInt32(args, 2);
@@ -345,7 +335,7 @@ void F_BUFFER_Create(RValue& result, CInstance*, CInstance*, int, RValue* args)
         QXError("buffer_create: Illegal alignment size %d", alignment);
         return;
     }
-    SetReal(result, CreateBuffer(size, eBuffer_Format(kind), alignment));
+    ReplaceReal(&result, CreateBuffer(size, eBuffer_Format(kind), alignment));
 }
 
 void F_BUFFER_Delete(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -364,21 +354,21 @@ void F_BUFFER_Delete(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Write(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
-    SetReal(result, buffer->Write(TypeArgument(args, 1), &args[2]));
+    ReplaceReal(&result, buffer->Write(TypeArgument(args, 1), &args[2]));
 }
 
 void F_BUFFER_Read(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     const int status = buffer->Read(TypeArgument(args, 1), &result);
     if (status == -1 && KIND_RValue(&result) == VALUE_REAL && result.val == -3.0)
     {
-        SetReal(result, 0);
+        ReplaceReal(&result, 0);
         QXError("Attempting to read from outside the buffer, returning 0");
     }
 }
@@ -392,7 +382,7 @@ void F_BUFFER_Poke(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Peek(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetUndefined(result);
+    FREE_RValue(&result);
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     buffer->Peek(QXGetInt32(args, 1), TypeArgument(args, 2), &result);
@@ -400,12 +390,12 @@ void F_BUFFER_Peek(RValue& result, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Seek(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     const int origin = QXGetInt32(args, 1);
     const int offset = QXGetInt32(args, 2);
-    SetReal(result, double(buffer->Seek(eBuffer_Seek(origin), offset)));
+    ReplaceReal(&result, double(buffer->Seek(eBuffer_Seek(origin), offset)));
 }
 
 void F_BUFFER_Save(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -413,7 +403,7 @@ void F_BUFFER_Save(RValue& result, CInstance*, CInstance*, int, RValue* args)
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     buffer->Save(QXGetString(args, 1), 0, -1);
-    SetReal(result, 0);
+    ReplaceReal(&result, 0);
 }
 
 void F_BUFFER_Save_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -428,11 +418,11 @@ void F_BUFFER_Save_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Load(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     const char* name = QXGetString(args, 0);
     const int index = FilledNewBuffer([name](IBuffer& buffer) { return buffer.Load(name, 0, -1, 0) != 0; });
     if (index < 0) dbg_csol->Output("ERROR!!! :: Failed to open file: %s for buffer_load()\n", name);
-    SetReal(result, index);
+    ReplaceReal(&result, index);
 }
 
 void F_BUFFER_Load_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -456,7 +446,7 @@ void F_BUFFER_Load_Partial(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (g_pAsyncLoadBuffers)
     {
         QXError("mixing async save and loads in the same group");
@@ -481,12 +471,12 @@ void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
             entry->size = 0;
     }
     g_pAsyncSaveBuffers = entry;
-    if (!g_pAsyncGroup) SetReal(result, KickSingleCall());
+    if (!g_pAsyncGroup) ReplaceReal(&result, KickSingleCall());
 }
 
 void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (g_pAsyncSaveBuffers)
     {
         QXError("mixing async save and loads in the same group");
@@ -505,7 +495,7 @@ void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
     // The buffer may not be deleted until the load has completed.
     buffer->m_OtherUsers.fetch_add(1);
     g_pAsyncLoadBuffers = new SAsyncBuffer{g_pAsyncLoadBuffers, index, QXStrDup(name), nullptr, size, offset};
-    if (!g_pAsyncGroup) SetReal(result, KickSingleCall());
+    if (!g_pAsyncGroup) ReplaceReal(&result, KickSingleCall());
 }
 
 void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -529,7 +519,7 @@ void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* ar
 
 void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!g_pAsyncGroup)
     {
         QXError("no matching buffer_group_begin");
@@ -544,19 +534,19 @@ void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValu
         QXError("no content in group to save");
         return;
     }
-    SetReal(result, KickAsyncBuffer(entries, group.c_str(), true));
+    ReplaceReal(&result, KickAsyncBuffer(entries, group.c_str(), true));
 }
 
 void F_BUFFER_Async_Group_Option(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, 0);
+    ReplaceReal(&result, 0);
     const char* option = QXGetString(args, 0);
     auto replaceText = [&](char*& text)
     {
         char* copy = QXStrDup(QXGetString(args, 1));
         QXFree(text);
         text = copy;
-        SetReal(result, 1);
+        ReplaceReal(&result, 1);
     };
     if (std::strcmp(option, "subtitle") == 0)
         replaceText(g_SaveSubTitle);
@@ -565,7 +555,7 @@ void F_BUFFER_Async_Group_Option(RValue& result, CInstance*, CInstance*, int, RV
     else if (std::strcmp(option, "showdialog") == 0)
     {
         g_ShowSaveDialogs = QXGetBool(args, 1);
-        SetReal(result, 1);
+        ReplaceReal(&result, 1);
     }
     else if (std::strcmp(option, "temprloc") == 0)
         AddTemporaryFolder(QXGetString(args, 1));
@@ -609,20 +599,19 @@ void F_BUFFER_Copy(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, QuietBuffer(args) ? 1 : 0);
-    result.kind = VALUE_BOOL;
+    ReplaceBool(&result, QuietBuffer(args) != nullptr);
 }
 
 void F_BUFFER_Get_Type(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     IBuffer* buffer = QuietBuffer(args);
-    SetReal(result, buffer ? buffer->GetKind() : -1);
+    ReplaceReal(&result, buffer ? buffer->GetKind() : -1);
 }
 
 void F_BUFFER_Get_Alignment(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     IBuffer* buffer = QuietBuffer(args);
-    SetReal(result, buffer ? buffer->GetAlignment() : -1);
+    ReplaceReal(&result, buffer ? buffer->GetAlignment() : -1);
 }
 
 void F_BUFFER_Fill(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -637,16 +626,16 @@ void F_BUFFER_Fill(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Get_Size(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
-    if (buffer) SetReal(result, buffer->GetSize());
+    if (buffer) ReplaceReal(&result, buffer->GetSize());
 }
 
 void F_BUFFER_Tell(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
-    if (buffer) SetReal(result, double(buffer->GetPosition()));
+    if (buffer) ReplaceReal(&result, double(buffer->GetPosition()));
 }
 
 void F_BUFFER_Resize(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -694,10 +683,10 @@ void F_BUFFER_Base64_Encode(RValue& result, CInstance*, CInstance*, int, RValue*
 
 void F_BUFFER_Base64_Decode(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     const char* text = QXGetString(args, 0);
-    SetReal(result,
-            FilledNewBuffer([text](IBuffer& buffer) { return buffer.Base64decode(text, 0, -1) != 0; }));
+    ReplaceReal(&result,
+                FilledNewBuffer([text](IBuffer& buffer) { return buffer.Base64decode(text, 0, -1) != 0; }));
 }
 
 void F_BUFFER_Base64_Decode_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -710,12 +699,12 @@ void F_BUFFER_Base64_Decode_Ext(RValue&, CInstance*, CInstance*, int, RValue* ar
 
 void F_BUFFER_Sizeof(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, IBuffer::SizeOf(TypeArgument(args, 0)));
+    ReplaceReal(&result, IBuffer::SizeOf(TypeArgument(args, 0)));
 }
 
 void F_BUFFER_Get_Address(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     result.ptr = buffer->GetData();
@@ -737,7 +726,7 @@ void F_BUFFER_Set_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_BUFFER_Compress(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = GetIBuffer(QXGetInt32(args, 0));
     if (!buffer)
     {
@@ -748,17 +737,17 @@ void F_BUFFER_Compress(RValue& result, CInstance*, CInstance*, int, RValue* args
     const int size = QXGetInt32(args, 2);
     unsigned length = 0;
     uint8_t* block = buffer->Compress(offset, size, length);
-    SetReal(result, BufferFromBlock(block, length, *buffer));
+    ReplaceReal(&result, BufferFromBlock(block, length, *buffer));
 }
 
 void F_BUFFER_Decompress(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     unsigned length = 0;
     uint8_t* block = buffer->Decompress(length);
-    SetReal(result, BufferFromBlock(block, length, *buffer));
+    ReplaceReal(&result, BufferFromBlock(block, length, *buffer));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -212,20 +212,6 @@ CDS_Grid* CheckedGrid(int32_t handle)
 // ---------------------------------------------------------------------------------------------
 // Results
 
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
-void SetBool(RValue& result, bool value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_BOOL;
-    result.val = value ? 1.0 : 0.0;
-}
-
 // The result becomes a copy of `value`, kind word and flags whole (marks included).
 void CopyOut(RValue& result, const RValue* value)
 {
@@ -260,7 +246,7 @@ bool LegacyArgument(int argc, const RValue* args)
 template <typename T, DS_HandleTable<T>& Table, int32_t& Used>
 void F_DsCreateRow(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    SetReal(result, Place(Table, Used, new T()));
+    ReplaceReal(&result, Place(Table, Used, new T()));
 }
 
 // Stacks, queues and priority queues: a freed slot raises like any bad handle.
@@ -302,12 +288,12 @@ template <typename T, T* (*At)(int32_t), typename Guard = NoGuard> struct Shared
     static void Size(RValue& result, CInstance*, CInstance*, int, RValue* args)
     {
         [[maybe_unused]] Guard guard;
-        if (T* container = Argument<T, At>(args, 0)) SetReal(result, container->Size());
+        if (T* container = Argument<T, At>(args, 0)) ReplaceReal(&result, container->Size());
     }
     static void Empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
     {
         [[maybe_unused]] Guard guard;
-        if (T* container = Argument<T, At>(args, 0)) SetReal(result, container->Empty() ? 1 : 0);
+        if (T* container = Argument<T, At>(args, 0)) ReplaceReal(&result, container->Empty() ? 1 : 0);
     }
     static void Write(RValue& result, CInstance*, CInstance*, int, RValue* args)
     {
@@ -371,7 +357,7 @@ void F_DsExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
     default:
         break;
     }
-    SetReal(result, exists ? 1 : 0);
+    ReplaceReal(&result, exists ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,7 +412,7 @@ void F_DsGridCreate(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     const int32_t width = QXGetInt32(args, 0);
     const int32_t height = QXGetInt32(args, 1);
-    SetReal(result, QXKSC_ds_grid_create(width, height));
+    ReplaceReal(&result, QXKSC_ds_grid_create(width, height));
 }
 
 void F_DsGridDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -462,13 +448,13 @@ void F_DsGridResize(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_DsGridWidth(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
-    if (grid) SetReal(result, grid->GetWidth());
+    if (grid) ReplaceReal(&result, grid->GetWidth());
 }
 
 void F_DsGridHeight(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
-    if (grid) SetReal(result, grid->GetHeight());
+    if (grid) ReplaceReal(&result, grid->GetHeight());
 }
 
 void F_DsGridClear(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -709,7 +695,7 @@ void F_DsListDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
-    if (CDS_List* list = ListArgument(args)) SetReal(result, list->Find(&args[1]));
+    if (CDS_List* list = ListArgument(args)) ReplaceReal(&result, list->Find(&args[1]));
 }
 
 void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -723,7 +709,8 @@ template <uint32_t Mark> void F_DsListIsMarked(RValue& result, CInstance*, CInst
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
-    if (const RValue* value = list->GetValue(QXGetInt32(args, 1))) SetBool(result, (value->kind & Mark) != 0);
+    if (const RValue* value = list->GetValue(QXGetInt32(args, 1)))
+        ReplaceBool(&result, (value->kind & Mark) != 0);
 }
 
 template <uint32_t Mark> void F_DsListMark(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -733,7 +720,7 @@ template <uint32_t Mark> void F_DsListMark(RValue& result, CInstance*, CInstance
     RValue* value = list->GetValue(QXGetInt32(args, 1));
     if (!value)
     {
-        SetReal(result, -1);
+        ReplaceReal(&result, -1);
         return;
     }
     value->kind |= Mark;
@@ -815,7 +802,7 @@ void DestroyMapHandle(int32_t handle)
 void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const int32_t buckets = argc >= 1 ? QXGetInt32(args, 0) : 256;
-    SetReal(result, NewMap(buckets));
+    ReplaceReal(&result, NewMap(buckets));
 }
 
 void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -826,7 +813,7 @@ void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_DsMapAdd(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_AutoMutex lock;
-    if (CDS_Map* map = MapArgument(args)) SetReal(result, map->Add(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
 void F_DsMapSet(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -854,7 +841,7 @@ void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args)
 void F_DsMapReplace(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_AutoMutex lock;
-    if (CDS_Map* map = MapArgument(args)) SetReal(result, map->Replace(&args[1], &args[2]) ? 1 : 0);
+    if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
 // The nested handle of "ds_map_add_list" and "ds_map_add_map": only a plain real (whole kind
@@ -878,7 +865,7 @@ template <bool Map> void F_DsMapAddNested(RValue& result, CInstance*, CInstance*
     }
     RValue marked = args[2]; // a plain real: no references to copy
     marked.kind |= Map ? KIND_MARK_DS_MAP : KIND_MARK_DS_LIST;
-    SetReal(result, map->Add(&args[1], &marked) ? 1 : 0);
+    ReplaceReal(&result, map->Add(&args[1], &marked) ? 1 : 0);
 }
 
 // The nested value keeps the low 28 bits of its kind word and takes the one mark.
@@ -906,7 +893,7 @@ template <bool Map> void F_DsMapReplaceNested(RValue& result, CInstance*, CInsta
     OwnedValue marked;
     COPY_RValue(&marked.v, &args[2]);
     marked.v.kind = (marked.v.kind & 0x0FFFFFFFu) | (Map ? KIND_MARK_DS_MAP : KIND_MARK_DS_LIST);
-    SetReal(result, map->Replace(&args[1], &marked.v) ? 1 : 0);
+    ReplaceReal(&result, map->Replace(&args[1], &marked.v) ? 1 : 0);
 }
 
 void F_DsMapDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
@@ -918,7 +905,7 @@ void F_DsMapDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
 void F_DsMapExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     DS_AutoMutex lock;
-    if (CDS_Map* map = MapArgument(args)) SetReal(result, map->Exists(&args[1]) ? 1 : 0);
+    if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Exists(&args[1]) ? 1 : 0);
 }
 
 void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -934,7 +921,7 @@ template <uint32_t Mark> void F_DsMapIsMarked(RValue& result, CInstance*, CInsta
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
     if (!map) return;
-    if (const MapStore* entry = map->Find(&args[1])) SetBool(result, (entry->m_value.kind & Mark) != 0);
+    if (const MapStore* entry = map->Find(&args[1])) ReplaceBool(&result, (entry->m_value.kind & Mark) != 0);
 }
 
 template <bool Last> void F_DsMapFindEnd(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -1438,8 +1425,7 @@ bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value, bool)
 {
     if (!key) return false;
     OwnedValue keyValue(key), number;
-    number.v.kind = VALUE_INT64;
-    number.v.v64 = value;
+    SetInt64(&number.v, value);
     return AddUnderLock(map, &keyValue.v, &number.v);
 }
 
@@ -1597,8 +1583,7 @@ void dsMapAddDouble(int32_t map, const char* key, double value)
 void dsMapAddInt64(int32_t map, const char* key, int64_t value)
 {
     OwnedValue number;
-    number.v.kind = VALUE_INT64;
-    number.v.v64 = value;
+    SetInt64(&number.v, value);
     NativeMapAdd(map, key, &number.v);
 }
 
@@ -1666,8 +1651,7 @@ void dsListAddInt(int32_t list, int32_t value)
 void dsListAddInt64(int32_t list, int64_t value)
 {
     OwnedValue number;
-    number.v.kind = VALUE_INT64;
-    number.v.v64 = value;
+    SetInt64(&number.v, value);
     NativeListAdd(list, &number.v);
 }
 

@@ -94,13 +94,6 @@ int32_t Decoded(const char* data, size_t length)
     return JSONToDSMap(text.data(), -1);
 }
 
-void ResultReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.val = value;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-}
 } // namespace
 
 char* EncryptUDID()
@@ -128,18 +121,18 @@ void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int argc, RValue*
     const char* name = arg.String(1);
     const std::string data = Encoded(map);
     // A failed write is reported (the file layer prints its line), not taken for success.
-    ResultReal(result, LoadSave::WriteFile(name, data.data(), int(data.size())) ? 0 : -1);
+    ReplaceReal(&result, LoadSave::WriteFile(name, data.data(), int(data.size())) ? 0 : -1);
 }
 
 void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const char* name = ArgumentView(argc, args).String(0);
-    ResultReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LoadSave::SaveFileExists(name)) return;
     int length = 0;
     char* data = LoadSave::ReadSaveFile(name, &length); // NUL-terminated
     if (!data) return;
-    ResultReal(result, Decoded(data, size_t(length)));
+    ReplaceReal(&result, Decoded(data, size_t(length)));
     MemoryManager::Free(data);
 }
 
@@ -149,7 +142,7 @@ void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int argc, R
     const int32_t map = arg.Int32(0);
     const int32_t buffer = arg.Int32(1);
     const OwnedValue text(Encoded(map).c_str());
-    ResultReal(result, QXKSC_BUFFER_Write(buffer, eBuffer_Text, text.v));
+    ReplaceReal(&result, QXKSC_BUFFER_Write(buffer, eBuffer_Text, text.v));
 }
 
 // The tag is read at the buffer's position and the rest after it, up to the buffer's end (the
@@ -157,11 +150,11 @@ void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int argc, R
 void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     IBuffer* buffer = GetIBuffer(ArgumentView(argc, args).Int32(0));
-    ResultReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!buffer) return;
     const int64_t left = int64_t(buffer->GetSize()) - std::max<int64_t>(buffer->GetPosition(), 0);
     if (left < int64_t(kTagLength)) return;
     std::vector<char> data(size_t(left) + 1, '\0');
     const int64_t read = buffer->Read(data.data(), 1, uint64_t(left));
-    ResultReal(result, Decoded(data.data(), size_t(read)));
+    ReplaceReal(&result, Decoded(data.data(), size_t(read)));
 }

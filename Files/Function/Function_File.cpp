@@ -17,14 +17,6 @@ extern const BuiltinFunctionRow g_FileFunctionRows[];
 
 namespace Function_File
 {
-void SetRealResult(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.val = value;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-}
-
 void SetTextResult(RValue& result, const char* text)
 {
     FREE_RValue(&result);

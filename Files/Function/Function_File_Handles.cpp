@@ -87,7 +87,7 @@ void StoreText(RValue& result, int32_t slot, _QXFILE* file, const std::string& n
     textfiles[slot].name = HeapCopy(name);
     textfiles[slot].file = file;
     filestatus[slot] = status;
-    SetRealResult(result, slot);
+    ReplaceReal(&result, slot);
 }
 } // namespace
 
@@ -132,7 +132,7 @@ void ReleaseHandles(bool writeBinaryBack)
 
 void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
     const char* name = arg.String(0);
     const int32_t mode = arg.Int32(1);
@@ -161,7 +161,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     entry.mode = mode;
     entry.file = file;
     bfilestatus[slot] = 1;
-    SetRealResult(result, slot);
+    ReplaceReal(&result, slot);
 }
 
 void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
@@ -197,7 +197,7 @@ void F_FileBinSize(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
     if (!entry) return;
     const int64_t position = LoadSave::ftell(entry->file);
-    SetRealResult(result, double(LoadSave::fseek(entry->file, 0, 2)));
+    ReplaceReal(&result, double(LoadSave::fseek(entry->file, 0, 2)));
     LoadSave::fseek(entry->file, position, 0);
 }
 
@@ -205,7 +205,7 @@ void F_FileBinPosition(RValue& result, CInstance*, CInstance*, int argc, RValue*
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
     if (!entry) return;
-    SetRealResult(result, double(LoadSave::ftell(entry->file)));
+    ReplaceReal(&result, double(LoadSave::ftell(entry->file)));
 }
 
 void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -218,7 +218,7 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue*
         QXError("Error reading byte.");
         return;
     }
-    SetRealResult(result, byte);
+    ReplaceReal(&result, byte);
 }
 
 void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
@@ -235,7 +235,7 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const char* name = ArgumentView(argc, args).String(0);
     const int32_t slot = FreeSlot(filestatus);
     if (slot < 0) return;
@@ -251,7 +251,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue
 
 void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const char* name = ArgumentView(argc, args).String(0);
     const int32_t slot = FreeSlot(filestatus);
     if (slot < 0) return;
@@ -268,7 +268,7 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValu
 
 void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const char* name = ArgumentView(argc, args).String(0);
     const int32_t slot = FreeSlot(filestatus);
     if (slot < 0) return;
@@ -295,7 +295,7 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
     const int32_t slot = FreeSlot(filestatus);
     if (slot < 0) return;
@@ -329,14 +329,14 @@ void F_FileTextEof(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
-    SetRealResult(result, LoadSave::qxfeof(file) ? 1 : 0);
+    ReplaceReal(&result, LoadSave::qxfeof(file) ? 1 : 0);
 }
 
 void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
-    SetRealResult(result, LoadSave::qxfeoln(file) ? 1 : 0);
+    ReplaceReal(&result, LoadSave::qxfeoln(file) ? 1 : 0);
 }
 
 // The text up to the line end, which stays in the file; 0xFF bytes are dropped.
@@ -364,7 +364,7 @@ void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (!file) return;
     double value = 0;
     LoadSave::freadreal(file, &value);
-    SetRealResult(result, value);
+    ReplaceReal(&result, value);
 }
 
 // The rest of the line with its line end (a CR before the LF kept).

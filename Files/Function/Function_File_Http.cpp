@@ -174,25 +174,25 @@ std::string HeaderText(int32_t handle, int32_t bodyLength, int32_t* contentLengt
 
 void F_HttpGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const char* url = ArgumentView(argc, args).String(0);
     if (!IsHttpUrl(url)) return;
-    SetRealResult(result, LoadSave::HTTP_Get(url, -1, HttpRequestCallback, FreeUserData, nullptr));
+    ReplaceReal(&result, LoadSave::HTTP_Get(url, -1, HttpRequestCallback, FreeUserData, nullptr));
 }
 
 void F_HttpPostString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
     const char* url = arg.String(0);
     const char* body = arg.String(1);
     if (!IsHttpUrl(url)) return;
-    SetRealResult(result, LoadSave::HTTP_Post(url, body, HttpRequestCallback, FreeUserData, nullptr));
+    ReplaceReal(&result, LoadSave::HTTP_Post(url, body, HttpRequestCallback, FreeUserData, nullptr));
 }
 
 void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
     const char* url = arg.String(0);
     const char* name = arg.String(1);
@@ -200,7 +200,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     const std::string save = SaveName(name);
     if (save.empty()) return; // a name outside the save area is never written
     EnsureDirectoryIsCreated(save.c_str());
-    SetRealResult(result, LoadSave::HTTP_Get(url, -1, HttpGetFileCallback, FreeUserData, HeapCopy(save)));
+    ReplaceReal(&result, LoadSave::HTTP_Get(url, -1, HttpGetFileCallback, FreeUserData, HeapCopy(save)));
 }
 
 void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -209,7 +209,7 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     const char* url = arg.String(0);
     const char* method = arg.String(1);
     const int32_t headerMap = arg.Int32(2);
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
 
     const char* body = nullptr;
     int32_t bodyLength = 0;
@@ -250,7 +250,7 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     else
         id = LoadSave::HTTP_Request(url, method, headers.c_str(), body, HttpRequestCallback, FreeUserData,
                                     nullptr, contentLength);
-    SetRealResult(result, id);
+    ReplaceReal(&result, id);
 }
 
 void F_HttpGetRequestCrossorigin(RValue& result, CInstance*, CInstance*, int, RValue*)

@@ -114,7 +114,7 @@ void F_IniReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     const double fallback = arg.Real(2);
     IniFile* document = Document(kReadError);
     if (!document) return;
-    SetRealResult(result, ReadReal(document, section, key, fallback));
+    ReplaceReal(&result, ReadReal(document, section, key, fallback));
 }
 
 void F_IniWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
@@ -142,7 +142,7 @@ void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     const char* key = arg.String(1);
     IniFile* document = Document(kReadError);
     if (!document) return;
-    SetRealResult(result, document->GetKey(section, key) ? 1 : 0);
+    ReplaceReal(&result, document->GetKey(section, key) ? 1 : 0);
 }
 
 void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -150,7 +150,7 @@ void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int argc, RValue
     const char* section = ArgumentView(argc, args).String(0);
     IniFile* document = Document(kReadError);
     if (!document) return;
-    SetRealResult(result, document->GetSection(section) ? 1 : 0);
+    ReplaceReal(&result, document->GetSection(section) ? 1 : 0);
 }
 
 void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)

@@ -79,14 +79,14 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
     const RValue& value = arg[0];
     if (value.kind == VALUE_STRING)
     {
         const char* text = RValue_Text(&value);
-        if (text) SetRealResult(result, Decode(text));
+        if (text) ReplaceReal(&result, Decode(text));
         return;
     }
-    SetRealResult(result, DefaultMap(NumberText_Format("%.*f", 2, arg.Real(0))));
+    ReplaceReal(&result, DefaultMap(NumberText_Format("%.*f", 2, arg.Real(0))));
 }

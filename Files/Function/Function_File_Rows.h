@@ -31,7 +31,6 @@ extern TextSlot textfiles[kSlots];
 extern int32_t filestatus[kSlots]; // 0 closed, 1 open for reading, 2 open for writing
 
 // Results (the old content released).
-void SetRealResult(RValue& result, double value);
 void SetTextResult(RValue& result, const char* text);
 inline void SetTextResult(RValue& result, const std::string& text)
 {

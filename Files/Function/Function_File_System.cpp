@@ -142,13 +142,13 @@ void CloseLegacyFile()
 void F_FileExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const char* name = ArgumentView(argc, args).String(0);
-    SetRealResult(result, LoadSave::BundleFileExists(name) || LoadSave::SaveFileExists(name) ? 1 : 0);
+    ReplaceReal(&result, LoadSave::BundleFileExists(name) || LoadSave::SaveFileExists(name) ? 1 : 0);
 }
 
 void F_FileDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const char* name = ArgumentView(argc, args).String(0);
-    SetRealResult(result, LoadSave::SaveFileExists(name) && LoadSave::RemoveSaveFile(name) ? 1 : 0);
+    ReplaceReal(&result, LoadSave::SaveFileExists(name) && LoadSave::RemoveSaveFile(name) ? 1 : 0);
 }
 
 void F_FileRename(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -156,11 +156,11 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const ArgumentView arg(argc, args);
     const char* from = arg.String(0);
     const char* to = arg.String(1);
-    SetRealResult(result, 0);
+    ReplaceReal(&result, 0);
     if (!LoadSave::SaveFileExists(from)) return;
     const std::string target = SaveName(to);
     if (target.empty()) return;
-    SetRealResult(result, std::rename(SaveName(from).c_str(), target.c_str()) == 0 ? 1 : 0);
+    ReplaceReal(&result, std::rename(SaveName(from).c_str(), target.c_str()) == 0 ? 1 : 0);
 }
 
 void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -168,7 +168,7 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     const ArgumentView arg(argc, args);
     const char* source = arg.String(0);
     const char* destination = arg.String(1);
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
     int length = 0;
     char* bytes = LoadSave::SaveFileExists(source) ? LoadSave::ReadSaveFile(source, &length) : nullptr;
     if (!bytes && LoadSave::BundleFileExists(source)) bytes = LoadSave::ReadBundleFile(source, &length);
@@ -185,20 +185,20 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         dbg_csol->Output("Unable to open destination file %s\n", destination);
         return;
     }
-    SetRealResult(result, 0);
+    ReplaceReal(&result, 0);
 }
 
 void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const char* name = ArgumentView(argc, args).String(0);
     const bool exists = DirectoryExists(SaveName(name).c_str()) || DirectoryExists(BundleName(name).c_str());
-    SetRealResult(result, exists ? 1 : 0);
+    ReplaceReal(&result, exists ? 1 : 0);
 }
 
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const std::string folder = SaveName(ArgumentView(argc, args).String(0));
-    SetRealResult(result, !folder.empty() && ForceDirectories(folder.c_str()) ? 1 : 0);
+    ReplaceReal(&result, !folder.empty() && ForceDirectories(folder.c_str()) ? 1 : 0);
 }
 
 void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args)
@@ -213,7 +213,7 @@ void F_FileAttributes(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     const ArgumentView arg(argc, args);
     arg.String(0);
     arg.Int32(1);
-    SetRealResult(result, 0);
+    ReplaceReal(&result, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,7 +316,7 @@ void F_ExecuteProgram(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     arg.String(1);
     arg.Bool(2);
     dbg_csol->Output("Cannot execute %s\n", program);
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
 }
 
 void F_ExecuteShell(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -325,12 +325,12 @@ void F_ExecuteShell(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     const char* program = arg.String(0);
     arg.String(1);
     dbg_csol->Output("Cannot execute %s\n", program);
-    SetRealResult(result, -1);
+    ReplaceReal(&result, -1);
 }
 
 void F_ParameterCount(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    SetRealResult(result, g_argc);
+    ReplaceReal(&result, g_argc);
 }
 
 void F_ParameterString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -377,7 +377,7 @@ void F_FileClose(RValue&, CInstance*, CInstance*, int, RValue*)
 void F_FileEof(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     if (!LegacyFile(1, "File is not opened for reading.")) return;
-    SetRealResult(result, s_legacyEnd ? 1 : 0);
+    ReplaceReal(&result, s_legacyEnd ? 1 : 0);
 }
 
 // Up to 1,023 characters before the next CR or LF, which is consumed.
@@ -400,7 +400,7 @@ void F_FileReadReal(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     _QXFILE* file = LegacyFile(1, "File not opened for reading.");
     if (!file) return;
-    SetRealResult(result, 0);
+    ReplaceReal(&result, 0);
     int32_t byte = 0;
     while ((byte = LegacyByte(file)) >= 0 && std::strchr(" \t\n\v\f\r", byte))
         ;
@@ -410,7 +410,7 @@ void F_FileReadReal(RValue& result, CInstance*, CInstance*, int, RValue*)
     if (LoadSave::freadreal(file, &value) == 0) return;
     // The scanner looked one byte past the number: at the end that sets the flag.
     if (LoadSave::qxfeof(file)) s_legacyEnd = true;
-    SetRealResult(result, value);
+    ReplaceReal(&result, value);
 }
 
 // Up to 1,023 characters up to and including the next LF.
@@ -461,7 +461,7 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     const ArgumentView arg(argc, args);
     const char* archive = arg.String(0);
     const char* destination = arg.String(1);
-    SetRealResult(result, 0);
+    ReplaceReal(&result, 0);
     std::string path = LoadSave::SaveFileExists(archive) ? SaveName(archive) : std::string();
     if (path.empty() && LoadSave::BundleFileExists(archive)) path = BundleName(archive);
     if (path.empty()) path = SaveName(archive);
@@ -472,7 +472,7 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     }
     const std::string folder = SaveName(destination); // the area itself is refused, as everywhere
     if (folder.empty()) return;
-    SetRealResult(result, Command_Unzip(path.c_str(), folder.c_str(), 0, 0, nullptr));
+    ReplaceReal(&result, Command_Unzip(path.c_str(), folder.c_str(), 0, 0, nullptr));
 }
 
 void F_LoadCsv(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -483,5 +483,5 @@ void F_LoadCsv(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
         QXError("load_csv - parameter should be a filename");
         return;
     }
-    SetRealResult(result, LoadCSV(arg.String(0)));
+    ReplaceReal(&result, LoadCSV(arg.String(0)));
 }

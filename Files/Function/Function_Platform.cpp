@@ -9,7 +9,7 @@ namespace
 // Each getter ignores self and the index and reads a real.
 template <double (*Read)()> bool GetPlatformReal(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Read());
+    SetReal(result, Read());
     return true;
 }
 

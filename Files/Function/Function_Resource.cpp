@@ -8,6 +8,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -34,7 +35,8 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
     static const Registry kRegistries[] = {
         {eAssetType_Object, Object_Find},
         {eAssetType_Sprite, Sprite_Find},
-        // The legacy sound table comes before the audio assets once it exists.
+        // The older sound list comes before the audio assets.
+        {eAssetType_Sound, Sound_Find},
         {eAssetType_Sound, Audio_Find},
         {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
         {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
@@ -69,6 +71,8 @@ const char* ResourceGetName(int32_t index, int32_t type)
         return Script_Data(index) ? Script_Name(index) : nullptr;
     case eAssetType_Timeline:
         return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
+    case eAssetType_Sound:
+        return Sound_Exists(index) ? Sound_Name(index) : nullptr;
     default:
         return nullptr; // kinds without a table of names in this runner
     }

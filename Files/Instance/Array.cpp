@@ -24,20 +24,6 @@ constexpr int kPropertyContext = 0;
 constexpr int kPropertyGetter = 1;
 constexpr int kPropertySetter = 2;
 
-void SetUndefined(RValue* value)
-{
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
-void SetReal(RValue* value, double number)
-{
-    value->val = number;
-    value->flags = 0;
-    value->kind = VALUE_REAL;
-}
-
 QXObjectBase* GetRValueContainer()
 {
     return g_pGetRValueContainer ? g_pGetRValueContainer : g_pGlobal;
@@ -468,9 +454,7 @@ void GET_RValue_Property(RValue* result, RValue* value, int32_t index)
         }
         QXObjectBase* context = PropertyContext(value->pObj);
         RValue indexValue;
-        indexValue.v64 = index;
-        indexValue.flags = 0;
-        indexValue.kind = VALUE_INT64;
+        SetInt64(&indexValue, index);
         QXRValue* args[1] = {AsQXRValue(&indexValue)};
         getter(AsInstance(context), AsInstance(context), *AsQXRValue(result), 1, args);
         uint32_t kind = KIND_RValue(result);
@@ -498,9 +482,7 @@ void SET_RValue_Property(RValue* target, RValue* value, int32_t index)
         RValue scratch;
         SetReal(&scratch, 0.0);
         RValue indexValue;
-        indexValue.v64 = index;
-        indexValue.flags = 0;
-        indexValue.kind = VALUE_INT64;
+        SetInt64(&indexValue, index);
         // The count says one argument; the index follows it in the list.
         QXRValue* args[2] = {AsQXRValue(value), AsQXRValue(&indexValue)};
         try

@@ -570,9 +570,7 @@ void QXObjectBase::Add(const char* name, bool value, uint32_t flags)
 {
     if (!IsExtensible()) return;
     RValue* target = AddTarget(name);
-    RELEASE_RValue(target);
-    target->val = value ? 1.0 : 0.0;
-    target->kind = VALUE_BOOL;
+    ReplaceBool(target, value);
     target->flags = flags;
 }
 
@@ -585,9 +583,7 @@ void QXObjectBase::Add(const char* name, double value, uint32_t flags)
 {
     if (!IsExtensible()) return;
     RValue* target = AddTarget(name);
-    RELEASE_RValue(target);
-    target->val = value;
-    target->kind = VALUE_REAL;
+    ReplaceReal(target, value);
     target->flags = flags;
 }
 
@@ -595,9 +591,7 @@ void QXObjectBase::Add(const char* name, long long value, uint32_t flags)
 {
     if (!IsExtensible()) return;
     RValue* target = AddTarget(name);
-    RELEASE_RValue(target);
-    target->v64 = value;
-    target->kind = VALUE_INT64;
+    ReplaceInt64(target, value);
     target->flags = flags;
 }
 

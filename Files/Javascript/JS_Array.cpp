@@ -28,13 +28,6 @@ void SetObject(RValue* value, QXObjectBase* object, uint32_t flags)
     value->kind = VALUE_OBJECT;
 }
 
-void SetUndefined(RValue* value)
-{
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
 bool IsArrayObject(const QXObjectBase* object)
 {
     return object && object->m_class && std::strcmp(object->m_class, "Array") == 0;
@@ -323,9 +316,7 @@ void JS_Array_Put(QXObjectBase* object, RValue* value, const char* name)
 void F_JS_Array_getLength(RValue& result, CInstance* self, CInstance*, int, RValue*)
 {
     QXObjectBase* store = JS_ArrayElementStore(AsObject(self));
-    FREE_RValue(&result);
-    result.val = store ? double(store->m_slotCount) : 0.0;
-    result.kind = VALUE_REAL;
+    ReplaceReal(&result, store ? double(store->m_slotCount) : 0.0);
 }
 
 void F_JS_Array_setLength(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
@@ -351,7 +342,5 @@ void F_JS_Array_isArray(RValue& result, CInstance*, CInstance*, int argc, RValue
 {
     const bool isArray =
         argc >= 1 && args && KIND_RValue(&args[0]) == VALUE_OBJECT && IsArrayObject(args[0].pObj);
-    FREE_RValue(&result);
-    result.val = isArray ? 1.0 : 0.0;
-    result.kind = VALUE_BOOL;
+    ReplaceBool(&result, isArray);
 }

@@ -32,9 +32,7 @@ void F_JSBooleanCall(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 void F_JSBooleanConstruct(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue primitive;
-    primitive.val = argc > 0 && JS_ToBoolean(&args[0]) ? 1.0 : 0.0;
-    primitive.flags = 0;
-    primitive.kind = VALUE_BOOL;
+    SetBool(&primitive, argc > 0 && JS_ToBoolean(&args[0]));
     QXObjectBase* boolean = JS_NewWrapperObject("Boolean", JS_Standard_Builtin_Boolean_Prototype, primitive);
     FREE_RValue(&result);
     result.pObj = boolean;

@@ -30,16 +30,12 @@ double JS_NaN()
 
 void JS_SetReal(RValue& result, double value)
 {
-    FREE_RValue(&result);
-    result.val = value;
-    result.kind = VALUE_REAL;
+    ReplaceReal(&result, value);
 }
 
 void JS_SetBool(RValue& result, bool value)
 {
-    FREE_RValue(&result);
-    result.val = value ? 1.0 : 0.0;
-    result.kind = VALUE_BOOL;
+    ReplaceBool(&result, value);
 }
 
 void JS_SetObject(RValue& result, QXObjectBase* object)
@@ -54,9 +50,7 @@ const RValue* JS_Argument(int argc, const RValue* args, int index)
     static const RValue undefined = []
     {
         RValue value;
-        value.v64 = 0;
-        value.flags = 0;
-        value.kind = VALUE_UNDEFINED;
+        SetUndefined(&value);
         return value;
     }();
     return args && index >= 0 && index < argc ? &args[index] : &undefined;

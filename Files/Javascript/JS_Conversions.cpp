@@ -21,13 +21,6 @@ const char upperRadixChars[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 namespace
 {
-void SetReal(RValue* result, double value)
-{
-    result->kind = VALUE_REAL;
-    result->flags = 0;
-    result->val = value;
-}
-
 // A TypeError outside JavaScript projects: a runtime error with the message as its text.
 void RaiseTypeError(const char* message)
 {

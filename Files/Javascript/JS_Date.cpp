@@ -263,9 +263,7 @@ double ParseTime(const char* text)
 void JS_Date_create(RValue& result, CInstance*, CInstance*, int, RValue*, double time)
 {
     RValue primitive;
-    primitive.val = time;
-    primitive.flags = 0;
-    primitive.kind = VALUE_REAL;
+    SetReal(&primitive, time);
     QXObjectBase* date = JS_NewWrapperObject("Date", JS_Standard_Builtin_Date_Prototype, primitive);
     FREE_RValue(&result);
     result.pObj = date;

@@ -303,9 +303,7 @@ const RValue* GlobalFunctionOf(CScript* script, int32_t id, CInstance* self, CIn
     arguments[0].pObj = nullptr;
     arguments[0].flags = 0;
     arguments[0].kind = VALUE_OBJECT;
-    arguments[1].val = double(id);
-    arguments[1].flags = 0;
-    arguments[1].kind = VALUE_REAL;
+    SetReal(&arguments[1], double(id));
     F_Method(method, self, other, 2, arguments);
     g_pGlobal->Add(name, method, 0);
     return g_pGlobal->FindValue(name);
@@ -479,9 +477,7 @@ void F_JSForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue*
     FREE_RValue(&result);
     if (kind == VALUE_UNDEFINED || kind == VALUE_NULL || kind == VALUE_UNSET) return;
     RValue object;
-    object.v64 = 0;
-    object.flags = 0;
-    object.kind = VALUE_UNDEFINED;
+    SetUndefined(&object);
     if (F_JS_ToObject(&object, &value) != JS_STATUS_DONE || KIND_RValue(&object) != VALUE_OBJECT)
     {
         FREE_RValue(&object);

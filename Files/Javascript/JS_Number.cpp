@@ -45,9 +45,7 @@ bool NumberSelf(CInstance* self, const char* failure, double* value)
 void SetNumberText(RValue& result, double value)
 {
     RValue number;
-    number.val = value;
-    number.flags = 0;
-    number.kind = VALUE_REAL;
+    SetReal(&number, value);
     OwnedValue text;
     F_JS_ToString(&text.v, &number);
     FREE_RValue(&result);
@@ -137,9 +135,7 @@ void JS_Number_Constructor(RValue& result, CInstance*, CInstance*, int argc, RVa
         value = AsDouble(number.v);
     }
     RValue primitive;
-    primitive.val = value;
-    primitive.flags = 0;
-    primitive.kind = VALUE_REAL;
+    SetReal(&primitive, value);
     QXObjectBase* number = JS_NewWrapperObject("Number", JS_Standard_Builtin_Number_Prototype, primitive);
     FREE_RValue(&result);
     result.pObj = number;

@@ -27,20 +27,6 @@ void SetUnset(RValue* value)
     value->kind = VALUE_UNSET;
 }
 
-void SetUndefined(RValue* value)
-{
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_UNDEFINED;
-}
-
-void SetBool(RValue* value, bool truth)
-{
-    value->val = truth ? 1.0 : 0.0;
-    value->flags = 0;
-    value->kind = VALUE_BOOL;
-}
-
 bool IsAbsent(const RValue* value)
 {
     return KIND_RValue(value) == VALUE_UNSET;

@@ -122,9 +122,7 @@ inline RValue JS_ObjectValue(QXObjectBase* object)
 inline RValue JS_RealValue(double number)
 {
     RValue value;
-    value.val = number;
-    value.flags = 0;
-    value.kind = VALUE_REAL;
+    SetReal(&value, number);
     return value;
 }
 // A new plain object: instance-variable count, unset default kind, type 0, the standard Object

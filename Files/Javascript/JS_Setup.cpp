@@ -22,6 +22,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -270,10 +271,8 @@ void JS_GlobalObjectSetup()
     {
         ContextStackScope context(global);
         s_JSundefined.kind = VALUE_UNDEFINED;
-        s_JSnan.val = JS_NaN();
-        s_JSnan.kind = VALUE_REAL;
-        s_JSinfinity.val = std::numeric_limits<double>::infinity();
-        s_JSinfinity.kind = VALUE_REAL;
+        SetReal(&s_JSnan, JS_NaN());
+        SetReal(&s_JSinfinity, std::numeric_limits<double>::infinity());
         global->Add("undefined", s_JSundefined, 0);
         global->Add("NaN", s_JSnan, 0);
         global->Add("Infinity", s_JSinfinity, 0);
@@ -314,10 +313,11 @@ void JS_ResourceSetup()
 {
     QXObjectBase* resource = JS_NewPlainObject();
     ContextStackScope context(resource);
-    // Later kinds win a shared name. Legacy sounds, paths, fonts and shaders have no named table
-    // yet and add nothing.
+    // Later kinds win a shared name. Paths, fonts and shaders have no named table yet and add
+    // nothing.
     AddAssets(resource, g_ObjectNumber, Object_Exists, Object_Name);
     AddAssets(resource, Sprite_Number(), Sprite_Exists, Sprite_Name);
+    AddAssets(resource, Sound_Number(), Sound_Exists, Sound_Name);
     AddAssets(resource, Audio_Number(), Audio_Exists, Audio_Name);
     AddAssets(resource, Background_Number(), Background_Exists, Background_Name);
     AddAssets(resource, TimeLine_Number(), TimeLine_Exists, TimeLine_Name);

@@ -242,9 +242,7 @@ int JS_ToUint16(RValue* result, const RValue* value)
         unit = std::fmod(std::trunc(x), 65536.0);
         if (unit < 0) unit += 65536.0;
     }
-    result->val = unit;
-    result->flags = 0;
-    result->kind = VALUE_REAL;
+    SetReal(result, unit);
     return status;
 }
 

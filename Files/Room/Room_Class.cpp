@@ -32,31 +32,6 @@ constexpr uint32_t kWordSpeed = 4;
 constexpr uint32_t kWordInstances = 12;
 constexpr uint32_t kWordTiles = 13;
 
-// Fields of a 48-byte placed-instance or tile record, read and written by word.
-int32_t RecordInt(const uint8_t* record, int word)
-{
-    int32_t value;
-    std::memcpy(&value, record + 4 * word, 4);
-    return value;
-}
-
-float RecordFloat(const uint8_t* record, int word)
-{
-    float value;
-    std::memcpy(&value, record + 4 * word, 4);
-    return value;
-}
-
-void SetRecordInt(uint8_t* record, int word, int32_t value)
-{
-    std::memcpy(record + 4 * word, &value, 4);
-}
-
-void SetRecordFloat(uint8_t* record, int word, float value)
-{
-    std::memcpy(record + 4 * word, &value, 4);
-}
-
 void Unlink(RoomInstanceList& list, CInstance* instance)
 {
     if (instance->m_pPrev)
@@ -295,10 +270,10 @@ void CRoom::CreateWADStorage()
     if (m_ownsWADRoom) MemoryManager::Free(m_pWADRoom);
     m_pWADRoom = static_cast<uint8_t*>(MemoryManager::Alloc(kRoomRecordSize, __FILE__, __LINE__, true));
     m_ownsWADRoom = true;
-    SetRecordInt(m_pWADRoom, kWordSpeed, 30);
+    Wad_SetWord<int32_t>(m_pWADRoom, kWordSpeed, 30);
     // Non-zero: the room keeps stored lists.
-    SetRecordInt(m_pWADRoom, kWordInstances, 1);
-    SetRecordInt(m_pWADRoom, kWordTiles, 1);
+    Wad_SetWord<int32_t>(m_pWADRoom, kWordInstances, 1);
+    Wad_SetWord<int32_t>(m_pWADRoom, kWordTiles, 1);
     if (m_ownsStorageTiles) MemoryManager::Free(m_pStorageTiles);
     m_pStorageTiles = RoomRecordList::Make(0, 0);
     m_ownsStorageTiles = true;
@@ -351,15 +326,15 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool createInstances)
         m_pStorageTiles = nullptr;
         m_ownsStorageTiles = false;
         const uint8_t* record = source->m_pWADRoom;
-        SetRecordInt(m_pWADRoom, kWordSpeed, record ? RecordInt(record, kWordSpeed) : 30);
-        SetRecordInt(m_pWADRoom, kWordInstances, 0);
-        SetRecordInt(m_pWADRoom, kWordTiles, 0);
-        if (record && RecordInt(record, kWordInstances) != 0)
+        Wad_SetWord<int32_t>(m_pWADRoom, kWordSpeed, record ? Wad_IntWord(record, kWordSpeed) : 30);
+        Wad_SetWord<int32_t>(m_pWADRoom, kWordInstances, 0);
+        Wad_SetWord<int32_t>(m_pWADRoom, kWordTiles, 0);
+        if (record && Wad_IntWord(record, kWordInstances) != 0)
         {
             m_pStorageInstances = CopyList(source->m_pStorageInstances);
             m_ownsStorageInstances = m_pStorageInstances != nullptr;
         }
-        if (record && RecordInt(record, kWordTiles) != 0)
+        if (record && Wad_IntWord(record, kWordTiles) != 0)
         {
             m_pStorageTiles = CopyList(source->m_pStorageTiles);
             m_ownsStorageTiles = m_pStorageTiles != nullptr;
@@ -395,23 +370,23 @@ void CRoom::CreateInstancesFromStorage()
     {
         const uint8_t* record = list->m_pItems[i];
         if (!record) continue;
-        const int32_t objectIndex = RecordInt(record, 2);
-        const int32_t id = RecordInt(record, 3);
+        const int32_t objectIndex = Wad_IntWord(record, 2);
+        const int32_t id = Wad_IntWord(record, 3);
         if (objectIndex < 0 || Run_IsCarriedInstance(id)) continue;
 
-        auto* instance =
-            new CInstance(float(RecordInt(record, 0)), float(RecordInt(record, 1)), id, objectIndex, true);
-        instance->m_pCreationCode = Code_GetEntry(RecordInt(record, 4));
-        instance->m_pPreCreateCode = Code_GetEntry(RecordInt(record, 11));
-        instance->SetImageScaleX(RecordFloat(record, 5));
-        instance->SetImageScaleY(RecordFloat(record, 6));
-        instance->m_ImageSpeed = RecordFloat(record, 7);
-        instance->SetImageIndexExt(float(RecordInt(record, 8)));
-        const uint32_t colour = uint32_t(RecordInt(record, 9));
+        auto* instance = new CInstance(float(Wad_IntWord(record, 0)), float(Wad_IntWord(record, 1)), id,
+                                       objectIndex, true);
+        instance->m_pCreationCode = Code_GetEntry(Wad_IntWord(record, 4));
+        instance->m_pPreCreateCode = Code_GetEntry(Wad_IntWord(record, 11));
+        instance->SetImageScaleX(Wad_FloatWord(record, 5));
+        instance->SetImageScaleY(Wad_FloatWord(record, 6));
+        instance->m_ImageSpeed = Wad_FloatWord(record, 7);
+        instance->SetImageIndexExt(float(Wad_IntWord(record, 8)));
+        const uint32_t colour = uint32_t(Wad_IntWord(record, 9));
         instance->m_ImageBlend = colour & 0xFFFFFF;
         instance->m_ImageAlpha = float(colour >> 24) / 255.0f;
         instance->UpdatePlainDraw();
-        instance->SetImageAngle(RecordFloat(record, 10));
+        instance->SetImageAngle(Wad_FloatWord(record, 10));
         Current_Object = instance->m_ObjectIndex;
         instance->CreatePhysicsBody(this);
         CLayer* layer = CLayerManager::GetLayerFromID(this, CLayerManager::GetLayerIDForInstance(this, id));
@@ -727,18 +702,18 @@ int32_t CRoom::AddInstanceToStorage(float x, float y, int32_t objectIndex)
     m_ownsStorageInstances = true;
     uint8_t* record = m_pStorageInstances->m_pItems[m_pStorageInstances->m_Count - 1];
     const int32_t id = Room_NextInstanceId();
-    SetRecordInt(record, 0, int32_t(x));
-    SetRecordInt(record, 1, int32_t(y));
-    SetRecordInt(record, 2, objectIndex);
-    SetRecordInt(record, 3, id);
-    SetRecordInt(record, 4, -1);
-    SetRecordFloat(record, 5, 1.0f);
-    SetRecordFloat(record, 6, 1.0f);
-    SetRecordFloat(record, 7, 1.0f);
-    SetRecordInt(record, 8, 0);
-    SetRecordInt(record, 9, int32_t(0xFFFFFFFFu));
-    SetRecordFloat(record, 10, 0.0f);
-    SetRecordInt(record, 11, -1);
+    Wad_SetWord<int32_t>(record, 0, int32_t(x));
+    Wad_SetWord<int32_t>(record, 1, int32_t(y));
+    Wad_SetWord<int32_t>(record, 2, objectIndex);
+    Wad_SetWord<int32_t>(record, 3, id);
+    Wad_SetWord<int32_t>(record, 4, -1);
+    Wad_SetWord<float>(record, 5, 1.0f);
+    Wad_SetWord<float>(record, 6, 1.0f);
+    Wad_SetWord<float>(record, 7, 1.0f);
+    Wad_SetWord<int32_t>(record, 8, 0);
+    Wad_SetWord<int32_t>(record, 9, int32_t(0xFFFFFFFFu));
+    Wad_SetWord<float>(record, 10, 0.0f);
+    Wad_SetWord<int32_t>(record, 11, -1);
     return id;
 }
 
@@ -749,18 +724,18 @@ int32_t CRoom::AddTileToStorage(int32_t background, int32_t left, int32_t top, i
     m_ownsStorageTiles = true;
     uint8_t* record = m_pStorageTiles->m_pItems[m_pStorageTiles->m_Count - 1];
     const int32_t id = ++g_RoomMaxTileId;
-    SetRecordInt(record, 0, int32_t(x));
-    SetRecordInt(record, 1, int32_t(y));
-    SetRecordInt(record, 2, background);
-    SetRecordInt(record, 3, left);
-    SetRecordInt(record, 4, top);
-    SetRecordInt(record, 5, width);
-    SetRecordInt(record, 6, height);
-    SetRecordInt(record, 7, int32_t(depth));
-    SetRecordInt(record, 8, id);
-    SetRecordFloat(record, 9, xscale);
-    SetRecordFloat(record, 10, yscale);
-    SetRecordInt(record, 11, int32_t(colour));
+    Wad_SetWord<int32_t>(record, 0, int32_t(x));
+    Wad_SetWord<int32_t>(record, 1, int32_t(y));
+    Wad_SetWord<int32_t>(record, 2, background);
+    Wad_SetWord<int32_t>(record, 3, left);
+    Wad_SetWord<int32_t>(record, 4, top);
+    Wad_SetWord<int32_t>(record, 5, width);
+    Wad_SetWord<int32_t>(record, 6, height);
+    Wad_SetWord<int32_t>(record, 7, int32_t(depth));
+    Wad_SetWord<int32_t>(record, 8, id);
+    Wad_SetWord<float>(record, 9, xscale);
+    Wad_SetWord<float>(record, 10, yscale);
+    Wad_SetWord<int32_t>(record, 11, int32_t(colour));
     return id;
 }
 
@@ -811,18 +786,18 @@ void CRoom::Debug()
 
 void RTile_FromRecord(RTile& tile, const uint8_t* record)
 {
-    tile.x = float(RecordInt(record, 0));
-    tile.y = float(RecordInt(record, 1));
-    tile.index = RecordInt(record, 2);
-    tile.xo = RecordInt(record, 3);
-    tile.yo = RecordInt(record, 4);
-    tile.w = RecordInt(record, 5);
-    tile.h = RecordInt(record, 6);
-    tile.depth = float(RecordInt(record, 7));
-    tile.id = RecordInt(record, 8);
-    tile.xscale = RecordFloat(record, 9);
-    tile.yscale = RecordFloat(record, 10);
-    const uint32_t colour = uint32_t(RecordInt(record, 11));
+    tile.x = float(Wad_IntWord(record, 0));
+    tile.y = float(Wad_IntWord(record, 1));
+    tile.index = Wad_IntWord(record, 2);
+    tile.xo = Wad_IntWord(record, 3);
+    tile.yo = Wad_IntWord(record, 4);
+    tile.w = Wad_IntWord(record, 5);
+    tile.h = Wad_IntWord(record, 6);
+    tile.depth = float(Wad_IntWord(record, 7));
+    tile.id = Wad_IntWord(record, 8);
+    tile.xscale = Wad_FloatWord(record, 9);
+    tile.yscale = Wad_FloatWord(record, 10);
+    const uint32_t colour = uint32_t(Wad_IntWord(record, 11));
     tile.blend = int32_t(colour & 0xFFFFFF);
     tile.alpha = float(colour >> 24) / 255.0f;
     tile.visible = true;

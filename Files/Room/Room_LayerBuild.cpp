@@ -29,20 +29,6 @@ constexpr uint64_t kBackgroundFieldsSize = 40;
 constexpr uint64_t kAssetRecordSize = 44;
 constexpr float kByteToUnit = 0.003921569f;
 
-uint32_t Word(const uint8_t* at, int word)
-{
-    uint32_t value;
-    std::memcpy(&value, at + 4 * word, 4);
-    return value;
-}
-
-float FloatWord(const uint8_t* at, int word)
-{
-    float value;
-    std::memcpy(&value, at + 4 * word, 4);
-    return value;
-}
-
 int32_t Blend(uint32_t colour)
 {
     return int32_t(colour & 0xFFFFFF);
@@ -51,6 +37,37 @@ int32_t Blend(uint32_t colour)
 float Alpha(uint32_t colour)
 {
     return float(colour >> 24) * kByteToUnit;
+}
+
+// The words sprite and sequence records share: the name (word 0, a text offset or 0), the place
+// (2, 3), the scale (4, 5), the blend colour and alpha (6), the speed type (8) and the angle (10).
+// Word 1 (the asset), 7 (the speed) and 9 (frame or head position) differ in meaning.
+template <typename Element>
+void ReadAssetRecordHead(const uint8_t* base, const uint8_t* record, Element* element)
+{
+    element->m_pName =
+        Wad_Word(record, 0) ? reinterpret_cast<const char*>(base + Wad_Word(record, 0)) : nullptr;
+    element->m_x = float(int32_t(Wad_Word(record, 2)));
+    element->m_y = float(int32_t(Wad_Word(record, 3)));
+    element->m_imageScaleX = Wad_FloatWord(record, 4);
+    element->m_imageScaleY = Wad_FloatWord(record, 5);
+    element->m_imageBlend = Blend(Wad_Word(record, 6));
+    element->m_imageAlpha = Alpha(Wad_Word(record, 6));
+    element->m_playbackspeedtype = int32_t(Wad_Word(record, 8));
+    element->m_imageAngle = Wad_FloatWord(record, 10);
+}
+
+// The same head of a sprite or sequence element already placed, for a copy.
+template <typename Element> void CopyAssetHead(const Element& source, Element* element)
+{
+    element->m_x = source.m_x;
+    element->m_y = source.m_y;
+    element->m_imageScaleX = source.m_imageScaleX;
+    element->m_imageScaleY = source.m_imageScaleY;
+    element->m_imageBlend = source.m_imageBlend;
+    element->m_imageAlpha = source.m_imageAlpha;
+    element->m_playbackspeedtype = source.m_playbackspeedtype;
+    element->m_imageAngle = source.m_imageAngle;
 }
 
 // An asset list of the file: its count, each record inside the file and, for sprites and
@@ -67,7 +84,7 @@ bool CheckAssetList(WadReader& wad, uint32_t list, uint64_t recordSize, bool nam
         if (entry == 0) return wad.Fail("asset record offset 0", list + 4 + 4ull * i);
         if (!wad.Range(entry, recordSize)) return false;
         const char* name = nullptr;
-        if (named && !wad.OptionalText(Word(wad.At(entry), 0), name)) return false;
+        if (named && !wad.OptionalText(Wad_Word(wad.At(entry), 0), name)) return false;
     }
     return true;
 }
@@ -78,8 +95,8 @@ bool CheckLayerRecord(WadReader& wad, uint64_t record)
     if (!wad.Range(record, kLayerHeadSize)) return false;
     const uint8_t* at = wad.At(record);
     const char* name = nullptr;
-    if (!wad.OptionalText(Word(at, 0), name)) return false;
-    switch (int32_t(Word(at, 2)))
+    if (!wad.OptionalText(Wad_Word(at, 0), name)) return false;
+    switch (int32_t(Wad_Word(at, 2)))
     {
     case LAYER_RECORD_BACKGROUND:
         return wad.Range(record + kLayerHeadSize, kBackgroundFieldsSize);
@@ -115,9 +132,9 @@ bool CheckLayerRecord(WadReader& wad, uint64_t record)
 template <typename Fn> void ForEachAsset(uint8_t* base, uint32_t list, Fn&& fn)
 {
     if (list == 0) return;
-    const uint32_t count = Word(base + list, 0);
+    const uint32_t count = Wad_Word(base + list, 0);
     for (uint32_t i = 0; i < count; ++i)
-        fn(base + Word(base + list, int(i) + 1));
+        fn(base + Wad_Word(base + list, int(i) + 1));
 }
 
 void PlaceNew(CRoom* room, CLayer* layer, CLayerElementBase* element)
@@ -129,23 +146,23 @@ void PlaceNew(CRoom* room, CLayer* layer, CLayerElementBase* element)
 // The elements of one layer record of a checked file.
 void BuildElements(CRoom* room, CLayer* layer, uint8_t* base, const uint8_t* at)
 {
-    switch (int32_t(Word(at, 2)))
+    switch (int32_t(Wad_Word(at, 2)))
     {
     case LAYER_RECORD_BACKGROUND:
     {
         CLayerBackgroundElement* element = CLayerManager::GetNewBackgroundElement();
         auto* background = new CBackVT2();
-        background->visible = Word(at, 9) != 0;
-        background->foreground = Word(at, 10) != 0;
-        background->index = int32_t(Word(at, 11));
-        background->htiled = Word(at, 12) != 0;
-        background->vtiled = Word(at, 13) != 0;
-        background->stretch = Word(at, 14) != 0;
-        background->blend = Blend(Word(at, 15));
-        background->alpha = Alpha(Word(at, 15));
-        background->imageIndex = FloatWord(at, 16);
-        background->imageSpeed = FloatWord(at, 17);
-        background->speedType = int32_t(Word(at, 18));
+        background->visible = Wad_Word(at, 9) != 0;
+        background->foreground = Wad_Word(at, 10) != 0;
+        background->index = int32_t(Wad_Word(at, 11));
+        background->htiled = Wad_Word(at, 12) != 0;
+        background->vtiled = Wad_Word(at, 13) != 0;
+        background->stretch = Wad_Word(at, 14) != 0;
+        background->blend = Blend(Wad_Word(at, 15));
+        background->alpha = Alpha(Wad_Word(at, 15));
+        background->imageIndex = Wad_FloatWord(at, 16);
+        background->imageSpeed = Wad_FloatWord(at, 17);
+        background->speedType = int32_t(Wad_Word(at, 18));
         element->m_pBackground = background;
         element->m_pName = layer->m_pName;
         PlaceNew(room, layer, element);
@@ -153,83 +170,63 @@ void BuildElements(CRoom* room, CLayer* layer, uint8_t* base, const uint8_t* at)
     }
     case LAYER_RECORD_INSTANCES:
     {
-        const uint32_t count = Word(at, 9);
+        const uint32_t count = Wad_Word(at, 9);
         for (uint32_t i = 0; i < count; ++i)
         {
             CLayerInstanceElement* element = CLayerManager::GetNewInstanceElement();
-            element->m_instanceID = int32_t(Word(at, 10 + int(i)));
+            element->m_instanceID = int32_t(Wad_Word(at, 10 + int(i)));
             PlaceNew(room, layer, element);
         }
         break;
     }
     case LAYER_RECORD_ASSETS:
-        ForEachAsset(base, Word(at, 9),
+        ForEachAsset(base, Wad_Word(at, 9),
                      [&](const uint8_t* record)
                      {
                          CLayerTileElement* element = CLayerManager::GetNewTileElement();
-                         element->m_index = int32_t(Word(record, 2));
-                         element->m_x = float(int32_t(Word(record, 0)));
-                         element->m_y = float(int32_t(Word(record, 1)));
-                         element->m_w = int32_t(Word(record, 5));
-                         element->m_h = int32_t(Word(record, 6));
-                         element->m_xo = int32_t(Word(record, 3));
-                         element->m_yo = int32_t(Word(record, 4));
-                         element->m_imageScaleX = FloatWord(record, 9);
-                         element->m_imageScaleY = FloatWord(record, 10);
-                         element->m_imageBlend = Blend(Word(record, 11));
-                         element->m_imageAlpha = Alpha(Word(record, 11));
+                         element->m_index = int32_t(Wad_Word(record, 2));
+                         element->m_x = float(int32_t(Wad_Word(record, 0)));
+                         element->m_y = float(int32_t(Wad_Word(record, 1)));
+                         element->m_w = int32_t(Wad_Word(record, 5));
+                         element->m_h = int32_t(Wad_Word(record, 6));
+                         element->m_xo = int32_t(Wad_Word(record, 3));
+                         element->m_yo = int32_t(Wad_Word(record, 4));
+                         element->m_imageScaleX = Wad_FloatWord(record, 9);
+                         element->m_imageScaleY = Wad_FloatWord(record, 10);
+                         element->m_imageBlend = Blend(Wad_Word(record, 11));
+                         element->m_imageAlpha = Alpha(Wad_Word(record, 11));
                          element->m_savedFloat = 0;
                          element->m_visible = true;
                          PlaceNew(room, layer, element);
                      });
-        ForEachAsset(base, Word(at, 10),
+        ForEachAsset(base, Wad_Word(at, 10),
                      [&](const uint8_t* record)
                      {
                          CLayerSpriteElement* element = CLayerManager::GetNewSpriteElement();
-                         element->m_pName = Word(record, 0)
-                                                ? reinterpret_cast<const char*>(base + Word(record, 0))
-                                                : nullptr;
-                         element->m_spriteIndex = int32_t(Word(record, 1));
-                         element->m_x = float(int32_t(Word(record, 2)));
-                         element->m_y = float(int32_t(Word(record, 3)));
-                         element->m_imageScaleX = FloatWord(record, 4);
-                         element->m_imageScaleY = FloatWord(record, 5);
-                         element->m_imageBlend = Blend(Word(record, 6));
-                         element->m_imageAlpha = Alpha(Word(record, 6));
-                         element->m_imageSpeed = FloatWord(record, 7);
-                         element->m_playbackspeedtype = int32_t(Word(record, 8));
-                         element->m_imageIndex = FloatWord(record, 9);
+                         ReadAssetRecordHead(base, record, element);
+                         element->m_spriteIndex = int32_t(Wad_Word(record, 1));
+                         element->m_imageSpeed = Wad_FloatWord(record, 7);
+                         element->m_imageIndex = Wad_FloatWord(record, 9);
                          element->m_sequencePos = element->m_imageIndex;
-                         element->m_imageAngle = FloatWord(record, 10);
                          PlaceNew(room, layer, element);
                      });
-        ForEachAsset(base, Word(at, 11),
+        ForEachAsset(base, Wad_Word(at, 11),
                      [&](const uint8_t* record)
                      {
                          CLayerSequenceElement* element = CLayerManager::GetNewSequenceElement();
-                         element->m_pName = Word(record, 0)
-                                                ? reinterpret_cast<const char*>(base + Word(record, 0))
-                                                : nullptr;
-                         element->m_sequenceIndex = int32_t(Word(record, 1));
-                         element->m_x = float(int32_t(Word(record, 2)));
-                         element->m_y = float(int32_t(Word(record, 3)));
-                         element->m_imageScaleX = FloatWord(record, 4);
-                         element->m_imageScaleY = FloatWord(record, 5);
-                         element->m_imageBlend = Blend(Word(record, 6));
-                         element->m_imageAlpha = Alpha(Word(record, 6));
-                         element->m_playbackSpeed = FloatWord(record, 7);
-                         element->m_playbackspeedtype = int32_t(Word(record, 8));
-                         element->m_headPosition = FloatWord(record, 9);
-                         element->m_imageAngle = FloatWord(record, 10);
+                         ReadAssetRecordHead(base, record, element);
+                         element->m_sequenceIndex = int32_t(Wad_Word(record, 1));
+                         element->m_playbackSpeed = Wad_FloatWord(record, 7);
+                         element->m_headPosition = Wad_FloatWord(record, 9);
                          PlaceNew(room, layer, element);
                      });
         break;
     case LAYER_RECORD_TILEMAP:
     {
         CLayerTilemapElement* element = CLayerManager::GetNewTilemapElement();
-        element->m_backgroundIndex = int32_t(Word(at, 9));
-        element->m_mapWidth = int32_t(Word(at, 10));
-        element->m_mapHeight = int32_t(Word(at, 11));
+        element->m_backgroundIndex = int32_t(Wad_Word(at, 9));
+        element->m_mapWidth = int32_t(Wad_Word(at, 10));
+        element->m_mapHeight = int32_t(Wad_Word(at, 11));
         // Checked to be 4-aligned and inside the file.
         element->m_pTiles = reinterpret_cast<uint32_t*>(const_cast<uint8_t*>(at) + 48);
         element->m_pName = layer->m_pName;
@@ -304,17 +301,10 @@ CLayerElementBase* CopyElement(const CLayerElementBase* from)
     {
         const auto* source = static_cast<const CLayerSpriteElement*>(from);
         CLayerSpriteElement* element = CLayerManager::GetNewSpriteElement();
+        CopyAssetHead(*source, element);
         element->m_spriteIndex = source->m_spriteIndex;
         element->m_imageIndex = source->m_imageIndex;
         element->m_imageSpeed = source->m_imageSpeed;
-        element->m_playbackspeedtype = source->m_playbackspeedtype;
-        element->m_imageScaleX = source->m_imageScaleX;
-        element->m_imageScaleY = source->m_imageScaleY;
-        element->m_imageAngle = source->m_imageAngle;
-        element->m_imageBlend = source->m_imageBlend;
-        element->m_imageAlpha = source->m_imageAlpha;
-        element->m_x = source->m_x;
-        element->m_y = source->m_y;
         element->m_sequencePos = source->m_imageIndex;
         copy = element;
         break;
@@ -371,17 +361,10 @@ CLayerElementBase* CopyElement(const CLayerElementBase* from)
     {
         const auto* source = static_cast<const CLayerSequenceElement*>(from);
         CLayerSequenceElement* element = CLayerManager::GetNewSequenceElement();
+        CopyAssetHead(*source, element);
         element->m_sequenceIndex = source->m_sequenceIndex;
         element->m_instanceIndex = source->m_instanceIndex;
         element->m_playbackSpeed = source->m_playbackSpeed;
-        element->m_playbackspeedtype = source->m_playbackspeedtype;
-        element->m_imageScaleX = source->m_imageScaleX;
-        element->m_imageScaleY = source->m_imageScaleY;
-        element->m_imageAngle = source->m_imageAngle;
-        element->m_imageBlend = source->m_imageBlend;
-        element->m_imageAlpha = source->m_imageAlpha;
-        element->m_x = source->m_x;
-        element->m_y = source->m_y;
         element->m_headPosition = source->m_headPosition;
         copy = element;
         break;
@@ -411,14 +394,14 @@ bool CLayerManager::BuildRoomLayers(CRoom* room, WadReader& wad, uint64_t list)
 
         const uint8_t* at = wad.At(record);
         CLayer* layer = GetNewLayer();
-        layer->m_pName = Word(at, 0) ? reinterpret_cast<const char*>(wad.At(Word(at, 0))) : nullptr;
-        layer->m_id = int32_t(Word(at, 1));
-        layer->m_depth = int32_t(Word(at, 3));
-        layer->m_xoffset = FloatWord(at, 4);
-        layer->m_yoffset = FloatWord(at, 5);
-        layer->m_hspeed = FloatWord(at, 6);
-        layer->m_vspeed = FloatWord(at, 7);
-        layer->m_visible = Word(at, 8) != 0;
+        layer->m_pName = Wad_Word(at, 0) ? reinterpret_cast<const char*>(wad.At(Wad_Word(at, 0))) : nullptr;
+        layer->m_id = int32_t(Wad_Word(at, 1));
+        layer->m_depth = int32_t(Wad_Word(at, 3));
+        layer->m_xoffset = Wad_FloatWord(at, 4);
+        layer->m_yoffset = Wad_FloatWord(at, 5);
+        layer->m_hspeed = Wad_FloatWord(at, 6);
+        layer->m_vspeed = Wad_FloatWord(at, 7);
+        layer->m_visible = Wad_Word(at, 8) != 0;
         BuildElements(room, layer, wad.base, at);
         LinkLayer(room, layer, room->m_LayerIndex.FirstDeeperThan(layer->m_depth));
         if (layer->m_id > m_LayerIDWatermark) m_LayerIDWatermark = layer->m_id;

@@ -15,20 +15,6 @@
 // ---------------------------------------------------------------------------------------------
 // Helpers of the families
 
-void LayerFunc_SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
-void LayerFunc_SetBool(RValue& result, bool value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_BOOL;
-    result.val = value ? 1.0 : 0.0;
-}
-
 RefDynamicArrayOfRValue* LayerFunc_SetArray(RValue& result, int32_t length)
 {
     FREE_RValue(&result);
@@ -107,17 +93,17 @@ CLayer* CheckedLayer(int argc, int expected, const char* name, const RValue* arg
 // A layer field set from argument 1 read as a float; the result stays -1.
 void SetLayerFloat(RValue& result, int argc, const RValue* args, const char* name, float CLayer::*field)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 2, name, args, nullptr)) layer->*field = QXGetFloat(args, 1);
 }
 
 // A layer float field as the result; 0 for a missing layer.
 void GetLayerFloat(RValue& result, int argc, const RValue* args, const char* name, float CLayer::*field)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, name)) return;
-    LayerFunc_SetReal(result, 0);
-    if (CLayer* layer = TargetLayer(args, nullptr)) LayerFunc_SetReal(result, layer->*field);
+    ReplaceReal(&result, 0);
+    if (CLayer* layer = TargetLayer(args, nullptr)) ReplaceReal(&result, layer->*field);
 }
 
 // A method: an object value holding a script reference.
@@ -131,7 +117,7 @@ bool IsMethod(const RValue& value)
 // index (0 or more), needs the shared instance layer scripts run as.
 void SetLayerScript(RValue& result, int argc, RValue* args, const char* name, bool begin)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     CLayer* layer = CheckedLayer(argc, 2, name, args, nullptr);
     if (!layer) return;
     if (begin)
@@ -146,7 +132,7 @@ void SetLayerScript(RValue& result, int argc, RValue* args, const char* name, bo
 
 void GetLayerScript(RValue& result, int argc, const RValue* args, const char* name, bool begin)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     CLayer* layer = CheckedLayer(argc, 1, name, args, nullptr);
     if (!layer) return;
     FREE_RValue(&result);
@@ -205,19 +191,19 @@ void AddStoredInstance(CRoom* room, CLayer* layer, int32_t id)
 // layer_get_id(name): the first layer of that name (the argument is always read as text); -1.
 void F_LayerGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_get_id")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     if (!room) return;
     if (CLayer* layer = CLayerManager::GetLayerFromName(room, QXGetString(args, 0)))
-        LayerFunc_SetReal(result, layer->m_id);
+        ReplaceReal(&result, layer->m_id);
 }
 
 // layer_get_id_at_depth(depth): the ids of the layers of exactly that depth that are not dynamic,
 // in list order; [-1] when there is none or no room.
 void F_LayerGetIdAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_id_at_depth() - takes a single argument")) return;
     const int32_t depth = QXGetInt32(args, 0);
     std::vector<int32_t> ids;
@@ -233,17 +219,17 @@ void F_LayerGetIdAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValu
 
 void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 1, "layer_get_depth", args,
                                      "layer_get_depth() - layer not found in current room\n"))
-        LayerFunc_SetReal(result, layer->m_depth);
+        ReplaceReal(&result, layer->m_depth);
 }
 
 // layer_create(depth [, name]): a new layer; without a name it is "_layer_" and its id in
 // lower-case hexadecimal.
 void F_LayerCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (argc < 1)
     {
         QXError("layer_create() - must have at least 1 argument");
@@ -265,14 +251,14 @@ void F_LayerCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         std::snprintf(made, sizeof made, "%s_%x", "_layer", unsigned(layer->m_id));
         CLayerManager::RenameLayer(room, layer, made);
     }
-    LayerFunc_SetReal(result, layer->m_id);
+    ReplaceReal(&result, layer->m_id);
 }
 
 // layer_destroy(layer): the layer goes, and the instances on it are destroyed (deactivated ones
 // stay alive, on no layer).
 void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 1, "layer_destroy", args,
                                      "layer_destroy() - layer not found in current room\n"))
         CLayerManager::RemoveLayer(CLayerManager::GetTargetRoomObj(), layer->m_id);
@@ -282,7 +268,7 @@ void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 // layer and its other elements stay, also when it is left empty.
 void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_destroy_instances() - takes one argument")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     CLayer* layer = LayerFunc_Layer(room, args, 0);
@@ -303,7 +289,7 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, R
 // element holding the id instead). A missing layer or instance raises.
 void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "layer_add_instance")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     CLayer* layer = LayerFunc_Layer(room, args, 0);
@@ -323,7 +309,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 // an instance of the object or of one of its descendants; else -1.
 void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     CLayer* layer = CheckedLayer(argc, 2, "layer_has_instance", args,
                                  "layer_has_instance() - could not find specified layer in current room\n");
     if (!layer) return;
@@ -336,7 +322,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
             dbg_csol->Output("layer_has_instance() - could not find specified instance\n");
             return;
         }
-        if (IsOnLayer(instance) && instance->m_LayerID == layer->m_id) LayerFunc_SetReal(result, 1);
+        if (IsOnLayer(instance) && instance->m_LayerID == layer->m_id) ReplaceReal(&result, 1);
         return;
     }
     for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
@@ -347,7 +333,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
         if (instance->m_ObjectIndex == value ||
             (instance->m_pObject && instance->m_pObject->IsDecendentOf(value)))
         {
-            LayerFunc_SetReal(result, 1);
+            ReplaceReal(&result, 1);
             return;
         }
     }
@@ -355,7 +341,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 
 void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (CLayer* layer =
             CheckedLayer(argc, 2, "layer_set_visible", args,
                          "layer_set_visible() - could not find specified layer in current room\n"))
@@ -364,18 +350,18 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue*
 
 void F_LayerGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_get_visible")) return;
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (CLayer* layer =
             TargetLayer(args, "layer_get_visible() - could not find specified layer in current room\n"))
-        LayerFunc_SetReal(result, layer->m_visible ? 1 : 0);
+        ReplaceReal(&result, layer->m_visible ? 1 : 0);
 }
 
 void F_LayerExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, 0);
-    if (CheckedLayer(argc, 1, "layer_exists", args, nullptr)) LayerFunc_SetReal(result, 1);
+    ReplaceReal(&result, 0);
+    if (CheckedLayer(argc, 1, "layer_exists", args, nullptr)) ReplaceReal(&result, 1);
 }
 
 void F_LayerX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -430,7 +416,7 @@ void F_LayerScriptEnd(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 
 void F_LayerShader(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 2, "layer_shader", args, nullptr))
         layer->m_shaderID = QXGetInt32(args, 1);
 }
@@ -447,7 +433,7 @@ void F_LayerGetScriptEnd(RValue& result, CInstance*, CInstance*, int argc, RValu
 
 void F_LayerGetShader(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 1, "layer_get_shader", args, nullptr))
-        LayerFunc_SetReal(result, layer->m_shaderID);
+        ReplaceReal(&result, layer->m_shaderID);
 }

@@ -29,9 +29,6 @@ struct RefDynamicArrayOfRValue;
 // ---------------------------------------------------------------------------------------------
 // Helpers of the families
 
-// The result becomes a real / a bool (its old content released).
-void LayerFunc_SetReal(RValue& result, double value);
-void LayerFunc_SetBool(RValue& result, bool value);
 // The result becomes a new array of `length` reals (0), which the caller fills; the array is
 // owned by the result.
 RefDynamicArrayOfRValue* LayerFunc_SetArray(RValue& result, int32_t length);
@@ -74,7 +71,7 @@ template <typename Record, typename T>
 void LayerFunc_SetField(RValue& result, int argc, const RValue* args, const char* name,
                         Record* (*find)(const RValue*), T Record::*field)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, name)) return;
     if (Record* record = find(args)) LayerFunc_Read(args, 1, record->*field);
 }
@@ -85,10 +82,10 @@ template <typename Record, typename T>
 void LayerFunc_GetField(RValue& result, int argc, const RValue* args, const char* name,
                         Record* (*find)(const RValue*), T Record::*field, double fallback)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, name)) return;
-    LayerFunc_SetReal(result, fallback);
-    if (Record* record = find(args)) LayerFunc_SetReal(result, double(record->*field));
+    ReplaceReal(&result, fallback);
+    if (Record* record = find(args)) ReplaceReal(&result, double(record->*field));
 }
 
 // As LayerFunc_GetField for a 32-bit colour read back unsigned, with the fallback 0.
@@ -96,10 +93,10 @@ template <typename Record>
 void LayerFunc_GetUnsigned(RValue& result, int argc, const RValue* args, const char* name,
                            Record* (*find)(const RValue*), int32_t Record::*field)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, name)) return;
-    LayerFunc_SetReal(result, 0);
-    if (Record* record = find(args)) LayerFunc_SetReal(result, double(uint32_t(record->*field)));
+    ReplaceReal(&result, 0);
+    if (Record* record = find(args)) ReplaceReal(&result, double(uint32_t(record->*field)));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ CLayerSpriteElement* SpriteElement(const RValue* args)
 // the instance of an instance element is taken off its layer, not destroyed.
 void DestroyElement(RValue& result, int argc, const RValue* args, const char* name)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, name)) return;
     const int32_t id = QXGetInt32(args, 0);
     CLayerManager::RemoveElement(CLayerManager::GetTargetRoomObj(), id, true, false);
@@ -35,10 +35,10 @@ void DestroyElement(RValue& result, int argc, const RValue* args, const char* na
 // layer_*_exists(layer, element): 1 when the layer's first element of that id has the kind.
 void ElementExists(RValue& result, int argc, const RValue* args, const char* name, int32_t type)
 {
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (!LayerFunc_Count(argc, 2, name)) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
-    if (layer && LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), type)) LayerFunc_SetReal(result, 1);
+    if (layer && LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), type)) ReplaceReal(&result, 1);
 }
 } // namespace
 
@@ -49,10 +49,10 @@ void ElementExists(RValue& result, int argc, const RValue* args, const char* nam
 // background element (room building names a background layer's element after it); else -1.
 void F_LayerBackgroundGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_background_get_id")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
-    LayerFunc_SetReal(result, LayerFunc_OwnElementId(layer, LAYER_ELEMENT_BACKGROUND));
+    ReplaceReal(&result, LayerFunc_OwnElementId(layer, LAYER_ELEMENT_BACKGROUND));
 }
 
 void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -65,7 +65,7 @@ void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int argc, R
 // raises.
 void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "layer_background_create")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     CLayer* layer = LayerFunc_Layer(room, args, 0);
@@ -89,7 +89,7 @@ void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int argc, R
     background->speedType = 0;
     CLayerBackgroundElement* element = CLayerManager::GetNewBackgroundElement();
     element->m_pBackground = background;
-    LayerFunc_SetReal(result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
+    ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
 }
 
 void F_LayerBackgroundDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -227,12 +227,12 @@ void F_LayerBackgroundGetSpeed(RValue& result, CInstance*, CInstance*, int argc,
 // element; else -1.
 void F_LayerSpriteGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "layer_sprite_get_id")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer) return;
     CLayerElementBase* element = CLayerManager::GetElementFromName(layer, QXGetString(args, 1));
-    if (element && element->m_type == LAYER_ELEMENT_SPRITE) LayerFunc_SetReal(result, element->m_id);
+    if (element && element->m_type == LAYER_ELEMENT_SPRITE) ReplaceReal(&result, element->m_id);
 }
 
 void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -244,7 +244,7 @@ void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValu
 // at speed 1, scale 1, angle 0, white, opaque). Its id; a missing layer raises.
 void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 4, "layer_sprite_create")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     CLayer* layer = LayerFunc_Layer(room, args, 0);
@@ -261,7 +261,7 @@ void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int argc, RValu
     element->m_spriteIndex = sprite;
     element->m_x = x;
     element->m_y = y;
-    LayerFunc_SetReal(result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
+    ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
 }
 
 void F_LayerSpriteDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

@@ -32,9 +32,9 @@ CSequenceInstance* PlayingInstance(const RValue* args)
 void OnPlayingInstance(RValue& result, int argc, const RValue* args, const char* name, int expected,
                        double fallback)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, expected, name)) return;
-    LayerFunc_SetReal(result, fallback);
+    ReplaceReal(&result, fallback);
     PlayingInstance(args);
 }
 
@@ -42,7 +42,7 @@ void OnPlayingInstance(RValue& result, int argc, const RValue* args, const char*
 void SetPosition(RValue& result, int argc, const RValue* args, const char* name,
                  float CLayerSequenceElement::*field)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, name)) return;
     CLayerSequenceElement* element = SequenceElement(args);
     if (!element)
@@ -58,7 +58,7 @@ void SetPosition(RValue& result, int argc, const RValue* args, const char* name,
 // id. A missing layer or sequence raises.
 void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 4, "layer_sequence_create")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer)
@@ -77,7 +77,7 @@ void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int argc, RVa
 // kind) is removed, an emptied dynamic layer with it.
 void F_LayerSequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_sequence_destroy")) return;
     const int32_t id = QXGetInt32(args, 0);
     CRoom* room = CLayerManager::GetTargetRoomObj();
@@ -90,11 +90,11 @@ void F_LayerSequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RV
 
 void F_LayerSequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (!LayerFunc_Count(argc, 2, "layer_sequence_exists")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (layer && LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), LAYER_ELEMENT_SEQUENCE))
-        LayerFunc_SetReal(result, 1);
+        ReplaceReal(&result, 1);
 }
 
 void F_LayerSequenceX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -194,7 +194,7 @@ void F_LayerSequenceGetLength(RValue& result, CInstance*, CInstance*, int argc, 
 // sequence.
 void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetBool(result, false);
+    ReplaceBool(&result, false);
     if (!LayerFunc_Count(argc, 1, "sequence_instance_exists")) return;
     const int32_t sequence = QXGetInt32(args, 0);
     CRoom* room = CLayerManager::GetTargetRoomObj();
@@ -205,7 +205,7 @@ void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int argc, 
             LayerFunc_ElementOfKind(room, room->m_SeqElements.m_pItems[i], LAYER_ELEMENT_SEQUENCE));
         if (element && element->m_sequenceIndex == sequence)
         {
-            LayerFunc_SetBool(result, true);
+            ReplaceBool(&result, true);
             return;
         }
     }

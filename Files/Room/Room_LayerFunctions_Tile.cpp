@@ -24,7 +24,7 @@ CLayerTileElement* TileElement(const RValue* args)
 // id) is a tile element; else 0.
 void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (argc != 1 && argc != 2)
     {
         QXError("layer_tile_exists() - takes one or two parameters");
@@ -39,7 +39,7 @@ void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue*
     {
         exists = LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), LAYER_ELEMENT_TILE);
     }
-    if (exists) LayerFunc_SetReal(result, 1);
+    if (exists) ReplaceReal(&result, 1);
 }
 
 // layer_tile_create(layer, x, y, background, left, top, width, height): a new visible tile
@@ -47,7 +47,7 @@ void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // prints a line and gives -1: the script goes on.
 void F_LayerTileCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 8, "layer_tile_create")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     CLayer* layer = LayerFunc_Layer(room, args, 0);
@@ -73,13 +73,13 @@ void F_LayerTileCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*
     element->m_w = width;
     element->m_h = height;
     element->m_visible = true;
-    LayerFunc_SetReal(result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
+    ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
 }
 
 // Removes an element of any kind by id (an emptied dynamic layer goes too).
 void F_LayerTileDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tile_destroy")) return;
     const int32_t id = QXGetInt32(args, 0);
     CLayerManager::RemoveElement(CLayerManager::GetTargetRoomObj(), id, true, false);
@@ -105,7 +105,7 @@ void F_LayerTileYScale(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // The colour is read as a real, truncated toward zero to 64 bits, of which the low 32 are kept.
 void F_LayerTileBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "\"layer_tile_blend\"")) return;
     if (CLayerTileElement* element = TileElement(args))
         element->m_imageBlend = int32_t(uint32_t(uint64_t(TruncToInt64(QXGetFloat(args, 1)))));
@@ -130,7 +130,7 @@ void F_LayerTileY(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 // layer_tile_region(element, left, top, width, height).
 void F_LayerTileRegion(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 5, "layer_tile_region")) return;
     CLayerTileElement* element = TileElement(args);
     if (!element) return;
@@ -143,7 +143,7 @@ void F_LayerTileRegion(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // Any value other than 0 makes the tile visible; a value that is not a number hides it.
 void F_LayerTileVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "\"layer_tile_visible\"")) return;
     if (CLayerTileElement* element = TileElement(args))
     {
@@ -195,7 +195,7 @@ void F_LayerTileGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 // layer_tile_get_region(element): [left, top, width, height]; -1 for a missing element.
 void F_LayerTileGetRegion(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tile_get_region")) return;
     CLayerTileElement* element = TileElement(args);
     if (!element) return;

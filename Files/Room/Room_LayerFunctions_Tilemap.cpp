@@ -141,19 +141,19 @@ PixelCell CellAtPixel(CLayerTilemapElement* map, const RValue* args, int xArg, c
 // tilemap_get_cell_x_at_pixel and tilemap_get_cell_y_at_pixel.
 void CellAtPixelResult(RValue& result, int argc, const RValue* args, const char* name, bool column)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, name)) return;
     CLayerTilemapElement* map = ReportedTilemap(args, name, true);
     if (!map) return;
     CBackground* tileset = nullptr;
     const PixelCell cell = CellAtPixel(map, args, 1, name, "", &tileset);
-    if (cell.inside) LayerFunc_SetReal(result, column ? cell.cx : cell.cy);
+    if (cell.inside) ReplaceReal(&result, column ? cell.cx : cell.cy);
 }
 
 // The tileset's tile width or height; a missing tileset raises.
 void TileSizeResult(RValue& result, int argc, const RValue* args, const char* name, bool width)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, name)) return;
     CLayerTilemapElement* map = Tilemap(args);
     if (!map) return;
@@ -163,26 +163,26 @@ void TileSizeResult(RValue& result, int argc, const RValue* args, const char* na
         QXError("%s() - could not find tileset for this map", name);
         return;
     }
-    LayerFunc_SetReal(result, width ? tileset->m_tileWidth : tileset->m_tileHeight);
+    ReplaceReal(&result, width ? tileset->m_tileWidth : tileset->m_tileHeight);
 }
 
 // tile_set_mirror, tile_set_flip and tile_set_rotate: the flag is read first; set when above 0.5.
 void SetTileBit(RValue& result, int argc, const RValue* args, const char* name, uint32_t bit)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, name)) return;
     const float on = QXGetFloat(args, 1);
     const uint32_t data = uint32_t(QXGetInt32(args, 0));
-    LayerFunc_SetReal(result, int32_t(on > 0.5f ? data | bit : data & ~bit));
+    ReplaceReal(&result, int32_t(on > 0.5f ? data | bit : data & ~bit));
 }
 
 // The tile_get_* routines: a word read as a signed 32-bit number and taken apart.
 template <typename Part>
 void GetTilePart(RValue& result, int argc, const RValue* args, const char* name, Part part)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, name)) return;
-    LayerFunc_SetReal(result, part(uint32_t(QXGetInt32(args, 0))));
+    ReplaceReal(&result, part(uint32_t(QXGetInt32(args, 0))));
 }
 
 // The tile and where draw_tile puts it, up to the renderer's output.
@@ -236,7 +236,7 @@ void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height)
 // (room building names a tile layer's tilemap after it); -1 otherwise. A missing layer prints.
 void F_LayerTilemapGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tilemap_get_id")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer)
@@ -244,12 +244,12 @@ void F_LayerTilemapGetID(RValue& result, CInstance*, CInstance*, int argc, RValu
         dbg_csol->Output("layer_tilemap_get_id() - specified tilemap not found\n");
         return;
     }
-    LayerFunc_SetReal(result, LayerFunc_OwnElementId(layer, LAYER_ELEMENT_TILEMAP));
+    ReplaceReal(&result, LayerFunc_OwnElementId(layer, LAYER_ELEMENT_TILEMAP));
 }
 
 void F_LayerTilemapExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (!LayerFunc_Count(argc, 2, "layer_tilemap_exists")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer)
@@ -257,15 +257,14 @@ void F_LayerTilemapExists(RValue& result, CInstance*, CInstance*, int argc, RVal
         dbg_csol->Output("layer_tilemap_exists() - specified tilemap not found\n");
         return;
     }
-    if (LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), LAYER_ELEMENT_TILEMAP))
-        LayerFunc_SetReal(result, 1);
+    if (LayerFunc_LayerHasElement(layer, QXGetInt32(args, 1), LAYER_ELEMENT_TILEMAP)) ReplaceReal(&result, 1);
 }
 
 // layer_tilemap_create(layer, x, y, tileset, width, height): a new tilemap of empty cells; its
 // id. A negative width or height counts as 0, which makes no cell array.
 void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 6, "layer_tilemap_create")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     CLayer* layer = LayerFunc_Layer(room, args, 0);
@@ -287,12 +286,12 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
     map->m_mapWidth = width;
     map->m_mapHeight = height;
     map->m_pTiles = cells;
-    LayerFunc_SetReal(result, CLayerManager::AddNewElement(room, layer, map, room == Run_Room));
+    ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, map, room == Run_Room));
 }
 
 void F_LayerTilemapDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tilemap_destroy")) return;
     const int32_t id = QXGetInt32(args, 0);
     CLayerManager::RemoveElement(CLayerManager::GetTargetRoomObj(), id, true, false);
@@ -318,7 +317,7 @@ void F_TilemapY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 // grid (silently) or an index beyond the tileset (with a line).
 void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetBool(result, false);
+    ReplaceBool(&result, false);
     if (!LayerFunc_CountText(argc, 4, "tilemap_set() - wrong number of arguments\n")) return;
     CLayerTilemapElement* map = ReportedTilemap(args, "tilemap_set", false);
     if (!map) return;
@@ -338,13 +337,13 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         return;
     }
     map->m_pTiles[int64_t(cy) * map->m_mapWidth + cx] = uint32_t(data);
-    LayerFunc_SetBool(result, true);
+    ReplaceBool(&result, true);
 }
 
 // tilemap_set_at_pixel(tilemap, data, x, y): as tilemap_set at the cell under the pixel.
 void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetBool(result, false);
+    ReplaceBool(&result, false);
     if (!LayerFunc_Count(argc, 4, "tilemap_set_at_pixel")) return;
     CLayerTilemapElement* map = ReportedTilemap(args, "tilemap_set_at_pixel", true);
     if (!map) return;
@@ -358,7 +357,7 @@ void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
         return;
     }
     cell.Of(map) = uint32_t(data);
-    LayerFunc_SetBool(result, true);
+    ReplaceBool(&result, true);
 }
 
 void F_TilemapGetTileset(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -392,14 +391,14 @@ void F_TilemapGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue
 // tilemap_set_width / tilemap_set_height: a width or height of 0 or less becomes 1.
 void F_TilemapSetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_set_width")) return;
     if (CLayerTilemapElement* map = Tilemap(args)) Tilemap_Resize(map, QXGetInt32(args, 1), map->m_mapHeight);
 }
 
 void F_TilemapSetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_set_height")) return;
     if (CLayerTilemapElement* map = Tilemap(args)) Tilemap_Resize(map, map->m_mapWidth, QXGetInt32(args, 1));
 }
@@ -417,7 +416,7 @@ void F_TilemapGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 // tilemap_get(tilemap, cell x, cell y): the stored word, unsigned; -1 outside the grid.
 void F_TilemapGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "tilemap_get")) return;
     CLayerTilemapElement* map = ReportedTilemap(args, "tilemap_get", false);
     if (!map) return;
@@ -429,19 +428,19 @@ void F_TilemapGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const int32_t cx = QXGetInt32(args, 1);
     const int32_t cy = QXGetInt32(args, 2);
     if (cx < 0 || cy < 0 || cx >= map->m_mapWidth || cy >= map->m_mapHeight) return;
-    LayerFunc_SetReal(result, map->m_pTiles[int64_t(cy) * map->m_mapWidth + cx]);
+    ReplaceReal(&result, map->m_pTiles[int64_t(cy) * map->m_mapWidth + cx]);
 }
 
 // tilemap_get_at_pixel(tilemap, x, y): the stored word under the pixel, unsigned; -1 outside.
 void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "tilemap_get_at_pixel")) return;
     CLayerTilemapElement* map = ReportedTilemap(args, "tilemap_get_at_pixel", true);
     if (!map) return;
     CBackground* tileset = nullptr;
     const PixelCell cell = CellAtPixel(map, args, 1, "tilemap_get_at_pixel", "", &tileset);
-    if (cell.inside) LayerFunc_SetReal(result, cell.Of(map));
+    if (cell.inside) ReplaceReal(&result, cell.Of(map));
 }
 
 void F_TilemapGetCellXAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -457,7 +456,7 @@ void F_TilemapGetCellYAtPixel(RValue& result, CInstance*, CInstance*, int argc, 
 // tilemap_clear(tilemap, data): every cell takes the word, with no mask and no index test.
 void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_clear")) return;
     CLayerTilemapElement* map = TilemapOnLayer(args);
     if (!map) return;
@@ -476,7 +475,7 @@ void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 // corner at (x, y); the drawing itself comes with room drawing.
 void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "draw_tilemap")) return;
     CLayerTilemapElement* map = ReportedTilemap(args, "draw_tilemap", false);
     if (!map) return;
@@ -493,7 +492,7 @@ void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 // instance's depth. A missing tileset or an index beyond it prints a line and draws nothing.
 void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 5, "draw_tile")) return;
     const CBackground* tileset = Background_Data(QXGetInt32(args, 0));
     if (!tileset)
@@ -515,19 +514,19 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
 
 void F_TilemapSetGlobalMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tilemap_set_global_mask")) return;
     CLayerManager::m_TiledataMask = QXGetUint32(args, 0);
 }
 
 void F_TilemapGetGlobalMask(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    LayerFunc_SetReal(result, CLayerManager::m_TiledataMask);
+    ReplaceReal(&result, CLayerManager::m_TiledataMask);
 }
 
 void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_set_mask")) return;
     if (CLayerTilemapElement* map = ReportedTilemap(args, "tilemap_set_mask", false))
         map->m_tiledataMask = QXGetUint32(args, 1);
@@ -535,17 +534,17 @@ void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 
 void F_TilemapGetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tilemap_get_mask")) return;
-    if (CLayerTilemapElement* map = Tilemap(args)) LayerFunc_SetReal(result, map->m_tiledataMask);
+    if (CLayerTilemapElement* map = Tilemap(args)) ReplaceReal(&result, map->m_tiledataMask);
 }
 
 void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tilemap_get_frame")) return;
     if (CLayerTilemapElement* map = ReportedTilemap(args, "tilemap_get_frame", false))
-        LayerFunc_SetReal(result, map->m_frame);
+        ReplaceReal(&result, map->m_frame);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -553,19 +552,19 @@ void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue*
 
 void F_TileSetEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tile_set_empty")) return;
-    LayerFunc_SetReal(result, int32_t(uint32_t(QXGetInt32(args, 0)) & kTileFlagsMask));
+    ReplaceReal(&result, int32_t(uint32_t(QXGetInt32(args, 0)) & kTileFlagsMask));
 }
 
 // The index is used whole: one above 0x7FFFF sets bits above the index field.
 void F_TileSetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tile_set_index")) return;
     const uint32_t data = uint32_t(QXGetInt32(args, 0));
     const uint32_t index = uint32_t(QXGetInt32(args, 1));
-    LayerFunc_SetReal(result, int32_t((data & kTileFlagsMask) | index));
+    ReplaceReal(&result, int32_t((data & kTileFlagsMask) | index));
 }
 
 void F_TileSetFlip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

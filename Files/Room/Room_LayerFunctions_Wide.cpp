@@ -43,7 +43,7 @@ CLayerElementBase* ElementArgument(const RValue* args, const char* name, CRoom**
 // instances are activated until an active one is met (the layer keeps them last). Result 0.
 void F_LayerActivate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (!LayerFunc_CountText(argc, 1, "instance_activate_layer() - wrong number of arguments")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer) return;
@@ -61,7 +61,7 @@ void F_LayerActivate(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 // until a deactivated one is met. Result 0.
 void F_LayerDeactivate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, 0);
+    ReplaceReal(&result, 0);
     if (!LayerFunc_CountText(argc, 1, "instance_deactivate_layer() - wrong number of arguments")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer) return;
@@ -86,7 +86,7 @@ void F_LayerSetTargetRoom(RValue&, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_LayerGetTargetRoom(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    LayerFunc_SetReal(result, CLayerManager::m_nTargetRoom);
+    ReplaceReal(&result, CLayerManager::m_nTargetRoom);
 }
 
 void F_LayerResetTargetRoom(RValue&, CInstance*, CInstance*, int, RValue*)
@@ -97,7 +97,7 @@ void F_LayerResetTargetRoom(RValue&, CInstance*, CInstance*, int, RValue*)
 // layer_get_all(): the ids of the layers that are not dynamic, in list order; -1 without a room.
 void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int argc, RValue*)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 0, "layer_get_all() - doesn't take any arguments")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     if (!room) return;
@@ -113,7 +113,7 @@ void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int argc, RValue*)
 // layer_get_all_elements(layer): the ids of the layer's elements in list order.
 void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_all_elements() - takes one argument")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     if (!room) return;
@@ -132,7 +132,7 @@ void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int argc, RVa
 // layer_get_name(layer): the name as stored (the empty string for a nameless layer); -1.
 void F_LayerGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_name() - takes a layer name or ID")) return;
     CLayer* layer = LayerFunc_Layer(CLayerManager::GetTargetRoomObj(), args, 0);
     if (!layer) return;
@@ -144,7 +144,7 @@ void F_LayerGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 // live instance on it takes the depth, queued once for the depth update.
 void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 2, "layer_depth() - wrong number of parameters")) return;
     CRoom* room = CLayerManager::GetTargetRoomObj();
     if (!room) return;
@@ -167,7 +167,7 @@ void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 void F_LayerGetElementLayer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
     CRoom* room = nullptr;
     CLayerElementBase* element = ElementArgument(args, "layer_get_element_layer", &room);
@@ -177,23 +177,23 @@ void F_LayerGetElementLayer(RValue& result, CInstance*, CInstance*, int argc, RV
         dbg_csol->Output("layer_get_element_layer() - element is not on a valid layer\n");
         return;
     }
-    LayerFunc_SetReal(result, element->m_layer->m_id);
+    ReplaceReal(&result, element->m_layer->m_id);
 }
 
 void F_LayerGetElementType(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_element_type() - takes a single parameter")) return;
     CRoom* room = nullptr;
     if (CLayerElementBase* element = ElementArgument(args, "layer_get_element_type", &room))
-        LayerFunc_SetReal(result, element->m_type);
+        ReplaceReal(&result, element->m_type);
 }
 
 // layer_element_move(element, layer id): the layer is taken by id only (a name is read as a
 // number).
 void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 2, "layer_element_move() - takes two parameters")) return;
     CRoom* room = nullptr;
     CLayerElementBase* element = ElementArgument(args, "layer_element_move", &room);
@@ -219,21 +219,21 @@ void F_LayerForceDrawDepth(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 
 void F_LayerIsDrawDepthForced(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    LayerFunc_SetReal(result, CLayerManager::m_ForceDepth ? 1 : 0);
+    ReplaceReal(&result, CLayerManager::m_ForceDepth ? 1 : 0);
 }
 
 void F_LayerGetForcedDepth(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
-    LayerFunc_SetReal(result, CLayerManager::m_ForcedDepth);
+    ReplaceReal(&result, CLayerManager::m_ForcedDepth);
 }
 
 // layer_instance_get_instance(element): the instance id an instance element holds; -4.
 void F_LayerInstanceGetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    LayerFunc_SetReal(result, -4);
+    ReplaceReal(&result, -4);
     if (!LayerFunc_Count(argc, 1, "layer_instance_get_instance")) return;
     const int32_t id = QXGetInt32(args, 0);
     if (CLayerElementBase* element =
             LayerFunc_ElementOfKind(CLayerManager::GetTargetRoomObj(), id, LAYER_ELEMENT_INSTANCE))
-        LayerFunc_SetReal(result, static_cast<CLayerInstanceElement*>(element)->m_instanceID);
+        ReplaceReal(&result, static_cast<CLayerInstanceElement*>(element)->m_instanceID);
 }

@@ -38,9 +38,7 @@ namespace
 {
 void SetNoScript(RValue& value)
 {
-    value.kind = VALUE_REAL;
-    value.flags = 0;
-    value.val = -1.0;
+    SetReal(&value, -1.0);
 }
 
 // Ends the script instance: deleted at once with the collector off, else left to it.

@@ -493,8 +493,7 @@ bool ReadLayer(SaveReader& in, CRoom* room, bool currentRoom, std::unordered_set
         layer->m_visible = visible;
         layer->m_dynamic = dynamic;
         RValue script{};
-        script.kind = VALUE_REAL;
-        script.val = beginScript;
+        SetReal(&script, beginScript);
         layer->SetBeginScript(script);
         script.val = endScript;
         layer->SetEndScript(script);

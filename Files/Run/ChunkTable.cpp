@@ -10,6 +10,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -22,11 +23,11 @@ bool NineSlice_Load(WadReader&, const WadChunk&)
     return true;
 }
 
-// Sounds go to the audio engine when the game uses it (the options come first in the file); the
-// older sound list does not read them yet.
+// Sounds go to the audio engine when the game uses it (the options come first in the file),
+// else to the older sound list.
 bool Sounds_Load(WadReader& wad, const WadChunk& chunk)
 {
-    return g_UseNewAudio ? Audio_Load(wad, chunk) : Chunk_NotSupportedYet(wad, chunk);
+    return g_UseNewAudio ? Audio_Load(wad, chunk) : Sound_Load(wad, chunk);
 }
 
 bool AudioGroups_Load(WadReader& wad, const WadChunk& chunk)
@@ -36,7 +37,7 @@ bool AudioGroups_Load(WadReader& wad, const WadChunk& chunk)
 
 bool AudioData_Load(WadReader& wad, const WadChunk& chunk)
 {
-    return g_UseNewAudio ? Audio_WAVs(wad, chunk, 0) : Chunk_NotSupportedYet(wad, chunk);
+    return g_UseNewAudio ? Audio_WAVs(wad, chunk, 0) : Sound_WAVs(wad, chunk);
 }
 
 // The script table is emptied before a script chunk fills it.

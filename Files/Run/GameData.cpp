@@ -18,6 +18,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
@@ -46,7 +47,7 @@ struct LoadResetRow
 };
 
 const LoadResetRow kLoadResetSteps[] = {
-    {"Sound_Init", nullptr},
+    {"Sound_Init", Sound_Init},
     {"Sprite_Init", Sprite_Init},
     {"Background_Init", Background_Init},
     {"Path_Init", Path_Init},

@@ -13,18 +13,19 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
 namespace
 {
-// The sound hardware starts (mixer and audio engine) before the sounds are prepared; the legacy
-// sound list has nothing to prepare until it is built.
+// The sound hardware starts (mixer and audio engine) before the older sound list makes the
+// slots of its preloaded sounds.
 bool PrepareSound()
 {
     SND_Init();
-    return true;
+    return Sound_Prepare();
 }
 } // namespace
 

@@ -48,6 +48,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -358,7 +359,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Function_File", FINALIZE_Function_File},
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
-    {"FINALIZE_Sound", nullptr},
+    {"FINALIZE_Sound", FINALIZE_Sound},
     {"CProfiler::Clean", nullptr},
     {"GR_D3D_End", GR_D3D_End},
     {"qxDestroyWindow", DestroyMainWindow},

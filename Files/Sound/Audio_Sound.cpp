@@ -152,12 +152,12 @@ void cAudio_Sound::Prepare(int32_t group)
     }
 }
 
-bool Audio_Load(WadReader& wad, const WadChunk& chunk)
+bool Audio_ReadSoundTable(WadReader& wad, const WadChunk& chunk, const std::function<void(uint32_t)>& begin,
+                          const std::function<bool(uint32_t, uint64_t, const char*)>& read)
 {
-    init_csol->Output("Audio_Load()\n");
     uint32_t count = 0;
     if (!wad.U32(chunk, 0, count) || !wad.CountFits(chunk, count, 4, 4)) return false;
-    std::vector<AudioAssetSlot> assets(count);
+    begin(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         wad.record = int64_t(i);
@@ -165,13 +165,39 @@ bool Audio_Load(WadReader& wad, const WadChunk& chunk)
         const char* name = nullptr;
         if (!wad.U32(chunk, 4 + 4ull * i, record)) break;
         if (record == 0) continue;
-        if (!wad.U32(record, nameOffset) || !wad.Text(nameOffset, name)) break;
-        auto sound = std::make_unique<cAudio_Sound>();
-        if (!sound->LoadFromChunk(wad, record)) break;
-        assets[i] = {std::move(sound), name, true};
+        if (!wad.U32(record, nameOffset) || !wad.Text(nameOffset, name) || !read(i, record, name)) break;
     }
     wad.record = -1;
-    if (wad.failed) return false;
+    return !wad.failed;
+}
+
+bool Audio_DataEntry(WadReader& wad, const WadChunk& chunk, uint32_t count, uint32_t index,
+                     const uint8_t*& entry)
+{
+    entry = nullptr;
+    if (index >= count) return wad.Fail("data index past the entry table", chunk.payload);
+    uint32_t offset = 0, size = 0;
+    if (!wad.U32(chunk, 4 + 4ull * index, offset)) return false;
+    if (offset == 0) return true;
+    if (!wad.U32(offset, size) || !wad.Range(offset + 4ull, size)) return false;
+    entry = wad.At(offset);
+    return true;
+}
+
+bool Audio_Load(WadReader& wad, const WadChunk& chunk)
+{
+    init_csol->Output("Audio_Load()\n");
+    std::vector<AudioAssetSlot> assets;
+    const bool read = Audio_ReadSoundTable(
+        wad, chunk, [&](uint32_t count) { assets.resize(count); },
+        [&](uint32_t i, uint64_t record, const char* name)
+        {
+            auto sound = std::make_unique<cAudio_Sound>();
+            if (!sound->LoadFromChunk(wad, record)) return false;
+            assets[i] = {std::move(sound), name, true};
+            return true;
+        });
+    if (!read) return false;
     g_AudioAssets = std::move(assets);
     return true;
 }
@@ -213,21 +239,9 @@ bool Audio_WAVs(WadReader& wad, const WadChunk& chunk, int32_t group)
         const int32_t soundGroup = noGroups ? 0 : sound->m_group;
         if (soundGroup != group) continue;
         wad.record = int64_t(i);
-        const uint32_t index = uint32_t(sound->m_dataIndex);
-        if (index >= count)
-        {
-            wad.Fail("data index past the entry table", chunk.payload);
-            break;
-        }
-        uint32_t offset = 0, size = 0;
-        if (!wad.U32(chunk, 4 + 4ull * index, offset)) break;
-        if (offset == 0)
-        {
-            assigned.emplace_back(sound, nullptr);
-            continue;
-        }
-        if (!wad.U32(offset, size) || !wad.Range(offset + 4ull, size)) break;
-        assigned.emplace_back(sound, wad.At(offset));
+        const uint8_t* entry = nullptr;
+        if (!Audio_DataEntry(wad, chunk, count, uint32_t(sound->m_dataIndex), entry)) break;
+        assigned.emplace_back(sound, entry);
     }
     wad.record = -1;
     if (wad.failed) return false;

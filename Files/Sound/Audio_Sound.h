@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -139,6 +140,18 @@ bool AudioGroup_Load(WadReader& wad, const WadChunk& chunk);
 // sound counts as group 0 first. Each data index must be below the entry count and each entry
 // (offset, size word, bytes) inside the file; a fault fails the load naming the chunk.
 bool Audio_WAVs(WadReader& wad, const WadChunk& chunk, int32_t group);
+
+// Shared by the engine's and the older interface's sound chunks. The SOND record table: a 32-bit
+// count, then that many record offsets (0: an empty slot). `begin(count)` is called once, then
+// `read(i, record, name)` for each record with its name (word 0), until one gives false. False
+// (the reader holds the fault) when anything lies outside the file or a read gave false.
+bool Audio_ReadSoundTable(WadReader& wad, const WadChunk& chunk, const std::function<void(uint32_t)>& begin,
+                          const std::function<bool(uint32_t, uint64_t, const char*)>& read);
+// Entry `index` of the AUDO table `chunk` holding `count` entries: its address (the size word,
+// then the bytes), or null for an offset of 0. False (the fault recorded) for an index past the
+// table or an entry (size word and bytes) past the file.
+bool Audio_DataEntry(WadReader& wad, const WadChunk& chunk, uint32_t count, uint32_t index,
+                     const uint8_t*& entry);
 // Game preparation: the groups' sound lists, then every asset of group 0 prepared in index order.
 // Nothing when audio or the new-audio flag is off. Gives true.
 bool Audio_Prepare();

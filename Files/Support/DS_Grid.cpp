@@ -22,12 +22,6 @@ double AsReal(const RValue* value)
     return KIND_RValue(value) == VALUE_REAL ? value->val : REAL_RValue_Ex(value);
 }
 
-void SetReal(RValue* value, double real)
-{
-    value->val = real;
-    value->flags = 0;
-    value->kind = VALUE_REAL;
-}
 } // namespace
 
 CDS_Grid::CDS_Grid(int32_t width, int32_t height)

@@ -7,13 +7,6 @@
 
 namespace
 {
-void SetReal(RValue* result, double real)
-{
-    FREE_RValue(result);
-    result->val = real;
-    result->kind = VALUE_REAL;
-}
-
 // The sum of the plain reals (whole kind word 0) of the area, or their mean.
 void SumOfReals(const CDS_Grid& grid, const GridArea& area, RValue* result, bool mean)
 {
@@ -29,7 +22,7 @@ void SumOfReals(const CDS_Grid& grid, const GridArea& area, RValue* result, bool
                         }
                         return true;
                     });
-    SetReal(result, mean && added > 0 ? sum / double(added) : sum);
+    ReplaceReal(result, mean && added > 0 ? sum / double(added) : sum);
 }
 
 // The largest (`sign` +1) or smallest (-1) cell of the area, the first of equal ones. While
@@ -76,13 +69,13 @@ void Search(const CDS_Grid& grid, const GridArea& area, RValue* result, const RV
                         found = answer == Answer::Exists ? 1 : (answer == Answer::Column ? x : y);
                         return false;
                     });
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 } // namespace
 
 void CDS_Grid::Get_Sum(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     double sum = 0;
     ForEachGridCell(*this, GridRectangle(*this, x1, y1, x2, y2),
                     [&sum](int32_t, int32_t, const RValue* cell)

@@ -12,12 +12,6 @@ namespace
 {
 constexpr int32_t kListVersion = 302;
 
-void SetReal0(RValue* value)
-{
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_REAL;
-}
 } // namespace
 
 CDS_List::~CDS_List()
@@ -48,7 +42,7 @@ void CDS_List::Insert(int32_t index, const RValue* value)
     // A raw move: the references move with the values.
     std::memmove(static_cast<void*>(&m_pValues[index + 1]), &m_pValues[index],
                  size_t(m_count - index) * sizeof(RValue));
-    SetReal0(&m_pValues[index]);
+    SetReal(&m_pValues[index], 0.0);
     DS_EnsureProxy(m_pProxy, DS_KIND_LIST, this, value);
     DS_StoreValue(&m_pValues[index], value, m_pProxy);
     ++m_count;
@@ -77,7 +71,7 @@ void CDS_List::Replace(int32_t index, const RValue* value)
     DS_EnsureProxy(m_pProxy, DS_KIND_LIST, this, value);
     // Stored through a copy first: the value may live inside what the slot holds.
     RValue copy;
-    SetReal0(&copy);
+    SetReal(&copy, 0.0);
     DS_StoreValue(&copy, value, m_pProxy);
     FREE_RValue(&m_pValues[index]);
     m_pValues[index] = copy;
@@ -89,7 +83,7 @@ void CDS_List::Delete(int32_t index)
     FREE_RValue(&m_pValues[index]);
     std::memmove(static_cast<void*>(&m_pValues[index]), &m_pValues[index + 1],
                  size_t(m_count - index - 1) * sizeof(RValue));
-    SetReal0(&m_pValues[m_count - 1]);
+    SetReal(&m_pValues[m_count - 1], 0.0);
     --m_count;
 }
 
@@ -137,8 +131,7 @@ void CDS_List::Clear()
     {
         RValue* value = &m_pValues[i];
         DS_DestroyMarked(value);
-        value->kind &= 0xFFFF;
-        FREE_RValue(value);
+        FREE_RValue(value); // releases by the plain kind and clears the marks with the kind word
     }
     m_count = 0;
     DS_DetachProxy(m_pProxy);

@@ -9,13 +9,6 @@ namespace
 {
 constexpr int32_t kPriorityVersion = 502;
 
-void SetReal0(RValue* value)
-{
-    value->v64 = 0;
-    value->flags = 0;
-    value->kind = VALUE_REAL;
-}
-
 int32_t FindEqual(const RValue* values, int32_t count, const RValue* value)
 {
     for (int32_t i = 0; i < count; ++i)
@@ -60,7 +53,7 @@ void CDS_Priority::Change(const RValue* value, const RValue* priority)
     const int32_t i = FindEqual(m_pValues, m_count, value);
     if (i < 0) return;
     RValue copy;
-    SetReal0(&copy);
+    SetReal(&copy, 0.0);
     DS_StoreValue(&copy, priority, m_pProxy);
     FREE_RValue(&m_pPriorities[i]);
     m_pPriorities[i] = copy;
@@ -86,8 +79,8 @@ void RemoveEntry(RValue* values, RValue* priorities, int32_t& count, int32_t ind
         values[index] = values[last];
         priorities[index] = priorities[last];
     }
-    SetReal0(&values[last]);
-    SetReal0(&priorities[last]);
+    SetReal(&values[last], 0.0);
+    SetReal(&priorities[last], 0.0);
     --count;
 }
 } // namespace
@@ -101,7 +94,7 @@ void CDS_Priority::Delete(const RValue* value)
 void CDS_Priority::DeleteMin(RValue* result)
 {
     FREE_RValue(result);
-    SetReal0(result);
+    SetReal(result, 0.0);
     if (m_count == 0) return;
     const int32_t best = Extreme(m_pPriorities, m_count, -1);
     COPY_RValue(result, &m_pValues[best]);
@@ -111,7 +104,7 @@ void CDS_Priority::DeleteMin(RValue* result)
 void CDS_Priority::DeleteMax(RValue* result)
 {
     FREE_RValue(result);
-    SetReal0(result);
+    SetReal(result, 0.0);
     if (m_count == 0) return;
     const int32_t best = Extreme(m_pPriorities, m_count, 1);
     COPY_RValue(result, &m_pValues[best]);

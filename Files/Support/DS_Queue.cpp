@@ -63,9 +63,7 @@ void CDS_Queue::Clear()
             RELEASE_RValue(&m_pValues[i]);
         else
             DS_ReleaseReference(&m_pValues[i]);
-        m_pValues[i].v64 = 0;
-        m_pValues[i].flags = 0;
-        m_pValues[i].kind = VALUE_UNDEFINED;
+        SetUndefined(&m_pValues[i]);
     }
     m_end = 0;
     m_head = 0;

@@ -438,15 +438,11 @@ void json_value(json_object* object, RValue* out)
         FREE_RValue(out);
         return;
     case json_type_boolean:
-        FREE_RValue(out);
-        out->val = json_object_get_boolean(object) ? 1 : 0;
-        out->kind = VALUE_REAL;
+        ReplaceReal(out, json_object_get_boolean(object) ? 1 : 0);
         return;
     case json_type_double:
     case json_type_int:
-        FREE_RValue(out);
-        out->val = json_object_get_double(object);
-        out->kind = VALUE_REAL;
+        ReplaceReal(out, json_object_get_double(object));
         return;
     case json_type_string:
     {
@@ -455,9 +451,7 @@ void json_value(json_object* object, RValue* out)
         if (length > 10 && std::strncmp(text, "@i64@", 5) == 0 &&
             std::strcmp(text + length - 5, "$i64$") == 0)
         {
-            FREE_RValue(out);
-            out->v64 = int64_t(ReadHex64(text + 5));
-            out->kind = VALUE_INT64;
+            ReplaceInt64(out, int64_t(ReadHex64(text + 5)));
             return;
         }
         QXCreateString(out, text);
@@ -543,9 +537,9 @@ void json_parse_to_map(json_object* object, CDS_Map* map)
     {
         if (!member) continue; // a null member makes no entry
         RValue key{};
-        key.kind = VALUE_UNDEFINED;
+        SetUndefined(&key);
         RValue value{};
-        value.kind = VALUE_UNDEFINED;
+        SetUndefined(&value);
         QXCreateString(&key, name);
         DecodeValue(member, &value);
         map->Add(&key, &value);
@@ -564,7 +558,7 @@ void json_parse_array_to_list(json_object* object, const char* key, CDS_List* li
     for (size_t i = 0; i < count; ++i)
     {
         RValue value{};
-        value.kind = VALUE_UNDEFINED;
+        SetUndefined(&value);
         if (json_object* item = json_object_array_get_idx(object, i)) DecodeValue(item, &value);
         list->Add(&value);
         FREE_RValue(&value);

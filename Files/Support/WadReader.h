@@ -6,6 +6,7 @@
 // and every later read fails as well, so a loader can read a run of fields and test the outcome
 // once.
 #include <cstdint>
+#include <cstring>
 
 // One chunk of the container: a 4-byte tag, a 32-bit payload length, the payload.
 struct WadChunk
@@ -72,6 +73,33 @@ struct WadReader
     // The byte at file offset `offset`; the caller has checked the range.
     uint8_t* At(uint64_t offset) const { return base + offset; }
 };
+
+// Words of a record already checked to lie in the file, or of a copy of one: 32-bit
+// little-endian words, word n at byte 4n, read and written in place.
+template <typename T> T Wad_RecordWord(const uint8_t* record, int word)
+{
+    static_assert(sizeof(T) == 4);
+    T value;
+    std::memcpy(&value, record + 4 * word, 4);
+    return value;
+}
+inline uint32_t Wad_Word(const uint8_t* record, int word)
+{
+    return Wad_RecordWord<uint32_t>(record, word);
+}
+inline int32_t Wad_IntWord(const uint8_t* record, int word)
+{
+    return Wad_RecordWord<int32_t>(record, word);
+}
+inline float Wad_FloatWord(const uint8_t* record, int word)
+{
+    return Wad_RecordWord<float>(record, word);
+}
+template <typename T> void Wad_SetWord(uint8_t* record, int word, T value)
+{
+    static_assert(sizeof(T) == 4);
+    std::memcpy(record + 4 * word, &value, 4);
+}
 
 // Writes the four tag bytes into `out` (5 bytes) for messages: bytes outside the printable ASCII
 // range become '?'.

@@ -34,7 +34,7 @@ RValue* WritableArgument(int32_t slot)
 
 bool GV_ArgumentRelative(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, double(int8_t(Argument_Relative)));
+    SetReal(result, double(int8_t(Argument_Relative)));
     return true;
 }
 
@@ -72,14 +72,14 @@ template <int32_t N> bool SV_ArgumentN(CInstance*, int32_t arrayIndex, RValue* v
 
 bool GV_ArgumentCount(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_ReplaceReal(result, g_ArgumentCount);
+    ReplaceReal(result, g_ArgumentCount);
     return true;
 }
 
 bool GV_DebugMode(CInstance*, int32_t, RValue* result)
 {
     const bool debugBit = g_pQXHeader && (g_pQXHeader[0] & 1) != 0;
-    BuiltIn_ReplaceReal(result, debugBit ? 0 : 1);
+    ReplaceReal(result, debugBit ? 0 : 1);
     return true;
 }
 

@@ -71,7 +71,7 @@ void WriteHeld(RefString*& held, const RValue* value)
 // Getter of an integer, float or double global read as a real.
 template <typename T, T* Global> bool GetGlobal(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, double(*Global));
+    SetReal(result, double(*Global));
     return true;
 }
 
@@ -83,7 +83,7 @@ template <int32_t* Global> bool SetGlobalInt(CInstance*, int32_t, RValue* value)
 
 template <bool* Global> bool GetGlobalFlag(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, *Global ? 1 : 0);
+    SetReal(result, *Global ? 1 : 0);
     return true;
 }
 
@@ -95,7 +95,7 @@ template <bool* Global> bool SetGlobalFlag(CInstance*, int32_t, RValue* value)
 
 template <double (*Read)()> bool GetComputed(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Read());
+    SetReal(result, Read());
     return true;
 }
 
@@ -304,7 +304,7 @@ double One()
 
 bool GV_ErrorOccurred(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Display_Error_Occurred ? 1 : 0);
+    SetReal(result, Display_Error_Occurred ? 1 : 0);
     return true;
 }
 

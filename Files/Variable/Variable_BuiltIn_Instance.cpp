@@ -53,7 +53,7 @@ bool SV_Y(CInstance* self, int32_t, RValue* value)
 bool GV_ObjectIndex(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->m_ObjectIndex);
+    SetReal(result, self->m_ObjectIndex);
     return true;
 }
 
@@ -61,14 +61,14 @@ bool GV_Id(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
     const bool plainObject = self->m_class && std::strcmp(self->m_class, "Object") == 0;
-    BuiltIn_SetReal(result, plainObject ? -1 : self->m_ID);
+    SetReal(result, plainObject ? -1 : self->m_ID);
     return true;
 }
 
 bool GV_Alarm(CInstance* self, int32_t arrayIndex, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->GetTimer(BuiltIn_Slot(arrayIndex, kInstanceAlarmCount)));
+    SetReal(result, self->GetTimer(BuiltIn_Slot(arrayIndex, kInstanceAlarmCount)));
     return true;
 }
 
@@ -114,7 +114,7 @@ bool GV_Layer(CInstance* self, int32_t, RValue* result)
         const CLayer* layer = CLayerManager::GetLayerFromID(Run_Room, self->m_LayerID);
         if (layer && !layer->m_dynamic) layerId = layer->m_id;
     }
-    BuiltIn_SetReal(result, layerId);
+    SetReal(result, layerId);
     return true;
 }
 

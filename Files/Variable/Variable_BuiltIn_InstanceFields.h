@@ -8,14 +8,14 @@
 template <float CInstance::*Field> bool BuiltIn_GetInstanceFloat(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->*Field);
+    SetReal(result, self->*Field);
     return true;
 }
 
 template <uint32_t Flag> bool BuiltIn_GetInstanceFlag(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, (self->m_InstFlags & Flag) ? 1 : 0);
+    SetReal(result, (self->m_InstFlags & Flag) ? 1 : 0);
     return true;
 }
 

@@ -10,9 +10,7 @@ namespace
 {
 bool GV_PhysicsUndefined(CInstance*, int32_t, RValue* result)
 {
-    result->v64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
+    SetUndefined(result);
     return true;
 }
 

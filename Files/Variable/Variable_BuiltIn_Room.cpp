@@ -26,7 +26,7 @@ namespace
 
 bool GV_Room(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Current_Room);
+    SetReal(result, Current_Room);
     return true;
 }
 
@@ -37,19 +37,19 @@ bool SV_Room(CInstance*, int32_t, RValue* value)
 
 bool GV_RoomFirst(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Room_First());
+    SetReal(result, Room_First());
     return true;
 }
 
 bool GV_RoomLast(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Room_Last());
+    SetReal(result, Room_Last());
     return true;
 }
 
 bool GV_TransitionKind(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Transition_Kind);
+    SetReal(result, Transition_Kind);
     return true;
 }
 
@@ -64,7 +64,7 @@ bool SV_TransitionKind(CInstance*, int32_t, RValue*)
 
 bool GV_TransitionSteps(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, 0);
+    SetReal(result, 0);
     return true;
 }
 
@@ -75,7 +75,7 @@ bool SV_TransitionSteps(CInstance*, int32_t, RValue*)
 
 bool GV_InstanceCount(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Run_Room ? Run_Room->m_Active.m_Count : -1);
+    SetReal(result, Run_Room ? Run_Room->m_Active.m_Count : -1);
     return true;
 }
 
@@ -91,7 +91,7 @@ bool GV_InstanceId(CInstance*, int32_t arrayIndex, RValue* result)
             instance = instance->m_pNext;
         if (instance) id = instance->m_ID;
     }
-    BuiltIn_SetReal(result, id);
+    SetReal(result, id);
     return true;
 }
 
@@ -101,7 +101,7 @@ namespace
 // Getter and setter of a room field that holds an integer setting.
 template <int32_t CRoom::*Field> bool GetRoomInt(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Run_Room ? Run_Room->*Field : -1);
+    SetReal(result, Run_Room ? Run_Room->*Field : -1);
     return true;
 }
 
@@ -114,7 +114,7 @@ template <int32_t CRoom::*Field> bool SetRoomInt(CInstance*, int32_t, RValue* va
 // Getter and setter of a room byte flag.
 template <bool CRoom::*Field> bool GetRoomFlag(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Run_Room ? (Run_Room->*Field ? 1 : 0) : -1);
+    SetReal(result, Run_Room ? (Run_Room->*Field ? 1 : 0) : -1);
     return true;
 }
 
@@ -144,9 +144,9 @@ bool SV_RoomCaption(CInstance*, int32_t, RValue* value)
 bool GV_RoomSpeed(CInstance*, int32_t, RValue* result)
 {
     if (g_isTarn)
-        BuiltIn_SetReal(result, g_GameTimer.GetFPS());
+        SetReal(result, g_GameTimer.GetFPS());
     else
-        BuiltIn_SetReal(result, Run_Room ? Run_Room->m_speed : -1);
+        SetReal(result, Run_Room ? Run_Room->m_speed : -1);
     return true;
 }
 
@@ -184,7 +184,7 @@ CBackVT* Background(int32_t arrayIndex)
 
 bool GV_BackgroundColor(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Run_Room ? double(Run_Room->m_colour) : -1);
+    SetReal(result, Run_Room ? double(Run_Room->m_colour) : -1);
     return true;
 }
 
@@ -197,7 +197,7 @@ bool SV_BackgroundColor(CInstance*, int32_t, RValue* value)
 template <bool CBackVT::*Field> bool GetBackFlag(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CBackVT* background = Background(arrayIndex);
-    BuiltIn_SetReal(result, background ? (background->*Field ? 1 : 0) : -1);
+    SetReal(result, background ? (background->*Field ? 1 : 0) : -1);
     return true;
 }
 
@@ -210,7 +210,7 @@ template <bool CBackVT::*Field> bool SetBackFlag(CInstance*, int32_t arrayIndex,
 template <int32_t CBackVT::*Field> bool GetBackInt(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CBackVT* background = Background(arrayIndex);
-    BuiltIn_SetReal(result, background ? background->*Field : -1);
+    SetReal(result, background ? background->*Field : -1);
     return true;
 }
 
@@ -223,7 +223,7 @@ template <int32_t CBackVT::*Field> bool SetBackInt(CInstance*, int32_t arrayInde
 template <float CBackVT::*Field> bool GetBackFloat(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CBackVT* background = Background(arrayIndex);
-    BuiltIn_SetReal(result, background ? background->*Field : -1);
+    SetReal(result, background ? background->*Field : -1);
     return true;
 }
 
@@ -239,7 +239,7 @@ template <bool Width> bool GetBackSize(CInstance*, int32_t arrayIndex, RValue* r
     const CBackVT* background = Background(arrayIndex);
     const CBackground* asset =
         background && Background_Exists(background->index) ? Background_Data(background->index) : nullptr;
-    BuiltIn_SetReal(result, asset ? (Width ? asset->m_width : asset->m_height) : 0);
+    SetReal(result, asset ? (Width ? asset->m_width : asset->m_height) : 0);
     return true;
 }
 
@@ -253,7 +253,7 @@ CViewVT* View(int32_t arrayIndex)
 
 bool GV_ViewCurrent(CInstance*, int32_t, RValue* result)
 {
-    BuiltIn_SetReal(result, Run_Room ? Current_View : -1);
+    SetReal(result, Run_Room ? Current_View : -1);
     return true;
 }
 
@@ -266,7 +266,7 @@ bool SV_ViewVisible(CInstance*, int32_t arrayIndex, RValue* value)
 template <typename T, T CViewVT::*Field> bool GetView(CInstance*, int32_t arrayIndex, RValue* result)
 {
     const CViewVT* view = View(arrayIndex);
-    BuiltIn_SetReal(result, view ? view->*Field : -1);
+    SetReal(result, view ? view->*Field : -1);
     return true;
 }
 

@@ -20,7 +20,7 @@ template <int32_t tagQXRECT::*Edge> bool GetBoxEdge(CInstance* self, int32_t, RV
 {
     if (!self) return false;
     if (self->m_InstFlags & INSTANCE_BBOX_DIRTY) self->Compute_BoundingBox(true);
-    BuiltIn_SetReal(result, self->m_bbox.*Edge);
+    SetReal(result, self->m_bbox.*Edge);
     return true;
 }
 
@@ -30,7 +30,7 @@ template <int32_t tagQXRECT::*Edge> bool GetBoxEdge(CInstance* self, int32_t, RV
 bool GV_SpriteIndex(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->m_SpriteIndex);
+    SetReal(result, self->m_SpriteIndex);
     return true;
 }
 
@@ -45,7 +45,7 @@ bool SV_SpriteIndex(CInstance* self, int32_t, RValue* value)
 bool GV_ImageIndex(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->GetImageIndex());
+    SetReal(result, self->GetImageIndex());
     return true;
 }
 
@@ -59,7 +59,7 @@ bool SV_ImageIndex(CInstance* self, int32_t, RValue* value)
 bool GV_ImageSingle(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->m_ImageSpeed != 0 ? -1.0 : double(self->GetImageIndex()));
+    SetReal(result, self->m_ImageSpeed != 0 ? -1.0 : double(self->GetImageIndex()));
     return true;
 }
 
@@ -84,7 +84,7 @@ bool SV_ImageSingle(CInstance* self, int32_t, RValue* value)
 bool GV_ImageNumber(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->GetImageNumber());
+    SetReal(result, self->GetImageNumber());
     return true;
 }
 
@@ -94,7 +94,7 @@ bool GetScaledMeasure(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
     const CSprite* sprite = Sprite_Exists(self->m_SpriteIndex) ? Sprite_Data(self->m_SpriteIndex) : nullptr;
-    BuiltIn_SetReal(result, sprite ? float(sprite->*Measure) * (self->*Scale) : 0.0f);
+    SetReal(result, sprite ? float(sprite->*Measure) * (self->*Scale) : 0.0f);
     return true;
 }
 
@@ -110,7 +110,7 @@ bool SV_ImageAlpha(CInstance* self, int32_t, RValue* value)
 bool GV_ImageBlend(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->m_ImageBlend);
+    SetReal(result, self->m_ImageBlend);
     return true;
 }
 
@@ -132,7 +132,7 @@ bool SV_ImageSpeed(CInstance* self, int32_t, RValue* value)
 bool GV_MaskIndex(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
-    BuiltIn_SetReal(result, self->m_MaskIndex);
+    SetReal(result, self->m_MaskIndex);
     return true;
 }
 
@@ -153,7 +153,7 @@ bool GetRecord(CInstance* self, int32_t, RValue* result)
 {
     if (!self) return false;
     const CInstancePathAndTimeline* record = self->m_pPathAndTimeline;
-    BuiltIn_SetReal(result, record ? double(record->*Field) : double(Missing));
+    SetReal(result, record ? double(record->*Field) : double(Missing));
     return true;
 }
 

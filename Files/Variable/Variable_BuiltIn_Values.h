@@ -52,18 +52,3 @@ inline int32_t BuiltIn_Slot(int32_t arrayIndex, int32_t count)
 {
     return arrayIndex >= 0 && arrayIndex < count ? arrayIndex : 0;
 }
-
-// Overwrites the result (without releasing it) with a real.
-inline void BuiltIn_SetReal(RValue* result, double number)
-{
-    result->val = number;
-    result->flags = 0;
-    result->kind = VALUE_REAL;
-}
-
-// Releases what the result holds, then makes it a real.
-inline void BuiltIn_ReplaceReal(RValue* result, double number)
-{
-    RELEASE_RValue(result);
-    BuiltIn_SetReal(result, number);
-}

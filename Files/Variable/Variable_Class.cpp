@@ -25,27 +25,15 @@ constexpr int32_t kDumpedElements = 30;
 constexpr double kUnknownVariableValue = 12345678.9;
 constexpr int64_t kMinSavedEntryBytes = 5;
 
-void SetReal(RValue* value, double number)
-{
-    value->val = number;
-    value->flags = 0;
-    value->kind = VALUE_REAL;
-}
-
 void SetKeyId(RVariable* variable, int32_t id)
 {
-    variable->m_key.v64 = 0;
-    variable->m_key.v32 = id;
-    variable->m_key.flags = 0;
-    variable->m_key.kind = VALUE_INT32;
+    SetInt32(&variable->m_key, id);
     variable->m_hash = id & 3;
 }
 
 void SetKeyName(RVariable* variable, const char* name)
 {
-    variable->m_key.v64 = 0;
-    variable->m_key.flags = 0;
-    variable->m_key.kind = VALUE_UNDEFINED;
+    SetUndefined(&variable->m_key);
     QXSetString(&variable->m_key, name ? name : "");
     variable->m_hash = int32_t(CalcCRC_string(name ? name : ""));
 }
@@ -385,9 +373,7 @@ void CVariableList::DeSerialise(IBuffer* buffer)
         {
             dbg_csol->Output("WARNING: Load game failed to find variable \"%s\"\n", name);
             RValue dropped;
-            dropped.v64 = 0;
-            dropped.flags = 0;
-            dropped.kind = VALUE_UNDEFINED;
+            SetUndefined(&dropped);
             RValue_DeSerialise(&dropped, buffer);
             FREE_RValue(&dropped);
         }

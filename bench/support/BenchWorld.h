@@ -1,7 +1,7 @@
 #pragma once
 // The object world a benchmark runs in: the collector off (no collector thread), the global
-// objects made as a data-file load makes them, `code` as the compiled-code table, and the
-// consoles quiet.
+// objects made as a data-file load makes them, `code` (when given) as the compiled-code table,
+// and the consoles quiet.
 #include "Files/Base/Console.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GameDataObjects.h"
@@ -14,13 +14,13 @@ struct QuietConsole final : tagIConsole
     void Output(const char*, ...) override {}
 };
 
-inline void BenchWorld_Start(SLLVMVars& code)
+inline void BenchWorld_Start(SLLVMVars* code = nullptr)
 {
     static QuietConsole quiet;
     g_fGarbageCollection = false;
     g_slotObjects.Init(128);
     Code_Variable_Init(0, 0, 0);
     LoadGameData_SetupObjects();
-    g_pLLVMVars = &code;
+    if (code) g_pLLVMVars = code;
     rel_csol = dbg_csol = &quiet;
 }

@@ -3,6 +3,8 @@
 // program can end with ratios between timings taken in the same run.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +36,25 @@ public:
     {
         const double top = Time(numerator), bottom = Time(denominator);
         return top > 0 && bottom > 0 ? top / bottom : 0;
+    }
+
+    // One line of a closing table: its label, and the two runs whose ratio it prints.
+    struct Line
+    {
+        const char* label;
+        const char* numerator;
+        const char* denominator;
+    };
+    // Prints the table's heading and one line per ratio whose runs both ran, labels padded to
+    // `width` characters.
+    void PrintRatios(std::initializer_list<Line> lines, int width) const
+    {
+        std::printf("\ntime / baseline time, same run (below 1: faster than the baseline)\n");
+        for (const Line& line : lines)
+        {
+            const double ratio = Ratio(line.numerator, line.denominator);
+            if (ratio > 0) std::printf("%-*s %7.2f\n", width, line.label, ratio);
+        }
     }
 
 private:

@@ -78,9 +78,7 @@ protected:
     static RValue Int64(int64_t value)
     {
         RValue v;
-        v.v64 = value;
-        v.flags = 0;
-        v.kind = VALUE_INT64;
+        SetInt64(&v, value);
         return v;
     }
     static RValue Undefined()

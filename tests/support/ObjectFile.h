@@ -21,6 +21,7 @@
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/CaptureConsole.h"
+#include "support/ChunkOf.h"
 #include "support/ObjectWorld.h"
 #include "support/TraceCodeTable.h"
 
@@ -53,15 +54,7 @@ inline std::vector<uint8_t> ObjectFile(const ObjectSlots& objects, int version)
 // receives the reader's fault.
 inline bool LoadObjectChunk(std::vector<uint8_t>& bytes, int version, std::string* error = nullptr)
 {
-    const int64_t payload = Pack_FindChunk(bytes, "OBJT");
-    EXPECT_GE(payload, 8);
-    WadChunk chunk{};
-    std::memcpy(chunk.tag, "OBJT", 5);
-    std::memcpy(&chunk.tagValue, "OBJT", 4);
-    chunk.offset = uint64_t(payload - 8);
-    chunk.payload = uint64_t(payload);
-    std::memcpy(&chunk.length, bytes.data() + payload - 4, 4);
-    chunk.data = bytes.data() + payload;
+    const WadChunk chunk = ChunkOf(bytes, "OBJT");
     WadReader wad(bytes.data(), bytes.size());
     wad.Enter(chunk);
     g_wadVersion = version;

@@ -3,6 +3,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
+#include "support/FileAreaTest.h"
 #include "support/TempFolder.h"
 
 #include <fstream>
@@ -27,20 +28,8 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
-class IniFileFiles : public ::testing::Test
+class IniFileFiles : public FileAreaTest
 {
-protected:
-    void SetUp() override
-    {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
-    }
-    void TearDown() override
-    {
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
-    }
-    TempFolder m_save, m_bundle;
 };
 } // namespace
 

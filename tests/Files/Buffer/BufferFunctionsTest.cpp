@@ -19,6 +19,8 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"
+#include "support/FileAreaTest.h"
+#include "support/GoldenRows.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -101,13 +103,12 @@ bool Exists(const std::string& path)
 }
 
 // A temporary save area and bundle; the table, the open group and the folders are reset after.
-class BufferRows : public ::testing::Test
+class BufferRows : public FileAreaTest
 {
 protected:
     void SetUp() override
     {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
+        FileAreaTest::SetUp();
         FreeAllBuffers();
     }
     void TearDown() override
@@ -115,8 +116,7 @@ protected:
         if (g_pAsyncGroup) Call("buffer_async_group_end");
         DrainRequests();
         FreeAllBuffers();
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
+        FileAreaTest::TearDown();
     }
     // The ids of the requests on the list, newest first.
     static std::vector<int32_t> RequestIds()
@@ -135,8 +135,6 @@ protected:
             delete request;
         }
     }
-    TempFolder m_save;
-    TempFolder m_bundle;
 };
 } // namespace
 
@@ -146,15 +144,7 @@ TEST(BufferRegistration, MatchesTheGoldenTable)
     InitBufferFunctions();
     ASSERT_NE(pAllocMutex, nullptr);
 
-    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) / "tests/Files/Buffer/BufferRows.golden");
-    ASSERT_TRUE(golden.is_open());
-    std::vector<std::string> expected, actual;
-    for (std::string line; std::getline(golden, line);)
-        if (!line.empty() && line[0] != '#') expected.push_back(line);
-    for (int i = 0; i < the_numb; ++i)
-        actual.push_back(std::to_string(i) + " " + the_functions[i].name + " " +
-                         std::to_string(the_functions[i].argc));
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Buffer/BufferRows.golden"));
     EXPECT_EQ(the_numb, 40);
 }
 

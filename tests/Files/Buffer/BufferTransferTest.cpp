@@ -14,6 +14,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Stream.h"
 #include "Platform/MemoryManager.h"
+#include "support/FileAreaTest.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -51,21 +52,8 @@ std::string ReadFile(const std::string& path)
 }
 
 // Uses a fresh temporary save area and bundle for the test.
-class BufferFiles : public ::testing::Test
+class BufferFiles : public FileAreaTest
 {
-protected:
-    void SetUp() override
-    {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
-    }
-    void TearDown() override
-    {
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
-    }
-    TempFolder m_save;
-    TempFolder m_bundle;
 };
 
 // Restores the decompression limit when a test ends.

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +12,7 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Variable/BuiltIn/BuiltInWorld.h"
+#include "support/GoldenRows.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -79,11 +78,9 @@ private:
 
 TEST_F(Constants, TheBuiltInListMatchesItsGoldenFile)
 {
-    std::ifstream golden(std::string(QX_SOURCE_DIR) + "/tests/Files/Code/BuiltinConstants.golden");
-    std::stringstream expected;
-    expected << golden.rdbuf();
     EXPECT_EQ(g_BuiltinConstantCount, 547);
-    EXPECT_EQ(Listing(g_BuiltinConstants, g_BuiltinConstantCount), expected.str());
+    EXPECT_EQ(Listing(g_BuiltinConstants, g_BuiltinConstantCount),
+              GoldenText("tests/Files/Code/BuiltinConstants.golden"));
 }
 
 TEST_F(Constants, StartUpRegistersTheRowsOfTheOlderLayoutThenThePlatformConstants)

@@ -4,8 +4,6 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,12 +13,13 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Support/CSV.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
-#include "Files/Support/CSV.h"
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
+#include "support/GoldenRows.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -82,16 +81,7 @@ TEST(DsRegistration, MatchesTheGoldenTable)
     g_pSetupDataStructureFunctions = nullptr;
     InitDataStructuresFunctions();
 
-    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) /
-                         "tests/Files/Function/DataStructureRows.golden");
-    ASSERT_TRUE(golden.is_open());
-    std::vector<std::string> expected, actual;
-    for (std::string line; std::getline(golden, line);)
-        if (!line.empty() && line[0] != '#') expected.push_back(line);
-    for (int i = 0; i < the_numb; ++i)
-        actual.push_back(std::to_string(i) + " " + the_functions[i].name + " " +
-                         std::to_string(the_functions[i].argc));
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/DataStructureRows.golden"));
     EXPECT_EQ(the_numb, 136);
     EXPECT_EQ(g_pSetupDataStructureFunctions, &Setup_SetupDataStructureFunctions);
 }

@@ -12,6 +12,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/FileAreaTest.h"
 #include "support/RunnerHarness.h"
 #include "support/TempFolder.h"
 #include "support/TraceCodeTable.h"
@@ -29,21 +30,14 @@ std::string FileText(const std::string& path)
     return text.str();
 }
 
-class FileHandles : public ::testing::Test
+class FileHandles : public FileAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadSave::SetSaveFolder(save.Path().c_str());
-        LoadSave::SetBundleFolder(bundle.Path().c_str());
-    }
     void TearDown() override
     {
         EXPECT_EQ(LoadSave::ReleaseOpenFiles(), 0) << "a test left a handle open";
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
+        FileAreaTest::TearDown();
     }
-    TempFolder save, bundle;
 };
 
 // The texts in order (the elements of a braced list are evaluated left to right).
@@ -162,15 +156,15 @@ TEST_F(FileHandles, OpenReadWriteSeekAndClose)
     for (const HandleCase& c : cases)
     {
         const std::string name = "case.txt";
-        std::filesystem::remove(save / name);
-        if (c.content) save.WriteFile(name, c.content);
+        std::filesystem::remove(m_save / name);
+        if (c.content) m_save.WriteFile(name, c.content);
         _QXFILE* file = LoadSave::fopen(name.c_str(), c.mode);
         ASSERT_NE(file, nullptr) << c.what;
         EXPECT_EQ(c.act(file), c.shows) << c.what;
         // Nothing reaches the disk before the close.
-        EXPECT_EQ(FileText(save / name), c.content ? std::string(c.content) : kMissing) << c.what;
+        EXPECT_EQ(FileText(m_save / name), c.content ? std::string(c.content) : kMissing) << c.what;
         EXPECT_TRUE(LoadSave::fclose(file)) << c.what;
-        EXPECT_EQ(FileText(save / name), c.after) << c.what;
+        EXPECT_EQ(FileText(m_save / name), c.after) << c.what;
     }
 }
 
@@ -186,7 +180,7 @@ TEST_F(FileHandles, ReadOnlyModesOfMissingFilesOpenNothing)
 // A file the game rewrote (in the save area) reads back as written, not as the bundle's copy.
 TEST_F(FileHandles, TheSaveAreaIsReadBeforeTheBundle)
 {
-    bundle.WriteFile("level.txt", "bundled");
+    m_bundle.WriteFile("level.txt", "bundled");
     _QXFILE* file = LoadSave::fopen("level.txt", "r");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Rest(file), "bundled");
@@ -195,7 +189,7 @@ TEST_F(FileHandles, TheSaveAreaIsReadBeforeTheBundle)
     file = LoadSave::fopen("level.txt", "w");
     LoadSave::fputs(file, "rewritten");
     EXPECT_TRUE(LoadSave::fclose(file));
-    EXPECT_EQ(FileText(bundle / "level.txt"), "bundled");
+    EXPECT_EQ(FileText(m_bundle / "level.txt"), "bundled");
 
     file = LoadSave::fopen("level.txt", "r");
     EXPECT_EQ(Rest(file), "rewritten");
@@ -213,7 +207,7 @@ TEST_F(FileHandles, ARefusedWriteBackClosesFalse)
         EXPECT_FALSE(LoadSave::fclose(file)) << name;
     }
     EXPECT_EQ(LoadSave::CountOpenFiles(), 0);
-    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(save.Path()).parent_path() / "outside.txt"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(m_save.Path()).parent_path() / "outside.txt"));
 }
 
 // Numbers are read from the bytes of the file only: the last one ends at the end of the data.
@@ -265,12 +259,12 @@ TEST_F(FileHandles, AScopedHandleIsFreedUnwrittenOnAnyExit)
     {
     }
     EXPECT_EQ(LoadSave::CountOpenFiles(), 0);
-    EXPECT_EQ(FileText(save / "scoped.txt"), kMissing);
+    EXPECT_EQ(FileText(m_save / "scoped.txt"), kMissing);
 
     LoadSave::ScopedFile file(LoadSave::fopen("scoped.txt", "w"));
     LoadSave::fputs(file.get(), "whole");
     EXPECT_TRUE(file.Close());
-    EXPECT_EQ(FileText(save / "scoped.txt"), "whole");
+    EXPECT_EQ(FileText(m_save / "scoped.txt"), "whole");
 }
 
 // Handles do not outlive their game: a restart releases them unwritten (asan reports a leak).

@@ -3,6 +3,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/FileAreaTest.h"
 #include "support/TempFolder.h"
 
 #include <sys/resource.h>
@@ -21,20 +22,9 @@ namespace fs = std::filesystem;
 
 namespace
 {
-class LoadSaveTest : public ::testing::Test
+class LoadSaveTest : public FileAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
-    }
-    void TearDown() override
-    {
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
-    }
-
     static std::string SaveName(const std::string& name, int capacity = 2048)
     {
         std::string out(size_t(capacity), '?');
@@ -64,8 +54,6 @@ protected:
         text << file.rdbuf();
         return text.str();
     }
-
-    TempFolder m_save, m_bundle;
 };
 
 // Restores an environment variable when the test ends.

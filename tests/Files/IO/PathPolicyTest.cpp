@@ -23,6 +23,7 @@
 #include "Files/Support/DS_Grid.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
+#include "support/FileAreaTest.h"
 #include "support/RowCall.h"
 #include "support/TempFolder.h"
 
@@ -44,13 +45,12 @@ std::vector<std::string> FilesBelow(const std::string& folder)
     return files;
 }
 
-class PathPolicy : public ::testing::Test
+class PathPolicy : public FileAreaTest
 {
 protected:
     void SetUp() override
     {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
+        FileAreaTest::SetUp();
         m_beside.WriteFile("outside.dat", "9,9");
         FreeAllBuffers();
     }
@@ -58,10 +58,9 @@ protected:
     {
         FreeAllBuffers();
         FINALIZE_Function_Data_Structures(); // the grids the CSV loads made
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
+        FileAreaTest::TearDown();
     }
-    TempFolder m_save, m_bundle, m_beside;
+    TempFolder m_beside;
 };
 } // namespace
 

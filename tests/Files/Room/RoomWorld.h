@@ -18,6 +18,7 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_Room.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/ChunkOf.h"
 #include "support/ObjectFile.h"
 #include "support/ScopedOverride.h"
 
@@ -42,21 +43,6 @@ inline PackLayer InstanceLayer(const char* name, int32_t id, int32_t depth, std:
     layer.depth = depth;
     layer.instances = std::move(ids);
     return layer;
-}
-
-// The payload of the first chunk tagged `tag` of a built file, as the chunk walk gives it.
-inline WadChunk ChunkOf(std::vector<uint8_t>& bytes, const char* tag)
-{
-    const int64_t payload = Pack_FindChunk(bytes, tag);
-    EXPECT_GE(payload, 8) << tag;
-    WadChunk chunk{};
-    std::memcpy(chunk.tag, tag, 4);
-    std::memcpy(&chunk.tagValue, tag, 4);
-    chunk.offset = uint64_t(payload - 8);
-    chunk.payload = uint64_t(payload);
-    std::memcpy(&chunk.length, bytes.data() + payload - 4, 4);
-    chunk.data = bytes.data() + payload;
-    return chunk;
 }
 
 class RoomWorld : public ObjectFileWorld

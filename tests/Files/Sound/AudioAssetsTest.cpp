@@ -8,6 +8,7 @@
 
 #include "Files/Function/Function_Resource.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
+#include "Files/Sound/Sound_List.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/AudioWorld.h"
@@ -117,11 +118,33 @@ TEST_F(AudioLoad, PackerWrittenChunksLoadThroughTheChunkTable)
     EXPECT_FALSE(g_AudioGroups.IsGroupLoaded(2));
     EXPECT_FALSE(g_AudioGroups.IsGroupLoaded(-1));
 
-    // The older sound interface does not read the sound chunks yet.
+    // The older sound interface reads the same chunks into its sound list: word 7 is then the
+    // preload flag, and names are found from the first.
     bytes = File(tables, false);
-    EXPECT_FALSE(Walk(bytes));
-    EXPECT_NE(std::string(LoadGameData_Error()).find("chunk SOND is not supported yet"), std::string::npos)
-        << LoadGameData_Error();
+    ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
+    EXPECT_NE(debug.text.find("Sound_Init()\n"), std::string::npos) << debug.text;
+    EXPECT_NE(debug.text.find("Wave_Init()\n"), std::string::npos) << debug.text;
+    ASSERT_EQ(Sound_Number(), 5);
+    const CSound* first = Sound_Data(0);
+    EXPECT_EQ(first->m_kind, 0);
+    EXPECT_EQ(first->m_extension, ".wav");
+    EXPECT_EQ(first->m_fileName, "snd_a");
+    EXPECT_EQ(first->m_effects, 3);
+    EXPECT_EQ(first->m_volume, 0.5);
+    EXPECT_EQ(first->m_pan, -0.25);
+    EXPECT_FALSE(first->m_preload);
+    const uint64_t audoNow = uint64_t(Pack_FindChunk(bytes, "AUDO"));
+    std::memcpy(&entry, bytes.data() + audoNow + 4, 4);
+    EXPECT_EQ(first->m_pData, bytes.data() + entry);
+    EXPECT_EQ(Sound_Data(1), nullptr);
+    EXPECT_TRUE(Sound_Data(2)->m_preload);
+    EXPECT_EQ(Sound_Data(3)->m_pData, nullptr) << "entry offset 0";
+    EXPECT_EQ(Sound_Find("snd_a"), 0);
+    EXPECT_EQ(ResourceGetTypeIndex("snd_a", &type), 0);
+    EXPECT_EQ(type, eAssetType_Sound);
+    EXPECT_STREQ(ResourceGetName(4, eAssetType_Sound), "snd_a");
+    EXPECT_EQ(ResourceGetName(1, eAssetType_Sound), nullptr);
+    Sound_Init();
 }
 
 TEST_F(AudioLoad, KindWordsAndMissingGroups)

@@ -10,6 +10,7 @@
 #include "Files/Support/CSV.h"
 #include "Files/Support/DSTestSupport.h"
 #include "Files/Support/DS_Grid.h"
+#include "support/FileAreaTest.h"
 #include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
@@ -63,19 +64,9 @@ std::string Cells(const CDS_Grid* grid)
     return out;
 }
 
-class CSVFiles : public ::testing::Test
+class CSVFiles : public FileAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
-    }
-    void TearDown() override
-    {
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
-    }
     // The grid LoadCSV makes from `name`, shown; "-1" when it gives -1.
     std::string Loaded(const std::string& name)
     {
@@ -84,7 +75,6 @@ protected:
         return Cells(g_CSVGridTableHooks.findGrid(handle));
     }
     FakeGridTable m_table;
-    TempFolder m_save, m_bundle;
 };
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/FilePath.h"
 #include "Platform/MemoryManager.h"
+#include "support/FileAreaTest.h"
 #include "support/TempFolder.h"
 
 #include <sys/stat.h>
@@ -139,21 +140,15 @@ TEST(FilePath, DestroyDirRemovesTheTreeButNotWhatLinksPointAt)
 
 namespace
 {
-class FileAreasTest : public ::testing::Test
+class FileAreasTest : public FileAreaTest
 {
 protected:
-    void SetUp() override
-    {
-        LoadSave::SetSaveFolder(m_save.Path().c_str());
-        LoadSave::SetBundleFolder(m_bundle.Path().c_str());
-    }
     void TearDown() override
     {
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
         tempdir = nullptr;
+        FileAreaTest::TearDown();
     }
-    TempFolder m_save, m_bundle, m_beside;
+    TempFolder m_beside;
 };
 } // namespace
 

@@ -16,13 +16,6 @@
 
 inline double g_testRoom = 0;
 
-inline void SetReal(RValue* value, double number)
-{
-    value->val = number;
-    value->flags = 0;
-    value->kind = VALUE_REAL;
-}
-
 inline bool GetX(CInstance* self, int32_t, RValue* value)
 {
     SetReal(value, self->m_x);

@@ -1,8 +1,6 @@
 // Registration of the layer built-ins: their fixed order and counts, last of all families.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/InitFunctions.h"
 #include "Platform/HashMap.h"
+#include "support/GoldenRows.h"
 
 TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 {
@@ -20,15 +19,8 @@ TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 
     const int first = Function_Find("layer_get_id");
     ASSERT_GE(first, 0);
-    std::ifstream golden(std::filesystem::path(QX_SOURCE_DIR) /
-                         "tests/Files/Room/Functions/LayerFunctionRows.golden");
-    ASSERT_TRUE(golden.is_open());
-    std::vector<std::string> expected, actual;
-    for (std::string line; std::getline(golden, line);)
-        if (!line.empty() && line[0] != '#') expected.push_back(line);
-    for (int i = first; i < the_numb; ++i)
-        actual.push_back(std::string(the_functions[i].name) + " " + std::to_string(the_functions[i].argc));
-    EXPECT_EQ(actual, expected);
+    EXPECT_EQ(RegisteredRows(first, false),
+              GoldenLines("tests/Files/Room/Functions/LayerFunctionRows.golden"));
 
     // Nothing is registered after the family, and the last row is layer_get_id + 176.
     EXPECT_EQ(the_numb, first + 177);
