@@ -8,28 +8,16 @@
 #include "Files/Function/Function_Game_Rows.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectBase.h"
-#include "Files/Variable/Variable_BuiltIn_Values.h"
 
 extern const BuiltinFunctionRow g_GameFunctionRows[];
 
 namespace Function_Game
 {
-void SetReal(RValue& result, double value)
-{
-    BuiltIn_ReplaceReal(&result, value);
-}
-
-void SetBool(RValue& result, bool value)
-{
-    BuiltIn_ReplaceReal(&result, value ? 1 : 0);
-    result.kind = VALUE_BOOL;
-}
-
 void SetInstanceResult(RValue& result, CInstance* instance, double none)
 {
     if (!g_fIsJSProject)
     {
-        SetReal(result, instance ? instance->m_ID : none);
+        ReplaceReal(&result, instance ? instance->m_ID : none);
         return;
     }
     RELEASE_RValue(&result);
@@ -40,7 +28,7 @@ void SetInstanceResult(RValue& result, CInstance* instance, double none)
 
 void SetFoundResult(RValue& result, CInstance* instance)
 {
-    SetReal(result, instance ? instance->m_ID : kNoone);
+    ReplaceReal(&result, instance ? instance->m_ID : kNoone);
 }
 } // namespace Function_Game
 

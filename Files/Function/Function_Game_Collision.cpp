@@ -52,7 +52,7 @@ public:
     {
         const int32_t count = m_found.Size();
         AppendCollisionResults(m_found, m_destination, x, y, m_ordered);
-        SetReal(result, count);
+        ReplaceReal(&result, count);
     }
 
 private:
@@ -141,7 +141,7 @@ GAME_ROUTINE(F_PlaceFree)
     ArgumentView a(argc, args);
     const float x = a.Float(0);
     const float y = a.Float(1);
-    SetReal(result, Command_IsFree(InstanceOrNull(self), x, y) ? 1 : 0);
+    ReplaceReal(&result, Command_IsFree(InstanceOrNull(self), x, y) ? 1 : 0);
 }
 
 GAME_ROUTINE(F_PlaceEmpty)
@@ -150,7 +150,7 @@ GAME_ROUTINE(F_PlaceEmpty)
     const float x = a.Float(0);
     const float y = a.Float(1);
     const int32_t object = argc == 3 ? a.Int32(2) : kAll;
-    SetReal(result, Command_IsEmpty(InstanceOrNull(self), object, x, y) ? 1 : 0);
+    ReplaceReal(&result, Command_IsEmpty(InstanceOrNull(self), object, x, y) ? 1 : 0);
 }
 
 GAME_ROUTINE(F_PlaceMeeting)
@@ -159,12 +159,12 @@ GAME_ROUTINE(F_PlaceMeeting)
     const int32_t object = ResolveMeetingTarget(a.Int32(2), self, other);
     if (object == kNoone)
     {
-        SetReal(result, 0);
+        ReplaceReal(&result, 0);
         return;
     }
     const float x = a.Float(0);
     const float y = a.Float(1);
-    SetReal(result, Command_IsMeeting(InstanceOrNull(self), object, x, y) ? 1 : 0);
+    ReplaceReal(&result, Command_IsMeeting(InstanceOrNull(self), object, x, y) ? 1 : 0);
 }
 
 GAME_ROUTINE(F_PositionEmpty)
@@ -172,19 +172,19 @@ GAME_ROUTINE(F_PositionEmpty)
     ArgumentView a(argc, args);
     const float x = a.Float(0);
     const float y = a.Float(1);
-    SetReal(result, Command_ObjectAt(x, y, kAll) ? 0 : 1);
+    ReplaceReal(&result, Command_ObjectAt(x, y, kAll) ? 0 : 1);
 }
 
 GAME_ROUTINE(F_PositionMeeting)
 {
     ArgumentView a(argc, args);
-    SetBool(result, false);
+    ReplaceBool(&result, false);
     const int32_t object = ResolveMeetingTarget(a.Int32(2), self, other);
     // A target that denotes no instance answers false without reading the point.
     if (ShouldUseFastCollision(object, nullptr) < 1) return;
     const float x = a.Float(0);
     const float y = a.Float(1);
-    SetBool(result, PositionMeeting(self, other, object, x, y));
+    ReplaceBool(&result, PositionMeeting(self, other, object, x, y));
 }
 
 GAME_ROUTINE(F_CollisionPoint)
@@ -352,7 +352,7 @@ GAME_ROUTINE(F_DistanceToPoint)
     CInstance* caller = InstanceOrNull(self);
     if (!caller)
     {
-        SetReal(result, 0);
+        ReplaceReal(&result, 0);
         return;
     }
     if (caller->m_InstFlags & INSTANCE_BBOX_DIRTY) caller->Compute_BoundingBox(true);
@@ -366,7 +366,7 @@ GAME_ROUTINE(F_DistanceToPoint)
         dy = y - box.top;
     else if (y > box.bottom)
         dy = y - box.bottom;
-    SetReal(result, std::sqrt(dx * dx + dy * dy));
+    ReplaceReal(&result, std::sqrt(dx * dx + dy * dy));
 }
 
 GAME_ROUTINE(F_DistanceToObject)
@@ -377,7 +377,7 @@ GAME_ROUTINE(F_DistanceToObject)
     if (CInstance* caller = InstanceOrNull(self))
         for (WithObjIterator it = TargetWalk(target, self, other); *it; it.Next())
             nearest = std::min(nearest, double(FindDist(*it, caller)));
-    SetReal(result, nearest);
+    ReplaceReal(&result, nearest);
 }
 
 bool QXKSC_place_free(CInstance* self, float x, float y)

@@ -61,21 +61,21 @@ GAME_ROUTINE(F_Point_In_Rectangle)
     ReadFloats(ArgumentView(argc, args), v);
     const float px = v[0], py = v[1];
     // The corners are not reordered: a rectangle given right to left holds no point.
-    SetReal(result, v[2] <= px && px <= v[4] && v[3] <= py && py <= v[5] ? 1 : 0);
+    ReplaceReal(&result, v[2] <= px && px <= v[4] && v[3] <= py && py <= v[5] ? 1 : 0);
 }
 
 GAME_ROUTINE(F_Point_In_Triangle)
 {
     float v[8];
     ReadFloats(ArgumentView(argc, args), v);
-    SetReal(result, Point_In_Triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1 : 0);
+    ReplaceReal(&result, Point_In_Triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1 : 0);
 }
 
 GAME_ROUTINE(F_Point_In_Circle)
 {
     float v[5];
     ReadFloats(ArgumentView(argc, args), v);
-    SetReal(result, Length(v[0] - v[2], v[1] - v[3]) <= v[4] ? 1 : 0);
+    ReplaceReal(&result, Length(v[0] - v[2], v[1] - v[3]) <= v[4] ? 1 : 0);
 }
 
 GAME_ROUTINE(F_Rectangle_In_Rectangle)
@@ -91,12 +91,12 @@ GAME_ROUTINE(F_Rectangle_In_Rectangle)
                        int(inDestination(sl, sb));
     if (inside == 4)
     {
-        SetReal(result, 1);
+        ReplaceReal(&result, 1);
         return;
     }
     // Otherwise any shared point of the two closed rectangles is an overlap.
     const bool overlap = inside > 0 || (sl <= dr && dl <= sr && st <= db && dt <= sb);
-    SetReal(result, overlap ? 2 : 0);
+    ReplaceReal(&result, overlap ? 2 : 0);
 }
 
 GAME_ROUTINE(F_Rectangle_In_Triangle)
@@ -110,7 +110,7 @@ GAME_ROUTINE(F_Rectangle_In_Triangle)
         inside += Point_In_Triangle(corner.x, corner.y, v[4], v[5], v[6], v[7], v[8], v[9]) ? 1 : 0;
     if (inside > 0)
     {
-        SetReal(result, inside == 4 ? 1 : 2);
+        ReplaceReal(&result, inside == 4 ? 1 : 2);
         return;
     }
     // No corner inside: separating axes decide, touching projections counting as apart.
@@ -126,11 +126,11 @@ GAME_ROUTINE(F_Rectangle_In_Triangle)
         project_pts(rectangle, 4, axis, rmin, rmax);
         if (!(tmax > rmin && rmax > tmin))
         {
-            SetReal(result, 0);
+            ReplaceReal(&result, 0);
             return;
         }
     }
-    SetReal(result, 2);
+    ReplaceReal(&result, 2);
 }
 
 GAME_ROUTINE(F_Rectangle_In_Circle)
@@ -144,10 +144,10 @@ GAME_ROUTINE(F_Rectangle_In_Circle)
     const float nx = std::min(std::max(x1, cx), x2), ny = std::min(std::max(y1, cy), y2);
     if (squared(nx, ny) > r2)
     {
-        SetReal(result, 0);
+        ReplaceReal(&result, 0);
         return;
     }
     const bool whole =
         squared(x1, y1) <= r2 && squared(x2, y1) <= r2 && squared(x2, y2) <= r2 && squared(x1, y2) <= r2;
-    SetReal(result, whole ? 1 : 2);
+    ReplaceReal(&result, whole ? 1 : 2);
 }

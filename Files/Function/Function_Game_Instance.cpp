@@ -103,7 +103,7 @@ GAME_ROUTINE(F_InstanceCopy)
     CInstance* original = InstanceOrNull(self);
     if (!Run_Room || !original)
     {
-        SetReal(result, -1);
+        ReplaceReal(&result, -1);
         return;
     }
     const int32_t id = Room_NextInstanceId();
@@ -118,7 +118,7 @@ GAME_ROUTINE(F_InstanceCopy)
         Perform_Event(copy, copy, EVENT_CREATE, 0);
         copy->m_InstFlags |= INSTANCE_CREATED;
     }
-    SetReal(result, id);
+    ReplaceReal(&result, id);
 }
 
 GAME_ROUTINE(F_InstanceChange)
@@ -144,13 +144,13 @@ GAME_ROUTINE(F_InstanceDestroy)
 GAME_ROUTINE(F_InstanceExists)
 {
     ArgumentView a(argc, args);
-    SetReal(result, Exists(self, other, a.Int32(0)) ? 1 : 0);
+    ReplaceReal(&result, Exists(self, other, a.Int32(0)) ? 1 : 0);
 }
 
 GAME_ROUTINE(F_InstanceNumber)
 {
     ArgumentView a(argc, args);
-    SetReal(result, Number(self, other, a.Int32(0)));
+    ReplaceReal(&result, Number(self, other, a.Int32(0)));
 }
 
 GAME_ROUTINE(F_InstanceFind)

@@ -95,7 +95,7 @@ GAME_ROUTINE(F_PlaceSnapped)
     const double vsnap = a.Real(1);
     CInstance* caller = InstanceOrNull(self);
     const bool snapped = caller && OnGrid(caller->m_x, hsnap) && OnGrid(caller->m_y, vsnap);
-    SetReal(result, snapped ? 1 : 0);
+    ReplaceReal(&result, snapped ? 1 : 0);
 }
 
 GAME_ROUTINE(F_MoveSnap)

@@ -43,14 +43,14 @@ GAME_ROUTINE(F_RoomPrevious)
 {
     ArgumentView a(argc, args);
     const int32_t room = a.Int32(0);
-    SetReal(result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
+    ReplaceReal(&result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
 }
 
 GAME_ROUTINE(F_RoomNext)
 {
     ArgumentView a(argc, args);
     const int32_t room = a.Int32(0);
-    SetReal(result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
+    ReplaceReal(&result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
 }
 
 GAME_ROUTINE(F_RoomRestart)
@@ -95,12 +95,12 @@ GAME_ROUTINE(F_GameLoadBuffer)
 
 GAME_ROUTINE(F_TransitionDefine)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
 }
 
 GAME_ROUTINE(F_TransitionExists)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
 }
 
 GAME_ROUTINE(F_Sleep)

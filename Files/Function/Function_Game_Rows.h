@@ -17,9 +17,7 @@ constexpr int32_t kAll = -3;
 constexpr int32_t kNoone = -4;
 constexpr int32_t kFirstInstanceId = 100000;
 
-// Results (the old content released).
-void SetReal(RValue& result, double value);
-void SetBool(RValue& result, bool value);
+// Results (the old content released; numbers and bools through ReplaceReal and ReplaceBool).
 // An instance result: its id, or `none` without one; in a project whose scripts take
 // instances as objects, the instance itself (a null object without one).
 void SetInstanceResult(RValue& result, CInstance* instance, double none);
