@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Files/Base/Random.h"
+#include "Files/Path/Path_Main.h"
+#include "support/LinePath.h"
 #include "GameWorld.h"
 
 namespace
@@ -126,7 +128,25 @@ TEST_F(MotionRows, WrapAndPaths)
     }
 
     CallRow("path_start", {Real(3), Real(2), Real(0), Bool(1)}, self);
-    EXPECT_LT(self->PathAndTimeline()->m_pathIndex, 0);
+    EXPECT_LT(self->PathAndTimeline()->m_pathIndex, 0) << "no such path";
+
+    // A path from (100, 50) to (200, 50): absolute puts the instance at its start, relative
+    // keeps it where it is; speed and end action come from their own arguments.
+    g_PathItems.push_back(new LinePath(100, 50, 200, 50));
+    const int32_t path = int32_t(g_PathItems.size() - 1);
+    self->SetPosition(10, 20);
+    CallRow("path_start", {Real(path), Real(2), Real(3), Bool(1)}, self);
+    const CInstancePathAndTimeline* record = self->PathAndTimeline();
+    EXPECT_EQ(record->m_pathIndex, path);
+    EXPECT_EQ(record->m_pathSpeed, 2);
+    EXPECT_EQ(record->m_pathEndAction, PATH_END_REVERSE);
+    EXPECT_EQ(self->m_x, 100);
+    EXPECT_EQ(self->m_y, 50);
+    self->SetPosition(10, 20);
+    CallRow("path_start", {Real(path), Real(1), Real(0), Bool(0)}, self);
+    EXPECT_EQ(self->m_x, 10) << "relative";
     CallRow("path_end", {}, self);
     EXPECT_EQ(self->PathAndTimeline()->m_pathIndex, -1);
+    delete g_PathItems.back();
+    g_PathItems.pop_back();
 }
