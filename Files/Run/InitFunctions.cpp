@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
@@ -25,7 +26,7 @@ void InitBufferVertexFamily()
 
 BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"HighScore..", "HighScore_InitLoad", HighScore_InitLoad},
-    {"Game..", "InitGameFunctions", nullptr},
+    {"Game..", "InitGameFunctions", InitGameFunctions},
     {"Math..", "InitMathFunctions", InitMathFunctions},
     {"Graphic..", "InitGraphicFunctions", nullptr},
     {"Action..", "InitActionFunctions", nullptr},
