@@ -327,7 +327,7 @@ bool F_DsMapAdd_Internal(int32_t map, const char* key, double value)
     return AddUnderLock(map, &keyValue.v, &real.v);
 }
 
-bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value, bool)
+bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value)
 {
     if (!key) return false;
     OwnedValue keyValue(key), number;
