@@ -64,7 +64,7 @@ int32_t DiscSprite(int32_t size, int32_t frames)
             pixels[size_t(y) * size_t(size) + size_t(x)] =
                 std::hypot(float(x) + 0.5f - r, float(y) + 0.5f - r) < r ? 0xFF808080u : 0u;
     for (int32_t f = 0; f < frames; ++f)
-        sprite->m_bitmaps.push_back(std::make_unique<CBitmap32>(size, size, pixels.data()));
+        sprite->m_bitmaps.push_back(std::make_unique<CBitmap32>(pixels.data(), size, size));
     sprite->m_numFrames = frames;
     sprite->InitTexture();
     sprite->InitLocalTPE();

@@ -30,6 +30,7 @@ set(QX_UNITY_ALONE
   Files/Function/Function_Data_Structures_Map.cpp
   Files/Function/Function_Data_Structures_Queues.cpp
   Files/Function/Function_Data_Structures_Rows.cpp
+  Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
   Files/Javascript/JS_Boolean.cpp
   Files/Javascript/JS_Call.cpp
@@ -59,7 +60,10 @@ set(QX_UNITY_ALONE
   tests/Files/Code/ConversionTest.cpp
   tests/Files/Function/FileJsonRowsTest.cpp
   tests/Files/Graphics/GL/CameraDrawTest.cpp
+  tests/Files/Graphics/GL/PageDrawTest.cpp
   tests/Files/Graphics/GL/RenderStateTest.cpp
+  tests/Files/Graphics/GL/RenderTargetTest.cpp
+  tests/Files/Graphics/GL/TextureTest.cpp
   tests/Files/Graphics/GL/ViewAndPixelsTest.cpp
   tests/Files/IO/PathPolicyTest.cpp
   tests/Files/Javascript/JSComparisonTest.cpp
@@ -83,6 +87,7 @@ set(QX_UNITY_ALONE
   tests/Tools/Packer/ObjectPackTest.cpp
   tests/Tools/Packer/RoomPackTest.cpp
   tests/Tools/Packer/SoundPackTest.cpp
+  tests/Tools/Packer/TextureGroupPackTest.cpp
   tests/Tools/Packer/TilesetPackTest.cpp
   tests/Tools/Packer/TimelineTagPackTest.cpp
 )

@@ -15,6 +15,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/RomDisk/DebugFontTable.h"

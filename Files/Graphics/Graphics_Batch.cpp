@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Vertex/VertexFormat.h"
@@ -151,6 +152,14 @@ void Flush()
     Shader_Commit();
 }
 
+void ForgetBatchTexture(const Texture* texture)
+{
+    if (!texture || g_pLastTexture != texture) return;
+    if (g_LastPrimType >= 0 && g_CurrentVertexCount > 0) Flush();
+    CloseBatch();
+    g_pLastTexture = nullptr;
+}
+
 void ResetVBuffers()
 {
     CloseBatch();
@@ -181,5 +190,10 @@ bool IsSupportedNativePrimtype(ePrimType)
 int32_t CurrentVertexCount()
 {
     return g_CurrentVertexCount;
+}
+
+const void* CurrentVertices()
+{
+    return SrcVerts;
 }
 } // namespace Graphics

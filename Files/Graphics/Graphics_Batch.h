@@ -72,6 +72,8 @@ void FreeVerts(int32_t n);
 void Flush();
 // Forgets the batch without drawing and clears g_TrianglesDrawn (frame end).
 void ResetVBuffers();
+// A texture is about to go: vertices queued with it are drawn first, and the batch forgets it.
+void ForgetBatchTexture(const Texture* texture);
 // Limits by which large submissions are split: 16384 vertices, 589,824 bytes.
 int32_t GetMaxDynamicVertexCount();
 int32_t GetMaxDynamicVertexSpace();
@@ -84,8 +86,10 @@ void DrawArrayEx(ePrimType type, int32_t n, const void* vertices, int32_t format
 void DrawArrayFromVB(ePrimType type, int32_t n, int32_t ignored, int32_t format, Texture* texture,
                      VertexBuffer* vb);
 bool IsSupportedNativePrimtype(ePrimType type);
-// The batch as tests and the overlay read it.
+// The batch as tests and the overlay read it: the queued vertex count and the queued vertices
+// (valid until the next call into the batch).
 int32_t CurrentVertexCount();
+const void* CurrentVertices();
 } // namespace Graphics
 
 // The drawing routine of the GL layer (one call per batch): draws `count` vertices of `format`

@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_View.h"
@@ -83,7 +84,7 @@ bool GR_D3D_Init(void* window, int32_t width, int32_t height, int32_t flags)
     }
     GR_D3D_Set_View_Area(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
     Graphics::Init();
-    // The 1×1 white texture comes with the texture layer.
+    _CreateBlankTexture();
     return opened;
 }
 
@@ -99,8 +100,8 @@ bool HasExtension(const char* extensions, const char* name)
 
 void InitOGLResources()
 {
-    // Texture resources come with the texture layer, the shader table's own programs with the
-    // game shaders.
+    // The shader table's own programs come with the game shaders.
+    InitTextureResources();
     InitShaderManagerResources();
     InitVertexBuilderResources();
 }
@@ -109,6 +110,26 @@ void InvalidateOGLResources()
 {
     DeleteVertexBuilderResources();
     FreeShaderManagerResources();
+    FreeTextureResources();
+    // Every texture leaves the GPU with the context, render targets included.
+    g_bForceSurfaceFlush = true;
+    Graphics::TextureFlush(true);
+    g_bForceSurfaceFlush = false;
+}
+
+void _CreateBlankTexture()
+{
+    if (g_SolidWhiteTexture >= 0 && GR_Texture_Exists(g_SolidWhiteTexture)) return;
+    static const uint8_t kWhite[4] = {255, 255, 255, 255};
+    g_SolidWhiteTexture = GR_Texture_Create_And_Fill(1, 1, kWhite, 4);
+    g_SolidWhiteTexturePtr = GR_Texture_Get_Surface(g_SolidWhiteTexture);
+}
+
+void _DestroyBlankTexture()
+{
+    if (g_SolidWhiteTexture >= 0) GR_Texture_Free(g_SolidWhiteTexture);
+    g_SolidWhiteTexture = -1;
+    g_SolidWhiteTexturePtr = nullptr;
 }
 
 void DeleteOGLResources()
@@ -173,7 +194,8 @@ void GR_D3D_PartialReset()
 
 void GR_D3D_End()
 {
-    // The white texture and the surfaces are freed here once they exist.
+    // The surfaces are freed here once they exist.
+    _DestroyBlankTexture();
     InvalidateFrozenVBs();
     Graphics::Quit();
     g_CM.Clean();

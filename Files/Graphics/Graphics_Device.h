@@ -26,8 +26,8 @@ extern int32_t g_DeviceWidth, g_DeviceHeight;
 // The window region the runner draws into (640 × 480 until the device opens).
 extern int32_t region_width, region_height;
 extern bool g_InterpolatePixels, g_KeepAspectRatio; // start-up flags 0x8 and 0x10
-// The 1×1 opaque white texture for untextured drawing through textured paths: -1 and null until
-// the texture layer makes one.
+// The 1×1 opaque white texture for untextured drawing through textured paths (a texture-table
+// entry made when the device opens): -1 and null while absent.
 extern int32_t g_SolidWhiteTexture;
 struct Texture;
 extern Texture* g_SolidWhiteTexturePtr;
@@ -64,6 +64,9 @@ void InitOGLResources();
 void InvalidateOGLResources();
 void DeleteOGLResources();
 void FINALIZE_Graphics_Display();
+// Makes the 1×1 white texture (a texture-table entry) when absent; frees it when present.
+void _CreateBlankTexture();
+void _DestroyBlankTexture();
 
 namespace Graphics
 {

@@ -1,9 +1,9 @@
 #pragma once
 // Clearing the target and reading it back: the clear, a copy of a rectangle of the frame buffer,
-// one pixel, a quad for the batch and writing pixels as a PNG file (no image writer yet: nothing
-// is written). Without a GL context a grab gives no pixels. Main thread only.
+// one pixel and a quad for the batch. Without a GL context a grab gives no pixels. Main thread only.
 #include <cstdint>
 
+class IBitmap;
 struct Texture;
 
 // Set by "-intel": clears draw a quad instead of clearing through GL.
@@ -30,6 +30,10 @@ void DrawQuad(::Texture* texture, float x1, float y1, float x2, float y2, float 
 // The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.
 uint32_t GR_D3D_GetPixel(int32_t x, int32_t y);
 
-// Writes `width` x `height` RGBA pixels as a 32-bit PNG file named `name` in the save area.
-// False when nothing was written.
-bool WritePNG32(const char* name, const uint8_t* pixels, int32_t width, int32_t height);
+// A new 32-bit platform bitmap (the caller deletes it) of the frame buffer's rectangle (x, y, w, h)
+// in runner coordinates: negative x and y become 0 and the rectangle is cut to the size of the
+// current view's culling rectangle. Null when nothing is left; without pixels when the grab gave
+// none.
+IBitmap* GR_D3D_Screenshot_Part(int32_t x, int32_t y, int32_t w, int32_t h);
+// The whole window region.
+IBitmap* GR_D3D_Screenshot_Full();

@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics_API/GL_Context.h"
 
 bool set_zbuffer = true;

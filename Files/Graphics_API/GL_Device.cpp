@@ -5,6 +5,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/RenderTarget.h"
 #include "Files/Graphics_API/GL_Layer.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
@@ -133,6 +134,7 @@ void GetOpenGLInfo()
             dbg_csol->Output("OpenGL: Non-power-of-two textures supported (through extension)\n");
         }
     }
+    GL_ProbeFramebufferEntryPoints();
 }
 
 void AddGraphicsInfo(CDS_Map* map)

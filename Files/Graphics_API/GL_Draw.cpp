@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Graphics_API/GL_Layer.h"
 #include "Files/Vertex/VertexFormat.h"

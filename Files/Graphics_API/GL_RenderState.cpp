@@ -4,6 +4,7 @@
 
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics_API/GL_Convert.h"
 #include "Files/Graphics_API/GL_Layer.h"

@@ -7,6 +7,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Graphics_API/GL_Layer.h"

@@ -9,6 +9,8 @@
 // height (u32), 0 (u32), then width x height RGBA pixels, top row first.
 #include <cstdint>
 
+struct Texture;
+
 // The disk made at build time from Files/Platform/RomDisk/; static storage, never freed.
 extern const uint8_t g_RomDisk[];
 extern const uint32_t g_RomDiskSize; // bytes of g_RomDisk: directory and entries
@@ -27,6 +29,9 @@ public:
     static const void* Load(int n);
     // Size of entry n in bytes, or 0 when n is not a valid entry.
     static int Size(int n);
+    // A texture over entry n's image (not uploaded until used, not scaled); past the entries, an
+    // empty texture (size 0). The caller frees it with Graphics::FreeTexture.
+    static Texture* LoadTexture(int n);
     // True when `address` lies inside the disk (directory included).
     static bool MemoryInRomDisk(const void* address);
 };

@@ -10,6 +10,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Main.h"
@@ -57,6 +58,8 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Object_Init", Object_Init},
     {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // Pages, page entries, embedded images and texture groups of an earlier game.
+    {"TexturePages_Init", TexturePages_Init},
     // The newer layout's cameras: every camera of an earlier game goes, the default one is made.
     {"CCameraManager::Clean", ResetCameras},
     // Tags of an earlier game point into its data file.

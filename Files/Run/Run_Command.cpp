@@ -12,6 +12,7 @@
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Image.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/Instance_Commands.h"

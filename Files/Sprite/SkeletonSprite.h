@@ -21,4 +21,7 @@ public:
 
     // True when the skeleton, its atlas and its skeleton data were all made; never here.
     bool HasData() const { return false; }
+    // The atlas's pages: their count and the texture-table index of each (-1 when invalid).
+    int32_t GetNumAtlasTextures() const { return 0; }
+    int32_t GetAtlasTextureID(int32_t) const { return -1; }
 };

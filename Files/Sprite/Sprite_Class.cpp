@@ -20,6 +20,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Sprite/SkeletonSprite.h"
 #include "Platform/MemoryManager.h"
 
@@ -63,7 +64,7 @@ void CSprite::Free(CSprite* sprite)
 void CSprite::Clear()
 {
     m_skeleton.reset();
-    m_localEntries.clear();
+    ForgetLocalEntries();
     m_ownsPageEntries = false;
     m_pageEntries.clear();
     m_bitmaps.clear();
@@ -322,7 +323,7 @@ void CSprite::InitLocalTPE()
 {
     if (HasFileFrames()) return;
     m_pageEntries.clear();
-    m_localEntries.clear();
+    ForgetLocalEntries();
     for (size_t i = 0; i < m_bitmaps.size(); ++i)
     {
         const int16_t w = static_cast<int16_t>(m_bitmaps[i] ? m_bitmaps[i]->GetWidth() : 0);
@@ -330,9 +331,20 @@ void CSprite::InitLocalTPE()
         const int32_t texture = i < m_textures.size() ? m_textures[i] : -1;
         m_localEntries.push_back({0, 0, w, h, 0, 0, w, h, w, h, static_cast<int16_t>(texture & 0xFFFF)});
     }
+    // Script numbers may name these entries while the sprite lives.
     for (QXTPageEntry& entry : m_localEntries)
+    {
         m_pageEntries.push_back(&entry);
+        TPageEntry_Register(&entry);
+    }
     m_ownsPageEntries = true;
+}
+
+void CSprite::ForgetLocalEntries()
+{
+    for (const QXTPageEntry& entry : m_localEntries)
+        TPageEntry_Unregister(&entry);
+    m_localEntries.clear();
 }
 
 intptr_t CSprite::GetTexture(int32_t image) const
@@ -360,7 +372,8 @@ bool CSprite::GenerateBitmapData()
 
         // A page entry stored at a reduced size draws s times larger.
         const int32_t s = entry->width > 0 ? std::max(1, entry->targetWidth / entry->width) : 1;
-        auto bitmap = std::make_unique<CBitmap32>(entry->untrimmedWidth / s, entry->untrimmedHeight / s);
+        auto bitmap =
+            std::make_unique<CBitmap32>(nullptr, entry->untrimmedWidth / s, entry->untrimmedHeight / s);
         const int32_t left = entry->xOffset / s, top = entry->yOffset / s;
         for (int32_t row = 0; row < entry->height && bitmap->IsValid(); ++row)
         {

@@ -153,6 +153,8 @@ public:
     bool m_ownsPageEntries = false;
 
 private:
+    // Unregisters the owned page entries and drops them.
+    void ForgetLocalEntries();
     bool LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData);
     bool LoadVectorKind(WadReader& wad, uint64_t at);
     bool LoadSkeletonKind(WadReader& wad, uint64_t at);

@@ -15,6 +15,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Vertex/VertexFormat.h"
 #include "Platform/MemoryManager.h"

@@ -12,7 +12,7 @@ std::vector<uint32_t> Pack_TilesetIds(const PackTileset& tileset)
 }
 
 void Pack_Backgrounds(PackFile& file, const std::vector<std::optional<PackBackground>>& backgrounds,
-                      bool newerRuntime)
+                      bool newerRuntime, const std::vector<int64_t>& pageEntries)
 {
     PackChunk& chunk = file.Add("BGND");
     chunk.U32(static_cast<uint32_t>(backgrounds.size()));
@@ -28,7 +28,10 @@ void Pack_Backgrounds(PackFile& file, const std::vector<std::optional<PackBackgr
         chunk.U32(background.transparent ? 1 : 0);
         chunk.U32(background.smooth ? 1 : 0);
         chunk.U32(background.preload ? 1 : 0);
-        chunk.U32(0); // no page entry
+        if (i < pageEntries.size() && pageEntries[i] >= 0)
+            chunk.Other("TPAG", static_cast<uint32_t>(pageEntries[i]));
+        else
+            chunk.U32(0); // no page entry
         if (!newerRuntime) continue;
         chunk.U32(background.tileset ? 2 : 1);
         if (!background.tileset) continue;

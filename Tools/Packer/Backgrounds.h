@@ -2,7 +2,8 @@
 // Backgrounds and tilesets: the "BGND" chunk.
 //
 // A count, the record offsets (0 for an empty slot), then the records: name (text offset),
-// transparent, smooth, preload, page-entry offset (0: no image), and in the newer runtime layout
+// transparent, smooth, preload, page-entry offset (0: no image; a tileset's sheet otherwise), and
+// in the newer runtime layout
 // a version word. A tileset is written as version 2 with its fields: tile width, tile height,
 // output borders x and y, tile columns, frames per tile, tile count, an unused word, the frame
 // time (64-bit, microseconds) and the tile ids (tile count × frames per tile words). Other
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "Tools/Packer/Packer.h"
+#include "Tools/Packer/Png.h"
+#include "Tools/Packer/Sprites.h"
 
 struct PackTileset
 {
@@ -32,7 +35,9 @@ struct PackBackground
 {
     std::string name;
     bool transparent = false, smooth = false, preload = true;
-    std::optional<PackTileset> tileset; // present: a version-2 record
+    std::optional<PackTileset> tileset;            // present: a version-2 record
+    std::optional<PackImage> image = std::nullopt; // the sheet, on a page of `textureGroup`
+    std::string textureGroup = kPackDefaultTextureGroup;
     bool operator==(const PackBackground&) const = default;
 };
 
@@ -40,6 +45,7 @@ struct PackBackground
 std::vector<uint32_t> Pack_TilesetIds(const PackTileset& tileset);
 
 // Adds "BGND" for the slots (nullopt = empty slot). `newerRuntime`: the header's runtime major
-// version is above 1 (the records carry their version and tileset fields).
+// version is above 1 (the records carry their version and tileset fields). `pageEntries`, when
+// given, holds per slot the "TPAG" payload position of its image's page entry (-1: none).
 void Pack_Backgrounds(PackFile& file, const std::vector<std::optional<PackBackground>>& backgrounds,
-                      bool newerRuntime = true);
+                      bool newerRuntime = true, const std::vector<int64_t>& pageEntries = {});

@@ -7,6 +7,7 @@
 #include "Tools/Packer/Sounds.h"
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/Tags.h"
+#include "Tools/Packer/TextureGroups.h"
 #include "Tools/Packer/Timelines.h"
 
 #include <json-c/json.h>
@@ -357,6 +358,18 @@ std::vector<int32_t> IntegerList(const Members& m, const char* key, size_t count
     return out;
 }
 
+// A PNG file named relative to the description's folder.
+PackImage ReadImage(json_object* value, const std::string& path, const std::string& folder)
+{
+    const std::string file = Members::TextValue(value, path);
+    const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
+    PackImage image;
+    std::string why;
+    if (!Pack_ReadPng(full, image, why))
+        throw DescriptionError(path, "cannot read PNG " + Quoted(file) + ": " + why);
+    return image;
+}
+
 PackSprite ReadSprite(const Members& s, const std::string& folder)
 {
     PackSprite sprite;
@@ -366,12 +379,7 @@ PackSprite ReadSprite(const Members& s, const std::string& folder)
     for (size_t i = 0; i < frames.size(); ++i)
     {
         const std::string path = ElementPath(s, "frames", i);
-        const std::string file = Members::TextValue(frames[i], path);
-        const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
-        PackImage image;
-        std::string why;
-        if (!Pack_ReadPng(full, image, why))
-            throw DescriptionError(path, "cannot read PNG " + Quoted(file) + ": " + why);
+        PackImage image = ReadImage(frames[i], path, folder);
         if (!sprite.frames.empty() &&
             (image.width != sprite.frames[0].width || image.height != sprite.frames[0].height))
             throw DescriptionError(path, "frame size differs from the first frame");
@@ -414,6 +422,7 @@ PackSprite ReadSprite(const Members& s, const std::string& folder)
         s.Integer("speedType", type, 0, 1);
         sprite.playbackSpeedType = type;
     }
+    if (s.Get("textureGroup")) sprite.textureGroup = s.RequiredText("textureGroup");
     return sprite;
 }
 
@@ -430,10 +439,73 @@ std::vector<std::optional<PackSprite>> ReadSprites(const Members& root, const st
         }
         const Members s(slots[i], ElementPath(root, "sprites", i),
                         {"name", "frames", "origin", "bbox", "box", "collision", "mask", "transparent",
-                         "smooth", "preload", "speed", "speedType"});
+                         "smooth", "preload", "speed", "speedType", "textureGroup"});
         sprites.push_back(ReadSprite(s, folder));
     }
     return sprites;
+}
+
+// The texture groups: names unique, mip levels 0 or more.
+std::vector<PackTextureGroup> ReadTextureGroups(const Members& root)
+{
+    std::vector<PackTextureGroup> groups;
+    const std::vector<json_object*> entries = Elements(root, "textureGroups");
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Members g(entries[i], ElementPath(root, "textureGroups", i), {"name", "scaled", "mipLevels"});
+        PackTextureGroup group;
+        group.name = g.RequiredText("name");
+        if (group.name.empty()) throw DescriptionError(g.PathOf("name"), "empty texture group name");
+        for (const PackTextureGroup& other : groups)
+            if (other.name == group.name)
+                throw DescriptionError(g.PathOf("name"),
+                                       "texture group " + Quoted(group.name) + " listed twice");
+        g.Bool("scaled", group.scaled);
+        g.Integer("mipLevels", group.mipLevels, 0, 32);
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+// Images the runtime finds by name: each a name and a PNG file.
+std::vector<PackEmbeddedImage> ReadEmbeddedImages(const Members& root, const std::string& folder)
+{
+    std::vector<PackEmbeddedImage> images;
+    const std::vector<json_object*> entries = Elements(root, "embeddedImages");
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const Members e(entries[i], ElementPath(root, "embeddedImages", i), {"name", "image"});
+        PackEmbeddedImage image;
+        image.name = e.RequiredText("name");
+        json_object* file = e.Get("image");
+        if (!file) throw DescriptionError(e.PathOf("image"), "missing");
+        image.image = ReadImage(file, e.PathOf("image"), folder);
+        images.push_back(std::move(image));
+    }
+    return images;
+}
+
+// The group every sprite and tileset names must be described (or be the default group).
+void CheckTextureGroups(const Members& root, const PackArt& art)
+{
+    std::string unknown;
+    Pack_ArtGroups(art, unknown);
+    if (unknown.empty()) return;
+    for (const char* key : {"sprites", "tilesets"})
+    {
+        const std::vector<json_object*> slots = Elements(root, key);
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            json_object* group = nullptr;
+            if (!json_object_is_type(slots[i], json_type_object) ||
+                !json_object_object_get_ex(slots[i], "textureGroup", &group))
+                continue;
+            if (json_object_is_type(group, json_type_string) && unknown == json_object_get_string(group))
+                throw DescriptionError(ElementPath(root, key, i) + ".textureGroup",
+                                       "unknown texture group " + Quoted(unknown));
+        }
+    }
+    throw DescriptionError("$", "unknown texture group " + Quoted(unknown));
 }
 
 std::vector<uint32_t> ReadRowList(const Members& root, const char* key,
@@ -927,7 +999,7 @@ void ReadCellRow(const std::string& text, int32_t width, const std::string& path
 }
 
 // A tileset: a background record with tileset fields.
-PackBackground ReadTileset(const Members& t)
+PackBackground ReadTileset(const Members& t, const std::string& folder)
 {
     PackBackground background;
     background.name = t.RequiredText("name");
@@ -950,11 +1022,13 @@ PackBackground ReadTileset(const Members& t)
     if (!ids.empty() && ids.size() != uint64_t(tileset.count) * uint64_t(tileset.framesPerTile))
         throw DescriptionError(t.PathOf("ids"), "expected count × framesPerTile ids");
     background.tileset = tileset;
+    if (json_object* image = t.Get("image")) background.image = ReadImage(image, t.PathOf("image"), folder);
+    if (t.Get("textureGroup")) background.textureGroup = t.RequiredText("textureGroup");
     return background;
 }
 
 // The tileset slots in order; null is an empty slot.
-std::vector<std::optional<PackBackground>> ReadTilesets(const Members& root)
+std::vector<std::optional<PackBackground>> ReadTilesets(const Members& root, const std::string& folder)
 {
     std::vector<std::optional<PackBackground>> tilesets;
     const std::vector<json_object*> slots = Elements(root, "tilesets");
@@ -967,8 +1041,9 @@ std::vector<std::optional<PackBackground>> ReadTilesets(const Members& root)
         }
         const Members t(slots[i], ElementPath(root, "tilesets", i),
                         {"name", "transparent", "smooth", "preload", "tileWidth", "tileHeight", "borderX",
-                         "borderY", "columns", "framesPerTile", "count", "frameTime", "ids"});
-        PackBackground tileset = ReadTileset(t);
+                         "borderY", "columns", "framesPerTile", "count", "frameTime", "ids", "image",
+                         "textureGroup"});
+        PackBackground tileset = ReadTileset(t, folder);
         if (SlotOf(tilesets, tileset.name))
             throw DescriptionError(t.PathOf("name"), "tileset " + Quoted(tileset.name) + " listed twice");
         tilesets.push_back(tileset);
@@ -1316,7 +1391,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
     {
         const Members m(root.get(), "$",
                         {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
-                         "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds"});
+                         "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds",
+                         "textureGroups", "embeddedImages"});
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -1340,7 +1416,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
         const std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
         const std::vector<std::optional<PackObject>> objects = ReadObjects(m, rows, sprites);
-        const std::vector<std::optional<PackBackground>> tilesets = ReadTilesets(m);
+        const std::vector<std::optional<PackBackground>> tilesets = ReadTilesets(m, folder);
         const std::vector<std::optional<PackRoom>> rooms =
             ReadRooms(m, rows, objects, sprites, tilesets, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
@@ -1369,8 +1445,20 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
                     groupFiles->emplace_back("audiogroup" + std::to_string(g) + ".dat",
                                              Pack_AudioGroupFile(sounds.groupEntries[g]));
         }
-        if (m.Get("sprites")) Pack_Sprites(file, sprites, header.runtimeMajor > 1);
-        if (m.Get("tilesets")) Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
+        // The art goes onto texture pages by group, with the group and embedded-image chunks;
+        // tilesets without sheets and no other art need no pages.
+        PackArt art;
+        art.groups = ReadTextureGroups(m);
+        if (m.Get("sprites")) art.sprites = sprites;
+        if (m.Get("tilesets")) art.tilesets = tilesets;
+        art.embedded = ReadEmbeddedImages(m, folder);
+        CheckTextureGroups(m, art);
+        const bool sheets = std::any_of(tilesets.begin(), tilesets.end(),
+                                        [](const std::optional<PackBackground>& t) { return t && t->image; });
+        if (art.sprites || sheets || !art.embedded.empty() || m.Get("textureGroups"))
+            Pack_Art(file, art, header.runtimeMajor > 1);
+        else if (art.tilesets)
+            Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
         if (m.Get("timelines")) Pack_Timelines(file, timelines);

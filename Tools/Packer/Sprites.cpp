@@ -22,33 +22,58 @@ void SpriteSize(const PackSprite& sprite, int32_t& width, int32_t& height)
 
 PackPages Pack_TexturePages(PackFile& file, const std::vector<const PackImage*>& images, bool newerRuntime)
 {
+    return Pack_GroupedTexturePages(file, images, std::vector<uint32_t>(images.size(), 0),
+                                    {PackTextureGroup{kPackDefaultTextureGroup}}, newerRuntime);
+}
+
+PackPages Pack_GroupedTexturePages(PackFile& file, const std::vector<const PackImage*>& images,
+                                   const std::vector<uint32_t>& groupOfImage,
+                                   const std::vector<PackTextureGroup>& groups, bool newerRuntime)
+{
+    assert(groupOfImage.size() == images.size());
     PackPages out;
-    // Shelf packing.
-    uint32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
+    out.page.assign(images.size(), 0);
+    out.x.assign(images.size(), 0);
+    out.y.assign(images.size(), 0);
+    // Shelf packing, group by group onto pages of their own.
     std::vector<std::pair<uint32_t, uint32_t>> pageSize;
-    for (const PackImage* image : images)
+    for (uint32_t group = 0; group < groups.size(); ++group)
     {
-        assert(image->width >= 1 && image->height >= 1 && image->width <= kPackMaxPageSide &&
-               image->height <= kPackMaxPageSide);
-        if (pageSize.empty()) pageSize.push_back({0, 0});
-        if (shelfX + image->width > kPackMaxPageSide)
+        uint32_t shelfX = 0, shelfY = 0, shelfHeight = 0;
+        bool opened = false;
+        for (size_t i = 0; i < images.size(); ++i)
         {
-            shelfY += shelfHeight;
-            shelfX = 0;
-            shelfHeight = 0;
+            if (groupOfImage[i] != group) continue;
+            const PackImage* image = images[i];
+            assert(image->width >= 1 && image->height >= 1 && image->width <= kPackMaxPageSide &&
+                   image->height <= kPackMaxPageSide);
+            if (!opened)
+            {
+                pageSize.push_back({0, 0});
+                out.pageGroup.push_back(group);
+                opened = true;
+            }
+            const uint32_t x = shelfX == 0 ? 0 : shelfX + kPackPageGap;
+            if (x + image->width > kPackMaxPageSide)
+            {
+                shelfY += shelfHeight + kPackPageGap;
+                shelfX = 0;
+                shelfHeight = 0;
+            }
+            if (shelfY + image->height > kPackMaxPageSide)
+            {
+                pageSize.push_back({0, 0});
+                out.pageGroup.push_back(group);
+                shelfX = shelfY = shelfHeight = 0;
+            }
+            out.page[i] = static_cast<uint32_t>(pageSize.size() - 1);
+            out.x[i] = shelfX == 0 ? 0 : shelfX + kPackPageGap;
+            out.y[i] = shelfY;
+            shelfX = out.x[i] + image->width;
+            shelfHeight = std::max(shelfHeight, image->height);
+            pageSize.back().first = std::max(pageSize.back().first, shelfX);
+            pageSize.back().second = std::max(pageSize.back().second, shelfY + image->height);
         }
-        if (shelfY + image->height > kPackMaxPageSide)
-        {
-            pageSize.push_back({0, 0});
-            shelfX = shelfY = shelfHeight = 0;
-        }
-        out.page.push_back(static_cast<uint32_t>(pageSize.size() - 1));
-        out.x.push_back(shelfX);
-        out.y.push_back(shelfY);
-        shelfX += image->width;
-        shelfHeight = std::max(shelfHeight, image->height);
-        pageSize.back().first = std::max(pageSize.back().first, shelfX);
-        pageSize.back().second = std::max(pageSize.back().second, shelfY + image->height);
     }
     for (const auto& [width, height] : pageSize)
         out.pages.push_back(PackImage{width, height, std::vector<uint32_t>(size_t(width) * height, 0)});
@@ -92,9 +117,10 @@ PackPages Pack_TexturePages(PackFile& file, const std::vector<const PackImage*>&
     uint32_t blobAt = 4 + 4 * pages + recordSize * pages;
     for (uint32_t p = 0; p < pages; ++p)
     {
+        const PackTextureGroup& group = groups[out.pageGroup[p]];
         blobs.push_back(Pack_EncodePng(out.pages[p]));
-        textures.U32(0);                   // flags: not scaled by the global texture scale
-        if (newerRuntime) textures.U32(0); // no mip levels asked for
+        textures.U32(group.scaled ? 1 : 0); // bit 0: may be scaled by the global texture scale
+        if (newerRuntime) textures.I32(group.mipLevels);
         textures.Local(blobAt);
         blobAt += (static_cast<uint32_t>(blobs.back().size()) + 3) & ~3u;
     }

@@ -1,12 +1,14 @@
 #pragma once
 // Sprites, their texture page entries and the texture pages.
 //
-// Frames go untrimmed onto texture pages by shelf packing (rows left to right, a new row below
-// when the page is 2048 pixels wide, a new page when it is 2048 pixels high); each page is a
-// PNG blob. Chunks, in this order: "TPAG" (a count, the entry offsets, then the 22-byte entries
-// on 4-byte boundaries), "TXTR" (a count, the record offsets, the records {flags 0, [mip
-// levels 0 in the newer runtime layout], blob offset}, then the blobs) and "SPRT" (a count, the
-// record offsets, 0 for an empty slot, then the records; layout in Files/Sprite/Sprite_Class.cpp).
+// Images go untrimmed onto texture pages by shelf packing, each texture group onto pages of its
+// own (rows left to right with 2 transparent pixels between images, a new row below when a row
+// would pass 2048 pixels, a new page when the page would pass 2048 pixels in height); each page
+// is a PNG blob. Chunks, in this order: "TPAG" (a count, the entry offsets, then the 22-byte
+// entries on 4-byte boundaries), "TXTR" (a count, the record offsets, the records {flags (bit 0:
+// the group may be scaled), [mip levels in the newer runtime layout], blob offset}, then the
+// blobs) and "SPRT" (a count, the record offsets, 0 for an empty slot, then the records; layout
+// in Files/Sprite/Sprite_Class.cpp).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +16,20 @@
 
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Png.h"
+
+// The group of sprites and tilesets that name none.
+inline constexpr const char* kPackDefaultTextureGroup = "Default";
+// Transparent pixels between images on a page.
+constexpr uint32_t kPackPageGap = 2;
+
+// A texture group: its pages may be scaled by the global texture scale, and ask for mip levels.
+struct PackTextureGroup
+{
+    std::string name;
+    bool scaled = false;
+    int32_t mipLevels = 0;
+    bool operator==(const PackTextureGroup&) const = default;
+};
 
 // An inclusive pixel rectangle.
 struct PackRect
@@ -33,8 +49,9 @@ struct PackSprite
     bool sharedMask = false;   // precise: one mask, the union of all frames, instead of one per frame
     bool transparent = true, smooth = false, preload = true;
     // Either makes the newer record layout (version 1, bitmap kind) in the newer runtime layout.
-    std::optional<float> playbackSpeed;       // default 30
-    std::optional<int32_t> playbackSpeedType; // default 0: frames per second; 1 frames per step
+    std::optional<float> playbackSpeed;                  // default 30
+    std::optional<int32_t> playbackSpeedType;            // default 0: frames per second; 1 frames per step
+    std::string textureGroup = kPackDefaultTextureGroup; // the group whose pages hold the frames
     bool operator==(const PackSprite&) const = default;
 };
 
@@ -45,12 +62,19 @@ struct PackPages
     std::vector<uint32_t> page;           // page number of each image
     std::vector<uint32_t> x, y;           // top-left on the page
     std::vector<PackImage> pages;         // the pages as encoded
+    std::vector<uint32_t> pageGroup;      // the group of each page
 };
 
-// Adds "TPAG" and "TXTR" for the images (each 1 to 2048 pixels on a side). `newerRuntime`:
-// the header's runtime major version is above 1 (texture records carry a mip-level count).
+// Adds "TPAG" and "TXTR" for the images (each 1 to 2048 pixels on a side), all in one group that
+// is not scaled and asks for no mip levels. `newerRuntime`: the header's runtime major version is
+// above 1 (texture records carry a mip-level count).
 PackPages Pack_TexturePages(PackFile& file, const std::vector<const PackImage*>& images,
                             bool newerRuntime = true);
+// The same with image i in group groupOfImage[i]: the groups' pages in group order, each page's
+// record carrying its group's scaling flag and mip-level count.
+PackPages Pack_GroupedTexturePages(PackFile& file, const std::vector<const PackImage*>& images,
+                                   const std::vector<uint32_t>& groupOfImage,
+                                   const std::vector<PackTextureGroup>& groups, bool newerRuntime = true);
 // Adds "SPRT" for the slots (nullopt = empty slot); frame k of the sprites, counted over the
 // sprites in order, uses page entry k of `pages`.
 void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite>>& sprites,

@@ -11,7 +11,11 @@
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image.h"
+#include "Files/Graphics/RenderTarget.h"
 #include "Files/Graphics/Shader.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics_API/GL_Context.h"
 
 namespace
@@ -102,6 +106,16 @@ bool GLContext_Open(std::string* error)
     begin_end = false;
     g_fFlip = false;
     g_DefaultTextureStage = 0;
+    // Textures: the window's framebuffer, a fresh render-buffer stack, default switches.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    g_RenderBufferStackInitialised = false;
+    g_CurrentFrameBuffer = 0;
+    g_TextureScale = 1;
+    g_TextureDebugMessages = 0;
+    g_MarkVerts = false;
+    Draw_Alpha = 255;
+    g_SupportNPOT = true;
+    g_ForceTextureSet = false;
     glBindTexture(GL_TEXTURE_2D, 0);
     glUseProgram(0);
     Graphics_SetDisplaySize(1024, 768);

@@ -27,8 +27,8 @@ inline PackImage Picture(const std::vector<std::string>& rows)
 inline std::unique_ptr<CBitmap32> Bitmap(const std::vector<std::string>& rows)
 {
     const PackImage image = Picture(rows);
-    return std::make_unique<CBitmap32>(static_cast<int32_t>(image.width), static_cast<int32_t>(image.height),
-                                       image.pixels.data());
+    return std::make_unique<CBitmap32>(image.pixels.data(), static_cast<int32_t>(image.width),
+                                       static_cast<int32_t>(image.height));
 }
 
 // Gives `sprite` run-time frames: one CPU-side bitmap per frame, its textures and owned page

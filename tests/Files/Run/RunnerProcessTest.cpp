@@ -84,7 +84,9 @@ std::string WithoutMachineLines(const std::string& text)
     std::string out = std::regex_replace(text, std::regex("Data path = <[^>\n]*>"), "Data path = <save>");
     out = std::regex_replace(out, std::regex("Reachable = (have|no) internet"), "Reachable = <probe>");
     out = std::regex_replace(out, std::regex("Command Line = [^\n]*"), "Command Line = <arguments>");
-    return std::regex_replace(out, std::regex("(OpenGL|GL_|Extensions:|Anisotropic)[^\n]*\n"), "");
+    // The GL lines, and the texture uploads that only happen with a GL context.
+    return std::regex_replace(
+        out, std::regex("(OpenGL|GL_|Extensions:|Anisotropic|Texture #[0-9]|finished\\(2\\)!!)[^\n]*\n"), "");
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to)

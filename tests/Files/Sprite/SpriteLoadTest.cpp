@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Files/Graphics/Texture.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "SpriteTestSupport.h"
 
@@ -129,11 +130,16 @@ TEST_F(SpriteFileTest, PackedSpritesLoadWithTheirPagesAndMasks)
     const int64_t txtr = Pack_FindChunk(bytes, "TXTR");
     uint32_t chunkLength;
     std::memcpy(&chunkLength, bytes.data() + txtr - 4, 4);
-    const uint64_t blobOffset = static_cast<uint64_t>(slot->blob - bytes.data());
-    EXPECT_EQ(slot->blobLength, std::min<uint64_t>(chunkLength, bytes.size() - blobOffset));
+    const Texture* texture = slot->texture;
+    ASSERT_NE(texture, nullptr);
+    const uint64_t blobOffset = static_cast<uint64_t>(texture->blob - bytes.data());
+    EXPECT_EQ(texture->blobSize, std::min<uint64_t>(chunkLength, bytes.size() - blobOffset));
     PackImage page;
     std::string error;
-    ASSERT_TRUE(Pack_DecodePng(slot->blob, slot->blobLength, page, error)) << error;
+    ASSERT_TRUE(Pack_DecodePng(texture->blob, texture->blobSize, page, error)) << error;
+    EXPECT_EQ(texture->width, int32_t(page.width));
+    EXPECT_EQ(texture->height, int32_t(page.height));
+    EXPECT_FALSE(texture->OnGPU()); // no context: pages stay off the GPU
     EXPECT_EQ(page, pages.pages[0]);
 }
 
@@ -150,7 +156,7 @@ TEST_F(SpriteFileTest, NewerRecordAndOlderRuntimeLayouts)
     EXPECT_EQ(s.m_numFrames, 2);
     EXPECT_FLOAT_EQ(s.m_playbackSpeed, 12.5f);
     EXPECT_EQ(s.m_playbackSpeedType, 1);
-    EXPECT_EQ(s.m_pageEntries[1]->x, 4);
+    EXPECT_EQ(s.m_pageEntries[1]->x, 6); // past the first 4-pixel frame and the gap
     EXPECT_TRUE(s.m_separateMasks);
 
     g_isTarn = false;
@@ -192,7 +198,7 @@ TEST_F(SpriteFileTest, RawRecordVariants)
          [](const CSprite& s)
          {
              EXPECT_EQ(s.m_numFrames, 2);
-             EXPECT_EQ(s.m_pageEntries[1]->x, 4);
+             EXPECT_EQ(s.m_pageEntries[1]->x, 6); // past the first 4-pixel frame and the gap
              EXPECT_FLOAT_EQ(s.m_playbackSpeed, 12.5f);
              EXPECT_EQ(s.m_xOrigin, 1);
              EXPECT_EQ(s.m_numFileMasks, 2);
@@ -208,7 +214,7 @@ TEST_F(SpriteFileTest, RawRecordVariants)
          [](const CSprite& s)
          {
              EXPECT_EQ(s.m_numFrames, 1);
-             EXPECT_EQ(s.m_pageEntries[0]->x, 4);
+             EXPECT_EQ(s.m_pageEntries[0]->x, 6); // past the first 4-pixel frame and the gap
              EXPECT_EQ(s.m_maskData, nullptr);
          }},
         {"older layout with frame count 0 in a newer-runtime file reads the next word", true,
@@ -468,12 +474,10 @@ TEST_F(SpriteFileTest, TexturePagesRecordFlagsAndRemapEntries)
     GR_Texture_Create(nullptr, 0, false, false);
     ASSERT_TRUE(Load(bytes)) << LoadGameData_Error();
     ASSERT_EQ(g_NumQXTextures, 2);
-    const TextureSlot* first = GR_Texture_Get(g_QXTextures[0]);
-    const TextureSlot* second = GR_Texture_Get(g_QXTextures[1]);
-    EXPECT_FALSE(first->scaled);
-    EXPECT_EQ(first->flags & 0x10, 0u);
-    EXPECT_TRUE(second->scaled);
-    EXPECT_EQ(second->flags & 0x10, 0x10u);
+    const Texture* first = GR_Texture_Get_Surface(g_QXTextures[0]);
+    const Texture* second = GR_Texture_Get_Surface(g_QXTextures[1]);
+    EXPECT_EQ(first->flags & (kTexFlag_NoScale | kTexFlag_MipsAsked), kTexFlag_NoScale);
+    EXPECT_EQ(second->flags & (kTexFlag_NoScale | kTexFlag_MipsAsked), kTexFlag_MipsAsked);
     EXPECT_EQ(second->levels, 3);
 
     int16_t page;
@@ -486,9 +490,9 @@ TEST_F(SpriteFileTest, TexturePagesRecordFlagsAndRemapEntries)
     EXPECT_NE(debug.text.find("what!!!!\n"), std::string::npos);
 }
 
-// Without a renderer no page can be read back: a data-file sprite gets no CPU-side bitmaps and
-// its automatic box stays as loaded.
-TEST_F(SpriteFileTest, DataFileSpriteKeepsItsBoxWithoutPixels)
+// Pages are read back from their blobs without a renderer: a data-file sprite's frames become
+// CPU-side bitmaps of the page pixels, and its automatic box is computed from them.
+TEST_F(SpriteFileTest, DataFileSpriteReadsItsFramesBackFromThePage)
 {
     std::vector<uint8_t> bytes = Build([&](PackFile& file) { Pack_Sprites(file, {Sprite("s", {kFrameA})}); });
     ASSERT_TRUE(Load(bytes)) << LoadGameData_Error();
@@ -496,7 +500,11 @@ TEST_F(SpriteFileTest, DataFileSpriteKeepsItsBoxWithoutPixels)
     EXPECT_EQ(s.m_bbox, (tagQXRECT{0, 0, 1, 1}));
     s.m_bbox = {1, 1, 2, 1};
     s.ComputeBoundingBox();
-    EXPECT_EQ(s.m_bbox, (tagQXRECT{1, 1, 2, 1}));
-    EXPECT_FALSE(s.GenerateBitmapData());
-    EXPECT_TRUE(s.m_bitmaps.empty());
+    EXPECT_EQ(s.m_bbox, (tagQXRECT{0, 0, 1, 1}));
+    ASSERT_EQ(s.m_bitmaps.size(), 1u);
+    const CBitmap32& frame = *s.m_bitmaps[0];
+    ASSERT_EQ(frame.GetWidth(), 4);
+    ASSERT_EQ(frame.GetHeight(), 2);
+    EXPECT_EQ(std::vector<uint32_t>(frame.GetData(), frame.GetData() + 8), kFrameA.pixels);
+    EXPECT_FALSE(GR_Texture_Get_Surface(g_QXTextures[0])->OnGPU());
 }

@@ -12,6 +12,7 @@
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/TextureGroups.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -46,24 +47,25 @@ std::string ReadText(const std::string& path)
 }
 } // namespace
 
-// Rows fill left to right up to 2048 pixels, then continue below; a page that is full in
-// height starts the next page. Each page is as large as what it holds.
+// Rows fill left to right up to 2048 pixels with 2 pixels between images, then continue 2 pixels
+// below; a page that is full in height starts the next page. Each page is as large as what it
+// holds.
 TEST(PackerSprites, ShelfPacking)
 {
     const PackImage wide = Blank(1000, 10), tall = Blank(10, 2000), small = Blank(5, 5);
     PackFile file;
     const PackPages pages = Pack_TexturePages(file, {&wide, &wide, &wide, &tall, &small});
-    EXPECT_EQ(pages.x, (std::vector<uint32_t>{0, 1000, 0, 1000, 1010}));
-    EXPECT_EQ(pages.y, (std::vector<uint32_t>{0, 0, 10, 10, 10}));
+    EXPECT_EQ(pages.x, (std::vector<uint32_t>{0, 1002, 0, 1002, 1014}));
+    EXPECT_EQ(pages.y, (std::vector<uint32_t>{0, 0, 12, 12, 12}));
     EXPECT_EQ(pages.page, (std::vector<uint32_t>{0, 0, 0, 0, 0}));
-    EXPECT_EQ(pages.pages[0].width, 2000u);
-    EXPECT_EQ(pages.pages[0].height, 2010u);
+    EXPECT_EQ(pages.pages[0].width, 2002u);
+    EXPECT_EQ(pages.pages[0].height, 2012u);
 
     const PackImage block = Blank(2048, 1100);
     PackFile second;
     const PackPages split = Pack_TexturePages(second, {&block, &block, &small});
     EXPECT_EQ(split.page, (std::vector<uint32_t>{0, 1, 1}));
-    EXPECT_EQ(split.y, (std::vector<uint32_t>{0, 0, 1100}));
+    EXPECT_EQ(split.y, (std::vector<uint32_t>{0, 0, 1102}));
     for (uint32_t position : split.entryPositions)
         EXPECT_EQ(position % 4, 0u);
 }
@@ -132,7 +134,9 @@ TEST(PackerSprites, DescriptionMatchesTheBuilderCalls)
     second.manualBox = {0, 0, 1, 0};
     second.collisionKind = 2;
     second.smooth = true;
-    Pack_Sprites(expected, {first, std::nullopt, second});
+    PackArt art;
+    art.sprites = {first, std::nullopt, second};
+    Pack_Art(expected, art);
     const std::vector<uint8_t> bytes = expected.Build();
 
     PackFile described;

@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Shader.h"
+#include "Files/Graphics/Texture.h"
 #include "support/CaptureConsole.h"
 #include "support/GLTest.h"
 
@@ -18,24 +19,18 @@ namespace
 {
 using ShaderTest = GLTest;
 
-// A 1×1 texture of one colour (0xAABBGGRR) bound on unit 0, as the texture layer would.
-GLuint BindTexture(uint32_t colour)
+// A 1×1 texture of one colour (0xAABBGGRR), uploaded at once.
+Texture* OneColourTexture(uint32_t colour)
 {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &colour);
-    return texture;
+    ImageInfo info;
+    return Graphics::CreateTextureFromData(&colour, 1, 1, info, eTextureFormat_A8R8G8B8);
 }
 
 // A quad over (0, 0)-(40, 40) in the given built-in format, facing the viewer.
-void Quad(int32_t format, uint32_t colour)
+void Quad(int32_t format, uint32_t colour, Texture* texture = nullptr)
 {
     const float corners[6][2] = {{0, 0}, {40, 0}, {40, 40}, {40, 40}, {0, 40}, {0, 0}};
-    void* room = Graphics::AllocVerts(ePrim_TriangleList, nullptr, format, 6);
+    void* room = Graphics::AllocVerts(ePrim_TriangleList, texture, format, 6);
     ASSERT_NE(room, nullptr);
     for (int i = 0; i < 6; ++i)
     {
@@ -135,7 +130,7 @@ TEST_F(ShaderTest, StatesChooseTheProgramAndThePixels)
         SCOPED_TRACE(c.name);
         std::string error;
         ASSERT_TRUE(GLContext_Open(&error)) << error;
-        const GLuint texture = BindTexture(c.texture);
+        Texture* texture = OneColourTexture(c.texture);
         // Full fog: the 2-D eye is 16000 in front of z 0, far past a fog end of 1.
         GR_D3D_Set_Fog(c.fog, 0x00FF00, 0, 1);
         GR_D3D_Set_Alpha_Test_Enable(c.alphaTest);
@@ -157,7 +152,7 @@ TEST_F(ShaderTest, StatesChooseTheProgramAndThePixels)
             }
             g_MaxUsedLights = c.lights;
         }
-        Quad(c.format, c.colour);
+        Quad(c.format, c.colour, texture);
         Graphics::Flush();
         const GLSLShader* expected = Shader_Get(*c.expectedHandle);
         ASSERT_NE(expected, nullptr);
@@ -167,7 +162,7 @@ TEST_F(ShaderTest, StatesChooseTheProgramAndThePixels)
             EXPECT_NEAR(int((pixel >> shift) & 0xFF), int((c.expectedPixel >> shift) & 0xFF), 1)
                 << std::hex << pixel << " channel " << shift / 8;
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        glDeleteTextures(1, &texture);
+        Graphics::FreeTexture(texture);
         g_LightFlags = 0;
         g_MaxUsedLights = 0;
         for (auto& colour : g_LightColour)
