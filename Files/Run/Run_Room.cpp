@@ -344,7 +344,6 @@ void StartRoom(int32_t room, bool gameStart)
     if (gameStart) IO_Clear();
     Effect_Clear();
     if (room >= Run_Room_List.m_Length) Run_Room_List.SetLength(room + 1);
-    CLayerManager::OnRoomStart();
     Current_Room = room;
     Run_Room_Set(Run_Room_List.Get(room));
     const bool resumed = Run_Room != nullptr;

@@ -698,7 +698,7 @@ TEST_F(DsRows, MapEntriesForOtherThreadsCheckTheirHandles)
 
     EXPECT_TRUE(F_DsMapAdd_Internal(map, "e", 5.0));
     EXPECT_FALSE(F_DsMapAdd_Internal(map, "e", 6.0));
-    EXPECT_TRUE(F_DsMapAdd_Internal(map, "f", int64_t(7), true));
+    EXPECT_TRUE(F_DsMapAdd_Internal(map, "f", int64_t(7)));
     TestValue value = Str("v");
     EXPECT_TRUE(F_DsMapAdd_Internal(map, "g", &value.v));
     EXPECT_TRUE(F_DsMapAdd_Internal(map, "h", "text"));
