@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Shader.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -41,7 +42,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},
-    {"Shaders..", "InitShaderFunctions", nullptr},
+    {"Shaders..", "InitShaderFunctions", InitShaderFunctions},
     {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},
     {nullptr, "InitPushFunctions", nullptr},
