@@ -8,10 +8,16 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Graphics_API/GL_Context.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Instance/Array.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Support/WadReader.h"
@@ -21,6 +27,7 @@
 #include "support/GLTest.h"
 #include "support/RowCall.h"
 #include "support/ScopedOverride.h"
+#include "support/TempFolder.h"
 
 namespace
 {
@@ -441,5 +448,136 @@ TEST_F(GameShaderTest, SamplersTakeUnitsAndTextureStagesFeedThem)
     Do("shader_reset", {Real(0.0)});
     EXPECT_EQ(g_DefaultTextureStage, 0);
     GR_Texture_Free(page);
+}
+// Reads every uniform the switch feeds.
+const char* const kFed = R"(#version 120
+uniform vec4 vt_AmbientColour;
+uniform vec4 vt_Lights_Direction[8];
+uniform vec4 vt_Lights_Colour[8];
+uniform vec4 vt_Lights_PosRange[8];
+uniform bool vt_LightingEnabled;
+varying vec2 v_uv;
+varying vec4 v_colour;
+void main()
+{
+    vec4 sum = vt_AmbientColour;
+    for (int i = 0; i < 8; ++i)
+        sum += vt_Lights_Direction[i] + vt_Lights_Colour[i] + vt_Lights_PosRange[i];
+    gl_FragColor = vt_LightingEnabled ? sum : -sum;
+}
+)";
+
+TEST_F(GameShaderTest, TheSwitchFeedsMatricesAndLights)
+{
+    ASSERT_EQ(Load({Made("fed", kFed)}), "");
+    // The light table as the test found it, put back at the end.
+    struct Saved
+    {
+        float ambient[4], colour[8][4], pos[8][4], range[8];
+        int32_t types[8];
+    } saved;
+    std::memcpy(saved.ambient, g_LightAmbient, sizeof saved.ambient);
+    std::memcpy(saved.colour, g_LightColour, sizeof saved.colour);
+    std::memcpy(saved.pos, g_LightPos, sizeof saved.pos);
+    std::memcpy(saved.range, g_LightRange, sizeof saved.range);
+    std::memcpy(saved.types, g_LightTypes, sizeof saved.types);
+    ScopedOverride<int32_t> flags(g_LightFlags, 0b101);
+    ScopedOverride<int32_t> lighting(g_LightingEnable, 1);
+    const float ambient[4] = {0.25f, 0.5f, 0.75f, 1.0f};
+    std::memcpy(g_LightAmbient, ambient, sizeof ambient);
+    for (int light = 0; light < 3; ++light)
+    {
+        g_LightTypes[light] = light == 2 ? 1 : 0;
+        for (int c = 0; c < 4; ++c)
+        {
+            g_LightColour[light][c] = 0.5f;
+            g_LightPos[light][c] = float(light + 1);
+        }
+        g_LightRange[light] = 100.0f;
+    }
+    Do("shader_set", {Real(0.0)});
+    const GLuint program = ProgramOf(0);
+    const auto read = [program](const char* name)
+    {
+        std::vector<float> out(16, -7.0f);
+        glGetUniformfv(program, glGetUniformLocation(program, name), out.data());
+        out.resize(name == std::string("vt_Matrices[4]") ? 16 : 4);
+        return out;
+    };
+    EXPECT_EQ(read("vt_AmbientColour"), std::vector<float>(ambient, ambient + 4));
+    EXPECT_EQ(read("vt_Lights_Direction[0]"), (std::vector<float>{1, 1, 1, 0}));
+    EXPECT_EQ(read("vt_Lights_Colour[0]"), (std::vector<float>{0.5f, 0.5f, 0.5f, 0.5f}));
+    EXPECT_EQ(read("vt_Lights_Colour[1]"), (std::vector<float>{0, 0, 0, 0})) << "light 1 is off";
+    EXPECT_EQ(read("vt_Lights_PosRange[2]"), (std::vector<float>{3, 3, 3, 100}));
+    EXPECT_EQ(read("vt_Lights_Direction[2]"), (std::vector<float>{0, 0, 0, 0})) << "a point light";
+    GLint enabled = 0;
+    glGetUniformiv(program, glGetUniformLocation(program, "vt_LightingEnabled"), &enabled);
+    EXPECT_EQ(enabled, 1);
+    const float* wvp = Graphics::m_CurrentMatrix[eMatrixWorldViewProjection].m;
+    EXPECT_EQ(read("vt_Matrices[4]"), std::vector<float>(wvp, wvp + 16));
+    Do("shader_reset", {Real(0.0)});
+    std::memcpy(g_LightAmbient, saved.ambient, sizeof saved.ambient);
+    std::memcpy(g_LightColour, saved.colour, sizeof saved.colour);
+    std::memcpy(g_LightPos, saved.pos, sizeof saved.pos);
+    std::memcpy(g_LightRange, saved.range, sizeof saved.range);
+    std::memcpy(g_LightTypes, saved.types, sizeof saved.types);
+}
+
+TEST_F(GameShaderTest, AShaderSurvivesGLResourceRecreation)
+{
+    ASSERT_EQ(Load({Made("flat", kFlat)}), "");
+    const double handle = Num("shader_get_uniform", {Real(0.0), Str("u_colour")});
+    const int32_t program = GetShader(0)->program;
+    InvalidateOGLResources();
+    InitOGLResources();
+    EXPECT_EQ(GetShader(0)->program, program);
+    EXPECT_EQ(Num("shader_get_uniform", {Real(0.0), Str("u_colour")}), handle);
+    Do("shader_set", {Real(0.0)});
+    Do("shader_set_uniform_f", {Real(handle), Real(0.0), Real(0.0), Real(1.0), Real(1.0)});
+    Quad(0xFF00FF00);
+    Graphics::Flush();
+    EXPECT_EQ(GLContext_Pixel(10, 10), 0xFFFF0000u);
+    Do("shader_reset", {Real(0.0)});
+}
+
+TEST_F(GameShaderTest, TheDrawnClearPutsTheGameShaderAsideAndBack)
+{
+    ASSERT_EQ(Load({Made("flat", kFlat)}), "");
+    ScopedOverride<bool> manual(g_bManualClear, true);
+    Do("shader_set", {Real(0.0)});
+    Do("shader_set_uniform_f", {Real(Num("shader_get_uniform", {Real(0.0), Str("u_colour")})), Real(1.0),
+                                Real(0.0), Real(0.0), Real(1.0)});
+    Graphics::Clear(0xFF00FF00, 1.0f, 0, 1);
+    EXPECT_EQ(GLContext_Pixel(10, 10), 0xFF00FF00u) << "the clear colour, not the shader's";
+    EXPECT_EQ(g_ActiveUserShader, GetShader(0));
+    Quad(0xFFFFFFFF);
+    Graphics::Flush();
+    EXPECT_EQ(GLContext_Pixel(10, 10), 0xFF0000FFu);
+    Do("shader_reset", {Real(0.0)});
+}
+
+TEST(TwoFileShader, ReadsTheSaveAreaThenTheBundle)
+{
+    std::string error;
+    ASSERT_TRUE(GLContext_Open(&error)) << error;
+    TempFolder save, bundle;
+    CaptureConsole console;
+    ScopedOverride<tagIConsole*> quiet(dbg_csol, &console);
+    LoadSave::SetSaveFolder(save.Path().c_str());
+    LoadSave::SetBundleFolder(bundle.Path().c_str());
+    // The files hold bodies only: the preamble and common code come first.
+    bundle.WriteFile("a.vsh", "attribute vec3 in_Position;\nvoid main() { gl_Position = "
+                              "vt_Matrices[MATRIX_WORLD_VIEW_PROJECTION] * vec4(in_Position, 1.0); }\n");
+    bundle.WriteFile("a.fsh", "void main() { gl_FragColor = vec4(1.0); }\n");
+    save.WriteFile("a.fsh", "void main() { gl_FragColor = broken; }\n");
+    EXPECT_EQ(Shader_Load("a.vsh", "a.fsh"), -1) << "the save area's broken copy wins";
+    save.WriteFile("a.fsh", "void main() { gl_FragColor = vec4(0.5); }\n");
+    const int32_t handle = Shader_Load("a.vsh", "a.fsh");
+    ASSERT_GE(handle, 0);
+    EXPECT_NE(Shader_Get(handle)->uMatrices, -1);
+    EXPECT_EQ(Shader_Load("a.vsh", "missing.fsh"), -1);
+    EXPECT_EQ(Shader_Load("missing.vsh", "a.fsh"), -1);
+    LoadSave::SetSaveFolder(nullptr);
+    LoadSave::SetBundleFolder(nullptr);
 }
 } // namespace
