@@ -10,6 +10,7 @@
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -66,7 +67,7 @@ ChunkRow g_ChunkTable[] = {
     {"SCPT", Chunk_Skip, Scripts_Load},
     {"GLOB", Chunk_Skip, GLOB_Load},
     {"VTEN", Chunk_Skip, VTEN_Load},
-    {"SHDR", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SHDR", Chunk_Skip, Shader_Load},
     {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
     {"TMLN", Chunk_Skip, TimeLine_Load},
     {"OBJT", Chunk_Skip, Object_Load},

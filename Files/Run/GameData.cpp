@@ -20,6 +20,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
@@ -59,6 +60,8 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Object_Init", Object_Init},
     {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // Game shaders point into an earlier game's data file.
+    {"Shader_Init", Shader_Init},
     // Pages, page entries, embedded images and texture groups of an earlier game.
     {"TexturePages_Init", TexturePages_Init},
     // The newer layout's cameras: every camera of an earlier game goes, the default one is made.

@@ -7,6 +7,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Shader.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -43,7 +44,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},
-    {"Shaders..", "InitShaderFunctions", nullptr},
+    {"Shaders..", "InitShaderFunctions", InitShaderFunctions},
     {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},
     {nullptr, "InitPushFunctions", nullptr},
