@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Sound/Audio_BufferSound.h"
@@ -13,6 +14,7 @@
 #include "Files/Sound/Audio_Recording.h"
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/OggAudio.h"
+#include "Files/Sound/OggSync.h"
 #include "Files/Sound/OpenAL/ALut.h"
 #include "Files/Support/WadReader.h"
 
@@ -264,6 +266,7 @@ bool Audio_Prepare()
 
 void Audio_Init()
 {
+    g_PerfAudioHooks.syncDrawDebug = OggAudioSyncDrawDebug;
     if (g_fNoAudio)
     {
         g_UseNewAudio = false;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "Files/Base/Console.h"
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Group.h"
 #include "Files/Sound/Audio_Sound.h"
@@ -101,6 +102,17 @@ void Audio_ResumeSyncGroup(int32_t group)
 double Audio_SyncGroupGetTrackPos(int32_t group)
 {
     return g_OggAudio.GetSyncGroupTrackPos(group);
+}
+
+void Audio_SyncGroupDebug(int32_t group)
+{
+    GraphicsPerf::ms_DisplayFlags = group == -1 ? 0 : kPerfShowAudioSync;
+    g_OggAudio.DebugSyncGroup(group);
+}
+
+void Audio_Debug(bool on)
+{
+    GraphicsPerf::ms_DisplayFlags = on ? kPerfShowAudio : 0;
 }
 
 bool Audio_SyncGroupIsPlaying(int32_t group)

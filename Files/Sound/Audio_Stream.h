@@ -26,6 +26,10 @@ void Audio_ResumeSyncGroup(int32_t group);
 double Audio_SyncGroupGetTrackPos(int32_t group);
 // False also with audio or the new-audio flag off.
 bool Audio_SyncGroupIsPlaying(int32_t group);
+// The debug overlay's flag word becomes 32 (the sync view of `group`), or 0 for group -1.
+void Audio_SyncGroupDebug(int32_t group);
+// The debug overlay's flag word becomes 16 (the mixer view) or 0.
+void Audio_Debug(bool on);
 // Adds a streamed sound as the group's next track: the track's index, or -1 with audio or the
 // new-audio flag off, for an id that names no sound ("Error: no sound exists for soundid %d\n"),
 // a sound that is not streamed ("Error: cannot play uncompressed sounds in a sync group\n"), one

@@ -85,7 +85,8 @@ struct SOggChannel
     std::atomic<float> startTime{0.0f};     // seconds: where the last start or seek began
     float pendingSeek = 0.0f;               // seconds
     float lastGain = 1.0f;
-    int64_t trackLength = INT64_MAX;
+    // A sync track's length in frames, set when it opens (read by the sync overlay).
+    std::atomic<int64_t> trackLength{INT64_MAX};
 };
 
 // What filling one block from a channel's open stream gave: the bytes, and whether the stream can
@@ -235,6 +236,8 @@ public:
     // The group the sync overlay shows (-1: none).
     void DebugSyncGroup(int32_t group) { m_debugGroup = group; }
     int32_t DebugGroup() const { return m_debugGroup; }
+    // Draws the sync overlay of the shown group (Files/Sound/OggSync.h, SyncOverlayHooks).
+    void SyncDrawDebug();
     // The group of an index, or null (outside the table, or an empty slot).
     COggSyncThread* SyncGroup(int32_t group);
     int32_t SyncGroupCount() const { return int32_t(m_syncGroups.size()); }

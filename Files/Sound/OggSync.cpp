@@ -14,7 +14,6 @@
 namespace
 {
 constexpr size_t kMixMemoryBytes = 2 * kOggBlockBytes + 127;
-constexpr float kSilentGain = 0.01f;
 
 uint8_t* AlignTo128(uint8_t* memory)
 {
@@ -114,9 +113,14 @@ void COggSyncThread::ResumeSyncGroup()
 
 cAudio_Sound* COggSyncThread::FirstSound()
 {
-    if (!m_created || m_capacity < 1) return nullptr;
+    return TrackSound(0);
+}
+
+cAudio_Sound* COggSyncThread::TrackSound(int32_t track)
+{
+    if (!m_created || track < 0 || track >= m_capacity) return nullptr;
     MutexLock hold(&m_lock);
-    return m_tracks[0].pendingSound;
+    return m_tracks[size_t(track)].pendingSound;
 }
 
 bool COggSyncThread::Holds(const cAudio_Sound* sound)
@@ -287,7 +291,7 @@ bool COggSyncThread::StartTracks()
             CloseTrack(track);
             continue;
         }
-        if (track.lastGain >= kSilentGain &&
+        if (track.lastGain >= kOggSilentGain &&
             DecodeAndMix(track, reinterpret_cast<int16_t*>(m_mixBlocks[0]), true) == 0)
             CloseTrack(track);
     }
@@ -355,7 +359,7 @@ void COggSyncThread::UpdateTracks(int16_t* block)
         const cAudio_Sound* sound = track.currentSound;
         if (!sound || !track.fileOpen) continue;
         // Silent before and now: nothing is decoded, so silence costs nothing.
-        if (track.lastGain < kSilentGain && sound->m_gain < kSilentGain) continue;
+        if (track.lastGain < kOggSilentGain && sound->m_gain < kOggSilentGain) continue;
         if (!track.active) continue;
         ++track.buffersDecoded;
         const ogg_int64_t target = clock % track.trackLength;

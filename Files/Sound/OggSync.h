@@ -18,6 +18,9 @@
 
 #include "Files/Sound/OggAudio.h"
 
+// A track whose gain was and is below this is neither decoded nor mixed.
+constexpr float kOggSilentGain = 0.01f;
+
 class COggSyncThread
 {
 public:
@@ -72,6 +75,8 @@ public:
     }
     // The sound the group's track 0 was given (main thread), or null.
     cAudio_Sound* FirstSound();
+    // The sound a track was given (main thread), or null.
+    cAudio_Sound* TrackSound(int32_t track);
     // Whether a track was given `sound` (main thread).
     bool Holds(const cAudio_Sound* sound);
     // The two blocks the group mixes into, each 16384 bytes on a 128-byte boundary.
@@ -127,3 +132,18 @@ private:
     int32_t m_rate = 44100;
     int32_t m_framesPerBlock = kOggBlockBytes / 4;
 };
+
+// The sync overlay's drawing calls: the debug overlay's outlined text, filled rectangle and line
+// height by default; tests record them.
+struct SyncOverlayHooks
+{
+    void (*text)(float x, float y, uint32_t outline, uint32_t colour, const char* text);
+    void (*rectangle)(float x, float y, float width, float height, uint32_t colour);
+    float (*lineHeight)();
+    static SyncOverlayHooks Default();
+};
+extern SyncOverlayHooks g_SyncOverlayHooks;
+
+// The debug overlay's sync view (flag 32): the shown group's count line, a box per queued block
+// with the play position marked in the first, and a line per track. Main thread.
+void OggAudioSyncDrawDebug();

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_Stream.h"
 #include "Files/Sound/OggSync.h"
@@ -38,6 +39,29 @@ void MixInto(std::vector<int16_t>& block, const int16_t* in, float from, float t
         const int v = int(float(in[i]) * (from + float(i) * (to - from) / float(n)) + float(block[i]));
         block[i] = int16_t(std::clamp(v, -32767, 32767));
     }
+}
+
+// What the sync overlay drew: texts (outlined in black) and rectangles, in order.
+struct OverlayCall
+{
+    float x, y, width, height;
+    uint32_t colour;
+    std::string text; // empty for a rectangle
+    bool operator==(const OverlayCall&) const = default;
+};
+std::vector<OverlayCall> g_overlay;
+
+std::vector<OverlayCall> DrawOverlay()
+{
+    g_overlay.clear();
+    g_PerfAudioHooks.syncDrawDebug();
+    return g_overlay;
+}
+
+std::ostream& operator<<(std::ostream& out, const OverlayCall& call)
+{
+    return out << "(" << call.x << ", " << call.y << ", " << call.width << ", " << call.height << ", "
+               << std::hex << call.colour << std::dec << ", \"" << call.text << "\")";
 }
 
 class SyncGroups : public ::testing::Test
@@ -290,4 +314,67 @@ TEST_F(SyncGroups, WhatCannotPlayInAGroup)
     g_fNoAudio = false;
     Audio_DestroySyncGroup(index);
     EXPECT_EQ(g_OggAudio.SyncGroup(index), nullptr);
+}
+
+TEST_F(SyncGroups, TheOverlayShowsTheGroupItsQueueAndItsTracks)
+{
+    g_SyncOverlayHooks = {[](float x, float y, uint32_t outline, uint32_t colour, const char* text)
+                          {
+                              EXPECT_EQ(outline, 0xFF000000u);
+                              g_overlay.push_back({x, y, 0, 0, colour, text});
+                          },
+                          [](float x, float y, float width, float height, uint32_t colour) {
+                              g_overlay.push_back({x, y, width, height, colour, ""});
+                          },
+                          [] { return 12.0f; }};
+    constexpr uint32_t kWhite = 0xFFFFFFFF;
+    Audio_SyncGroupDebug(-1);
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0u);
+    EXPECT_TRUE(DrawOverlay().empty());
+    Audio_SyncGroupDebug(3);
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, uint32_t(kPerfShowAudioSync));
+    EXPECT_EQ(DrawOverlay(), (std::vector<OverlayCall>{{10, 100, 0, 0, kWhite, "Audio Sync Count 0"}}));
+
+    Audio_SoundGain(kShort, 0.0f, 0);
+    COggSyncThread* group = Group({kLong, kShort});
+    Audio_SyncGroupDebug(group->Index());
+    EXPECT_EQ(
+        DrawOverlay(),
+        (std::vector<OverlayCall>{
+            {10, 100, 0, 0, kWhite, "Audio Sync Count 8 Debug 0, 2 channels, 0 fails"},
+            {10, 124, 0, 0, kWhite, "0 buffers queued"},
+            {10, 148, 0, 0, 0xFF00FFFF, "Channel 0 : long : 0 bytes 2 channels 44100 hz synclen 0 (0)"},
+            {10, 160, 0, 0, 0xFF00FFFF, "Channel 1 : short : 0 bytes 2 channels 44100 hz synclen 0 (0)"}}));
+
+    // Playing: a box per queued block, the position marked in the first; the silent track's line
+    // in blue.
+    Start(group);
+    world.Render(1000);
+    const float marker = 10 + 2 * 0.012207031f * float(world.Geti(group->Source(), AL_SAMPLE_OFFSET));
+    EXPECT_EQ(DrawOverlay(),
+              (std::vector<OverlayCall>{
+                  {10, 100, 0, 0, kWhite, "Audio Sync Count 8 Debug 0, 2 channels, 0 fails"},
+                  {10, 124, 100, 12, kWhite, ""},
+                  {115, 124, 100, 12, kWhite, ""},
+                  {marker, 124, 1, 12, 0xFF0000FF, ""},
+                  {10, 124, 0, 0, kWhite, "2 buffers queued"},
+                  {10, 148, 0, 0, 0xFF00FF00,
+                   "Channel 0 : long : 176400 bytes 2 channels 44100 hz synclen 176400 (8192)"},
+                  {10, 160, 0, 0, 0xFF0000FF,
+                   "Channel 1 : short : 88200 bytes 2 channels 44100 hz synclen 88200 (8192)"}}));
+    EXPECT_GT(marker, 10.0f);
+
+    Audio_PauseSyncGroup(group->Index());
+    group->Pass();
+    EXPECT_EQ(DrawOverlay().back().colour, 0xFFFF0000u);
+    Audio_StopSyncGroup(group->Index());
+    group->Pass();
+    EXPECT_EQ(DrawOverlay().back().colour, 0xFFFF00FFu);
+
+    Audio_Debug(true);
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, uint32_t(kPerfShowAudio));
+    Audio_Debug(false);
+    EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 0u);
+    Audio_SyncGroupDebug(-1);
+    g_SyncOverlayHooks = SyncOverlayHooks::Default();
 }

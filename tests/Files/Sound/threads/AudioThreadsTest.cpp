@@ -154,6 +154,9 @@ TEST(AudioThreads, SyncGroupsAndAGroupLoaderWhileTheMainThreadDrivesThem)
         for (int32_t sound : {0, 1, 0})
             Audio_PlayInSyncGroup(sync, sound);
         ASSERT_TRUE(g_AudioGroups.LoadGroup(1));
+        g_SyncOverlayHooks = {[](float, float, uint32_t, uint32_t, const char*) {},
+                              [](float, float, float, float, uint32_t) {}, [] { return 12.0f; }};
+        Audio_SyncGroupDebug(sync);
 
         std::mt19937 random(37);
         for (int round = 0; round < 300; ++round)
@@ -179,6 +182,7 @@ TEST(AudioThreads, SyncGroupsAndAGroupLoaderWhileTheMainThreadDrivesThem)
                 Audio_SyncGroupGetTrackPos(sync);
                 Audio_SetGainGroup(1, 0.5f, 0);
                 g_AudioGroups.GetLoadProgress(1);
+                g_OggAudio.SyncDrawDebug(); // reads the tracks the group's thread plays
                 break;
             }
             Audio_Tick();
@@ -192,6 +196,8 @@ TEST(AudioThreads, SyncGroupsAndAGroupLoaderWhileTheMainThreadDrivesThem)
         ASSERT_TRUE(g_AudioGroups.UnloadGroup(1));
         EXPECT_TRUE(WaitFor([] { return g_AudioGroups.GetGroup(1)->m_loadState == eAGLS_Unloaded; }));
         ASSERT_TRUE(g_AudioGroups.LoadGroup(1));
+        Audio_SyncGroupDebug(-1);
+        g_SyncOverlayHooks = SyncOverlayHooks::Default();
     }
     LoadSave::SetBundleFolder(nullptr);
 }
