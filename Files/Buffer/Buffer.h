@@ -97,6 +97,13 @@ public:
     // New engine-heap blocks the caller frees (or hands to a buffer); null on failure.
     virtual uint8_t* Compress(int offset, int size, unsigned int& outLength);
     virtual uint8_t* Decompress(unsigned int& outLength);
+    // Appends a surface's pixels (RGBA, top row first) at the position, row by row; a row that
+    // does not fit a buffer that cannot grow is dropped. Nothing for an id without a surface.
+    // The other arguments are not used.
+    virtual void GetSurface(int surface, int, int, int);
+    // Fills the whole surface from width x height x 4 bytes at `offset`; nothing for an id
+    // without a surface, a negative offset or a buffer too short. The last argument is not used.
+    virtual void SetSurface(int surface, int offset, int);
 
     // Raw bytes at the position, no alignment: size x count bytes. Returns the bytes moved.
     int64_t Write(const void* source, uint64_t size, uint64_t count);

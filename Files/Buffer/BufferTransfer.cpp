@@ -10,6 +10,9 @@
 #include "Files/Base/Console.h"
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferValue.h"
+#include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Support/Base64.h"
 #include "Files/Support/MD5.h"
@@ -437,4 +440,26 @@ void IBuffer::CRC32(RValue* out, int offset, int size)
     ForEachRun(from, count,
                [&](const uint8_t* bytes, uint32_t length) { crc = CalcCRC(bytes, int(length), crc); });
     ReplaceReal(out, double(crc));
+}
+
+void IBuffer::GetSurface(int surface, int, int, int)
+{
+    if (!GR_Surface_Exists(surface)) return;
+    const int32_t width = GR_Surface_Get_Width(surface), height = GR_Surface_Get_Height(surface);
+    uint8_t* pixels = Graphics::Surface_GrabRect(GR_Texture_Get_Surface(GR_Surface_Get_Texture(surface)), 0,
+                                                 0, width, height);
+    if (!pixels) return;
+    const int rowBytes = width * 4;
+    for (int32_t row = 0; row < height; ++row)
+        WriteArray(eBuffer_U8, pixels + size_t(row) * size_t(rowBytes), rowBytes);
+    MemoryManager::Free(pixels);
+}
+
+void IBuffer::SetSurface(int surface, int offset, int)
+{
+    if (!GR_Surface_Exists(surface) || offset < 0) return;
+    const int64_t width = GR_Surface_Get_Width(surface), height = GR_Surface_Get_Height(surface);
+    if (width <= 0 || height <= 0 || int64_t(m_Size) < int64_t(offset) + width * height * 4) return;
+    Graphics::Surface_SetRect(m_pData + offset, GR_Texture_Get_Surface(GR_Surface_Get_Texture(surface)), 0, 0,
+                              int32_t(width), int32_t(height));
 }

@@ -14,6 +14,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Event/Event_Types.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
@@ -711,17 +712,22 @@ void F_BUFFER_Get_Address(RValue& result, CInstance*, CInstance*, int, RValue* a
     result.kind = VALUE_PTR;
 }
 
-// Surfaces arrive with the renderer; until then no surface exists.
 void F_BUFFER_Get_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!BufferArgument(args, 0)) return;
-    QXError("surface does not exist %d", QXGetInt32(args, 1));
+    IBuffer* buffer = BufferArgument(args, 0);
+    if (!buffer) return;
+    const int32_t surface = QXGetInt32(args, 1);
+    if (!GR_Surface_Exists(surface)) return QXError("surface does not exist %d", surface);
+    buffer->GetSurface(surface, QXGetInt32(args, 2), QXGetInt32(args, 3), QXGetInt32(args, 4));
 }
 
 void F_BUFFER_Set_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    if (!BufferArgument(args, 0)) return;
-    QXError("surface does not exist %d", QXGetInt32(args, 1));
+    IBuffer* buffer = BufferArgument(args, 0);
+    if (!buffer) return;
+    const int32_t surface = QXGetInt32(args, 1);
+    if (!GR_Surface_Exists(surface)) return QXError("surface does not exist %d", surface);
+    buffer->SetSurface(surface, QXGetInt32(args, 3), QXGetInt32(args, 4));
 }
 
 void F_BUFFER_Compress(RValue& result, CInstance*, CInstance*, int, RValue* args)

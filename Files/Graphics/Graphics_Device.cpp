@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/GraphicsPerf.h"
@@ -176,7 +177,7 @@ bool ShadersSupported()
 bool GR_D3D_Reset()
 {
     Tell("GR_D3D_Reset");
-    // Surfaces are freed here once they exist.
+    GR_Surface_FreeAll();
     if (!Graphics::GraphicsReset()) return false;
     Graphics::Clear(0, 1.0f, 0, 7);
     if (!g_isTarn)
@@ -194,7 +195,7 @@ void GR_D3D_PartialReset()
 
 void GR_D3D_End()
 {
-    // The surfaces are freed here once they exist.
+    GR_Surface_FreeAll();
     _DestroyBlankTexture();
     InvalidateFrozenVBs();
     Graphics::Quit();

@@ -25,6 +25,14 @@ uint8_t* GrabScreenRect(int32_t width, int32_t height, int32_t x, int32_t y, int
 // coordinates (tu1, tv1)-(tu2, tv2) and `colour` on every vertex.
 void DrawQuad(::Texture* texture, float x1, float y1, float x2, float y2, float tu1, float tv1, float tu2,
               float tv2, uint32_t colour);
+// A new w × h RGBA block (engine heap, the caller frees it) read through the render target's
+// framebuffer, rows in GL's order (a surface's top row first). Flushes the batch first; a target
+// that lost its GPU objects is made again (cleared). Null without a framebuffer, for an empty
+// rectangle or one past the image limit.
+uint8_t* Surface_GrabRect(::Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+// Writes w × h RGBA pixels into the texture at (x, y), clipped to the texture (rows of the
+// source stay w pixels long). Flushes the batch first; nothing when nothing is left.
+void Surface_SetRect(const void* pixels, ::Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
 } // namespace Graphics
 
 // The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.

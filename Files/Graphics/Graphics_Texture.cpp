@@ -7,6 +7,7 @@
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Support/Bitmap.h"
@@ -80,6 +81,8 @@ void GR_Texture_Init()
 void GR_Texture_End()
 {
     FreeAll();
+    // The surfaces' textures went with the table.
+    GR_Surface_DropRecords();
 }
 
 int32_t GR_Texture_Create(const void* blob, uint32_t size, bool, bool scaled)

@@ -47,8 +47,8 @@ extern int32_t Draw_Alpha;
 // Render targets made by GR_Texture_Create_Empty get depth and stencil buffers.
 extern bool g_createsurfacedepthbuffers;
 
-// Frees every entry's texture, the entries and the array; count 0. (End also empties the
-// surface table once surfaces exist.)
+// Frees every entry's texture, the entries and the array; count 0. End also empties the
+// surface table.
 void GR_Texture_Init();
 void GR_Texture_End();
 // An entry for a data-file blob (`size` bytes at `blob`, not owned: the file outlives the

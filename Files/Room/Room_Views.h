@@ -14,3 +14,13 @@ void CreateDefaultCamera();
 // naming the view, window views 0-7 are redefined from the visible views, and the display scale
 // becomes the application size over the visible ports' span (1 with none visible).
 void UpdateViews();
+
+class CCamera;
+// Camera set-up for drawing targets and the GUI. Until room drawing defines them they change
+// nothing: callers (the surface target stack) call them by name already.
+// A camera set to a view rectangle (nothing for null).
+void UpdateCamera(float x, float y, float width, float height, float angle, CCamera* camera);
+// The default camera set to a view rectangle and made active.
+void UpdateDefaultCamera(float x, float y, float width, float height, float angle);
+// The viewport, projection, view and extents of the GUI events.
+void SetGuiView();
