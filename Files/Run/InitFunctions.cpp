@@ -5,6 +5,7 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -35,7 +36,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", nullptr},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
-    {"Sound..", "InitSoundFunctions", nullptr},
+    {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},
     {"Gamepad..", "InitGamepadFunctions", nullptr},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},

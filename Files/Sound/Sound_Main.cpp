@@ -4,7 +4,9 @@
 #include <string>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
 #include "Files/Support/Stream.h"
 
@@ -164,3 +166,11 @@ void SND_Delete(int32_t) {}
 void SND_Set_Effect(int32_t, int32_t) {}
 
 void SND_Set_Panning(int32_t, double) {}
+
+void Sound_ReportSystemStatus()
+{
+    constexpr int32_t kAudioSystemStatusEvent = 75;
+    CreateAsynEventWithDSMap(
+        Audio_CreateMap({{"event_type", "audio_system_status"}, {"status", "available"}}),
+        kAudioSystemStatusEvent);
+}
