@@ -143,9 +143,11 @@ TEST(RunnerProcess, WithoutAGameTheAssetServerGivesIt)
             for (int i = 0;
                  i < 3000 && ReadWholeFile(defaults).find("host_port_preference") == std::string::npos; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ofstream(defaults)
+            // Renamed into place, so the runner never reads a half-written file.
+            std::ofstream(defaults + ".new")
                 << "[UserDefaults]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference="
                 << server.Port() << "\n";
+            std::filesystem::rename(defaults + ".new", defaults);
         });
     ProcessRun run;
     run.arguments = {"-runTest"};
