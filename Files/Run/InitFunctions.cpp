@@ -8,6 +8,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Shader.h"
+#include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -38,7 +39,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", nullptr},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
-    {"Sound..", "InitSoundFunctions", nullptr},
+    {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},
     {"Gamepad..", "InitGamepadFunctions", nullptr},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},

@@ -554,6 +554,7 @@ bool DoTheWork()
     if (!PrepareGame()) return false;
     init_csol->Output("Run_Start\n");
     Run_Start();
+    Sound_ReportSystemStatus();
     return true;
 }
 

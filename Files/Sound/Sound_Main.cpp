@@ -5,7 +5,9 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/GraphicsPerf.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
 #include "Files/Sound/QXOpenAL/ALu_Mix.h"
 #include "Files/Support/Stream.h"
@@ -170,3 +172,11 @@ void SND_Delete(int32_t) {}
 void SND_Set_Effect(int32_t, int32_t) {}
 
 void SND_Set_Panning(int32_t, double) {}
+
+void Sound_ReportSystemStatus()
+{
+    constexpr int32_t kAudioSystemStatusEvent = 75;
+    CreateAsynEventWithDSMap(
+        Audio_CreateMap({{"event_type", "audio_system_status"}, {"status", "available"}}),
+        kAudioSystemStatusEvent);
+}
