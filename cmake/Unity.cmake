@@ -59,7 +59,6 @@ set(QX_UNITY_ALONE
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
   tests/Files/Function/FileJsonRowsTest.cpp
-  tests/Files/Function/SoundGameTest.cpp
   tests/Files/Graphics/GL/CameraDrawTest.cpp
   tests/Files/Graphics/GL/PageDrawTest.cpp
   tests/Files/Graphics/GL/RenderStateTest.cpp

@@ -16,25 +16,12 @@
 #include "Tools/Packer/Rooms.h"
 #include "support/AudioWorld.h"
 #include "support/ObjectFile.h"
+#include "support/RowCall.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
 
 namespace
 {
-// A built-in called as compiled code calls it: through the gate, by function id.
-QXRValue Gate(CInstance* self, const char* name, const std::vector<TestValue>& args = {})
-{
-    std::vector<QXRValue> values;
-    for (const TestValue& arg : args)
-        values.emplace_back(arg.v);
-    std::vector<QXRValue*> pointers;
-    for (QXRValue& value : values)
-        pointers.push_back(&value);
-    QXRValue result;
-    QXKSC_CallLegacyFunction(self, self, result, int(pointers.size()), Function_Find(name), pointers.data());
-    return result;
-}
-
 std::string Text(const QXRValue& value)
 {
     const char* text = KIND_RValue(&value) == VALUE_STRING ? RValue_Text(&value) : nullptr;
