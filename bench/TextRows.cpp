@@ -3,8 +3,10 @@
 // std::string with byte loops: "string_char_at" for every position (each call walks from the
 // start, as the row must), "string_pos" of a text near the end, "string_count" of a 2-byte
 // character, "string_replace_all" of it and "string_lower". The rows decode characters where the
-// baselines compare bytes and make a new string value per call, so a small multiple (about 1 to
-// 5) of the baseline is expected. Prints each ratio, same run.
+// baselines compare bytes and make a new string value per call: "string_char_at" stays near the
+// baseline, the searches ("string_pos", "string_count") step a character at a time where
+// std::string::find scans bytes with the library's vectorised search, so they run several times
+// slower. Prints each ratio, same run.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
