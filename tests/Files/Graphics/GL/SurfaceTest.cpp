@@ -12,6 +12,7 @@
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Exception.h"
+#include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
@@ -229,6 +230,38 @@ TEST_F(SurfaceTest, DrawIntoASurfaceAndReadItBack)
     EXPECT_EQ(GR_Surface_Screenshot_Part(id, 0, 0, 0, 4), nullptr);
     EXPECT_EQ(GR_Surface_Screenshot_Part(id, 0, 0, 1 << 20, 1 << 20), nullptr);
     EXPECT_EQ(GR_Surface_Screenshot_Part(99, 0, 0, 4, 4), nullptr);
+}
+
+// Newer layout: the active camera's view and projection matrices and the viewport come back at
+// the reset, whatever was done to the camera while the surface was the target.
+TEST_F(SurfaceTest, TheStackRestoresTheActiveCamera)
+{
+    g_isTarn = true;
+    CCamera* camera = g_CM.CreateCamera();
+    qxMatrix view = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, -7, 0, 1}};
+    qxMatrix projection = {{2.0f / 300, 0, 0, 0, 0, -2.0f / 200, 0, 0, 0, 0, 1.0f / 32000, 0, 0, 0, 0, 1}};
+    camera->SetViewMat(view);
+    camera->SetProjMat(projection);
+    g_CM.SetActiveCamera(camera->GetID());
+    GR_D3D_Set_View_Port(3, 4, 300, 200);
+
+    const int32_t id = GR_Surface_Create(16, 16, -1);
+    ASSERT_TRUE(QXKSC_surface_set_target_ext(0, id));
+    EXPECT_EQ(g_ViewPortW, 16);
+    qxMatrix other = {{3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 1, 1, 1, 1}};
+    camera->SetViewMat(other);
+    camera->SetProjMat(other);
+    ASSERT_TRUE(QXKSC_surface_reset_target());
+
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(camera->m_viewMat.m[i], view.m[i]) << i;
+        EXPECT_FLOAT_EQ(camera->m_projMat.m[i], projection.m[i]) << i;
+    }
+    EXPECT_EQ(g_ViewPortX, 3);
+    EXPECT_EQ(g_ViewPortW, 300);
+    g_CM.Clean();
+    g_isTarn = false;
 }
 
 TEST_F(SurfaceTest, TheTargetStack)
