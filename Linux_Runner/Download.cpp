@@ -15,6 +15,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Support/Timing.h"
+#include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
 
@@ -153,7 +154,8 @@ void Expand()
     QXStrFree(g_pGameName);
     g_pGameName = QXStrDup(gameFile.c_str());
     LoadSave::SetGameFile(g_pGameName);
-    // The splash beside the game file comes with the view's splash texture.
+    const std::string splash = game + "/assets/splash.png";
+    if (IsFile(splash)) setSplashFile(splash.c_str());
     s_retryDelay = 0;
     enterState(EngineState_EngineStartup);
 }

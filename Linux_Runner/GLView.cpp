@@ -2,15 +2,20 @@
 // present paced by the vertical-blank count.
 #include "Linux_Runner/GLView.h"
 
+#include <sys/stat.h>
+
 #include <epoxy/gl.h>
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/RenderTarget.h"
 #include "Files/Graphics_API/GL_Layer.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Support/Timing.h"
 #include "Linux_Runner/Host/Host.h"
+#include "Linux_Runner/GLRenderTarget.h"
+#include "Linux_Runner/GLSplash.h"
 #include "Linux_Runner/MainWindow.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/VBlank.h"
@@ -26,6 +31,8 @@ struct QXGLView
     bool swapInterval1 = false;
     double renderWidth = 0, renderHeight = 0;
     int64_t presents = 0;
+    GLRenderTarget primaryRenderTarget;
+    _tTexture splash;
 };
 QXGLView s_view;
 
@@ -84,6 +91,13 @@ void ResetToDrawable()
     GL::Note("glClearDepth");
     glClearDepth(1.0);
 }
+// "splash.png" as given (the working folder), else the bundle's.
+void LoadSplash()
+{
+    struct stat info;
+    const bool here = stat("splash.png", &info) == 0 && S_ISREG(info.st_mode);
+    loadTextureFile(here ? "splash.png" : Host_ResourcePath("splash.png").c_str(), &s_view.splash);
+}
 } // namespace
 
 const char* prepareGL(int32_t width, int32_t height)
@@ -95,7 +109,12 @@ const char* prepareGL(int32_t width, int32_t height)
         return reason;
     s_view.withGL = withGL;
     // Only a real context is announced: a test's own context stays the GL layer's otherwise.
-    if (withGL) GL_SetContextCurrent(true);
+    if (withGL)
+    {
+        GL_SetContextCurrent(true);
+        GL_ProbeFramebufferEntryPoints();
+        LoadSplash();
+    }
     int32_t points = 0, unused = 0, pixels = 0;
     Host_GetWindowContentSize(&points, &unused);
     Host_GetDrawableSize(&pixels, &unused);
@@ -126,6 +145,7 @@ void setRenderSize(double width, double height)
     if (width == s_view.renderWidth && height == s_view.renderHeight) return;
     s_view.bRequiresClear = true;
     if (s_view.withGL) Host_GLMakeCurrent();
+    GLRenderTarget_Release(&s_view.primaryRenderTarget);
     s_view.renderWidth = width;
     s_view.renderHeight = height;
     double scaledWidth = width, scaledHeight = height;
@@ -141,6 +161,28 @@ void setRenderSize(double width, double height)
         Graphics_SetDisplaySize(screens[size_t(display)].width, screens[size_t(display)].height);
     dbg_csol->Output("!!!!########  rendersize=(%f,%f) - displayWidthHeight(%d,%d)\n", scaledWidth,
                      scaledHeight, g_DisplayWidth, g_DisplayHeight);
+    if (HasGL()) GLRenderTarget_Create(&s_view.primaryRenderTarget, scaledWidth, scaledHeight);
+}
+
+const GLRenderTarget& GLView_RenderTarget()
+{
+    return s_view.primaryRenderTarget;
+}
+
+void setSplashFile(const char* path)
+{
+    if (!HasGL()) return;
+    Host_GLMakeCurrent();
+    freeTexture(&s_view.splash);
+    loadTextureFile(path, &s_view.splash);
+}
+
+void setSplashData(const void* data, size_t length)
+{
+    if (!HasGL()) return;
+    Host_GLMakeCurrent();
+    freeTexture(&s_view.splash);
+    loadTextureData(data, length, &s_view.splash);
 }
 
 void GLView_RenderSize(double* width, double* height)
@@ -169,6 +211,8 @@ void beginRender(bool splash)
         return;
     }
     Host_GLMakeCurrent();
+    // The live render-buffer entry is the window's; binding the primary target would do nothing.
+    pushRenderBufferStack();
     ResetToDrawable();
     GL::DepthMask(true);
     {
@@ -178,7 +222,11 @@ void beginRender(bool splash)
             s_view.bRequiresClear = false;
             ClearColourAndDepth();
         }
-        if (splash) ClearColourAndDepth();
+        if (splash)
+        {
+            ClearColourAndDepth();
+            renderFullScreenProportional(s_view.splash, g_ClientWidth, g_ClientHeight);
+        }
     }
     GL::Enable(GL_SCISSOR_TEST, true);
     GL::Enable(GL_BLEND, true);
@@ -190,6 +238,8 @@ void endRender(bool flip)
     if (!s_view.bContextCreated) return;
     if (HasGL())
     {
+        popRenderBufferStack();
+        bindFBO(0, -1, -1);
         GL::Note("glDrawBuffer");
         glDrawBuffer(GL_BACK);
         if (flip)

@@ -6,11 +6,15 @@
 // chosen, and presents. Sizes: the render size is the game's, in points; the device sizes
 // (g_DeviceWidth/Height, g_ClientWidth/Height) are the drawable's, in pixels with high DPI.
 // Without a context (no window yet, or the null host) the GL side does nothing. Main thread only.
+#include <cstddef>
 #include <cstdint>
 
+struct GLRenderTarget;
+
 // Opens the window system with the hidden main window, `width` x `height` points, and its context
-// (high DPI when the bundle has "QXMacUseRetina", whatever its value); makes the context current
-// and tells the GL layer; a clear is pending. Null when done, else the window system's reason.
+// (high DPI when the bundle has "QXMacUseRetina", whatever its value); makes the context current,
+// tells the GL layer and loads the splash ("splash.png" in the working folder, else the bundle's;
+// none draws black); a clear is pending. Null when done, else the window system's reason.
 const char* prepareGL(int32_t width, int32_t height);
 // The view exists (prepareGL succeeded): frames may be begun and ended.
 bool GLView_ContextCreated();
@@ -22,6 +26,12 @@ bool GLView_SupportsRetina();
 // and display sizes are read again and the render target is made anew at the (scaled) size.
 void setRenderSize(double width, double height);
 void GLView_RenderSize(double* width, double* height);
+// The render target made at the last effective render size (empty without GL).
+const GLRenderTarget& GLView_RenderTarget();
+// Replaces the splash with a PNG file or a PNG image in memory (nothing without GL; an image that
+// does not decode leaves no splash: black).
+void setSplashFile(const char* path);
+void setSplashData(const void* data, size_t length);
 // The view changed its size: a clear is pending.
 void reshape();
 bool GLView_RequiresClear();

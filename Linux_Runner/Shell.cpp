@@ -97,21 +97,6 @@ void InstallHost()
                      Host_Reachable};
 }
 
-// The mixer's devices reach the host's audio output and capture through these.
-void InstallAudioHost()
-{
-    AudioHostHooks hooks;
-    hooks.openOutput = Host_AudioOpenOutput;
-    hooks.startOutput = Host_AudioStartOutput;
-    hooks.stopOutput = Host_AudioStopOutput;
-    hooks.closeOutput = Host_AudioCloseOutput;
-    hooks.openCapture = Host_AudioOpenCapture;
-    hooks.startCapture = Host_AudioStartCapture;
-    hooks.stopCapture = Host_AudioStopCapture;
-    hooks.closeCapture = Host_AudioCloseCapture;
-    g_AudioHostHooks = hooks;
-}
-
 bool IsRegularFile(const std::string& path)
 {
     struct stat info;
@@ -498,7 +483,7 @@ bool Shell_Launch(int argc, char** argv, int* status)
     g_pBundleID = Host_BundleValue("CFBundleIdentifier");
     LoadSave::SetBundleIdentifier(g_pBundleID);
     InstallHost();
-    InstallAudioHost();
+    Shell_InstallAudioHost();
 
     if (!g_CommandLineProcessed)
     {
@@ -612,4 +597,18 @@ void Shell_InstallWindowHost()
     window.visibleRects = [](double x1, double y1, double x2, double y2, double** rects)
     { return Display_Get_Visible_Rects(rects, x1, y1, x2, y2); };
     g_WindowShell = window;
+}
+
+void Shell_InstallAudioHost()
+{
+    AudioHostHooks hooks;
+    hooks.openOutput = Host_AudioOpenOutput;
+    hooks.startOutput = Host_AudioStartOutput;
+    hooks.stopOutput = Host_AudioStopOutput;
+    hooks.closeOutput = Host_AudioCloseOutput;
+    hooks.openCapture = Host_AudioOpenCapture;
+    hooks.startCapture = Host_AudioStartCapture;
+    hooks.stopCapture = Host_AudioStopCapture;
+    hooks.closeCapture = Host_AudioCloseCapture;
+    g_AudioHostHooks = hooks;
 }

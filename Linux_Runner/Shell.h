@@ -95,3 +95,6 @@ void debugWindowSingleStop();
 // backend. Shell_Run does it first; a test that drives the runner in process does it before
 // start-up.
 void Shell_InstallWindowHost();
+// Points the mixer's host audio (AudioHostHooks) at the host's audio output and capture. Shell_Run
+// does it at launch.
+void Shell_InstallAudioHost();

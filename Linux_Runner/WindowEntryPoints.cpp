@@ -112,15 +112,17 @@ void SetWindowSize(int32_t width, int32_t height)
     g_InitialScreenSizeX = g_WindowWidth = wind_regionwidth = width;
     g_InitialScreenSizeY = g_WindowHeight = wind_regionheight = height;
     updateRoomSize();
-    int32_t gotWidth = 0, gotHeight = 0;
-    Host_GetWindowContentSize(&gotWidth, &gotHeight);
-    g_InitialScreenSizeX = g_WindowWidth = wind_regionwidth = gotWidth;
-    g_InitialScreenSizeY = g_WindowHeight = wind_regionheight = gotHeight;
+    // In full screen the window holds the screen: the size asked is kept for after full screen.
     if (Host_IsFullScreen())
     {
         g_NeedsResizeAfterFullScreen = true;
         dbg_csol->Output("Setting needs resize flag in setwindowsize\n");
+        return;
     }
+    int32_t gotWidth = 0, gotHeight = 0;
+    Host_GetWindowContentSize(&gotWidth, &gotHeight);
+    g_InitialScreenSizeX = g_WindowWidth = wind_regionwidth = gotWidth;
+    g_InitialScreenSizeY = g_WindowHeight = wind_regionheight = gotHeight;
 }
 
 void SetWindowPosition(int32_t x, int32_t y)

@@ -31,7 +31,7 @@ std::vector<double> VisibleRects(const std::vector<HostScreen>& screens, double 
 
 // Resizes the game area: nothing when the size is the current g_WindowWidth/Height; else the room
 // size, window size and region take it, the window is fitted (updateRoomSize) and they take what
-// the window really got. In full screen the size waits for full screen to end.
+// the window really got. In full screen the size asked is kept and applied when full screen ends.
 void SetWindowSize(int32_t width, int32_t height);
 // Moves the window's top-left corner to (x, y) from the first screen's top-left; nothing in full
 // screen.

@@ -14,23 +14,13 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Run/CommandLine.h"
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchValue.h"
 
 namespace
 {
 constexpr int kKeys = 1000;     // entries of a map or list
 constexpr int kListFinds = 100; // values looked up in a list of kKeys
 constexpr int kGridSide = 100;  // the grid is kGridSide x kGridSide
-
-struct Value
-{
-    RValue v{};
-    Value() { v.kind = VALUE_UNDEFINED; }
-    explicit Value(double real) { v.val = real; }
-    explicit Value(const char* text) { QXCreateString(&v, text); }
-    Value(const Value& other) : Value() { COPY_RValue(&v, &other.v); }
-    Value& operator=(const Value&) = delete;
-    ~Value() { FREE_RValue(&v); }
-};
 
 // A registered row, called as the gate calls it: result, no self or other, borrowed arguments.
 struct Row

@@ -15,21 +15,11 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "bench/support/BenchMain.h"
+#include "bench/support/BenchValue.h"
 
 namespace
 {
 constexpr int kMaps = 2000;
-
-struct Value
-{
-    RValue v{};
-    Value() { v.kind = VALUE_UNDEFINED; }
-    explicit Value(double real) { v.val = real; }
-    explicit Value(const char* text) { QXCreateString(&v, text); }
-    Value(const Value& other) : Value() { COPY_RValue(&v, &other.v); }
-    Value& operator=(const Value&) = delete;
-    ~Value() { FREE_RValue(&v); }
-};
 
 // A registered row, called as the gate calls it; the result is returned.
 Value Call(const char* name, std::initializer_list<const Value*> args = {})

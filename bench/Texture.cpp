@@ -11,7 +11,7 @@
 // vertices; prints quads per 16.7 ms frame (aim: page entries above 14,200).
 #include <benchmark/benchmark.h>
 
-#include "bench/support/RatioReporter.h"
+#include "bench/support/BenchMain.h"
 
 #include <epoxy/gl.h>
 
@@ -243,11 +243,8 @@ BENCHMARK(PageEntries)->Arg(14200)->Arg(40000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nUploads, RGBA 8-bit, on the software rasteriser (time / glTexImage2D time)\n");
     for (const char* side : {"256", "1024", "2048"})

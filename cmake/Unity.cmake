@@ -25,6 +25,11 @@ set(QX_UNITY_ALONE
   Files/Code/Exception.cpp
   Files/Function/Function_Camera.cpp
   Files/Function/Function_Data_Structures.cpp
+  Files/Function/Function_Data_Structures_Grid.cpp
+  Files/Function/Function_Data_Structures_List.cpp
+  Files/Function/Function_Data_Structures_Map.cpp
+  Files/Function/Function_Data_Structures_Queues.cpp
+  Files/Function/Function_Data_Structures_Rows.cpp
   Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
   Files/Javascript/JS_Boolean.cpp

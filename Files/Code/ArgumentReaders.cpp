@@ -322,6 +322,25 @@ double QXGetReal(const RValue* args, int index)
     return ReadReal(&args[index], index);
 }
 
+double QXGetRealNoErr(const RValue* args, int index)
+{
+    // Both flags are put back on every way out (an object's conversion may run script code).
+    struct Flags
+    {
+        bool suppressed = g_fSuppressErrors;
+        bool occurred = Code_Error_Occured;
+        ~Flags()
+        {
+            g_fSuppressErrors = suppressed;
+            Code_Error_Occured = occurred;
+        }
+    } saved;
+    g_fSuppressErrors = true;
+    Code_Error_Occured = false;
+    const double value = ReadReal(&args[index], index);
+    return Code_Error_Occured ? 0.0 : value;
+}
+
 float QXGetFloat(const RValue* args, int index)
 {
     return ReadFloat(&args[index], index);

@@ -87,15 +87,29 @@ double NumberText_strtod(const char* text, char** end)
     return strtod_l(text, end, CLocale());
 }
 
-std::string NumberText_Format(const char* format, int precision, double value)
+namespace
 {
-    // The thread's locale is switched for the call only; other threads keep theirs.
+// snprintf in the "C" locale: the thread's locale is switched for the call only; other threads
+// keep theirs. The whole text, however long.
+template <typename... Arguments> std::string FormatInCLocale(const char* format, Arguments... arguments)
+{
     const locale_t saved = uselocale(CLocale());
-    const int length = std::snprintf(nullptr, 0, format, precision, value);
+    const int length = std::snprintf(nullptr, 0, format, arguments...);
     std::string text(length > 0 ? size_t(length) : 0, '\0');
-    if (length > 0) std::snprintf(text.data(), text.size() + 1, format, precision, value);
+    if (length > 0) std::snprintf(text.data(), text.size() + 1, format, arguments...);
     uselocale(saved);
     return text;
+}
+} // namespace
+
+std::string NumberText_Format(const char* format, int precision, double value)
+{
+    return FormatInCLocale(format, precision, value);
+}
+
+std::string NumberText_Format(const char* format, int width, int precision, double value)
+{
+    return FormatInCLocale(format, width, precision, value);
 }
 
 void NumberText_Parse(RValue* result, const char* text, bool hexAsInt64)

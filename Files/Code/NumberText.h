@@ -25,3 +25,5 @@ double NumberText_strtod(const char* text, char** end);
 // `format` (a fixed text with one "%.*f", "%.*e" or "%.*g" conversion) applied to `precision` and
 // `value` in the "C" locale, whatever the process locale; the whole text, however long.
 std::string NumberText_Format(const char* format, int precision, double value);
+// The same with a field width: `format` holds one "%*.*f", "%*.*e" or "%*.*g" conversion.
+std::string NumberText_Format(const char* format, int width, int precision, double value);

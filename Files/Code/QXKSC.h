@@ -318,6 +318,34 @@ extern int32_t maxfunction;
 void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // ---------------------------------------------------------------------------------------------
+// Direct entries of the maths family's string, array and method built-ins.
+// ---------------------------------------------------------------------------------------------
+
+// The text form "string" gives, as a new engine-heap text the caller frees with QXFree.
+char* QXKSC_string(const RValue& value);
+// The code point of the text's first character; 0 for "" and for null.
+uint32_t QXKSC_ord(const char* text);
+// The byte at 1-based `index`, the index held to 1 .. the byte length; 0 for "" and null.
+double QXKSC_StringByteAt(const char* text, int32_t index);
+// As "array_get" (an array reference followed once): element `index` copied into `result`, or
+// with `reference` a reference to it (an element that is not an array becomes an empty one
+// first); out of range raises "array_get :: Index [%d] out of range [%d]". Anything but an array
+// makes the result undefined. Returns `result`.
+QXRValue& QXKSC_array_get(QXRValue& result, const RValue& array, int32_t index, bool reference);
+// As "array_set": a copy of `value` stored at `index`, growing the array; raises "array_set ::
+// argument 0 is not an array", "array_set :: takes 3 arguments" (an array value without an array)
+// or "array_set :: variable Index [%d] out of range [%d]".
+void QXKSC_array_set(const RValue& array, int32_t index, const RValue& value);
+// As "array_set_2D": element i of the outer array (grown to i + 1; an element that is not an
+// array becomes an empty one) gets a copy of `value` at index j, in place. Raises "array_set_2d ::
+// argument 0 is not an array", "array_set_2D :: first referenced entry is not an array" or
+// "array_set_2d :: variable Index [%d] out of range [%d]"; an array value without an array does
+// nothing.
+void QXKSC_array_set_2D(const RValue& array, int32_t i, int32_t j, const RValue& value);
+// Compiled code's "method" with a known function: returns `result` unchanged.
+QXRValue& QXKSC_method(CInstance* self, QXRValue& result, const RValue& function);
+
+// ---------------------------------------------------------------------------------------------
 // Direct entries of the INI built-ins: the same behaviour as "ini_open", "ini_open_from_string",
 // "ini_close", "ini_read_real" and "ini_write_real" (the reads and writes raise when no document
 // is open). QXKSC_ini_close gives the document's text as an engine-heap block the caller frees

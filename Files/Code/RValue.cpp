@@ -546,6 +546,22 @@ void STRING_RValue(char** position, char** start, int* capacity, const RValue* v
     }
 }
 
+void GetTextFromArg(const RValue* value, int capacity, char** out)
+{
+    if (capacity < 1) capacity = 1;
+    // The block is freed when the conversion raises (an unset value, a struct's toString).
+    struct Block
+    {
+        char* start;
+        ~Block() { QXFree(start); }
+    } block{static_cast<char*>(QXAlloc(static_cast<size_t>(capacity)))};
+    block.start[0] = '\0';
+    char* position = block.start;
+    STRING_RValue(&position, &block.start, &capacity, value);
+    *out = static_cast<char*>(QXRealloc(block.start, static_cast<size_t>(position - block.start) + 1));
+    block.start = nullptr;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Number parsing
 

@@ -232,6 +232,10 @@ const char* KindName(uint32_t kind);
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value);
 // Nesting depth of the text form inside arrays and structs; strings are quoted while above 0.
 extern int g_nTextFormNesting;
+// The text form of `value` as a new engine-heap text in `*out`: a block of `capacity` bytes
+// (at least 1) grown as the text needs, then shrunk to the text's length plus its terminator.
+// The caller frees it with QXFree.
+void GetTextFromArg(const RValue* value, int capacity, char** out);
 
 // Number parsing. Leading white space and a sign are accepted, trailing characters ignored;
 // success means at least one character was read. Decimal points follow the C locale.
@@ -264,6 +268,9 @@ bool QXGetBool(const RValue* args, int index);
 void* QXGetPtr(const RValue* args, int index);
 int64_t QXGetPtrOrInt(const RValue* args, int index); // -1 on error
 const char* QXGetString(const RValue* args, int index);
+// Argument `index` read as QXGetReal reads it with runtime errors suppressed: 0 when it cannot be
+// read. The suppression flag and the error-occurred flag are as they were afterwards.
+double QXGetRealNoErr(const RValue* args, int index);
 
 // Truncations toward zero as the x86 conversion instructions give them: out of range and NaN
 // give the most negative integer.

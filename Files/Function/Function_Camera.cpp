@@ -11,13 +11,6 @@
 
 namespace
 {
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 bool CountIs(int argc, int expected, const char* name)
 {
     if (argc == expected) return true;
@@ -29,7 +22,7 @@ bool CountIs(int argc, int expected, const char* name)
 // (null, silently, when there is none).
 CCamera* Camera(RValue& result, int argc, RValue* args, int expected, const char* name)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (!CountIs(argc, expected, name)) return nullptr;
     return g_CM.GetCamera(QXGetInt32(args, 0));
 }
@@ -77,7 +70,7 @@ void SetScriptResult(RValue& result, const RValue& script)
 // The rows check no count: an argument the call did not give reads as undefined.
 void GetViewVariable(RValue& result, int argc, RValue* args, const char* variable)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     const ArgumentView arguments(argc, args);
     const int32_t view = arguments.Int32(0);
     const BuiltinVariableEntry* row = Variable_BuiltIn_Row(Variable_BuiltIn_Find(variable));
@@ -92,8 +85,7 @@ void SetViewVariable(int argc, RValue* args, const char* variable)
     const ArgumentView arguments(argc, args);
     const int32_t view = arguments.Int32(0);
     RValue value{};
-    value.kind = VALUE_REAL;
-    value.val = arguments.Real(1);
+    SetReal(&value, arguments.Real(1));
     const BuiltinVariableEntry* row = Variable_BuiltIn_Row(Variable_BuiltIn_Find(variable));
     if (row && row->setter) row->setter(nullptr, view, &value);
 }
@@ -103,18 +95,18 @@ void SetViewVariable(int argc, RValue* args, const char* variable)
 
 void F_CameraCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (argc != 0)
     {
         QXError("camera_create() - doesn't take any arguments");
         return;
     }
-    SetReal(result, g_CM.CreateCamera()->GetID());
+    ReplaceReal(&result, g_CM.CreateCamera()->GetID());
 }
 
 void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    SetReal(result, -1);
+    ReplaceReal(&result, -1);
     if (argc < 4)
     {
         QXError("camera_create_view() - must have at least 4 arguments");
@@ -130,7 +122,7 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int argc, RValue
     const float borderX = argc > 8 ? QXGetFloat(args, 8) : 0.0f;
     const float borderY = argc > 9 ? QXGetFloat(args, 9) : 0.0f;
     CCamera* camera = g_CM.CreateCamera();
-    SetReal(result, camera->GetID());
+    ReplaceReal(&result, camera->GetID());
     camera->m_viewX = x;
     camera->m_viewY = y;
     camera->m_viewWidth = width;
@@ -161,13 +153,13 @@ void F_CameraApply(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 void F_CameraGetActive(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     const CCamera* camera = g_CM.GetActiveCamera();
-    SetReal(result, camera ? camera->GetID() : -1);
+    ReplaceReal(&result, camera ? camera->GetID() : -1);
 }
 
 void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int, RValue*)
 {
     const CCamera* camera = g_CM.GetCamera(g_DefaultCameraID);
-    SetReal(result, camera ? camera->GetID() : -1);
+    ReplaceReal(&result, camera ? camera->GetID() : -1);
 }
 
 // No count check and no result written.
@@ -297,7 +289,8 @@ void F_CameraGetEndScript(RValue& result, CInstance*, CInstance*, int argc, RVal
 template <typename T, T CCamera::*Field>
 void GetField(RValue& result, int argc, RValue* args, const char* name)
 {
-    if (const CCamera* camera = Camera(result, argc, args, 1, name)) SetReal(result, double(camera->*Field));
+    if (const CCamera* camera = Camera(result, argc, args, 1, name))
+        ReplaceReal(&result, double(camera->*Field));
 }
 
 #define QX_CAMERA_GETTER(Routine, Type, Field, Name)                                                         \

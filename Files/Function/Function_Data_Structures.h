@@ -133,7 +133,7 @@ int32_t CreateDsMap(int count, ...);
 // Adds one pair as CDS_Map::Add (a present key keeps its value): true when added; false for a
 // bad handle or a null text key. Texts and the value are copied.
 bool F_DsMapAdd_Internal(int32_t map, const char* key, double value);
-bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value, bool unused);
+bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value);
 bool F_DsMapAdd_Internal(int32_t map, const char* key, const RValue* value);
 bool F_DsMapAdd_Internal(int32_t map, const char* key, const char* value);
 bool F_DsMapAdd_Internal(int32_t map, double key, double value);

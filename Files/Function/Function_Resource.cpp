@@ -7,6 +7,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -42,6 +43,7 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
         {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
         {eAssetType_Script, Script_Find},
         {eAssetType_Room, Room_Find},
+        {eAssetType_Shader, Shader_Find},
     };
     *type = eAssetType_Unknown;
     if (!name) return -1;
@@ -73,6 +75,8 @@ const char* ResourceGetName(int32_t index, int32_t type)
         return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
     case eAssetType_Sound:
         return Sound_Exists(index) ? Sound_Name(index) : nullptr;
+    case eAssetType_Shader:
+        return ShaderExists(index) ? Shader_Name(index) : nullptr;
     default:
         return nullptr; // kinds without a table of names in this runner
     }

@@ -33,10 +33,7 @@ constexpr qxMatrix kIdentity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}
 
 void SetNoScript(RValue& value)
 {
-    value.v64 = 0;
-    value.flags = 0;
-    value.kind = VALUE_REAL;
-    value.val = -1.0;
+    SetReal(&value, -1.0);
 }
 
 qxMatrix Inverse(const qxMatrix& matrix)
@@ -286,7 +283,7 @@ bool CCamera::ExecuteScript(const RValue& script)
     if (KIND_RValue(&script) == VALUE_OBJECT)
     {
         RValue result{};
-        result.kind = VALUE_UNDEFINED;
+        SetUndefined(&result);
         Call_RValue(host, &result, &script, 0, nullptr);
         FREE_RValue(&result);
         return true;
@@ -302,7 +299,7 @@ bool CCamera::ExecuteScript(const RValue& script)
     } scope;
     Current_Object = m_id;
     RValue result{};
-    result.kind = VALUE_UNDEFINED;
+    SetUndefined(&result);
     try
     {
         Script_Perform(index, self, self, 0, &result, nullptr);

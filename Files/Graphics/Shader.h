@@ -114,6 +114,38 @@ void Shader_Set_Texture(int32_t stage, Texture* texture);
 void Shader_SetActiveMatrices();
 
 // ---------------------------------------------------------------------------------------------
+// Game shaders (Files/Shader): each answers false or -1, and does nothing, while the given or
+// active game shader has no program.
+
+struct Shader;
+// Compiles a game shader's GLSL pair as stored (no preamble); on failure program -1, the log in
+// its error text. Caches its base-texture unit and the handles FlushShader feeds.
+bool Shader_Load(Shader* shader);
+// Builds a program from two files (save area, else bundle), each prefixed with the preamble and
+// common code of its stage; its handle, or -1 (a missing file, a failed build).
+int32_t Shader_Load(const char* vertexPath, const char* fragmentPath);
+// Asks for the shader's program (-1 for null) from the next flush on.
+void SetShader(Shader* shader);
+// The index in the program's uniform table of the first entry whose location is `name`'s; -1.
+int32_t Shader_Get_Uniform_Handle(Shader* shader, const char* name);
+// The texture unit of the sampler named exactly `name`; -1.
+int32_t Shader_Get_Sampler_Index(Shader* shader, const char* name);
+// A uniform of the active game shader from up to `n` values (min(n, columns) sent as one
+// element): floats, or integers truncated.
+bool Shader_Set_Uniform_F(int32_t handle, int32_t n, double a, double b, double c, double d);
+bool Shader_Set_Uniform_I(int32_t handle, int32_t n, double a, double b, double c, double d);
+bool Shader_Set_Uniform_B(int32_t handle, int32_t n, double a, double b, double c, double d);
+// Array forms. The float form sends n / columns elements plus a partial one (the caller pads the
+// values with zeros so it is complete) and raises "shader_set_uniform_f_array: Array too large
+// for shader" past the uniform's capacity; on a matrix both send n / size matrices.
+bool Shader_Set_Uniform_IA(int32_t handle, int32_t n, const int32_t* values);
+bool Shader_Set_Uniform_FA(int32_t handle, int32_t n, const float* values);
+// `count` 4×4 matrices, only on a uniform of 4 columns.
+bool Shader_Set_Uniform_Matrix_N(int32_t handle, int32_t count, const float* data);
+// The active game program's uniform entry of `handle`, or null.
+const GLSLUniform* Shader_Active_Uniform(int32_t handle);
+
+// ---------------------------------------------------------------------------------------------
 // Default shaders.
 
 // GLSL pieces (GLSL 1.20).

@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics_API/GL_Layer.h"
+#include "Files/Shader/Shader.h"
 #include "Platform/MemoryManager.h"
 
 bool g_bManualClear = false;
@@ -24,7 +25,10 @@ void ClearByDrawing(uint32_t colour, float depth, int32_t flags)
     Graphics::GetMatrix(eMatrixProjection, saved[1].m);
     Graphics::GetMatrix(eMatrixWorld, saved[2].m);
     g_States.SaveStates();
-    // The game shader is put aside here once game shaders exist.
+    // The quad draws with the default shaders; the game shader comes back afterwards.
+    Shader* game = g_ActiveUserShader;
+    Shader_Set(nullptr);
+    FlushShader();
     g_States.SetRenderState(eRS_ZEnable, 0);
     g_States.SetRenderState(eRS_AlphaBlendEnable, 0);
     g_States.SetRenderState(eRS_AlphaTestEnable, 0);
@@ -45,6 +49,8 @@ void ClearByDrawing(uint32_t colour, float depth, int32_t flags)
     Graphics::Flush();
     g_States.RestoreStates();
     Graphics::SetMatrices(saved[2].m, saved[0].m, saved[1].m);
+    Shader_Set(game);
+    FlushShader();
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "Files/IO/IO_State.h"
 
 #include "Files/Javascript/CodepointIterator.h"
+#include "Files/Support/UTF8.h"
 
 uint32_t IO_LastChar = 0;
 uint32_t IO_InputString[kInputStringMax + 1] = {};
@@ -30,29 +31,7 @@ bool IsButton(int32_t button)
 
 char* IO_Char_ToUtf8(char* out, uint32_t character)
 {
-    auto put = [&](uint32_t byte) { *out++ = static_cast<char>(byte); };
-    if (character < 0x80)
-    {
-        put(character);
-    }
-    else if (character < 0x800)
-    {
-        put(0xC0 | (character >> 6));
-        put(0x80 | (character & 0x3F));
-    }
-    else if (character < 0x10000)
-    {
-        put(0xE0 | (character >> 12));
-        put(0x80 | ((character >> 6) & 0x3F));
-        put(0x80 | (character & 0x3F));
-    }
-    else
-    {
-        put(0xF0 | ((character >> 18) & 0x07));
-        put(0x80 | ((character >> 12) & 0x3F));
-        put(0x80 | ((character >> 6) & 0x3F));
-        put(0x80 | (character & 0x3F));
-    }
+    utf8_add_char(&out, character);
     return out;
 }
 

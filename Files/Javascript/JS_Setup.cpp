@@ -21,6 +21,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -313,8 +314,7 @@ void JS_ResourceSetup()
 {
     QXObjectBase* resource = JS_NewPlainObject();
     ContextStackScope context(resource);
-    // Later kinds win a shared name. Paths, fonts and shaders have no named table yet and add
-    // nothing.
+    // Later kinds win a shared name. Paths and fonts have no named table yet and add nothing.
     AddAssets(resource, g_ObjectNumber, Object_Exists, Object_Name);
     AddAssets(resource, Sprite_Number(), Sprite_Exists, Sprite_Name);
     AddAssets(resource, Sound_Number(), Sound_Exists, Sound_Name);
@@ -323,5 +323,6 @@ void JS_ResourceSetup()
     AddAssets(resource, TimeLine_Number(), TimeLine_Exists, TimeLine_Name);
     AddAssets(resource, Script_Number(), Script_Exists, Script_Name);
     AddAssets(resource, Room_Number(), Room_Exists, Room_Name);
+    AddAssets(resource, g_ShaderTotal, ShaderExists, Shader_Name);
     JS_AddGlobal("resource", resource, kEnumerable);
 }

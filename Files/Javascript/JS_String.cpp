@@ -22,6 +22,7 @@
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Javascript/JS_RegExp.h"
+#include "Files/Support/UTF8.h"
 
 namespace
 {
@@ -124,30 +125,9 @@ int CodepointToUTF16(uint32_t codePoint, uint16_t* first, uint16_t* second)
 
 size_t JS_CodepointToUTF8(uint32_t codePoint, char* out)
 {
-    auto* bytes = reinterpret_cast<unsigned char*>(out);
-    if (codePoint < 0x80)
-    {
-        bytes[0] = uint8_t(codePoint);
-        return 1;
-    }
-    if (codePoint < 0x800)
-    {
-        bytes[0] = uint8_t(0xC0 | (codePoint >> 6));
-        bytes[1] = uint8_t(0x80 | (codePoint & 0x3F));
-        return 2;
-    }
-    if (codePoint < 0x10000)
-    {
-        bytes[0] = uint8_t(0xE0 | (codePoint >> 12));
-        bytes[1] = uint8_t(0x80 | ((codePoint >> 6) & 0x3F));
-        bytes[2] = uint8_t(0x80 | (codePoint & 0x3F));
-        return 3;
-    }
-    bytes[0] = uint8_t(0xF0 | ((codePoint >> 18) & 0x07));
-    bytes[1] = uint8_t(0x80 | ((codePoint >> 12) & 0x3F));
-    bytes[2] = uint8_t(0x80 | ((codePoint >> 6) & 0x3F));
-    bytes[3] = uint8_t(0x80 | (codePoint & 0x3F));
-    return 4;
+    char* end = out;
+    utf8_add_char(&end, codePoint);
+    return size_t(end - out);
 }
 
 size_t JS_UTF16ToUTF8(const uint16_t* units, int32_t count, char* out)

@@ -336,7 +336,7 @@ void CLayerManager::ReleaseElement(CRoom* room, CLayerElementBase* element, bool
         const int32_t id = holder->m_instanceID;
         ReturnElementToPool(element);
         // The instance leaves the layer before its destroy event runs.
-        if (destroyInstance && id != kLayerNoInstanceId) DoInstanceDestroy(nullptr, nullptr, id, true);
+        if (destroyInstance && id != kLayerNoInstanceId) DoDestroy(CInstance::Find(id), true);
         return;
     }
     case LAYER_ELEMENT_OLD_TILEMAP:

@@ -532,7 +532,6 @@ public:
     static bool IsLayerListInOrder(CRoom* room);
 
     // Building, copying and tearing down a room's layers.
-    static void OnRoomStart() {}
     // Builds a template's layers from the layer list at file offset `list`, checking every
     // offset, count and size against the file and every record against its kind; false on
     // damage (the reader holds the fault).

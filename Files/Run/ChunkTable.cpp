@@ -2,6 +2,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -9,6 +10,7 @@
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -55,7 +57,7 @@ ChunkRow g_ChunkTable[] = {
     {"GEN7", Header_PreScan, Header_Load},
     {"GENL", Header_PreScan, Header_Load},
     {"OPTN", Chunk_Skip, Option_Load},
-    {"LANG", Chunk_Skip, Chunk_NotSupportedYet},
+    {"LANG", Chunk_Skip, Language_Load},
     {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
     {"SOND", Chunk_Skip, Sounds_Load},
     {"AGRP", Chunk_Skip, AudioGroups_Load},
@@ -65,7 +67,7 @@ ChunkRow g_ChunkTable[] = {
     {"SCPT", Chunk_Skip, Scripts_Load},
     {"GLOB", Chunk_Skip, GLOB_Load},
     {"VTEN", Chunk_Skip, VTEN_Load},
-    {"SHDR", Chunk_Skip, Chunk_NotSupportedYet},
+    {"SHDR", Chunk_Skip, Shader_Load},
     {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
     {"TMLN", Chunk_Skip, TimeLine_Load},
     {"OBJT", Chunk_Skip, Object_Load},

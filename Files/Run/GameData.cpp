@@ -13,12 +13,14 @@
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Javascript/JS_Builtins.h"
+#include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
@@ -58,12 +60,15 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Object_Init", Object_Init},
     {"Room_Init", Room_Init},
     {"Option_Init", Option_Init},
+    // Game shaders point into an earlier game's data file.
+    {"Shader_Init", Shader_Init},
     // Pages, page entries, embedded images and texture groups of an earlier game.
     {"TexturePages_Init", TexturePages_Init},
     // The newer layout's cameras: every camera of an earlier game goes, the default one is made.
     {"CCameraManager::Clean", ResetCameras},
-    // Tags of an earlier game point into its data file.
+    // Tags and language texts of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
+    {"CLangMan::Clean", CLangMan::Clean},
 };
 
 // A binding step failed: its fault becomes the load's.

@@ -5,6 +5,10 @@
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Shader.h"
+#include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -24,8 +28,8 @@ void InitBufferVertexFamily()
 
 BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"HighScore..", "HighScore_InitLoad", HighScore_InitLoad},
-    {"Game..", "InitGameFunctions", nullptr},
-    {"Math..", "InitMathFunctions", nullptr},
+    {"Game..", "InitGameFunctions", InitGameFunctions},
+    {"Math..", "InitMathFunctions", InitMathFunctions},
     {"Graphic..", "InitGraphicFunctions", nullptr},
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
@@ -35,13 +39,13 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", nullptr},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
-    {"Sound..", "InitSoundFunctions", nullptr},
+    {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},
     {"Gamepad..", "InitGamepadFunctions", nullptr},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},
-    {"Shaders..", "InitShaderFunctions", nullptr},
+    {"Shaders..", "InitShaderFunctions", InitShaderFunctions},
     {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},
     {nullptr, "InitPushFunctions", nullptr},

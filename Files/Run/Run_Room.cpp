@@ -167,8 +167,8 @@ void RemoveMarked()
     if (Run_Room) Run_Room->RemoveMarked();
 }
 
-// A persistent room entered again: its instances come back to their types, the id map and the
-// collision tree.
+// A persistent room entered again: its active instances come back to their types and the
+// collision tree, its active and deactivated ones to the id map.
 void ResumeRoom(CRoom* room)
 {
     for (CInstance* instance = room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
@@ -179,7 +179,10 @@ void ResumeRoom(CRoom* room)
         CollisionInsert(instance);
     }
     for (CInstance* instance = room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
+    {
+        CInstance::ms_ID2Instance->Insert(uint32_t(instance->m_ID), instance);
         instance->m_InstFlags &= ~INSTANCE_IN_COLLISION_TREE;
+    }
     RebuildTree(true);
 }
 
@@ -341,7 +344,6 @@ void StartRoom(int32_t room, bool gameStart)
     if (gameStart) IO_Clear();
     Effect_Clear();
     if (room >= Run_Room_List.m_Length) Run_Room_List.SetLength(room + 1);
-    CLayerManager::OnRoomStart();
     Current_Room = room;
     Run_Room_Set(Run_Room_List.Get(room));
     const bool resumed = Run_Room != nullptr;
@@ -441,6 +443,10 @@ void EndRoom(bool gameEnd)
             instance->m_LayerID = layerId;
             CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
         }
+        // Deactivated ones are parked too: an id of a room not running must name nothing, or an
+        // activation by id would wake an instance of another room.
+        for (CInstance* instance = room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
+            CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
         CLayerManager::CleanRoomLayerRuntimeData(room);
         CleanCollisions();
     }

@@ -33,6 +33,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Platform/RomDisk.h"
@@ -553,6 +554,7 @@ bool DoTheWork()
     if (!PrepareGame()) return false;
     init_csol->Output("Run_Start\n");
     Run_Start();
+    Sound_ReportSystemStatus();
     return true;
 }
 
@@ -605,6 +607,7 @@ void RunGame()
 void FINALIZE_Runner_Form()
 {
     // The header and every table that pointed into the data file are gone by now.
+    CLangMan::Clean();
     Header_Free();
     FreeCompiledCodeRecord();
     MemoryManager::Free(g_pGameFileBuffer);

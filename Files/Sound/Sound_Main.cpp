@@ -4,8 +4,12 @@
 #include <string>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Graphics/GraphicsPerf.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Sound/Audio_Main.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
+#include "Files/Sound/QXOpenAL/ALu_Mix.h"
 #include "Files/Support/Stream.h"
 
 std::vector<SndSlot> g_SndSlots;
@@ -68,7 +72,11 @@ void Sound_Tick()
 
 void Sound_Setup(IniFile*) {}
 
-void INITIALIZE_Sound_DirectX() {}
+void INITIALIZE_Sound_DirectX()
+{
+    // The overlay's audio view ("-audiodebug", flag 0x10) draws the mixer's sources.
+    g_PerfAudioHooks.drawDebug = QXAudioDrawDebug;
+}
 
 void FINALIZATION_Sound_DirectX() {}
 
@@ -164,3 +172,11 @@ void SND_Delete(int32_t) {}
 void SND_Set_Effect(int32_t, int32_t) {}
 
 void SND_Set_Panning(int32_t, double) {}
+
+void Sound_ReportSystemStatus()
+{
+    constexpr int32_t kAudioSystemStatusEvent = 75;
+    CreateAsynEventWithDSMap(
+        Audio_CreateMap({{"event_type", "audio_system_status"}, {"status", "available"}}),
+        kAudioSystemStatusEvent);
+}

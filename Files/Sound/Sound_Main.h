@@ -21,6 +21,10 @@ bool SND_End();
 void Sound_Tick();
 // The mixer reads no settings: nothing.
 void Sound_Setup(IniFile* ini);
+// Tells the game's scripts, once the game has started, that the audio system is there: posts the
+// asynchronous system event with {"event_type": "audio_system_status", "status": "available"},
+// whatever the audio flags.
+void Sound_ReportSystemStatus();
 // Start-up and shut-down hooks of the sound module: nothing to do.
 void INITIALIZE_Sound_DirectX();
 void FINALIZATION_Sound_DirectX();

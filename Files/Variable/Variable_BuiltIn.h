@@ -112,3 +112,8 @@ extern char* g_pWorkingDirectory;
 void SetWorkingDirectory();
 // Frees the working directory and forgets it.
 void FreeWorkingDirectory();
+
+// The reader of instance_id[n]: the id of entry n (from 0) of the running room's active list,
+// marked and deactivated entries not yet moved included; -4 (noone) for a negative n, no room, or
+// n not below the active list's count. instance_id_get answers through it.
+bool GV_InstanceId(CInstance* self, int32_t arrayIndex, RValue* result);

@@ -79,6 +79,8 @@ bool GV_InstanceCount(CInstance*, int32_t, RValue* result)
     return true;
 }
 
+} // namespace
+
 bool GV_InstanceId(CInstance*, int32_t arrayIndex, RValue* result)
 {
     int32_t id = -4; // noone
@@ -92,6 +94,9 @@ bool GV_InstanceId(CInstance*, int32_t arrayIndex, RValue* result)
     SetReal(result, id);
     return true;
 }
+
+namespace
+{
 
 // Getter and setter of a room field that holds an integer setting.
 template <int32_t CRoom::*Field> bool GetRoomInt(CInstance*, int32_t, RValue* result)

@@ -184,6 +184,8 @@ void Host_HttpShutdown();
 // ("com.quixal.runner"), "CFBundleName" ("Runner") and "CFBundleShortVersionString" ("1.0").
 // User defaults are keys of section "UserDefaults" of "defaults.ini" in the save area.
 
+// The path of a resource of the bundle: `name` in the folder "assets" beside the executable.
+std::string Host_ResourcePath(const char* name);
 // The value of an information key, null when the file and the defaults have none. A key present
 // with an empty value answers "".
 const char* Host_BundleValue(const char* key);

@@ -34,9 +34,7 @@ IniFile& Bundle()
 {
     if (s_bundle) return *s_bundle;
     s_bundle = std::make_unique<IniFile>();
-    std::string path(GetExeName());
-    const size_t slash = path.rfind('/');
-    path = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/assets/bundle.ini";
+    const std::string path = Host_ResourcePath("bundle.ini");
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return *s_bundle; // no file: the defaults
     if (char* text = LoadSave::_ReadFile(path.c_str(), nullptr))
@@ -53,6 +51,13 @@ char* ReadDefaults()
     return LoadSave::SaveFileExists(kDefaultsFile) ? LoadSave::ReadSaveFile(kDefaultsFile, nullptr) : nullptr;
 }
 } // namespace
+
+std::string Host_ResourcePath(const char* name)
+{
+    const std::string exe(GetExeName());
+    const size_t slash = exe.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : exe.substr(0, slash)) + "/assets/" + name;
+}
 
 const char* Host_BundleValue(const char* key)
 {

@@ -8,6 +8,7 @@
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/Tags.h"
 #include "Tools/Packer/TextureGroups.h"
+#include "Tools/Packer/Shaders.h"
 #include "Tools/Packer/Timelines.h"
 
 #include <json-c/json.h>
@@ -690,6 +691,50 @@ std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
     return timelines;
 }
 
+// Shader slots: name, type (default 1), version (absent, 0, 1 or 2), attribute names, and the
+// GLSL vertex and fragment texts from files named relative to the description's folder.
+std::vector<std::optional<PackShader>> ReadShaders(const Members& root, const std::string& folder)
+{
+    std::vector<std::optional<PackShader>> shaders;
+    const std::vector<json_object*> slots = Elements(root, "shaders");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            shaders.emplace_back();
+            continue;
+        }
+        const Members m(slots[i], ElementPath(root, "shaders", i),
+                        {"name", "type", "version", "attributes", "vertex", "fragment"});
+        PackShader shader;
+        shader.name = m.RequiredText("name");
+        if (shader.name.empty()) throw DescriptionError(m.PathOf("name"), "empty shader name");
+        if (SlotOf(shaders, shader.name))
+            throw DescriptionError(m.PathOf("name"), "shader " + Quoted(shader.name) + " listed twice");
+        m.Integer("type", shader.type, 0, INT32_MAX);
+        if (m.Get("version"))
+        {
+            uint32_t version = 0;
+            m.Integer("version", version, 0, 2);
+            shader.version = version;
+        }
+        const std::vector<json_object*> attributes = Elements(m, "attributes");
+        for (size_t k = 0; k < attributes.size(); ++k)
+            shader.attributes.push_back(Members::TextValue(attributes[k], ElementPath(m, "attributes", k)));
+        for (const char* key : {"vertex", "fragment"})
+        {
+            const std::string file = m.RequiredText(key);
+            const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
+            std::ifstream in(full, std::ios::binary);
+            if (!in) throw DescriptionError(m.PathOf(key), "cannot read " + Quoted(file));
+            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            (key[0] == 'v' ? shader.vertex : shader.fragment) = std::move(text);
+        }
+        shaders.push_back(std::move(shader));
+    }
+    return shaders;
+}
+
 // Audio group names in group order.
 std::vector<std::string> ReadAudioGroups(const Members& root)
 {
@@ -799,13 +844,15 @@ struct AssetNames
     const std::vector<std::optional<PackRoom>>& rooms;
     const std::vector<std::optional<PackBackground>>& tilesets;
     const std::vector<std::optional<PackTimeline>>& timelines;
+    const std::vector<std::optional<PackShader>>& shaders;
 };
 
 // Asset tags: {"type": kind, "name": asset name, "tags": [texts]}.
 PackTags ReadTags(const Members& root, const AssetNames& names)
 {
-    static const char* const kKinds[] = {"object", "sprite", "room", "background", "script", "timeline"};
-    static const int32_t kTypes[] = {0, 1, 3, 4, 6, 8};
+    static const char* const kKinds[] = {"object", "sprite",   "room",  "background",
+                                         "script", "timeline", "shader"};
+    static const int32_t kTypes[] = {0, 1, 3, 4, 6, 8, 10};
     PackTags tags;
     const std::vector<json_object*> assets = Elements(root, "tags");
     for (size_t i = 0; i < assets.size(); ++i)
@@ -832,8 +879,11 @@ PackTags ReadTags(const Members& root, const AssetNames& names)
         case 4:
             slot = SlotOf(names.scripts, name);
             break;
-        default:
+        case 5:
             slot = SlotOf(names.timelines, name);
+            break;
+        default:
+            slot = SlotOf(names.shaders, name);
             break;
         }
         if (!slot)
@@ -1392,7 +1442,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const Members m(root.get(), "$",
                         {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
                          "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds",
-                         "textureGroups", "embeddedImages"});
+                         "textureGroups", "embeddedImages", "shaders"});
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -1421,7 +1471,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
             ReadRooms(m, rows, objects, sprites, tilesets, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
         const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
-        const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines});
+        const std::vector<std::optional<PackShader>> shaders = ReadShaders(m, folder);
+        const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines, shaders});
         const std::vector<std::string> audioGroups = ReadAudioGroups(m);
         const SoundsDescription sounds = ReadSounds(m, audioGroups, folder);
 
@@ -1462,6 +1513,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
         if (m.Get("timelines")) Pack_Timelines(file, timelines);
+        if (m.Get("shaders")) Pack_Shaders(file, shaders);
         if (m.Get("tags")) Pack_Tags(file, tags);
     }
     catch (const DescriptionError& fault)

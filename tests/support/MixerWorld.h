@@ -16,6 +16,22 @@
 #include "Files/Support/Timing.h"
 #include "support/CaptureConsole.h"
 
+// The capture device's block average computed on its own: frame 0 is the first sample alone,
+// every later frame folds the next `ratio` samples, each halving step summed wide.
+inline std::vector<int16_t> CaptureFolded(const std::vector<int16_t>& in, int ratio, int frames)
+{
+    std::vector<int16_t> out{in[0]};
+    for (int i = 1; i < frames; ++i)
+    {
+        const size_t first = size_t((i - 1) * ratio);
+        int32_t v = in[first];
+        for (int k = 0; k < ratio; ++k)
+            v = (v + in[first + size_t(k)]) >> 1;
+        out.push_back(int16_t(v));
+    }
+    return out;
+}
+
 class MixerWorld
 {
 public:

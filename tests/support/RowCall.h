@@ -10,6 +10,7 @@
 
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Run/InitFunctions.h"
 
@@ -108,4 +109,19 @@ inline void Do(const char* name, const std::vector<TestValue>& args = {})
 inline std::string ErrorOfRow(const char* name, const std::vector<TestValue>& args = {})
 {
     return CallRow(name, args).error;
+}
+
+// A built-in called as compiled code calls it: through the gate, by function id, with the
+// arguments as pointers to the caller's values.
+inline QXRValue Gate(CInstance* self, const char* name, const std::vector<TestValue>& args = {})
+{
+    std::vector<QXRValue> values;
+    for (const TestValue& arg : args)
+        values.emplace_back(arg.v);
+    std::vector<QXRValue*> pointers;
+    for (QXRValue& value : values)
+        pointers.push_back(&value);
+    QXRValue result;
+    QXKSC_CallLegacyFunction(self, self, result, int(pointers.size()), RowId(name), pointers.data());
+    return result;
 }

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -139,7 +140,14 @@ ProcessOutcome RunProcess(const std::string& program, const ProcessRun& run, con
             watchedSize = watched.size();
             lastProgress = Clock::now();
         }
-        for (; closed < Occurrences(watched, kLoopEntered); ++closed)
+        bool closeable = true;
+        if (!run.closeAfterFile.empty())
+        {
+            std::error_code missing;
+            const uintmax_t size = std::filesystem::file_size(run.closeAfterFile, missing);
+            closeable = !missing && size >= run.closeAfterBytes;
+        }
+        for (; closeable && closed < Occurrences(watched, kLoopEntered); ++closed)
             kill(pid, SIGTERM);
         // With the output still open the child's exit shows as its end; read to it first.
         if (!outputOpen && wait4(pid, &status, WNOHANG, &usage) == pid) break;

@@ -24,6 +24,10 @@ struct ProcessRun
     // The file watched for the frame loop's line instead of standard output (a "-debugoutput"
     // file), for runs whose standard output is closed early.
     std::string watchFile;
+    // The signal that closes the game waits until this file holds at least `closeAfterBytes`
+    // bytes (a file the child writes from another thread, such as an audio driver's output).
+    std::string closeAfterFile;
+    size_t closeAfterBytes = 0;
     // A child that neither exits nor writes for this long is killed and marked stalled: a safety
     // net that keeps a hang from holding up the suite, not a timing.
     int stallSeconds = 60;

@@ -44,3 +44,10 @@ aluResampler aluFindResampler(int channels, int bytes);
 // `ramp` frames (0: no ramp, `current` throughout).
 void Mix(int sourceChannels, const float* source, int outputChannels, float* out, const float* current,
          const float* target, int ramp, int start, int count);
+
+// The audio debug overlay, drawn with the overlay's text and rectangles under the context's lock:
+// the headings, then one row per playing (white), paused (yellow) or stopped (red) source with its
+// name, current buffer, processed and queued counts, gain, buffer name and position, and one box
+// per queued buffer with the position marked in the current one. Nothing without a context. Main
+// thread, inside the overlay's drawing state.
+void QXAudioDrawDebug();

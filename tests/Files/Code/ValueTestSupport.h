@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
+#include "Files/Instance/Array.h"
 
 // A value owned by the test: copied and released by the value rules.
 struct TestValue
@@ -75,6 +77,25 @@ inline TestValue Str(const char* text)
 {
     TestValue t;
     QXCreateString(&t.v, text);
+    return t;
+}
+
+// A real whose kind word carries `mark` (KIND_MARK_DS_MAP or KIND_MARK_DS_LIST).
+inline TestValue Marked(double number, uint32_t mark)
+{
+    TestValue t = Real(number);
+    t.v.kind |= mark;
+    return t;
+}
+
+// A new array holding copies of `elements` (the collector's object world must be up).
+inline TestValue ArrayOf(const std::vector<TestValue>& elements)
+{
+    TestValue t;
+    t.v.pArray = ARRAY_RefAlloc();
+    t.v.kind = VALUE_ARRAY;
+    for (size_t i = 0; i < elements.size(); ++i)
+        SET_RValue_Array(&t.v, const_cast<RValue*>(&elements[i].v), int32_t(i));
     return t;
 }
 

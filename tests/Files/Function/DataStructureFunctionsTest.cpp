@@ -34,13 +34,6 @@ const MapStore* EntryOf(double map, const char* key)
     return stored ? stored->Find(&keyValue.v) : nullptr;
 }
 
-TestValue Marked(double number, uint32_t mark)
-{
-    TestValue t = Real(number);
-    t.v.kind |= mark;
-    return t;
-}
-
 // Fresh tables, checking mode, the default precision and captured consoles for every test.
 class DsRows : public ::testing::Test
 {
@@ -705,7 +698,7 @@ TEST_F(DsRows, MapEntriesForOtherThreadsCheckTheirHandles)
 
     EXPECT_TRUE(F_DsMapAdd_Internal(map, "e", 5.0));
     EXPECT_FALSE(F_DsMapAdd_Internal(map, "e", 6.0));
-    EXPECT_TRUE(F_DsMapAdd_Internal(map, "f", int64_t(7), true));
+    EXPECT_TRUE(F_DsMapAdd_Internal(map, "f", int64_t(7)));
     TestValue value = Str("v");
     EXPECT_TRUE(F_DsMapAdd_Internal(map, "g", &value.v));
     EXPECT_TRUE(F_DsMapAdd_Internal(map, "h", "text"));

@@ -34,21 +34,6 @@ PackFile OneRoomGame()
     return pack;
 }
 
-// A built-in called as compiled code calls it: through the gate, by function id, with the
-// arguments as pointers to the caller's values.
-QXRValue Gate(CInstance* self, const char* name, const std::vector<TestValue>& args = {})
-{
-    std::vector<QXRValue> values;
-    for (const TestValue& arg : args)
-        values.emplace_back(arg.v);
-    std::vector<QXRValue*> pointers;
-    for (QXRValue& value : values)
-        pointers.push_back(&value);
-    QXRValue result;
-    QXKSC_CallLegacyFunction(self, self, result, int(pointers.size()), Function_Find(name), pointers.data());
-    return result;
-}
-
 double Number(const QXRValue& value)
 {
     return value.val;

@@ -16,23 +16,6 @@ class JsonRows : public FileWorld
 {
 };
 
-TestValue Marked(double handle, uint32_t mark)
-{
-    TestValue t = Real(handle);
-    t.v.kind |= mark;
-    return t;
-}
-
-TestValue ArrayOf(std::initializer_list<TestValue> elements)
-{
-    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
-    Array_SetLength(array, int64_t(elements.size()));
-    int32_t i = 0;
-    for (const TestValue& element : elements)
-        COPY_RValue(&array->m_Array[i++], &element.v);
-    return Kind(VALUE_ARRAY, int64_t(reinterpret_cast<intptr_t>(array)));
-}
-
 double NewMap()
 {
     return Num("ds_map_create");
@@ -240,7 +223,8 @@ TEST_F(JsonRows, DecodedKinds)
     {
         TestValue out;
         const TestValue name = Str(key);
-        if (const MapStore* entry = GetDsMap(int32_t(map))->Find(&name.v)) COPY_RValue(&out.v, &entry->m_value);
+        if (const MapStore* entry = GetDsMap(int32_t(map))->Find(&name.v))
+            COPY_RValue(&out.v, &entry->m_value);
         return out;
     };
     EXPECT_EQ(value("b").v.kind, uint32_t(VALUE_REAL));

@@ -8,6 +8,7 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/OwnedValue.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Builtins.h"
@@ -21,6 +22,7 @@
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/Shaders.h"
 #include "Tools/Packer/Timelines.h"
 #include "Files/Code/Constant.h"
 #include "support/GameDataWalk.h"
@@ -41,7 +43,8 @@ protected:
     }
 
     // A file with object types "solo" and "thing", background slot 1 "sky", timeline slot 2
-    // "clock", scripts "thing" and "helper", rooms "first" and "thing", flagged or not.
+    // "clock", scripts "thing" and "helper", rooms "first" and "thing", shader slot 1 "glow",
+    // flagged or not.
     static std::vector<uint8_t> File(bool scriptObjectProject)
     {
         PackFile file;
@@ -63,6 +66,9 @@ protected:
         first.name = "first";
         second.name = "thing";
         Pack_Rooms(file, {first, second});
+        // A shader that cannot compile here (no context) is still an asset with a name.
+        Pack_Shaders(file,
+                     {std::nullopt, PackShader{"glow", 1, std::nullopt, {}, std::nullopt, std::nullopt}});
         Pack_EmptyFunctions(file);
         return file.Build();
     }
@@ -190,6 +196,11 @@ TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
     EXPECT_EQ(PropertyOf(resource, "thing").val, 1)
         << "the room of that name, after object type 1 and script 0";
     EXPECT_EQ(PropertyOf(resource, "solo").flags, uint32_t(VALUE_FLAG_ENUMERABLE));
+    EXPECT_EQ(PropertyOf(resource, "glow").val, 0) << "shaders come last";
+    eAssetType type = eAssetType_Unknown;
+    EXPECT_EQ(ResourceGetTypeIndex("glow", &type), 0);
+    EXPECT_EQ(type, eAssetType_Shader);
+    EXPECT_STREQ(ResourceGetName(0, eAssetType_Shader), "glow");
 
     // The objects work together: "a,b,c".split(",") joined by "+", and JSON text of an Array.
     OwnedValue text("a,b,c"), comma(","), plus("+"), parts, joined;

@@ -143,9 +143,13 @@ TEST(RunnerProcess, WithoutAGameTheAssetServerGivesIt)
             for (int i = 0;
                  i < 3000 && ReadWholeFile(defaults).find("host_port_preference") == std::string::npos; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::ofstream(defaults)
+            // Written beside it and renamed over it: the runner reads the file every frame, and
+            // a half-written one would read as empty and be set back to the default server.
+            const std::string written = defaults + ".new";
+            std::ofstream(written)
                 << "[UserDefaults]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference="
                 << server.Port() << "\n";
+            std::filesystem::rename(written, defaults);
         });
     ProcessRun run;
     run.arguments = {"-runTest"};

@@ -199,9 +199,11 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
               "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Quixal..Fini\n");
     const int rows = the_numb;
     EXPECT_GT(rows, 0);
-    // The file family registers first of the families built so far, the container family after
-    // it and before the buffer family.
-    EXPECT_EQ(Function_Find("file_bin_open"), 0);
+    // The game family registers first of the families built so far, then the maths family, the
+    // file family after it, the container family after that and before the buffer family.
+    EXPECT_EQ(Function_Find("move_random"), 0);
+    EXPECT_GT(Function_Find("is_bool"), Function_Find("rectangle_in_circle"));
+    EXPECT_GT(Function_Find("file_bin_open"), Function_Find("string_hash_to_newline"));
     EXPECT_GT(Function_Find("ds_set_precision"), Function_Find("load_csv"));
     EXPECT_GT(Function_Find("buffer_create"), Function_Find("ds_map_create"));
     EXPECT_GT(Function_Find("ds_map_create"), 0);

@@ -41,22 +41,6 @@ struct CaptureWorld
     ALCdevice* device;
 };
 
-// The block average computed on its own: frame 0 is the first sample alone, every later frame
-// folds the next `ratio` samples, each halving step summed wide.
-std::vector<int16_t> Folded(const std::vector<int16_t>& in, int ratio, int frames)
-{
-    std::vector<int16_t> out{in[0]};
-    for (int i = 1; i < frames; ++i)
-    {
-        const size_t first = size_t((i - 1) * ratio);
-        int32_t v = in[first];
-        for (int k = 0; k < ratio; ++k)
-            v = (v + in[first + size_t(k)]) >> 1;
-        out.push_back(int16_t(v));
-    }
-    return out;
-}
-
 std::vector<int16_t> Signal(size_t count)
 {
     std::vector<int16_t> in(count);
@@ -80,7 +64,7 @@ TEST(Capture, FortyEightKilohertzFoldsThreeSamplesPerFrame)
     const std::vector<int16_t> in = Signal(3 * 1000 + 2);
     TestCapture_Feed(in.data(), int(in.size()));
     EXPECT_EQ(world.Available(), 1000);
-    EXPECT_EQ(world.Samples(1000), Folded(in, 3, 1000));
+    EXPECT_EQ(world.Samples(1000), CaptureFolded(in, 3, 1000));
     // The last three samples read were dropped; two were never read.
     EXPECT_EQ(world.Available(), 0);
     EXPECT_EQ(world.Samples(1), std::vector<int16_t>{in[3000]});
@@ -103,7 +87,7 @@ TEST(Capture, RequestsLongerThanASecondGrowTheScratch)
     for (size_t at = 0; at < in.size(); at += 4800)
         TestCapture_Feed(in.data() + at, 4800);
     EXPECT_EQ(world.Available(), 32000);
-    EXPECT_EQ(world.Samples(32000), Folded(in, 3, 32000));
+    EXPECT_EQ(world.Samples(32000), CaptureFolded(in, 3, 32000));
     // Asking beyond what was captured reads silence past it.
     const std::vector<int16_t> more = {100, 100, 100};
     TestCapture_Feed(more.data(), 3);

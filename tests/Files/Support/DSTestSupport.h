@@ -82,14 +82,6 @@ struct FakeTables
     }
 };
 
-// A handle as a marked real.
-inline TestValue Marked(double handle, uint32_t mark)
-{
-    TestValue value = Real(handle);
-    value.v.kind |= mark;
-    return value;
-}
-
 // A container text as a std::string, the heap text freed.
 inline std::string Taken(char* text)
 {

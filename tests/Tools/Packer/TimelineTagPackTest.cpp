@@ -97,7 +97,7 @@ TEST(PackerTimelinesAndTags, FaultsNameTheJsonPath)
          "$.timelines[0].moments[0].code: unknown compiled function \"g\""},
         {R"({"tags": [{"type": "sound", "name": "s", "tags": []}]})",
          "$.tags[0].type: expected one of \"object\", \"sprite\", \"room\", \"background\", \"script\", "
-         "\"timeline\""},
+         "\"timeline\", \"shader\""},
         {R"({"tags": [{"type": "object", "name": "o", "tags": []}]})",
          "$.tags[0].name: unknown object \"o\""},
         {R"({"objects": [{"name": "o"}], "tags": [{"type": "object", "name": "o", "tags": [""]}]})",

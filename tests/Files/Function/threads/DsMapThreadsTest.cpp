@@ -31,7 +31,7 @@ TEST(DsMapThreads, AProducerThreadAndTheMainThreadShareTheMapTable)
                 AddToDsMap(map, "status", 200.0);
                 AddToDsMap(map, "url", "http://localhost/");
                 F_DsMapAdd_Internal(map, "size", 10.0);
-                F_DsMapAdd_Internal(map, "big", int64_t(1) << 40, false);
+                F_DsMapAdd_Internal(map, "big", int64_t(1) << 40);
                 F_DsMapAdd_Internal(map, double(i), "by number");
                 GetDsMap(map);
                 std::lock_guard<std::mutex> hold(madeLock);

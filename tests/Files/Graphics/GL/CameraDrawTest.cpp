@@ -102,13 +102,7 @@ protected:
     void SetUp() override
     {
         GLTest::SetUp();
-        const uint32_t white = 0xFFFFFFFFu;
-        glGenTextures(1, &m_white);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, m_white);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+        white.Bind();
         Timing_SetTestClock(&clock);
         clock.now = 1000;
         wind_regionwidth = 640;
@@ -119,10 +113,9 @@ protected:
         GraphicsPerf::ms_DisplayFlags = 0;
         wind_regionwidth = wind_regionheight = 0;
         Timing_SetTestClock(nullptr);
-        glDeleteTextures(1, &m_white);
     }
     TimingTestClock clock;
-    GLuint m_white = 0;
+    WhiteTextureOnUnit0 white;
 };
 
 uint8_t Channel(uint32_t pixel, int shift)

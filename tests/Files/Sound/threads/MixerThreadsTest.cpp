@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "Files/Sound/QXOpenAL/Host/ALCdevice_host.h"
+#include "support/MixerWorkload.h"
 #include "support/MixerWorld.h"
 
 namespace
@@ -59,60 +60,11 @@ TEST(MixerThreads, RenderingWhileThreeThreadsPlayQueueAndSetGains)
     ALuint buffers[6];
     for (ALuint& b : buffers)
         b = world.Buffer(AL_FORMAT_MONO16, samples, 44100);
-    const ALuint player = world.Source(buffers[0]);
-    const ALuint streamer = world.Source();
-    const ALuint fader = world.Source(buffers[1]);
-    alSourcei(fader, AL_LOOPING, 1);
-    alSourcePlay(fader);
-
     RenderThread render;
-    std::thread play(
-        [&]
-        {
-            for (int i = 0; i < 300; ++i)
-            {
-                alSourcePlay(player);
-                if (i % 3 == 0) alSourcePause(player);
-                if (i % 5 == 0) alSourceStop(player);
-            }
-        });
-    std::thread stream(
-        [&]
-        {
-            ALuint mine[4] = {buffers[2], buffers[3], buffers[4], buffers[5]};
-            alSourceQueueBuffers(streamer, 4, mine);
-            alSourcePlay(streamer);
-            for (int i = 0; i < 300; ++i)
-            {
-                ALint processed = 0;
-                alGetSourcei(streamer, AL_BUFFERS_PROCESSED, &processed);
-                if (processed == 0) continue;
-                ALuint done[4] = {};
-                alSourceUnqueueBuffers(streamer, processed, done);
-                alSourceQueueBuffers(streamer, processed, done);
-                ALint state = 0;
-                alGetSourcei(streamer, AL_SOURCE_STATE, &state);
-                if (state != AL_PLAYING) alSourcePlay(streamer);
-            }
-        });
-    std::thread gains(
-        [&]
-        {
-            for (int i = 0; i < 300; ++i)
-            {
-                alSourcef(fader, AL_GAIN, float(i % 10) / 10.0f);
-                alSourcef(fader, AL_PITCH, 0.5f + float(i % 4));
-                alListener3f(AL_POSITION, float(i % 7), 0.0f, 0.0f);
-            }
-        });
-    play.join();
-    stream.join();
-    gains.join();
+    const MixerWorkloadResult result = MixerWorkload(buffers);
     render.WaitForBlocks(2);
-    EXPECT_EQ(alGetError(), AL_NO_ERROR);
-    ALint queued = 0;
-    alGetSourcei(streamer, AL_BUFFERS_QUEUED, &queued);
-    EXPECT_EQ(queued, 4);
+    EXPECT_EQ(result.error, AL_NO_ERROR);
+    EXPECT_EQ(result.queued, 4);
 }
 
 TEST(MixerThreads, ShutDownWhileMixing)

@@ -1,0 +1,134 @@
+// The game family's registration, the result helpers its sources share, and its table of rows,
+// whose order fixes the function ids compiled code calls.
+#include "Files/Function/Function_Game.h"
+
+#include <cstring>
+
+#include "Files/Base/RunFlags.h"
+#include "Files/Function/Function_Game_Rows.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ObjectBase.h"
+
+extern const BuiltinFunctionRow g_GameFunctionRows[];
+
+namespace Function_Game
+{
+void SetInstanceResult(RValue& result, CInstance* instance, double none)
+{
+    if (!g_fIsJSProject)
+    {
+        ReplaceReal(&result, instance ? instance->m_ID : none);
+        return;
+    }
+    RELEASE_RValue(&result);
+    result.pObj = instance ? AsObject(instance) : nullptr;
+    result.flags = 0;
+    result.kind = VALUE_OBJECT;
+}
+
+void SetFoundResult(RValue& result, CInstance* instance)
+{
+    ReplaceReal(&result, instance ? instance->m_ID : kNoone);
+}
+} // namespace Function_Game
+
+void InitGameFunctions()
+{
+    for (const BuiltinFunctionRow* row = g_GameFunctionRows; row->name; ++row)
+    {
+        // The newer layout has no "instance_create": its scripts name a layer or a depth.
+        if (g_isTarn && std::strcmp(row->name, "instance_create") == 0) continue;
+        Function_Add(row->name, row->routine, row->argc, true);
+    }
+}
+
+// The rows: motion, proximity and paths; collision queries; instance queries, creation and
+// destruction; activation; rooms and the game; geometry. The motion-planning rows belong between
+// "path_end" and "collision_point". A null name ends them.
+extern const BuiltinFunctionRow g_GameFunctionRows[] = {
+    {"move_random", F_MoveRandom, 2},
+    {"place_free", F_PlaceFree, 2},
+    {"place_empty", F_PlaceEmpty, 2},
+    {"place_meeting", F_PlaceMeeting, 3},
+    {"place_snapped", F_PlaceSnapped, 2},
+    {"move_snap", F_MoveSnap, 2},
+    {"move_towards_point", F_MoveTowardsPoint, 3},
+    {"move_contact_solid", F_MoveContactSolid, 2},
+    {"move_contact_all", F_MoveContactAll, 2},
+    {"move_outside_solid", F_MoveOutsideSolid, 2},
+    {"move_outside_all", F_MoveOutsideAll, 2},
+    {"move_bounce", F_MoveBounceSolid, 1},
+    {"move_bounce_solid", F_MoveBounceSolid, 1},
+    {"move_bounce_all", F_MoveBounceAll, 1},
+    {"move_wrap", F_MoveWrap, 3},
+    {"motion_set", F_MotionSet, 2},
+    {"motion_add", F_MotionAdd, 2},
+    {"distance_to_point", F_DistanceToPoint, 2},
+    {"distance_to_object", F_DistanceToObject, 1},
+    {"path_start", F_PathStart, 4},
+    {"path_end", F_PathEnd, 0},
+
+    {"collision_point", F_CollisionPoint, 5},
+    {"collision_point_list", F_CollisionPointList, 7},
+    {"collision_rectangle", F_CollisionRectangle, 7},
+    {"collision_rectangle_list", F_CollisionRectangleList, 9},
+    {"collision_circle", F_CollisionCircle, 6},
+    {"collision_circle_list", F_CollisionCircleList, 8},
+    {"collision_ellipse", F_CollisionEllipse, 7},
+    {"collision_ellipse_list", F_CollisionEllipseList, 9},
+    {"collision_line", F_CollisionLine, 7},
+    {"collision_line_list", F_CollisionLineList, 9},
+
+    {"instance_find", F_InstanceFind, 2},
+    {"instance_exists", F_InstanceExists, 1},
+    {"instance_number", F_InstanceNumber, 1},
+    {"instance_position", F_InstancePosition, 3},
+    {"instance_position_list", F_InstancePositionList, 4},
+    {"instance_nearest", F_InstanceNearest, 3},
+    {"instance_furthest", F_InstanceFurthest, 3},
+    {"instance_place", F_InstancePlace, 3},
+    {"instance_place_list", F_InstancePlaceList, 5},
+    {"instance_create", F_InstanceCreate, 3},
+    {"instance_create_depth", F_InstanceCreateDepth, 4},
+    {"instance_create_layer", F_InstanceCreateLayer, 4},
+    {"instance_copy", F_InstanceCopy, 1},
+    {"instance_change", F_InstanceChange, 2},
+    {"instance_destroy", F_InstanceDestroy, -1},
+    {"position_empty", F_PositionEmpty, 2},
+    {"position_meeting", F_PositionMeeting, 3},
+    {"position_destroy", F_PositionDestroy, 2},
+    {"position_change", F_PositionChange, 4},
+    {"instance_id_get", F_InstanceIdGet, 1},
+
+    {"instance_deactivate_all", F_InstanceDeactivateAll, 1},
+    {"instance_deactivate_object", F_InstanceDeactivateObject, 1},
+    {"instance_deactivate_region", F_InstanceDeactivateRegion, 6},
+    {"instance_activate_all", F_InstanceActivateAll, 0},
+    {"instance_activate_object", F_InstanceActivateObject, 1},
+    {"instance_activate_region", F_InstanceActivateRegion, 5},
+    {"instance_deactivate_region_special", F_InstanceDeactivateRegionSpecial, 5},
+
+    {"room_goto", F_RoomGoto, 1},
+    {"room_goto_previous", F_RoomGotoPrevious, 0},
+    {"room_goto_next", F_RoomGotoNext, 0},
+    {"room_previous", F_RoomPrevious, 1},
+    {"room_next", F_RoomNext, 1},
+    {"room_restart", F_RoomRestart, 0},
+    {"game_end", F_GameEnd, -1},
+    {"game_restart", F_GameRestart, 0},
+    {"game_load", F_GameLoad, 1},
+    {"game_save", F_GameSave, 1},
+    {"game_save_buffer", F_GameSaveBuffer, 1},
+    {"game_load_buffer", F_GameLoadBuffer, 1},
+    {"transition_define", F_TransitionDefine, 2},
+    {"transition_exists", F_TransitionExists, 1},
+    {"sleep", F_Sleep, 1},
+
+    {"point_in_rectangle", F_Point_In_Rectangle, 6},
+    {"point_in_triangle", F_Point_In_Triangle, 8},
+    {"point_in_circle", F_Point_In_Circle, 5},
+    {"rectangle_in_rectangle", F_Rectangle_In_Rectangle, 8},
+    {"rectangle_in_triangle", F_Rectangle_In_Triangle, 10},
+    {"rectangle_in_circle", F_Rectangle_In_Circle, 7},
+    {nullptr, nullptr, 0},
+};

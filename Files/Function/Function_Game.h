@@ -1,0 +1,70 @@
+#pragma once
+// The game built-ins: creating, copying, changing, destroying and finding instances;
+// deactivating and activating them by target and region; collision and proximity queries; the
+// motion built-ins; room changes, game end, restart, save and load; and the geometry tests.
+// Registered by InitGameFunctions; main thread only.
+//
+// Targets (the object arguments): -1 self, -2 other, -3 every instance of the running room, -4
+// noone, 100000 or more an instance id, any other value an object index (its instances and
+// those of its descendants). A self or other that is not an instance (the global object of a
+// game-end script, a struct running a method) counts as absent, and -5 denotes nothing. Only
+// live instances (neither marked for removal nor deactivated) are counted, found or returned.
+#include <cstdint>
+
+#include "Files/Code/QXKSC.h"
+
+class CInstance;
+class CObjectVT;
+
+// Registers the family's rows in their fixed order ("instance_create" only for a data file of
+// the older layout, g_isTarn clear). Once, at start-up, right after the high-score table.
+void InitGameFunctions();
+
+// ---------------------------------------------------------------------------------------------
+// Direct entries of compiled code, each as the built-in of its name.
+
+// The new instance's id, or -1 (no room, or an object that does not exist, which raises).
+int32_t QXKSC_instance_create(float x, float y, int32_t object);
+// args: [target [, run the Destroy event]], read with INT32_RValue and BOOL_RValue.
+void QXKSC_instance_destroy(CInstance* self, CInstance* other, int argc, QXRValue** args);
+bool QXKSC_instance_exists(CInstance* self, CInstance* other, int32_t target);
+int32_t QXKSC_instance_number(CInstance* self, CInstance* other, int32_t target);
+void QXKSC_instance_change(CInstance* self, int32_t object, bool performEvents);
+void QXKSC_instance_activate_object(CInstance* self, CInstance* other, int32_t target);
+// True when a live entry of the pending activation list is of the object or a descendant.
+bool QXKSC_instance_waiting_for_activation(int32_t object);
+bool QXKSC_place_free(CInstance* self, float x, float y);
+bool QXKSC_position_meeting(CInstance* self, CInstance* other, float x, float y, int32_t object);
+void QXKSC_motion_set(CInstance* self, float direction, float speed);
+void QXKSC_move_snap(CInstance* self, float hsnap, float vsnap);
+void QXKSC_room_goto_previous();
+void QXKSC_room_goto_next();
+void QXKSC_room_restart();
+void QXKSC_game_restart();
+// args[0], when argc > 0, is the process return code.
+void QXKSC_game_end(int argc, QXRValue** args);
+
+// ---------------------------------------------------------------------------------------------
+// The instance lists of the activation built-ins.
+
+// A snapshot of instances: pointers on the engine heap, room for 32 at first, doubling when full,
+// kept for the process's life.
+struct InstanceSnapshot
+{
+    CInstance** items = nullptr;
+    int32_t count = 0;
+    int32_t capacity = 0;
+};
+
+// Called once per instance a list walk takes.
+using InstanceVisitor = void (*)(CInstance* instance);
+
+// The live instances: the running room's active list, then, while activations are pending, its
+// deactivated list. With a visitor each is passed to it and the snapshot is left alone; without
+// one the snapshot is rebuilt (the caller reads it before the next list change).
+const InstanceSnapshot& GetActiveList(InstanceVisitor visitor);
+// The instances deactivated and not marked: while activations are pending the active list
+// first, then the deactivated list. The snapshot is rebuilt on every call; a visitor is called
+// per instance before the instance is added. (Both snapshots are taken afresh: a kept one would
+// miss instances created since, or hold one a destroy marked and the step freed.)
+const InstanceSnapshot& GetDeactiveList(InstanceVisitor visitor);

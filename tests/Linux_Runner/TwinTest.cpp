@@ -1,0 +1,198 @@
+// The real shell on SDL's offscreen video and disk or dummy audio: the runner's twin calling the
+// window entry points at fixed steps of a game, the GL view read back pixel by pixel, capture through SDL's
+// disk driver, and the runner itself playing into a file or falling back from a driver that does not exist.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Room/RoomWorld.h"
+#include "Tools/Packer/Objects.h"
+#include "Tools/Packer/Packer.h"
+#include "Tools/Packer/PackerTesting.h"
+#include "Tools/Packer/Rooms.h"
+#include "support/MixerWorld.h"
+#include "support/ObjectFile.h"
+#include "support/RunnerProcess.h"
+#include "support/TempFolder.h"
+
+namespace
+{
+const std::string kBin = QX_BIN_DIR;
+
+// A 640 x 480 game whose one instance runs compiled row 0 as its step event (the twin's), or an
+// empty one for the runner, which has no compiled code of its own.
+std::string SteppingGame(uint32_t flags, bool stepper = true)
+{
+    PackFile file;
+    PackHeader header;
+    header.projectName = "Twin";
+    header.roomOrder = {0};
+    header.width = 640;
+    header.height = 480;
+    header.flags = flags;
+    Pack_Header(file, header);
+    Pack_NoCode(file);
+    PackRoom room;
+    room.name = "rm_twin";
+    room.width = 640;
+    room.height = 480;
+    if (stepper)
+    {
+        Pack_Objects(file, {Obj("oStepper", -1, {Ev(3, 0, 0)})}, 17);
+        room.instances = {Placed(0, 100001)};
+    }
+    room.layers = std::vector<PackLayer>{InstanceLayer(
+        "Instances", 1, 0, {room.instances.empty() ? std::vector<int32_t>{} : std::vector<int32_t>{100001}})};
+    Pack_Rooms(file, {room}, 17);
+    const std::vector<uint8_t> bytes = file.Build();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// The twin's "twin: " lines, without the prefix.
+std::vector<std::string> TwinLines(const std::string& out)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(out);
+    for (std::string line; std::getline(text, line);)
+        if (line.rfind("twin: ", 0) == 0) lines.push_back(line.substr(6));
+    return lines;
+}
+
+// The text between two lines of the output.
+std::string Between(const std::string& out, const std::string& first, const std::string& last)
+{
+    const size_t from = out.find(first);
+    const size_t to = out.find(last, from);
+    return from == std::string::npos || to == std::string::npos ? "<missing>" : out.substr(from, to - from);
+}
+
+TEST(Twin, TheWindowEntryPointsThroughTheRealShell)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0x2 | 0x20 | 0x40 | 0x80));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=window"};
+    // The game ends itself: nothing watched, no signal.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    // Offscreen's one screen is 1024 x 768; full screen there keeps the window's size.
+    const std::vector<std::string> expected = {
+        "start 640 480 region 640 480 window 640 480",
+        "size 800 600 region 800 600 window 800 600",
+        "same size",
+        "same size done",
+        "position 100 50",
+        "centred 112 84",
+        "full screen 1 1",
+        "full screen 0 0",
+        // The size asked in full screen, applied after it; the move and the centring asked in
+        // full screen were not (the window is back where it was).
+        "after reset 640 480 region 640 480 window 640 480",
+        "after reset at 112 84",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out;
+    EXPECT_EQ(Between(ran.out, "twin: same size\n", "twin: same size done").find("Setting content size"),
+              std::string::npos);
+    EXPECT_NE(ran.out.find("Setting needs resize flag in setwindowsize\n"), std::string::npos);
+    EXPECT_NE(ran.out.find("Call to updateRoomSize as we exited full screen\n"), std::string::npos);
+    EXPECT_NE(ran.out.find("Calling GraphicsResetM\n"), std::string::npos);
+}
+
+TEST(Twin, CaptureThroughTheDiskDriverIsTheFilesBlockAverage)
+{
+    TempFolder folder;
+    // SDL's disk driver reads raw mono 16-bit samples at the rate capture opened with: 48000 Hz
+    // (the driver names no input rate), so every 16000 Hz sample folds three.
+    std::vector<int16_t> in(30000);
+    for (size_t k = 0; k < in.size(); ++k)
+        in[k] = int16_t(int32_t((k * 7919) % 65536) - 32768);
+    folder.WriteFile("in.raw", std::string(reinterpret_cast<const char*>(in.data()), in.size() * 2));
+    ProcessRun run;
+    run.environment = {"QX_TWIN=capture", "SDL_AUDIODRIVER=disk",
+                       "SDL_DISKAUDIOFILEIN=" + (folder / "in.raw"),
+                       "SDL_DISKAUDIOFILE=" + (folder / "out.raw")};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> lines = TwinLines(ran.out);
+    ASSERT_EQ(lines.size(), 1u) << ran.out;
+    std::istringstream words(lines[0]);
+    std::string word;
+    int count = 0;
+    words >> word >> count;
+    ASSERT_EQ(word, "capture");
+    ASSERT_EQ(count, 4000);
+    std::vector<int16_t> captured;
+    for (int sample = 0; words >> sample;)
+        captured.push_back(int16_t(sample));
+    EXPECT_EQ(captured, CaptureFolded(in, 3, count));
+}
+
+TEST(Twin, TheRunnerPlaysWholeStereoFloatFramesIntoTheDiskDriversFile)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0, false));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + (folder / "out.raw")};
+    // Closed once SDL's audio thread has written a few blocks (it may start late on a busy
+    // machine).
+    run.closeAfterFile = folder / "out.raw";
+    run.closeAfterBytes = 3 * 1024 * 8;
+    const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.out.find("Falling back"), std::string::npos) << ran.out;
+    const std::string played = ReadWholeFile(folder / "out.raw");
+    EXPECT_GE(played.size(), run.closeAfterBytes);
+    EXPECT_EQ(played.size() % 8, 0u) << "stereo 32-bit float frames";
+}
+
+TEST(Twin, AnAudioDriverThatDoesNotExistFallsBackOnceAndTheGameRuns)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0, false));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"SDL_AUDIODRIVER=nonexistent"};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(Occurrences(ran.out,
+                          "Could not initialize audio output device.  Falling back to use dummy output.\n"),
+              1u)
+        << ran.out;
+    EXPECT_TRUE(std::regex_search(ran.out, std::regex("\nSDL_InitSubSystem: [^\n]+\nCould not initialize")))
+        << ran.out;
+    EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u);
+}
+TEST(Twin, TheViewDrawsTheSplashInProportionClearsWhenAskedAndKeepsItsTarget)
+{
+    TempFolder folder;
+    ProcessRun run;
+    run.environment = {"QX_TWIN=view"};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        // Letterboxed, then pillarboxed, on a black drawable.
+        "wide centre 255 0 0 above 0 0 0 below 0 0 0 side 255 0 0",
+        "tall centre 0 255 0 left 0 0 0 right 0 0 0 top 0 255 0",
+        "clear kept 0 0 255 pending 0 0 0",
+        // Frames ended without the flip are presented all the same.
+        "presents 5",
+        "target 640 480 complete 1",
+        "same size",
+        "same size done",
+        "target 800 600 complete 1",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out;
+    EXPECT_EQ(Between(ran.out, "twin: same size\n", "twin: same size done").find("rendersize="),
+              std::string::npos);
+    EXPECT_EQ(Occurrences(ran.out, "rendersize=(800.000000,600.000000)"), 1u) << ran.out;
+    // The message box under the offscreen driver: one line on standard error.
+    EXPECT_EQ(Occurrences(ran.err, "Twin message box\n"), 1u) << ran.err;
+}
+
+} // namespace

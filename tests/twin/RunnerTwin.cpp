@@ -1,0 +1,46 @@
+// The runner's twin for end-to-end tests: the same shell (Shell_Run) on the same SDL backends as
+// `runner`, with the compiled-code table of tests/support (TraceCodeTable) in place of the game's.
+// The test names a scenario in the environment variable QX_TWIN; the twin reports what it saw as
+// lines "twin: ..." on standard output.
+//   window  - row 0 (the test game's step event) calls the shell's window entry points, one
+//             action per step, and ends the game after the last;
+//   capture - no game: captures through the host (SDL's disk driver in the tests) and prints
+//             the first samples the mixer gives at 16000 Hz;
+//   mixer   - no game: the mixer on the host's output device (SDL's audio thread) while three
+//             threads play, queue and set gains;
+//   view    - no game: the GL view alone (splash, clears, render target, presents) read back
+//             with glReadPixels, then a message box.
+// Without a scenario it runs the game as the runner would.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Files/Run/Runner.h"
+#include "Linux_Runner/Shell.h"
+#include "support/TraceCodeTable.h"
+#include "twin/TwinScenarios.h"
+
+namespace
+{
+SLLVMVars s_record;
+
+void FillRecord(SLLVMVars* record)
+{
+    *record = s_record;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* scenario = std::getenv("QX_TWIN");
+    const std::string name = scenario ? scenario : "";
+    if (name == "capture") return Twin_Capture();
+    if (name == "mixer") return Twin_Mixer();
+    if (name == "view") return Twin_View();
+    TraceCodeTable table;
+    s_record = table.Record();
+    g_pInitLLVM = FillRecord;
+    if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
+    return Shell_Run(argc, argv);
+}

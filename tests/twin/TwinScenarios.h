@@ -1,0 +1,11 @@
+#pragma once
+// The twin's scenarios (see RunnerTwin.cpp). Each prints lines "twin: ..." on standard output.
+
+// One step of the window scenario; ends the game after its last action.
+void Twin_WindowStep();
+// Standalone scenarios; their exit status.
+int Twin_Capture();
+int Twin_Mixer();
+int Twin_View();
+// A line "twin: <text>" on standard output, flushed.
+void Twin_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
