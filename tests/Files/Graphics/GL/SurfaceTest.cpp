@@ -474,3 +474,42 @@ TEST_F(SurfaceTest, SetRectClipsRowByRow)
     }
     EXPECT_EQ(pixels[4 * 8 + 0], kClear);
 }
+
+// A copy puts the source rectangle in place, upright, and leaves matrices, viewport and the bound
+// framebuffer as they were.
+TEST_F(SurfaceTest, SurfaceCopyPutsARectangleInPlace)
+{
+    const int32_t source = Painted(32);
+    const int32_t target = GR_Surface_Create(64, 64, -1);
+    GR_D3D_Set_View_Port(10, 20, 300, 200);
+    GR_D3D_Set_View_Area(5, 6, 300, 200, 0);
+    float before[3][16];
+    Graphics::GetMatrix(eMatrixView, before[0]);
+    Graphics::GetMatrix(eMatrixProjection, before[1]);
+    Graphics::GetMatrix(eMatrixWorld, before[2]);
+
+    // Source (8, 8, 16, 16): its top-left 8 x 8 is red, the rest green.
+    Graphics::SurfaceCopy(GR_Texture_Get_Surface(GR_Surface_Get_Texture(target)), 10, 20,
+                          GR_Texture_Get_Surface(GR_Surface_Get_Texture(source)), 8, 8, 16, 16);
+
+    float after[3][16];
+    Graphics::GetMatrix(eMatrixView, after[0]);
+    Graphics::GetMatrix(eMatrixProjection, after[1]);
+    Graphics::GetMatrix(eMatrixWorld, after[2]);
+    for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(after[m][i], before[m][i]) << m << " " << i;
+    EXPECT_EQ(old_view_port_x, 10);
+    EXPECT_EQ(old_view_port_w, 300);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    const std::vector<uint32_t> pixels = Pixels(GR_Surface_Screenshot_Part(target, 0, 0, 64, 64));
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    EXPECT_EQ(pixels[21 * 64 + 11], kRed);   // near the copy's top left
+    EXPECT_EQ(pixels[34 * 64 + 24], kGreen); // near its bottom right
+    EXPECT_EQ(pixels[19 * 64 + 11], kClear); // above it
+    EXPECT_EQ(pixels[21 * 64 + 9], kClear);  // left of it
+    EXPECT_EQ(pixels[37 * 64 + 20], kClear); // below it
+}
