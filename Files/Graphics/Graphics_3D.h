@@ -23,3 +23,7 @@ extern int32_t g_MaxUsedLights; // the larger count (0-8): the lit shader varian
 
 // Called whenever the view or world matrix changes; nothing to do for the lights kept here.
 void GR_3D_Light_Process();
+
+// A 2-D style view of the room rectangle (x, y, w, h) at `angle` degrees with an orthographic
+// projection (y down on the window, upright in a render target); sprite culling is switched off.
+void GR_3D_Projection_Ortho(float x, float y, float w, float h, float angle);

@@ -33,6 +33,10 @@ uint8_t* Surface_GrabRect(::Texture* texture, int32_t x, int32_t y, int32_t w, i
 // Writes w × h RGBA pixels into the texture at (x, y), clipped to the texture (rows of the
 // source stay w pixels long). Flushes the batch first; nothing when nothing is left.
 void Surface_SetRect(const void* pixels, ::Texture* texture, int32_t x, int32_t y, int32_t w, int32_t h);
+// Draws the rectangle (sx, sy, w, h) of `src` at (dx, dy) into render target `dst` in white;
+// the matrices, viewport and bound framebuffer are as before afterwards.
+void SurfaceCopy(::Texture* dst, int32_t dx, int32_t dy, ::Texture* src, int32_t sx, int32_t sy, int32_t w,
+                 int32_t h);
 } // namespace Graphics
 
 // The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.

@@ -5,7 +5,10 @@
 
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Image.h"
 #include "Files/Graphics/RenderTarget.h"
 #include "Files/Graphics/Texture.h"
@@ -66,5 +69,37 @@ void Surface_SetRect(const void* pixels, Texture* texture, int32_t x, int32_t y,
         glTexSubImage2D(GL_TEXTURE_2D, 0, GLint(left), GLint(row), GLsizei(right - left), 1, GL_RGBA,
                         GL_UNSIGNED_BYTE, from);
     }
+}
+} // namespace Graphics
+
+namespace Graphics
+{
+void SurfaceCopy(Texture* dst, int32_t dx, int32_t dy, Texture* src, int32_t sx, int32_t sy, int32_t w,
+                 int32_t h)
+{
+    if (!dst || !src || src->width <= 0 || src->height <= 0) return;
+    Flush();
+    qxMatrix saved[3];
+    GetMatrix(eMatrixView, saved[0].m);
+    GetMatrix(eMatrixProjection, saved[1].m);
+    GetMatrix(eMatrixWorld, saved[2].m);
+    const int32_t viewport[4] = {old_view_port_x, old_view_port_y, old_view_port_w, old_view_port_h};
+    if (!dst->OnGPU()) _UploadForRenderTarget(dst);
+    DBG_BIND_FRAMEBUFFER(dst->glFramebuffer);
+    // Drawn as into any render target: upright, unflipped viewport.
+    const int32_t active = g_RenderTargetActive;
+    g_RenderTargetActive = -1;
+    GR_3D_Projection_Ortho(0, 0, float(dst->width), float(dst->height), 0);
+    SetViewPort(0, 0, dst->width, dst->height);
+    g_RenderTargetActive = active;
+    static const uint32_t kWhite[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    const float x1 = float(dx), y1 = float(dy), x2 = float(dx + w), y2 = float(dy + h);
+    const float points[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    const float sw = float(src->width), sh = float(src->height);
+    DrawIt_Color(src, kWhite, points, float(sx) / sw, float(sy) / sh, float(sx + w) / sw, float(sy + h) / sh);
+    Flush();
+    SetMatrices(saved[2].m, saved[0].m, saved[1].m);
+    SetViewPort(viewport[0], viewport[1], viewport[2], viewport[3]);
+    DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
 }
 } // namespace Graphics

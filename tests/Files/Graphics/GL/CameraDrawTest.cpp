@@ -1,17 +1,20 @@
-// Cameras and the debug overlay on a real context: a camera's room rectangle fills the window,
-// y down; the overlay's timing bar, panel, and the state it leaves behind.
+// Cameras and the debug overlay on a real context: a camera's room rectangle fills the window
+// or a render target, y down; the overlay's timing bar, panel, and the state it leaves behind.
 #include <epoxy/gl.h>
 
 #include <cstdlib>
+#include <cstring>
 
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Support/Bitmap.h"
 #include "Files/Support/Timing.h"
 #include "support/GLTest.h"
 
@@ -50,6 +53,44 @@ TEST_F(CameraDraw, ACameraAppliedToTheBackBufferShowsItsAreaUpright)
     EXPECT_EQ(GLContext_Pixel(40, 19), 0u);
     EXPECT_EQ(GLContext_Pixel(60, 40), 0u);
     EXPECT_EQ(GLContext_Pixel(40, 60), 0u);
+    g_CM.Clean();
+}
+
+// Drawing into a render target the projection is not flipped: the camera's area reads back
+// upright from the target, top row first.
+TEST_F(CameraDraw, ACameraDrawingIntoARenderTargetReadsBackUpright)
+{
+    const int32_t surface = GR_Surface_Create(kGLContextWidth, kGLContextHeight, -1);
+    ASSERT_TRUE(QXKSC_surface_set_target_ext(0, surface));
+    EXPECT_EQ(g_RenderTargetActive, -1);
+    CCamera* camera = g_CM.CreateCamera();
+    camera->m_viewX = 100;
+    camera->m_viewY = 50;
+    camera->m_viewWidth = 320;
+    camera->m_viewHeight = 240;
+    camera->SetViewDirty();
+    camera->ApplyMatrices();
+    Quad(110, 60, 130, 80, kRed);
+    ASSERT_TRUE(QXKSC_surface_reset_target());
+    IBitmap* bitmap = GR_Surface_Screenshot_Part(surface, 0, 0, 80, 80);
+    ASSERT_NE(bitmap, nullptr);
+    int32_t stride = 0;
+    const auto* rows = static_cast<const uint8_t*>(bitmap->LockBits(0, nullptr, &stride));
+    const auto pixel = [&](int32_t x, int32_t y)
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, rows + int64_t(y) * stride + x * 4, 4);
+        return value;
+    };
+    EXPECT_EQ(pixel(20, 20), kRed);
+    EXPECT_EQ(pixel(59, 59), kRed);
+    EXPECT_EQ(pixel(19, 40), 0u);
+    EXPECT_EQ(pixel(40, 19), 0u);
+    EXPECT_EQ(pixel(60, 40), 0u);
+    EXPECT_EQ(pixel(40, 60), 0u);
+    bitmap->UnlockBits(nullptr);
+    delete bitmap;
+    GR_Surface_Free(surface, true);
     g_CM.Clean();
 }
 

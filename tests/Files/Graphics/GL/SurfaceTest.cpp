@@ -12,6 +12,7 @@
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Exception.h"
+#include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
@@ -231,6 +232,38 @@ TEST_F(SurfaceTest, DrawIntoASurfaceAndReadItBack)
     EXPECT_EQ(GR_Surface_Screenshot_Part(99, 0, 0, 4, 4), nullptr);
 }
 
+// Newer layout: the active camera's view and projection matrices and the viewport come back at
+// the reset, whatever was done to the camera while the surface was the target.
+TEST_F(SurfaceTest, TheStackRestoresTheActiveCamera)
+{
+    g_isTarn = true;
+    CCamera* camera = g_CM.CreateCamera();
+    qxMatrix view = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, -7, 0, 1}};
+    qxMatrix projection = {{2.0f / 300, 0, 0, 0, 0, -2.0f / 200, 0, 0, 0, 0, 1.0f / 32000, 0, 0, 0, 0, 1}};
+    camera->SetViewMat(view);
+    camera->SetProjMat(projection);
+    g_CM.SetActiveCamera(camera->GetID());
+    GR_D3D_Set_View_Port(3, 4, 300, 200);
+
+    const int32_t id = GR_Surface_Create(16, 16, -1);
+    ASSERT_TRUE(QXKSC_surface_set_target_ext(0, id));
+    EXPECT_EQ(g_ViewPortW, 16);
+    qxMatrix other = {{3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 1, 1, 1, 1}};
+    camera->SetViewMat(other);
+    camera->SetProjMat(other);
+    ASSERT_TRUE(QXKSC_surface_reset_target());
+
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FLOAT_EQ(camera->m_viewMat.m[i], view.m[i]) << i;
+        EXPECT_FLOAT_EQ(camera->m_projMat.m[i], projection.m[i]) << i;
+    }
+    EXPECT_EQ(g_ViewPortX, 3);
+    EXPECT_EQ(g_ViewPortW, 300);
+    g_CM.Clean();
+    g_isTarn = false;
+}
+
 TEST_F(SurfaceTest, TheTargetStack)
 {
     const int32_t a = GR_Surface_Create(16, 16, -1), b = GR_Surface_Create(16, 16, -1);
@@ -440,4 +473,43 @@ TEST_F(SurfaceTest, SetRectClipsRowByRow)
         EXPECT_EQ(pixels[row * 8 + 2], kClear) << row;
     }
     EXPECT_EQ(pixels[4 * 8 + 0], kClear);
+}
+
+// A copy puts the source rectangle in place, upright, and leaves matrices, viewport and the bound
+// framebuffer as they were.
+TEST_F(SurfaceTest, SurfaceCopyPutsARectangleInPlace)
+{
+    const int32_t source = Painted(32);
+    const int32_t target = GR_Surface_Create(64, 64, -1);
+    GR_D3D_Set_View_Port(10, 20, 300, 200);
+    GR_D3D_Set_View_Area(5, 6, 300, 200, 0);
+    float before[3][16];
+    Graphics::GetMatrix(eMatrixView, before[0]);
+    Graphics::GetMatrix(eMatrixProjection, before[1]);
+    Graphics::GetMatrix(eMatrixWorld, before[2]);
+
+    // Source (8, 8, 16, 16): its top-left 8 x 8 is red, the rest green.
+    Graphics::SurfaceCopy(GR_Texture_Get_Surface(GR_Surface_Get_Texture(target)), 10, 20,
+                          GR_Texture_Get_Surface(GR_Surface_Get_Texture(source)), 8, 8, 16, 16);
+
+    float after[3][16];
+    Graphics::GetMatrix(eMatrixView, after[0]);
+    Graphics::GetMatrix(eMatrixProjection, after[1]);
+    Graphics::GetMatrix(eMatrixWorld, after[2]);
+    for (int m = 0; m < 3; ++m)
+        for (int i = 0; i < 16; ++i)
+            EXPECT_FLOAT_EQ(after[m][i], before[m][i]) << m << " " << i;
+    EXPECT_EQ(old_view_port_x, 10);
+    EXPECT_EQ(old_view_port_w, 300);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+
+    const std::vector<uint32_t> pixels = Pixels(GR_Surface_Screenshot_Part(target, 0, 0, 64, 64));
+    ASSERT_EQ(pixels.size(), 64u * 64u);
+    EXPECT_EQ(pixels[21 * 64 + 11], kRed);   // near the copy's top left
+    EXPECT_EQ(pixels[34 * 64 + 24], kGreen); // near its bottom right
+    EXPECT_EQ(pixels[19 * 64 + 11], kClear); // above it
+    EXPECT_EQ(pixels[21 * 64 + 9], kClear);  // left of it
+    EXPECT_EQ(pixels[37 * 64 + 20], kClear); // below it
 }
