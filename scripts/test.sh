@@ -46,6 +46,7 @@ stage() {
 configure() { cmake --preset "$1" >/dev/null; }
 
 stage "set-up" bash scripts/setup.sh
+stage "format check" bash scripts/format.sh --check
 
 for preset in asan tsan release; do
   stage "$preset configure" configure "$preset"

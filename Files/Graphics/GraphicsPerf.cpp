@@ -18,6 +18,7 @@
 #include "Files/Graphics/Texture.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Platform/RomDisk.h"
 #include "Files/Platform/RomDisk/DebugFontTable.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/Timing.h"
@@ -161,7 +162,9 @@ void GraphicsPerf::Init()
 {
     ms_Resolution = 66666.664f;
     SP = 0;
-    // The font texture is made once, when the texture layer can make it.
+    // The built-in font's texture is made once, from the program's own image store; it is
+    // uploaded when first drawn.
+    if (!g_pDebugFont) g_pDebugFont = RomDisk::LoadTexture(15);
     g_BeginPerf = false;
     ms_heightFont = Glyph('@')->height + 2;
 }

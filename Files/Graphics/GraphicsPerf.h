@@ -30,7 +30,7 @@ constexpr uint32_t kPerfShowAudio = 0x10;
 constexpr uint32_t kPerfShowAudioSync = 0x20;
 
 extern bool g_BeginPerf;               // a frame is open
-extern Texture* g_pDebugFont;          // the built-in font's texture (null until textures exist)
+extern Texture* g_pDebugFont;          // the built-in font's texture (made by Init)
 extern int32_t g_PerfPosX, g_PerfPosY; // last mouse position in overlay coordinates
 extern int32_t g_PerfDebugCount;       // progress through a tap sequence
 extern int64_t g_GLSleepTime;          // time room drawing spent in clears this frame (µs)

@@ -369,7 +369,8 @@ void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, floa
     const int32_t texture = SurfaceTextureOf(id);
     if (texture >= 0)
         GR_Texture_Draw_Part_Color(texture, left, top, width, height, x, y, xscale, yscale,
-                                   angle * kSurfaceDegreesToRadians, colourTL, colourTR, colourBR, colourBL, alpha);
+                                   angle * kSurfaceDegreesToRadians, colourTL, colourTR, colourBR, colourBL,
+                                   alpha);
 }
 
 void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,

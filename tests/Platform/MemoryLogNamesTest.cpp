@@ -33,7 +33,6 @@ TEST(MemoryLogNames, NamesWithEqualHashesGetTheirOwnIndex)
     EXPECT_EQ(iffLogGetName("name_24149"), base);
 }
 
-
 TEST(MemoryLogNames, FirstSightWritesOneNameRecord)
 {
     const std::string path = testing::TempDir() + "memory_log_names.bin";
@@ -49,4 +48,3 @@ TEST(MemoryLogNames, FirstSightWritesOneNameRecord)
     EXPECT_EQ(bytes, std::string("NAME\x07\0\0\0rm_cave", 15));
     std::remove(path.c_str());
 }
-

@@ -136,7 +136,8 @@ std::vector<float> TestAudio_RenderFloat(int frames)
 {
     const std::vector<uint8_t> bytes = TestAudio_Render(frames);
     std::vector<float> values(bytes.size() / sizeof(float));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
+    // Without a device there are no bytes, and memcpy must not see the empty vectors' null data.
+    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
     return values;
 }
 
@@ -144,7 +145,8 @@ std::vector<int16_t> TestAudio_RenderShort(int frames)
 {
     const std::vector<uint8_t> bytes = TestAudio_Render(frames);
     std::vector<int16_t> values(bytes.size() / sizeof(int16_t));
-    std::memcpy(values.data(), bytes.data(), values.size() * sizeof(int16_t));
+    // Without a device there are no bytes, and memcpy must not see the empty vectors' null data.
+    if (!values.empty()) std::memcpy(values.data(), bytes.data(), values.size() * sizeof(int16_t));
     return values;
 }
 

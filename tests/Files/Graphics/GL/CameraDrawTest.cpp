@@ -14,6 +14,8 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Graphics/Texture.h"
+#include "Files/Platform/RomDisk.h"
 #include "Files/Support/Bitmap.h"
 #include "Files/Support/Timing.h"
 #include "support/GLTest.h"
@@ -196,5 +198,32 @@ TEST_F(OverlayDraw, DrawingStateAndMatricesComeBackAfterTheOverlay)
     EXPECT_EQ(std::vector<float>(after, after + 16), std::vector<float>(view, view + 16));
     Graphics::GetMatrix(eMatrixProjection, after);
     EXPECT_EQ(std::vector<float>(after, after + 16), std::vector<float>(projection, projection + 16));
+}
+TEST_F(OverlayDraw, TheBuiltInFontDrawsItsGlyphsInTheTextColour)
+{
+    // The font comes from the program's image store, as at start-up, where the store is
+    // recorded before the graphics start.
+    Graphics::FreeTexture(g_pDebugFont);
+    g_pDebugFont = nullptr;
+    RomDisk::Init(g_RomDisk);
+    GraphicsPerf::Init();
+    ASSERT_NE(g_pDebugFont, nullptr);
+
+    GraphicsPerf::BeginDebugDraw();
+    GraphicsPerf::Print(0, 0, 1, 1, kRed, "#", 1);
+    GraphicsPerf::EndDebugDraw();
+    Graphics::Flush();
+    // The '#' glyph is 12 x 13: some of its texels are ink in the text colour, some are clear.
+    int ink = 0, clear = 0;
+    for (int32_t y = 0; y < 13; ++y)
+        for (int32_t x = 0; x < 12; ++x)
+        {
+            const uint32_t pixel = GLContext_Pixel(x, y);
+            ink += pixel == kRed;
+            clear += pixel == 0u;
+        }
+    EXPECT_GE(ink, 16);
+    EXPECT_GT(clear, 10);
+    EXPECT_EQ(GLContext_Pixel(40, 6), 0u); // nothing past the glyph
 }
 } // namespace
