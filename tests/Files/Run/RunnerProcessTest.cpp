@@ -5,6 +5,8 @@
 // an absurd game speed, a bad "-game" name.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -136,25 +138,34 @@ TEST(RunnerProcess, WithoutAGameTheAssetServerGivesIt)
     // A runner with no bundle beside it, and a save area of its own.
     std::filesystem::copy_file(kBin + "/runner", folder / "runner");
     const std::string defaults = folder / "data/com.quixal.runner/defaults.ini";
-    // The runner writes the defaults first; then they are pointed at the test server.
+    // The runner writes its defaults when it starts and may write them again. Until it ends,
+    // whenever they name another server they are pointed back at the test server, written
+    // beside the file and renamed over it: the runner reads the file every frame, and a
+    // half-written one would read as empty and be set back to the default server.
+    std::atomic<bool> finished{false};
     std::thread settings(
         [&]
         {
-            for (int i = 0;
-                 i < 3000 && ReadWholeFile(defaults).find("host_port_preference") == std::string::npos; ++i)
+            const std::string wanted = "host_port_preference=" + std::to_string(server.Port()) + "\n";
+            while (!finished)
+            {
+                const std::string now = ReadWholeFile(defaults);
+                if (now.find("host_port_preference") != std::string::npos &&
+                    now.find(wanted) == std::string::npos)
+                {
+                    const std::string written = defaults + ".new";
+                    std::ofstream(written) << "[UserDefaults]\nhost_ip_address_preference=127.0.0.1\n"
+                                           << wanted;
+                    std::filesystem::rename(written, defaults);
+                }
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            // Written beside it and renamed over it: the runner reads the file every frame, and
-            // a half-written one would read as empty and be set back to the default server.
-            const std::string written = defaults + ".new";
-            std::ofstream(written)
-                << "[UserDefaults]\nhost_ip_address_preference=127.0.0.1\nhost_port_preference="
-                << server.Port() << "\n";
-            std::filesystem::rename(written, defaults);
+            }
         });
     ProcessRun run;
     run.arguments = {"-runTest"};
     run.environment = {"XDG_DATA_HOME=" + (folder / "data")};
     ProcessOutcome ran = RunProcess(folder / "runner", run, folder);
+    finished = true;
     settings.join();
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     for (const char* line :
