@@ -84,3 +84,5 @@ void UpdateCamera(float, float, float, float, float, CCamera*) {}
 void UpdateDefaultCamera(float, float, float, float, float) {}
 
 void SetGuiView() {}
+
+qxMatrix g_ScreenToGUITransform = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};

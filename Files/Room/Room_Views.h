@@ -7,6 +7,8 @@
 // updates. Main thread only.
 #include <cstdint>
 
+#include "Platform/Matrix.h"
+
 // Makes a camera and keeps its id in g_DefaultCameraID.
 void CreateDefaultCamera();
 // Nothing without a running room. Views disabled: window views 0-7 undefined. Otherwise every
@@ -24,3 +26,6 @@ void UpdateCamera(float x, float y, float width, float height, float angle, CCam
 void UpdateDefaultCamera(float x, float y, float width, float height, float angle);
 // The viewport, projection, view and extents of the GUI events.
 void SetGuiView();
+// Window (device) coordinates to GUI coordinates, kept with the GUI scale; the virtual keys read
+// elements 0, 1, 4, 5, 12 and 13. The identity until room drawing keeps it.
+extern qxMatrix g_ScreenToGUITransform;
