@@ -9,7 +9,8 @@
 //
 // Models: a closed 24-step cylinder model drawn from its recording (static vertex buffer, one
 // draw call) against drawing the same cylinder by replaying its entry through the builder every
-// frame, on the EGL context with glFinish. Expect the recording to be cheaper.
+// frame, on the EGL context with glFinish; the cylinder covers 4 x 4 pixels so the rasteriser
+// does not hide the difference. Expect the recording to be cheaper.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
@@ -60,7 +61,7 @@ inline SVertexNormal_Float PlainVertex(int32_t i)
 void Baseline_PlainArray(benchmark::State& state)
 {
     const int32_t n = int32_t(state.range(0));
-    std::vector<SVertexNormal_Float> out(size_t(n));
+    std::vector<SVertexNormal_Float> out(static_cast<size_t>(n));
     for (auto _ : state)
     {
         for (int32_t i = 0; i < n; ++i)
@@ -101,7 +102,7 @@ void Model_FromRecording(benchmark::State& state)
 {
     OpenContext(state);
     const int32_t model = GR_3DM_Create();
-    GR_3DM_Cylinder(model, 100, 100, -50, 300, 300, 50, 1, 1, true, 24);
+    GR_3DM_Cylinder(model, 100, 100, -2, 104, 104, 2, 1, 1, true, 24);
     GR_3DM_Draw(model, 0, 0, 0, -1);
     for (auto _ : state)
     {
@@ -116,7 +117,7 @@ void Model_ReplayEveryFrame(benchmark::State& state)
     OpenContext(state);
     for (auto _ : state)
     {
-        GR_3D_Draw_Cylinder(100, 100, -50, 300, 300, 50, -1, 1, 1, true, 24);
+        GR_3D_Draw_Cylinder(100, 100, -2, 104, 104, 2, -1, 1, 1, true, 24);
         glFinish();
     }
 }
