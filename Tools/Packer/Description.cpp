@@ -980,24 +980,23 @@ PackTile ReadTile(json_object* object, const std::string& path,
                   const std::vector<std::optional<PackSprite>>& sprites, IdCounter* ids)
 {
     PackTile tile;
-    std::vector<Field> fields;
-    if (ids)
-        fields.emplace_back("background", tile.background, INT32_MIN, INT32_MAX);
-    else
-        fields.emplace_back("sprite");
-    fields.insert(fields.end(), {{"x", tile.x, INT32_MIN, INT32_MAX},
-                                 {"y", tile.y, INT32_MIN, INT32_MAX},
-                                 {"left", tile.left, INT32_MIN, INT32_MAX},
-                                 {"top", tile.top, INT32_MIN, INT32_MAX},
-                                 {"width", tile.width, INT32_MIN, INT32_MAX},
-                                 {"height", tile.height, INT32_MIN, INT32_MAX},
-                                 {"scaleX", tile.xscale},
-                                 {"scaleY", tile.yscale},
-                                 {"colour", tile.colour, 0, UINT32_MAX}});
-    if (ids)
-        fields.insert(fields.end(),
-                      {{"depth", tile.depth, INT32_MIN, INT32_MAX}, {"id", tile.id, 1, INT32_MAX}});
-    const Members t(object, path, fields);
+    const Field fields[] = {
+        ids ? Field{"background", tile.background, INT32_MIN, INT32_MAX} : Field{"sprite"},
+        {"x", tile.x, INT32_MIN, INT32_MAX},
+        {"y", tile.y, INT32_MIN, INT32_MAX},
+        {"left", tile.left, INT32_MIN, INT32_MAX},
+        {"top", tile.top, INT32_MIN, INT32_MAX},
+        {"width", tile.width, INT32_MIN, INT32_MAX},
+        {"height", tile.height, INT32_MIN, INT32_MAX},
+        {"scaleX", tile.xscale},
+        {"scaleY", tile.yscale},
+        {"colour", tile.colour, 0, UINT32_MAX},
+        // The legacy list's own.
+        {"depth", tile.depth, INT32_MIN, INT32_MAX},
+        {"id", tile.id, 1, INT32_MAX},
+    };
+    const std::span<const Field> all(fields);
+    const Members t(object, path, ids ? all : all.first(all.size() - 2));
     if (!ids)
         tile.background = NamedSlot(t, "sprite", sprites, "sprite");
     else if (t.Get("id"))
@@ -1012,21 +1011,19 @@ PackLayerAsset ReadAsset(json_object* object, const std::string& path,
                          const std::vector<std::optional<PackSprite>>& sprites, bool sequence)
 {
     PackLayerAsset asset;
-    std::vector<Field> fields = {{"name", asset.name},
-                                 {"x", asset.x, INT32_MIN, INT32_MAX},
-                                 {"y", asset.y, INT32_MIN, INT32_MAX},
-                                 {"scaleX", asset.xscale},
-                                 {"scaleY", asset.yscale},
-                                 {"colour", asset.colour, 0, UINT32_MAX},
-                                 {"speedType", asset.speedType, 0, 1},
-                                 {"angle", asset.angle}};
-    if (sequence)
-        fields.insert(fields.end(), {{"sequence", asset.index, -1, INT32_MAX},
-                                     {"speed", asset.speed},
-                                     {"headPosition", asset.position}});
-    else
-        fields.insert(fields.end(),
-                      {{"sprite"}, {"imageSpeed", asset.speed}, {"imageIndex", asset.position}});
+    const Field fields[] = {
+        {"name", asset.name},
+        sequence ? Field{"sequence", asset.index, -1, INT32_MAX} : Field{"sprite"},
+        {"x", asset.x, INT32_MIN, INT32_MAX},
+        {"y", asset.y, INT32_MIN, INT32_MAX},
+        {"scaleX", asset.xscale},
+        {"scaleY", asset.yscale},
+        {"colour", asset.colour, 0, UINT32_MAX},
+        {sequence ? "speed" : "imageSpeed", asset.speed},
+        {"speedType", asset.speedType, 0, 1},
+        {sequence ? "headPosition" : "imageIndex", asset.position},
+        {"angle", asset.angle},
+    };
     const Members a(object, path, fields);
     if (!sequence) asset.index = NamedSlot(a, "sprite", sprites, "sprite");
     return asset;
