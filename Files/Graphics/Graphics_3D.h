@@ -27,3 +27,9 @@ void GR_3D_Light_Process();
 // A 2-D style view of the room rectangle (x, y, w, h) at `angle` degrees with an orthographic
 // projection (y down on the window, upright in a render target); sprite culling is switched off.
 void GR_3D_Projection_Ortho(float x, float y, float w, float h, float angle);
+
+// Switches legacy 3-D mode (flushing first); true.
+bool GR_3D_Set_Mode(bool on);
+// The z of 2-D drawing: in 3-D mode or a newer-layout game the depth clamped to ±16000 (NaN
+// -16000), else 0.
+void GR_3D_Set_Depth(float depth);
