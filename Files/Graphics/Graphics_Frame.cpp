@@ -94,4 +94,3 @@ void GR_Draw_Line(float, float, float, float)
 }
 
 void GR_Text_ResetToDefault() {}
-

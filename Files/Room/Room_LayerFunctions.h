@@ -107,7 +107,6 @@ void LayerFunc_GetUnsigned(RValue& result, int argc, const RValue* args, const c
 // the size is unchanged.
 void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height);
 
-
 // ---------------------------------------------------------------------------------------------
 // The routines, by family, in the built-in signature.
 
