@@ -15,7 +15,7 @@
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
 #include "Files/Room/Room_Main.h"
-#include "Files/Room/Room_Views.h"
+#include "Files/Room/Room_Draw.h"
 
 SVirtualKeyDef* g_pVirtualKeys = nullptr;
 int32_t g_NumSoftwareKeys = 0;

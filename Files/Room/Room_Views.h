@@ -7,8 +7,6 @@
 // updates. Main thread only.
 #include <cstdint>
 
-#include "Platform/Matrix.h"
-
 // Makes a camera and keeps its id in g_DefaultCameraID.
 void CreateDefaultCamera();
 // Nothing without a running room. Views disabled: window views 0-7 undefined. Otherwise every
@@ -18,14 +16,10 @@ void CreateDefaultCamera();
 void UpdateViews();
 
 class CCamera;
-// Camera set-up for drawing targets and the GUI. Until room drawing defines them they change
-// nothing: callers (the surface target stack) call them by name already.
-// A camera set to a view rectangle (nothing for null).
+// Camera set-up for drawing targets and the GUI (Room_Draw.cpp).
+// A camera set to a view rectangle through the default camera's cache (nothing for null).
 void UpdateCamera(float x, float y, float width, float height, float angle, CCamera* camera);
 // The default camera set to a view rectangle and made active.
 void UpdateDefaultCamera(float x, float y, float width, float height, float angle);
 // The viewport, projection, view and extents of the GUI events.
 void SetGuiView();
-// Window (device) coordinates to GUI coordinates, kept with the GUI scale; the virtual keys read
-// elements 0, 1, 4, 5, 12 and 13. The identity until room drawing keeps it.
-extern qxMatrix g_ScreenToGUITransform;

@@ -21,6 +21,7 @@
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Serialise.h"
 #include "Files/Run/Header.h"
