@@ -309,14 +309,18 @@ TEST_F(DrawEdges, SpritesWhollyOutsideTheViewAreSkipped)
         box->Draw(0, c.x, 100, c.xscale, 1, 0, 0xFFFFFF, 1);
         EXPECT_EQ(QueuedQuads() > 0, c.drawn) << c.x << " x" << c.xscale;
     }
-    Graphics::Flush();
     {
         const ScopedOverride<bool> ignore(CSprite::ms_ignoreCull, true);
+        Graphics::Flush();
         box->Draw(0, -1000, 100, 1, 1, 0, 0xFFFFFF, 1);
+        EXPECT_EQ(QueuedQuads(), 1);
+        Graphics::Flush();
         box->DrawSimple(0, -1000, 100);
+        EXPECT_EQ(QueuedQuads(), 1);
+        Graphics::Flush();
         box->DrawGeneral(0, 0, 0, 32, 32, -1000, 100, 1, 1, 0, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 1);
+        EXPECT_EQ(QueuedQuads(), 1);
     }
-    EXPECT_EQ(QueuedQuads(), 3);
     Graphics::Flush();
     box->DrawSimple(0, -1000, 100);
     EXPECT_EQ(QueuedQuads(), 0);
@@ -332,11 +336,14 @@ TEST_F(DrawEdges, SpritesWhollyOutsideTheViewAreSkipped)
 
     // Never culled: stretched, part and tiled draws. A zero stretch draws nothing.
     box->DrawStretched(0, -1000, 0, 10, 10, 0xFFFFFF, 1);
+    EXPECT_EQ(QueuedQuads(), 1);
+    Graphics::Flush();
     box->DrawPart(0, 0, 0, 8, 8, -1000, 0, 1, 1, 0xFFFFFF, 1);
-    EXPECT_EQ(QueuedQuads(), 2);
+    EXPECT_EQ(QueuedQuads(), 1);
+    Graphics::Flush();
     box->DrawStretched(0, 10, 10, 0, 10, 0xFFFFFF, 1);
     box->DrawStretched(0, 10, 10, 10, -1, 0xFFFFFF, 1);
-    EXPECT_EQ(QueuedQuads(), 2);
+    EXPECT_EQ(QueuedQuads(), 0);
     Graphics::Flush();
 }
 

@@ -10,8 +10,9 @@ namespace
 const char* const kLegacyGame = R"({
   "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
   "sprites": [{"name": "spr_red", "frames": ["red.png"]}, {"name": "spr_green", "frames": ["green.png"]}],
-  "tilesets": [{"name": "bg_grey", "image": "grey.png"}, {"name": "bg_yellow", "image": "yellow.png"},
-               {"name": "bg_sheet", "image": "sheet.png"}],
+  "tilesets": [{"name": "bg_grey", "tiles": false, "image": "grey.png"},
+               {"name": "bg_yellow", "tiles": false, "image": "yellow.png"},
+               {"name": "bg_sheet", "tiles": false, "image": "sheet.png"}],
   "objects": [{"name": "oRed", "sprite": "spr_red"}, {"name": "oGreen", "sprite": "spr_green"},
               {"name": "oDeep", "sprite": "spr_green", "depth": 10}],
   "rooms": [{
