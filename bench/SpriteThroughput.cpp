@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -193,6 +194,8 @@ void DrawBaseline(TestSprite& bench, std::vector<SVertex>& vertices, const World
 int main(int argc, char** argv)
 {
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
+    // "--point n": the project path alone at n sprites (for profiling).
+    const int point = argc > 2 && std::strcmp(argv[1], "--point") == 0 ? std::atoi(argv[2]) : 0;
     Run_InstallHooks();
     tagIConsole* saved = dbg_csol;
     dbg_csol = &g_dummyConsole;
@@ -218,7 +221,12 @@ int main(int argc, char** argv)
                            [&](const World& world) { DrawBaseline(bench, vertices, world); });
         };
 
-        if (quick)
+        if (point > 0)
+        {
+            const Measured p = project(point, 60, 300);
+            std::printf("%d sprites: project %.2f ms (%.0f batches)\n", point, p.medianMs, p.batches);
+        }
+        else if (quick)
         {
             const Measured p = project(1000, 60, 10), b = baseline(1000, 60, 10);
             std::printf("1,000 sprites: project %.2f ms (%.0f batches), baseline %.2f ms\n", p.medianMs,
