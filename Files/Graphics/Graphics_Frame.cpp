@@ -89,11 +89,6 @@ bool Graphics::CheckDoFrameFirst()
     return false;
 }
 
-void GR_Draw_Line(float, float, float, float)
-{
-    Tell("GR_Draw_Line", 0);
-}
-
 void GR_Text_ResetToDefault() {}
 
 void Draw_Room()

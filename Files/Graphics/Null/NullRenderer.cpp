@@ -29,8 +29,6 @@ void NullRenderer_Observe(const char* call, int32_t value)
         ++record.roomDraws;
     else if (std::strcmp(call, "Draw_Room_SetSize") == 0)
         ++record.roomSizeSets;
-    else if (std::strcmp(call, "GR_Draw_Line") == 0)
-        ++record.lines;
     else if (std::strcmp(call, "GR_Window_Set_Cursor") == 0)
         record.cursor = value;
     if (record.trace) record.trace(call, value);
