@@ -7,6 +7,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -26,8 +27,6 @@ SVertex prim_v[kMaxPrimVertices];
 int32_t g_NumPrims = 0;
 int32_t g_PrimType = 0;
 int32_t g_PrimTexture = -1;
-const QXTPageEntry* g_pPrimTPE = nullptr;
-int32_t g_PrimTexturewidth = 0, g_PrimTextureheight = 0;
 
 namespace
 {
@@ -542,7 +541,7 @@ void GR_Draw_Primitive_Begin(int32_t kind, int64_t texture)
     g_PrimType = kind;
     g_pPrimTPE = nullptr;
     g_PrimTexture = -1;
-    g_PrimTexturewidth = g_PrimTextureheight = 0;
+    g_PrimTexturewidth = g_PrimTextureheight = 0.0f;
     if (texture == -1) return;
     if (texture >= 0 && texture <= INT32_MAX && GR_Texture_Exists(int32_t(texture)))
     {
@@ -561,8 +560,8 @@ void GR_Draw_Primitive_Begin(int32_t kind, int64_t texture)
     const Texture* page = GR_Texture_Get_Surface(entry->texturePage);
     if (page)
     {
-        g_PrimTexturewidth = page->width;
-        g_PrimTextureheight = page->height;
+        g_PrimTexturewidth = float(page->width);
+        g_PrimTextureheight = float(page->height);
     }
 }
 
@@ -573,10 +572,10 @@ void AddPrimVertex(float x, float y, uint32_t colour, float u, float v)
     if (g_NumPrims >= kMaxPrimVertices) return;
     const QXTPageEntry* entry = g_pPrimTPE;
     // With a page entry, (u, v) address the image: mapped onto its place on the page.
-    if (entry && g_PrimTexturewidth > 0 && g_PrimTextureheight > 0)
+    if (entry && g_PrimTexturewidth > 0.0f && g_PrimTextureheight > 0.0f)
     {
-        u = (float(entry->targetWidth) * u + float(entry->x)) / float(g_PrimTexturewidth);
-        v = (float(entry->targetHeight) * v + float(entry->y)) / float(g_PrimTextureheight);
+        u = (float(entry->targetWidth) * u + float(entry->x)) / g_PrimTexturewidth;
+        v = (float(entry->targetHeight) * v + float(entry->y)) / g_PrimTextureheight;
     }
     prim_v[g_NumPrims++] = SVertex{x, y, GR_Depth, colour, u, v};
 }

@@ -29,15 +29,14 @@ extern int32_t g_circle_steps;
 extern float g_circle_cos[kCircleTableSize];
 extern float g_circle_sin[kCircleTableSize];
 
-// The user primitive being built: its vertices, count, kind, texture-table index (-1 none), the
-// page entry it was begun with (or null) and the size of that page's GPU texture.
+// The user primitive being built: its vertices, count, kind and texture-table index (-1 none).
+// The page entry it was begun with and the size of that page's GPU texture are g_pPrimTPE and
+// g_PrimTexturewidth/height, shared with the 3-D primitive builder (Graphics_3D_Primitive.h).
 constexpr int32_t kMaxPrimVertices = 1001;
 extern SVertex prim_v[kMaxPrimVertices];
 extern int32_t g_NumPrims;
 extern int32_t g_PrimType;
 extern int32_t g_PrimTexture;
-extern const QXTPageEntry* g_pPrimTPE;
-extern int32_t g_PrimTexturewidth, g_PrimTextureheight;
 
 // Precision 24 and its tables.
 void INITIALIZE_Graphics_Draw();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_3D_Primitive.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -403,7 +404,7 @@ TEST_F(DrawTest, UserPrimitives)
     TPageEntry_Register(&entry);
     GR_Draw_Primitive_Begin(ePrim_TriangleList, int64_t(reinterpret_cast<uintptr_t>(&entry)));
     EXPECT_EQ(g_pPrimTPE, &entry);
-    EXPECT_EQ(g_PrimTexturewidth, 64);
+    EXPECT_FLOAT_EQ(g_PrimTexturewidth, 64.0f);
     GR_Draw_Vertex_Texture(0, 0, 0, 0);
     GR_Draw_Vertex_Texture_Color(1, 0, 1, 1, 0x0000FF, 2.0f);
     GR_Draw_Vertex(2, 2); // untextured forms keep (0, 0)
