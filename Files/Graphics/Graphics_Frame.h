@@ -1,8 +1,8 @@
 #pragma once
 // The renderer's frame as the frame loop sees it: frame start and finish (shown or not), the
-// scene bracket and the present request, and the stand-ins of what later drawing code fills
-// (text defaults, drawing the running room). Each
-// frame-level call is told to the observer hooks (tests record them). Main thread only.
+// scene bracket and the present request, and the stand-in of what later drawing code fills
+// (text defaults). Each frame-level call is told to the observer hooks (tests record them). Main
+// thread only.
 #include <cstdint>
 
 // Told of every frame-level call by name with its value (present flag, cursor, ...): frame
@@ -39,8 +39,5 @@ void Flip();
 bool CheckDoFrameFirst();
 } // namespace Graphics
 
-// Stand-ins until their drawing code lands: text defaults; drawing and sizing the running room
-// (drawing only keeps the views: cameras follow and the window views are defined).
+// Stand-in until its drawing code lands: text defaults.
 void GR_Text_ResetToDefault();
-void Draw_Room();
-void Draw_Room_SetSize();
