@@ -88,9 +88,4 @@ bool Graphics::CheckDoFrameFirst()
     return false;
 }
 
-void GR_Draw_Line(float, float, float, float)
-{
-    Tell("GR_Draw_Line", 0);
-}
-
 void GR_Text_ResetToDefault() {}

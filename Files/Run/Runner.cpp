@@ -27,6 +27,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -311,7 +312,7 @@ RunnerHookRow g_InitHooks[] = {
     {"InitFastCRC", InitFastCRC},
     {"INITIALIZE_PlatformSpecific", nullptr},
     {"INITIALIZE_Support_File", INITIALIZE_Support_File},
-    {"INITIALIZE_Graphics_Draw", nullptr},
+    {"INITIALIZE_Graphics_Draw", INITIALIZE_Graphics_Draw},
     {"INITIALIZE_Code_Constant", INITIALIZE_Code_Constant},
     {"INITIALIZE_Graphics_Window", INITIALIZE_Graphics_Window},
     {"INITIALIZE_Particle_Main", nullptr},
