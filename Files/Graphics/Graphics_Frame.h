@@ -40,9 +40,8 @@ bool CheckDoFrameFirst();
 } // namespace Graphics
 
 // Stand-ins until their drawing code lands: a line from (x1, y1) to (x2, y2) in room pixels;
-// text defaults; drawing and sizing the running room (drawing only keeps the views: cameras
+// drawing and sizing the running room (drawing only keeps the views: cameras
 // follow and the window views are defined).
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
-void GR_Text_ResetToDefault();
 void Draw_Room();
 void Draw_Room_SetSize();
