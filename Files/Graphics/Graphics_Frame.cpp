@@ -94,7 +94,6 @@ void GR_Draw_Line(float, float, float, float)
     Tell("GR_Draw_Line", 0);
 }
 
-
 void Draw_Room()
 {
     Tell("Draw_Room", 0);
