@@ -20,6 +20,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Font/Font_Raster.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
@@ -434,7 +435,6 @@ bool CFontVT::BuildTrueType(const char* file)
         return false;
     }
 
-    const long ascender = face->size->metrics.ascender;
     // Slot 0: the space.
     QXGlyph2* space = NewGlyph(0);
     space->ch = ' ';
@@ -455,7 +455,7 @@ bool CFontVT::BuildTrueType(const char* file)
         met.push_back({code, index});
         if (code >= 65536) continue;
         if (FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) != 0) continue;
-        const FT_Glyph_Metrics& metrics = face->glyph->metrics;
+        const FontGlyphBox box = Font_LoadedGlyphBox(face);
         int32_t pairs = 0;
         QXKerningPair kept[kMaxKerningPairs];
         if (FT_HAS_KERNING(face))
@@ -463,19 +463,17 @@ bool CFontVT::BuildTrueType(const char* file)
             for (size_t k = 0; k + 1 < met.size() && pairs < kMaxKerningPairs; ++k)
             {
                 if (met[k].code >= 65536) continue;
-                FT_Vector kerning{};
-                if (FT_Get_Kerning(face, met[k].index, index, FT_KERNING_DEFAULT, &kerning) != 0) continue;
-                if (kerning.x == 0) continue;
-                kept[pairs++] = {static_cast<uint16_t>(met[k].code), Clamp16(Font_Ceil26_6(kerning.x))};
+                const int32_t amount = Font_PairKerning(face, met[k].index, index);
+                if (amount != 0) kept[pairs++] = {static_cast<uint16_t>(met[k].code), Clamp16(amount)};
             }
         }
         QXGlyph2* glyph = NewGlyph(pairs);
         glyph->ch = static_cast<uint16_t>(code);
         glyph->x = glyph->y = -1;
-        glyph->w = Clamp16(Font_Ceil26_6(metrics.width));
-        glyph->h = Clamp16(Font_Ceil26_6(metrics.height + ascender - metrics.horiBearingY));
-        glyph->shift = Clamp16(Font_Ceil26_6(metrics.horiAdvance));
-        glyph->offset = Clamp16(Font_Ceil26_6(metrics.horiBearingX));
+        glyph->w = box.width;
+        glyph->h = box.height;
+        glyph->shift = box.shift;
+        glyph->offset = box.offset;
         glyph->kerningCount = static_cast<int16_t>(pairs);
         if (pairs > 0) std::memcpy(glyph + 1, kept, sizeof(QXKerningPair) * pairs);
         m_glyphs.push_back(glyph);

@@ -9,43 +9,10 @@
 #include <cstring>
 
 #include "Files/Font/Font_Class.h"
+#include "Files/Font/Font_Raster.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
-
-int32_t Font_Ceil26_6(long value)
-{
-    return static_cast<int32_t>(std::ceil(static_cast<double>(value) / 64.0));
-}
-
-namespace
-{
-
-// The alpha of source pixel `column` of a bitmap row in the bitmap's pixel mode; false for a
-// mode that writes nothing.
-bool CoverageAt(const uint8_t* row, int32_t column, unsigned char mode, uint8_t& alpha)
-{
-    switch (mode)
-    {
-    case FT_PIXEL_MODE_MONO:
-        alpha = (row[column >> 3] & (0x80 >> (column & 7))) ? 255 : 0;
-        return true;
-    case FT_PIXEL_MODE_GRAY:
-    case FT_PIXEL_MODE_LCD:
-    case FT_PIXEL_MODE_LCD_V:
-        alpha = row[column];
-        return true;
-    case FT_PIXEL_MODE_GRAY2:
-        alpha = static_cast<uint8_t>(((row[column >> 2] >> (6 - 2 * (column & 3))) & 3) * 63);
-        return true;
-    case FT_PIXEL_MODE_GRAY4:
-        alpha = static_cast<uint8_t>(((row[column >> 1] >> (4 - 4 * (column & 1))) & 15) * 7);
-        return true;
-    default:
-        return false;
-    }
-}
-} // namespace
 
 void QXFTGlyphCache::Init(int32_t width, int32_t height, int32_t, FT_FaceRec_* fontFace, int32_t glyphCount)
 {
@@ -121,31 +88,12 @@ void QXFTGlyphCache::ClearRect(int32_t x, int32_t y, int32_t w, int32_t h)
 
 void QXFTGlyphCache::CopyBitmap(const Slot& slot)
 {
-    const FT_Bitmap& bitmap = face->glyph->bitmap;
-    if (bitmap.rows == 0 || !bitmap.buffer || !texture || !texture->cpuPixels) return;
-    const int64_t drop =
-        std::max<int64_t>(0, Font_Ceil26_6(face->size->metrics.ascender - face->glyph->metrics.horiBearingY));
+    if (!texture || !texture->cpuPixels) return;
     // Pixels land inside the slot and inside the texture only.
-    const int64_t clipRight = std::min<int64_t>(int64_t(slot.x) + slotWidth, texture->width);
-    const int64_t clipBottom = std::min<int64_t>(int64_t(slot.y) + slotHeight, texture->height);
-    const int64_t pitch = bitmap.pitch;
-    for (int64_t row = 0; row < bitmap.rows; ++row)
-    {
-        const int64_t ty = slot.y + drop + row;
-        if (ty < 0 || ty >= clipBottom) continue;
-        const uint8_t* source =
-            bitmap.buffer + (pitch >= 0 ? row * pitch : (int64_t(bitmap.rows) - 1 - row) * -pitch);
-        for (int64_t column = 0; column < bitmap.width; ++column)
-        {
-            const int64_t tx = slot.x + column;
-            if (tx < 0 || tx >= clipRight) continue;
-            uint8_t alpha = 0;
-            if (!CoverageAt(source, static_cast<int32_t>(column), bitmap.pixel_mode, alpha)) return;
-            uint8_t* pixel = texture->cpuPixels + (size_t(ty) * texture->width + size_t(tx)) * 4;
-            pixel[0] = pixel[1] = pixel[2] = 255;
-            pixel[3] = alpha;
-        }
-    }
+    const FontClip clip{std::max<int64_t>(slot.x, 0), std::max<int64_t>(slot.y, 0),
+                        std::min<int64_t>(int64_t(slot.x) + slotWidth, texture->width),
+                        std::min<int64_t>(int64_t(slot.y) + slotHeight, texture->height)};
+    Font_WriteRendered(face, texture->cpuPixels, texture->width, slot.x, slot.y, clip);
 }
 
 QXFTGlyphCache::Slot* QXFTGlyphCache::GetLRUSlot(QXGlyph2* glyph, int32_t frame, bool antialias)

@@ -14,9 +14,6 @@ struct FT_FaceRec_;
 struct QXGlyph2;
 struct Texture;
 
-// ceil(value / 64) of a FreeType 26.6 fixed-point value.
-int32_t Font_Ceil26_6(long value);
-
 class QXFTGlyphCache
 {
 public:

@@ -4,11 +4,41 @@
 #include <cmath>
 #include <cstring>
 
+#include "Files/Font/Font_Raster.h"
+
 uint32_t Pack_FontFirstWord(const PackFont& font)
 {
     uint32_t word = font.first | (uint32_t(font.charset) << 16);
     if (font.antialias >= 0) word |= uint32_t(font.antialias + 1) << 24;
     return word;
+}
+
+bool Pack_RasteriseFont(const std::vector<uint8_t>& ttf, uint16_t first, int32_t last, int32_t antialias,
+                        PackFont& font, std::string& error)
+{
+    FontRaster raster;
+    if (last < first || !Font_Rasterise(ttf.data(), ttf.size(), font.size, antialias != 0, first,
+                                        static_cast<uint32_t>(last), kPackMaxPageSide, raster, error))
+    {
+        if (error.empty()) error = "the code range is empty";
+        return false;
+    }
+    font.first = first;
+    font.last = last;
+    font.antialias = antialias;
+    font.glyphs.clear();
+    for (const FontRasterGlyph& source : raster.glyphs)
+    {
+        PackGlyph glyph = {source.code,       source.x,         source.y,          source.box.width,
+                           source.box.height, source.box.shift, source.box.offset, {}};
+        for (const FontRasterKerning& pair : source.kerning)
+            glyph.kerning.push_back({pair.other, pair.amount});
+        font.glyphs.push_back(std::move(glyph));
+    }
+    font.image.width = raster.width;
+    font.image.height = raster.height;
+    font.image.pixels = std::move(raster.pixels);
+    return true;
 }
 
 namespace

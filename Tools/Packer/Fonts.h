@@ -47,6 +47,14 @@ struct PackFont
     bool operator==(const PackFont&) const = default;
 };
 
+// Fills the glyphs and image of `font` from a TrueType file's bytes: the characters first..last
+// the face maps, at the font's size (points, 96 dpi), anti-aliased unless `antialias` is 0, each
+// in its own cell with a clear border, glyphs in code order with their kerning pairs. The
+// record's first and last become the range. False with `error` set when FreeType refuses the
+// face, no character of the range is in it or the glyphs pass one page.
+bool Pack_RasteriseFont(const std::vector<uint8_t>& ttf, uint16_t first, int32_t last, int32_t antialias,
+                        PackFont& font, std::string& error);
+
 // The packed first-character word: first, charset << 16, (antialias + 1) << 24.
 uint32_t Pack_FontFirstWord(const PackFont& font);
 // Adds "FONT" for the slots (nullopt = empty slot); font k, counted over the fonts in order, uses

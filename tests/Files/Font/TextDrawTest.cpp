@@ -2,6 +2,9 @@
 // gradients, rotated, sprite fonts, both default fonts and TrueType fonts through the glyph cache.
 #include <epoxy/gl.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Texture.h"
@@ -145,7 +148,8 @@ TEST_F(TextDrawTest, ATransformedLineAt90DegreesRunsUpward)
     EXPECT_TRUE(InkIn(280, 300, 40, 20).Empty());
 }
 
-// One frame per character; the space has no frame but advances by the widest glyph.
+// One frame per character of the map while frames last; the space the map lacks is appended
+// with no frame and advances by the widest glyph.
 TEST_F(TextDrawTest, ASpriteFontDrawsFramesAndSkipsTheSpace)
 {
     PackSprite letters;
@@ -153,8 +157,10 @@ TEST_F(TextDrawTest, ASpriteFontDrawsFramesAndSkipsTheSpace)
     letters.frames = {Picture({"####", "####", "####"}), Picture({"##..", "##..", "##.."})};
     m_bytes = Build([&](PackFile& file) { Pack_Sprites(file, {letters}); });
     ASSERT_TRUE(Load(m_bytes)) << LoadGameData_Error();
-    const int32_t font = Font_AddSpriteExt(0, "AB", false, 2);
+    const int32_t font = Font_AddSpriteExt(0, "ABC", false, 2);
     ASSERT_EQ(font, 0);
+    EXPECT_EQ(Font_Data(font)->m_glyphs.size(), 3u);
+    EXPECT_EQ(Font_Data(font)->GetGlyph('C'), nullptr);
     EXPECT_EQ(Font_Data(font)->GetShift(' '), 6);
     GR_Text_Set_Font(font);
     GR_Text_Draw(100, 100, "A B", -1, -1);
@@ -281,4 +287,36 @@ TEST_F(TextDrawTest, AHugeFaceInATinyTextureWritesNothingOutside)
     GR_Text_Set_Font(empty);
     GR_Text_Draw(0, 0, "Wg", -1, -1);
     Graphics::Flush();
+}
+
+// A FONT rasterised at pack time from a face draws the same ink as the face loaded at run time.
+TEST_F(TextDrawTest, APackRasterisedFontDrawsLikeTheRunTimeFace)
+{
+    const std::string face = BundleFace("DejaVuSansMono.ttf");
+    std::ifstream in(bundle.Path() + "/" + face, std::ios::binary);
+    const std::vector<uint8_t> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    PackFont packed;
+    packed.name = "fnt_mono";
+    packed.displayName = "DejaVu Sans Mono";
+    packed.size = 14;
+    std::string error;
+    ASSERT_TRUE(Pack_RasteriseFont(ttf, 32, 126, 0, packed, error)) << error;
+    EXPECT_EQ(packed.glyphs.size(), 95u);
+    LoadFonts({packed});
+
+    g_FontAntialias = false;
+    const int32_t runTime = Font_Add(face.c_str(), 14, false, false, 32, 126);
+    ASSERT_EQ(runTime, 1);
+    EXPECT_EQ(Font_Data(0)->GetShift('W'), Font_Data(runTime)->GetShift('W'));
+    EXPECT_EQ(Font_Data(0)->GetGlyph('g')->h, Font_Data(runTime)->GetGlyph('g')->h);
+
+    GR_Text_Set_Font(0);
+    GR_Text_Draw(100, 100, "Wig!", -1, -1);
+    Graphics::Flush();
+    const std::vector<uint32_t> packedPixels = GLContext_Read(90, 90, 80, 40);
+    ClearScreen();
+    GR_Text_Set_Font(runTime);
+    GR_Text_Draw(100, 100, "Wig!", -1, -1);
+    Graphics::Flush();
+    EXPECT_EQ(GLContext_Read(90, 90, 80, 40), packedPixels);
 }
