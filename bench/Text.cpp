@@ -3,10 +3,10 @@
 // bitmap debug font; a warm TrueType font (DejaVu Sans 12, every glyph already in its cache); and
 // a TrueType font whose cache holds fewer slots than the text's 94 distinct glyphs, so glyphs are
 // rendered again every frame and each refill of a slot used in the frame flushes the batch.
-// Baseline: the same 1,600 quads written straight through Graphics::AllocVerts with the same
-// texture, Flush and glFinish. Prints ns per glyph, allocations (operator new) per frame and the
-// ratio to the baseline; the bitmap and warm TrueType rows should stay within a small factor of
-// the baseline (layout and glyph lookup per character), the cycling row is bound by FreeType.
+// Baseline: the bitmap run's 1,600 quads, made once, written straight through Graphics::AllocVerts
+// with the same texture, Flush and glFinish. Prints ns per glyph, allocations (operator new) per frame and
+// the ratio to the baseline; the bitmap and warm TrueType rows should stay within a small factor of the
+// baseline (layout and glyph lookup per character), the cycling row is bound by FreeType.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -35,6 +36,9 @@ namespace
 std::atomic<int64_t> g_news{0};
 } // namespace
 
+// The replacements pair malloc with free; GCC 12 takes the inlined pair for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     g_news.fetch_add(1, std::memory_order_relaxed);
@@ -49,6 +53,7 @@ void operator delete(void* block, std::size_t) noexcept
 {
     std::free(block);
 }
+#pragma GCC diagnostic pop
 
 namespace
 {
@@ -154,28 +159,45 @@ void Text_CyclingTrueType(benchmark::State& state)
     Draw(state, Kind::CyclingTrueType);
 }
 
-// The same number of glyph quads (13 × 17 pixels on a 40 × 40 grid) with the debug font's
-// texture, straight into the batch.
+// The quads the bitmap run draws (the debug font's glyphs laid out line by line, margin and
+// one-pixel border included), made once and written straight into the batch every frame.
 void Baseline_Quads(benchmark::State& state)
 {
     if (!Open(state) || !ChooseFont(state, Kind::Bitmap)) return;
     SetFont();
-    const TextureSlot* slot = GR_Texture_Get(Graphics_Text::thefont->m_texture);
+    CFontVT* font = Graphics_Text::thefont;
+    const TextureSlot* slot = GR_Texture_Get(font->m_texture);
     Texture* texture = slot ? slot->texture : nullptr;
+    const float iw = slot ? slot->invTexWidth : 0, ih = slot ? slot->invTexHeight : 0, m = font->m_margin;
+    std::vector<SVertex> quads;
+    float x = 0, y = 0;
+    for (const char c : Text())
+    {
+        if (c == '\n')
+        {
+            x = 0;
+            y += 11;
+            continue;
+        }
+        const QXGlyph2* g = font->GetGlyph(uint32_t(c));
+        if (!g) continue;
+        const float l = x - 1 + float(g->offset) - m, t = y - 1 - m;
+        const float r = l + float(g->w + 2) + 2 * m, b = t + float(g->h + 2) + 2 * m;
+        const float u0 = (float(g->x) - 1 - m) * iw, v0 = (float(g->y) - 1 - m) * ih;
+        const float u1 = (float(g->x + g->w) + 1 + m) * iw, v1 = (float(g->y + g->h) + 1 + m) * ih;
+        quads.insert(quads.end(), {{l, t, 0, 0xFFFFFFFF, u0, v0},
+                                   {r, t, 0, 0xFFFFFFFF, u1, v0},
+                                   {r, b, 0, 0xFFFFFFFF, u1, v1},
+                                   {r, b, 0, 0xFFFFFFFF, u1, v1},
+                                   {l, b, 0, 0xFFFFFFFF, u0, v1},
+                                   {l, t, 0, 0xFFFFFFFF, u0, v0}});
+        x += float(g->shift);
+    }
     for (auto _ : state)
     {
-        for (int i = 0; i < kGlyphs; ++i)
-        {
-            auto* v = static_cast<SVertex*>(
-                Graphics::AllocVerts(ePrim_TriangleList, texture, kVertexFormatTextured, 6));
-            const float x = float((i % kColumns) * 9), y = float((i / kColumns) * 11);
-            v[0] = {x, y, 0, 0xFFFFFFFF, 0, 0};
-            v[1] = {x + 13, y, 0, 0xFFFFFFFF, 0.05f, 0};
-            v[2] = {x + 13, y + 17, 0, 0xFFFFFFFF, 0.05f, 0.1f};
-            v[3] = v[2];
-            v[4] = {x, y + 17, 0, 0xFFFFFFFF, 0, 0.1f};
-            v[5] = v[0];
-        }
+        for (size_t i = 0; i < quads.size(); i += 6)
+            std::memcpy(Graphics::AllocVerts(ePrim_TriangleList, texture, kVertexFormatTextured, 6),
+                        &quads[i], 6 * sizeof(SVertex));
         Graphics::Flush();
         glFinish();
     }
