@@ -57,6 +57,14 @@ struct ImageInfo
     int32_t format = 0;
 };
 
+// A number no other texture of this process has had: tells a texture apart from a later one
+// made at the same address.
+inline uint64_t Texture_NextSerial()
+{
+    static uint64_t next = 0;
+    return ++next;
+}
+
 struct Texture
 {
     int32_t format = eTextureFormat_A8R8G8B8;
@@ -77,6 +85,7 @@ struct Texture
     const uint8_t* blob = nullptr; // encoded blob (not owned; outlives the texture), or null
     uint32_t blobSize = 0;
     Texture* next = nullptr;
+    uint64_t serial = Texture_NextSerial();
 
     // Every texture, newest first.
     static Texture* ms_pFirst;

@@ -22,7 +22,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
+#include <variant>
 #include <vector>
 
 namespace
@@ -50,11 +52,60 @@ std::string Quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-// An object's members, with unknown keys refused.
+// Whether a member must be present.
+enum Presence
+{
+    kOptional,
+    kRequired,
+};
+
+// Where a member's value goes; the destination's type says how the member is read. None: the
+// key is allowed and read by hand after the table.
+using Destination = std::variant<std::monostate, bool*, int32_t*, uint32_t*, uint64_t*, float*, std::string*,
+                                 std::optional<int32_t>*, std::optional<uint32_t>*, std::optional<float>*,
+                                 std::optional<std::string>*, uint8_t (*)[16]>;
+
+// One member of a JSON object: its key, its destination, the range of an integer or the names of
+// a choice (stored as the index of the name given), and whether it must be present. Every object
+// is read through one table of these: its keys are the allowed keys, its rows the plain reads.
+struct Field
+{
+    // Read by hand after the table.
+    Field(const char* key, Presence presence = kOptional) : key(key), required(presence == kRequired) {}
+    Field(const char* key, bool& out) : key(key), to(&out) {}
+    Field(const char* key, uint64_t& out) : key(key), to(&out) {}
+    Field(const char* key, float& out) : key(key), to(&out) {}
+    Field(const char* key, std::optional<float>& out) : key(key), to(&out) {}
+    Field(const char* key, uint8_t (&out)[16]) : key(key), to(&out) {}
+    Field(const char* key, std::string& out, Presence presence = kOptional)
+        : key(key), to(&out), required(presence == kRequired)
+    {
+    }
+    Field(const char* key, std::optional<std::string>& out) : key(key), to(&out) {}
+    template <typename T>
+    Field(const char* key, T& out, int64_t low, int64_t high, Presence presence = kOptional)
+        : key(key), to(&out), low(low), high(high), required(presence == kRequired)
+    {
+    }
+    template <size_t N>
+    Field(const char* key, int32_t& out, const char* const (&names)[N], Presence presence = kOptional)
+        : key(key), to(&out), choices(names), required(presence == kRequired)
+    {
+    }
+
+    const char* key;
+    Destination to;
+    int64_t low = 0;
+    int64_t high = 0;
+    std::span<const char* const> choices;
+    bool required = false;
+};
+
+// An object's members: unknown keys are refused, then the table's rows are read in order.
 class Members
 {
 public:
-    Members(json_object* object, std::string path, std::initializer_list<const char*> allowed)
+    Members(json_object* object, std::string path, std::span<const Field> fields)
         : m_object(object), m_path(std::move(path))
     {
         if (!json_object_is_type(object, json_type_object))
@@ -64,11 +115,12 @@ public:
         for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it))
         {
             const char* key = json_object_iter_peek_name(&it);
-            bool known = false;
-            for (const char* name : allowed)
-                known = known || std::strcmp(name, key) == 0;
-            if (!known) throw DescriptionError(m_path + "." + key, "unknown key");
+            const auto known = [key](const Field& field) { return std::strcmp(field.key, key) == 0; };
+            if (std::none_of(fields.begin(), fields.end(), known))
+                throw DescriptionError(m_path + "." + key, "unknown key");
         }
+        for (const Field& field : fields)
+            Read(field);
     }
 
     const std::string& Path() const { return m_path; }
@@ -81,44 +133,16 @@ public:
         return json_object_object_get_ex(m_object, key, &value) ? value : nullptr;
     }
 
-    void Bool(const char* key, bool& out) const
+    // One row: an absent member leaves its destination as it was.
+    void Read(const Field& field) const
     {
-        json_object* value = Get(key);
-        if (!value) return;
-        if (!json_object_is_type(value, json_type_boolean))
-            throw DescriptionError(PathOf(key), "expected true or false");
-        out = json_object_get_boolean(value);
-    }
-
-    template <typename T> void Integer(const char* key, T& out, int64_t low, int64_t high) const
-    {
-        json_object* value = Get(key);
-        if (!value) return;
-        out = static_cast<T>(IntegerValue(value, PathOf(key), low, high));
-    }
-
-    void Unsigned64(const char* key, uint64_t& out) const
-    {
-        json_object* value = Get(key);
-        if (!value) return;
-        if (!json_object_is_type(value, json_type_int) || json_object_get_int64(value) < 0)
-            throw DescriptionError(PathOf(key), "expected an integer from 0 to 18446744073709551615");
-        out = json_object_get_uint64(value);
-    }
-
-    void Number(const char* key, float& out) const
-    {
-        json_object* value = Get(key);
-        if (!value) return;
-        if (!json_object_is_type(value, json_type_int) && !json_object_is_type(value, json_type_double))
-            throw DescriptionError(PathOf(key), "expected a number");
-        out = static_cast<float>(json_object_get_double(value));
-    }
-
-    void Text(const char* key, std::string& out) const
-    {
-        json_object* value = Get(key);
-        if (value) out = TextValue(value, PathOf(key));
+        json_object* value = Get(field.key);
+        if (!value)
+        {
+            if (field.required) throw DescriptionError(PathOf(field.key), "missing");
+            return;
+        }
+        std::visit([&](auto to) { Store(to, value, field, PathOf(field.key)); }, field.to);
     }
 
     std::string RequiredText(const char* key) const
@@ -140,6 +164,13 @@ public:
                                          std::to_string(high));
     }
 
+    static float NumberValue(json_object* value, const std::string& path)
+    {
+        if (!json_object_is_type(value, json_type_int) && !json_object_is_type(value, json_type_double))
+            throw DescriptionError(path, "expected a number");
+        return static_cast<float>(json_object_get_double(value));
+    }
+
     static std::string TextValue(json_object* value, const std::string& path)
     {
         if (!json_object_is_type(value, json_type_string)) throw DescriptionError(path, "expected a string");
@@ -150,6 +181,77 @@ public:
     }
 
 private:
+    static void Store(std::monostate, json_object*, const Field&, const std::string&) {}
+
+    template <typename T>
+    static void Store(std::optional<T>* to, json_object* value, const Field& field, const std::string& path)
+    {
+        T out{};
+        Store(&out, value, field, path);
+        *to = std::move(out);
+    }
+
+    static void Store(bool* to, json_object* value, const Field&, const std::string& path)
+    {
+        if (!json_object_is_type(value, json_type_boolean))
+            throw DescriptionError(path, "expected true or false");
+        *to = json_object_get_boolean(value);
+    }
+
+    static void Store(int32_t* to, json_object* value, const Field& field, const std::string& path)
+    {
+        if (field.choices.empty())
+        {
+            *to = static_cast<int32_t>(IntegerValue(value, path, field.low, field.high));
+            return;
+        }
+        const std::string text = TextValue(value, path);
+        std::string list;
+        for (size_t i = 0; i < field.choices.size(); ++i)
+        {
+            if (text == field.choices[i])
+            {
+                *to = static_cast<int32_t>(i);
+                return;
+            }
+            list += (i ? ", " : "") + Quoted(field.choices[i]);
+        }
+        throw DescriptionError(path, "expected one of " + list);
+    }
+
+    static void Store(uint32_t* to, json_object* value, const Field& field, const std::string& path)
+    {
+        *to = static_cast<uint32_t>(IntegerValue(value, path, field.low, field.high));
+    }
+
+    static void Store(uint64_t* to, json_object* value, const Field&, const std::string& path)
+    {
+        if (!json_object_is_type(value, json_type_int) || json_object_get_int64(value) < 0)
+            throw DescriptionError(path, "expected an integer from 0 to 18446744073709551615");
+        *to = json_object_get_uint64(value);
+    }
+
+    static void Store(float* to, json_object* value, const Field&, const std::string& path)
+    {
+        *to = NumberValue(value, path);
+    }
+
+    static void Store(std::string* to, json_object* value, const Field&, const std::string& path)
+    {
+        *to = TextValue(value, path);
+    }
+
+    // 32 hexadecimal digits.
+    static void Store(uint8_t (*to)[16], json_object* value, const Field&, const std::string& path)
+    {
+        const std::string text = TextValue(value, path);
+        auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+        if (text.size() != 32 || !std::all_of(text.begin(), text.end(), digit))
+            throw DescriptionError(path, "expected 32 hexadecimal digits");
+        for (int i = 0; i < 16; ++i)
+            (*to)[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
+    }
+
     json_object* m_object;
     std::string m_path;
 };
@@ -172,43 +274,31 @@ std::string ElementPath(const Members& members, const char* key, size_t index)
     return members.PathOf(key) + "[" + std::to_string(index) + "]";
 }
 
-void ReadHex16(const Members& members, const char* key, uint8_t (&out)[16])
-{
-    std::string text;
-    members.Text(key, text);
-    if (!members.Get(key)) return;
-    auto digit = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    if (text.size() != 32 || !std::all_of(text.begin(), text.end(), digit))
-        throw DescriptionError(members.PathOf(key), "expected 32 hexadecimal digits");
-    for (int i = 0; i < 16; ++i)
-        out[i] = static_cast<uint8_t>(std::stoul(text.substr(2 * i, 2), nullptr, 16));
-}
-
 PackHeader ReadHeader(const Members& root)
 {
     PackHeader header; // version 17, newer runtime layout
     json_object* object = root.Get("header");
     if (!object) return header;
-    const Members m(object, root.PathOf("header"),
-                    {"debug", "config", "lastInstanceId", "lastTileId", "gameId", "guid", "name",
-                     "displayName", "width", "height", "flags", "functionClassifications", "steamAppId",
-                     "debuggerPort", "roomOrder", "gameSpeed", "scriptObjectProject"});
-    m.Bool("debug", header.debug);
-    m.Bool("scriptObjectProject", header.scriptObjectProject);
-    if (m.Get("config")) header.config = m.RequiredText("config");
-    m.Integer("lastInstanceId", header.lastInstanceId, 0, UINT32_MAX);
-    m.Integer("lastTileId", header.lastTileId, 0, UINT32_MAX);
-    m.Integer("gameId", header.gameId, 0, UINT32_MAX);
-    ReadHex16(m, "guid", header.guid);
-    m.Text("name", header.projectName);
-    m.Text("displayName", header.displayName);
-    m.Integer("width", header.width, 1, INT32_MAX);
-    m.Integer("height", header.height, 1, INT32_MAX);
-    m.Integer("flags", header.flags, 0, UINT32_MAX);
-    m.Unsigned64("functionClassifications", header.functionClassifications);
-    m.Integer("steamAppId", header.steamAppId, 0, UINT32_MAX);
-    m.Integer("debuggerPort", header.debuggerPort, 0, 65535);
-    m.Number("gameSpeed", header.gameSpeed);
+    const Field fields[] = {
+        {"debug", header.debug},
+        {"scriptObjectProject", header.scriptObjectProject},
+        {"config", header.config},
+        {"lastInstanceId", header.lastInstanceId, 0, UINT32_MAX},
+        {"lastTileId", header.lastTileId, 0, UINT32_MAX},
+        {"gameId", header.gameId, 0, UINT32_MAX},
+        {"guid", header.guid},
+        {"name", header.projectName},
+        {"displayName", header.displayName},
+        {"width", header.width, 1, INT32_MAX},
+        {"height", header.height, 1, INT32_MAX},
+        {"flags", header.flags, 0, UINT32_MAX},
+        {"functionClassifications", header.functionClassifications},
+        {"steamAppId", header.steamAppId, 0, UINT32_MAX},
+        {"debuggerPort", header.debuggerPort, 0, 65535},
+        {"gameSpeed", header.gameSpeed},
+        {"roomOrder"}, // read once the rooms are known
+    };
+    const Members m(object, root.PathOf("header"), fields);
     if (!(header.gameSpeed > 0.0f && header.gameSpeed <= 1000000.0f))
         throw DescriptionError(m.PathOf("gameSpeed"), "expected frames per second above 0");
     return header;
@@ -219,90 +309,52 @@ PackOptions ReadOptions(const Members& root)
     PackOptions options; // newer layout
     json_object* object = root.Get("options");
     if (!object) return options;
-    const Members m(object, root.PathOf("options"),
-                    {"fullscreen",
-                     "interpolate",
-                     "newAudio",
-                     "noBorder",
-                     "showCursor",
-                     "sizeable",
-                     "stayOnTop",
-                     "changeResolution",
-                     "noButtons",
-                     "screenKey",
-                     "helpKey",
-                     "quitKey",
-                     "saveKey",
-                     "screenshotKey",
-                     "closeEsc",
-                     "freeze",
-                     "showProgress",
-                     "loadTransparent",
-                     "scaleProgress",
-                     "writeErrors",
-                     "abortErrors",
-                     "variableErrors",
-                     "creationEventOrder",
-                     "useFrontTouch",
-                     "useRearTouch",
-                     "disableSandbox",
-                     "scale",
-                     "windowColour",
-                     "colourDepth",
-                     "resolution",
-                     "frequency",
-                     "vertexSync",
-                     "priority",
-                     "loadAlpha",
-                     "constants"});
-    const std::pair<const char*, bool*> switches[] = {
-        {"fullscreen", &options.fullscreen},
-        {"interpolate", &options.interpolate},
-        {"newAudio", &options.newAudio},
-        {"noBorder", &options.noBorder},
-        {"showCursor", &options.showCursor},
-        {"sizeable", &options.sizeable},
-        {"stayOnTop", &options.stayOnTop},
-        {"changeResolution", &options.changeResolution},
-        {"noButtons", &options.noButtons},
-        {"screenKey", &options.screenKey},
-        {"helpKey", &options.helpKey},
-        {"quitKey", &options.quitKey},
-        {"saveKey", &options.saveKey},
-        {"screenshotKey", &options.screenshotKey},
-        {"closeEsc", &options.closeEsc},
-        {"freeze", &options.freeze},
-        {"showProgress", &options.showProgress},
-        {"loadTransparent", &options.loadTransparent},
-        {"scaleProgress", &options.scaleProgress},
-        {"writeErrors", &options.writeErrors},
-        {"abortErrors", &options.abortErrors},
-        {"variableErrors", &options.variableErrors},
-        {"creationEventOrder", &options.creationEventOrder},
-        {"useFrontTouch", &options.useFrontTouch},
-        {"useRearTouch", &options.useRearTouch},
-        {"disableSandbox", &options.disableSandbox},
+    const Field fields[] = {
+        {"fullscreen", options.fullscreen},
+        {"interpolate", options.interpolate},
+        {"newAudio", options.newAudio},
+        {"noBorder", options.noBorder},
+        {"showCursor", options.showCursor},
+        {"sizeable", options.sizeable},
+        {"stayOnTop", options.stayOnTop},
+        {"changeResolution", options.changeResolution},
+        {"noButtons", options.noButtons},
+        {"screenKey", options.screenKey},
+        {"helpKey", options.helpKey},
+        {"quitKey", options.quitKey},
+        {"saveKey", options.saveKey},
+        {"screenshotKey", options.screenshotKey},
+        {"closeEsc", options.closeEsc},
+        {"freeze", options.freeze},
+        {"showProgress", options.showProgress},
+        {"loadTransparent", options.loadTransparent},
+        {"scaleProgress", options.scaleProgress},
+        {"writeErrors", options.writeErrors},
+        {"abortErrors", options.abortErrors},
+        {"variableErrors", options.variableErrors},
+        {"creationEventOrder", options.creationEventOrder},
+        {"useFrontTouch", options.useFrontTouch},
+        {"useRearTouch", options.useRearTouch},
+        {"disableSandbox", options.disableSandbox},
+        {"scale", options.scale, INT32_MIN, INT32_MAX},
+        {"windowColour", options.windowColour, INT32_MIN, INT32_MAX},
+        {"colourDepth", options.colourDepth, INT32_MIN, INT32_MAX},
+        {"resolution", options.resolution, INT32_MIN, INT32_MAX},
+        {"frequency", options.frequency, INT32_MIN, INT32_MAX},
+        {"vertexSync", options.vertexSync, INT32_MIN, INT32_MAX},
+        {"priority", options.priority, INT32_MIN, INT32_MAX},
+        {"loadAlpha", options.loadAlpha, INT32_MIN, INT32_MAX},
+        {"constants"},
     };
-    for (const auto& [key, target] : switches)
-        m.Bool(key, *target);
-    const std::pair<const char*, int32_t*> numbers[] = {
-        {"scale", &options.scale},
-        {"windowColour", &options.windowColour},
-        {"colourDepth", &options.colourDepth},
-        {"resolution", &options.resolution},
-        {"frequency", &options.frequency},
-        {"vertexSync", &options.vertexSync},
-        {"priority", &options.priority},
-        {"loadAlpha", &options.loadAlpha},
-    };
-    for (const auto& [key, target] : numbers)
-        m.Integer(key, *target, INT32_MIN, INT32_MAX);
-
+    const Members m(object, root.PathOf("options"), fields);
     const std::vector<json_object*> constants = Elements(m, "constants");
     for (size_t i = 0; i < constants.size(); ++i)
     {
-        const Members c(constants[i], ElementPath(m, "constants", i), {"name", "value"});
-        options.constants.push_back({c.RequiredText("name"), c.RequiredText("value")});
+        PackConstant constant;
+        const Field constantFields[] = {{"name", constant.name, kRequired},
+                                        {"value", constant.value, kRequired}};
+        const Members c(constants[i], ElementPath(m, "constants", i), constantFields);
+        options.constants.push_back(std::move(constant));
     }
     return options;
 }
@@ -331,21 +383,6 @@ uint32_t RowOf(const std::map<std::string, uint32_t>& rows, json_object* value, 
     return found->second;
 }
 
-// One of the named choices of a text member, as its index (absent: `fallback`).
-template <size_t N>
-int32_t Choice(const Members& m, const char* key, const char* const (&names)[N], int32_t fallback)
-{
-    if (!m.Get(key)) return fallback;
-    const std::string text = m.RequiredText(key);
-    std::string list;
-    for (size_t i = 0; i < N; ++i)
-    {
-        if (text == names[i]) return static_cast<int32_t>(i);
-        list += (i ? ", " : "") + Quoted(names[i]);
-    }
-    throw DescriptionError(m.PathOf(key), "expected one of " + list);
-}
-
 // A fixed-length array of integers.
 std::vector<int32_t> IntegerList(const Members& m, const char* key, size_t count)
 {
@@ -371,19 +408,40 @@ PackImage ReadImage(json_object* value, const std::string& path, const std::stri
     return image;
 }
 
-PackSprite ReadSprite(const Members& s, const std::string& folder)
+// A sprite slot: the table's members, then its frames, origin and box.
+PackSprite ReadSprite(json_object* object, const std::string& path, const std::string& folder)
 {
+    static const char* const kBoxModes[] = {"automatic", "full", "manual"};
+    static const char* const kCollisions[] = {"rectangle", "precise", "rotated"};
+    static const char* const kMasks[] = {"separate", "shared"};
     PackSprite sprite;
-    sprite.name = s.RequiredText("name");
+    int32_t mask = 0;
+    const Field fields[] = {
+        {"name", sprite.name, kRequired},
+        {"frames"},
+        {"origin"},
+        {"bbox", sprite.bboxMode, kBoxModes},
+        {"box"},
+        {"collision", sprite.collisionKind, kCollisions},
+        {"mask", mask, kMasks},
+        {"transparent", sprite.transparent},
+        {"smooth", sprite.smooth},
+        {"preload", sprite.preload},
+        {"speed", sprite.playbackSpeed},
+        {"speedType", sprite.playbackSpeedType, 0, 1},
+        {"textureGroup", sprite.textureGroup},
+    };
+    const Members s(object, path, fields);
     if (sprite.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sprite name");
+    sprite.sharedMask = mask == 1;
     const std::vector<json_object*> frames = Elements(s, "frames");
     for (size_t i = 0; i < frames.size(); ++i)
     {
-        const std::string path = ElementPath(s, "frames", i);
-        PackImage image = ReadImage(frames[i], path, folder);
+        const std::string framePath = ElementPath(s, "frames", i);
+        PackImage image = ReadImage(frames[i], framePath, folder);
         if (!sprite.frames.empty() &&
             (image.width != sprite.frames[0].width || image.height != sprite.frames[0].height))
-            throw DescriptionError(path, "frame size differs from the first frame");
+            throw DescriptionError(framePath, "frame size differs from the first frame");
         sprite.frames.push_back(std::move(image));
     }
     if (s.Get("origin"))
@@ -392,8 +450,6 @@ PackSprite ReadSprite(const Members& s, const std::string& folder)
         sprite.xOrigin = origin[0];
         sprite.yOrigin = origin[1];
     }
-    static const char* const kBoxModes[] = {"automatic", "full", "manual"};
-    sprite.bboxMode = Choice(s, "bbox", kBoxModes, 0);
     if (sprite.bboxMode == 2)
     {
         if (!s.Get("box")) throw DescriptionError(s.PathOf("box"), "missing (the manual box)");
@@ -404,26 +460,6 @@ PackSprite ReadSprite(const Members& s, const std::string& folder)
     {
         throw DescriptionError(s.PathOf("box"), "only with \"bbox\": \"manual\"");
     }
-    static const char* const kCollisions[] = {"rectangle", "precise", "rotated"};
-    sprite.collisionKind = Choice(s, "collision", kCollisions, 1);
-    static const char* const kMasks[] = {"separate", "shared"};
-    sprite.sharedMask = Choice(s, "mask", kMasks, 0) == 1;
-    s.Bool("transparent", sprite.transparent);
-    s.Bool("smooth", sprite.smooth);
-    s.Bool("preload", sprite.preload);
-    if (s.Get("speed"))
-    {
-        float speed = 0.0f;
-        s.Number("speed", speed);
-        sprite.playbackSpeed = speed;
-    }
-    if (s.Get("speedType"))
-    {
-        int32_t type = 0;
-        s.Integer("speedType", type, 0, 1);
-        sprite.playbackSpeedType = type;
-    }
-    if (s.Get("textureGroup")) sprite.textureGroup = s.RequiredText("textureGroup");
     return sprite;
 }
 
@@ -434,14 +470,9 @@ std::vector<std::optional<PackSprite>> ReadSprites(const Members& root, const st
     for (size_t i = 0; i < slots.size(); ++i)
     {
         if (json_object_is_type(slots[i], json_type_null))
-        {
             sprites.emplace_back();
-            continue;
-        }
-        const Members s(slots[i], ElementPath(root, "sprites", i),
-                        {"name", "frames", "origin", "bbox", "box", "collision", "mask", "transparent",
-                         "smooth", "preload", "speed", "speedType", "textureGroup"});
-        sprites.push_back(ReadSprite(s, folder));
+        else
+            sprites.push_back(ReadSprite(slots[i], ElementPath(root, "sprites", i), folder));
     }
     return sprites;
 }
@@ -453,16 +484,18 @@ std::vector<PackTextureGroup> ReadTextureGroups(const Members& root)
     const std::vector<json_object*> entries = Elements(root, "textureGroups");
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const Members g(entries[i], ElementPath(root, "textureGroups", i), {"name", "scaled", "mipLevels"});
         PackTextureGroup group;
-        group.name = g.RequiredText("name");
+        const Field fields[] = {
+            {"name", group.name, kRequired},
+            {"scaled", group.scaled},
+            {"mipLevels", group.mipLevels, 0, 32},
+        };
+        const Members g(entries[i], ElementPath(root, "textureGroups", i), fields);
         if (group.name.empty()) throw DescriptionError(g.PathOf("name"), "empty texture group name");
         for (const PackTextureGroup& other : groups)
             if (other.name == group.name)
                 throw DescriptionError(g.PathOf("name"),
                                        "texture group " + Quoted(group.name) + " listed twice");
-        g.Bool("scaled", group.scaled);
-        g.Integer("mipLevels", group.mipLevels, 0, 32);
         groups.push_back(group);
     }
     return groups;
@@ -475,12 +508,10 @@ std::vector<PackEmbeddedImage> ReadEmbeddedImages(const Members& root, const std
     const std::vector<json_object*> entries = Elements(root, "embeddedImages");
     for (size_t i = 0; i < entries.size(); ++i)
     {
-        const Members e(entries[i], ElementPath(root, "embeddedImages", i), {"name", "image"});
         PackEmbeddedImage image;
-        image.name = e.RequiredText("name");
-        json_object* file = e.Get("image");
-        if (!file) throw DescriptionError(e.PathOf("image"), "missing");
-        image.image = ReadImage(file, e.PathOf("image"), folder);
+        const Field fields[] = {{"name", image.name, kRequired}, {"image", kRequired}};
+        const Members e(entries[i], ElementPath(root, "embeddedImages", i), fields);
+        image.image = ReadImage(e.Get("image"), e.PathOf("image"), folder);
         images.push_back(std::move(image));
     }
     return images;
@@ -545,12 +576,12 @@ int32_t NamedSlot(const Members& m, const char* key, const std::vector<std::opti
     return *slot;
 }
 
-PackEvent ReadEvent(const Members& e, const std::map<std::string, uint32_t>& rows,
+PackEvent ReadEvent(json_object* object, const std::string& path, const std::map<std::string, uint32_t>& rows,
                     const std::vector<std::optional<PackObject>>& objects)
 {
     PackEvent event;
-    if (!e.Get("type")) throw DescriptionError(e.PathOf("type"), "missing");
-    event.type = Choice(e, "type", kEventTypes, 0);
+    const Field fields[] = {{"type", event.type, kEventTypes, kRequired}, {"subtype"}, {"with"}, {"code"}};
+    const Members e(object, path, fields);
     if (event.type == 4)
     {
         if (e.Get("subtype"))
@@ -561,7 +592,7 @@ PackEvent ReadEvent(const Members& e, const std::map<std::string, uint32_t>& row
     else
     {
         if (e.Get("with")) throw DescriptionError(e.PathOf("with"), "only for collision events");
-        e.Integer("subtype", event.subtype, 0, INT32_MAX);
+        e.Read({"subtype", event.subtype, 0, INT32_MAX});
     }
     json_object* code = e.Get("code");
     if (code && !json_object_is_type(code, json_type_null))
@@ -569,8 +600,41 @@ PackEvent ReadEvent(const Members& e, const std::map<std::string, uint32_t>& row
     return event;
 }
 
-// Objects are read in two passes: names first, so that parents and collision events may name
-// objects that come later in the list.
+// An object's physics body.
+void ReadObjectPhysics(json_object* body, const std::string& path, PackObject& object)
+{
+    static const char* const kShapes[] = {"circle", "box", "shape"};
+    const Field fields[] = {
+        {"sensor", object.sensor},
+        {"shape", object.shape, kShapes},
+        {"density", object.density},
+        {"restitution", object.restitution},
+        {"group", object.group, INT32_MIN, INT32_MAX},
+        {"linearDamping", object.linearDamping},
+        {"angularDamping", object.angularDamping},
+        {"friction", object.friction},
+        {"awake", object.awake},
+        {"kinematic", object.kinematic},
+        {"points"},
+    };
+    const Members p(body, path, fields);
+    object.usesPhysics = true;
+    const std::vector<json_object*> points = Elements(p, "points");
+    for (size_t k = 0; k < points.size(); ++k)
+    {
+        const std::string pointPath = ElementPath(p, "points", k);
+        if (!json_object_is_type(points[k], json_type_array) || json_object_array_length(points[k]) != 2)
+            throw DescriptionError(pointPath, "expected [x, y]");
+        float xy[2];
+        for (size_t c = 0; c < 2; ++c)
+            xy[c] = Members::NumberValue(json_object_array_get_idx(points[k], c),
+                                         pointPath + "[" + std::to_string(c) + "]");
+        object.points.emplace_back(xy[0], xy[1]);
+    }
+}
+
+// Objects are read in two passes: their own members first, so that parents and collision events
+// may name objects that come later in the list.
 std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
                                                    const std::map<std::string, uint32_t>& rows,
                                                    const std::vector<std::optional<PackSprite>>& sprites)
@@ -586,16 +650,25 @@ std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
             members.emplace_back();
             continue;
         }
-        members.emplace_back(Members(slots[i], ElementPath(root, "objects", i),
-                                     {"name", "sprite", "visible", "solid", "depth", "persistent", "parent",
-                                      "mask", "physics", "events"}));
         PackObject object;
-        object.name = members.back()->RequiredText("name");
-        if (object.name.empty()) throw DescriptionError(members.back()->PathOf("name"), "empty object name");
+        const Field fields[] = {
+            {"name", object.name, kRequired},
+            {"sprite"},
+            {"visible", object.visible},
+            {"solid", object.solid},
+            {"depth", object.depth, INT32_MIN, INT32_MAX},
+            {"persistent", object.persistent},
+            {"parent"},
+            {"mask"},
+            {"physics"},
+            {"events"},
+        };
+        const Members& m =
+            members.emplace_back(std::in_place, slots[i], ElementPath(root, "objects", i), fields).value();
+        if (object.name.empty()) throw DescriptionError(m.PathOf("name"), "empty object name");
         if (SlotOf(objects, object.name))
-            throw DescriptionError(members.back()->PathOf("name"),
-                                   "object " + Quoted(object.name) + " listed twice");
-        objects.push_back(object);
+            throw DescriptionError(m.PathOf("name"), "object " + Quoted(object.name) + " listed twice");
+        objects.push_back(std::move(object));
     }
     for (size_t i = 0; i < slots.size(); ++i)
     {
@@ -605,52 +678,10 @@ std::vector<std::optional<PackObject>> ReadObjects(const Members& root,
         object.sprite = NamedSlot(m, "sprite", sprites, "sprite");
         object.mask = NamedSlot(m, "mask", sprites, "sprite");
         object.parent = NamedSlot(m, "parent", objects, "object");
-        m.Bool("visible", object.visible);
-        m.Bool("solid", object.solid);
-        m.Bool("persistent", object.persistent);
-        m.Integer("depth", object.depth, INT32_MIN, INT32_MAX);
-        if (json_object* physics = m.Get("physics"))
-        {
-            const Members p(physics, m.PathOf("physics"),
-                            {"sensor", "shape", "density", "restitution", "group", "linearDamping",
-                             "angularDamping", "friction", "awake", "kinematic", "points"});
-            object.usesPhysics = true;
-            p.Bool("sensor", object.sensor);
-            static const char* const kShapes[] = {"circle", "box", "shape"};
-            object.shape = Choice(p, "shape", kShapes, 1);
-            p.Number("density", object.density);
-            p.Number("restitution", object.restitution);
-            p.Integer("group", object.group, INT32_MIN, INT32_MAX);
-            p.Number("linearDamping", object.linearDamping);
-            p.Number("angularDamping", object.angularDamping);
-            p.Number("friction", object.friction);
-            p.Bool("awake", object.awake);
-            p.Bool("kinematic", object.kinematic);
-            const std::vector<json_object*> points = Elements(p, "points");
-            for (size_t k = 0; k < points.size(); ++k)
-            {
-                const std::string path = ElementPath(p, "points", k);
-                if (!json_object_is_type(points[k], json_type_array) ||
-                    json_object_array_length(points[k]) != 2)
-                    throw DescriptionError(path, "expected [x, y]");
-                float xy[2];
-                for (size_t c = 0; c < 2; ++c)
-                {
-                    json_object* value = json_object_array_get_idx(points[k], c);
-                    if (!json_object_is_type(value, json_type_int) &&
-                        !json_object_is_type(value, json_type_double))
-                        throw DescriptionError(path + "[" + std::to_string(c) + "]", "expected a number");
-                    xy[c] = static_cast<float>(json_object_get_double(value));
-                }
-                object.points.emplace_back(xy[0], xy[1]);
-            }
-        }
+        if (json_object* physics = m.Get("physics")) ReadObjectPhysics(physics, m.PathOf("physics"), object);
         const std::vector<json_object*> events = Elements(m, "events");
         for (size_t k = 0; k < events.size(); ++k)
-        {
-            const Members e(events[k], ElementPath(m, "events", k), {"type", "subtype", "with", "code"});
-            object.events.push_back(ReadEvent(e, rows, objects));
-        }
+            object.events.push_back(ReadEvent(events[k], ElementPath(m, "events", k), rows, objects));
     }
     return objects;
 }
@@ -667,20 +698,19 @@ std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
             timelines.emplace_back();
             continue;
         }
-        const Members t(slots[i], ElementPath(root, "timelines", i), {"name", "moments"});
         PackTimeline timeline;
-        timeline.name = t.RequiredText("name");
+        const Field fields[] = {{"name", timeline.name, kRequired}, {"moments"}};
+        const Members t(slots[i], ElementPath(root, "timelines", i), fields);
         if (timeline.name.empty()) throw DescriptionError(t.PathOf("name"), "empty timeline name");
         if (SlotOf(timelines, timeline.name))
             throw DescriptionError(t.PathOf("name"), "timeline " + Quoted(timeline.name) + " listed twice");
         const std::vector<json_object*> moments = Elements(t, "moments");
         for (size_t k = 0; k < moments.size(); ++k)
         {
-            const Members m(moments[k], ElementPath(t, "moments", k), {"step", "code"});
-            if (!m.Get("step")) throw DescriptionError(m.PathOf("step"), "missing");
-            if (!m.Get("code")) throw DescriptionError(m.PathOf("code"), "missing");
             PackMoment moment;
-            m.Integer("step", moment.step, INT32_MIN, INT32_MAX);
+            const Field fields[] = {{"step", moment.step, INT32_MIN, INT32_MAX, kRequired},
+                                    {"code", kRequired}};
+            const Members m(moments[k], ElementPath(t, "moments", k), fields);
             if (!timeline.moments.empty() && moment.step <= timeline.moments.back().step)
                 throw DescriptionError(m.PathOf("step"), "steps must be in ascending order");
             moment.row = static_cast<int32_t>(RowOf(rows, m.Get("code"), m.PathOf("code")));
@@ -704,20 +734,19 @@ std::vector<std::optional<PackShader>> ReadShaders(const Members& root, const st
             shaders.emplace_back();
             continue;
         }
-        const Members m(slots[i], ElementPath(root, "shaders", i),
-                        {"name", "type", "version", "attributes", "vertex", "fragment"});
         PackShader shader;
-        shader.name = m.RequiredText("name");
+        const Field fields[] = {
+            {"name", shader.name, kRequired},
+            {"type", shader.type, 0, INT32_MAX},
+            {"version", shader.version, 0, 2},
+            {"attributes"},
+            {"vertex", kRequired},
+            {"fragment", kRequired},
+        };
+        const Members m(slots[i], ElementPath(root, "shaders", i), fields);
         if (shader.name.empty()) throw DescriptionError(m.PathOf("name"), "empty shader name");
         if (SlotOf(shaders, shader.name))
             throw DescriptionError(m.PathOf("name"), "shader " + Quoted(shader.name) + " listed twice");
-        m.Integer("type", shader.type, 0, INT32_MAX);
-        if (m.Get("version"))
-        {
-            uint32_t version = 0;
-            m.Integer("version", version, 0, 2);
-            shader.version = version;
-        }
         const std::vector<json_object*> attributes = Elements(m, "attributes");
         for (size_t k = 0; k < attributes.size(); ++k)
             shader.attributes.push_back(Members::TextValue(attributes[k], ElementPath(m, "attributes", k)));
@@ -779,27 +808,26 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
             out.entries.emplace_back();
             continue;
         }
-        const Members s(slots[i], ElementPath(root, "sounds", i),
-                        {"name", "kind", "data", "file", "gain", "group"});
         PackSound sound;
-        sound.name = s.RequiredText("name");
+        std::string kind = "wave";
+        std::string group;
+        const Field fields[] = {
+            {"name", sound.name, kRequired}, {"kind", kind},       {"data"},
+            {"file", sound.fileName},        {"gain", sound.gain}, {"group", group},
+        };
+        const Members s(slots[i], ElementPath(root, "sounds", i), fields);
         if (sound.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sound name");
         if (SlotOf(out.sounds, sound.name))
             throw DescriptionError(s.PathOf("name"), "sound " + Quoted(sound.name) + " listed twice");
-        std::string kind = "wave";
-        s.Text("kind", kind);
         const auto known = std::find_if(std::begin(kKinds), std::end(kKinds),
                                         [&kind](const auto& row) { return kind == row.first; });
         if (known == std::end(kKinds))
             throw DescriptionError(s.PathOf("kind"),
                                    "expected \"wave\", \"oggFile\", \"oggMemory\" or \"oggDecoded\"");
         sound.kind = known->second;
-        sound.fileName = sound.name;
-        if (s.Get("file")) sound.fileName = s.RequiredText("file");
-        s.Number("gain", sound.gain);
+        if (!sound.fileName) sound.fileName = sound.name;
         if (s.Get("group"))
         {
-            const std::string group = s.RequiredText("group");
             const auto found = std::find(groups.begin(), groups.end(), group);
             if (found == groups.end())
                 throw DescriptionError(s.PathOf("group"), "unknown audio group " + Quoted(group));
@@ -820,16 +848,16 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
             if (!in) throw DescriptionError(s.PathOf("data"), "cannot read " + Quoted(file));
             entry.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         }
-        const uint32_t group = sound.group;
+        const uint32_t groupIndex = sound.group;
         out.sounds.push_back(std::move(sound));
-        if (group == 0)
+        if (groupIndex == 0)
             out.entries.push_back(std::move(entry));
         else
         {
             out.entries.emplace_back();
             out.groupEntries.resize(groups.size());
-            out.groupEntries[group].resize(slots.size());
-            out.groupEntries[group][i] = std::move(entry);
+            out.groupEntries[groupIndex].resize(slots.size());
+            out.groupEntries[groupIndex][i] = std::move(entry);
         }
     }
     return out;
@@ -857,10 +885,10 @@ PackTags ReadTags(const Members& root, const AssetNames& names)
     const std::vector<json_object*> assets = Elements(root, "tags");
     for (size_t i = 0; i < assets.size(); ++i)
     {
-        const Members a(assets[i], ElementPath(root, "tags", i), {"type", "name", "tags"});
-        if (!a.Get("type")) throw DescriptionError(a.PathOf("type"), "missing");
-        const int32_t kind = Choice(a, "type", kKinds, 0);
-        const std::string name = a.RequiredText("name");
+        int32_t kind = 0;
+        std::string name;
+        const Field fields[] = {{"type", kind, kKinds, kRequired}, {"name", name, kRequired}, {"tags"}};
+        const Members a(assets[i], ElementPath(root, "tags", i), fields);
         std::optional<int32_t> slot;
         switch (kind)
         {
@@ -929,12 +957,14 @@ std::vector<int32_t> ReadRoomOrder(const Members& root, const std::vector<std::o
     return order;
 }
 
-uint32_t Colour(const Members& m, const char* key, uint32_t fallback)
+// Placed instances and legacy tiles without an id take the next one after the largest so far (the
+// header's last id, every id given, every id handed out), so no id is given twice by the packer.
+struct IdCounter
 {
-    uint32_t colour = fallback;
-    m.Integer(key, colour, 0, UINT32_MAX);
-    return colour;
-}
+    int64_t last;
+    int32_t Next() { return static_cast<int32_t>(++last); }
+    void See(int32_t id) { last = std::max<int64_t>(last, id); }
+};
 
 // A code row by function name, -1 when absent or null.
 int32_t OptionalRow(const Members& m, const char* key, const std::map<std::string, uint32_t>& rows)
@@ -944,50 +974,58 @@ int32_t OptionalRow(const Members& m, const char* key, const std::map<std::strin
     return static_cast<int32_t>(RowOf(rows, code, m.PathOf(key)));
 }
 
-PackTile ReadTile(const Members& t, const std::vector<std::optional<PackSprite>>& sprites, bool onLayer)
+// A tile of a room's legacy list (`ids` given: a background index, a depth and an id, given out
+// when absent) or of a tile layer (a sprite by name).
+PackTile ReadTile(json_object* object, const std::string& path,
+                  const std::vector<std::optional<PackSprite>>& sprites, IdCounter* ids)
 {
     PackTile tile;
-    if (onLayer)
+    const Field fields[] = {
+        ids ? Field{"background", tile.background, INT32_MIN, INT32_MAX} : Field{"sprite"},
+        {"x", tile.x, INT32_MIN, INT32_MAX},
+        {"y", tile.y, INT32_MIN, INT32_MAX},
+        {"left", tile.left, INT32_MIN, INT32_MAX},
+        {"top", tile.top, INT32_MIN, INT32_MAX},
+        {"width", tile.width, INT32_MIN, INT32_MAX},
+        {"height", tile.height, INT32_MIN, INT32_MAX},
+        {"scaleX", tile.xscale},
+        {"scaleY", tile.yscale},
+        {"colour", tile.colour, 0, UINT32_MAX},
+        // The legacy list's own.
+        {"depth", tile.depth, INT32_MIN, INT32_MAX},
+        {"id", tile.id, 1, INT32_MAX},
+    };
+    const std::span<const Field> all(fields);
+    const Members t(object, path, ids ? all : all.first(all.size() - 2));
+    if (!ids)
         tile.background = NamedSlot(t, "sprite", sprites, "sprite");
+    else if (t.Get("id"))
+        ids->See(tile.id);
     else
-        t.Integer("background", tile.background, INT32_MIN, INT32_MAX);
-    t.Integer("x", tile.x, INT32_MIN, INT32_MAX);
-    t.Integer("y", tile.y, INT32_MIN, INT32_MAX);
-    t.Integer("left", tile.left, INT32_MIN, INT32_MAX);
-    t.Integer("top", tile.top, INT32_MIN, INT32_MAX);
-    t.Integer("width", tile.width, INT32_MIN, INT32_MAX);
-    t.Integer("height", tile.height, INT32_MIN, INT32_MAX);
-    t.Integer("depth", tile.depth, INT32_MIN, INT32_MAX);
-    t.Number("scaleX", tile.xscale);
-    t.Number("scaleY", tile.yscale);
-    tile.colour = Colour(t, "colour", tile.colour);
+        tile.id = ids->Next();
     return tile;
 }
 
-PackLayerAsset ReadAsset(const Members& a, const std::vector<std::optional<PackSprite>>& sprites,
-                         bool sequence)
+// A sprite or a sequence placed on an asset layer.
+PackLayerAsset ReadAsset(json_object* object, const std::string& path,
+                         const std::vector<std::optional<PackSprite>>& sprites, bool sequence)
 {
     PackLayerAsset asset;
-    if (a.Get("name")) asset.name = a.RequiredText("name");
-    if (sequence)
-    {
-        a.Integer("sequence", asset.index, -1, INT32_MAX);
-        a.Number("speed", asset.speed);
-        a.Number("headPosition", asset.position);
-    }
-    else
-    {
-        asset.index = NamedSlot(a, "sprite", sprites, "sprite");
-        a.Number("imageSpeed", asset.speed);
-        a.Number("imageIndex", asset.position);
-    }
-    a.Integer("x", asset.x, INT32_MIN, INT32_MAX);
-    a.Integer("y", asset.y, INT32_MIN, INT32_MAX);
-    a.Number("scaleX", asset.xscale);
-    a.Number("scaleY", asset.yscale);
-    asset.colour = Colour(a, "colour", asset.colour);
-    a.Integer("speedType", asset.speedType, 0, 1);
-    a.Number("angle", asset.angle);
+    const Field fields[] = {
+        {"name", asset.name},
+        sequence ? Field{"sequence", asset.index, -1, INT32_MAX} : Field{"sprite"},
+        {"x", asset.x, INT32_MIN, INT32_MAX},
+        {"y", asset.y, INT32_MIN, INT32_MAX},
+        {"scaleX", asset.xscale},
+        {"scaleY", asset.yscale},
+        {"colour", asset.colour, 0, UINT32_MAX},
+        {sequence ? "speed" : "imageSpeed", asset.speed},
+        {"speedType", asset.speedType, 0, 1},
+        {sequence ? "headPosition" : "imageIndex", asset.position},
+        {"angle", asset.angle},
+    };
+    const Members a(object, path, fields);
+    if (!sequence) asset.index = NamedSlot(a, "sprite", sprites, "sprite");
     return asset;
 }
 
@@ -1049,22 +1087,28 @@ void ReadCellRow(const std::string& text, int32_t width, const std::string& path
 }
 
 // A tileset: a background record with tileset fields.
-PackBackground ReadTileset(const Members& t, const std::string& folder)
+PackBackground ReadTileset(json_object* object, const std::string& path, const std::string& folder)
 {
     PackBackground background;
-    background.name = t.RequiredText("name");
-    t.Bool("transparent", background.transparent);
-    t.Bool("smooth", background.smooth);
-    t.Bool("preload", background.preload);
     PackTileset tileset;
-    t.Integer("tileWidth", tileset.tileWidth, 1, INT32_MAX);
-    t.Integer("tileHeight", tileset.tileHeight, 1, INT32_MAX);
-    t.Integer("borderX", tileset.borderX, 0, INT32_MAX);
-    t.Integer("borderY", tileset.borderY, 0, INT32_MAX);
-    t.Integer("columns", tileset.columns, 1, INT32_MAX);
-    t.Integer("framesPerTile", tileset.framesPerTile, 1, INT32_MAX);
-    t.Integer("count", tileset.count, 1, 0x80000);
-    t.Unsigned64("frameTime", tileset.frameTime);
+    const Field fields[] = {
+        {"name", background.name, kRequired},
+        {"transparent", background.transparent},
+        {"smooth", background.smooth},
+        {"preload", background.preload},
+        {"tileWidth", tileset.tileWidth, 1, INT32_MAX},
+        {"tileHeight", tileset.tileHeight, 1, INT32_MAX},
+        {"borderX", tileset.borderX, 0, INT32_MAX},
+        {"borderY", tileset.borderY, 0, INT32_MAX},
+        {"columns", tileset.columns, 1, INT32_MAX},
+        {"framesPerTile", tileset.framesPerTile, 1, INT32_MAX},
+        {"count", tileset.count, 1, 0x80000},
+        {"frameTime", tileset.frameTime},
+        {"ids"},
+        {"image"},
+        {"textureGroup", background.textureGroup},
+    };
+    const Members t(object, path, fields);
     const std::vector<json_object*> ids = Elements(t, "ids");
     for (size_t i = 0; i < ids.size(); ++i)
         tileset.ids.push_back(
@@ -1073,7 +1117,6 @@ PackBackground ReadTileset(const Members& t, const std::string& folder)
         throw DescriptionError(t.PathOf("ids"), "expected count × framesPerTile ids");
     background.tileset = tileset;
     if (json_object* image = t.Get("image")) background.image = ReadImage(image, t.PathOf("image"), folder);
-    if (t.Get("textureGroup")) background.textureGroup = t.RequiredText("textureGroup");
     return background;
 }
 
@@ -1089,33 +1132,44 @@ std::vector<std::optional<PackBackground>> ReadTilesets(const Members& root, con
             tilesets.emplace_back();
             continue;
         }
-        const Members t(slots[i], ElementPath(root, "tilesets", i),
-                        {"name", "transparent", "smooth", "preload", "tileWidth", "tileHeight", "borderX",
-                         "borderY", "columns", "framesPerTile", "count", "frameTime", "ids", "image",
-                         "textureGroup"});
-        PackBackground tileset = ReadTileset(t, folder);
+        const std::string path = ElementPath(root, "tilesets", i);
+        PackBackground tileset = ReadTileset(slots[i], path, folder);
         if (SlotOf(tilesets, tileset.name))
-            throw DescriptionError(t.PathOf("name"), "tileset " + Quoted(tileset.name) + " listed twice");
+            throw DescriptionError(path + ".name", "tileset " + Quoted(tileset.name) + " listed twice");
         tilesets.push_back(tileset);
     }
     return tilesets;
 }
 
-PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite>>& sprites,
-                    const std::vector<std::optional<PackBackground>>& tilesets)
+// A layer's own members. All layers are read so before any is given a missing id.
+Members ReadLayerFields(json_object* object, const std::string& path, PackLayer& layer)
 {
-    PackLayer layer;
-    if (l.Get("name")) layer.name = l.RequiredText("name");
     static const char* const kTypes[] = {"none", "background", "instances", "assets", "tilemap"};
-    if (!l.Get("type")) throw DescriptionError(l.PathOf("type"), "missing");
-    layer.type = Choice(l, "type", kTypes, 0);
-    l.Integer("id", layer.id, 0, INT32_MAX);
-    l.Integer("depth", layer.depth, INT32_MIN, INT32_MAX);
-    l.Number("x", layer.xoffset);
-    l.Number("y", layer.yoffset);
-    l.Number("hspeed", layer.hspeed);
-    l.Number("vspeed", layer.vspeed);
-    l.Bool("visible", layer.visible);
+    const Field fields[] = {
+        {"name", layer.name},
+        {"type", layer.type, kTypes, kRequired},
+        {"id", layer.id, 0, INT32_MAX},
+        {"depth", layer.depth, INT32_MIN, INT32_MAX},
+        {"x", layer.xoffset},
+        {"y", layer.yoffset},
+        {"hspeed", layer.hspeed},
+        {"vspeed", layer.vspeed},
+        {"visible", layer.visible},
+        {"background"},
+        {"instances"},
+        {"tiles"},
+        {"sprites"},
+        {"sequences"},
+        {"tilemap"},
+    };
+    return Members(object, path, fields);
+}
+
+// What a layer of its type holds: a background, instances, tiles and assets, or a tilemap.
+void ReadLayerContents(const Members& l, PackLayer& layer,
+                       const std::vector<std::optional<PackSprite>>& sprites,
+                       const std::vector<std::optional<PackBackground>>& tilesets)
+{
     const char* const typeKeys[] = {"background", "instances", "tiles", "sprites", "sequences", "tilemap"};
     const int32_t keyType[] = {kPackLayerBackground, kPackLayerInstances, kPackLayerAssets,
                                kPackLayerAssets,     kPackLayerAssets,    kPackLayerTilemap};
@@ -1124,19 +1178,20 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
             throw DescriptionError(l.PathOf(typeKeys[i]), "not for a layer of this type");
     if (json_object* object = l.Get("background"))
     {
-        const Members b(object, l.PathOf("background"),
-                        {"visible", "foreground", "sprite", "htiled", "vtiled", "stretch", "colour",
-                         "imageIndex", "imageSpeed", "speedType"});
-        b.Bool("visible", layer.backgroundVisible);
-        b.Bool("foreground", layer.foreground);
+        const Field fields[] = {
+            {"visible", layer.backgroundVisible},
+            {"foreground", layer.foreground},
+            {"sprite"},
+            {"htiled", layer.htiled},
+            {"vtiled", layer.vtiled},
+            {"stretch", layer.stretch},
+            {"colour", layer.colour, 0, UINT32_MAX},
+            {"imageIndex", layer.imageIndex},
+            {"imageSpeed", layer.imageSpeed},
+            {"speedType", layer.speedType, 0, 1},
+        };
+        const Members b(object, l.PathOf("background"), fields);
         layer.sprite = NamedSlot(b, "sprite", sprites, "sprite");
-        b.Bool("htiled", layer.htiled);
-        b.Bool("vtiled", layer.vtiled);
-        b.Bool("stretch", layer.stretch);
-        layer.colour = Colour(b, "colour", layer.colour);
-        b.Number("imageIndex", layer.imageIndex);
-        b.Number("imageSpeed", layer.imageSpeed);
-        b.Integer("speedType", layer.speedType, 0, 1);
     }
     const std::vector<json_object*> ids = Elements(l, "instances");
     for (size_t i = 0; i < ids.size(); ++i)
@@ -1144,38 +1199,30 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
             Members::IntegerValue(ids[i], ElementPath(l, "instances", i), 0, INT32_MAX)));
     const std::vector<json_object*> tiles = Elements(l, "tiles");
     for (size_t i = 0; i < tiles.size(); ++i)
-    {
-        const Members t(tiles[i], ElementPath(l, "tiles", i),
-                        {"sprite", "x", "y", "left", "top", "width", "height", "scaleX", "scaleY", "colour"});
-        layer.tiles.push_back(ReadTile(t, sprites, true));
-    }
+        layer.tiles.push_back(ReadTile(tiles[i], ElementPath(l, "tiles", i), sprites, nullptr));
     for (const char* key : {"sprites", "sequences"})
     {
         const bool sequence = std::strcmp(key, "sequences") == 0;
         const std::vector<json_object*> assets = Elements(l, key);
         for (size_t i = 0; i < assets.size(); ++i)
-        {
-            const Members a(assets[i], ElementPath(l, key, i),
-                            sequence
-                                ? std::initializer_list<const char*>{"name", "sequence", "x", "y", "scaleX",
-                                                                     "scaleY", "colour", "speed", "speedType",
-                                                                     "headPosition", "angle"}
-                                : std::initializer_list<const char*>{"name", "sprite", "x", "y", "scaleX",
-                                                                     "scaleY", "colour", "imageSpeed",
-                                                                     "speedType", "imageIndex", "angle"});
-            (sequence ? layer.sequences : layer.sprites).push_back(ReadAsset(a, sprites, sequence));
-        }
+            (sequence ? layer.sequences : layer.sprites)
+                .push_back(ReadAsset(assets[i], ElementPath(l, key, i), sprites, sequence));
     }
     if (json_object* object = l.Get("tilemap"))
     {
-        const Members t(object, l.PathOf("tilemap"), {"tileset", "width", "height", "data", "rows"});
+        const Field fields[] = {
+            {"tileset"},
+            {"width", layer.width, 0, INT32_MAX},
+            {"height", layer.height, 0, INT32_MAX},
+            {"data"},
+            {"rows"},
+        };
+        const Members t(object, l.PathOf("tilemap"), fields);
         json_object* tileset = t.Get("tileset");
         if (tileset && json_object_is_type(tileset, json_type_string))
             layer.tileset = NamedSlot(t, "tileset", tilesets, "tileset");
         else
-            t.Integer("tileset", layer.tileset, -1, INT32_MAX);
-        t.Integer("width", layer.width, 0, INT32_MAX);
-        t.Integer("height", layer.height, 0, INT32_MAX);
+            t.Read({"tileset", layer.tileset, -1, INT32_MAX});
         if (t.Get("data") && t.Get("rows")) throw DescriptionError(t.PathOf("rows"), "not with \"data\"");
         const uint64_t cells = uint64_t(layer.width) * uint64_t(layer.height);
         if (t.Get("rows"))
@@ -1204,169 +1251,156 @@ PackLayer ReadLayer(const Members& l, const std::vector<std::optional<PackSprite
             layer.tileData.assign(cells, 0);
         }
     }
-    return layer;
 }
 
-// Placed instances and legacy tiles without an id take the next one after the largest so far (the
-// header's last id, every id given, every id handed out), so no id is given twice by the packer.
-struct IdCounter
+// Placed instances in two passes: every id given is seen before a missing one is given out.
+void ReadPlacedInstances(const Members& r, PackRoom& room, const std::map<std::string, uint32_t>& rows,
+                         const std::vector<std::optional<PackObject>>& objects, IdCounter& instanceIds)
 {
-    int64_t last;
-    int32_t Next() { return static_cast<int32_t>(++last); }
-    void See(int32_t id) { last = std::max<int64_t>(last, id); }
-};
+    const std::vector<json_object*> instances = Elements(r, "instances");
+    room.instances.resize(instances.size());
+    std::vector<Members> placed;
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        PackPlacedInstance& instance = room.instances[i];
+        const Field fields[] = {
+            {"object", kRequired},
+            {"x", instance.x, INT32_MIN, INT32_MAX},
+            {"y", instance.y, INT32_MIN, INT32_MAX},
+            {"id", instance.id, 1, INT32_MAX},
+            {"creationCode"},
+            {"preCreationCode"},
+            {"scaleX", instance.xscale},
+            {"scaleY", instance.yscale},
+            {"imageSpeed", instance.imageSpeed},
+            {"imageIndex", instance.imageIndex, INT32_MIN, INT32_MAX},
+            {"colour", instance.colour, 0, UINT32_MAX},
+            {"angle", instance.angle},
+        };
+        const Members& p = placed.emplace_back(instances[i], ElementPath(r, "instances", i), fields);
+        if (p.Get("id")) instanceIds.See(instance.id);
+    }
+    for (size_t i = 0; i < instances.size(); ++i)
+    {
+        const Members& p = placed[i];
+        PackPlacedInstance& instance = room.instances[i];
+        instance.object = NamedSlot(p, "object", objects, "object");
+        if (!p.Get("id")) instance.id = instanceIds.Next();
+        instance.creationCode = OptionalRow(p, "creationCode", rows);
+        instance.preCreationCode = OptionalRow(p, "preCreationCode", rows);
+    }
+}
 
-PackRoom ReadRoom(const Members& r, const std::map<std::string, uint32_t>& rows,
+PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<std::string, uint32_t>& rows,
                   const std::vector<std::optional<PackObject>>& objects,
                   const std::vector<std::optional<PackSprite>>& sprites,
                   const std::vector<std::optional<PackBackground>>& tilesets, IdCounter& instanceIds,
                   IdCounter& tileIds)
 {
     PackRoom room;
-    room.name = r.RequiredText("name");
+    const Field fields[] = {
+        {"name", room.name, kRequired},
+        {"caption", room.caption},
+        {"width", room.width, 0, INT32_MAX},
+        {"height", room.height, 0, INT32_MAX},
+        {"speed", room.speed, 0, INT32_MAX},
+        {"persistent", room.persistent},
+        {"colour", room.colour, 0, UINT32_MAX},
+        {"showColour", room.showColour},
+        {"creationCode"},
+        {"enableViews", room.enableViews},
+        {"clearViewBackground", room.clearViewBackground},
+        {"clearDisplayBuffer", room.clearDisplayBuffer},
+        {"backgrounds"},
+        {"views"},
+        {"instances"},
+        {"tiles"},
+        {"physics"},
+        {"layers"},
+    };
+    const Members r(object, path, fields);
     if (room.name.empty()) throw DescriptionError(r.PathOf("name"), "empty room name");
-    if (r.Get("caption")) room.caption = r.RequiredText("caption");
-    r.Integer("width", room.width, 0, INT32_MAX);
-    r.Integer("height", room.height, 0, INT32_MAX);
-    r.Integer("speed", room.speed, 0, INT32_MAX);
-    r.Bool("persistent", room.persistent);
-    room.colour = Colour(r, "colour", room.colour);
-    r.Bool("showColour", room.showColour);
     room.creationCode = OptionalRow(r, "creationCode", rows);
-    r.Bool("enableViews", room.enableViews);
-    r.Bool("clearViewBackground", room.clearViewBackground);
-    r.Bool("clearDisplayBuffer", room.clearDisplayBuffer);
 
     const std::vector<json_object*> backgrounds = Elements(r, "backgrounds");
     if (backgrounds.size() > 8) throw DescriptionError(r.PathOf("backgrounds"), "more than 8 backgrounds");
     for (size_t i = 0; i < backgrounds.size(); ++i)
     {
-        const Members b(
-            backgrounds[i], ElementPath(r, "backgrounds", i),
-            {"visible", "foreground", "index", "x", "y", "htiled", "vtiled", "hspeed", "vspeed", "stretch"});
         PackRoomBackground background;
-        b.Bool("visible", background.visible);
-        b.Bool("foreground", background.foreground);
-        b.Integer("index", background.index, -1, INT32_MAX);
-        b.Integer("x", background.x, INT32_MIN, INT32_MAX);
-        b.Integer("y", background.y, INT32_MIN, INT32_MAX);
-        b.Bool("htiled", background.htiled);
-        b.Bool("vtiled", background.vtiled);
-        b.Integer("hspeed", background.hspeed, INT32_MIN, INT32_MAX);
-        b.Integer("vspeed", background.vspeed, INT32_MIN, INT32_MAX);
-        b.Bool("stretch", background.stretch);
+        const Field backgroundFields[] = {
+            {"visible", background.visible},
+            {"foreground", background.foreground},
+            {"index", background.index, -1, INT32_MAX},
+            {"x", background.x, INT32_MIN, INT32_MAX},
+            {"y", background.y, INT32_MIN, INT32_MAX},
+            {"htiled", background.htiled},
+            {"vtiled", background.vtiled},
+            {"hspeed", background.hspeed, INT32_MIN, INT32_MAX},
+            {"vspeed", background.vspeed, INT32_MIN, INT32_MAX},
+            {"stretch", background.stretch},
+        };
+        const Members b(backgrounds[i], ElementPath(r, "backgrounds", i), backgroundFields);
         room.backgrounds.push_back(background);
     }
     const std::vector<json_object*> views = Elements(r, "views");
     if (views.size() > 8) throw DescriptionError(r.PathOf("views"), "more than 8 views");
     for (size_t i = 0; i < views.size(); ++i)
     {
-        const Members v(views[i], ElementPath(r, "views", i),
-                        {"visible", "x", "y", "width", "height", "portX", "portY", "portWidth", "portHeight",
-                         "borderX", "borderY", "speedX", "speedY", "follow"});
         PackRoomView view;
-        v.Bool("visible", view.visible);
-        const std::pair<const char*, int32_t*> fields[] = {{"x", &view.x},
-                                                           {"y", &view.y},
-                                                           {"width", &view.width},
-                                                           {"height", &view.height},
-                                                           {"portX", &view.portX},
-                                                           {"portY", &view.portY},
-                                                           {"portWidth", &view.portWidth},
-                                                           {"portHeight", &view.portHeight},
-                                                           {"borderX", &view.borderX},
-                                                           {"borderY", &view.borderY},
-                                                           {"speedX", &view.speedX},
-                                                           {"speedY", &view.speedY}};
-        for (const auto& [key, target] : fields)
-            v.Integer(key, *target, INT32_MIN, INT32_MAX);
+        const Field viewFields[] = {
+            {"visible", view.visible},
+            {"x", view.x, INT32_MIN, INT32_MAX},
+            {"y", view.y, INT32_MIN, INT32_MAX},
+            {"width", view.width, INT32_MIN, INT32_MAX},
+            {"height", view.height, INT32_MIN, INT32_MAX},
+            {"portX", view.portX, INT32_MIN, INT32_MAX},
+            {"portY", view.portY, INT32_MIN, INT32_MAX},
+            {"portWidth", view.portWidth, INT32_MIN, INT32_MAX},
+            {"portHeight", view.portHeight, INT32_MIN, INT32_MAX},
+            {"borderX", view.borderX, INT32_MIN, INT32_MAX},
+            {"borderY", view.borderY, INT32_MIN, INT32_MAX},
+            {"speedX", view.speedX, INT32_MIN, INT32_MAX},
+            {"speedY", view.speedY, INT32_MIN, INT32_MAX},
+            {"follow"},
+        };
+        const Members v(views[i], ElementPath(r, "views", i), viewFields);
         view.follow = NamedSlot(v, "follow", objects, "object");
         room.views.push_back(view);
     }
 
-    const std::vector<json_object*> instances = Elements(r, "instances");
-    std::vector<Members> placed;
-    for (size_t i = 0; i < instances.size(); ++i)
-    {
-        placed.emplace_back(instances[i], ElementPath(r, "instances", i),
-                            std::initializer_list<const char*>{
-                                "object", "x", "y", "id", "creationCode", "preCreationCode", "scaleX",
-                                "scaleY", "imageSpeed", "imageIndex", "colour", "angle"});
-        int32_t id = 0;
-        placed.back().Integer("id", id, 1, INT32_MAX);
-        if (placed.back().Get("id")) instanceIds.See(id);
-    }
-    for (const Members& p : placed)
-    {
-        PackPlacedInstance instance;
-        if (!p.Get("object")) throw DescriptionError(p.PathOf("object"), "missing");
-        instance.object = NamedSlot(p, "object", objects, "object");
-        p.Integer("x", instance.x, INT32_MIN, INT32_MAX);
-        p.Integer("y", instance.y, INT32_MIN, INT32_MAX);
-        if (p.Get("id"))
-            p.Integer("id", instance.id, 1, INT32_MAX);
-        else
-            instance.id = instanceIds.Next();
-        instance.creationCode = OptionalRow(p, "creationCode", rows);
-        instance.preCreationCode = OptionalRow(p, "preCreationCode", rows);
-        p.Number("scaleX", instance.xscale);
-        p.Number("scaleY", instance.yscale);
-        p.Number("imageSpeed", instance.imageSpeed);
-        p.Integer("imageIndex", instance.imageIndex, INT32_MIN, INT32_MAX);
-        instance.colour = Colour(p, "colour", instance.colour);
-        p.Number("angle", instance.angle);
-        room.instances.push_back(instance);
-    }
+    ReadPlacedInstances(r, room, rows, objects, instanceIds);
 
     const std::vector<json_object*> tiles = Elements(r, "tiles");
     for (size_t i = 0; i < tiles.size(); ++i)
-    {
-        const Members t(tiles[i], ElementPath(r, "tiles", i),
-                        {"background", "x", "y", "left", "top", "width", "height", "depth", "id", "scaleX",
-                         "scaleY", "colour"});
-        PackTile tile = ReadTile(t, sprites, false);
-        if (t.Get("id"))
-        {
-            t.Integer("id", tile.id, 1, INT32_MAX);
-            tileIds.See(tile.id);
-        }
-        else
-        {
-            tile.id = tileIds.Next();
-        }
-        room.tiles.push_back(tile);
-    }
+        room.tiles.push_back(ReadTile(tiles[i], ElementPath(r, "tiles", i), sprites, &tileIds));
 
     if (json_object* physics = r.Get("physics"))
     {
-        const Members p(physics, r.PathOf("physics"), {"gravityX", "gravityY", "pixelsToMetres"});
+        const Field physicsFields[] = {
+            {"gravityX", room.gravityX},
+            {"gravityY", room.gravityY},
+            {"pixelsToMetres", room.pixelsToMetres},
+        };
+        const Members p(physics, r.PathOf("physics"), physicsFields);
         room.physics = true;
-        p.Number("gravityX", room.gravityX);
-        p.Number("gravityY", room.gravityY);
-        p.Number("pixelsToMetres", room.pixelsToMetres);
     }
 
     if (r.Get("layers"))
     {
-        room.layers.emplace();
         const std::vector<json_object*> layers = Elements(r, "layers");
+        room.layers.emplace(layers.size());
         std::vector<Members> records;
         int32_t lastId = 0;
         for (size_t i = 0; i < layers.size(); ++i)
         {
-            records.emplace_back(layers[i], ElementPath(r, "layers", i),
-                                 std::initializer_list<const char*>{
-                                     "name", "id", "type", "depth", "x", "y", "hspeed", "vspeed", "visible",
-                                     "background", "instances", "tiles", "sprites", "sequences", "tilemap"});
-            int32_t id = 0;
-            records.back().Integer("id", id, 0, INT32_MAX);
-            lastId = std::max(lastId, id);
+            records.push_back(ReadLayerFields(layers[i], ElementPath(r, "layers", i), (*room.layers)[i]));
+            lastId = std::max(lastId, (*room.layers)[i].id);
         }
-        for (const Members& l : records)
+        for (size_t i = 0; i < layers.size(); ++i)
         {
-            PackLayer layer = ReadLayer(l, sprites, tilesets);
-            if (!l.Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
-            room.layers->push_back(layer);
+            PackLayer& layer = (*room.layers)[i];
+            ReadLayerContents(records[i], layer, sprites, tilesets);
+            if (!records[i].Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
         }
     }
     return room;
@@ -1389,16 +1423,13 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
             rooms.emplace_back();
             continue;
         }
-        const Members r(slots[i], ElementPath(root, "rooms", i),
-                        {"name", "caption", "width", "height", "speed", "persistent", "colour", "showColour",
-                         "creationCode", "enableViews", "clearViewBackground", "clearDisplayBuffer",
-                         "backgrounds", "views", "instances", "tiles", "physics", "layers"});
-        PackRoom room = ReadRoom(r, rows, objects, sprites, tilesets, instanceIds, tileIds);
+        const std::string path = ElementPath(root, "rooms", i);
+        PackRoom room = ReadRoom(slots[i], path, rows, objects, sprites, tilesets, instanceIds, tileIds);
         if (SlotOf(rooms, room.name))
-            throw DescriptionError(r.PathOf("name"), "room " + Quoted(room.name) + " listed twice");
+            throw DescriptionError(path + ".name", "room " + Quoted(room.name) + " listed twice");
         rooms.push_back(room);
         const std::string fault = Pack_CheckRooms(rooms);
-        if (!fault.empty()) throw DescriptionError(r.Path(), fault);
+        if (!fault.empty()) throw DescriptionError(path, fault);
     }
     // The header names the largest ids the rooms use, so ids made at run time follow them.
     header.lastInstanceId = static_cast<uint32_t>(std::min<int64_t>(instanceIds.last, UINT32_MAX));
@@ -1439,10 +1470,11 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
 
     try
     {
-        const Members m(root.get(), "$",
-                        {"header", "options", "code", "scripts", "globalInit", "gameEnd", "sprites",
-                         "tilesets", "objects", "rooms", "timelines", "tags", "audioGroups", "sounds",
-                         "textureGroups", "embeddedImages", "shaders"});
+        const Field sections[] = {"header",         "options", "code",        "scripts", "globalInit",
+                                  "gameEnd",        "sprites", "tilesets",    "objects", "rooms",
+                                  "timelines",      "tags",    "audioGroups", "sounds",  "textureGroups",
+                                  "embeddedImages", "shaders"};
+        const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
         const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
@@ -1456,11 +1488,10 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
                 scripts.emplace_back();
                 continue;
             }
-            const Members s(slots[i], ElementPath(m, "scripts", i), {"name", "code"});
-            const std::string name = s.RequiredText("name");
-            json_object* code = s.Get("code");
-            if (!code) throw DescriptionError(s.PathOf("code"), "missing");
-            scripts.push_back(PackScript{name, RowOf(rows, code, s.PathOf("code"))});
+            std::string name;
+            const Field fields[] = {{"name", name, kRequired}, {"code", kRequired}};
+            const Members s(slots[i], ElementPath(m, "scripts", i), fields);
+            scripts.push_back(PackScript{name, RowOf(rows, s.Get("code"), s.PathOf("code"))});
         }
         const std::vector<uint32_t> globalInit = ReadRowList(m, "globalInit", rows);
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
