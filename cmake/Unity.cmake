@@ -30,6 +30,7 @@ set(QX_UNITY_ALONE
   Files/Function/Function_Data_Structures_Map.cpp
   Files/Function/Function_Data_Structures_Queues.cpp
   Files/Function/Function_Data_Structures_Rows.cpp
+  Files/Function/Function_Sound.cpp
   Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
   Files/Javascript/JS_Boolean.cpp

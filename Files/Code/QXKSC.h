@@ -346,6 +346,43 @@ void QXKSC_array_set_2D(const RValue& array, int32_t i, int32_t j, const RValue&
 QXRValue& QXKSC_method(CInstance* self, QXRValue& result, const RValue& function);
 
 // ---------------------------------------------------------------------------------------------
+// Direct entries of the maths family's random, numeric and geometry built-ins: the same results
+// as the rows of those names (angles in degrees, y pointing down the screen).
+// ---------------------------------------------------------------------------------------------
+
+// "random": a real in [0, x) (in (x, 0] for negative x) from one draw.
+double QXKSC_random(double x);
+// "random_range": a real in [min(a, b), max(a, b)); a when a equals b.
+double QXKSC_random_range(double a, double b);
+// "irandom": an integer from 0 to n, n included, either side of 0, from one 63-bit draw.
+double QXKSC_irandom(int64_t n);
+// "irandom_range": an integer from min(a, b) to max(a, b), both included.
+double QXKSC_irandom_range(int64_t a, int64_t b);
+// An integer from 0 towards n, n excluded, from one 63-bit draw; 0 for n = 0.
+int64_t iScript_Random(int64_t n);
+// "choose" over `count` borrowed pointers: a copy of one value (the real 0 for none) in `result`,
+// which may be one of them. Returns `result`.
+QXRValue& QXKSC_choose(QXRValue& result, int32_t count, QXRValue** values);
+// "min" and "max" over `count` borrowed pointers: a copy of the chosen value, its kind kept (the
+// real 0 for none), in `result`, which may be one of them. Values that are not numbers raise the
+// reader's type error. Return `result`.
+QXRValue& QXKSC_min(QXRValue& result, int32_t count, QXRValue** values);
+QXRValue& QXKSC_max(QXRValue& result, int32_t count, QXRValue** values);
+double QXKSC_abs(double x);
+// -1, 0 or 1 (NaN gives 1).
+double QXKSC_sign(double x);
+// sin and cos of radians in double precision, 0 below g_KSCMathEpsilon in magnitude.
+double QXKSC_sins(double x);
+double QXKSC_cos(double x);
+double QXKSC_degtorad(double x);
+// Single precision: the direction from the first point to the second, in [0, 360], never -0.
+float QXKSC_point_direction(float x1, float y1, float x2, float y2);
+// Single precision: the x and y of `length` along `direction`, snapped down to a whole number
+// when within 0.0001 above it.
+float QXKSC_lengthdir_x(float length, float direction);
+float QXKSC_lengthdir_y(float length, float direction);
+
+// ---------------------------------------------------------------------------------------------
 // Direct entries of the INI built-ins: the same behaviour as "ini_open", "ini_open_from_string",
 // "ini_close", "ini_read_real" and "ini_write_real" (the reads and writes raise when no document
 // is open). QXKSC_ini_close gives the document's text as an engine-heap block the caller frees

@@ -32,6 +32,15 @@ void ResultBool(RValue& result, bool value)
     result.kind = VALUE_BOOL;
 }
 
+void ResultCopy(RValue& result, const RValue& value)
+{
+    RValue copy;
+    copy.v64 = 0;
+    COPY_RValue(&copy, &value);
+    FREE_RValue(&result);
+    result = copy;
+}
+
 void ResultText(RValue& result, const char* text)
 {
     FREE_RValue(&result);
@@ -81,9 +90,9 @@ void InitMathFunctions()
         Function_Add(row->name, row->routine, row->argc, false);
 }
 
-// The rows in registration order: type tests and methods, arrays, then conversions and strings.
-// Each group keeps its place in the order, so rows of other groups go between them. A null name
-// ends the table.
+// The rows in registration order: type tests and methods, arrays, random numbers and maths,
+// conversions and strings, then geometry and the epsilon. Rows sharing a routine are aliases
+// ("method_get_index" of either gives the later row's id). A null name ends the table.
 extern const BuiltinFunctionRow g_MathFunctionRows[] = {
     {"is_bool", F_IsKind<VALUE_BOOL>, 1},
     {"is_real", F_IsKind<VALUE_REAL>, 1},
@@ -126,6 +135,56 @@ extern const BuiltinFunctionRow g_MathFunctionRows[] = {
     {"array_resize", F_ArrayResize, 2},
     {"@@array_set_owner@@", F_ArraySetOwner, 1},
 
+    {"random", F_Random, 1},
+    {"random_range", F_RandomRange, 2},
+    {"irandom", F_IRandom, 1},
+    {"irandom_range", F_IRandomRange, 2},
+    {"random_use_old_version", F_RandomUseOldVersion, 1},
+    {"random_set_seed", F_RandomSetSeed, 1},
+    {"random_get_seed", F_RandomGetSeed, 0},
+    {"randomize", F_Randomize, 0},
+    {"randomise", F_Randomize, 0},
+
+    {"abs", F_Abs, 1},
+    {"round", F_Round, 1},
+    {"floor", F_Floor, 1},
+    {"ceil", F_Ceil, 1},
+    {"sign", F_Sign, 1},
+    {"frac", F_Frac, 1},
+    {"sqrt", F_Sqrt, 1},
+    {"sqr", F_Sqr, 1},
+    {"exp", F_Exp, 1},
+    {"ln", F_Ln, 1},
+    {"log2", F_Log2, 1},
+    {"log10", F_Log10, 1},
+    {"sin", F_Sin, 1},
+    {"cos", F_Cos, 1},
+    {"tan", F_Tan, 1},
+    {"arcsin", F_ArcSin, 1},
+    {"arccos", F_ArcCos, 1},
+    {"arctan", F_ArcTan, 1},
+    {"arctan2", F_ArcTan2, 2},
+    {"dsin", F_DSin, 1},
+    {"dcos", F_DCos, 1},
+    {"dtan", F_DTan, 1},
+    {"darcsin", F_DArcSin, 1},
+    {"darccos", F_DArcCos, 1},
+    {"darctan", F_DArcTan, 1},
+    {"darctan2", F_DArcTan2, 2},
+    {"degtorad", F_DegToRad, 1},
+    {"radtodeg", F_RadToDeg, 1},
+    {"power", F_Power, 2},
+    {"logn", F_LogN, 2},
+    {"min", F_Min, -1},
+    {"max", F_Max, -1},
+    {"min3", F_Min, 3},
+    {"max3", F_Max, 3},
+    {"mean", F_Mean, -1},
+    {"median", F_Median, -1},
+    {"choose", F_Choose, -1},
+    {"clamp", F_Clamp, 3},
+    {"lerp", F_Lerp, 3},
+
     {"real", F_Real, 1},
     {"bool", F_Bool, 1},
     {"string", F_String, 1},
@@ -158,5 +217,20 @@ extern const BuiltinFunctionRow g_MathFunctionRows[] = {
     {"string_replace_all", F_StringReplaceAll, 3},
     {"string_count", F_StringCount, 2},
     {"string_hash_to_newline", F_StringHashToNewline, 1},
+
+    {"point_distance", F_PointDistance, 4},
+    {"point_direction", F_PointDirection, 4},
+    {"lengthdir_x", F_LengthdirX, 2},
+    {"lengthdir_y", F_LengthdirY, 2},
+    {"point_distance_3d", F_PointDistance3D, 6},
+    {"dot_product", F_DotProduct, 4},
+    {"dot_product_normalised", F_DotProductNormalised, 4},
+    {"dot_product_normalized", F_DotProductNormalised, 4},
+    {"dot_product_3d", F_DotProduct3D, 6},
+    {"dot_product_3d_normalised", F_DotProduct3DNormalised, 6},
+    {"dot_product_3d_normalized", F_DotProduct3DNormalised, 6},
+    {"math_set_epsilon", F_MathSetEpsilon, 1},
+    {"math_get_epsilon", F_MathGetEpsilon, 0},
+    {"angle_difference", F_AngleDifference, 1},
     {nullptr, nullptr, 0},
 };

@@ -14,6 +14,8 @@ namespace Function_Math
 // Results (the old content released).
 void ResultReal(RValue& result, double value);
 void ResultBool(RValue& result, bool value);
+// A copy of `value` by the copy rule; `value` may be the result itself or live inside it.
+void ResultCopy(RValue& result, const RValue& value);
 // A new string value holding a copy of `text` (null gives "").
 void ResultText(RValue& result, const char* text);
 // A new string value holding `length` bytes at `text` (which need not be terminated there).
@@ -65,6 +67,69 @@ MATH_ROUTINE(F_Bool);
 MATH_ROUTINE(F_String);
 MATH_ROUTINE(F_Int64);
 MATH_ROUTINE(F_Ptr);
+
+// Random numbers (Function_Math_Random.cpp).
+MATH_ROUTINE(F_Random);
+MATH_ROUTINE(F_RandomRange);
+MATH_ROUTINE(F_IRandom);
+MATH_ROUTINE(F_IRandomRange);
+MATH_ROUTINE(F_RandomUseOldVersion);
+MATH_ROUTINE(F_RandomSetSeed);
+MATH_ROUTINE(F_RandomGetSeed);
+MATH_ROUTINE(F_Randomize);
+MATH_ROUTINE(F_Choose);
+
+// Numbers, trigonometry, aggregates and the epsilon (Function_Math_Numbers.cpp).
+MATH_ROUTINE(F_Abs);
+MATH_ROUTINE(F_Round);
+MATH_ROUTINE(F_Floor);
+MATH_ROUTINE(F_Ceil);
+MATH_ROUTINE(F_Sign);
+MATH_ROUTINE(F_Frac);
+MATH_ROUTINE(F_Sqrt);
+MATH_ROUTINE(F_Sqr);
+MATH_ROUTINE(F_Exp);
+MATH_ROUTINE(F_Ln);
+MATH_ROUTINE(F_Log2);
+MATH_ROUTINE(F_Log10);
+MATH_ROUTINE(F_Sin);
+MATH_ROUTINE(F_Cos);
+MATH_ROUTINE(F_Tan);
+MATH_ROUTINE(F_ArcSin);
+MATH_ROUTINE(F_ArcCos);
+MATH_ROUTINE(F_ArcTan);
+MATH_ROUTINE(F_ArcTan2);
+MATH_ROUTINE(F_DSin);
+MATH_ROUTINE(F_DCos);
+MATH_ROUTINE(F_DTan);
+MATH_ROUTINE(F_DArcSin);
+MATH_ROUTINE(F_DArcCos);
+MATH_ROUTINE(F_DArcTan);
+MATH_ROUTINE(F_DArcTan2);
+MATH_ROUTINE(F_DegToRad);
+MATH_ROUTINE(F_RadToDeg);
+MATH_ROUTINE(F_Power);
+MATH_ROUTINE(F_LogN);
+MATH_ROUTINE(F_Min);
+MATH_ROUTINE(F_Max);
+MATH_ROUTINE(F_Mean);
+MATH_ROUTINE(F_Median);
+MATH_ROUTINE(F_Clamp);
+MATH_ROUTINE(F_Lerp);
+MATH_ROUTINE(F_MathSetEpsilon);
+MATH_ROUTINE(F_MathGetEpsilon);
+
+// Screen geometry (Function_Math_Geometry.cpp).
+MATH_ROUTINE(F_PointDistance);
+MATH_ROUTINE(F_PointDirection);
+MATH_ROUTINE(F_LengthdirX);
+MATH_ROUTINE(F_LengthdirY);
+MATH_ROUTINE(F_PointDistance3D);
+MATH_ROUTINE(F_DotProduct);
+MATH_ROUTINE(F_DotProductNormalised);
+MATH_ROUTINE(F_DotProduct3D);
+MATH_ROUTINE(F_DotProduct3DNormalised);
+MATH_ROUTINE(F_AngleDifference);
 
 // Arrays (Function_Math_Array.cpp).
 MATH_ROUTINE(F_ArrayLength);

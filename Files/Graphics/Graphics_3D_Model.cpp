@@ -606,6 +606,14 @@ int32_t GR_3DM_Create()
     return g_ModelNumb++;
 }
 
+void GR_3DM_DeleteAllHWBuffers()
+{
+    for (const auto& model : g_TheModels)
+        if (model)
+            for (const auto& recorder : model->recorders)
+                recorder->DeleteHWBuffers();
+}
+
 void GR_3DM_Destroy(int32_t index)
 {
     if (ModelAt(index)) g_TheModels[size_t(index)].reset();

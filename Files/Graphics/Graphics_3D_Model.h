@@ -90,6 +90,9 @@ extern std::vector<std::unique_ptr<C3D_Model>> g_TheModels;
 extern int32_t g_ModelNumb;
 
 int32_t GR_3DM_Create();
+// Every recording gives back its vertex buffers (the graphics device is ending); they are made
+// again from the kept vertices at the next draw.
+void GR_3DM_DeleteAllHWBuffers();
 void GR_3DM_Destroy(int32_t index);
 void GR_3DM_Clear(int32_t index);
 bool GR_3DM_LoadFromFile(int32_t index, const char* path);

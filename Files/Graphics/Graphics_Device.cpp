@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Graphics/Camera.h"
+#include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Grab.h"
@@ -198,6 +199,7 @@ void GR_D3D_End()
     GR_Surface_FreeAll();
     _DestroyBlankTexture();
     InvalidateFrozenVBs();
+    GR_3DM_DeleteAllHWBuffers();
     Graphics::Quit();
     g_CM.Clean();
 }

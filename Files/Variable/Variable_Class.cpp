@@ -12,10 +12,9 @@
 #include "Files/Variable/Variable_Main.h"
 #include "Platform/CRC.h"
 
-// The options chunk and the maths settings own these; until those modules define them the
-// defaults here stand (a definition there takes their place).
+// The options chunk owns this; until that module defines it the default here stands (a definition
+// there takes its place). g_KSCMathEpsilon belongs to the maths built-ins.
 __attribute__((weak)) bool option_variableerrors = false;
-__attribute__((weak)) double g_KSCMathEpsilon = 1e-05;
 
 RVariable* CVariableList::ms_freeEntries = nullptr;
 

@@ -23,8 +23,8 @@ TEST(MathRegistration, MatchesTheGoldenTable)
     InitKSCFunctions();
     const int first = Function_Find("is_bool");
     ASSERT_GE(first, 0);
-    EXPECT_EQ(Function_Find("string_hash_to_newline"), first + int(expected.size()) - 1);
-    EXPECT_LT(Function_Find("string_hash_to_newline"), Function_Find("file_bin_open"));
+    EXPECT_EQ(Function_Find("angle_difference"), first + int(expected.size()) - 1);
+    EXPECT_LT(Function_Find("angle_difference"), Function_Find("file_bin_open"));
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
 }

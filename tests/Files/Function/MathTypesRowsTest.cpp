@@ -195,6 +195,9 @@ TEST_F(MathTypes, MethodIndexAndSelf)
     EXPECT_TRUE(IsUndefined(CallRow("method_get_self", {function})));
     EXPECT_EQ(Num("method_get_index", {Method(Kind(VALUE_UNDEFINED), Function_Find("string_upper"))}),
               Function_Find("string_upper"));
+    const int32_t randomize = Function_Find("randomize");
+    ASSERT_EQ(Function_Find("randomise"), randomize + 1);
+    EXPECT_EQ(Num("method_get_index", {Method(Kind(VALUE_UNDEFINED), randomize)}), randomize + 1);
 
     for (const TestValue& other : {Real(3), ObjectOf(NewStruct()), Kind(VALUE_ARRAY), Str("m")})
     {

@@ -207,6 +207,20 @@ TEST_F(Legacy3DModelDrawTest, VertexBuffersAndClientArraysDrawTheSamePixels)
     GR_3DM_Destroy(other);
 }
 
+TEST_F(Legacy3DModelDrawTest, TheDeviceEndingTakesTheStaticBuffersWhichTheNextDrawRemakes)
+{
+    GR_3DM_Block(model, 20, 20, -10, 100, 100, 10, 1, 1);
+    GR_3DM_Draw(model, 0, 0, 0, -1);
+    GraphicsRecorder& recorder = *g_TheModels[size_t(model)]->recorders.at(0);
+    ASSERT_EQ(recorder.triangles.buffers.size(), 1u);
+    GR_D3D_End();
+    EXPECT_TRUE(recorder.triangles.buffers.empty());
+    Legacy3DShapesDrawTest::SetUp();
+    GR_3DM_Draw(model, 0, 0, 0, -1);
+    EXPECT_EQ(recorder.triangles.buffers.size(), 1u);
+    EXPECT_EQ(GLContext_Pixel(60, 60), kShapeWhite);
+}
+
 TEST_F(Legacy3DModelDrawTest, ANewDrawColourRecoloursOnlyTheDrawColourVertices)
 {
     GR_3DM_Block(model, 20, 20, -10, 100, 100, 10, 1, 1);
