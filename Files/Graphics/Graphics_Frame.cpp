@@ -9,7 +9,6 @@
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
-#include "Files/Room/Room_Views.h"
 #include "Files/Support/Timing.h"
 
 GraphicsObserverHooks g_GraphicsObserver;
@@ -92,15 +91,4 @@ bool Graphics::CheckDoFrameFirst()
 void GR_Draw_Line(float, float, float, float)
 {
     Tell("GR_Draw_Line", 0);
-}
-
-void Draw_Room()
-{
-    Tell("Draw_Room", 0);
-    UpdateViews();
-}
-
-void Draw_Room_SetSize()
-{
-    Tell("Draw_Room_SetSize", 0);
 }

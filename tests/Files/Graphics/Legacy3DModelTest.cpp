@@ -10,6 +10,7 @@
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
+#include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/Option/Option_Main.h"
@@ -245,5 +246,17 @@ TEST_F(Legacy3DModelTest, DrawingRecordsOncePerTextureAndColourMarksTheDrawColou
     GR_3DM_Draw(coloured, 0, 0, 0, 7);
     EXPECT_EQ(g_TheModels[size_t(coloured)]->recorders.at(0)->colour, 0u);
     GR_3DM_Destroy(coloured);
+}
+TEST_F(Legacy3DModelTest, RecordedPointsPastTheBatchLimitAllReachTheBatch)
+{
+    GraphicsRecorder recorder;
+    const int32_t most = Graphics::GetMaxDynamicVertexCount();
+    const std::vector<SVertexNormal_Float> vertices(size_t(most) * 2 + 2);
+    recorder.AddPrims(ePrim_LineList, int32_t(vertices.size()), vertices.data());
+    recorder.AddPrims(ePrim_PointList, most + 1, vertices.data());
+    Graphics::ResetVBuffers();
+    recorder.Draw(0, 0, 0);
+    EXPECT_EQ(g_TrianglesDrawn, most + 1); // points count here, lines do not
+    EXPECT_EQ(Graphics::CurrentVertexCount(), 0);
 }
 } // namespace
