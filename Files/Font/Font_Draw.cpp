@@ -116,32 +116,22 @@ struct Gradient
     }
 };
 
-// Sprite-font glyph draws. They go through the frame's page entry with the sprite's origin, as
-// sprite drawing places a frame; when the sprite drawing module offers CSprite::Draw and
-// CSprite::DrawGeneral, these two become calls of those.
-void DrawSpriteFrame(const CSprite& sprite, int32_t frame, float x, float y, float xscale, float yscale,
+// Sprite-font glyphs: the frame of the glyph (its width field) through sprite drawing.
+void DrawSpriteFrame(CSprite& sprite, int32_t frame, float x, float y, float xscale, float yscale,
                      float angleDegrees, uint32_t colour, float alpha)
 {
-    if (frame < 0 || static_cast<size_t>(frame) >= sprite.m_pageEntries.size()) return;
-    GR_Texture_Draw(sprite.m_pageEntries[frame], float(sprite.m_xOrigin), float(sprite.m_yOrigin), x, y,
-                    xscale, yscale, angleDegrees * kDegToRad, colour, alpha);
+    sprite.Draw(float(frame), x, y, xscale, yscale, angleDegrees, colour, alpha);
 }
 
-void DrawSpriteFrameColours(const CSprite& sprite, int32_t frame, float x, float y, float xscale,
-                            float yscale, float angleDegrees, const uint32_t (&corners)[4], float alpha)
+void DrawSpriteFrameColours(CSprite& sprite, int32_t frame, float x, float y, float xscale, float yscale,
+                            float angleDegrees, const uint32_t (&corners)[4], float alpha)
 {
-    if (frame < 0 || static_cast<size_t>(frame) >= sprite.m_pageEntries.size()) return;
-    QXTPageEntry* entry = sprite.m_pageEntries[frame];
-    if (!entry) return;
-    const float a = angleDegrees * kDegToRad, s = std::sin(a), c = std::cos(a);
-    const float ox = float(sprite.m_xOrigin) * xscale, oy = float(sprite.m_yOrigin) * yscale;
-    GR_Texture_Draw_Part_Color(entry, 0, 0, float(entry->untrimmedWidth), float(entry->untrimmedHeight),
-                               x - ox * c - oy * s, y + ox * s - oy * c, xscale, yscale, a, corners[0],
-                               corners[1], corners[2], corners[3], alpha);
+    sprite.DrawGeneral(frame, 0, 0, float(sprite.m_width), float(sprite.m_height), x, y, xscale, yscale,
+                       angleDegrees, corners[0], corners[1], corners[2], corners[3], alpha);
 }
 
 // The sprite of a sprite font, or null (a deleted sprite draws nothing).
-const CSprite* SpriteOf(const CFontVT& font)
+CSprite* SpriteOf(const CFontVT& font)
 {
     return font.m_sprite >= 0 ? Sprite_Data(font.m_sprite) : nullptr;
 }
@@ -166,7 +156,7 @@ void CFontVT::Draw_String(float x, float y, const uint32_t* text, uint32_t colou
     y -= float(m_yOffset) * sy;
     if (m_sprite >= 0)
     {
-        const CSprite* sprite = SpriteOf(*this);
+        CSprite* sprite = SpriteOf(*this);
         if (!sprite) return;
         for (; *text; ++text)
         {
@@ -218,7 +208,7 @@ void CFontVT::Draw_String_Transformed(float x, float y, const uint32_t* text, fl
 
     if (m_sprite >= 0)
     {
-        const CSprite* sprite = SpriteOf(*this);
+        CSprite* sprite = SpriteOf(*this);
         if (!sprite) return;
         for (; *text; ++text)
         {
@@ -277,7 +267,7 @@ void CFontVT::Draw_String_Color(float x, float y, const uint32_t* text, uint32_t
     y -= float(m_yOffset) * sy;
     const Gradient gradient{c1, c2, c3, c4, float(TextWidth(text))};
     float run = 0;
-    const CSprite* sprite = m_sprite >= 0 ? SpriteOf(*this) : nullptr;
+    CSprite* sprite = m_sprite >= 0 ? SpriteOf(*this) : nullptr;
     GlyphSource source;
     if (m_sprite >= 0 ? !sprite : !SourceOf(*this, source)) return;
     for (; *text; ++text)
@@ -317,7 +307,7 @@ void CFontVT::Draw_String_Transformed_Color(float x, float y, const uint32_t* te
     y -= float(m_yOffset) * sy * c;
     const Gradient gradient{c1, c2, c3, c4, float(TextWidth(text))};
     float run = 0;
-    const CSprite* sprite = m_sprite >= 0 ? SpriteOf(*this) : nullptr;
+    CSprite* sprite = m_sprite >= 0 ? SpriteOf(*this) : nullptr;
     GlyphSource source;
     if (m_sprite >= 0 ? !sprite : !SourceOf(*this, source)) return;
     for (; *text; ++text)
