@@ -88,4 +88,3 @@ bool Graphics::CheckDoFrameFirst()
     return false;
 }
 
-void GR_Text_ResetToDefault() {}

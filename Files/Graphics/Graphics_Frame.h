@@ -39,5 +39,3 @@ void Flip();
 bool CheckDoFrameFirst();
 } // namespace Graphics
 
-// Stand-in until its drawing code lands: text defaults.
-void GR_Text_ResetToDefault();
