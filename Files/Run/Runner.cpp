@@ -34,6 +34,7 @@
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Language/LangMan.h"
@@ -173,6 +174,7 @@ void LoadGameIni(const std::string& gamePath)
         }
     }
     Platform_Setup(g_pGameINI);
+    IO_Setup(g_pGameINI);
 }
 
 // The debug side file: the data file's path with its extension replaced by ".qxdebug".
