@@ -38,4 +38,3 @@ void SceneEnd();
 void Flip();
 bool CheckDoFrameFirst();
 } // namespace Graphics
-
