@@ -87,4 +87,3 @@ bool Graphics::CheckDoFrameFirst()
 {
     return false;
 }
-
