@@ -22,6 +22,7 @@
 #include "Files/Function/Function_Gif.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"

@@ -9,6 +9,7 @@
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Quixal.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Graphics/GraphicsPerf.h"
