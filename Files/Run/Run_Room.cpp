@@ -27,6 +27,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Handles.h"
 #include "Files/Instance/Instance_Class.h"
