@@ -87,5 +87,3 @@ bool Graphics::CheckDoFrameFirst()
 {
     return false;
 }
-
-void GR_Text_ResetToDefault() {}

@@ -38,6 +38,3 @@ void SceneEnd();
 void Flip();
 bool CheckDoFrameFirst();
 } // namespace Graphics
-
-// Stand-in until its drawing code lands: text defaults.
-void GR_Text_ResetToDefault();

@@ -15,6 +15,7 @@
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/Run/Run_Handle_Interaction.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
