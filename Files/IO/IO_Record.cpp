@@ -133,10 +133,11 @@ void IO_Record_Open()
     {
         g_IO_Record = 0;
         g_hIOFile = std::fopen(g_pIO_RecordFileName, "rb");
+        if (g_hIOFile) std::setvbuf(g_hIOFile, nullptr, _IONBF, 0);
         if (g_hIOFile && !CheckPlaybackFile(g_pIO_RecordFileName)) IO_Record_Close();
+        return;
     }
-    else
-        g_hIOFile = std::fopen(g_pIO_RecordFileName, "w+b");
+    g_hIOFile = std::fopen(g_pIO_RecordFileName, "w+b");
     if (g_hIOFile) std::setvbuf(g_hIOFile, nullptr, _IONBF, 0);
 }
 
