@@ -16,6 +16,7 @@
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/IO/IO_View.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Header.h"
@@ -30,6 +31,7 @@
 #include "Linux_Runner/WindowEntryPoints.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/VBlank.h"
+#include "Linux_Runner/ViewInput.h"
 
 Mac_RunnerAppDelegate* macRunnerDelegate = nullptr;
 bool g_CommandLineProcessed = false;
@@ -231,8 +233,9 @@ void HandleEvent(const HostEvent& event)
         return;
     case HostEventKind::Minimised:
     case HostEventKind::Restored:
+        return;
     case HostEventKind::Input:
-        // Input reaches the game through the input layer, which takes these over.
+        ViewInput_Handle(event.input);
         return;
     }
 }
@@ -293,6 +296,7 @@ void RunFrame()
     const bool paused = Run_Paused;
     const bool singleStep = delegate.singleStep;
     if (singleStep) Run_Paused = false;
+    updateEvents();
     Mac_Process();
     ++s_frames;
     if (!Run_Running)
