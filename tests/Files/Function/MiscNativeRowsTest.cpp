@@ -233,8 +233,11 @@ TEST_F(MiscNative, ArgumentChecksAndRefusedCalls)
         EXPECT_GE(add, 0);
         EXPECT_EQ(NumberOf(Call(count, A({}))), 0);
         EXPECT_EQ(NumberOf(Call(add, A({1.0, 2.0}))), 0);
+        EXPECT_GE(NumberOf(Define("native.so", "my_RegisterCallbacks_v2", {0, 0, 0, 0}, 0)), 0);
     }
     EXPECT_EQ(NumberOf(Call(count, A({}))), before + 2);
+    // The registration defined under "-ext" never ran.
+    EXPECT_EQ(NumberOf(Call(NumberOf(Define("native.so", "f_registrations", {}, 0)), A({}))), 0);
 }
 
 // Names as given, stem + ".so" and "lib" + stem + ".so", in the bundle and then the executable's
