@@ -6,12 +6,13 @@
 
 class CInstance;
 
-// (background index): the background's texture as a pointer value. A missing background raises
-// "Trying to get texture from non-existing background."; until backgrounds get textures (with
-// sprite drawing) an existing one gives -1.
+// (background index): the background's texture value as a pointer value (its page entry, else
+// its texture index). A missing background raises "Trying to get texture from non-existing
+// background.".
 void F_BackgroundGetTexture(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// (background index): the eight texture coordinates of its page entry. A missing background
-// raises as above; until the texture pages are bound to backgrounds an existing one gives -1.
+// (background index): an array of eight reals: the page entry's left, top, right and bottom
+// texture coordinates, the trim offsets in pixels and the page-to-untrimmed size ratios
+// (0, 0, 1, 1, 0, 0, 1, 1 without a page entry). A missing background raises as above.
 void F_BackgroundGetBaseUV(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // (background index): the background's name as a string ("<undefined>" when it does not exist).
 void F_BackgroundGetName(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

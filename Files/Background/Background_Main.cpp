@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Platform/MemoryManager.h"
 
@@ -110,6 +111,7 @@ bool Background_Load(WadReader& wad, const WadChunk& chunk)
 
 void FINALIZE_Background()
 {
+    Background_FreeTextures();
     Background_Init();
 }
 
@@ -133,4 +135,38 @@ const char* Background_Name(int32_t index)
 {
     if (!Background_Exists(index)) return "<undefined>";
     return g_backgroundNames[size_t(index)];
+}
+
+int32_t Background_Find(const char* name)
+{
+    if (!name) return -1;
+    for (size_t i = 0; i < g_backgrounds.size(); ++i)
+        if (g_backgrounds[i] && g_backgroundNames[i] && std::strcmp(g_backgroundNames[i], name) == 0)
+            return int32_t(i);
+    return -1;
+}
+
+intptr_t CBackground::GetTexture() const
+{
+    return m_pageEntry ? reinterpret_cast<intptr_t>(m_pageEntry) : intptr_t(m_texture);
+}
+
+void CBackground::FreeTexture()
+{
+    if (m_texture >= 0) GR_Texture_Free(m_texture);
+    m_texture = -1;
+}
+
+void Background_InitTextures()
+{
+    // Only backgrounds made at run time hold CPU-side images; the data file's draw from their
+    // pages, so there is nothing to make until those operations exist.
+    for (CBackground* background : g_backgrounds)
+        if (background) background->FreeTexture();
+}
+
+void Background_FreeTextures()
+{
+    for (CBackground* background : g_backgrounds)
+        if (background) background->FreeTexture();
 }

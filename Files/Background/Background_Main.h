@@ -34,6 +34,31 @@ public:
     const uint32_t* m_tileIds = nullptr; // in the data file: entry t × frames + f is the sheet
                                          // tile shown for tile t in frame f (0 = nothing)
 
+    int32_t m_texture = -1; // texture-table index of a CPU-side image; -1 none (data-file
+                            // backgrounds draw through m_pageEntry)
+
+    // The page entry when there is one, else the texture index (as a pointer-sized value).
+    intptr_t GetTexture() const;
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+    // Frees the held texture (index -1 afterwards).
+    void FreeTexture();
+
+    // Drawing (Background_Draw.cpp): each forwards to the page drawing of the texture table with
+    // the page entry, else the texture index; origin 0,0, never culled; angles in degrees,
+    // colours 0xBBGGRR with an alpha 0..1. Each answers the page drawing's success.
+    bool DrawSimple(float x, float y) const;
+    bool Draw(float x, float y, float xscale, float yscale, float angle, uint32_t colour, float alpha) const;
+    // Nothing (false) unless width, height and the background's size are all positive.
+    bool DrawStretched(float x, float y, float width, float height, uint32_t colour, float alpha) const;
+    bool DrawPart(float left, float top, float width, float height, float x, float y, float xscale,
+                  float yscale, uint32_t colour, float alpha) const;
+    bool DrawGeneral(float left, float top, float width, float height, float x, float y, float xscale,
+                     float yscale, float angle, uint32_t colourTL, uint32_t colourTR, uint32_t colourBR,
+                     uint32_t colourBL, float alpha) const;
+    bool DrawTiled(float x, float y, float xscale, float yscale, bool htiled, bool vtiled, float areaLeft,
+                   float areaTop, float areaWidth, float areaHeight, uint32_t colour, float alpha) const;
+
     // Fills the background from the record at file offset `record` of `chunk`, checking every
     // field against the file and the tile ids against the chunk; `name` receives the name text
     // (in the file). False on damage (the reader holds the fault).
@@ -47,6 +72,15 @@ void Background_Init();
 bool Background_Load(WadReader& wad, const WadChunk& chunk);
 // Deletes every background and name; count 0.
 void FINALIZE_Background();
+
+// Textures of CPU-side images: made again for every background (data-file backgrounds draw
+// from their pages and hold none), or freed.
+void Background_InitTextures();
+void Background_FreeTextures();
+
+// The first index whose slot holds a background named exactly `name` (case-sensitive); -1 when
+// none or for null.
+int32_t Background_Find(const char* name);
 
 // Table access; an index outside the table or an empty slot is never an error.
 int32_t Background_Number();

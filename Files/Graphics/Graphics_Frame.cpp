@@ -9,7 +9,6 @@
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
-#include "Files/Room/Room_Views.h"
 #include "Files/Support/Timing.h"
 
 GraphicsObserverHooks g_GraphicsObserver;
@@ -95,14 +94,3 @@ void GR_Draw_Line(float, float, float, float)
 }
 
 void GR_Text_ResetToDefault() {}
-
-void Draw_Room()
-{
-    Tell("Draw_Room", 0);
-    UpdateViews();
-}
-
-void Draw_Room_SetSize()
-{
-    Tell("Draw_Room_SetSize", 0);
-}

@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's frame as the frame loop sees it: frame start and finish (shown or not), the
 // scene bracket and the present request, and the stand-ins of what later drawing code fills
-// (lines, text defaults, drawing the running room). Each
+// (lines, text defaults). Each
 // frame-level call is told to the observer hooks (tests record them). Main thread only.
 #include <cstdint>
 
@@ -40,9 +40,6 @@ bool CheckDoFrameFirst();
 } // namespace Graphics
 
 // Stand-ins until their drawing code lands: a line from (x1, y1) to (x2, y2) in room pixels;
-// text defaults; drawing and sizing the running room (drawing only keeps the views: cameras
-// follow and the window views are defined).
+// text defaults.
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
 void GR_Text_ResetToDefault();
-void Draw_Room();
-void Draw_Room_SetSize();

@@ -9,3 +9,17 @@ void ParticleSystem_AddAllToLayers() {}
 void ParticleSystem_RemoveAllFromLayers() {}
 
 void Effect_Clear() {}
+
+float ParticleSystem_LargestDepth()
+{
+    return -1000000001.0f;
+}
+
+float ParticleSystem_NextDepth(float)
+{
+    return -1000000001.0f;
+}
+
+void ParticleSystem_DrawDepth(float) {}
+
+void ParticleSystem_AutoDraw(int32_t) {}

@@ -107,18 +107,6 @@ void LayerFunc_GetUnsigned(RValue& result, int argc, const RValue* args, const c
 // the size is unchanged.
 void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height);
 
-// What draw_tile chose to draw: the tileset image column and row of the tile, its mirror, flip
-// and rotate bits, where and at which depth.
-struct DrawTileCall
-{
-    int32_t column, row;
-    bool mirror, flip, rotate;
-    float x, y, depth;
-};
-// Draws the tile draw_tile chose. Served by the tile output backend; until the renderer draws
-// tiles, the null one (Files/Room/Null/) draws nothing.
-void Room_DrawTile(const DrawTileCall& call);
-
 // ---------------------------------------------------------------------------------------------
 // The routines, by family, in the built-in signature.
 

@@ -21,16 +21,13 @@
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_DrawElements.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Platform/MemoryManager.h"
 
 namespace
 {
-constexpr uint32_t kTileIndexMask = 0x7FFFF;
-constexpr uint32_t kTileFlagsMask = 0xFFF80000;
-constexpr uint32_t kTileMirror = 0x10000000;
-constexpr uint32_t kTileFlip = 0x20000000;
-constexpr uint32_t kTileRotate = 0x40000000;
 
 CLayerTilemapElement* Tilemap(const RValue* args)
 {
@@ -185,27 +182,23 @@ void GetTilePart(RValue& result, int argc, const RValue* args, const char* name,
     ReplaceReal(&result, part(uint32_t(QXGetInt32(args, 0))));
 }
 
-// The tile and where draw_tile puts it, up to the renderer's output.
+// One tile of the tileset at (x, y) and `depth`.
 void DrawTile(const CBackground* tileset, uint32_t data, int32_t frame, float x, float y, float depth)
 {
-    // A tileset without frames or columns has no tile to show.
-    if (tileset->m_tileFrames <= 0 || tileset->m_tileColumns <= 0 || !tileset->m_tileIds) return;
+    // A tileset without frames, columns or a tile size has no tile to show.
+    if (tileset->m_tileFrames <= 0 || tileset->m_tileColumns <= 0 || !tileset->m_tileIds ||
+        tileset->m_tileWidth < 1 || tileset->m_tileHeight < 1)
+        return;
+    const TilemapTextureParams params = CalcLayerTilemapParams(tileset);
+    if (!params.texture) return;
     const int32_t f = frame % tileset->m_tileFrames;
     data &= CLayerManager::m_TiledataMask;
     const uint32_t index = data & kTileIndexMask;
     if (index == 0) return;
     const uint32_t tile = tileset->m_tileIds[int64_t(index) * tileset->m_tileFrames + f];
     if (tile == 0) return;
-    DrawTileCall call;
-    call.column = int32_t(tile % uint32_t(tileset->m_tileColumns));
-    call.row = int32_t(tile / uint32_t(tileset->m_tileColumns));
-    call.mirror = (data & kTileMirror) != 0;
-    call.flip = (data & kTileFlip) != 0;
-    call.rotate = (data & kTileRotate) != 0;
-    call.x = x;
-    call.y = y;
-    call.depth = depth;
-    Room_DrawTile(call);
+    DrawTilesetTile(tileset, params, int32_t(tile % uint32_t(tileset->m_tileColumns)),
+                    int32_t(tile / uint32_t(tileset->m_tileColumns)), data, x, y, depth);
 }
 } // namespace
 
@@ -471,9 +464,9 @@ void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
         map->m_pTiles[i] = data;
 }
 
-// draw_tilemap(tilemap, x, y): the checks and arguments of drawing a tilemap with its top-left
-// corner at (x, y); the drawing itself comes with room drawing.
-void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+// draw_tilemap(tilemap, x, y): the tilemap with its top-left corner at (x, y), at the calling
+// instance's depth, culled by the view being drawn.
+void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "draw_tilemap")) return;
@@ -484,8 +477,9 @@ void F_DrawTilemap(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
         QXError("draw_tilemap() - tilemap element corrupted");
         return;
     }
-    QXGetFloat(args, 1);
-    QXGetFloat(args, 2);
+    const float x = QXGetFloat(args, 1);
+    const float y = QXGetFloat(args, 2);
+    DrawLayerTilemapElement(g_roomExtents, nullptr, map, x, y, self ? self->m_depth : 0.0f);
 }
 
 // draw_tile(tileset, data, frame, x, y): one tile of the tileset at (x, y), at the calling

@@ -55,6 +55,13 @@ constexpr int32_t LAYER_RECORD_TILEMAP = 4;
 constexpr int32_t kLayerNoInstanceId = -14;
 // Tiles per tile slab.
 constexpr int32_t kTileSlabSize = 32;
+// The tile data word of a tile map cell: the tile index (0 empty), and the mirror, flip and
+// rotate-by-90-degrees-clockwise bits.
+constexpr uint32_t kTileIndexMask = 0x7FFFF;
+constexpr uint32_t kTileFlagsMask = 0xFFF80000;
+constexpr uint32_t kTileMirror = 0x10000000;
+constexpr uint32_t kTileFlip = 0x20000000;
+constexpr uint32_t kTileRotate = 0x40000000;
 
 // A live legacy tile (the room's tiles and the entries of tile slabs).
 struct RTile

@@ -78,9 +78,3 @@ void UpdateViews()
     g_DisplayScaleX = !anyVisible ? 1.0f : right == left ? 0.0f : float(g_ApplicationWidth) / (right - left);
     g_DisplayScaleY = !anyVisible ? 1.0f : bottom == top ? 0.0f : float(g_ApplicationHeight) / (bottom - top);
 }
-
-void UpdateCamera(float, float, float, float, float, CCamera*) {}
-
-void UpdateDefaultCamera(float, float, float, float, float) {}
-
-void SetGuiView() {}

@@ -16,9 +16,8 @@ void CreateDefaultCamera();
 void UpdateViews();
 
 class CCamera;
-// Camera set-up for drawing targets and the GUI. Until room drawing defines them they change
-// nothing: callers (the surface target stack) call them by name already.
-// A camera set to a view rectangle (nothing for null).
+// Camera set-up for drawing targets and the GUI (Room_Draw.cpp).
+// A camera set to a view rectangle through the default camera's cache (nothing for null).
 void UpdateCamera(float x, float y, float width, float height, float angle, CCamera* camera);
 // The default camera set to a view rectangle and made active.
 void UpdateDefaultCamera(float x, float y, float width, float height, float angle);

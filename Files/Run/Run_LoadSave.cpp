@@ -15,6 +15,7 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectContainer.h"

@@ -21,6 +21,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
@@ -54,11 +55,6 @@ bool g_GameStarted = false;
 bool Run_Exit = false;
 bool Secure_Mode = false;
 bool Draw_Automatic = true;
-bool g_Application_Surface_Autodraw = true;
-int32_t g_NewApplicationWidth = -1;
-int32_t g_NewApplicationHeight = -1;
-bool g_NewApplicationSize = false;
-void* g_CurrViewSurfaceTexture = nullptr;
 int32_t g_MouseTimer = -1;
 char* Load_GameName = nullptr;
 char* g_pExecuteGame = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Code/RefString.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_GameState.h"
 
@@ -45,11 +46,6 @@ void ProcessActivateDeactiveLists();
 extern bool Run_Exit;
 extern bool Secure_Mode;
 extern bool Draw_Automatic;
-extern bool g_Application_Surface_Autodraw;
-extern int32_t g_NewApplicationWidth;
-extern int32_t g_NewApplicationHeight;
-extern bool g_NewApplicationSize;
-extern void* g_CurrViewSurfaceTexture;
 extern int32_t g_MouseTimer;
 // The saved game that the room-change request -300 loads (engine heap, or null).
 extern char* Load_GameName;

@@ -10,6 +10,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"

@@ -565,8 +565,8 @@ bool InitGraphics()
     if (!g_RunnerHostHooks.initGraphics || !g_RunnerHostHooks.initGraphics()) return false;
     if (!GR_D3D_Init(nullptr, g_InitialScreenSizeX, g_InitialScreenSizeY, int32_t(g_InitialScreenFlags)))
         return false;
-    init_csol->Output("Background_InitTextures()\n");
-    init_csol->Output("Sprite_InitTextures()\n");
+    Background_InitTextures();
+    Sprite_InitTextures();
     Graphics::EndInit();
     return true;
 }

@@ -17,6 +17,7 @@
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Support/WadReader.h"
 
+class CInstance;
 class CSkeletonSprite;
 
 // One collision mask: one byte per frame pixel, row by row (width × height), 1 solid, 0 empty.
@@ -73,6 +74,48 @@ public:
     // Data-file page entries are shared; bitmaps are copied; masks are rebuilt. The name, index,
     // playback speed and rotated-rectangle flag stay this sprite's own.
     void Assign(const CSprite& source);
+
+    // Drawing (Sprite_Draw.cpp). Angles are degrees, colours script colours 0xBBGGRR with a
+    // separate alpha 0..1; positions are room pixels at the renderer's current depth. The frame
+    // wraps into the frame count (made non-negative); a sprite without frames draws nothing.
+    // Vector and skeleton sprites draw nothing until their drawing lands. A bitmap frame whose
+    // page or texture is gone prints "Error attempting to draw sprite <name>" and goes on.
+    //
+    // Draw and DrawSimple skip a sprite whose bounding circle (the cull radius around x, y)
+    // lies wholly outside the visible room extents, unless ms_ignoreCull is set (or, for Draw,
+    // the legacy 3-D mode is on, or a 3-D camera is active in a newer-layout game).
+    // `image` floored.
+    void Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
+              float alpha);
+    // The instance's position, image scales, angle, blend, alpha and image index (truncated).
+    void Draw(const CInstance* instance);
+    // Unscaled, unrotated, white, alpha 1 (the draw alpha of the page drawing applies).
+    void DrawSimple(int32_t image, float x, float y);
+    void DrawSimple(const CInstance* instance);
+    // The frame scaled to width × height from (x, y), origin ignored; nothing unless both are
+    // positive. Never culled, as DrawPos, DrawPart and DrawTiled.
+    void DrawStretched(int32_t image, float x, float y, float width, float height, uint32_t colour,
+                       float alpha);
+    // The frame mapped onto four corners (top-left, top-right, bottom-right, bottom-left);
+    // page-entry frames only.
+    void DrawPos(int32_t image, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                 float y4, uint32_t colour, float alpha);
+    // The rectangle (left, top, width, height) of the frame at (x, y), scaled.
+    void DrawPart(int32_t image, float left, float top, float width, float height, float x, float y,
+                  float xscale, float yscale, uint32_t colour, float alpha);
+    // The same rotated, with a colour per corner (top-left, top-right, bottom-right, bottom-left);
+    // culled by the circle around the scaled rectangle's centre.
+    void DrawGeneral(int32_t image, float left, float top, float width, float height, float x, float y,
+                     float xscale, float yscale, float angle, uint32_t colourTL, uint32_t colourTR,
+                     uint32_t colourBR, uint32_t colourBL, float alpha);
+    // The frame repeated over the visible room on the axes asked; the area values go to the
+    // page drawing.
+    void DrawTiled(int32_t image, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                   float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                   float alpha);
+    // Set while culling is suspended (the cursor; orthographic surface views). One flag with the
+    // surface target stack's saved copy.
+    static bool& ms_ignoreCull;
 
     // Bounding box and masks.
     // Copies the box only in box mode 2; masks are not rebuilt.

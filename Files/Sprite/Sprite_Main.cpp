@@ -138,6 +138,16 @@ void FINALIZE_Sprite_Main()
     DeleteSprites();
 }
 
+void Sprite_InitTextures()
+{
+    for (CSprite* sprite : g_SpriteItems)
+    {
+        if (!sprite) continue;
+        sprite->InitTexture();
+        sprite->InitLocalTPE();
+    }
+}
+
 int32_t Sprite_Number()
 {
     return g_NumberOfSprites;

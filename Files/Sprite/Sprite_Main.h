@@ -32,6 +32,10 @@ void Sprite_Free();
 // Frees the names, then the sprites' textures, then the sprites; count 0.
 void FINALIZE_Sprite_Main();
 
+// Every sprite makes its textures again (CSprite::InitTexture) and its local page entries
+// (CSprite::InitLocalTPE); data-file frames draw from their pages and make none.
+void Sprite_InitTextures();
+
 // Table access; an index outside the table or an empty slot is never an error.
 int32_t Sprite_Number();
 bool Sprite_Exists(int32_t index);

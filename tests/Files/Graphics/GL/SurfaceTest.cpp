@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderTarget.h"
@@ -232,11 +233,13 @@ TEST_F(SurfaceTest, DrawIntoASurfaceAndReadItBack)
     EXPECT_EQ(GR_Surface_Screenshot_Part(99, 0, 0, 4, 4), nullptr);
 }
 
-// Newer layout: the active camera's view and projection matrices and the viewport come back at
-// the reset, whatever was done to the camera while the surface was the target.
+// Newer layout: the set makes the default camera active at the surface's size; the reset gives
+// the active camera the saved view and projection matrices and restores the viewport, whatever
+// was done to the cameras while the surface was the target.
 TEST_F(SurfaceTest, TheStackRestoresTheActiveCamera)
 {
     g_isTarn = true;
+    CreateDefaultCamera();
     CCamera* camera = g_CM.CreateCamera();
     qxMatrix view = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -5, -7, 0, 1}};
     qxMatrix projection = {{2.0f / 300, 0, 0, 0, 0, -2.0f / 200, 0, 0, 0, 0, 1.0f / 32000, 0, 0, 0, 0, 1}};
@@ -248,15 +251,20 @@ TEST_F(SurfaceTest, TheStackRestoresTheActiveCamera)
     const int32_t id = GR_Surface_Create(16, 16, -1);
     ASSERT_TRUE(QXKSC_surface_set_target_ext(0, id));
     EXPECT_EQ(g_ViewPortW, 16);
+    CCamera* active = g_CM.GetActiveCamera();
+    ASSERT_NE(active, nullptr);
+    EXPECT_EQ(active->GetID(), g_DefaultCameraID);
+    EXPECT_EQ(active->m_viewWidth, 16);
     qxMatrix other = {{3, 0, 0, 0, 0, 3, 0, 0, 0, 0, 3, 0, 1, 1, 1, 1}};
-    camera->SetViewMat(other);
-    camera->SetProjMat(other);
+    active->SetViewMat(other);
+    active->SetProjMat(other);
     ASSERT_TRUE(QXKSC_surface_reset_target());
 
+    ASSERT_EQ(g_CM.GetActiveCamera(), active);
     for (int i = 0; i < 16; ++i)
     {
-        EXPECT_FLOAT_EQ(camera->m_viewMat.m[i], view.m[i]) << i;
-        EXPECT_FLOAT_EQ(camera->m_projMat.m[i], projection.m[i]) << i;
+        EXPECT_FLOAT_EQ(active->m_viewMat.m[i], view.m[i]) << i;
+        EXPECT_FLOAT_EQ(active->m_projMat.m[i], projection.m[i]) << i;
     }
     EXPECT_EQ(g_ViewPortX, 3);
     EXPECT_EQ(g_ViewPortW, 300);

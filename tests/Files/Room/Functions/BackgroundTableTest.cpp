@@ -103,8 +103,10 @@ TEST_F(BackgroundTable, ReadsTilesetsInPlace)
     F_BackgroundGetName(result, nullptr, nullptr, 1, &index);
     EXPECT_STREQ(RValue_Text(&result), "bg");
     FREE_RValue(&result);
+    // Without a page entry or a texture of its own: the texture value -1.
     F_BackgroundGetTexture(result, nullptr, nullptr, 1, &index);
-    EXPECT_EQ(result.val, -1);
+    EXPECT_EQ(KIND_RValue(&result), uint32_t(VALUE_PTR));
+    EXPECT_EQ(result.v64, -1);
 }
 
 TEST_F(BackgroundTable, TheOlderLayoutHasNoVersionAndNoTileset)

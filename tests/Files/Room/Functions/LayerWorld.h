@@ -17,7 +17,6 @@
 #include "Files/Instance/Array.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Room/Null/Room_DrawTileNull.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/GameData.h"
@@ -233,7 +232,6 @@ protected:
         CLayerManager::m_ForceDepth = false;
         CLayerManager::m_ForcedDepth = 0;
         CLayerManager::m_TiledataMask = 0x7FFFFFFF;
-        g_DrawTileTrace = nullptr;
         FINALIZE_Run_Main();
         Background_Init();
         g_pWADBaseAddress = g_pWADEndAddress = nullptr;

@@ -3,6 +3,9 @@
 
 #include <cmath>
 
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Support/Timing.h"
 
@@ -19,8 +22,6 @@ protected:
         Start();
         m_map = ElementId("Tiles", LAYER_ELEMENT_TILEMAP);
         ASSERT_GE(m_map, 0);
-        g_DrawTileTrace = [](const DrawTileCall& call) { s_drawn.push_back(call); };
-        s_drawn.clear();
     }
 
     // A new tilemap on the "Empty" layer (at x 0).
@@ -45,7 +46,6 @@ protected:
         return out;
     }
 
-    static inline std::vector<DrawTileCall> s_drawn;
     int32_t m_map = -1;
 };
 } // namespace
@@ -313,7 +313,57 @@ TEST_F(TilemapFunctions, TileDataWords)
     EXPECT_NE(called.error.find("argument 2"), std::string::npos) << called.error;
 }
 
-TEST_F(TilemapFunctions, DrawTileChoosesTheTileOfTheFrame)
+// The animated tileset's sheet as a whole 40 × 20 page (5 columns, 5 rows of 8 × 4 tiles), so
+// draw_tile queues the tile's quad.
+class DrawTileFunctions : public TilemapFunctions
+{
+protected:
+    void SetUp() override
+    {
+        TilemapFunctions::SetUp();
+        const std::vector<uint32_t> pixels(40 * 20, 0xFFFFFFFFu);
+        m_page = GR_Texture_Create_And_Fill(40, 20, pixels.data(), uint32_t(pixels.size() * 4));
+        m_entry = QXTPageEntry{0, 0, 40, 20, 0, 0, 40, 20, 40, 20, int16_t(m_page)};
+        Background_Data(kAnimated)->m_pageEntry = &m_entry;
+        Graphics::Flush();
+    }
+    void TearDown() override
+    {
+        Background_Data(kAnimated)->m_pageEntry = nullptr;
+        Graphics::Flush();
+        GR_Texture_Free(m_page);
+        TilemapFunctions::TearDown();
+    }
+
+    // The queued tile: its top-left corner, and the texture corner at each of its four screen
+    // corners in sheet pixels ("column,row" of tiles, top-left, top-right, bottom-left,
+    // bottom-right).
+    struct Quad
+    {
+        float x, y, z;
+        std::string corners;
+    };
+    Quad Queued() const
+    {
+        Quad quad{};
+        if (Graphics::CurrentVertexCount() != 6) return quad;
+        const auto* v = static_cast<const SVertex*>(Graphics::CurrentVertices());
+        const TextureSlot* page = GR_Texture_Get(m_page);
+        const auto corner = [&](const SVertex& at)
+        {
+            return std::to_string(int(std::lround(at.u / page->invTexWidth / 8))) + "," +
+                   std::to_string(int(std::lround(at.v / page->invTexHeight / 4)));
+        };
+        quad = {v[0].x, v[0].y, v[0].z,
+                corner(v[0]) + " " + corner(v[1]) + " " + corner(v[2]) + " " + corner(v[5])};
+        return quad;
+    }
+
+    int32_t m_page = -1;
+    QXTPageEntry m_entry{};
+};
+
+TEST_F(DrawTileFunctions, DrawTileQueuesTheTileOfTheFrame)
 {
     CInstance* self = CInstance::Find(kThingId);
     self->m_depth = 5;
@@ -322,33 +372,31 @@ TEST_F(TilemapFunctions, DrawTileChoosesTheTileOfTheFrame)
     // sheet tile 23, column 3 and row 4 of 5 columns.
     EXPECT_EQ(Call("draw_tile", {Real(kAnimated), Real(3), Real(-1), Real(10), Real(20)}, result, self),
               Gives("-1"));
-    ASSERT_EQ(s_drawn.size(), 1u);
-    EXPECT_EQ(s_drawn[0].column, 3);
-    EXPECT_EQ(s_drawn[0].row, 4);
-    EXPECT_EQ(s_drawn[0].x, 10);
-    EXPECT_EQ(s_drawn[0].y, 20);
-    EXPECT_EQ(s_drawn[0].depth, 5);
-    EXPECT_FALSE(s_drawn[0].mirror || s_drawn[0].flip || s_drawn[0].rotate);
-    // The flags of the word, filtered by the global mask.
+    Quad quad = Queued();
+    EXPECT_EQ(quad.x, 10);
+    EXPECT_EQ(quad.y, 20);
+    EXPECT_EQ(quad.z, 5);
+    EXPECT_EQ(quad.corners, "3,4 4,4 3,5 4,5");
+    Graphics::Flush();
+    // The flags of the word, filtered by the global mask: tile 1 frame 2 is sheet tile 12
+    // (column 2, row 2), mirrored then turned.
     EXPECT_EQ(Call("draw_tile", {Real(kAnimated), Real(0x50000001), Real(6), Real(0), Real(0)}, result, self),
               Gives("-1"));
-    ASSERT_EQ(s_drawn.size(), 2u);
-    EXPECT_EQ(s_drawn[1].column, 2); // tile 1 frame 2: sheet tile 12
-    EXPECT_EQ(s_drawn[1].row, 2);
-    EXPECT_TRUE(s_drawn[1].mirror && s_drawn[1].rotate && !s_drawn[1].flip);
+    EXPECT_EQ(Queued().corners, "3,3 3,2 2,3 2,2");
+    Graphics::Flush();
     EXPECT_EQ(Quiet("tilemap_set_global_mask", {Real(0x0FFFFFFF)}), "-1");
     EXPECT_EQ(Call("draw_tile", {Real(kAnimated), Real(0x50000001), Real(6), Real(0), Real(0)}, result, self),
               Gives("-1"));
-    ASSERT_EQ(s_drawn.size(), 3u);
-    EXPECT_FALSE(s_drawn[2].mirror || s_drawn[2].rotate);
+    EXPECT_EQ(Queued().corners, "2,2 3,2 2,3 3,3");
+    Graphics::Flush();
 
-    // Nothing drawn: the empty tile, a sheet tile 0, a tileset without frames; with a line: a
-    // missing tileset, an index beyond it.
-    s_drawn.clear();
+    // Nothing drawn: the empty tile, a sheet tile 0, a tileset without frames or without an
+    // image; with a line: a missing tileset, an index beyond it.
     Expect({
         {"draw_tile", {Real(kAnimated), Real(0), Real(0), Real(0), Real(0)}, Gives("-1")},
         {"draw_tile", {Real(kAnimated), Real(2), Real(1), Real(0), Real(0)}, Gives("-1")},
         {"draw_tile", {Real(kNoFrames), Real(1), Real(0), Real(0), Real(0)}, Gives("-1")},
+        {"draw_tile", {Real(kGround), Real(1), Real(0), Real(0), Real(0)}, Gives("-1")},
         {"draw_tile",
          {Real(99), Real(1), Real(0), Real(0), Real(0)},
          Gives("-1", "draw_tile() - couldn't find specified tilemap\n")},
@@ -359,7 +407,7 @@ TEST_F(TilemapFunctions, DrawTileChoosesTheTileOfTheFrame)
          {Real(kPlain), Real(1), Real(0), Real(0), Real(0)},
          Gives("-1", "draw_tile() - tile index outside tile set count\n")},
     });
-    EXPECT_TRUE(s_drawn.empty());
+    EXPECT_EQ(Graphics::CurrentVertexCount(), 0);
 }
 
 // Each step a tile map's frame moves by 1000000 / (frame time × frame rate) and wraps by the

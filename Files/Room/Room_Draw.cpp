@@ -1,0 +1,942 @@
+// One frame of the running room, in its fixed order; the draw events in drawing order; the layer
+// scripts; the default camera's cache; the drawing size and the GUI view.
+#include "Files/Room/Room_Draw.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Files/Base/RunFlags.h"
+#include "Files/Code/Error.h"
+#include "Files/Event/EventNames.h"
+#include "Files/Event/Event_Main.h"
+#include "Files/Event/Event_Types.h"
+#include "Files/Graphics/Camera.h"
+#include "Files/Graphics/GraphicsPerf.h"
+#include "Files/Graphics/Graphics_3D.h"
+#include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/RenderState.h"
+#include "Files/IO/IO_State.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_DrawElements.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Room/Room_Views.h"
+#include "Files/Background/Background_Main.h"
+#include "Files/Script/Script_Main.h"
+#include "Files/Shader/Shader.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/Timing.h"
+#include "Files/Variable/Variable_Class.h"
+#include "Files/Variable/Variable_GameState.h"
+
+int32_t g_OldApplicationWidth = -1, g_OldApplicationHeight = -1;
+bool g_creatingApplicationSurface = false;
+bool g_Application_Surface_Autodraw = true;
+int32_t g_NewApplicationWidth = -1;
+int32_t g_NewApplicationHeight = -1;
+bool g_NewApplicationSize = false;
+void* g_CurrViewSurfaceTexture = nullptr;
+qxMatrix g_ScreenToGUITransform = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+
+namespace
+{
+constexpr int32_t kNoSurface = int32_t(0xFEEEDEAD);
+constexpr float kLegacyMaxDepth = 11000.0f;
+constexpr float kLegacyBackgroundDepth = 12000.0f;
+constexpr float kLegacyForegroundDepth = -12000.0f;
+constexpr float kLegacyEndDepth = -13000.0f;
+constexpr float kNoParticleDepth = -100000000.0f;
+constexpr int32_t kCachedCameras = 16;
+
+// Visible and neither marked nor deactivated.
+bool Drawable(const CInstance* instance)
+{
+    return (instance->m_InstFlags & (INSTANCE_VISIBLE | INSTANCE_MARKED | INSTANCE_DEACTIVATED)) ==
+           INSTANCE_VISIBLE;
+}
+
+bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
+{
+    return instance->m_pObject && instance->m_pObject->HasEventRecursive(type, subtype);
+}
+
+// The target cleared with the window colour (colour only).
+void ClearWithWindowColour()
+{
+    const int64_t before = Timing_Time();
+    Graphics::Clear(0xFF000000u | (GR_Window_Get_Color() & 0xFFFFFFu), 1.0f, 0, 1);
+    g_GLSleepTime += Timing_Time() - before;
+}
+
+void SetRoomExtents(const tagQXRECT& rect)
+{
+    g_roomExtents = rect;
+    DirtyRoomExtents();
+}
+
+void SetLayerDepth(const CLayer* layer)
+{
+    if (CLayerManager::m_ForceDepth)
+        GR_Depth = CLayerManager::m_ForcedDepth;
+    else
+        GR_3D_Set_Depth(float(layer->m_depth));
+}
+
+// The clear a Pre-Draw makes before its first event, once.
+struct PendingClear
+{
+    bool pending = false;
+    bool done = false;
+    void BeforeEvent()
+    {
+        if (!pending) return;
+        pending = false;
+        done = true;
+        ClearWithWindowColour();
+    }
+};
+
+// Runs the event for one instance when it may (visible, not marked; deactivated instances end
+// the walks before they get here).
+void RunDrawEvent(CInstance* instance, int32_t type, int32_t subtype, PendingClear* clear)
+{
+    if (!Drawable(instance) || !HasEvent(instance, type, subtype)) return;
+    if (clear) clear->BeforeEvent();
+    Perform_Event(instance, instance, type, subtype);
+}
+
+// A layer visited by a draw event: shader, begin script, depth (unless a pre-draw), its leading
+// instance elements, end script, shader reset.
+void EventOnLayer(CLayer* layer, int32_t type, int32_t subtype, bool setDepth, PendingClear* clear)
+{
+    SetLayerShader(layer->m_shaderID);
+    ExecuteLayerScript(layer->m_id, layer->m_beginScript, type, subtype);
+    if (setDepth) SetLayerDepth(layer);
+    for (CLayerElementBase* element = layer->m_elements.m_pFirst; element;)
+    {
+        CLayerElementBase* next = element->m_pNext;
+        if (element->m_type != LAYER_ELEMENT_INSTANCE) break;
+        CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
+        if (instance)
+        {
+            if (instance->Deactivated()) break;
+            RunDrawEvent(instance, type, subtype, clear);
+        }
+        element = next;
+    }
+    ExecuteLayerScript(layer->m_id, layer->m_endScript, type, subtype);
+    ResetLayerShader(layer->m_shaderID);
+}
+
+void EventOnAllLayers(CRoom* room, int32_t type, int32_t subtype, bool setDepth, PendingClear* clear)
+{
+    for (CLayer* layer = room->m_Layers.m_pLast; layer;)
+    {
+        CLayer* previous = layer->m_pPrev;
+        if (layer->m_visible) EventOnLayer(layer, type, subtype, setDepth, clear);
+        layer = previous;
+    }
+}
+
+// The three cases of running a draw event.
+void RunDrawEventInOrder(const tagQXRECT& rect, int32_t type, int32_t subtype, bool setDepth,
+                         PendingClear* clear)
+{
+    SetRoomExtents(rect);
+    CRoom* room = Run_Room;
+    if (!room) return;
+    if (room->m_Layers.m_Count == 0)
+    {
+        for (CInstance* instance = room->m_Active.m_pLast; instance;)
+        {
+            CInstance* previous = instance->m_pPrev;
+            RunDrawEvent(instance, type, subtype, clear);
+            instance = previous;
+        }
+        return;
+    }
+    if (CLayerManager::m_pScriptInstance)
+    {
+        EventOnAllLayers(room, type, subtype, setDepth, clear);
+        return;
+    }
+    // No layer scripts: the event's object list says who can run it.
+    const int32_t* objects = nullptr;
+    const int32_t count = Object_EventList(type, subtype, &objects);
+    if (count == 0) return;
+    if (count > 1)
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const CObjectVT* object = g_ObjectHash->Find(objects[i]);
+            const SLinkedListNode* first = object ? object->m_Instances.m_pFirst : nullptr;
+            if (first && first->m_pObj && !first->m_pObj->Marked())
+            {
+                EventOnAllLayers(room, type, subtype, setDepth, clear);
+                return;
+            }
+        }
+        return;
+    }
+    const CObjectVT* object = g_ObjectHash->Find(objects[0]);
+    const SLinkedListNode* first = object ? object->m_Instances.m_pFirst : nullptr;
+    if (!first || !first->m_pObj || first->m_pObj->Marked()) return;
+    if (first->m_pNext)
+    {
+        EventOnAllLayers(room, type, subtype, setDepth, clear);
+        return;
+    }
+    CInstance* instance = first->m_pObj;
+    CLayer* layer = CLayerManager::GetLayerFromID(room, instance->m_LayerID);
+    if (!layer || !layer->m_visible) return;
+    SetLayerShader(layer->m_shaderID);
+    ExecuteLayerScript(layer->m_id, layer->m_beginScript, type, subtype);
+    if (setDepth) SetLayerDepth(layer);
+    RunDrawEvent(instance, type, subtype, clear);
+    ExecuteLayerScript(layer->m_id, layer->m_endScript, type, subtype);
+    ResetLayerShader(layer->m_shaderID);
+}
+
+// The slots of the default camera's cache, made at first use and kept for the run.
+std::array<CCamera, kCachedCameras>& CachedDefaultCameras()
+{
+    static std::array<CCamera, kCachedCameras> cameras;
+    return cameras;
+}
+
+bool Near(float a, float b)
+{
+    return std::fabs(double(a) - double(b)) <= g_KSCMathEpsilon;
+}
+
+void DrawLegacyBackgrounds(const CRoom* room, const tagQXRECT& rect, bool foreground)
+{
+    for (const CBackVT* slot : room->m_pBackgrounds)
+    {
+        if (!slot || !slot->visible || slot->foreground != foreground) continue;
+        const CBackground* background = Background_Data(slot->index);
+        if (!background) continue;
+        background->DrawTiled(slot->x, slot->y, slot->xscale, slot->yscale, slot->htiled, slot->vtiled,
+                              float(rect.left), float(rect.top), float(rect.right - rect.left),
+                              float(rect.bottom - rect.top), uint32_t(slot->blend), slot->alpha);
+    }
+}
+
+void SetLegacyDepth(float depth)
+{
+    GR_3D_Set_Depth(std::min(depth, kLegacyMaxDepth));
+}
+
+// The next active instance towards the front of the list that the legacy order draws.
+CInstance* NextLegacyInstance(CInstance* instance)
+{
+    while (instance && !Drawable(instance))
+        instance = instance->m_pPrev;
+    return instance;
+}
+
+void DrawLegacyTile(const RTile& tile, const tagQXRECT& rect)
+{
+    SetLegacyDepth(tile.depth);
+    const CBackground* background = Background_Data(tile.index);
+    if (!background) return;
+    float left = tile.x, right = tile.x + float(tile.w) * tile.xscale;
+    float top = tile.y, bottom = tile.y + float(tile.h) * tile.yscale;
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    if (left > float(rect.right) || top > float(rect.bottom) || right < float(rect.left) ||
+        bottom < float(rect.top))
+        return;
+    background->DrawPart(float(tile.xo), float(tile.yo), float(tile.w), float(tile.h), tile.x, tile.y,
+                         tile.xscale, tile.yscale, uint32_t(tile.blend), tile.alpha);
+}
+
+// Steps 2-3 of a frame: the application surface as asked, the whole device as the pre-draw view.
+void PrepareApplicationSurface()
+{
+    if (g_AppSurfaceEnabled)
+    {
+        if (!g_bUsingAppSurface && g_OldApplicationWidth > 0 && g_OldApplicationHeight > 0)
+        {
+            g_ApplicationWidth = g_OldApplicationWidth;
+            g_ApplicationHeight = g_OldApplicationHeight;
+        }
+        if (g_ApplicationSurface < 0 || !GR_Surface_Exists(g_ApplicationSurface))
+        {
+            g_creatingApplicationSurface = true;
+            g_ApplicationSurface = GR_Surface_Create(g_ApplicationWidth, g_ApplicationHeight, -1);
+            g_creatingApplicationSurface = false;
+            GR_D3D_Set_Region(g_ApplicationWidth, g_ApplicationHeight);
+        }
+        if (g_NewApplicationSize)
+        {
+            g_NewApplicationSize = false;
+            if (GR_Surface_Resize(g_ApplicationSurface, g_NewApplicationWidth, g_NewApplicationHeight))
+            {
+                g_ApplicationWidth = g_NewApplicationWidth;
+                g_ApplicationHeight = g_NewApplicationHeight;
+            }
+        }
+    }
+    else
+    {
+        g_ApplicationWidth = g_DeviceWidth;
+        g_ApplicationHeight = g_DeviceHeight;
+        if (g_ApplicationSurface != kNoSurface && GR_Surface_Exists(g_ApplicationSurface))
+            GR_Surface_Free(g_ApplicationSurface, true);
+        g_ApplicationSurface = kNoSurface;
+    }
+    g_bUsingAppSurface = g_AppSurfaceEnabled;
+}
+
+// The whole device as the view: viewport, and the default camera (newer layout) or the view
+// area, at angle 0.
+void WholeDeviceView()
+{
+    GR_D3D_Set_View_Port(0, 0, g_DeviceWidth, g_DeviceHeight);
+    if (g_isTarn)
+        UpdateDefaultCamera(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
+    else
+        GR_D3D_Set_View_Area(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
+}
+
+tagQXRECT DeviceRect()
+{
+    return tagQXRECT{0, 0, g_DeviceWidth, g_DeviceHeight};
+}
+
+// Step 8: one visible view.
+void DrawView(CRoom* room, int32_t index, CViewVT& view)
+{
+    Current_View = index;
+    const float scaleX = g_DisplayScaleX, scaleY = g_DisplayScaleY;
+    bool intoSurface = view.surface_id >= 0 && GR_Surface_Exists(view.surface_id);
+    if (intoSurface)
+    {
+        Graphics::Flush();
+        if (g_isTarn) g_CM.SetActiveCamera(view.cameraID);
+        intoSurface = QXKSC_surface_set_target_ext(0, view.surface_id);
+    }
+    if (intoSurface)
+    {
+        g_CurrViewSurfaceTexture = GR_Texture_Get_Surface(GR_Surface_Get_Texture(view.surface_id));
+        GR_D3D_Set_View_Port(0, 0, GR_Surface_Get_Width(view.surface_id),
+                             GR_Surface_Get_Height(view.surface_id));
+    }
+    else
+    {
+        GR_D3D_Set_View_Port(
+            TruncToInt32(float(view.xport) * scaleX), TruncToInt32(float(view.yport) * scaleY),
+            TruncToInt32(float(view.wport) * scaleX), TruncToInt32(float(view.hport) * scaleY));
+    }
+    if (g_isTarn)
+    {
+        g_CM.SetActiveCamera(view.cameraID);
+        if (CCamera* camera = g_CM.GetActiveCamera())
+        {
+            camera->Begin();
+            camera->ApplyMatrices();
+        }
+    }
+    else
+    {
+        GR_D3D_Set_View_Area(view.xview, view.yview, view.wview, view.hview, view.angle);
+    }
+    DrawTheRoom(g_roomExtents);
+    if (intoSurface)
+    {
+        QXKSC_surface_reset_target();
+        g_CurrViewSurfaceTexture = nullptr;
+    }
+    g_DisplayScaleX = scaleX;
+    g_DisplayScaleY = scaleY;
+    if (g_isTarn)
+    {
+        if (CCamera* camera = g_CM.GetActiveCamera()) camera->End();
+        g_CM.SetActiveCamera(-1);
+    }
+    (void)room;
+}
+
+void DrawCursor()
+{
+    CSprite* sprite = Sprite_Data(Cursor_Sprite);
+    if (!sprite) return;
+    qxMatrix view = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    view.m[12] = -float(g_DeviceWidth) / 2;
+    view.m[13] = -float(g_DeviceHeight) / 2;
+    view.m[14] = 16000;
+    Graphics::SetMatrix(eMatrixView, view.m);
+    const bool ignoreCull = CSprite::ms_ignoreCull;
+    CSprite::ms_ignoreCull = true;
+    sprite->Draw(float(Cursor_Subimage), float(g_MousePosX[0]), float(g_MousePosY[0]), 1, 1, 0, 0xFFFFFF, 1);
+    CSprite::ms_ignoreCull = ignoreCull;
+}
+} // namespace
+
+void Draw_Room()
+{
+    // Frame-level calls are told to the renderer's observer (tests trace the step's seams).
+    if (g_GraphicsObserver.call) g_GraphicsObserver.call("Draw_Room", 0);
+    CRoom* room = Run_Room;
+    if (!room) return;
+    PrepareApplicationSurface();
+
+    // Pre-Draw over the whole device, flat.
+    const bool mode3D = GR_3DMode;
+    if (g_isTarn) GR_3DMode = false;
+    WholeDeviceView();
+    g_DisplayScaleX = g_DisplayScaleY = 1;
+    const bool clear = room->m_clearDisplayBuffer && g_bUsingAppSurface;
+    const bool preCleared = ExecutePreDrawEvent(DeviceRect(), EVENT_DRAW, EVENT_DRAW_PRE, clear);
+    if (g_isTarn) GR_3DMode = mode3D;
+
+    // Reset only what was set: without graphics, or without a surface, nothing was pushed.
+    const bool intoAppSurface = g_bUsingAppSurface && QXKSC_surface_set_target_ext(0, g_ApplicationSurface);
+    UpdateViews();
+    if (room->m_Layers.m_Count == 0) room->SortTiles();
+    if (room->m_enableViews)
+    {
+        if (room->m_clearScreen) ClearWithWindowColour();
+        for (int32_t v = 0; v < kRoomViewCount; ++v)
+        {
+            CViewVT* view = room->m_pViews[v];
+            if (view && view->visible) DrawView(room, v, *view);
+        }
+        Current_View = 0;
+    }
+    else
+    {
+        Current_View = 0;
+        Graphics::Flush();
+        GR_D3D_Set_View_Port(0, 0, g_ApplicationWidth, g_ApplicationHeight);
+        if (g_isTarn)
+            UpdateDefaultCamera(0, 0, float(room->m_width), float(room->m_height), 0);
+        else
+            GR_D3D_Set_View_Area(0, 0, float(room->m_width), float(room->m_height), 0);
+        DrawTheRoom(g_roomExtents);
+    }
+    Graphics::Flush();
+    if (intoAppSurface)
+    {
+        const int64_t before = Timing_Time();
+        QXKSC_surface_reset_target();
+        g_GLSleepTime += Timing_Time() - before;
+    }
+
+    // Post-Draw over the whole device, flat.
+    const bool modeBeforePost = GR_3DMode;
+    GR_3DMode = false;
+    GR_D3D_Set_View_Port(0, 0, g_DeviceWidth, g_DeviceHeight);
+    GR_D3D_Set_View_Area(0, 0, float(g_DeviceWidth), float(g_DeviceHeight), 0);
+    const float scaleX = g_DisplayScaleX, scaleY = g_DisplayScaleY;
+    g_DisplayScaleX = g_DisplayScaleY = 1;
+    if (clear && !preCleared) ClearWithWindowColour();
+    ExecuteDrawEvent(DeviceRect(), EVENT_DRAW, EVENT_DRAW_POST);
+    g_DisplayScaleX = scaleX;
+    g_DisplayScaleY = scaleY;
+
+    if (StackSP != 0)
+    {
+        GR_3DMode = modeBeforePost;
+        QXError("Unbalanced surface stack. You MUST use surface_reset_target() for each set.");
+        return;
+    }
+    if (g_isTarn) GR_3D_Set_Depth(0);
+    if (g_bUsingAppSurface && g_Application_Surface_Autodraw)
+        RenderSurface_AspectAdjusted(g_ApplicationSurface, 0, 0, g_DeviceWidth, g_DeviceHeight,
+                                     g_KeepAspectRatio, false, true);
+
+    // The GUI in screen space, with 3-D mode properly off.
+    GR_3DMode = modeBeforePost;
+    const bool perspective = set_perspective;
+    GR_3D_Set_Mode(false);
+    if (!g_isTarn) GR_3D_Set_Depth(0);
+    g_InGUI_Zone = true;
+    SetGuiView();
+    ExecuteDrawEvent(g_roomExtents, EVENT_DRAW, EVENT_DRAW_GUI_BEGIN);
+    ExecuteDrawEvent(g_roomExtents, EVENT_DRAW, EVENT_DRAW_GUI);
+    ExecuteDrawEvent(g_roomExtents, EVENT_DRAW, EVENT_DRAW_GUI_END);
+    g_InGUI_Zone = false;
+
+    DrawCursor();
+    GR_3D_Set_Mode(modeBeforePost);
+    GR_D3D_Set_Perspective(perspective);
+    Current_View = 0;
+}
+
+void DrawTheRoom(const tagQXRECT& rect)
+{
+    SetRoomExtents(rect);
+    CRoom* room = Run_Room;
+    if (!room) return;
+    if (GR_3DMode || room->m_clearDisplayBuffer || room->m_showColour)
+    {
+        const int64_t before = Timing_Time();
+        const int32_t flags = room->m_showColour ? 3 : 2;
+        Graphics::Clear(0xFF000000u | (room->m_colour & 0xFFFFFFu), 1.0f, 0, flags);
+        g_GLSleepTime += Timing_Time() - before;
+    }
+    ExecuteDrawEvent(rect, EVENT_DRAW, EVENT_DRAW_BEGIN);
+    if (room->m_Layers.m_Count > 0)
+    {
+        DrawRoomLayers(rect);
+    }
+    else
+    {
+        GR_3D_Set_Depth(kLegacyBackgroundDepth);
+        DrawLegacyBackgrounds(room, rect, false);
+        const float largest = ParticleSystem_LargestDepth();
+        const bool particles = largest > -1000000000.0f;
+        const bool instances = room->m_Active.m_pFirst != nullptr;
+        if (room->m_tileCount > 0)
+            DoSlowDrawRoom(rect);
+        else if (particles && instances)
+            DrawInstancesParticlesOnly(rect);
+        else if (instances)
+            DrawInstancesOnly(rect);
+        else
+            DoSlowDrawRoom(rect);
+        GR_3D_Set_Depth(kLegacyForegroundDepth);
+        DrawLegacyBackgrounds(room, rect, true);
+        GR_3D_Set_Depth(kLegacyEndDepth);
+    }
+    ExecuteDrawEvent(rect, EVENT_DRAW, EVENT_DRAW_END);
+}
+
+void DrawRoomLayers(const tagQXRECT& rect)
+{
+    CRoom* room = Run_Room;
+    if (!room) return;
+    for (CLayer* layer = room->m_Layers.m_pLast; layer;)
+    {
+        CLayer* previous = layer->m_pPrev;
+        if (layer->m_visible)
+        {
+            SetLayerDepth(layer);
+            SetLayerShader(layer->m_shaderID);
+            ExecuteLayerScript(layer->m_id, layer->m_beginScript, EVENT_DRAW, EVENT_DRAW_NORMAL);
+            DrawLayerElements(rect, layer);
+            ExecuteLayerScript(layer->m_id, layer->m_endScript, EVENT_DRAW, EVENT_DRAW_NORMAL);
+            ResetLayerShader(layer->m_shaderID);
+        }
+        layer = previous;
+    }
+    Graphics::Flush();
+}
+
+void DoSlowDrawRoom(const tagQXRECT& rect)
+{
+    CRoom* room = Run_Room;
+    if (!room) return;
+    float particle = ParticleSystem_LargestDepth();
+    CInstance* instance = NextLegacyInstance(room->m_Active.m_pLast);
+    int32_t tile = 0;
+    auto nextTile = [&]
+    {
+        while (tile < room->m_tileCount && !room->m_pTiles[tile].visible)
+            ++tile;
+    };
+    nextTile();
+    for (;;)
+    {
+        const bool hasParticle = particle > kNoParticleDepth;
+        const bool hasTile = tile < room->m_tileCount;
+        if (!instance && !hasParticle && !hasTile) break;
+        const float instanceDepth = instance ? instance->m_depth : 0.0f;
+        const float tileDepth = hasTile ? room->m_pTiles[tile].depth : 0.0f;
+        const bool instanceFirst = instance && (!hasParticle || instanceDepth >= particle) &&
+                                   (!hasTile || instanceDepth >= tileDepth);
+        if (instanceFirst)
+        {
+            CInstance* previous = instance->m_pPrev;
+            SetLegacyDepth(instanceDepth);
+            DrawInstance(instance);
+            instance = NextLegacyInstance(previous);
+        }
+        else if (hasParticle && (!hasTile || particle >= tileDepth))
+        {
+            GR_3D_Set_Depth(std::min(particle, kLegacyMaxDepth));
+            ParticleSystem_DrawDepth(particle);
+            particle = ParticleSystem_NextDepth(particle);
+        }
+        else
+        {
+            DrawLegacyTile(room->m_pTiles[tile], rect);
+            ++tile;
+            nextTile();
+        }
+    }
+    Graphics::Flush();
+}
+
+void DrawInstancesOnly(const tagQXRECT&)
+{
+    CRoom* room = Run_Room;
+    if (!room) return;
+    for (CInstance* instance = NextLegacyInstance(room->m_Active.m_pLast); instance;)
+    {
+        CInstance* previous = instance->m_pPrev;
+        if (GR_3DMode) SetLegacyDepth(instance->m_depth);
+        DrawInstance(instance);
+        instance = NextLegacyInstance(previous);
+    }
+}
+
+void DrawInstancesParticlesOnly(const tagQXRECT&)
+{
+    CRoom* room = Run_Room;
+    if (!room) return;
+    float particle = ParticleSystem_LargestDepth();
+    CInstance* instance = NextLegacyInstance(room->m_Active.m_pLast);
+    while (instance || particle > kNoParticleDepth)
+    {
+        if (particle > kNoParticleDepth && (!instance || particle > instance->m_depth))
+        {
+            if (GR_3DMode) GR_3D_Set_Depth(std::min(particle, kLegacyMaxDepth));
+            ParticleSystem_DrawDepth(particle);
+            particle = ParticleSystem_NextDepth(particle);
+            continue;
+        }
+        CInstance* previous = instance->m_pPrev;
+        if (GR_3DMode) SetLegacyDepth(instance->m_depth);
+        DrawInstance(instance);
+        instance = NextLegacyInstance(previous);
+    }
+}
+
+void DrawInstance(CInstance* instance)
+{
+    if (HasEvent(instance, EVENT_DRAW, EVENT_DRAW_NORMAL))
+    {
+        Perform_Event(instance, instance, EVENT_DRAW, EVENT_DRAW_NORMAL);
+        return;
+    }
+    CSprite* sprite = Sprite_Data(instance->m_SpriteIndex);
+    if (!sprite) return;
+    if (instance->m_InstFlags & INSTANCE_PLAIN_DRAW)
+        sprite->DrawSimple(instance);
+    else
+        sprite->Draw(instance);
+}
+
+void ExecuteDrawEvent(const tagQXRECT& rect, int32_t type, int32_t subtype)
+{
+    RunDrawEventInOrder(rect, type, subtype, true, nullptr);
+}
+
+bool ExecutePreDrawEvent(const tagQXRECT& rect, int32_t type, int32_t subtype, bool clear)
+{
+    PendingClear pending;
+    pending.pending = clear;
+    RunDrawEventInOrder(rect, type, subtype, false, &pending);
+    return pending.done;
+}
+
+void ExecuteLayerScript(int32_t layerId, const RValue& script, int32_t type, int32_t subtype)
+{
+    const uint32_t kind = KIND_RValue(&script);
+    if (kind == VALUE_UNDEFINED) return;
+    if (kind == VALUE_OBJECT)
+    {
+        RValue result{};
+        SetUndefined(&result);
+        Call_RValue(g_CM.HostInstance(), &result, &script, 0, nullptr);
+        FREE_RValue(&result);
+        return;
+    }
+    const int32_t index = QXGetInt32(&script, 0);
+    if (index == -1) return;
+    CurrentEventScope scope;
+    Current_Object = layerId;
+    Current_Event_Type = type;
+    Current_Event_Number = subtype;
+    CInstance* self = nullptr;
+    if (g_fIsJSProject)
+        self = AsInstance(g_pGlobal);
+    else
+    {
+        self = CLayerManager::GetScriptInstance();
+        self->m_InstFlags |= INSTANCE_ON_LAYER;
+        self->m_LayerID = layerId;
+    }
+    struct LeaveLayer
+    {
+        CInstance* instance;
+        bool onLayer;
+        ~LeaveLayer()
+        {
+            if (!onLayer || !instance) return;
+            instance->m_InstFlags &= ~INSTANCE_ON_LAYER;
+            instance->m_LayerID = -1;
+        }
+    } leave{self, !g_fIsJSProject};
+    RValue result{};
+    SetUndefined(&result);
+    try
+    {
+        Script_Perform(index, self, self, 0, &result, nullptr);
+    }
+    catch (...)
+    {
+        FREE_RValue(&result);
+        throw;
+    }
+    FREE_RValue(&result);
+}
+
+void SetLayerShader(int32_t shader)
+{
+    if (shader != -1) Shader_Select(shader);
+}
+
+void ResetLayerShader(int32_t shader)
+{
+    if (shader == -1) return;
+    Graphics::Flush();
+    Shader_Select(-1);
+}
+
+CCamera* FindCachedCamera(float x, float y, float width, float height, float angle)
+{
+    for (CCamera& camera : CachedDefaultCameras())
+    {
+        if (camera.m_targetInstance == -1) continue;
+        if (Near(camera.m_viewHeight, height) && Near(camera.m_viewWidth, width) && Near(camera.m_viewX, x) &&
+            Near(camera.m_viewY, y) && Near(camera.m_viewAngle, angle))
+        {
+            camera.m_targetInstance = GraphicsPerf::ms_frameCount;
+            return &camera;
+        }
+    }
+    return nullptr;
+}
+
+void CacheCamera(const CCamera* source)
+{
+    if (!source) return;
+    auto& cameras = CachedDefaultCameras();
+    const int32_t frame = GraphicsPerf::ms_frameCount;
+    int32_t chosen = -1;
+    for (int32_t i = 0; i < kCachedCameras && chosen < 0; ++i)
+        if (cameras[size_t(i)].m_targetInstance == -1) chosen = i;
+    if (chosen < 0)
+    {
+        // Slot 0 stamped ahead of the frame counts as the next frame's, and is then kept.
+        const bool slot0Ahead = cameras[0].m_targetInstance > frame;
+        int64_t best = slot0Ahead ? int64_t(frame) + 1 : cameras[0].m_targetInstance;
+        chosen = 0;
+        for (int32_t i = 1; i < kCachedCameras; ++i)
+        {
+            if (cameras[size_t(i)].m_targetInstance < best)
+            {
+                best = cameras[size_t(i)].m_targetInstance;
+                chosen = i;
+            }
+        }
+        if (chosen == 0 && slot0Ahead) return;
+    }
+    CCamera& slot = cameras[size_t(chosen)];
+    slot.m_targetInstance = frame;
+    slot.CopyFrom(*source);
+}
+
+void ClearCachedCameras()
+{
+    for (CCamera& camera : CachedDefaultCameras())
+        camera.m_targetInstance = -1;
+}
+
+void UpdateCamera(float x, float y, float width, float height, float angle, CCamera* camera)
+{
+    if (!camera) return;
+    if (camera->Is2D())
+    {
+        if (const CCamera* cached = FindCachedCamera(x, y, width, height, angle))
+        {
+            camera->CopyFrom(*cached);
+            camera->ApplyMatrices();
+            return;
+        }
+        camera->m_viewX = x;
+        camera->m_viewY = y;
+        camera->m_viewWidth = width;
+        camera->m_viewHeight = height;
+        camera->m_viewAngle = angle;
+        camera->Build2DView(x + width / 2, y + height / 2);
+        camera->ApplyMatrices();
+        CacheCamera(camera);
+        return;
+    }
+    const float cx = x + width / 2, cy = y + height / 2;
+    const float radians = -angle * kDegToRad;
+    qxMatrix view, projection;
+    qxMatrix::LookAtLH(view, qxVector3{cx, cy, -width}, qxVector3{cx, cy, 0},
+                       qxVector3{std::sin(radians), std::cos(radians), 0});
+    qxMatrix::PerspectiveLH(projection, 1, -GR_Ratio(height, width), 1, 32000);
+    camera->SetViewMat(view);
+    camera->SetProjMat(projection);
+    camera->ApplyMatrices();
+    g_ViewAreaX = x;
+    g_ViewAreaY = y;
+    g_ViewAreaW = width;
+    g_ViewAreaH = height;
+    g_ViewAreaA = angle;
+    SetViewExtents(x, y, width, height, angle);
+}
+
+void UpdateDefaultCamera(float x, float y, float width, float height, float angle)
+{
+    UpdateCamera(x, y, width, height, angle, g_CM.GetCamera(g_DefaultCameraID));
+    g_CM.SetActiveCamera(g_DefaultCameraID);
+}
+
+void Draw_Room_SetSize()
+{
+    CRoom* room = Run_Room;
+    if (!room) return;
+    int32_t width = room->m_width, height = room->m_height;
+    if (room->m_enableViews)
+    {
+        width = height = 8;
+        for (const CViewVT* view : room->m_pViews)
+        {
+            if (!view || !view->visible) continue;
+            width = std::max(width, view->xport + view->wport);
+            height = std::max(height, view->yport + view->hport);
+        }
+    }
+    width = std::min(width, Graphics_DisplayWidth());
+    height = std::min(height, Graphics_DisplayHeight());
+    if (width != GR_Window_Get_Region_Width() || height != GR_Window_Get_Region_Height())
+        GR_D3D_Set_Region(width, height);
+}
+
+void CalcGUITransformMat(qxMatrix& view, qxMatrix& inverse, float& xscale, float& yscale, float& xoffset,
+                         float& yoffset)
+{
+    const qxMatrix identity = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+    view = inverse = identity;
+    const bool noSurface = g_ApplicationSurface == kNoSurface;
+    const float guiWidth = g_GUI_Width >= 0 ? float(g_GUI_Width)
+                           : noSurface      ? float(g_DeviceWidth)
+                                            : float(GR_Surface_Get_Width(g_ApplicationSurface));
+    const float guiHeight = g_GUI_Height >= 0 ? float(g_GUI_Height)
+                            : noSurface       ? float(g_DeviceHeight)
+                                              : float(GR_Surface_Get_Height(g_ApplicationSurface));
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    Get_FullScreenOffset(left, top, right, bottom);
+    if (g_GUI_Maximise)
+    {
+        constexpr float kNoOffset = 2147483648.0f;
+        xoffset = (g_GUI_Xoffset == kNoOffset ? 0.0f : g_GUI_Xoffset) - std::floor(float(g_DeviceWidth) / 2);
+        yoffset = (g_GUI_Yoffset == kNoOffset ? 0.0f : g_GUI_Yoffset) - std::floor(float(g_DeviceHeight) / 2);
+        xscale = g_GUI_X_Scale;
+        yscale = g_GUI_Y_Scale;
+    }
+    else
+    {
+        xscale = GR_Ratio(float(right - left), guiWidth);
+        yscale = GR_Ratio(float(bottom - top), guiHeight);
+        xoffset = -std::floor(float(right - left) / 2);
+        yoffset = -std::floor(float(bottom - top) / 2);
+    }
+    view.m[0] = xscale;
+    view.m[5] = yscale;
+    view.m[12] = xoffset;
+    view.m[13] = yoffset;
+    view.m[14] = 16000;
+    inverse.m[0] = GR_Ratio(1, xscale);
+    inverse.m[5] = GR_Ratio(1, yscale);
+    inverse.m[12] = -GR_Ratio(float(g_DeviceWidth) / 2 + xoffset, xscale);
+    inverse.m[13] = -GR_Ratio(float(g_DeviceHeight) / 2 + yoffset, yscale);
+    inverse.m[14] = -1;
+}
+
+namespace
+{
+// The GUI transform as the view matrix; the room extents become the GUI area the window shows.
+void ApplyGUITransform()
+{
+    qxMatrix view, inverse;
+    float xscale = 1, yscale = 1, xoffset = 0, yoffset = 0;
+    CalcGUITransformMat(view, inverse, xscale, yscale, xoffset, yoffset);
+    Graphics::SetMatrix(eMatrixView, view.m);
+    g_ScreenToGUITransform = inverse;
+    const float w = float(g_DeviceWidth), h = float(g_DeviceHeight);
+    g_roomExtents.left = TruncToInt32(std::floor(GR_Ratio(-w / 2 - xoffset, xscale)));
+    g_roomExtents.right = TruncToInt32(std::ceil(GR_Ratio(w / 2 - xoffset, xscale)));
+    g_roomExtents.top = TruncToInt32(std::floor(GR_Ratio(-h / 2 - yoffset, yscale)));
+    g_roomExtents.bottom = TruncToInt32(std::ceil(GR_Ratio(h / 2 - yoffset, yscale)));
+    DirtyRoomExtents();
+}
+} // namespace
+
+void Calc_GUI_Scale()
+{
+    ApplyGUITransform();
+}
+
+void SetGuiView()
+{
+    GR_D3D_Set_View_Port(0, 0, g_DeviceWidth, g_DeviceHeight);
+    qxMatrix projection;
+    qxMatrix::OrthoLH(projection, float(g_DeviceWidth),
+                      -(float(g_DeviceHeight) * float(g_RenderTargetActive)), 1, 32000);
+    g_ProjIsOrtho = true;
+    g_ProjNear = 1;
+    g_ProjFar = 32000;
+    Graphics::SetMatrix(eMatrixProjection, projection.m);
+    ApplyGUITransform();
+}
+
+void RenderSurface_AspectAdjusted(int32_t surface, int32_t top, int32_t left, int32_t width, int32_t height,
+                                  bool keepAspect, bool, bool setStates)
+{
+    Graphics::Flush();
+    if (GR_Surface_Get_Texture(surface) < 0) return;
+    if (setStates)
+    {
+        // Kept on the state stack so the GUI that follows draws with the game's states.
+        g_States.SaveStates();
+        for (eRenderState state : {eRS_CullMode, eRS_ZEnable, eRS_Lighting, eRS_FogEnable,
+                                   eRS_AlphaBlendEnable, eRS_AlphaTestEnable, eRS_StencilEnable})
+            g_States.SetRenderState(state, 0);
+    }
+    float x = 0, y = 0, w = float(width), h = float(height);
+    if (keepAspect)
+    {
+        const float ratio =
+            GR_Ratio(float(GR_Surface_Get_Width(surface)), float(GR_Surface_Get_Height(surface)));
+        if (ratio > 0 && h < w / ratio)
+        {
+            w = ratio * h;
+            x = (float(width) - w) / 2;
+        }
+        else if (ratio > 0 && h > w / ratio)
+        {
+            h = w / ratio;
+            y = (float(height) - h) / 2;
+        }
+    }
+    GR_Surface_DrawStretched(surface, float(left) + x, float(top) + y, w, h, 0xFFFFFF, 1);
+    Graphics::Flush();
+    if (!setStates) return;
+    g_States.RestoreStates();
+    g_States.Force();
+}

@@ -1,0 +1,130 @@
+// A room of every kind of layer drawn on the EGL context by the real frame loop: a tiled
+// background with an offset, a tile map on a bordered tileset (mirrored, flipped, rotated and
+// empty cells), an asset layer (a rotated sprite) and one offset by 50 (a tile), and instance
+// layers at 100 and -100 (a mirrored instance half outside the view, a deactivated one).
+#include "RoomDrawWorld.h"
+
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "support/RowCall.h"
+
+namespace
+{
+constexpr int32_t kBoxA = 100001, kBoxB = 100002, kMirrored = 100003, kAsleep = 100004;
+
+// The art: a 16 × 16 background tile (left half grey, right half cyan); 32 × 32 boxes of red and
+// green; a 16 × 8 arrow (left half yellow, right half blue); a tileset sheet of 8 × 8 tiles with
+// a 2-pixel magenta border round each (2 columns: tile 0 empty, tile 1 red with a white top-left
+// quarter).
+void WriteArt(RoomDrawWorld& world, void (RoomDrawWorld::*art)(const std::string&, const PackImage&))
+{
+    (world.*art)("ground.png", Picture(16, 16, [](uint32_t x, uint32_t) { return x < 8 ? kGrey : kCyan; }));
+    (world.*art)("red.png", Picture(32, 32, [](uint32_t, uint32_t) { return kRed; }));
+    (world.*art)("green.png", Picture(32, 32, [](uint32_t, uint32_t) { return kGreen; }));
+    (world.*art)("arrow.png", Picture(16, 8, [](uint32_t x, uint32_t) { return x < 8 ? kYellow : kBlue; }));
+    (world.*art)("sheet.png", Picture(24, 12,
+                                      [](uint32_t x, uint32_t y)
+                                      {
+                                          const uint32_t cx = x % 12, cy = y;
+                                          if (cx < 2 || cx >= 10 || cy < 2 || cy >= 10) return kMagenta;
+                                          if (x < 12) return kClear;
+                                          return cx < 6 && cy < 6 ? kWhite : kRed;
+                                      }));
+}
+
+const char* const kGame = R"({
+  "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
+  "sprites": [
+    {"name": "spr_ground", "frames": ["ground.png"]},
+    {"name": "spr_red", "frames": ["red.png"], "origin": [16, 16]},
+    {"name": "spr_green", "frames": ["green.png"], "origin": [16, 16]},
+    {"name": "spr_arrow", "frames": ["arrow.png"]}
+  ],
+  "tilesets": [{"name": "ts", "image": "sheet.png", "tileWidth": 8, "tileHeight": 8, "borderX": 2,
+                "borderY": 2, "columns": 2, "count": 2}],
+  "objects": [{"name": "oRed", "sprite": "spr_red"}, {"name": "oGreen", "sprite": "spr_green"}],
+  "rooms": [{
+    "name": "rm", "width": 320, "height": 240, "colour": 0,
+    "instances": [
+      {"object": "oRed", "x": 100, "y": 100, "id": 100001},
+      {"object": "oGreen", "x": 116, "y": 116, "id": 100002},
+      {"object": "oRed", "x": 8, "y": 200, "id": 100003, "scaleX": -1},
+      {"object": "oGreen", "x": 250, "y": 200, "id": 100004}
+    ],
+    "layers": [
+      {"name": "Front", "type": "instances", "depth": -100, "instances": [100002]},
+      {"name": "Back", "type": "instances", "depth": 100, "instances": [100001, 100003, 100004]},
+      {"name": "Shifted", "type": "assets", "depth": 150, "x": 50,
+       "tiles": [{"sprite": "spr_ground", "x": 200, "y": 40, "left": 8, "top": 0, "width": 8, "height": 8}]},
+      {"name": "Assets", "type": "assets", "depth": 200,
+       "sprites": [{"sprite": "spr_arrow", "x": 40, "y": 160, "angle": 90}]},
+      {"name": "Map", "type": "tilemap", "depth": 500, "x": 160, "y": 16,
+       "tilemap": {"tileset": "ts", "width": 4, "height": 2,
+                   "rows": ["1 0x10000001 0x20000001 0x40000001", "0 0x30000001 0 1"]}},
+      {"name": "Ground", "type": "background", "depth": 1000, "x": 4, "y": 4,
+       "background": {"sprite": "spr_ground", "htiled": true, "vtiled": true}}
+    ]
+  }]
+})";
+} // namespace
+
+TEST_F(RoomDrawWorld, EveryKindOfLayerDrawsItsPixels)
+{
+    WriteArt(*this, &RoomDrawWorld::Art);
+    ASSERT_TRUE(Start(kGame));
+    const RowCalled asleep = CallRow("instance_deactivate_object", {Real(kAsleep)});
+    ASSERT_EQ(asleep.error, "");
+    ASSERT_EQ(Frames(2), 2);
+
+    // The background tiles from its offset (4, 4): grey from x 4, cyan from 12, grey again at 20;
+    // x 0-3 is the right half of the tile before.
+    EXPECT_EQ(RoomPixel(4, 60), kGrey);
+    EXPECT_EQ(RoomPixel(11, 60), kGrey);
+    EXPECT_EQ(RoomPixel(12, 60), kCyan);
+    EXPECT_EQ(RoomPixel(2, 60), kCyan);
+    EXPECT_EQ(RoomPixel(20, 3), kGrey);
+
+    // The tile map at (160, 16), 8 × 8 cells: the white quarter shows where each cell's bits put
+    // it, the border never shows, an empty cell shows the background.
+    struct Cell
+    {
+        int32_t column, row;
+        int32_t whiteX, whiteY; // the quarter's corner inside the cell
+    };
+    for (const Cell& cell : {Cell{0, 0, 0, 0}, Cell{1, 0, 4, 0}, Cell{2, 0, 0, 4}, Cell{3, 0, 4, 0},
+                             Cell{1, 1, 4, 4}, Cell{3, 1, 0, 0}})
+    {
+        const int32_t x = 160 + 8 * cell.column, y = 16 + 8 * cell.row;
+        for (int32_t qy = 0; qy < 2; ++qy)
+            for (int32_t qx = 0; qx < 2; ++qx)
+            {
+                const bool white = qx * 4 == cell.whiteX && qy * 4 == cell.whiteY;
+                EXPECT_EQ(RoomPixel(x + 4 * qx + 2, y + 4 * qy + 2), white ? kWhite : kRed)
+                    << "cell " << cell.column << "," << cell.row << " quarter " << qx << "," << qy;
+            }
+        EXPECT_EQ(RoomPixel(x, y), RoomPixel(x + 1, y + 1)) << "border at " << cell.column << "," << cell.row;
+    }
+    EXPECT_EQ(RoomPixel(162, 26), RoomPixel(162 - 16, 26)); // cell (0, 1) is empty: background
+    EXPECT_NE(RoomPixel(162, 26), kRed);
+
+    // The arrow turned 90 degrees anticlockwise about its origin (0, 0): its left half (yellow)
+    // runs up from (40, 160), its right half (blue) above it.
+    EXPECT_EQ(RoomPixel(42, 156), kYellow);
+    EXPECT_EQ(RoomPixel(42, 148), kBlue);
+    EXPECT_NE(RoomPixel(42, 162), kYellow);
+
+    // The tile (cyan part of the ground) tested at x 200 and drawn at 250.
+    EXPECT_EQ(RoomPixel(254, 44), kCyan);
+    EXPECT_EQ(RoomPixel(201, 44), kGrey);
+
+    // Instances: the green box (depth -100) covers the red one (100) where they overlap; the
+    // mirrored box half outside the view still draws its visible half; the deactivated one
+    // draws nothing.
+    EXPECT_EQ(RoomPixel(90, 90), kRed);
+    EXPECT_EQ(RoomPixel(110, 110), kGreen);
+    EXPECT_EQ(RoomPixel(128, 128), kGreen);
+    EXPECT_EQ(RoomPixel(2, 200), kRed);
+    EXPECT_EQ(RoomPixel(20, 200), kRed);
+    EXPECT_NE(RoomPixel(250, 200), kGreen);
+}
