@@ -4,6 +4,7 @@
 // between the collision tree and a plain walk; the rows read arguments, call them and turn the
 // answers into ids, optionally appending every answer to a ds_list sorted by distance.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -76,6 +77,30 @@ ShapeTail ReadTail(const ArgumentView& a, int first)
     tail.precise = a.Bool(first + 1);
     tail.notme = a.Bool(first + 2);
     return tail;
+}
+
+// A shape's numbers in argument order: a point, a circle's centre and radius, or two corners.
+using ShapeNumbers = std::array<float, 4>;
+// Appends to `found` every instance that meets the shape.
+using ShapeCommand = void (*)(CInstance* self, const ShapeNumbers& shape, const ShapeTail& tail,
+                              CDS_List* found);
+
+// Every list form of a shape query: the list and its ordered flag after the shape's `count`
+// numbers and the tail (checked first), then the command; the answers join the list by their
+// distance from the shape's first point, or from the middle of its two corners (`fromMiddle`).
+void ShapeListQuery(RValue& result, CInstance* self, const ArgumentView& a, int count, bool fromMiddle,
+                    ShapeCommand command)
+{
+    ListQuery list(a, count + 3);
+    if (!list.Valid()) return;
+    ShapeNumbers shape{};
+    for (int i = 0; i < count; ++i)
+        shape[size_t(i)] = a.Float(i);
+    command(InstanceOrNull(self), shape, ReadTail(a, count), list.Found());
+    if (fromMiddle)
+        list.Finish(result, (shape[0] + shape[2]) * 0.5f, (shape[1] + shape[3]) * 0.5f);
+    else
+        list.Finish(result, shape[0], shape[1]);
 }
 
 // The gap between the bounding boxes of `instance` and `caller` (whole pixels), in single
@@ -198,13 +223,9 @@ GAME_ROUTINE(F_CollisionPoint)
 
 GAME_ROUTINE(F_CollisionPointList)
 {
-    ArgumentView a(argc, args);
-    ListQuery list(a, 5);
-    if (!list.Valid()) return;
-    const float x = a.Float(0), y = a.Float(1);
-    const ShapeTail t = ReadTail(a, 2);
-    Command_CollisionPoint(InstanceOrNull(self), x, y, t.object, t.precise, t.notme, list.Found());
-    list.Finish(result, x, y);
+    ShapeListQuery(result, self, ArgumentView(argc, args), 2, false,
+                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+                   { Command_CollisionPoint(me, s[0], s[1], t.object, t.precise, t.notme, found); });
 }
 
 GAME_ROUTINE(F_CollisionRectangle)
@@ -218,14 +239,10 @@ GAME_ROUTINE(F_CollisionRectangle)
 
 GAME_ROUTINE(F_CollisionRectangleList)
 {
-    ArgumentView a(argc, args);
-    ListQuery list(a, 7);
-    if (!list.Valid()) return;
-    const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
-    const ShapeTail t = ReadTail(a, 4);
-    Command_CollisionRectangle(InstanceOrNull(self), x1, y1, x2, y2, t.object, t.precise, t.notme,
-                               list.Found());
-    list.Finish(result, (x1 + x2) * 0.5f, (y1 + y2) * 0.5f);
+    ShapeListQuery(
+        result, self, ArgumentView(argc, args), 4, true,
+        [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+        { Command_CollisionRectangle(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found); });
 }
 
 GAME_ROUTINE(F_CollisionCircle)
@@ -239,14 +256,13 @@ GAME_ROUTINE(F_CollisionCircle)
 
 GAME_ROUTINE(F_CollisionCircleList)
 {
-    ArgumentView a(argc, args);
-    ListQuery list(a, 6);
-    if (!list.Valid()) return;
-    const float x = a.Float(0), y = a.Float(1), r = a.Float(2);
-    const ShapeTail t = ReadTail(a, 3);
-    Command_CollisionEllipse(InstanceOrNull(self), x - r, y - r, x + r, y + r, t.object, t.precise, t.notme,
-                             list.Found());
-    list.Finish(result, x, y);
+    ShapeListQuery(result, self, ArgumentView(argc, args), 3, false,
+                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+                   {
+                       const float x = s[0], y = s[1], r = s[2];
+                       Command_CollisionEllipse(me, x - r, y - r, x + r, y + r, t.object, t.precise, t.notme,
+                                                found);
+                   });
 }
 
 GAME_ROUTINE(F_CollisionEllipse)
@@ -260,14 +276,10 @@ GAME_ROUTINE(F_CollisionEllipse)
 
 GAME_ROUTINE(F_CollisionEllipseList)
 {
-    ArgumentView a(argc, args);
-    ListQuery list(a, 7);
-    if (!list.Valid()) return;
-    const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
-    const ShapeTail t = ReadTail(a, 4);
-    Command_CollisionEllipse(InstanceOrNull(self), x1, y1, x2, y2, t.object, t.precise, t.notme,
-                             list.Found());
-    list.Finish(result, (x1 + x2) * 0.5f, (y1 + y2) * 0.5f);
+    ShapeListQuery(
+        result, self, ArgumentView(argc, args), 4, true,
+        [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+        { Command_CollisionEllipse(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found); });
 }
 
 GAME_ROUTINE(F_CollisionLine)
@@ -281,13 +293,10 @@ GAME_ROUTINE(F_CollisionLine)
 
 GAME_ROUTINE(F_CollisionLineList)
 {
-    ArgumentView a(argc, args);
-    ListQuery list(a, 7);
-    if (!list.Valid()) return;
-    const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
-    const ShapeTail t = ReadTail(a, 4);
-    Command_CollisionLine(InstanceOrNull(self), x1, y1, x2, y2, t.object, t.precise, t.notme, list.Found());
-    list.Finish(result, x1, y1);
+    ShapeListQuery(result, self, ArgumentView(argc, args), 4, false,
+                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found) {
+                       Command_CollisionLine(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found);
+                   });
 }
 
 GAME_ROUTINE(F_InstancePosition)

@@ -89,20 +89,6 @@ qxVector3 Normalised(float x, float y, float z)
 // ---------------------------------------------------------------------------------------------
 // The collector proxy
 
-Camera_GCProxy::Camera_GCProxy(CCamera* camera) : QXObjectBase(0, int32_t(VALUE_UNSET)), m_pCamera(camera)
-{
-    QXObjectBase_Register(this);
-    if (g_fGarbageCollection)
-    {
-        m_generation = 0;
-        m_creationCounter = ms_currentCounter;
-    }
-    m_objectType = OBJECT_KIND_CONTAINER;
-    AddGlobalObject(this);
-}
-
-Camera_GCProxy::~Camera_GCProxy() = default;
-
 bool Camera_GCProxy::Mark4GC(uint32_t* bitmap, int32_t bitCount)
 {
     const bool marked = QXObjectBase::Mark4GC(bitmap, bitCount);
@@ -110,22 +96,10 @@ bool Camera_GCProxy::Mark4GC(uint32_t* bitmap, int32_t bitCount)
     return marked;
 }
 
-void Camera_GCProxy::Free(bool keepSmallHash)
-{
-    FreeVars(this, keepSmallHash, nullptr);
-    delete this;
-}
-
-void Camera_GCProxy::ThreadFree(bool keepSmallHash, GCContext* context)
-{
-    FreeVars(this, keepSmallHash, context);
-    delete this;
-}
-
 void Camera_GCProxy::Detach()
 {
     m_pCamera = nullptr;
-    RemoveGlobalObject(this);
+    LeaveGlobals();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Files/Code/RValue.h"
-#include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/GCProxy.h"
 #include "Platform/Matrix.h"
 
 class CCamera;
@@ -20,17 +20,13 @@ class SaveReader;
 
 // The collector's view of a camera whose scripts hold a method: a global object while its camera
 // lives, whose marking reaches the three script values. Made on the first method stored.
-class Camera_GCProxy : public QXObjectBase
+class Camera_GCProxy : public GCProxy
 {
 public:
     CCamera* m_pCamera; // null once detached
 
-    // Registered as object type 6 and made a global object.
-    explicit Camera_GCProxy(CCamera* camera);
-    ~Camera_GCProxy() override;
+    explicit Camera_GCProxy(CCamera* camera) : m_pCamera(camera) {}
     bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
-    void Free(bool keepSmallHash) override;
-    void ThreadFree(bool keepSmallHash, GCContext* context) override;
     // Forgets the camera and stops being a global object; the collector frees it later.
     void Detach();
 };

@@ -122,20 +122,6 @@ void CLayer::SetEndScript(const RValue& value)
     StoreScript(this, m_endScript, value);
 }
 
-Layer_GCProxy::Layer_GCProxy(CLayer* layer) : QXObjectBase(0, int32_t(VALUE_UNSET)), m_pLayer(layer)
-{
-    QXObjectBase_Register(this);
-    if (g_fGarbageCollection)
-    {
-        m_generation = 0;
-        m_creationCounter = ms_currentCounter;
-    }
-    m_objectType = OBJECT_KIND_CONTAINER;
-    AddGlobalObject(this);
-}
-
-Layer_GCProxy::~Layer_GCProxy() = default;
-
 bool Layer_GCProxy::Mark4GC(uint32_t* bitmap, int32_t bitCount)
 {
     const bool marked = QXObjectBase::Mark4GC(bitmap, bitCount);
@@ -147,22 +133,10 @@ bool Layer_GCProxy::Mark4GC(uint32_t* bitmap, int32_t bitCount)
     return marked;
 }
 
-void Layer_GCProxy::Free(bool keepSmallHash)
-{
-    FreeVars(this, keepSmallHash, nullptr);
-    delete this;
-}
-
-void Layer_GCProxy::ThreadFree(bool keepSmallHash, GCContext* context)
-{
-    FreeVars(this, keepSmallHash, context);
-    delete this;
-}
-
 void Layer_GCProxy::Detach()
 {
     m_pLayer = nullptr;
-    RemoveGlobalObject(this);
+    LeaveGlobals();
 }
 
 // ---------------------------------------------------------------------------------------------

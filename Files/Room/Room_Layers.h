@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "Files/Code/RValue.h"
-#include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/GCProxy.h"
 #include "Platform/Hash.h"
 #include "Platform/HashMap.h"
 #include "Platform/MemoryManager.h"
@@ -357,17 +357,13 @@ struct CLayerSequenceElement : CLayerElementBase
 
 // The collector's view of a layer whose begin or end script holds an object value (a method or a
 // struct): a global object while its layer lives, whose marking reaches those values.
-class Layer_GCProxy : public QXObjectBase
+class Layer_GCProxy : public GCProxy
 {
 public:
     CLayer* m_pLayer; // null once detached
 
-    // Registered as object type 6 and made a global object.
-    explicit Layer_GCProxy(CLayer* layer);
-    ~Layer_GCProxy() override;
+    explicit Layer_GCProxy(CLayer* layer) : m_pLayer(layer) {}
     bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
-    void Free(bool keepSmallHash) override;
-    void ThreadFree(bool keepSmallHash, GCContext* context) override;
     // Forgets the layer and stops being a global object; the collector frees it later.
     void Detach();
 };

@@ -19,6 +19,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Gif.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Room/Room_Draw.h"
@@ -489,6 +490,7 @@ void Run_EndGame()
         // Handles the game left open go with it (the room-end and game-end events above were the
         // last chance to close them): the script slots by their own rules, then the rest unwritten.
         Function_File_EndGame();
+        Gif_EndGame();
         LoadSave::ReleaseOpenFiles();
         if (!Extension_Finalize()) return;
         GR_Window_Set_Cursor(0);

@@ -25,21 +25,6 @@ DS_TableHooks DS_TableHooks::Default()
 // ---------------------------------------------------------------------------------------------
 // Collector proxy
 
-DS_GCProxy::DS_GCProxy(int32_t kind, void* container)
-    : QXObjectBase(0, int32_t(VALUE_UNSET)), m_containerKind(kind), m_pContainer(container)
-{
-    QXObjectBase_Register(this);
-    if (g_fGarbageCollection)
-    {
-        m_generation = 0;
-        m_creationCounter = ms_currentCounter;
-    }
-    m_objectType = OBJECT_KIND_CONTAINER;
-    AddGlobalObject(this);
-}
-
-DS_GCProxy::~DS_GCProxy() = default;
-
 namespace
 {
 void MarkSlots(const RValue* values, int64_t count)
@@ -102,23 +87,11 @@ bool DS_GCProxy::Mark4GC(uint32_t* bitmap, int32_t bitCount)
     return marked;
 }
 
-void DS_GCProxy::Free(bool keepSmallHash)
-{
-    FreeVars(this, keepSmallHash, nullptr);
-    delete this;
-}
-
-void DS_GCProxy::ThreadFree(bool keepSmallHash, GCContext* context)
-{
-    FreeVars(this, keepSmallHash, context);
-    delete this;
-}
-
 void DS_GCProxy::Detach()
 {
     m_containerKind = DS_KIND_DETACHED;
     m_pContainer = nullptr;
-    RemoveGlobalObject(this);
+    LeaveGlobals();
 }
 
 // ---------------------------------------------------------------------------------------------

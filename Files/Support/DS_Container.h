@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "Files/Code/RValue.h"
-#include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/GCProxy.h"
 
 class CDS_Map;
 class CDS_List;
@@ -33,21 +33,16 @@ enum DSKind : int32_t
 // accessor: a global object while attached, whose marking walks the container's values, and the
 // context-stack entry of every store, so the write barrier charges stored objects to it. The
 // container does not own it: once detached it is garbage that the collector frees.
-class DS_GCProxy : public QXObjectBase
+class DS_GCProxy : public GCProxy
 {
 public:
     int32_t m_containerKind; // DSKind
     void* m_pContainer;      // the CDS_* object of that kind; null once detached
 
-    // Registered in generation 0 as object type 6 and added to the global objects.
-    DS_GCProxy(int32_t kind, void* container);
-    ~DS_GCProxy() override;
+    DS_GCProxy(int32_t kind, void* container) : m_containerKind(kind), m_pContainer(container) {}
 
     // The base marking; a newly marked attached proxy pends every value its container holds.
     bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
-    // Both release the variables and delete the proxy.
-    void Free(bool keepSmallHash) override;
-    void ThreadFree(bool keepSmallHash, GCContext* context) override;
 
     // Kind -1, no container, no longer a global object.
     void Detach();

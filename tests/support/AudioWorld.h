@@ -6,6 +6,7 @@
 // emitters or listener, and the flags as they were.
 #include <tremor/ivorbisfile.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -293,6 +294,47 @@ private:
     bool m_noAudio;
     std::deque<std::vector<uint8_t>> m_files;
 };
+
+// Script buffers of sound bytes and what a centred mono sound of them gives.
+
+// A grow buffer holding `bytes` (its used size).
+inline int32_t ScriptBuffer(const std::vector<uint8_t>& bytes)
+{
+    const int32_t id = CreateBuffer(int(bytes.size()), eBuffer_Format_Grow, 1);
+    GetIBuffer(id)->Write(bytes.data(), 1, bytes.size());
+    return id;
+}
+
+inline std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples)
+{
+    std::vector<uint8_t> bytes(samples.size() * 2);
+    std::memcpy(bytes.data(), samples.data(), bytes.size());
+    return bytes;
+}
+
+// `count` 16-bit samples rising in steps of 13 from `start`, wrapping every 2000.
+inline std::vector<int16_t> RampSamples(size_t count, int16_t start)
+{
+    std::vector<int16_t> samples(count);
+    for (size_t k = 0; k < count; ++k)
+        samples[k] = int16_t(start + int16_t(k * 13 % 2000));
+    return samples;
+}
+
+// The first stereo frame of `out` that differs from a centred mono sound of `samples` at `gain`
+// (silence after them), or -1.
+inline int64_t CentredMismatch(const std::vector<float>& out, const std::vector<int16_t>& samples,
+                               float gain = 1.0f)
+{
+    constexpr float kCentred = 0.70710678f;
+    for (size_t n = 0; n < out.size() / 2; ++n)
+    {
+        const float expected = n < samples.size() ? float(samples[n]) / 32768.0f * kCentred * gain : 0.0f;
+        if (std::fabs(out[2 * n] - expected) > 1e-6f || std::fabs(out[2 * n + 1] - expected) > 1e-6f)
+            return int64_t(n);
+    }
+    return -1;
+}
 
 // The pages of an Ogg stream: file offset, bytes and granule position.
 struct OggPage

@@ -98,7 +98,7 @@ TEST_F(DsMapSecure, FilesLoadOnTheDeviceThatWroteThem)
     };
     for (const Case& c : cases)
     {
-        save.WriteFile("bad.dat", c.bytes);
+        m_save.WriteFile("bad.dat", c.bytes);
         EXPECT_EQ(Num("ds_map_secure_load", {Str("bad.dat")}), -1) << c.what;
     }
     EXPECT_EQ(Num("ds_map_secure_load", {Str("missing.dat")}), -1);

@@ -190,7 +190,7 @@ TEST_F(FileHandleRows, Cases)
 // 31 slots per kind; the 32nd open raises and changes nothing; the lowest free slot comes next.
 TEST_F(FileHandleRows, ThirtyOneSlotsPerKind)
 {
-    save.WriteFile("f.bin", "x");
+    m_save.WriteFile("f.bin", "x");
     for (const char* open : {"file_bin_open", "file_text_open_read"})
     {
         SCOPED_TRACE(open);

@@ -16,8 +16,8 @@ const std::string kNoIni = "Trying to read from undefined INI file";
 
 TEST_F(FileIniRows, Cases)
 {
-    save.WriteFile("s.ini", "[a]\r\nx=\"2.5abc\"\r\ny=abc\r\n");
-    bundle.WriteFile("b.ini", "[b]\r\nk=\"bundle\"\r\n");
+    m_save.WriteFile("s.ini", "[a]\r\nx=\"2.5abc\"\r\ny=abc\r\n");
+    m_bundle.WriteFile("b.ini", "[b]\r\nk=\"bundle\"\r\n");
     RunSteps({
         // Nothing open: reads and changes raise, opening and closing do not. ini_read_string
         // tests for a document before its arguments, the others read their arguments first.
@@ -61,7 +61,7 @@ TEST_F(FileIniRows, Cases)
     });
     EXPECT_EQ(Saved("s.ini"), "[n]\r\nr=\"0.100000\"\r\n[a]\r\ny=\"abc\"\r\n");
     EXPECT_EQ(Saved("b.ini"), kNoFile);
-    EXPECT_EQ(FilesBelow(save.Path()), (std::vector<std::string>{"s.ini"}));
+    EXPECT_EQ(FilesBelow(m_save.Path()), (std::vector<std::string>{"s.ini"}));
 }
 
 // New sections and keys go in front, so the file lists them newest first; the flush command
@@ -121,11 +121,11 @@ void WriteZip(const std::string& path, const std::vector<std::pair<std::string, 
 
 TEST_F(FileIniRows, ZipAndCsv)
 {
-    WriteZip(save / "three.zip", {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}});
-    WriteZip(bundle / "bundled.zip", {{"x.txt", "X"}});
-    save.WriteFile("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0')); // no entries
-    save.WriteFile("grid.csv", "a,b\r\nc,\"d,e\"\r\n");
-    bundle.WriteFile("bundle.csv", "1");
+    WriteZip(m_save / "three.zip", {{"a.txt", "A"}, {"sub/", ""}, {"sub/b.txt", "B"}, {"c.txt", "C"}});
+    WriteZip(m_bundle / "bundled.zip", {{"x.txt", "X"}});
+    m_save.WriteFile("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0')); // no entries
+    m_save.WriteFile("grid.csv", "a,b\r\nc,\"d,e\"\r\n");
+    m_bundle.WriteFile("bundle.csv", "1");
     RunSteps({
         {"zip_unzip", {Str("three.zip"), Str("out")}, N(4)},
         {"zip_unzip", {Str("bundled.zip"), Str("b")}, N(1)},
@@ -141,7 +141,7 @@ TEST_F(FileIniRows, ZipAndCsv)
     EXPECT_EQ(Saved("out/sub/b.txt"), "B");
     EXPECT_EQ(Saved("out/c.txt"), "C");
     EXPECT_EQ(Saved("b/x.txt"), "X");
-    EXPECT_EQ(console.text, "Unable to open " + (save / "missing.zip") + " for decompression\n");
+    EXPECT_EQ(console.text, "Unable to open " + (m_save / "missing.zip") + " for decompression\n");
     int32_t count = 0;
     CDS_Grid* grid = GetTheGrids(&count)[0];
     ASSERT_NE(grid, nullptr);

@@ -14,11 +14,11 @@ class FileSystemRows : public FileWorld
 
 TEST_F(FileSystemRows, WholeFilesAndDirectories)
 {
-    save.WriteFile("s.txt", "save");
-    save.WriteFile("gone.txt", "gone");
-    save.WriteFile("keep/inner.txt", "inner");
-    bundle.WriteFile("b.txt", "bundle");
-    const std::string s = save.Path();
+    m_save.WriteFile("s.txt", "save");
+    m_save.WriteFile("gone.txt", "gone");
+    m_save.WriteFile("keep/inner.txt", "inner");
+    m_bundle.WriteFile("b.txt", "bundle");
+    const std::string s = m_save.Path();
     RunSteps({
         {"file_exists", {Str("b.txt")}, N(1)},
         {"file_exists", {Str("s.txt")}, N(1)},
@@ -48,11 +48,11 @@ TEST_F(FileSystemRows, WholeFilesAndDirectories)
         {"directory_destroy", {Str("keep")}, U()},
         {"directory_exists", {Str("keep")}, N(0)},
     });
-    EXPECT_EQ(FileBytes(bundle / "b.txt"), "bundle");
+    EXPECT_EQ(FileBytes(m_bundle / "b.txt"), "bundle");
     EXPECT_EQ(FilesBelow(s), (std::vector<std::string>{"copies/b.txt", "copies/c.txt", "r.txt"}));
     EXPECT_EQ(Saved("copies/c.txt"), "save");
     EXPECT_EQ(Saved("copies/b.txt"), "bundle");
-    EXPECT_TRUE(DirectoryExists((save / "made/deep").c_str()));
+    EXPECT_TRUE(DirectoryExists((m_save / "made/deep").c_str()));
     EXPECT_EQ(console.text, "Unable to open source file none.txt\n"
                             "_WriteFile : ../out.txt name outside the save area\n"
                             "Unable to open destination file ../out.txt\n");
@@ -70,9 +70,9 @@ TEST(DirectoryExistsTest, AFileAFolderAndNothing)
 
 TEST_F(FileSystemRows, Names)
 {
-    save.WriteFile("here.txt");
-    bundle.WriteFile("there.txt");
-    const std::string s = save.Path(), b = bundle.Path();
+    m_save.WriteFile("here.txt");
+    m_bundle.WriteFile("there.txt");
+    const std::string s = m_save.Path(), b = m_bundle.Path();
     RunSteps({
         {"filename_name", {Str("a/b\\c.txt")}, T("c.txt")},
         {"filename_name", {Str("plain")}, T("plain")},
@@ -93,12 +93,12 @@ TEST_F(FileSystemRows, Names)
 
 TEST_F(FileSystemRows, SearchListsTheSaveAreaThenNewBundleNames)
 {
-    save.WriteFile("b.sav");
-    save.WriteFile("a.sav");
-    save.WriteFile("other.txt");
-    bundle.WriteFile("c.sav");
-    bundle.WriteFile("b.sav");
-    save.WriteFile("d.sav/inner"); // a folder matches like a file
+    m_save.WriteFile("b.sav");
+    m_save.WriteFile("a.sav");
+    m_save.WriteFile("other.txt");
+    m_bundle.WriteFile("c.sav");
+    m_bundle.WriteFile("b.sav");
+    m_save.WriteFile("d.sav/inner"); // a folder matches like a file
     RunSteps({
         {"file_find_next", {}, T("")}, // no search yet
         {"file_find_first", {Str("*.sav"), Real(0)}, T("a.sav")},
@@ -162,8 +162,8 @@ TEST_F(FileSystemRows, ProgramsParametersAndEnvironment)
 
 TEST_F(FileSystemRows, LegacyFile)
 {
-    save.WriteFile("old.txt", "one\r\ntwo\r\n 2.5 last");
-    bundle.WriteFile("b.txt", "x");
+    m_save.WriteFile("old.txt", "one\r\ntwo\r\n 2.5 last");
+    m_bundle.WriteFile("b.txt", "x");
     RunSteps({
         {"file_eof", {}, E("File is not opened for reading.")},
         {"file_read_string", {}, E("File not opened for reading.")},
@@ -199,13 +199,13 @@ TEST_F(FileSystemRows, LegacyFile)
         {"file_write_string", {Str("x")}, E("File not opened for writing.")},
     });
     EXPECT_EQ(Saved("new/legacy.txt"), "a\nb    3.1416\nend");
-    EXPECT_EQ(FileBytes(bundle / "b.txt"), "x");
+    EXPECT_EQ(FileBytes(m_bundle / "b.txt"), "x");
 }
 
 // A 1,023-character line is read in two pieces.
 TEST_F(FileSystemRows, LegacyLinesStopAt1023Characters)
 {
-    save.WriteFile("long.txt", std::string(1030, 'a') + "\nb");
+    m_save.WriteFile("long.txt", std::string(1030, 'a') + "\nb");
     Do("file_open_read", {Str("long.txt")});
     EXPECT_EQ(RowText("file_readln"), std::string(1023, 'a'));
     EXPECT_EQ(RowText("file_readln"), std::string(7, 'a') + "\n");

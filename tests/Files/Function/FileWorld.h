@@ -1,6 +1,6 @@
 #pragma once
-// The file built-ins' tests: empty save and bundle areas, a captured debug console, and every
-// handle, document, search, request and container released after each test.
+// The file built-ins' tests: empty save and bundle areas (m_save, m_bundle), a captured debug console, and
+// every handle, document, search, request and container released after each test.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "Files/IO/LoadSave.h"
 #include "Files/IO/LoadSave_Handles.h"
 #include "support/CaptureConsole.h"
+#include "support/FileAreaTest.h"
 #include "support/RowCall.h"
 #include "support/TempFolder.h"
 
@@ -42,15 +43,14 @@ inline std::vector<std::string> FilesBelow(const std::string& folder)
     return files;
 }
 
-class FileWorld : public ::testing::Test
+class FileWorld : public FileAreaTest
 {
 protected:
     void SetUp() override
     {
+        FileAreaTest::SetUp();
         RowId("file_bin_open");
         FINALIZE_Function_File();
-        LoadSave::SetSaveFolder(save.Path().c_str());
-        LoadSave::SetBundleFolder(bundle.Path().c_str());
         m_savedDebug = dbg_csol;
         dbg_csol = &console;
     }
@@ -59,13 +59,11 @@ protected:
         FINALIZE_Function_File();
         FINALIZE_Function_Data_Structures();
         dbg_csol = m_savedDebug;
-        LoadSave::SetSaveFolder(nullptr);
-        LoadSave::SetBundleFolder(nullptr);
+        FileAreaTest::TearDown();
     }
     // The save-area file's bytes, or kNoFile.
-    std::string Saved(const std::string& relative) const { return FileBytes(save / relative); }
+    std::string Saved(const std::string& relative) const { return FileBytes(m_save / relative); }
 
-    TempFolder save, bundle;
     CaptureConsole console;
 
 private:

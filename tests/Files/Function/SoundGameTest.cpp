@@ -102,7 +102,6 @@ TEST(SoundGame, CreatePlaysAtTheMasterGainAndTheStatusEventArrivesFirst)
         for (frame = 0; frame < 10; ++frame)
         {
             ASSERT_EQ(runner.Frames(1), 1);
-            if (noAudio) continue; // no device is open to render
             const std::vector<float> block = TestAudio_RenderFloat(735);
             out.insert(out.end(), block.begin(), block.end());
         }
@@ -130,6 +129,7 @@ TEST(SoundGame, CreatePlaysAtTheMasterGainAndTheStatusEventArrivesFirst)
         }
         else
         {
+            EXPECT_TRUE(out.empty()) << "no device is open: nothing renders";
             EXPECT_EQ(seen.voice, 0) << "the gated row leaves the result as it was";
             EXPECT_EQ(g_NumSources, 0) << "nothing to play on";
             EXPECT_TRUE(g_PlayingSounds.empty());

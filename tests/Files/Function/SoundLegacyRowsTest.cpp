@@ -2,13 +2,17 @@
 // missing-sound errors with the flag either way, and the compiled code's direct entries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Files/Function/Function_Sound.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Sound/OpenAL/MusicPlayer.h"
 #include "Files/Sound/OpenAL/SoundHardware.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sound/Sound_Main.h"
@@ -174,4 +178,24 @@ TEST_F(LegacySoundRows, MissingSounds)
     EXPECT_NE(ErrorOfRow("sound_effect_gargle", {Real(0), Real(1), Str("x")}), "");
     Do("sound_background_tempo", {Real(1)});
     Do("sound_set_search_directory", {Str("music")});
+}
+
+// Music on the older interface: "sound_loop" of a music entry plays the MP3 its name gives, found
+// in the bundle, on past its length; "sound_stop" ends it.
+TEST_F(LegacySoundRows, LoopingTheMusicPlaysItsMp3)
+{
+    std::ifstream in(std::string(QX_SOUND_FIXTURES) + "/theme.mp3", std::ios::binary);
+    ASSERT_TRUE(in);
+    bundle.WriteFile("theme.mp3",
+                     std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    const int32_t music = Sound_Add("theme.mp3", 1, false);
+    ASSERT_EQ(music, 1);
+    Do("sound_loop", {Real(music)});
+    EXPECT_EQ(Num("sound_isplaying", {Real(music)}), 1);
+    const std::vector<float> heard = TestAudio_RenderFloat(44100);
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.1f);
+    EXPECT_EQ(Num("sound_isplaying", {Real(music)}), 1) << "looped past its half second";
+    Do("sound_stop", {Real(music)});
+    EXPECT_EQ(Num("sound_isplaying", {Real(music)}), 0);
+    g_MP3Player.Release();
 }

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/Function/Function_Shader.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
@@ -374,6 +375,26 @@ TEST_F(GameShaderTest, SettersSendWhatTheUniformHolds)
     // Without a handle the scalar setters do nothing.
     EXPECT_EQ(ErrorOfRow("shader_set_uniform_f"), "");
     EXPECT_EQ(ErrorOfRow("shader_set_uniform_i"), "");
+    // The compiled-code entries read the handle and values as values: _f as reals, _i as
+    // integers (truncated); without a handle they do nothing.
+    QXRValue slots[3] = {};
+    QXRValue* values[] = {&slots[0], &slots[1], &slots[2]};
+    SetReal(&slots[0], handle("u_vec2"));
+    SetReal(&slots[1], 0.25);
+    SetReal(&slots[2], 0.75);
+    QXKSC_shader_set_uniform_f(3, values);
+    EXPECT_EQ(floats("u_vec2", 2), (std::vector<float>{0.25f, 0.75f}));
+    QXKSC_shader_set_uniform_f(0, values);
+    QXKSC_shader_set_uniform_f(0, nullptr);
+    EXPECT_EQ(floats("u_vec2", 2), (std::vector<float>{0.25f, 0.75f}));
+    SetReal(&slots[0], handle("u_int"));
+    SetReal(&slots[1], 9.7);
+    QXKSC_shader_set_uniform_i(2, values);
+    glGetUniformiv(program, glGetUniformLocation(program, "u_int"), &value);
+    EXPECT_EQ(value, 9);
+    QXKSC_shader_set_uniform_i(0, nullptr);
+    glGetUniformiv(program, glGetUniformLocation(program, "u_int"), &value);
+    EXPECT_EQ(value, 9);
 }
 
 TEST_F(GameShaderTest, BuiltinsRaiseTheirErrors)

@@ -15,44 +15,6 @@
 
 namespace
 {
-constexpr float kCentre = 0.70710678f;
-
-// A grow buffer holding `bytes` (its used size).
-int32_t ScriptBuffer(const std::vector<uint8_t>& bytes)
-{
-    const int32_t id = CreateBuffer(int(bytes.size()), eBuffer_Format_Grow, 1);
-    IBuffer* buffer = GetIBuffer(id);
-    buffer->Write(bytes.data(), 1, bytes.size());
-    return id;
-}
-
-std::vector<uint8_t> Samples16(const std::vector<int16_t>& samples)
-{
-    std::vector<uint8_t> bytes(samples.size() * 2);
-    std::memcpy(bytes.data(), samples.data(), bytes.size());
-    return bytes;
-}
-
-std::vector<int16_t> Ramp(size_t count, int16_t start)
-{
-    std::vector<int16_t> samples(count);
-    for (size_t k = 0; k < count; ++k)
-        samples[k] = int16_t(start + int16_t(k * 13 % 2000));
-    return samples;
-}
-
-// The first frame where a centred mono sound's output differs from samples x gain, or -1.
-int64_t FirstMismatch(const std::vector<float>& out, const std::vector<int16_t>& samples, float gain)
-{
-    for (size_t n = 0; n < out.size() / 2; ++n)
-    {
-        const float expected = n < samples.size() ? float(samples[n]) / 32768.0f * kCentre * gain : 0.0f;
-        if (std::fabs(out[2 * n] - expected) > 1e-6f || std::fabs(out[2 * n + 1] - expected) > 1e-6f)
-            return int64_t(n);
-    }
-    return -1;
-}
-
 class RunTimeSounds : public ::testing::Test
 {
 protected:
@@ -147,7 +109,7 @@ TEST_F(RunTimeSounds, LengthCountsFramesOfTheFormat)
 // its gain, a write in place is heard, and the buffer cannot move or go while the sound exists.
 TEST_F(RunTimeSounds, ABufferSoundPlaysTheBuffersBytesInPlace)
 {
-    std::vector<int16_t> samples = Ramp(4410, -900);
+    std::vector<int16_t> samples = RampSamples(4410, -900);
     const int32_t bufferId = ScriptBuffer(Samples16(samples));
     const int32_t sound = Audio_CreateBufferSound(bufferId, 4, 44100, 0, 0, 0);
     Audio_SoundGain(sound, 0.5f, 0);
@@ -166,7 +128,7 @@ TEST_F(RunTimeSounds, ABufferSoundPlaysTheBuffersBytesInPlace)
     std::memcpy(buffer->GetData() + 2 * 1000, &loud, 2);
     samples[1000] = loud;
 
-    EXPECT_EQ(FirstMismatch(world.Render(4500), samples, 0.5f), -1);
+    EXPECT_EQ(CentredMismatch(world.Render(4500), samples, 0.5f), -1);
     EXPECT_EQ(CallRow("buffer_delete", {Real(bufferId)}).error,
               "Cannot delete buffer, it's in use by 1 others");
 
@@ -189,7 +151,7 @@ TEST_F(RunTimeSounds, AQueuePlaysItsBuffersInTurnAndAnnouncesEach)
     int32_t voice = 0;
     for (int16_t start : {-3000, 100, 2500})
     {
-        const std::vector<int16_t> part = Ramp(441, start);
+        const std::vector<int16_t> part = RampSamples(441, start);
         all.insert(all.end(), part.begin(), part.end());
         buffers.push_back(ScriptBuffer(Samples16(part)));
         const int32_t queued = Audio_QueueBufferSound(queue, buffers.back(), 0, 0);
@@ -215,7 +177,7 @@ TEST_F(RunTimeSounds, AQueuePlaysItsBuffersInTurnAndAnnouncesEach)
             events.push_back(std::move(event));
         EXPECT_EQ(events.size(), size_t(std::min(block + 1, 3))) << block;
     }
-    EXPECT_EQ(FirstMismatch(out, all, 1.0f), -1);
+    EXPECT_EQ(CentredMismatch(out, all, 1.0f), -1);
     ASSERT_EQ(events.size(), 3u);
     for (size_t k = 0; k < 3; ++k)
     {
