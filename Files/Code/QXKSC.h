@@ -396,6 +396,19 @@ double QXKSC_ini_read_real(const char* section, const char* key, double fallback
 void QXKSC_ini_write_real(const char* section, const char* key, double value);
 
 // ---------------------------------------------------------------------------------------------
+// Direct entries of the miscellaneous family. QXKSC_event_inherited runs the running event of the
+// parent of the object that owns it (Current_Object) on self and other; the others run an event
+// as "event_perform", "event_user" and "event_perform_object" do. QXKSC_show_debug_message
+// prints the value's text on the release console as "show_debug_message" does.
+// ---------------------------------------------------------------------------------------------
+
+void QXKSC_event_inherited(CInstance* self, CInstance* other);
+void QXKSC_event_perform(CInstance* self, CInstance* other, int32_t type, int32_t number);
+void QXKSC_event_user(CInstance* self, CInstance* other, int32_t n);
+void QXKSC_event_object(CInstance* self, CInstance* other, int32_t object, int32_t type, int32_t number);
+void QXKSC_show_debug_message(const RValue& value);
+
+// ---------------------------------------------------------------------------------------------
 // The compiled-code table
 // ---------------------------------------------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/DLL.h"
 #include "Platform/MemoryManager.h"
 
 int32_t* callkind = nullptr;
@@ -212,10 +213,7 @@ QXRValue& QXKSC_CallExtensionFunction(CInstance*, CInstance*, QXRValue& result, 
     assert(callkind && n >= 0 && n <= maxfunction && "an extension function bound at start-up");
     if (argc < 0 || !args) argc = 0;
     CopiedArguments copies(args, argc);
-    if (callkind[n] == 0)
-    {
-        // STUB(native libraries): DLL_Call(calllist[n], argc, copies.data(), &result).
-    }
+    if (callkind[n] == 0) DLL_Call(calllist[n], argc, copies.data(), &result);
     return result;
 }
 

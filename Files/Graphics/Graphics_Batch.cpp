@@ -90,9 +90,10 @@ void* AllocVerts(ePrimType type, Texture* texture, int32_t format, int32_t n)
     }
     if (n < 0) return nullptr;
     int64_t c = g_CurrentVertexCount;
+    const bool noRoom = c + n > int64_t(g_maxSrcVerts) - kJoinReserve;
     if (type != g_LastPrimType || texture != g_pLastTexture || format != g_LastVertexFormat ||
-        type == ePrim_LineStrip || type == ePrim_TriangleFan ||
-        c + n > int64_t(g_maxSrcVerts) - kJoinReserve || g_States.IsDirty() || g_ShaderDirtyM)
+        type == ePrim_LineStrip || type == ePrim_TriangleFan || noRoom || g_States.IsDirty() ||
+        g_ShaderDirtyM)
     {
         Flush();
         g_LastPrimType = type;
@@ -102,7 +103,7 @@ void* AllocVerts(ePrimType type, Texture* texture, int32_t format, int32_t n)
         g_maxSrcVerts = int32_t(g_sizeSrcVerts / size);
         // After a flush for lack of room the store grows to hold the previous batch as well, so
         // batches of that size need no such flush again.
-        if (!(c + n > g_maxSrcVerts && c + n <= kMaxDynamicVertexCount)) c = 0;
+        if (!(noRoom && c + n <= kMaxDynamicVertexCount)) c = 0;
     }
     if (type == ePrim_TriangleStrip)
     {
@@ -116,7 +117,9 @@ void* AllocVerts(ePrimType type, Texture* texture, int32_t format, int32_t n)
             c += gap;
         }
     }
-    const int64_t needed = (c + n) * size; // c is never below the count
+    // c is never below the count; the room a later strip join takes is kept too, so a flush
+    // for lack of room always grows the store (the room test above keeps that reserve free).
+    const int64_t needed = (c + n + kJoinReserve) * size;
     if (needed > g_sizeSrcVerts)
     {
         const int64_t bytes = int64_t(std::bit_ceil(uint64_t(needed)));

@@ -281,8 +281,11 @@ TilemapTextureParams CalcLayerTilemapParams(const CBackground* tileset)
         p.drawable = true;
         return p;
     }
-    p.rx = GR_Ratio(float(entry->width), float(entry->untrimmedWidth));
-    p.ry = GR_Ratio(float(entry->height), float(entry->untrimmedHeight));
+    // The part drawing reads its source rectangle in page pixels of the untrimmed image, so the
+    // ratio is the page's scale of the image: page size over target size, as above (over the
+    // untrimmed size it would shrink the tiles of a trimmed sheet).
+    p.rx = GR_Ratio(float(entry->width), float(entry->targetWidth));
+    p.ry = GR_Ratio(float(entry->height), float(entry->targetHeight));
     return p;
 }
 

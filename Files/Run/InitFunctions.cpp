@@ -8,6 +8,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
@@ -38,7 +39,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Interaction..", "InitInteractionFunctions", nullptr},
     {"3D..", "Init3DFunctions", Init3DFunctions},
     {"Particle..", "InitParticlesFunctions", nullptr},
-    {"Misc..", "InitMiscFunctions", nullptr},
+    {"Misc..", "InitMiscFunctions", InitMiscFunctions},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},

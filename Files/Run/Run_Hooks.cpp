@@ -3,12 +3,16 @@
 #include "Files/Base/Assets.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Instance/CollisionTracking.h"
+#include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Support/DLL.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
@@ -18,5 +22,12 @@ void Run_InstallHooks()
     g_BuiltinVariableHooks = {InitQuixalBuiltInVariables, Command_GotoRoom};
     g_AssetHooks = {ResourceGetTypeIndex, ResourceGetName};
     g_MemoryHooks.report = [](const char* line) { rel_csol->Output("%s", line); };
+    g_DLLHooks.callsDisabled = [] { return ExtDisabled; };
+    g_DLLHooks.callbacks[0] = reinterpret_cast<void*>(&CreateAsynEventWithDSMap);
+    g_DLLHooks.callbacks[1] = reinterpret_cast<void*>(&CreateDsMap);
+    g_DLLHooks.callbacks[2] =
+        reinterpret_cast<void*>(static_cast<bool (*)(int32_t, const char*, double)>(&F_DsMapAdd_Internal));
+    g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
+        static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
 }

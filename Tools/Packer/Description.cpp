@@ -1086,13 +1086,16 @@ void ReadCellRow(const std::string& text, int32_t width, const std::string& path
     if (made != uint64_t(width)) throw DescriptionError(path, "fewer than width cells");
 }
 
-// A tileset: a background record with tileset fields.
+// A tileset: a background record with tileset fields; with "tiles": false a plain background
+// (a record without tileset fields), which takes no tile keys.
 PackBackground ReadTileset(json_object* object, const std::string& path, const std::string& folder)
 {
     PackBackground background;
     PackTileset tileset;
+    bool tiles = true;
     const Field fields[] = {
         {"name", background.name, kRequired},
+        {"tiles", tiles},
         {"transparent", background.transparent},
         {"smooth", background.smooth},
         {"preload", background.preload},
@@ -1115,7 +1118,13 @@ PackBackground ReadTileset(json_object* object, const std::string& path, const s
             static_cast<uint32_t>(Members::IntegerValue(ids[i], ElementPath(t, "ids", i), 0, UINT32_MAX)));
     if (!ids.empty() && ids.size() != uint64_t(tileset.count) * uint64_t(tileset.framesPerTile))
         throw DescriptionError(t.PathOf("ids"), "expected count × framesPerTile ids");
-    background.tileset = tileset;
+    if (tiles)
+        background.tileset = tileset;
+    else
+        for (const char* key : {"tileWidth", "tileHeight", "borderX", "borderY", "columns", "framesPerTile",
+                                "count", "frameTime", "ids"})
+            if (t.Get(key))
+                throw DescriptionError(t.PathOf(key), "a background without tiles takes no tile keys");
     if (json_object* image = t.Get("image")) background.image = ReadImage(image, t.PathOf("image"), folder);
     return background;
 }

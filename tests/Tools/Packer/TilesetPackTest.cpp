@@ -35,7 +35,8 @@ TEST(PackerTilesets, DescriptionMatchesTheBuilderCalls)
         {"name": "ts_ground", "tileWidth": 16, "tileHeight": 8, "columns": 4, "count": 3},
         null,
         {"name": "ts_water", "framesPerTile": 2, "count": 2, "frameTime": 250000, "ids": [0, 0, 5, 6],
-         "borderX": 2, "borderY": 1, "smooth": true}
+         "borderX": 2, "borderY": 1, "smooth": true},
+        {"name": "bg_plain", "tiles": false, "transparent": true}
       ],
       "rooms": [{"name": "rm", "layers": [
         {"name": "Coll", "type": "tilemap", "tilemap": {"tileset": "ts_water", "width": 4, "height": 2,
@@ -57,7 +58,8 @@ TEST(PackerTilesets, DescriptionMatchesTheBuilderCalls)
     PackBackground ground{"ts_ground", false, false, true, PackTileset{16, 8, 0, 0, 4, 1, 3, 0, {}}};
     PackBackground water{"ts_water", false, true, true,
                          PackTileset{16, 16, 2, 1, 1, 2, 2, 250000, {0, 0, 5, 6}}};
-    Pack_Backgrounds(file, {ground, std::nullopt, water});
+    PackBackground background{"bg_plain", true, false, true, std::nullopt};
+    Pack_Backgrounds(file, {ground, std::nullopt, water, background});
     PackRoom room;
     room.name = "rm";
     PackLayer coll;
@@ -124,6 +126,8 @@ TEST(PackerTilesets, RefusalsNameTheJsonPath)
         {R"({"tilesets": [{"name": "a"}, {"name": "a"}]})", "$.tilesets[1].name: tileset \"a\" listed twice"},
         {R"({"tilesets": [{"name": "a", "count": 2, "ids": [1]}]})",
          "$.tilesets[0].ids: expected count × framesPerTile ids"},
+        {R"({"tilesets": [{"name": "a", "tiles": false, "count": 2}]})",
+         "$.tilesets[0].count: a background without tiles takes no tile keys"},
         {R"({"tilesets": [{"name": "a", "tileWidth": 0}]})",
          "$.tilesets[0].tileWidth: expected an integer from 1 to 2147483647"},
         {R"({"rooms": [{"name": "r", "layers": [{"type": "tilemap", "tilemap": {"tileset": "b"}}]}]})",

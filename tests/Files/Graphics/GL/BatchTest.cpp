@@ -187,3 +187,20 @@ TEST_F(BatchTest, ABufferDrawsNoMoreThanItHolds)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 } // namespace
+
+// A flush for lack of room grows the store past the request that did not fit, the strip-join
+// reserve included, so a frame of many small requests settles into one batch.
+TEST_F(BatchTest, FlushesForRoomGrowTheStoreUntilAFrameIsOneBatch)
+{
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        for (int quad = 0; quad < 1000; ++quad)
+            ASSERT_NE(Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6), nullptr);
+        Graphics::Flush();
+    }
+    const int32_t before = g_numVertexBatches;
+    for (int quad = 0; quad < 1000; ++quad)
+        Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6);
+    Graphics::Flush();
+    EXPECT_EQ(g_numVertexBatches - before, 1);
+}

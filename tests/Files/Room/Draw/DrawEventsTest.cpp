@@ -17,6 +17,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "RoomDrawWorld.h"
+#include "support/RowCall.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -178,4 +179,49 @@ TEST_F(DrawEvents, TheGUIIsScaledToTheWindowAndTheCursorIsOnTop)
     EXPECT_EQ(GLContext_Pixel(401, 401), kRed);
     // The GUI extents: the GUI area the window shows.
     EXPECT_EQ(g_roomExtents, (tagQXRECT{0, 0, 160, 120}));
+}
+
+// Without layer scripts, one object with two instances walks every layer, deepest first; with a
+// begin script on a layer, the script runs for each draw event with the layer as the current
+// object, and the layers' elements still draw in order.
+TEST_F(DrawEvents, TwoInstancesWalkTheLayersAndLayerScriptsRunPerEvent)
+{
+    const std::string json = R"({
+      "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
+      "code": ["r0", "r1"],
+      "scripts": [{"name": "scr_begin", "code": "r1"}],
+      "sprites": [{"name": "spr", "frames": ["dot.png"]}],
+      "objects": [{"name": "o", "sprite": "spr", "events": [{"type": "draw", "subtype": 0, "code": "r0"}]}],
+      "rooms": [{"name": "rm", "width": 320, "height": 240,
+                 "instances": [{"object": "o", "x": 10, "y": 10, "id": 100001},
+                               {"object": "o", "x": 20, "y": 10, "id": 100002}],
+                 "layers": [{"name": "Front", "id": 7, "type": "instances", "depth": -10, "instances": [100001]},
+                            {"name": "Back", "id": 8, "type": "instances", "depth": 10, "instances": [100002]}]}]
+    })";
+    ASSERT_TRUE(Start(json));
+    g_trace.clear();
+    ASSERT_EQ(Frames(1), 1);
+    std::vector<int32_t> drawn;
+    for (const TraceEntry& entry : g_trace)
+        if (entry.row == 0) drawn.push_back(entry.self);
+    EXPECT_EQ(drawn, (std::vector<int32_t>{100002, 100001}));
+
+    const RowCalled set = CallRow("layer_script_begin", {Real(7), Real(0)});
+    ASSERT_EQ(set.error, "");
+    // The first frame makes the layers' script instance when the script first runs (in the Draw
+    // walk); from then on every draw event walks the layers.
+    ASSERT_EQ(Frames(1), 1);
+    g_trace.clear();
+    ASSERT_EQ(Frames(1), 1);
+    std::vector<std::string> order;
+    for (const TraceEntry& entry : g_trace)
+        order.push_back(entry.row == 1
+                            ? "script " + std::to_string(entry.object) + " " + std::to_string(entry.number)
+                            : "draw " + std::to_string(entry.self));
+    // The script runs once per draw event the frame walks (Draw Begin, Draw, Draw End, and the
+    // pre-draw, post-draw and GUI events), each time before the front layer's instance.
+    const std::vector<std::string> expected = {"script 7 76", "script 7 72", "draw 100002", "script 7 0",
+                                               "draw 100001", "script 7 73", "script 7 77", "script 7 74",
+                                               "script 7 64", "script 7 75"};
+    EXPECT_EQ(order, expected);
 }

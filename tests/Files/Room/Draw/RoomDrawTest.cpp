@@ -33,7 +33,7 @@ void WriteArt(RoomDrawWorld& world, void (RoomDrawWorld::*art)(const std::string
                                       }));
 }
 
-const char* const kGame = R"({
+const char* const kLayersGame = R"({
   "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
   "sprites": [
     {"name": "spr_ground", "frames": ["ground.png"]},
@@ -72,7 +72,7 @@ const char* const kGame = R"({
 TEST_F(RoomDrawWorld, EveryKindOfLayerDrawsItsPixels)
 {
     WriteArt(*this, &RoomDrawWorld::Art);
-    ASSERT_TRUE(Start(kGame));
+    ASSERT_TRUE(Start(kLayersGame));
     const RowCalled asleep = CallRow("instance_deactivate_object", {Real(kAsleep)});
     ASSERT_EQ(asleep.error, "");
     ASSERT_EQ(Frames(2), 2);
