@@ -17,6 +17,7 @@
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/IO/IO_View.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Header.h"
@@ -31,6 +32,7 @@
 #include "Linux_Runner/WindowEntryPoints.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Linux_Runner/VBlank.h"
+#include "Linux_Runner/ViewInput.h"
 
 Mac_RunnerAppDelegate* macRunnerDelegate = nullptr;
 bool g_CommandLineProcessed = false;
@@ -232,8 +234,9 @@ void HandleEvent(const HostEvent& event)
         return;
     case HostEventKind::Minimised:
     case HostEventKind::Restored:
+        return;
     case HostEventKind::Input:
-        // Input reaches the game through the input layer, which takes these over.
+        ViewInput_Handle(event.input);
         return;
     }
 }
@@ -294,6 +297,7 @@ void RunFrame()
     const bool paused = Run_Paused;
     const bool singleStep = delegate.singleStep;
     if (singleStep) Run_Paused = false;
+    updateEvents();
     Mac_Process();
     ++s_frames;
     if (!Run_Running)

@@ -33,7 +33,7 @@ set(QX_LAYER_EXCEPTIONS
   "Files/Code      > Files/Object Files/Event Files/Room Files/TimeLine Files/IO Files/Option Files/Buffer | error reports name the running object, event and room, with-iteration walks object types, values are written to buffers, the options chunk's constants"
   "Files/Instance  > Files/Object Files/Sprite Files/Room Files/Event Files/Path Files/Physics Files/Graphics Files/Buffer | an instance is a world object: its object type, sprite mask, room, events, path and physics body, and its saved record"
   "Files/Variable  > Files/Object Files/Sprite Files/Room Files/Event Files/Background Files/Graphics Files/Font Files/IO Files/Buffer | the built-in variable rows read and write the state of the module they expose"
-  "Files/Javascript > Files/Object Files/Sprite Files/Sound Files/Room Files/Background Files/TimeLine Files/Shader | the global object's resource tables name the assets")
+  "Files/Javascript > Files/Object Files/Sprite Files/Sound Files/Room Files/Background Files/TimeLine Files/Shader Files/Font | the global object's resource tables name the assets")
 #
 # 3. Rules that hold whatever the layers allow.
 #    - Files/Sound never includes Files/Code: the audio thread touches no script value.

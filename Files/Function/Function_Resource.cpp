@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -40,6 +41,7 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
         {eAssetType_Sound, Sound_Find},
         {eAssetType_Sound, Audio_Find},
         {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
+        {eAssetType_Font, Font_Find},
         {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
         {eAssetType_Script, Script_Find},
         {eAssetType_Room, Room_Find},
@@ -71,6 +73,8 @@ const char* ResourceGetName(int32_t index, int32_t type)
         return Background_Exists(index) ? Background_Name(index) : nullptr;
     case eAssetType_Script:
         return Script_Data(index) ? Script_Name(index) : nullptr;
+    case eAssetType_Font:
+        return Font_Exists(index) ? Font_Name(index) : nullptr;
     case eAssetType_Timeline:
         return TimeLine_Exists(index) ? TimeLine_Name(index) : nullptr;
     case eAssetType_Sound:

@@ -16,6 +16,12 @@ int32_t g_DefaultTextureStage = 0;
 int32_t g_MaxVertCount = 0;
 int32_t g_numVertexBatches = 0;
 int32_t g_TrianglesDrawn = 0;
+BatchObserverHooks g_BatchObserver;
+
+BatchObserverHooks Batch_DefaultObserverHooks()
+{
+    return BatchObserverHooks{};
+}
 
 namespace
 {
@@ -145,6 +151,9 @@ void Flush()
         g_MaxVertCount = std::max(g_MaxVertCount, g_CurrentVertexCount);
         if (g_LastPrimType == ePrim_TriangleStrip) JoinToPreviousStrip();
         SetTexture(g_DefaultTextureStage, g_pLastTexture);
+        if (g_CurrentVertexCount > 0 && g_BatchObserver.drawn)
+            g_BatchObserver.drawn(ePrimType(g_LastPrimType), g_CurrentVertexCount, SrcVerts,
+                                  g_LastVertexFormat);
         if (g_CurrentVertexCount > 0)
             _DrawArray(ePrimType(g_LastPrimType), g_CurrentVertexCount, SrcVerts, g_LastVertexFormat);
         CloseBatch();

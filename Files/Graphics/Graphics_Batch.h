@@ -52,6 +52,15 @@ struct SVertexNormal_Float
     float u, v;
 };
 
+// Told of every batch Flush draws, before it reaches GL (tests read what shapes queued).
+struct BatchObserverHooks
+{
+    void (*drawn)(ePrimType type, int32_t count, const void* vertices, int32_t format) = nullptr;
+};
+extern BatchObserverHooks g_BatchObserver;
+// Nobody is told.
+BatchObserverHooks Batch_DefaultObserverHooks();
+
 // Module state (see the Graphics functions below).
 extern int32_t g_DefaultTextureStage; // the stage the batch binds its texture on
 extern int32_t g_MaxVertCount;        // largest vertex count ever flushed

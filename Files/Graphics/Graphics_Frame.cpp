@@ -87,10 +87,3 @@ bool Graphics::CheckDoFrameFirst()
 {
     return false;
 }
-
-void GR_Draw_Line(float, float, float, float)
-{
-    Tell("GR_Draw_Line", 0);
-}
-
-void GR_Text_ResetToDefault() {}

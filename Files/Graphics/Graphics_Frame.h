@@ -1,12 +1,12 @@
 #pragma once
 // The renderer's frame as the frame loop sees it: frame start and finish (shown or not), the
-// scene bracket and the present request, and the stand-ins of what later drawing code fills
-// (lines, text defaults). Each
-// frame-level call is told to the observer hooks (tests record them). Main thread only.
+// scene bracket and the present request, and the stand-in of what later drawing code fills
+// (text defaults). Each frame-level call is told to the observer hooks (tests record them). Main
+// thread only.
 #include <cstdint>
 
 // Told of every frame-level call by name with its value (present flag, cursor, ...): frame
-// start and finish, resets, room draws and sizing, lines, the cursor and texture filtering.
+// start and finish, resets, room draws and sizing, the cursor and texture filtering.
 struct GraphicsObserverHooks
 {
     void (*call)(const char* name, int32_t value) = nullptr;
@@ -38,8 +38,3 @@ void SceneEnd();
 void Flip();
 bool CheckDoFrameFirst();
 } // namespace Graphics
-
-// Stand-ins until their drawing code lands: a line from (x1, y1) to (x2, y2) in room pixels;
-// text defaults.
-void GR_Draw_Line(float x1, float y1, float x2, float y2);
-void GR_Text_ResetToDefault();

@@ -12,7 +12,6 @@
 #include "Files/Graphics/TexturePages.h"
 
 bool g_MarkVerts = false;
-int32_t Draw_Alpha = 255;
 
 namespace
 {

@@ -7,6 +7,7 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Constant.h"
 #include "Files/Code/Function.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Instance/ObjectContainer.h"
@@ -314,12 +315,13 @@ void JS_ResourceSetup()
 {
     QXObjectBase* resource = JS_NewPlainObject();
     ContextStackScope context(resource);
-    // Later kinds win a shared name. Paths and fonts have no named table yet and add nothing.
+    // Later kinds win a shared name. Paths have no named table yet and add nothing.
     AddAssets(resource, g_ObjectNumber, Object_Exists, Object_Name);
     AddAssets(resource, Sprite_Number(), Sprite_Exists, Sprite_Name);
     AddAssets(resource, Sound_Number(), Sound_Exists, Sound_Name);
     AddAssets(resource, Audio_Number(), Audio_Exists, Audio_Name);
     AddAssets(resource, Background_Number(), Background_Exists, Background_Name);
+    AddAssets(resource, Font_Number(), Font_Exists, Font_Name);
     AddAssets(resource, TimeLine_Number(), TimeLine_Exists, TimeLine_Name);
     AddAssets(resource, Script_Number(), Script_Exists, Script_Name);
     AddAssets(resource, Room_Number(), Room_Exists, Room_Name);

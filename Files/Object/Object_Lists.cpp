@@ -16,8 +16,9 @@ constexpr int32_t kListGrowth = 5;
 constexpr uint64_t kCollisionPairsClassification = 1ull << 57;
 
 // The highest subtype listed per event type; -1 for none.
-constexpr int32_t kHighestSubtype[EVENT_TYPE_COUNT] = {0,  0,   12,  16, -1, 128, 128, 128,
-                                                       77, 128, 128, -1, -1, 128, 0};
+// Keyboard, key-press and key-release events are listed for every key code up to 255.
+constexpr int32_t kHighestSubtype[EVENT_TYPE_COUNT] = {0,  0,   12,  16, -1, 255, 128, 128,
+                                                       77, 255, 255, -1, -1, 128, 0};
 
 struct ListsOwner
 {

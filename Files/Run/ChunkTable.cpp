@@ -1,6 +1,7 @@
 // The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
@@ -68,7 +69,7 @@ ChunkRow g_ChunkTable[] = {
     {"GLOB", Chunk_Skip, GLOB_Load},
     {"VTEN", Chunk_Skip, VTEN_Load},
     {"SHDR", Chunk_Skip, Shader_Load},
-    {"FONT", Chunk_Skip, Chunk_NotSupportedYet},
+    {"FONT", Chunk_Skip, Font_Load},
     {"TMLN", Chunk_Skip, TimeLine_Load},
     {"OBJT", Chunk_Skip, Object_Load},
     {"ACRV", Chunk_Skip, Chunk_NotSupportedYet},

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/IO/IO_Record.h"
 
 constexpr int kCommandLineCapacity = 8192;  // bytes of a command line with its terminator
 constexpr int kCommandTokenCapacity = 4096; // bytes of one token with its terminator
@@ -80,9 +81,7 @@ extern char* g_pGameName;          // "-game": the data file's name or path; als
 extern char* g_pExitGame;          // "-exit": the game to run when this one ends
 extern char* g_pCommandLineDir;    // "-dir" (recorded only)
 extern char* g_pQXDebugPath;       // "-qxdebugpath" (recorded only)
-extern uint8_t g_IO_Record;        // "-record": input recording to g_pIO_RecordFileName
-extern uint8_t g_IO_Playback;      // "-playback": input playback from g_pIO_RecordFileName
-extern char* g_pIO_RecordFileName;
+// "-record" and "-playback" set g_IO_Record, g_IO_Playback and g_pIO_RecordFileName (IO_Record.h).
 extern bool g_fSoftware;                  // "-software" (recorded only)
 extern bool g_fIntel;                     // "-intel" (recorded only)
 extern bool g_bManualClear;               // "-intel": the renderer clears by drawing (its own flag)

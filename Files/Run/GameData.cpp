@@ -11,6 +11,7 @@
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Language/LangMan.h"
@@ -55,7 +56,7 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Background_Init", Background_Init},
     {"Path_Init", Path_Init},
     {"Script_Init", Script_Init},
-    {"Font_Init", nullptr},
+    {"Font_Init", Font_Init},
     {"TimeLine_Init", TimeLine_Init},
     {"Object_Init", Object_Init},
     {"Room_Init", Room_Init},

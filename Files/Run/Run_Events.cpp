@@ -17,77 +17,20 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_Walk.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Map.h"
-#include "Files/Support/WalkTrail.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 #include "Files/TimeLine/TimeLine_Class.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Platform/Mutex.h"
 
+using RunWalk::ForEachListed;
+using RunWalk::NextCreateCounter;
+using RunWalk::SkippedByWalk;
+
 namespace
 {
-// Takes the create counter for a walk and moves it on: instances made from now on are newer.
-int64_t NextCreateCounter()
-{
-    return CInstance::ms_CurrentCreateCounter++;
-}
-
-bool SkippedByWalk(const CInstance* instance, int64_t created)
-{
-    return (instance->m_InstFlags & (INSTANCE_MARKED | INSTANCE_DEACTIVATED)) ||
-           instance->m_CreateCounter > created;
-}
-
-// The nodes and instances each type's list held at its last walk, by object index.
-struct WalkHint
-{
-    const SLinkedListNode* node;
-    const CInstance* instance;
-};
-std::vector<WalkTrail<WalkHint>> g_walkTrails;
-
-WalkTrail<WalkHint>& TrailOf(int32_t objectIndex)
-{
-    const size_t index = size_t(objectIndex);
-    if (index >= g_walkTrails.size()) g_walkTrails.resize(index + 1);
-    return g_walkTrails[index];
-}
-
-// Notes the node at `place` of the type's walk and asks for the node and the instance fields
-// (SkippedByWalk's, the event lookup's) of the one the last walk met a few places further.
-void FollowTrail(WalkTrail<WalkHint>& trail, size_t place, const SLinkedListNode* node)
-{
-    const WalkHint* ahead = trail.Follow(place, {node, node->m_pObj});
-    if (!ahead) return;
-    __builtin_prefetch(ahead->node);
-    if (!ahead->instance) return;
-    __builtin_prefetch(&ahead->instance->m_CreateCounter);
-    __builtin_prefetch(&ahead->instance->m_ObjectIndex);
-}
-
-// Calls `handle` for the instances of every type listed for (type, subtype), type by type, each
-// type's own instances in list order; the successor is read before the instance is handled.
-template <typename Handle> void ForEachListed(int32_t type, int32_t subtype, int64_t created, Handle&& handle)
-{
-    const int32_t* items = nullptr;
-    for (int32_t i = 0; i < Object_EventList(type, subtype, &items); ++i)
-    {
-        CObjectVT* object = Object_GetType(items[i]);
-        if (!object) continue;
-        WalkTrail<WalkHint>& trail = TrailOf(items[i]);
-        size_t place = 0;
-        SLinkedListNode* next = nullptr;
-        for (SLinkedListNode* node = object->m_Instances.m_pFirst; node; node = next, ++place)
-        {
-            next = node->m_pNext;
-            FollowTrail(trail, place, node);
-            CInstance* instance = node->m_pObj;
-            if (instance && !SkippedByWalk(instance, created)) handle(instance);
-        }
-    }
-}
-
 // What the other phase tests: the instance's box, or the point (x, y) when it has neither sprite
 // nor mask.
 struct Extent

@@ -15,12 +15,13 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
-#include "Files/Room/Room_Draw.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Serialise.h"
 #include "Files/Run/Header.h"
@@ -39,10 +40,6 @@ int32_t g_loadGameStateBufferIndex = -1;
 int32_t g_saveGameVersion = 0;
 
 // Virtual keys: the slots a saved record may hold, and the tables a key and a button index.
-constexpr int32_t kVirtualKeySlots = 128;
-constexpr int32_t kKeyCodes = 256;
-constexpr int32_t kMouseButtons = 6;
-constexpr int64_t kVirtualKeyBytes = 2 * 2 + 10 * 4;
 // Smallest sizes of the records counts are checked against, in bytes.
 constexpr int64_t kRoomSlotMinBytes = 4;
 
@@ -183,45 +180,6 @@ bool ReadGlobals(SaveReader& in, IBuffer* view)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Virtual keys. Until the input module keeps virtual keys, every slot is free.
-
-void WriteVirtualKeys(SaveWriter& out)
-{
-    out.S32(kSaveGameTag);
-    out.S32(kVirtualKeySlots);
-    for (int32_t slot = 0; slot < kVirtualKeySlots; ++slot)
-    {
-        out.S16(0);
-        out.S16(int16_t(slot));
-        for (int32_t field = 0; field < 10; ++field)
-            out.S32(0);
-    }
-}
-
-bool ReadVirtualKeys(SaveReader& in)
-{
-    in.Record("virtual keys");
-    int32_t tag = 0, slots = 0;
-    if (!in.S32(tag)) return false;
-    if (tag != kSaveGameTag) return in.Fail();
-    if (!in.S32(slots)) return false;
-    if (slots > kVirtualKeySlots || !in.Count(slots, kVirtualKeyBytes)) return in.Fail();
-    for (int32_t slot = 0; slot < slots; ++slot)
-    {
-        int16_t flags = 0, number = 0;
-        int32_t fields[10] = {};
-        in.S16(flags);
-        in.S16(number);
-        for (int32_t& field : fields)
-            in.S32(field);
-        if (in.Failed()) return false;
-        const int32_t key = fields[8], button = fields[9];
-        if (key < 0 || key >= kKeyCodes || button < 0 || button >= kMouseButtons) return in.Fail();
-    }
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Rooms
 
 // Ends instances still in the id map once the running room's lists are cleared: nothing else
@@ -353,7 +311,7 @@ bool ReadGame(SaveReader& in, IBuffer* view)
     }
     if (!ReadRooms(in, fields.currentRoom)) return false;
     if (in.Applying()) SettleRunningRoom(fields.currentRoom);
-    return ReadVirtualKeys(in);
+    return VirtualKeys_DeSerialise(in);
 }
 
 void FreeTemporaryBuffer()
@@ -391,7 +349,7 @@ bool Command_SaveGame(int32_t bufferIndex)
         out.Bool(room != nullptr);
         if (room) Room_Serialise(room, out);
     }
-    WriteVirtualKeys(out);
+    VirtualKeys_Serialise(out);
     if (g_isTarn && !g_DebugBuild) Debug_AddTag(2, "Save game");
     return out.Ok();
 }

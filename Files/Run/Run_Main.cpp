@@ -15,6 +15,7 @@
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"

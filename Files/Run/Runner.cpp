@@ -24,13 +24,17 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Main.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Language/LangMan.h"
@@ -170,6 +174,7 @@ void LoadGameIni(const std::string& gamePath)
         }
     }
     Platform_Setup(g_pGameINI);
+    IO_Setup(g_pGameINI);
 }
 
 // The debug side file: the data file's path with its extension replaced by ".qxdebug".
@@ -311,7 +316,7 @@ RunnerHookRow g_InitHooks[] = {
     {"InitFastCRC", InitFastCRC},
     {"INITIALIZE_PlatformSpecific", nullptr},
     {"INITIALIZE_Support_File", INITIALIZE_Support_File},
-    {"INITIALIZE_Graphics_Draw", nullptr},
+    {"INITIALIZE_Graphics_Draw", INITIALIZE_Graphics_Draw},
     {"INITIALIZE_Code_Constant", INITIALIZE_Code_Constant},
     {"INITIALIZE_Graphics_Window", INITIALIZE_Graphics_Window},
     {"INITIALIZE_Particle_Main", nullptr},
@@ -354,8 +359,8 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Graphics_Texture", nullptr},
     {"FINALIZE_Script_Main", FINALIZE_Script_Main},
     {"FINALIZE_Variable_Main", FINALIZE_Variable_Main},
-    {"FINALIZE_Font_Main", nullptr},
-    {"FINALIZE_Graphics_Text", nullptr},
+    {"FINALIZE_Font_Main", FINALIZE_Font_Main},
+    {"FINALIZE_Graphics_Text", FINALIZE_Graphics_Text},
     {"FINALIZE_Event_Action", FINALIZE_Event_Action},
     {"FINALIZE_Function_File", FINALIZE_Function_File},
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},

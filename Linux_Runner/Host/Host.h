@@ -71,8 +71,49 @@ bool Host_GLMakeCurrent();
 bool Host_GLSetSwapInterval(int32_t interval);
 void Host_GLSwap();
 
-// What happened to the window since the last poll. Input (keys, pointer, gamepads, text) is
-// reported as kind Input only, for the input layer to take over.
+// One keyboard or mouse input. Keys carry their position on a US keyboard (the key's place, not
+// what the layout prints on it): A 0, S 1, D 2, F 3, H 4, G 5, Z 6, X 7, C 8, V 9, ISO key 10,
+// B 11, Q 12, W 13, E 14, R 15, Y 16, T 17, digits 1-6 18-21, 23, 22, '=' 24, 9 25, 7 26, '-' 27,
+// 8 28, 0 29, ']' 30, O 31, U 32, '[' 33, I 34, P 35, Return 36, L 37, J 38, '\'' 39, K 40,
+// ';' 41, '\\' 42, ',' 43, '/' 44, N 45, M 46, '.' 47, Tab 48, Space 49, '`' 50, Backspace 51,
+// Escape 53, right GUI 54, left GUI 55, left shift 56, left alt 58, left control 59,
+// right shift 60, right alt 61, right control 62, keypad '.' 65, '*' 67, '+' 69, '/' 75,
+// Enter 76, '-' 78, keypad 0-7 82-89, 8 91, 9 92, F5 96, F6 97, F7 98, F3 99, F8 100, F9 101,
+// F11 103, F10 109, F12 111, Insert 114, Home 115, Page Up 116, Delete 117, F4 118, End 119,
+// F2 120, Page Down 121, F1 122, arrows left 123, right 124, down 125, up 126. Keys without a
+// position code (F13 and above, Print Screen, Pause, the lock keys, Menu, media keys, keypad '=')
+// give -1.
+enum class HostInputKind
+{
+    None, // input of another kind (gamepads, touch), not handled here
+    KeyDown,
+    KeyUp,
+    Text,       // typed text (UTF-8), after the key-down that typed it
+    Motion,     // the pointer moved
+    ButtonDown, // a mouse button went down
+    ButtonUp,
+    Wheel,
+};
+// The position code of the key with USB HID keyboard usage `usage` (which is also SDL's scancode),
+// -1 for none.
+int32_t Host_KeyPosition(int32_t usage);
+// Modifier keys held at the event.
+constexpr uint32_t kHostModShift = 1, kHostModControl = 2, kHostModAlt = 4, kHostModGui = 8;
+constexpr int32_t kHostTextBytes = 32;
+struct HostInput
+{
+    HostInputKind kind = HostInputKind::None;
+    int32_t key = -1;               // position code 0-127, -1 none (KeyDown, KeyUp)
+    bool repeat = false;            // a key-down repeated while held
+    uint32_t modifiers = 0;         // kHostMod* held (keys and buttons)
+    int32_t x = 0, y = 0;           // pointer in the window, points (Motion, ButtonDown, ButtonUp)
+    int32_t button = 0;             // 1 left, 2 right, 3 middle; side buttons count as middle
+    int32_t wheel = 0;              // vertical wheel steps, above 0 away from the user
+    char text[kHostTextBytes] = {}; // UTF-8, zero-terminated (Text)
+};
+
+// What happened to the window since the last poll. Keyboard and mouse input comes as kind Input
+// with its record; the pointer entering or leaving the window as MouseEntered and MouseLeft.
 enum class HostEventKind
 {
     Quit,        // the system asks the application to end (session end, last window)
@@ -90,8 +131,15 @@ enum class HostEventKind
 };
 struct HostEvent
 {
+    HostEvent() = default;
+    HostEvent(HostEventKind eventKind, int32_t first = 0, int32_t second = 0)
+        : kind(eventKind), a(first), b(second)
+    {
+    }
+
     HostEventKind kind = HostEventKind::Input;
     int32_t a = 0, b = 0;
+    HostInput input; // kind Input
 };
 // Takes the next event; false when none is waiting.
 bool Host_PollEvent(HostEvent* event);

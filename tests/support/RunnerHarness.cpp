@@ -12,6 +12,7 @@
 #include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
 #include "Linux_Runner/Shell.h"
 #include "support/GameDataTeardown.h"
+#include "support/QueuedInput.h"
 
 namespace
 {
@@ -37,6 +38,7 @@ RunnerHarness::RunnerHarness(const SLLVMVars& code)
     TestAudio_Install();
     LoadSave::SetSaveFolder(save.Path().c_str());
     LoadSave::SetBundleFolder(bundle.Path().c_str());
+    QueuedInput::Reset();
 }
 
 RunnerHarness::~RunnerHarness()
@@ -58,6 +60,7 @@ RunnerHarness::~RunnerHarness()
     g_pInitLLVM = nullptr;
     g_bGetResolution = true;
     New_Room = -1;
+    QueuedInput::Reset();
     ProcessCommandLine(nullptr);
     LoadSave::SetSaveFolder(nullptr);
     LoadSave::SetBundleFolder(nullptr);
@@ -86,6 +89,7 @@ int RunnerHarness::Frames(int count)
     int run = 0;
     while (run < count && Run_Running)
     {
+        QueuedInput::Pump();
         Mac_Process();
         ++run;
     }

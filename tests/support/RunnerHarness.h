@@ -5,7 +5,7 @@
 // (Run_Running cleared, then Mac_End, which runs the room-end and game-end events). Sound goes to
 // the mixer's test device (TestAudio_Render mixes frames on demand). The game's
 // compiled code is the record the test gives; the consoles are captured. Main thread only; one
-// harness at a time.
+// harness at a time. The window's input tables start empty.
 #include <cstdint>
 #include <vector>
 
@@ -28,8 +28,9 @@ public:
     // Writes `bytes` as the bundle's "game.ios" and starts the runner on it: both start-up passes.
     // True when the game is running afterwards.
     bool Start(const std::vector<uint8_t>& bytes);
-    // Runs `count` frames (Mac_Process), stopping early when the game stops itself. Returns the
-    // frames run.
+    // Runs `count` frames (Mac_Process), stopping early when the game stops itself; before each,
+    // the input queued on the null host (support/QueuedInput.h) reaches the window's tables as the
+    // shell's tick hands it over. Returns the frames run.
     int Frames(int count);
     // Ends the run: Run_Running cleared, Mac_End.
     void End();

@@ -25,8 +25,6 @@ void NullRenderer_Observe(const char* call, int32_t value)
         ++record.resets;
     else if (std::strcmp(call, "GR_D3D_PartialReset") == 0)
         ++record.partialResets;
-    else if (std::strcmp(call, "GR_Draw_Line") == 0)
-        ++record.lines;
     else if (std::strcmp(call, "GR_Window_Set_Cursor") == 0)
         record.cursor = value;
     if (record.trace) record.trace(call, value);

@@ -1,6 +1,6 @@
 #pragma once
 // The recording null renderer for tests: counts what the renderer's frame-level calls were asked
-// (frame starts and finishes, presents, resets, lines, the cursor) through the
+// (frame starts and finishes, presents, resets, the cursor) through the
 // renderer's observer hooks, and hands each call on to a test's trace. Linking this file installs
 // its observer (g_GraphicsObserver) when the program starts. Main thread only.
 #include <cstdint>
@@ -14,7 +14,6 @@ struct NullRendererRecord
     bool lastPresent = false;
     int32_t resets = 0;
     int32_t partialResets = 0;
-    int32_t lines = 0;
     int32_t cursor = 0;
     int32_t syncInterval = 0; // the swap interval of the last presented frame
     // Told of every call by name with its value (present flag, cursor, ...); null: nothing.

@@ -67,6 +67,63 @@ bool HeadlessDriver()
     return driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
 }
 
+uint32_t Modifiers(Uint16 mod)
+{
+    uint32_t held = 0;
+    if (mod & KMOD_SHIFT) held |= kHostModShift;
+    if (mod & KMOD_CTRL) held |= kHostModControl;
+    if (mod & KMOD_ALT) held |= kHostModAlt;
+    if (mod & KMOD_GUI) held |= kHostModGui;
+    return held;
+}
+
+// SDL's left 1, middle 2, right 3 and the side buttons to left 1, right 2, middle 3.
+int32_t Button(Uint8 button)
+{
+    if (button == SDL_BUTTON_LEFT) return 1;
+    if (button == SDL_BUTTON_RIGHT) return 2;
+    return 3;
+}
+
+HostInput TranslateInput(const SDL_Event& sdl)
+{
+    HostInput input;
+    switch (sdl.type)
+    {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        input.kind = sdl.type == SDL_KEYDOWN ? HostInputKind::KeyDown : HostInputKind::KeyUp;
+        input.key = Host_KeyPosition(int32_t(sdl.key.keysym.scancode));
+        input.repeat = sdl.key.repeat != 0;
+        input.modifiers = Modifiers(sdl.key.keysym.mod);
+        break;
+    case SDL_TEXTINPUT:
+        input.kind = HostInputKind::Text;
+        std::snprintf(input.text, sizeof input.text, "%s", sdl.text.text);
+        break;
+    case SDL_MOUSEMOTION:
+        input.kind = HostInputKind::Motion;
+        input.x = sdl.motion.x;
+        input.y = sdl.motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        input.kind = sdl.type == SDL_MOUSEBUTTONDOWN ? HostInputKind::ButtonDown : HostInputKind::ButtonUp;
+        input.button = Button(sdl.button.button);
+        input.x = sdl.button.x;
+        input.y = sdl.button.y;
+        input.modifiers = Modifiers(Uint16(SDL_GetModState()));
+        break;
+    case SDL_MOUSEWHEEL:
+        input.kind = HostInputKind::Wheel;
+        input.wheel = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
+        break;
+    default:
+        break;
+    }
+    return input;
+}
+
 // Translates one SDL event; false for an event nobody here takes (skipped).
 bool Translate(const SDL_Event& sdl, HostEvent* event)
 {
@@ -117,11 +174,15 @@ bool Translate(const SDL_Event& sdl, HostEvent* event)
     case SDL_KEYDOWN:
     case SDL_KEYUP:
     case SDL_TEXTINPUT:
-    case SDL_TEXTEDITING:
     case SDL_MOUSEMOTION:
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
+        event->kind = HostEventKind::Input;
+        event->a = event->b = 0;
+        event->input = TranslateInput(sdl);
+        return true;
+    case SDL_TEXTEDITING:
     case SDL_JOYAXISMOTION:
     case SDL_JOYBALLMOTION:
     case SDL_JOYHATMOTION:
@@ -134,6 +195,7 @@ bool Translate(const SDL_Event& sdl, HostEvent* event)
     case SDL_FINGERMOTION:
         event->kind = HostEventKind::Input;
         event->a = event->b = 0;
+        event->input = HostInput{};
         return true;
     default:
         return false;

@@ -8,6 +8,7 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Event/EventNames.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Main.h"
@@ -124,7 +125,7 @@ TEST_F(ErrorDisplay, NothingAfterAnAbortingError)
 {
     option_aborterrors = true; // makes every error abort
     New_Room = -1;
-    IO_State_Clear();
+    IO_Clear();
     IO_Key_Current_Set(65);
     Error_Show("fatal", false);
     EXPECT_TRUE(aborterror);

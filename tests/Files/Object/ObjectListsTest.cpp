@@ -114,14 +114,16 @@ protected:
 } // namespace
 
 // Each listed (type, subtype) holds the indices with the event, own or inherited, ascending;
-// subtypes past the built ranges, collision, trigger and clean-up events are not listed.
+// subtypes past the built ranges, collision, trigger and clean-up events are not listed. Key
+// events are listed for every key code up to 255.
 TEST_F(EventLists, ListsCoverTheBuiltRanges)
 {
-    ASSERT_TRUE(LoadObjects(
-        {Obj("A", -1,
-             {Ev(3, 0, 0), Ev(2, 12, 0), Ev(2, 13, 0), Ev(8, 77, 0), Ev(8, 78, 0), Ev(11, 0, 0), Ev(12, 0, 0),
-              Ev(4, 2, 0), Ev(14, 0, 0), Ev(14, 1, 0), Ev(7, 4, std::nullopt), Ev(5, 128, 0), Ev(5, 129, 0)}),
-         std::nullopt, Obj("C", -1, {Ev(3, 16, 1), Ev(3, 17, 1), Ev(3, 0, 1)}), Obj("B", 0)}));
+    ASSERT_TRUE(
+        LoadObjects({Obj("A", -1,
+                         {Ev(3, 0, 0), Ev(2, 12, 0), Ev(2, 13, 0), Ev(8, 77, 0), Ev(8, 78, 0), Ev(11, 0, 0),
+                          Ev(12, 0, 0), Ev(4, 2, 0), Ev(14, 0, 0), Ev(14, 1, 0), Ev(7, 4, std::nullopt),
+                          Ev(5, 128, 0), Ev(5, 129, 0), Ev(10, 255, 0), Ev(6, 129, 0)}),
+                     std::nullopt, Obj("C", -1, {Ev(3, 16, 1), Ev(3, 17, 1), Ev(3, 0, 1)}), Obj("B", 0)}));
     Create_Object_Lists();
     using Indices = std::vector<int32_t>;
     struct Case
@@ -130,10 +132,12 @@ TEST_F(EventLists, ListsCoverTheBuiltRanges)
         Indices listed;
     };
     for (const Case& c :
-         {Case{3, 0, {0, 2, 3}}, Case{2, 12, {0, 3}}, Case{2, 13, {}}, Case{8, 77, {0, 3}}, Case{8, 78, {}},
-          Case{11, 0, {}}, Case{12, 0, {}}, Case{4, 2, {}}, Case{14, 0, {0, 3}}, Case{14, 1, {}},
-          Case{7, 4, {0, 3}}, Case{5, 128, {0, 3}}, Case{5, 129, {}}, Case{3, 16, {2}}, Case{3, 17, {}},
-          Case{-1, 0, {}}, Case{15, 0, {}}, Case{3, 256, {}}, Case{3, -1, {}}})
+         {Case{3, 0, {0, 2, 3}}, Case{2, 12, {0, 3}},   Case{2, 13, {}},    Case{8, 77, {0, 3}},
+          Case{8, 78, {}},       Case{11, 0, {}},       Case{12, 0, {}},    Case{4, 2, {}},
+          Case{14, 0, {0, 3}},   Case{14, 1, {}},       Case{7, 4, {0, 3}}, Case{5, 128, {0, 3}},
+          Case{5, 129, {0, 3}},  Case{10, 255, {0, 3}}, Case{6, 129, {}},   Case{3, 16, {2}},
+          Case{3, 17, {}},       Case{-1, 0, {}},       Case{15, 0, {}},    Case{3, 256, {}},
+          Case{3, -1, {}}})
         EXPECT_EQ(Listed(c.type, c.subtype), c.listed) << c.type << ", " << c.subtype;
 
     // A rebuild follows changes to the tables.

@@ -10,7 +10,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics_API/GL_Context.h"
-#include "Files/IO/IO_State.h"
+#include "Files/IO/IO_View.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -168,7 +168,8 @@ TEST_F(DrawEvents, TheGUIIsScaledToTheWindowAndTheCursorIsOnTop)
     };
     const ScopedOverride<int32_t> width(g_GUI_Width, 160), height(g_GUI_Height, 120);
     const ScopedOverride<int32_t> cursor(Cursor_Sprite, 1);
-    const ScopedOverride<int32_t> mouseX(g_MousePosX[0], 402), mouseY(g_MousePosY[0], 402);
+    // The pointer as the window reports it; the step's input phase copies it to device 0.
+    const ScopedOverride<int32_t> mouseX(g_MouseX, 402), mouseY(g_MouseY, 402);
     ASSERT_EQ(Frames(1), 1);
     EXPECT_EQ(GLContext_Pixel(40, 40), kRed);
     EXPECT_EQ(GLContext_Pixel(55, 55), kRed);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Instance/InstanceWorld.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -212,17 +213,35 @@ TEST_F(Step, TheCollisionTreeIsDrawnClippedToTheApplication)
     enter(100003, 500); // outside the application: not drawn
     ASSERT_NE(g_tree, nullptr);
     ASSERT_TRUE(g_tree->m_root->IsLeaf());
-    DrawCollisionTree();
-    EXPECT_EQ(g_NullRenderer.lines, 2 * 4);
+    // The boxes reach the batch as line lists.
+    static std::vector<SVertexColour> lineVertices;
+    ScopedOverride observer(g_BatchObserver);
+    g_BatchObserver.drawn = [](ePrimType type, int32_t count, const void* vertices, int32_t)
+    {
+        if (type != ePrim_LineList) return;
+        const auto* v = static_cast<const SVertexColour*>(vertices);
+        lineVertices.insert(lineVertices.end(), v, v + count);
+    };
+    auto drawn = []
+    {
+        lineVertices.clear();
+        DrawCollisionTree();
+        Graphics::Flush();
+        return lineVertices;
+    };
+    std::vector<SVertexColour> lines = drawn();
+    ASSERT_EQ(lines.size(), 2u * 4 * 2);
+    EXPECT_EQ(lines[0].colour, 0xFFFFFFFFu);
+    EXPECT_FLOAT_EQ(lines[0].x, 10.01f);
+    EXPECT_FLOAT_EQ(lines[1].x, 15.01f);
     EXPECT_EQ(uint32_t(Draw_Color), 0xFFFFFFFFu);
 
     // Split: the root's children are drawn as boxes, then the entries inside.
     for (int32_t i = 0; i < 6; ++i)
         enter(100010 + i, 30 + 5 * i);
     ASSERT_TRUE(g_tree->m_root->IsInternalNode());
-    g_NullRenderer.lines = 0;
-    DrawCollisionTree();
-    EXPECT_EQ(g_NullRenderer.lines, 4 * (g_tree->m_root->m_count + 8));
+    lines = drawn();
+    EXPECT_EQ(lines.size(), size_t(4 * (g_tree->m_root->m_count + 8) * 2));
     CleanCollisions();
 }
 

@@ -197,7 +197,6 @@ TEST_F(SaveGame, DamagedRecordsAreRefusedAndChangeNothing)
         {"deep nesting", [](SaveSettings& s) { s.arrayNesting = 300; },
          "damaged save data (instance 100050 variables)"},
         {"129 virtual keys", [](SaveSettings& s) { s.keySlots = 129; }, "damaged save data (virtual keys)"},
-        {"key outside its table", [](SaveSettings& s) { s.key = 300; }, "damaged save data (virtual keys)"},
         {"virtual key tag", [](SaveSettings& s) { s.keyTag = 0; }, "damaged save data (virtual keys)"},
     };
     for (const auto& c : cases)
@@ -211,8 +210,12 @@ TEST_F(SaveGame, DamagedRecordsAreRefusedAndChangeNothing)
             << c.what << ": " << line;
         EXPECT_EQ(WorldText(), before) << c.what;
     }
-    // The same record undamaged loads.
+    // The same record undamaged loads, also with a virtual key outside the key table (it presses
+    // nothing).
     EXPECT_TRUE(LoadBytes(SaveRecordBytes({}))) << LastLine(m_runner.debug.text);
+    SaveSettings farKey;
+    farKey.key = 300;
+    EXPECT_TRUE(LoadBytes(SaveRecordBytes(farKey))) << LastLine(m_runner.debug.text);
 }
 
 // Every proper prefix of a small valid record is refused and changes nothing.

@@ -1,0 +1,117 @@
+#include "Files/IO/IO_View.h"
+
+#include <cstring>
+
+uint8_t g_mac_keysDown[kKeyCodes] = {};
+uint8_t g_mac_keysDownEdge[kKeyCodes] = {};
+uint8_t g_mac_keysUpEdge[kKeyCodes] = {};
+int32_t g_mac_curkey = 0;
+int32_t g_mac_lastkey = 0;
+uint32_t g_mac_lastchar = 0;
+uint32_t g_mac_IO_String[kInputStringMax + 1] = {};
+int32_t g_IO_String_Curr = 0;
+int32_t g_MouseX = 0, g_MouseY = 0;
+int32_t g_DoMouseButton = 0;
+uint8_t g_MouseWheelUp = 0, g_MouseWheelDown = 0;
+bool bNewMouseDown = false;
+SInputEvent g_InputEvents[kPointerRecords];
+
+namespace
+{
+constexpr uint32_t kDelete = 127;
+constexpr int32_t kPointerLive = int32_t(0x80000000u);
+constexpr int32_t kPointerHeld = 2, kPointerWentDown = 1;
+
+bool IsKeyCode(int32_t key)
+{
+    return key >= 0 && key < kKeyCodes;
+}
+} // namespace
+
+bool View_KeyDown(int32_t key)
+{
+    if (!IsKeyCode(key)) return false;
+    g_mac_lastkey = g_mac_curkey = key;
+    const bool held = g_mac_keysDown[key] != 0;
+    if (!held) g_mac_keysDownEdge[key] = 1;
+    g_mac_keysDown[key] = 1;
+    return held;
+}
+
+void View_KeyUp(int32_t key)
+{
+    if (!IsKeyCode(key)) return;
+    g_mac_keysUpEdge[key] = 1;
+    g_mac_keysDown[key] = 0;
+    if (g_mac_curkey == key) g_mac_curkey = 0;
+}
+
+void appendToIOString(uint32_t character)
+{
+    if (character < 32 || character > 255)
+    {
+        g_mac_lastchar = 0;
+        return;
+    }
+    g_mac_lastchar = character;
+    if (g_IO_String_Curr < 0) g_IO_String_Curr = 0;
+    if (g_IO_String_Curr > kInputStringMax) g_IO_String_Curr = kInputStringMax;
+    if (character == kDelete && g_IO_String_Curr > 0)
+        --g_IO_String_Curr;
+    else if (g_IO_String_Curr < kInputStringMax)
+        g_mac_IO_String[g_IO_String_Curr++] = character;
+    g_mac_IO_String[g_IO_String_Curr] = 0;
+}
+
+void clearKeys()
+{
+    std::memset(g_mac_keysDown, 0, sizeof g_mac_keysDown);
+    std::memset(g_mac_keysDownEdge, 0, sizeof g_mac_keysDownEdge);
+    std::memset(g_mac_keysUpEdge, 0, sizeof g_mac_keysUpEdge);
+}
+
+void FakeKeyDown(int32_t key)
+{
+    View_KeyDown(IO_Keymap_Get(key));
+}
+
+void FakeKeyUp(int32_t key)
+{
+    const int32_t mapped = IO_Keymap_Get(key);
+    if (!IsKeyCode(mapped)) return;
+    g_mac_keysUpEdge[mapped] = 1;
+    g_mac_keysDown[mapped] = 0;
+}
+
+void updateMouseEvents()
+{
+    SInputEvent& mouse = g_InputEvents[0];
+    mouse.flags =
+        g_DoMouseButton == 0 ? 0 : kPointerLive | kPointerHeld | (bNewMouseDown ? kPointerWentDown : 0);
+    mouse.x = g_MouseX;
+    mouse.y = g_MouseY;
+    bNewMouseDown = false;
+}
+
+void updateKeyEvents() {}
+
+void updateEvents()
+{
+    updateMouseEvents();
+    updateKeyEvents();
+}
+
+void View_ResetTables()
+{
+    clearKeys();
+    g_mac_curkey = g_mac_lastkey = 0;
+    g_mac_lastchar = 0;
+    std::memset(g_mac_IO_String, 0, sizeof g_mac_IO_String);
+    g_IO_String_Curr = 0;
+    g_MouseX = g_MouseY = 0;
+    g_DoMouseButton = 0;
+    g_MouseWheelUp = g_MouseWheelDown = 0;
+    bNewMouseDown = false;
+    for (SInputEvent& record : g_InputEvents)
+        record = SInputEvent{};
+}
