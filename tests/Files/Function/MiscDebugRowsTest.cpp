@@ -155,12 +155,12 @@ TEST_F(MiscDebug, CallStackListsTheCallersBelowTheRunningFunction)
 {
     ScopedOverride<SQXStackTrace*> saved(SQXStackTrace::s_pStart, nullptr);
     EXPECT_EQ(TextsOf(CallRow("debug_get_callstack")), (std::vector<std::string>{"#0.000000"}));
-    SQXStackTrace outer{nullptr, "gml_Script_outer", -1};
-    SQXStackTrace middle{&outer, "gml_Object_P_Step_0", 9};
-    SQXStackTrace running{&middle, "gml_Script_now", 3};
+    SQXStackTrace outer{nullptr, "Script_outer", -1};
+    SQXStackTrace middle{&outer, "Object_P_Step_0", 9};
+    SQXStackTrace running{&middle, "Script_now", 3};
     SQXStackTrace::s_pStart = &running;
     EXPECT_EQ(TextsOf(CallRow("debug_get_callstack")),
-              (std::vector<std::string>{"gml_Object_P_Step_0:10", "gml_Script_outer", "#0.000000"}));
+              (std::vector<std::string>{"Object_P_Step_0:10", "Script_outer", "#0.000000"}));
 }
 
 TEST_F(MiscDebug, VariablesByNameOnTheGlobalObjectInstancesAndStructs)
