@@ -12,6 +12,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
+#include "Files/Function/Function_Misc.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
@@ -601,6 +602,7 @@ void Shell_InstallWindowHost()
     window.visibleRects = [](double x1, double y1, double x2, double y2, double** rects)
     { return Display_Get_Visible_Rects(rects, x1, y1, x2, y2); };
     g_WindowShell = window;
+    g_MiscShell = {Host_NativeWindow, Host_NativeGLContext};
 }
 
 void Shell_InstallAudioHost()

@@ -23,6 +23,12 @@ set(QX_UNITY_ALONE
   Files/Buffer/BufferTransfer.cpp
   Files/Code/Constant.cpp
   Files/Code/Exception.cpp
+  Files/Function/Function_3D.cpp
+  Files/Function/Function_3D_Legacy.cpp
+  Files/Function/Function_3D_Matrix.cpp
+  Files/Function/Function_3D_Model.cpp
+  Files/Function/Function_3D_Sampler.cpp
+  Files/Function/Function_3D_State.cpp
   Files/Function/Function_Camera.cpp
   Files/Function/Function_Data_Structures.cpp
   Files/Function/Function_Data_Structures_Grid.cpp

@@ -493,6 +493,16 @@ void AppendStructText(char** position, char** start, int* capacity, const RValue
 }
 } // namespace
 
+void CreateArray(RValue& result, int n, const double* values)
+{
+    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+    if (n > 0) Array_SetLength(array, n);
+    for (int i = 0; i < n; ++i)
+        Array_GetEntry(array, i)->val = values[i];
+    result.pArray = array;
+    result.kind = VALUE_ARRAY;
+}
+
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
 {
     // Large enough for any "%.2f" double (309 integer digits) and every integer form.

@@ -230,6 +230,9 @@ const char* KindName(uint32_t kind);
 // block grows (possibly moving; all three are updated) to max(2 × capacity, needed + 1).
 // A null block with capacity 0 is allocated on first need; the caller frees it with QXFree.
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value);
+// Stores in `result` a new script array of the `n` reals `values` (no owner set). The previous
+// content of `result` is not released: give it a fresh, real or undefined result.
+void CreateArray(RValue& result, int n, const double* values);
 // Nesting depth of the text form inside arrays and structs; strings are quoted while above 0.
 extern int g_nTextFormNesting;
 // The text form of `value` as a new engine-heap text in `*out`: a block of `capacity` bytes

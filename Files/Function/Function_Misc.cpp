@@ -7,6 +7,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
+#include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Misc_Rows.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -166,6 +167,15 @@ const BuiltinFunctionRow g_MiscDebugRows[] = {
     {nullptr, nullptr, 0},
 };
 
+// Only with the newer data layout.
+const BuiltinFunctionRow g_MiscGifRows[] = {
+    {"gif_open", F_Gif_Open, -1},
+    {"gif_add_surface", F_Gif_Add_Surface, 3},
+    {"gif_save", F_Gif_Save, 2},
+    {"gif_save_buffer", F_Gif_Save_Buffer, 1},
+    {nullptr, nullptr, 0},
+};
+
 const BuiltinFunctionRow g_MiscAlarmAndVariableRows[] = {
     {"alarm_set", F_AlarmSet, 2},
     {"alarm_get", F_AlarmGet, 1},
@@ -258,6 +268,7 @@ extern const MiscSection g_MiscSections[] = {
     {g_MiscEventRows, nullptr},
     {g_MiscNativeRows, [] { return !g_SteamWorkshop; }},
     {g_MiscDebugRows, nullptr},
+    {g_MiscGifRows, [] { return g_isTarn; }},
     {g_MiscAlarmAndVariableRows, nullptr},
     {g_MiscCollectorRows, [] { return g_isTarn; }},
     {g_MiscClipboardAndDateRows, nullptr},

@@ -69,6 +69,17 @@ RefDynamicArrayOfRValue* ArrayArgument(const RValue* args)
     return nullptr;
 }
 
+// Readies the upload and answers the array's length, or 0 after "Illegal array count" when it
+// holds fewer than `least` values.
+int32_t UploadArrayLength(RefDynamicArrayOfRValue* array, int32_t least)
+{
+    PrepareUpload();
+    const int32_t length = Array_GetLength(array);
+    if (length >= least) return length;
+    QXError("Illegal array count");
+    return 0;
+}
+
 // What a texture argument names: a live texture id, nothing (-1 or an id below the table's
 // size), or a page entry the table knows. Any other number resolves to nothing and is never read
 // through.
@@ -164,13 +175,8 @@ void F_Shader_Set_Uniform_I_Array(RValue& result, CInstance*, CInstance*, int, R
     SetReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
     if (!array) return;
-    PrepareUpload();
-    const int32_t length = Array_GetLength(array);
-    if (length <= 0)
-    {
-        QXError("Illegal array count");
-        return;
-    }
+    const int32_t length = UploadArrayLength(array, 1);
+    if (length == 0) return;
     std::vector<int32_t> values(static_cast<size_t>(length));
     for (int32_t i = 0; i < length; ++i)
         values[size_t(i)] = QXGetInt32(array->m_Array, i);
@@ -182,13 +188,8 @@ void F_Shader_Set_Uniform_F_Array(RValue& result, CInstance*, CInstance*, int, R
     SetReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
     if (!array) return;
-    PrepareUpload();
-    const int32_t length = Array_GetLength(array);
-    if (length <= 0)
-    {
-        QXError("Illegal array count");
-        return;
-    }
+    const int32_t length = UploadArrayLength(array, 1);
+    if (length == 0) return;
     // Four zeros after the values complete a partial last element.
     std::vector<float> values(size_t(length) + 4, 0.0f);
     for (int32_t i = 0; i < length; ++i)
@@ -208,13 +209,8 @@ void F_Shader_Set_Uniform_Matrix_Array(RValue& result, CInstance*, CInstance*, i
     SetReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
     if (!array) return;
-    PrepareUpload();
-    const int32_t length = Array_GetLength(array);
-    if (length < 16)
-    {
-        QXError("Illegal array count");
-        return;
-    }
+    const int32_t length = UploadArrayLength(array, 16);
+    if (length == 0) return;
     const int32_t matrices = length / 16;
     std::vector<float> values(size_t(matrices) * 16);
     for (int32_t i = 0; i < matrices * 16; ++i)

@@ -2,6 +2,7 @@
 #include "Files/Run/InitFunctions.h"
 
 #include "Files/Base/Console.h"
+#include "Files/Function/Function_3D.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
@@ -36,7 +37,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", nullptr},
     {"Interaction..", "InitInteractionFunctions", nullptr},
-    {"3D..", "Init3DFunctions", nullptr},
+    {"3D..", "Init3DFunctions", Init3DFunctions},
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", InitMiscFunctions},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},

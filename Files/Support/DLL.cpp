@@ -211,7 +211,9 @@ int32_t DLL_Define(const char* library, const char* function, int32_t convention
     const int32_t id = g_defined++;
     g_slots[id] = record;
 
-    if (std::strstr(function, "RegisterCallbacks"))
+    // Under "-ext" no library code runs, registration included.
+    const bool callsDisabled = g_DLLHooks.callsDisabled && g_DLLHooks.callsDisabled();
+    if (std::strstr(function, "RegisterCallbacks") && !callsDisabled)
     {
         const DLL_Hooks& hooks = g_DLLHooks;
         CallAs<void, void*, void*, void*, void*>(symbol, hooks.callbacks[0], hooks.callbacks[1],

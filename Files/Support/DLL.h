@@ -29,7 +29,8 @@ struct DLL_RFunction
 // What the loader asks of the layers above it. Run_InstallHooks installs the run's.
 struct DLL_Hooks
 {
-    // "-ext": calls do nothing (definitions still load and bind).
+    // "-ext": calls do nothing (definitions still load and bind, but "RegisterCallbacks" is not
+    // called).
     bool (*callsDisabled)();
     // The four entry points handed to a function whose name holds "RegisterCallbacks", in order:
     // post an asynchronous event with a ds_map as async_load, create a ds_map from key/value

@@ -28,6 +28,10 @@ const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, boo
 // Closes the window and the window system (process end).
 void Host_CloseMainWindow();
 bool Host_HasWindow();
+// The window system's own window and GL context objects, for scripts that hand them to native
+// code; null without a window (and always under the null backend).
+void* Host_NativeWindow();
+void* Host_NativeGLContext();
 
 void Host_ShowWindow(bool shown);
 bool Host_WindowShown();

@@ -47,6 +47,16 @@ bool Host_HasWindow()
     return g_window.exists;
 }
 
+void* Host_NativeWindow()
+{
+    return nullptr;
+}
+
+void* Host_NativeGLContext()
+{
+    return nullptr;
+}
+
 void Host_ShowWindow(bool shown)
 {
     if (g_window.exists) g_window.shown = shown;

@@ -247,6 +247,16 @@ bool Host_HasWindow()
     return s_window != nullptr;
 }
 
+void* Host_NativeWindow()
+{
+    return s_window;
+}
+
+void* Host_NativeGLContext()
+{
+    return s_context;
+}
+
 void Host_ShowWindow(bool shown)
 {
     if (!s_window) return;

@@ -42,14 +42,14 @@ TEST(MiscRegistration, MatchesTheGoldenTable)
         expected.push_back(line.substr(line.find(' ') + 1)); // the offset column
     const std::vector<std::string> rows = MiscRows(false, true);
     EXPECT_EQ(rows, expected);
-    EXPECT_EQ(rows.size(), 107u);
+    EXPECT_EQ(rows.size(), 111u);
 
     // The workshop-safe mode drops exactly the 21 native-call rows; the older data layout drops
-    // exactly the collector rows.
+    // exactly the collector and GIF rows.
     EXPECT_EQ(MiscRows(true, true), Without(expected, "external_"));
-    EXPECT_EQ(Without(expected, "external_").size(), 86u);
-    EXPECT_EQ(MiscRows(false, false), Without(expected, "gc_"));
-    EXPECT_EQ(Without(expected, "gc_").size(), 103u);
+    EXPECT_EQ(Without(expected, "external_").size(), 90u);
+    EXPECT_EQ(MiscRows(false, false), Without(Without(expected, "gc_"), "gif_"));
+    EXPECT_EQ(Without(Without(expected, "gc_"), "gif_").size(), 103u);
 
     // In the whole table the family sits between the file and the data-structure families.
     ScopedOverride<bool> newLayout(g_isTarn, true);
@@ -58,9 +58,9 @@ TEST(MiscRegistration, MatchesTheGoldenTable)
     InitKSCFunctions();
     const int first = Function_Find("event_inherited");
     ASSERT_GE(first, 0);
-    EXPECT_EQ(Function_Find("extension_get_string"), first + 106);
+    EXPECT_EQ(Function_Find("extension_get_string"), first + 110);
     EXPECT_LT(Function_Find("file_bin_open"), first);
-    EXPECT_GT(Function_Find("ds_list_create"), first + 106);
+    EXPECT_GT(Function_Find("ds_list_create"), first + 110);
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
 }
