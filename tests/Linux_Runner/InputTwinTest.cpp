@@ -149,6 +149,9 @@ TEST(InputTwin, SdlGivesTheSameInputStateAsTheNullHost)
     QueuedInput::Pump();
     IO_Start_Step();
     const std::string expected = DescribeInput();
+    // The control-click is held as the right button: control was down when the button went down,
+    // although it is up by the time the events are read.
+    ASSERT_NE(expected.find("buttons held 1 2\n"), std::string::npos) << expected;
     IO_Quit();
     QueuedInput::Reset();
     IO_Clear();
@@ -187,7 +190,8 @@ TEST(InputTwin, ARecordingPlaysBackWithTheSameEventsAndWorld)
         }
         Graphics_SetDeviceSize(0, 0);
     }
-    ASSERT_EQ(frames, int(kFrames));
+    // Frame numbers start at 0: the step of frame kFrames (the last) is the run's kFrames + 1st.
+    ASSERT_EQ(frames, int(kFrames) + 1);
     EXPECT_EQ(ReadWholeFile(recording).size(), size_t(frames) * kInputRecordBytes);
     // Keys, the click and the wheel reached the game while recording.
     const std::string all = [&]

@@ -84,8 +84,8 @@ inline void Install(std::function<void(const std::string&)> report)
     };
 }
 // A run of input covering the window's handlers (typing with a repeat, both shifts released one
-// after the other, a control-click, buttons, the wheel both ways, a character stored and one
-// dropped, F12, a key without position), handed to `post`.
+// after the other, a control-click still held after control is let go, buttons, the wheel both ways, a
+// character stored and one dropped, F12, a key without position), handed to `post`.
 inline void PostTableInput(void (*post)(const HostInput&))
 {
     auto key = [&](HostInputKind kind, int32_t position, uint32_t modifiers = 0, bool repeat = false)
@@ -127,7 +127,6 @@ inline void PostTableInput(void (*post)(const HostInput&))
     key(K::KeyDown, 59, kHostModControl);
     pointer(K::ButtonDown, 10, 20, 1);
     key(K::KeyUp, 59, 0);
-    pointer(K::ButtonUp, 11, 21, 1);
     pointer(K::ButtonDown, 30, 40, 3);
     pointer(K::Wheel, 0, 0, 0, 1);
     pointer(K::Wheel, 0, 0, 0, -1);
