@@ -18,23 +18,27 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_View.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Run/Run_Step.h"
 
 namespace
 {
 constexpr int32_t kListening = 0, kDeaf = 1;
 
+int64_t g_calls = 0;
+
 QXRValue& NoOp(CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
 {
+    ++g_calls;
     return result;
 }
 
 CompiledCodeEntry g_rows[1] = {{"ksc_Object_bench_NoOp_0", NoOp, nullptr}};
 SLLVMVars g_vars{};
 
-void AddEvent(CObjectVT* type, int32_t eventType, int32_t subtype)
+void AddEvent(CObjectVT* type, int32_t index, int32_t eventType, int32_t subtype)
 {
-    CEvent* event = CEvent::Make(type->m_ID);
+    CEvent* event = CEvent::Make(index);
     event->SetCodeRow(0);
     type->SetEvent(eventType, subtype, event);
 }
@@ -52,13 +56,13 @@ void SetUpTypes()
         auto* type = new CObjectVT(index);
         type->SetName(index == kListening ? "listening" : "deaf");
         type->m_SpriteIndex = disc;
-        AddEvent(type, EVENT_STEP, EVENT_STEP_NORMAL);
+        AddEvent(type, index, EVENT_STEP, EVENT_STEP_NORMAL);
         if (index == kListening)
         {
-            AddEvent(type, EVENT_KEYBOARD, 1);
-            AddEvent(type, EVENT_KEYPRESS, 65);
+            AddEvent(type, index, EVENT_KEYBOARD, 1);
+            AddEvent(type, index, EVENT_KEYPRESS, 65);
             for (int32_t subtype : {0, 3, 4, 7, 10, 11, 50, 53, 56, 60})
-                AddEvent(type, EVENT_MOUSE, subtype);
+                AddEvent(type, index, EVENT_MOUSE, subtype);
         }
         Object_AddType(type);
     }
@@ -111,11 +115,14 @@ void Input()
 void Run(benchmark::State& state, int32_t type)
 {
     MakeRoom(int32_t(state.range(0)), type);
+    g_calls = 0;
     for (auto _ : state)
     {
         Input();
         DoAStep();
     }
+    // Events run per step, the step events included: shows the input events really fire.
+    state.counters["events"] = double(g_calls) / double(state.iterations());
 }
 
 void Step_Input(benchmark::State& state)
