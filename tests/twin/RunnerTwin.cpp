@@ -10,6 +10,8 @@
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
 //             with glReadPixels, then a message box;
+//   tables  - row 0 posts input to SDL's queue in the first step and prints the engine input
+//             state in the second (TwinInput.cpp);
 //   input   - the input game's rows (support/InputScenario.h): its input events and world hashes
 //             as lines, for a game played back with "-playback".
 // Without a scenario it runs the game as the runner would.
