@@ -13,6 +13,7 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
@@ -98,6 +99,7 @@ void InstallHost()
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
                      Host_Reachable};
+    g_PlatformServiceHooks.openURL = Host_OpenURL;
 }
 
 bool IsRegularFile(const std::string& path)

@@ -29,13 +29,20 @@ set(QX_UNITY_ALONE
   Files/Function/Function_3D_Model.cpp
   Files/Function/Function_3D_Sampler.cpp
   Files/Function/Function_3D_State.cpp
+  Files/Function/Function_Achievement.cpp
   Files/Function/Function_Camera.cpp
+  Files/Function/Function_Cloud.cpp
   Files/Function/Function_Data_Structures.cpp
   Files/Function/Function_Data_Structures_Grid.cpp
   Files/Function/Function_Data_Structures_List.cpp
   Files/Function/Function_Data_Structures_Map.cpp
   Files/Function/Function_Data_Structures_Queues.cpp
   Files/Function/Function_Data_Structures_Rows.cpp
+  Files/Function/Function_IAP.cpp
+  Files/Function/Function_Metro.cpp
+  Files/Function/Function_NotSupported.cpp
+  Files/Function/Function_Push.cpp
+  Files/Function/Function_Services.cpp
   Files/Function/Function_Sound.cpp
   Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp

@@ -44,7 +44,7 @@ void Function_Add(const char* name, BuiltinRoutine routine, int argc, bool /*fla
     BuiltinFunctionEntry& row = the_functions[the_numb++];
     const char* text = name ? name : "";
     const size_t length = std::strlen(text);
-    assert(length < sizeof(row.name) && "built-in names are at most 63 characters");
+    assert(length < sizeof(row.name) && "built-in names are at most 79 characters");
     const size_t kept = length < sizeof(row.name) ? length : sizeof(row.name) - 1;
     std::memcpy(row.name, text, kept);
     std::memset(row.name + kept, 0, sizeof(row.name) - kept);

@@ -15,13 +15,13 @@ using BuiltinRoutine = void (*)(RValue& result, CInstance* self, CInstance* othe
 
 struct BuiltinFunctionEntry
 {
-    char name[64]; // script name, at most 63 characters and a zero
+    char name[80]; // script name, at most 79 characters and a zero (the longest is 64)
     BuiltinRoutine routine;
     int32_t argc;  // arguments the built-in takes; -1 for any number
     int32_t extra; // reserved: -1 when the row is added
 };
 
-static_assert(sizeof(BuiltinFunctionEntry) == 80, "one row of the built-in table");
+static_assert(sizeof(BuiltinFunctionEntry) == 96, "one row of the built-in table");
 
 constexpr int32_t FUNCTION_ID_SCRIPT = 100000;    // first script id
 constexpr int32_t FUNCTION_ID_EXTENSION = 500000; // first extension function id
@@ -40,8 +40,8 @@ extern int32_t the_numb;
 extern int32_t g_CurrentMaxLength;
 
 // Appends a row. No duplicate check: a name added twice gives two rows and lookups by name find
-// the lower. `name` must be shorter than 64 bytes with its terminator (a longer one is a
-// programmer error: it asserts, and is cut at 63 bytes when asserts are off). `flag` is accepted
+// the lower. `name` must be shorter than 80 bytes with its terminator (a longer one is a
+// programmer error: it asserts, and is cut at 79 bytes when asserts are off). `flag` is accepted
 // for the registration interface and not kept.
 void Function_Add(const char* name, BuiltinRoutine routine, int argc, bool flag);
 // Puts `routine` into the lowest row named exactly `name`; nothing when there is none.

@@ -1,11 +1,16 @@
 #pragma once
-// The platform services as the step sees them (store, notifications, dialogs, callbacks that
-// extensions queue from other threads). They land with the platform-services built-ins; until
-// then there is nothing to update or dispatch. Main thread only.
+// The platform-service family: its registration in the built-in table, its once-per-step update
+// and its shut-down. Main thread only.
 
-// Once per step: updates the platform services.
+// Registers the family at each start of the engine, between the push-notification and the
+// Windows-store families: the offline achievement cache is loaded, the store stubs registered,
+// the online service asked for, the family's rows registered in their fixed order, then the
+// language hooks.
+void InitQuixalFunctions();
+// Once per step, after the input state is copied and before any event runs: one step of the
+// achievement posting machine.
 void UpdateQuixalFunctions();
-// Raises the events of pushed notifications that arrived.
-void Push_DispatchEvents();
+// The family's shut-down at the end of each run: the achievement cache written and freed.
+void QuitQuixalFunctions();
 // Runs the callbacks that extensions queued from other threads.
 void ProcessKSCCallbacks();

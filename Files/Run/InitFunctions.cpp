@@ -8,7 +8,10 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Math.h"
+#include "Files/Function/Function_Metro.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Push.h"
+#include "Files/Function/Function_Quixal.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
@@ -50,9 +53,9 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Shaders..", "InitShaderFunctions", InitShaderFunctions},
     {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},
-    {nullptr, "InitPushFunctions", nullptr},
-    {"Quixal..", "InitQuixalFunctions", nullptr},
-    {nullptr, "InitMetroFunctions", nullptr},
+    {nullptr, "InitPushFunctions", InitPushFunctions},
+    {"Quixal..", "InitQuixalFunctions", InitQuixalFunctions},
+    {nullptr, "InitMetroFunctions", InitMetroFunctions},
     {nullptr, "CLayerManager::InitLayerFunctions", CLayerManager::InitLayerFunctions},
 };
 

@@ -158,6 +158,11 @@ void Host_WaitEvent(int32_t milliseconds);
 void Host_ShowMessage(const char* text);
 // The title of message boxes (the game's shown name); null clears it.
 void Host_SetMessageTitle(const char* title);
+// Opens `url` with the desktop's default handler for it; the text is handed over as one argument,
+// never through a shell. False when it could not be handed over, and always under a driver with
+// no desktop (offscreen, dummy). The null backend records the text (NullWindow::openedURLs) and
+// opens nothing.
+bool Host_OpenURL(const char* url);
 
 // One attached display as the backend knows it. Bounds are in the global display space (top-left
 // corner, y downwards); the usable area leaves out the system's own bars.

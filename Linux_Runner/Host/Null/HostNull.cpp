@@ -207,6 +207,12 @@ void Host_SetMessageTitle(const char* title)
     g_messageTitle = title ? title : "";
 }
 
+bool Host_OpenURL(const char* url)
+{
+    g_window.openedURLs.push_back(url ? url : "");
+    return true;
+}
+
 std::vector<HostScreen> Host_Screens()
 {
     return g_window.screens;

@@ -465,6 +465,12 @@ void Host_SetMessageTitle(const char* title)
     s_messageTitle = title ? title : "";
 }
 
+bool Host_OpenURL(const char* url)
+{
+    if (!url || HeadlessDriver()) return false;
+    return SDL_OpenURL(url) == 0;
+}
+
 std::vector<HostScreen> Host_Screens()
 {
     std::vector<HostScreen> screens;

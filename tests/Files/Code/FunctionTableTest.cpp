@@ -63,10 +63,14 @@ TEST_F(FunctionTable, RowsGrowBy500AndKeepTheirIds)
 
 TEST_F(FunctionTable, LongestNameIsStoredWhole)
 {
-    const std::string name(63, 'n');
+    // The longest registered name has 64 characters; the row holds up to 79.
+    const std::string name(79, 'n');
     Function_Add(name.c_str(), RoutineA, 0, true);
+    Function_Add("switch_irsensor_moment_config_set_preprocess_intensity_threshold", RoutineB, 2, true);
     EXPECT_EQ(std::string(the_functions[0].name), name);
     EXPECT_EQ(Function_Find(name.c_str()), 0);
+    EXPECT_EQ(Function_Find("switch_irsensor_moment_config_set_preprocess_intensity_threshold"), 1);
+    EXPECT_EQ(the_functions[1].routine, RoutineB);
 }
 
 TEST_F(FunctionTable, ResolutionOrderScriptThenExtensionThenBuiltin)
