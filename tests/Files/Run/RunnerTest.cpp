@@ -196,7 +196,7 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
     InitKSCFunctions();
     EXPECT_EQ(startup.text,
               "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
-              "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..Quixal..Fini\n");
+              "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...\nQuixal..Fini\n");
     const int rows = the_numb;
     EXPECT_GT(rows, 0);
     // The game family registers first of the families built so far, then the maths family, the

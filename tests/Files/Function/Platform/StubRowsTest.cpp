@@ -106,7 +106,8 @@ TEST_F(StubRows, AnswerAndPrintTheirLines)
 // Every name of another platform's service answers -1 and prints nothing, whatever it is given.
 TEST_F(StubRows, EveryOtherPlatformNameAnswersMinusOneInSilence)
 {
-    const BuiltinRoutine notSupported = the_functions[RowId("xboxone_get_user_count")].routine;
+    const int row = RowId("xboxone_get_user_count"); // may register the table first
+    const BuiltinRoutine notSupported = the_functions[row].routine;
     int names = 0;
     for (int id = 0; id < the_numb; ++id)
     {

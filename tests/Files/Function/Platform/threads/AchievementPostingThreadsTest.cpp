@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <thread>
 
 #include "../AchievementCacheFixture.h"
@@ -28,8 +29,14 @@ TEST_F(AchievementCache, ABackEndThreadReportsWhileStepsRun)
                 std::this_thread::yield();
             }
         });
-    for (int step = 0; step < 200000 && g_CacheCount > 0; ++step)
+    // Steps until the service has taken every record; the deadline only keeps a broken machine
+    // from hanging the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_CacheCount > 0 && std::chrono::steady_clock::now() < deadline)
+    {
         UpdateAchievementCache();
+        std::this_thread::yield();
+    }
     done = true;
     service.join();
     EXPECT_EQ(g_CacheCount, 0);
