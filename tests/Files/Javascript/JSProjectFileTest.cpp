@@ -181,6 +181,8 @@ TEST_F(JSProjectFile, ScriptObjectProjectsStartWithTheBuiltinObjects)
     ASSERT_EQ(KIND_RValue(&vt), VALUE_OBJECT);
     EXPECT_EQ(Kind(PropertyOf(vt, "global")), VALUE_UNDEFINED);
     EXPECT_EQ(Kind(PropertyOf(vt, "ds_map_create")), VALUE_OBJECT);
+    EXPECT_EQ(Kind(PropertyOf(vt, "@@NewArray@@")), VALUE_OBJECT)
+        << "the platform family registers the hooks";
     EXPECT_EQ(PropertyOf(vt, "c_orange").val, 4235519) << "built-in constants are copied onto vt";
     EXPECT_EQ(PropertyOf(vt, "c_orange").flags, uint32_t(VALUE_FLAG_ENUMERABLE));
     EXPECT_EQ(GlobalProperty("global").pObj, g_pGlobal);
