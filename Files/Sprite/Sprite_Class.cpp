@@ -365,29 +365,8 @@ bool CSprite::GenerateBitmapData()
         const QXTPageEntry* entry =
             static_cast<size_t>(i) < m_pageEntries.size() ? m_pageEntries[i] : nullptr;
         if (!entry) return false;
-        const TextureSlot* slot = GR_Texture_Get(entry->texturePage);
-        uint8_t* region = Graphics::Texture_GrabRect(slot ? slot->texture : nullptr, entry->x, entry->y,
-                                                     entry->width, entry->height);
-        if (!region) return false;
-
-        // A page entry stored at a reduced size draws s times larger.
-        const int32_t s = entry->width > 0 ? std::max(1, entry->targetWidth / entry->width) : 1;
-        auto bitmap =
-            std::make_unique<CBitmap32>(nullptr, entry->untrimmedWidth / s, entry->untrimmedHeight / s);
-        const int32_t left = entry->xOffset / s, top = entry->yOffset / s;
-        for (int32_t row = 0; row < entry->height && bitmap->IsValid(); ++row)
-        {
-            const int32_t y = top + row;
-            if (y < 0 || y >= bitmap->GetHeight()) continue;
-            for (int32_t column = 0; column < entry->width; ++column)
-            {
-                const int32_t x = left + column;
-                if (x < 0 || x >= bitmap->GetWidth()) continue;
-                std::memcpy(&bitmap->GetData()[size_t(y) * size_t(bitmap->GetWidth()) + size_t(x)],
-                            region + (size_t(row) * size_t(entry->width) + size_t(column)) * 4, 4);
-            }
-        }
-        MemoryManager::Free(region);
+        std::unique_ptr<CBitmap32> bitmap = TPageEntry_ReadBitmap(*entry, nullptr);
+        if (!bitmap) return false;
         m_bitmaps.push_back(std::move(bitmap));
     }
     return !m_bitmaps.empty() || m_numFrames == 0;

@@ -19,6 +19,8 @@
 
 class CInstance;
 class CSkeletonSprite;
+class IBitmap;
+class IBitmapLoader;
 
 // One collision mask: one byte per frame pixel, row by row (width × height), 1 solid, 0 empty.
 struct CMask
@@ -74,6 +76,49 @@ public:
     // Data-file page entries are shared; bitmaps are copied; masks are rebuilt. The name, index,
     // playback speed and rotated-rectangle flag stay this sprite's own.
     void Assign(const CSprite& source);
+
+    // Run-time frames (Sprite_Frames.cpp). Frame counts below 1 count as 1; origins are pixels.
+    // With `keepAlpha` the image's own alpha is kept, else with `transparent` the colour of the
+    // bottom-left pixel is removed (and with `smooth` the edges softened).
+    //
+    // A path ending in ".json" (any case) is first tried as a skeleton file; otherwise the file
+    // (save area first, then the bundle) is decoded by its first bytes: JPEG, GIF, and PNG for
+    // anything else or when the JPEG or GIF decode fails. False (frames unchanged) when the file
+    // is in neither place or no decoder takes it. `preload` is not used.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
+                      bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // One format's encoded bytes; false (frames unchanged) when the decoder refuses them.
+    bool LoadFromJPEGData(const void* bytes, int32_t length, int32_t frames, bool precise, bool transparent,
+                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromGIFData(const void* bytes, int32_t length, int32_t frames, bool precise, bool transparent,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromPNGData(const void* bytes, int32_t length, int32_t frames, bool precise, bool transparent,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // width × height 32-bit pixels cut into `frames` frames side by side (each width / frames
+    // pixels wide, the remaining columns dropped), with textures, owned page entries, the
+    // automatic box and the default masks. True.
+    bool LoadFromData(const void* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                      bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // The two ways LoadFromData cuts frames: image 0 as a strip, or one frame per image of an
+    // animation (sized by image 0). Both clear the sprite first.
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+    void LoadFromAnimation(IBitmapLoader* loader, bool transparent, bool smooth);
+    // The sprite becomes one frame made from `bitmap`; the name is kept.
+    void CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // Appends one frame made from `bitmap`, stretched to the sprite's size (a sprite without
+    // frames takes the bitmap's size). Nothing for a sprite whose frames are not CPU-side.
+    void AddFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
+    // Appends copies of the source's frames stretched to this sprite's size. A script error
+    // (nothing changed) when either sprite has frames that are not CPU-side bitmaps.
+    void AddFromSprite(const CSprite* source);
+    // Frame i takes its alpha from the brightness of source frame i mod the source's count; the
+    // box and masks stay. A script error (nothing changed) when either sprite lacks CPU-side
+    // bitmaps; nothing when the source has no frames.
+    void SetAlphaFromSprite(const CSprite* source);
+    // A new 32-bit platform bitmap (the caller deletes it) of a CPU-side frame; null for a frame
+    // outside 0..frames-1, a sprite without CPU-side bitmaps, or a vector or skeleton sprite.
+    IBitmap* GetBitmap32(int32_t image) const;
 
     // Drawing (Sprite_Draw.cpp). Angles are degrees, colours script colours 0xBBGGRR with a
     // separate alpha 0..1; positions are room pixels at the renderer's current depth. The frame
