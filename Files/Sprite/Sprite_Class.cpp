@@ -22,6 +22,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -64,6 +65,7 @@ void CSprite::Free(CSprite* sprite)
 void CSprite::Clear()
 {
     m_skeleton.reset();
+    ClearSWFData();
     ForgetLocalEntries();
     m_ownsPageEntries = false;
     m_pageEntries.clear();
@@ -223,8 +225,7 @@ bool CSprite::LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData)
 }
 
 // The vector kind's words: a format version; from version 8 a count of page-entry offsets;
-// then the vector block, whose header (tables length, optional version) and item count are
-// checked. The vector data itself is not built yet: the sprite has no frames.
+// then the vector block (Sprite_Vector.h).
 bool CSprite::LoadVectorKind(WadReader& wad, uint64_t at)
 {
     m_kind = 1;
@@ -245,13 +246,8 @@ bool CSprite::LoadVectorKind(WadReader& wad, uint64_t at)
         }
         at += 4 + 4ull * count;
     }
-    uint32_t first = 0, items = 0;
-    if (!wad.U32(at, first)) return false;
-    at += (first & 0x80000000u) ? 8 : 4;
-    const uint64_t tables = ((first & 0x7FFFFFFFu) + 3ull) & ~3ull;
-    if (!wad.Range(at, tables) || !wad.U32(at + tables, items)) return false;
-    m_numFrames = 0;
-    return true;
+    // The vector block runs to the end of the file; its faults refuse the record.
+    return BuildSWFData(wad, at, m_xOrigin, m_yOrigin);
 }
 
 // The skeleton kind's words: format F, skeleton-text and atlas-text lengths, then for F <= 1

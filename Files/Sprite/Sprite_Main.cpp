@@ -124,6 +124,14 @@ void RenameSlot(int32_t index)
     if (g_SpriteNames[index]) g_spriteLookup.Insert(g_SpriteNames[index], index);
 }
 
+bool IsVectorFile(const char* name)
+{
+    char* extension = ExtractFileExt(name);
+    const bool vector = extension && strcasecmp(extension, ".qxs") == 0;
+    MemoryManager::Free(extension);
+    return vector;
+}
+
 // The flags of an asynchronous add: bit 0 precise, 1 transparent, 2 smooth, 3 preload.
 struct SpriteAddRecord
 {
@@ -278,8 +286,9 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
     CSprite* sprite = g_SpriteItems[index];
     bool loaded = false;
     if (FileExists(name))
-        loaded = sprite->LoadFromFile(name, frames, precise, transparent, smooth, preload, xOrigin, yOrigin,
-                                      !transparent);
+        loaded = IsVectorFile(name) ? sprite->LoadFromQXSFile(name, xOrigin, yOrigin)
+                                    : sprite->LoadFromFile(name, frames, precise, transparent, smooth,
+                                                           preload, xOrigin, yOrigin, !transparent);
     if (!loaded)
     {
         TakeBackSlot(index, false);
