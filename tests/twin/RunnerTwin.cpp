@@ -9,7 +9,9 @@
 //   mixer   - no game: the mixer on the host's output device (SDL's audio thread) while three
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
-//             with glReadPixels, then a message box.
+//             with glReadPixels, then a message box;
+//   room    - row 0 (the test game's Draw GUI End event) reads the window's pixels at the
+//             points QX_TWIN_PROBES lists on the third frame, prints them and ends the game.
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -42,5 +44,6 @@ int main(int argc, char** argv)
     s_record = table.Record();
     g_pInitLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
+    if (name == "room") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_RoomGuiEnd(); };
     return Shell_Run(argc, argv);
 }

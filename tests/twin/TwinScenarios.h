@@ -3,6 +3,8 @@
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// The room scenario's Draw GUI End event: reads the window's pixels on the third frame.
+void Twin_RoomGuiEnd();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();
