@@ -28,6 +28,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "RoomDrawWorld.h"
+#include "support/RowCall.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -200,7 +201,8 @@ TEST_F(DrawEdges, BadCellsAndTilesetsDrawNothing)
 }
 
 // A tileset whose page entry is not drawable straight from the page (here it claims a wider
-// untrimmed image) goes tile by tile through the part drawing and shows the same pixels.
+// untrimmed image) goes tile by tile through the part drawing and shows the same pixels; so does
+// draw_tilemap of a room's tile map element with those cells, on both paths.
 TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
 {
     Map map(3, 2, 1);
@@ -209,6 +211,25 @@ TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
     map.Draw(g_roomExtents, 20, 30);
     Graphics::Flush();
     const std::vector<uint32_t> straight = GLContext_Read(0, 0, 160, 160);
+
+    // The same cells in a tile map element of the room, drawn by draw_tilemap at (20, 30).
+    const RowCalled made =
+        CallRow("layer_tilemap_create", {Str("L"), Real(0), Real(0), Real(kTileset), Real(3), Real(2)});
+    ASSERT_EQ(made.error, "");
+    const double element = made.value.v.val;
+    for (size_t i = 0; i < map.cells.size(); ++i)
+        ASSERT_EQ(CallRow("tilemap_set",
+                          {Real(element), Real(map.cells[i]), Real(double(i % 3)), Real(double(i / 3))})
+                      .error,
+                  "");
+    const auto drawTilemap = [&]
+    {
+        ShowRoom(g_roomExtents);
+        EXPECT_EQ(CallRow("draw_tilemap", {Real(element), Real(20), Real(30)}).error, "");
+        Graphics::Flush();
+        return GLContext_Read(0, 0, 160, 160);
+    };
+    EXPECT_EQ(drawTilemap(), straight);
 
     ShowRoom(g_roomExtents);
     QXTPageEntry* entry = Background_Data(kTileset)->m_pageEntry;
@@ -220,6 +241,7 @@ TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
     EXPECT_EQ(GLContext_Read(0, 0, 160, 160), straight);
     EXPECT_EQ(RoomPixel(28, 38), kRed);
     EXPECT_EQ(RoomPixel(44, 38), kGreen);
+    EXPECT_EQ(drawTilemap(), straight);
 }
 
 // A background element without a sprite fills the target with its blend colour at
