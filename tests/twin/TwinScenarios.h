@@ -5,6 +5,8 @@
 void Twin_WindowStep();
 // The room scenario's Draw GUI End event: reads the window's pixels on the third frame.
 void Twin_RoomGuiEnd();
+// One step of the input tables scenario (TwinInput.cpp).
+void Twin_TablesStep();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();
