@@ -194,9 +194,10 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
     InitKSCFunctions();
-    EXPECT_EQ(startup.text,
-              "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
-              "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...\nQuixal..Fini\n");
+    EXPECT_EQ(
+        startup.text,
+        "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
+        "DS..Sound..Physics..Gamepad..Buffers..Networking..Shaders..InitPushFunctions...\nQuixal..Fini\n");
     const int rows = the_numb;
     EXPECT_GT(rows, 0);
     // The game family registers first of the families built so far, then the maths family, the
