@@ -81,7 +81,7 @@ TEST(Colour, Merge)
     struct Case
     {
         uint32_t a, b;
-        double amount;
+        float amount;
         uint32_t merged;
     };
     const Case cases[] = {
@@ -93,6 +93,9 @@ TEST(Colour, Merge)
         {0x000000, 0x000010, 2.0, 0x000020},     // not clamped
         {0x000000, 0x000080, 2.0, 0x000000},     // 256 kept to 8 bits
         {0x000010, 0x000000, 2.0, 0x0000F0},     // -16 kept to 8 bits
+        // Single precision: red 255 × 0.3f is the float tie 76.5 (76), green 45.9 (46).
+        {0xFF9900, 0x000000, 0.7f, 0x4C2E00},
+        {0xFFFFFF, 0x00FFFF, 0.8f, 0x33FFFF},
     };
     for (const Case& c : cases)
     {
