@@ -24,7 +24,8 @@ TEST(GraphicsRegistration, MatchesTheGoldenTable)
 {
     FINALIZE_Code_Function();
     InitGraphicFunctions();
-    const std::vector<std::string> expected = GoldenLines("tests/Files/Function/Graphics/GraphicsRows.golden");
+    const std::vector<std::string> expected =
+        GoldenLines("tests/Files/Function/Graphics/GraphicsRows.golden");
     EXPECT_EQ(RegisteredRows(0, false), expected);
 
     // Every "colour" name shares the routine of its "color" spelling; the four make_colour names
