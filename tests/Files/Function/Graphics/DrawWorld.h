@@ -16,6 +16,15 @@
 
 constexpr uint32_t kBlack = 0xFF000000u;
 
+using Args = std::vector<TestValue>;
+inline Args Reals(std::initializer_list<double> values)
+{
+    Args args;
+    for (double v : values)
+        args.push_back(Real(v));
+    return args;
+}
+
 class DrawWorld : public RoomDrawWorld
 {
 protected:
@@ -47,5 +56,15 @@ protected:
     {
         Graphics::Flush();
         return RoomPixel(x, y);
+    }
+
+    // For one-pixel shapes, which cover one window pixel of a room pixel's 2 × 2 block: the first
+    // pixel of the block that is not black, else black.
+    static uint32_t BlockPixel(int32_t x, int32_t y)
+    {
+        Graphics::Flush();
+        for (const uint32_t pixel : GLContext_Read(2 * x, 2 * y, 2, 2))
+            if (pixel != kBlack) return pixel;
+        return kBlack;
     }
 };

@@ -65,14 +65,6 @@ protected:
     ScopedOverride<bool> m_layout{g_isTarn};
 };
 
-using Args = std::vector<TestValue>;
-Args Reals(std::initializer_list<double> values)
-{
-    Args args;
-    for (double v : values)
-        args.push_back(Real(v));
-    return args;
-}
 } // namespace
 
 TEST_F(SpriteRows, EveryFormDrawsAtItsProbes)
