@@ -5,6 +5,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ObjectBase.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -227,6 +228,13 @@ TEST_F(SpriteRows, MissingSpritesAndRefusedKindsRaiseBeforeDrawing)
     // Self that is no instance is never read as one.
     m_self->m_SpriteIndex = kThree;
     EXPECT_EQ(CallRow("draw_self", {}, nullptr).error, noSprite);
+    // A struct (the slot table owns it; the game's end frees it).
+    QXObjectBase* object = QXObjectBase::Alloc(0, VALUE_UNDEFINED, OBJECT_KIND_STRUCT, false);
+    CInstance* structSelf = reinterpret_cast<CInstance*>(object);
+    EXPECT_EQ(CallRow("draw_self", {}, structSelf).error, noSprite);
+    ShowRoom();
+    EXPECT_EQ(CallRow("draw_sprite", Reals({kThree, -1, 10, 10}), structSelf).error, "");
+    EXPECT_EQ(Pixel(13, 13), kRed); // frame 0, not an image index read from the struct
 
     for (const char* row : {"draw_sprite", "draw_sprite_stretched", "draw_sprite_part", "draw_sprite_general",
                             "draw_sprite_tiled", "draw_sprite_pos", "draw_shape", "draw_shape_string"})
