@@ -217,6 +217,7 @@ void DrawBaseline(TestSprite& bench, std::vector<SVertex>& vertices, const World
     Graphics::DrawArrayEx(ePrim_TriangleList, int32_t(vertices.size()), vertices.data(),
                           kVertexFormatTextured);
 }
+
 // One object type drawing the sprite, no events; the newer layout (layers, cameras).
 void SetUpRoomWorld(int32_t sprite)
 {
