@@ -121,6 +121,14 @@ TEST_F(VectorDraw, MasksClipTheDepthsTheyCoverAndArePoppedAfter)
     // The states come back: stencil off, colour writes on.
     EXPECT_EQ(g_States.GetRenderState(eRS_StencilEnable), 0u);
     EXPECT_EQ(g_States.GetRenderState(eRS_ColorWriteEnable), 15u);
+
+    // With fringes on, the mask still gets none: the clipped square stops at the mask's edge.
+    g_SWF_AA = true;
+    Draw(sprite, 0, 300, 100);
+    EXPECT_TRUE(Near(GLContext_Pixel(308, 105), kBlue));
+    EXPECT_EQ(GLContext_Pixel(310, 105), 0u);
+    EXPECT_EQ(GLContext_Pixel(305, 110), 0u);
+    EXPECT_GT(Channel(GLContext_Pixel(339, 115), 3), 0u); // the fourth square's own fringe
 }
 
 TEST_F(VectorDraw, FringesRampOutOnlyWhenOn)
