@@ -274,16 +274,20 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
     DrawSpriteTiled(sprite, frame, x, y, xscale, yscale, colour, a.Float(7));
 }
 
-// Vector-sprite shapes (CSprite::DrawShape): shape id, depth, clip depth, position, scales, angle,
-// colour, add colour and alpha.
+// Vector-sprite shapes: the sprite is checked and the arguments read as the shape drawing takes
+// them; vector sprites draw nothing until their drawing exists.
 void F_DrawShape(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
-    CSprite* sprite = GetSpriteIndices(self, a, &frame);
-    if (!sprite) return;
-    sprite->DrawShape(a.Int32(1), a.Int32(2), a.Int32(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7),
-                      a.Float(8), uint32_t(a.Int32(9)), uint32_t(a.Int32(10)), a.Float(11));
+    if (!GetSpriteIndices(self, a, &frame)) return;
+    for (int i = 2; i < 4; ++i)
+        a.Int32(i);
+    for (int i = 4; i < 9; ++i)
+        a.Float(i);
+    a.Int32(9);
+    a.Int32(10);
+    a.Float(11);
 }
 
 void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args)

@@ -38,6 +38,11 @@
 
 #include "Platform/Matrix.h"
 
+// The anti-aliasing fringe of vector drawing: on or off ("draw_enable_swf_aa"), and its width
+// factor 0..1 ("draw_set_swf_aa_level").
+extern bool g_SWF_AA;
+extern float g_AA_extrascale;
+
 // Twips to pixels and back.
 constexpr float g_SWF_twipscale = 0.05f;
 constexpr float g_inv_SWF_twipscale = 20.0f;

@@ -16,6 +16,9 @@
 #include "Files/Sprite/Sprite_Vector.h"
 #include "Files/Support/Geometry.h"
 
+bool g_SWF_AA = false;
+float g_AA_extrascale = 1.0f;
+
 namespace
 {
 constexpr size_t kScratchPoints = 65536;
