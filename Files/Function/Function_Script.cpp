@@ -2,7 +2,6 @@
 // built-in chosen at run time by its function id. The player's state machine runs its state
 // script through "script_execute" every step, so that path makes no allocation.
 #include <cstdint>
-#include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
@@ -19,35 +18,6 @@ using namespace Function_Resource;
 namespace
 {
 constexpr const char* kNoScript = "Trying to execute non-existing script.";
-
-// Runs built-in row `id` with the arguments after the function id. A call that gives fewer
-// arguments than the row registers passes undefined for the missing ones, so no routine reads
-// past the caller's values.
-void RunBuiltin(int32_t id, RValue& result, CInstance* self, CInstance* other, int count, RValue* values)
-{
-    const BuiltinFunctionEntry& row = the_functions[id];
-    if (row.argc <= count)
-    {
-        row.routine(result, self, other, count, values);
-        return;
-    }
-    RValue inlineValues[16];
-    std::vector<RValue> heapValues;
-    RValue* padded = inlineValues;
-    if (row.argc > 16)
-    {
-        heapValues.resize(size_t(row.argc));
-        padded = heapValues.data();
-    }
-    for (int i = 0; i < row.argc; ++i)
-    {
-        if (i < count)
-            padded[i] = values[i]; // borrowed, as the caller's own values are
-        else
-            SetUndefined(&padded[i]);
-    }
-    row.routine(result, self, other, count, padded);
-}
 
 // The called script's result, dropped if the script raises before it is handed on.
 struct CalledResult
@@ -122,7 +92,8 @@ RESOURCE_ROUTINE(F_ScriptExecute)
     RValue* values = args + 1;
     if (id >= 0 && id < FUNCTION_ID_SCRIPT && id < the_numb)
     {
-        RunBuiltin(id, result, self, other, count, values);
+        const BuiltinFunctionEntry& row = the_functions[id];
+        Function_CallRoutine(row.routine, row.argc, result, self, other, count, values);
         return;
     }
     if (id < FUNCTION_ID_SCRIPT || !Script_Exists(id)) return QXError("%s", kNoScript);

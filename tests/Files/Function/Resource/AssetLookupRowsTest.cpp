@@ -10,6 +10,8 @@
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Call.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -241,6 +243,13 @@ TEST_F(AssetLookup, ScriptRowsNameTestAndShowScripts)
     for (const Name& c : names)
         EXPECT_EQ(RowText("script_get_name", {Real(c.id)}), c.name) << c.id;
 
+    // A method or function value: the name its object keeps; none keeps the result as it was.
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_name = "stateIdle";
+    EXPECT_EQ(RowText("script_get_name", {Kind(VALUE_OBJECT, int64_t(method))}), "stateIdle");
+    method->m_name = nullptr;
+    EXPECT_TRUE(IsUndefined(CallRow("script_get_name", {Kind(VALUE_OBJECT, int64_t(method))})));
+
     for (double id : {0.0, 2.0, 100000.0, 100002.0})
         EXPECT_EQ(Num("script_exists", {Real(id)}), 1) << id;
     for (double id : {-1.0, 3.0, 100003.0, double(INT_MAX)})
@@ -259,6 +268,22 @@ TEST_F(AssetLookup, ScriptExecuteRunsBuiltinsByRowAndRefusesOtherIds)
     EXPECT_EQ(Num("script_execute", {Real(ancestor), Real(oR), Real(oP)}), 0);
     // One argument short: the missing one reads as undefined, never past the caller's values.
     EXPECT_NE(ErrorOfRow("script_execute", {Real(ancestor), Real(oP)}).find("undefined"), std::string::npos);
+
+    // The same through a method value holding the built-in's routine.
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_routine = the_functions[int(ancestor)].routine;
+    method->m_routineArgc = 2;
+    TestValue one = Real(oP), result;
+    std::string error;
+    try
+    {
+        Call_ScriptRef(nullptr, nullptr, &result.v, method, 1, &one.v);
+    }
+    catch (const QXKSCException& e)
+    {
+        error = e.Message() ? e.Message() : "";
+    }
+    EXPECT_NE(error.find("undefined"), std::string::npos) << error;
 
     for (const std::vector<TestValue>& args : std::vector<std::vector<TestValue>>{
              {}, {Real(-1)}, {Real(99999)}, {Real(100003)}, {Real(double(the_numb))}})
