@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
@@ -36,7 +37,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Graphic..", "InitGraphicFunctions", InitGraphicFunctions},
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
-    {"Resource..", "InitResourceFunctions", nullptr},
+    {"Resource..", "InitResourceFunctions", InitResourceFunctions},
     {"Interaction..", "InitInteractionFunctions", nullptr},
     {"3D..", "Init3DFunctions", Init3DFunctions},
     {"Particle..", "InitParticlesFunctions", nullptr},
