@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
+#include "Files/IO/GamePad.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_View.h"
 #include "Files/IO/LoadSave.h"
@@ -94,6 +95,7 @@ void InstallSignals()
 void InstallHost()
 {
     Shell_InstallWindowHost();
+    Shell_InstallGamepadHost();
     g_MessageHooks.showMessage = Host_ShowMessage;
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
@@ -617,4 +619,22 @@ void Shell_InstallAudioHost()
     hooks.stopCapture = Host_AudioStopCapture;
     hooks.closeCapture = Host_AudioCloseCapture;
     g_AudioHostHooks = hooks;
+}
+
+void Shell_InstallGamepadHost()
+{
+    g_GamepadHostHooks.joysticks = [](std::vector<GamepadJoystick>* out)
+    {
+        for (HostJoystick& host : Host_Joysticks())
+        {
+            GamepadJoystick stick;
+            stick.id = host.id;
+            stick.name = std::move(host.name);
+            std::memcpy(stick.guid, host.guid, sizeof stick.guid);
+            stick.buttons = std::move(host.buttons);
+            stick.axes = std::move(host.axes);
+            stick.hats = std::move(host.hats);
+            out->push_back(std::move(stick));
+        }
+    };
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/IO/GamePad.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
@@ -36,6 +37,7 @@ void IO_Init()
     IO_Keymap_Clear();
     IO_Record_Open();
     VirtualKeys_Make();
+    Gamepad_StartAgain();
 }
 
 void IO_Quit()
@@ -105,9 +107,3 @@ void IO_Start_Step()
     }
     if (g_IO_Record) IO_Record();
 }
-
-void GamepadUpdateM() {}
-
-void GamepadQuitM() {}
-
-void GamePadRestart() {}

@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Shader.h"
@@ -43,7 +44,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},
-    {"Gamepad..", "InitGamepadFunctions", nullptr},
+    {"Gamepad..", "InitGamepadFunctions", InitGamepadFunctions},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},

@@ -14,6 +14,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/GamePad.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Instance/Instance_Class.h"

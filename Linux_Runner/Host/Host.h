@@ -168,6 +168,32 @@ struct HostScreen
 // The displays in the system's order; none in the null backend.
 std::vector<HostScreen> Host_Screens();
 
+// ---- Window backend: joysticks -----------------------------------------------------------------
+// Every joystick the system reports is opened raw (never through a game-controller layer) and
+// read as it stands. Joystick events are read whether or not the window has the focus.
+
+// One attached joystick with its state now: buttons 0 or 1, axes -32768 to 32767, hats as bit
+// patterns (1 up, 2 right, 4 down, 8 left). The GUID is the system's 16 bytes with the checksum
+// of the name (bytes 2 and 3) cleared, as the published mapping lines carry none.
+struct HostJoystick
+{
+    int32_t id = -1; // unique among the joysticks of this process
+    std::string name;
+    uint8_t guid[16] = {};
+    std::vector<uint8_t> buttons;
+    std::vector<int16_t> axes;
+    std::vector<uint8_t> hats;
+};
+// The joysticks attached now, in the order they arrived (openings and closings happen here).
+std::vector<HostJoystick> Host_Joysticks();
+// Virtual joysticks, for tests: one shaped like `shape` (name, GUID, counts) is attached and
+// reported by Host_Joysticks from then on; its id, or -1. The SDL backend makes SDL virtual
+// devices, whose GUID the system chooses; the null backend keeps them as plain state.
+int32_t Host_AttachVirtualJoystick(const HostJoystick& shape);
+// Sets every button, axis and hat of a virtual joystick from `state` (its counts as attached).
+bool Host_SetVirtualJoystick(int32_t id, const HostJoystick& state);
+bool Host_DetachVirtualJoystick(int32_t id);
+
 // ---- Start-up's window requests (served by the shell, Linux_Runner/) ---------------------------
 // What the runtime's start-up and shut-down ask of the window; the shell serves them over the
 // backend above.

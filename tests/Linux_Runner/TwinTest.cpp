@@ -195,4 +195,28 @@ TEST(Twin, TheViewDrawsTheSplashInProportionClearsWhenAskedAndKeepsItsTarget)
     EXPECT_EQ(Occurrences(ran.err, "Twin message box\n"), 1u) << ran.err;
 }
 
+// SDL virtual joysticks, read raw: the mapped one through its database line, the other as an
+// unrecognised controller; unplugging the first leaves the second in its slot.
+TEST(Twin, VirtualJoysticksAreFoundMappedReadAndLost)
+{
+    TempFolder folder;
+    ProcessRun run;
+    run.environment = {"QX_TWIN=pads", "SDL_VIDEODRIVER=offscreen"};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "event gamepad discovered 0",
+        "pad 0 connected \"Twin Pad\" buttons 26 axes 4",
+        // '~' inverts the left stick's axes; the layout then negates y.
+        "a 1 pressed 1 down-pad 1 left x -1 left y -1",
+        "event gamepad discovered 1",
+        "pad 1 connected \"Unrecognised Controller\" buttons 26 axes 4",
+        "event gamepad lost 0",
+        "pad 0 absent \"\" buttons 0 axes 0",
+        "pad 1 connected \"Unrecognised Controller\" buttons 26 axes 4",
+        "event gamepad discovered 1",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
 } // namespace

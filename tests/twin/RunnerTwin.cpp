@@ -38,6 +38,7 @@ int main(int argc, char** argv)
     if (name == "capture") return Twin_Capture();
     if (name == "mixer") return Twin_Mixer();
     if (name == "view") return Twin_View();
+    if (name == "pads") return Twin_Pads();
     TraceCodeTable table;
     s_record = table.Record();
     g_pInitLLVM = FillRecord;

@@ -7,5 +7,6 @@ void Twin_WindowStep();
 int Twin_Capture();
 int Twin_Mixer();
 int Twin_View();
+int Twin_Pads();
 // A line "twin: <text>" on standard output, flushed.
 void Twin_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -29,6 +29,8 @@ struct NullWindow
     const char* openFailure = nullptr; // Host_OpenMainWindow fails with this text when set
     std::deque<HostEvent> events;      // handed out by Host_PollEvent, oldest first
     std::vector<HostScreen> screens;
+    std::vector<HostJoystick> joysticks; // attached virtual joysticks, in arrival order
+    int32_t nextJoystickId = 0;
 };
 
 // The one window; Reset puts every field back to its start value.
