@@ -99,7 +99,7 @@ void InstallHost()
     g_MessageHooks.showMessage = Host_ShowMessage;
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
-                     Host_Reachable};
+                     Host_Reachable, Host_WindowDpi};
 }
 
 bool IsRegularFile(const std::string& path)

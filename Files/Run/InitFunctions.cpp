@@ -8,6 +8,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Gesture.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Shader.h"
@@ -37,7 +38,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", nullptr},
-    {"Interaction..", "InitInteractionFunctions", nullptr},
+    {"Interaction..", "InitInteractionFunctions", InitInteractionFunctions},
     {"3D..", "Init3DFunctions", Init3DFunctions},
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", InitMiscFunctions},

@@ -55,6 +55,9 @@ bool Host_IsFullScreen();
 bool Host_IsMinimised();
 // Whether the window has the keyboard focus.
 bool Host_HasFocus();
+// The dots per inch of the window's display: the system's figure, 96 when it has none, 0 without
+// a window.
+void Host_WindowDpi(int32_t* x, int32_t* y);
 // The refresh rate of the window's display in hertz; 0 when the system does not say.
 int32_t Host_DisplayRefresh();
 
@@ -93,6 +96,9 @@ enum class HostInputKind
     ButtonDown, // a mouse button went down
     ButtonUp,
     Wheel,
+    FingerDown, // a finger touched the window (touch screens; never emulated as the mouse)
+    FingerUp,
+    FingerMotion,
 };
 // The position code of the key with USB HID keyboard usage `usage` (which is also SDL's scancode),
 // -1 for none.
@@ -109,6 +115,7 @@ struct HostInput
     int32_t x = 0, y = 0;           // pointer in the window, points (Motion, ButtonDown, ButtonUp)
     int32_t button = 0;             // 1 left, 2 right, 3 middle; side buttons count as middle
     int32_t wheel = 0;              // vertical wheel steps, above 0 away from the user
+    int64_t finger = 0;             // the finger's id while it touches (Finger*; x, y in points)
     char text[kHostTextBytes] = {}; // UTF-8, zero-terminated (Text)
 };
 

@@ -189,6 +189,12 @@ bool Host_PollEvent(HostEvent* event)
 
 void Host_WaitEvent(int32_t) {}
 
+void Host_WindowDpi(int32_t* x, int32_t* y)
+{
+    *x = g_window.exists ? g_window.dpiX : 0;
+    *y = g_window.exists ? g_window.dpiY : 0;
+}
+
 std::vector<HostJoystick> Host_Joysticks()
 {
     return g_window.joysticks;

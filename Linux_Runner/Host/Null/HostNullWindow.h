@@ -26,6 +26,7 @@ struct NullWindow
     int32_t swapInterval = 0;
     int32_t swaps = 0;
     int32_t refresh = 0;               // what Host_DisplayRefresh answers
+    int32_t dpiX = 96, dpiY = 96;      // what Host_WindowDpi answers with a window
     const char* openFailure = nullptr; // Host_OpenMainWindow fails with this text when set
     std::deque<HostEvent> events;      // handed out by Host_PollEvent, oldest first
     std::vector<HostScreen> screens;

@@ -130,6 +130,21 @@ HostInput TranslateInput(const SDL_Event& sdl)
         input.kind = HostInputKind::Wheel;
         input.wheel = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
         break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    {
+        input.kind = sdl.type == SDL_FINGERDOWN ? HostInputKind::FingerDown
+                     : sdl.type == SDL_FINGERUP ? HostInputKind::FingerUp
+                                                : HostInputKind::FingerMotion;
+        input.finger = int64_t(sdl.tfinger.fingerId);
+        // Finger positions are fractions of the window.
+        int width = 0, height = 0;
+        if (s_window) SDL_GetWindowSize(s_window, &width, &height);
+        input.x = int32_t(sdl.tfinger.x * float(width));
+        input.y = int32_t(sdl.tfinger.y * float(height));
+        break;
+    }
     default:
         break;
     }
@@ -190,6 +205,9 @@ bool Translate(const SDL_Event& sdl, HostEvent* event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
         event->kind = HostEventKind::Input;
         event->a = event->b = 0;
         event->input = TranslateInput(sdl);
@@ -202,9 +220,6 @@ bool Translate(const SDL_Event& sdl, HostEvent* event)
     case SDL_JOYBUTTONUP:
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
         event->kind = HostEventKind::Input;
         event->a = event->b = 0;
         event->input = HostInput{};
@@ -221,6 +236,8 @@ const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, boo
     if (s_window) return nullptr;
     // The shell handles SIGINT and SIGTERM itself (closing the game as its window would).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Fingers are fingers: the gestures tell them from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         s_reason = SDL_GetError();
@@ -352,6 +369,21 @@ bool Host_IsMinimised()
 bool Host_HasFocus()
 {
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+}
+
+void Host_WindowDpi(int32_t* x, int32_t* y)
+{
+    *x = *y = 0;
+    if (!s_window) return;
+    float diagonal = 0, horizontal = 0, vertical = 0;
+    if (SDL_GetDisplayDPI(Host_WindowDisplay(), &diagonal, &horizontal, &vertical) == 0 && horizontal > 0 &&
+        vertical > 0)
+    {
+        *x = int32_t(horizontal + 0.5f);
+        *y = int32_t(vertical + 0.5f);
+        return;
+    }
+    *x = *y = 96;
 }
 
 int32_t Host_DisplayRefresh()
