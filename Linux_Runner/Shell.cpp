@@ -26,6 +26,7 @@
 #include "Files/Run/Runner.h"
 #include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Files/Support/Timing.h"
+#include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Download.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
@@ -97,6 +98,7 @@ void InstallHost()
     Shell_InstallWindowHost();
     Shell_InstallGamepadHost();
     g_MessageHooks.showMessage = Host_ShowMessage;
+    DialogPanels_Install();
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
                      Host_Reachable, Host_WindowDpi};
@@ -349,12 +351,17 @@ void performGameStep()
 {
     const int32_t state = macRunnerDelegate->engineState;
     if (state == EngineState_AppQuit) return;
+    // The message window runs its own frames while it is up.
+    if (Message_Up())
+    {
+        performMessageStep();
+        return;
+    }
     if (state >= 10)
     {
         g_fFlip = true;
         beginRender(false);
     }
-    // The in-engine message window's step runs here instead while it is up (with the dialogs).
     switch (state)
     {
     case EngineState_AssetServerStart:

@@ -1,5 +1,7 @@
 #include "Linux_Runner/ViewInput.h"
 
+#include "Linux_Runner/DialogPanels.h"
+
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
 #include "Files/Support/UTF8.h"
@@ -379,6 +381,8 @@ void touchInput(const HostInput& input)
 
 void ViewInput_Handle(const HostInput& input)
 {
+    // A dialog panel that is up takes its input first.
+    if (DialogPanels_Input(input)) return;
     switch (input.kind)
     {
     case HostInputKind::KeyDown:

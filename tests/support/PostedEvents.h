@@ -61,3 +61,36 @@ inline std::vector<PostedEvent> TakeEvents()
     HttpRequests_FreeAll();
     return events;
 }
+
+// One completed request as the asynchronous phase delivers it: the subtype its completion
+// returned and its map's entries.
+struct Delivered
+{
+    int32_t subtype;
+    std::map<std::string, std::string> values;
+};
+
+// What the asynchronous phase does with the completed records on the request list: each is
+// unlinked, completed (its map read and destroyed) and freed, in list order, the walk starting
+// again after each (a completion may complete another).
+inline std::vector<Delivered> DeliverCompleted()
+{
+    std::vector<Delivered> delivered;
+    for (HTTP_REQ_CONTEXT** link = &g_pHttpHead; *link;)
+    {
+        HTTP_REQ_CONTEXT* request = *link;
+        if (request->m_state != HTTP_STATE_COMPLETE || !request->m_pCompletion)
+        {
+            link = &request->m_pNext;
+            continue;
+        }
+        *link = request->m_pNext;
+        int32_t map = -1;
+        const int32_t subtype = request->m_pCompletion(request, request->m_pUserData, &map);
+        delivered.push_back({subtype, MapEntries(map)});
+        if (map >= 0) g_AsyncContainerHooks.destroyMap(map);
+        delete request;
+        link = &g_pHttpHead;
+    }
+    return delivered;
+}

@@ -136,16 +136,18 @@ TEST_F(GestureEvents, ATapReachesTheInstanceUnderItAndTheGlobalFormEveryWatcher)
         EXPECT_TRUE(Frame().empty());
 }
 
+// The harness's frames are far apart on its clock, so both fingers lift in one frame: each taps
+// as its own device.
 TEST_F(GestureEvents, ASecondFingerIsDeviceOne)
 {
     Finger(HostInputKind::FingerDown, 7, 105, 105);
     Finger(HostInputKind::FingerDown, 9, 305, 105);
     EXPECT_TRUE(Frame().empty());
     Finger(HostInputKind::FingerUp, 9, 305, 105);
-    EXPECT_EQ(Frame(), (Trace{{kFarPad, EVENT_GESTURE_TAP, "1", "305"},
-                              {kWatcher, EVENT_GESTURE_TAP + 64, "1", "305"}}));
     Finger(HostInputKind::FingerUp, 7, 105, 105);
-    EXPECT_EQ(Frame(),
-              (Trace{{kPad, EVENT_GESTURE_TAP, "0", "105"}, {kWatcher, EVENT_GESTURE_TAP + 64, "0", "105"}}));
+    EXPECT_EQ(Frame(), (Trace{{kPad, EVENT_GESTURE_TAP, "0", "105"},
+                              {kWatcher, EVENT_GESTURE_TAP + 64, "0", "105"},
+                              {kFarPad, EVENT_GESTURE_TAP, "1", "305"},
+                              {kWatcher, EVENT_GESTURE_TAP + 64, "1", "305"}}));
 }
 } // namespace gesture_events
