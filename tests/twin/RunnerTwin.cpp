@@ -9,7 +9,11 @@
 //   mixer   - no game: the mixer on the host's output device (SDL's audio thread) while three
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
-//             with glReadPixels, then a message box.
+//             with glReadPixels, then a message box;
+//   tables  - row 0 posts input to SDL's queue in the first step and prints the engine input
+//             state in the second (TwinInput.cpp);
+//   input   - the input game's rows (support/InputScenario.h): its input events and world hashes
+//             as lines, for a game played back with "-playback".
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 
 #include "Files/Run/Runner.h"
 #include "Linux_Runner/Shell.h"
+#include "support/InputScenario.h"
 #include "support/TraceCodeTable.h"
 #include "twin/TwinScenarios.h"
 
@@ -43,5 +48,8 @@ int main(int argc, char** argv)
     s_record = table.Record();
     g_pInitLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
+    if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
+    if (name == "input")
+        InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });
     return Shell_Run(argc, argv);
 }

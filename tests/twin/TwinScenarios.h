@@ -3,6 +3,8 @@
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// One step of the input tables scenario (TwinInput.cpp).
+void Twin_TablesStep();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();

@@ -237,6 +237,13 @@ bool Host_DetachVirtualJoystick(int32_t id)
     return true;
 }
 
+void Host_PostInput(const HostInput& input)
+{
+    HostEvent event(HostEventKind::Input);
+    event.input = input;
+    g_window.events.push_back(event);
+}
+
 void Host_ShowMessage(const char* text)
 {
     std::fprintf(stderr, "%s\n", text ? text : "");
