@@ -487,6 +487,21 @@ void Host_PostInput(const HostInput& input)
         sdl.wheel.y = input.wheel;
         sdl.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
         break;
+    case HostInputKind::FingerDown:
+    case HostInputKind::FingerUp:
+    case HostInputKind::FingerMotion:
+    {
+        sdl.type = input.kind == HostInputKind::FingerDown ? SDL_FINGERDOWN
+                   : input.kind == HostInputKind::FingerUp ? SDL_FINGERUP
+                                                           : SDL_FINGERMOTION;
+        sdl.tfinger.fingerId = SDL_FingerID(input.finger);
+        sdl.tfinger.windowID = window;
+        int width = 0, height = 0;
+        if (s_window) SDL_GetWindowSize(s_window, &width, &height);
+        sdl.tfinger.x = width > 0 ? float(input.x) / float(width) : 0.0f;
+        sdl.tfinger.y = height > 0 ? float(input.y) / float(height) : 0.0f;
+        break;
+    }
     case HostInputKind::None:
         return;
     }
