@@ -306,6 +306,7 @@ void ToDrawable(int32_t x, int32_t y, int32_t* outX, int32_t* outY)
 void updateMousePos(int32_t x, int32_t y)
 {
     ToDrawable(x, y, &g_MouseX, &g_MouseY);
+    g_WindowClientX = g_WindowClientY = 0;
 }
 
 void mouseDown(const HostInput& input)

@@ -3,6 +3,8 @@
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// The room scenario's Draw GUI End event: reads the window's pixels on the third frame.
+void Twin_RoomGuiEnd();
 // One step of the input tables scenario (TwinInput.cpp).
 void Twin_TablesStep();
 // Standalone scenarios; their exit status.
