@@ -9,6 +9,7 @@
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Gamepad.h"
 #include "Files/Function/Function_Gesture.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Shader.h"
@@ -34,7 +35,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"HighScore..", "HighScore_InitLoad", HighScore_InitLoad},
     {"Game..", "InitGameFunctions", InitGameFunctions},
     {"Math..", "InitMathFunctions", InitMathFunctions},
-    {"Graphic..", "InitGraphicFunctions", nullptr},
+    {"Graphic..", "InitGraphicFunctions", InitGraphicFunctions},
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", nullptr},

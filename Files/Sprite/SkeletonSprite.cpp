@@ -13,12 +13,19 @@ void NoSkeletonSupport()
 }
 } // namespace
 
+CInstance* CSkeletonSprite::ms_drawInstance = nullptr;
+
 CSkeletonSprite::CSkeletonSprite(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     NoSkeletonSupport();
 }
 
 CSkeletonSprite::CSkeletonSprite(const uint8_t*, uint32_t, uint32_t, uint32_t)
+{
+    NoSkeletonSupport();
+}
+
+CSkeletonSprite::CSkeletonSprite(const char*)
 {
     NoSkeletonSupport();
 }
