@@ -219,4 +219,29 @@ TEST(Twin, VirtualJoysticksAreFoundMappedReadAndLost)
     EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
 }
 
+// A dialog panel over a running game on SDL's offscreen window: read back before the frame is
+// presented, answered by input posted to SDL's queue, then a synchronous question answered in
+// its own loop and the message window closed by a click.
+TEST(Twin, DialogPanelsAreDrawnOverTheGameAndAnsweredByPostedInput)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=dialogs"};
+    // The game ends itself: nothing watched, no signal.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "input panel 0 field Ann",
+        "panel 128 128 128 button 64 64 64",
+        "after typing answered 12.5 1, panel -1",
+        "then delivered",
+        "question 1",
+        "message 0 up 0",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
 } // namespace

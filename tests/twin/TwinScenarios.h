@@ -7,6 +7,8 @@ void Twin_WindowStep();
 void Twin_RoomGuiEnd();
 // One step of the input tables scenario (TwinInput.cpp).
 void Twin_TablesStep();
+// One step of the dialogs scenario; ends the game after its last action.
+void Twin_DialogsStep();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();
