@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
+#include "Files/IO/GamePad.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_View.h"
 #include "Files/IO/LoadSave.h"
@@ -25,6 +26,7 @@
 #include "Files/Run/Runner.h"
 #include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Files/Support/Timing.h"
+#include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Download.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
@@ -94,10 +96,12 @@ void InstallSignals()
 void InstallHost()
 {
     Shell_InstallWindowHost();
+    Shell_InstallGamepadHost();
     g_MessageHooks.showMessage = Host_ShowMessage;
+    DialogPanels_Install();
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
-                     Host_Reachable};
+                     Host_Reachable, Host_WindowDpi};
 }
 
 bool IsRegularFile(const std::string& path)
@@ -347,12 +351,17 @@ void performGameStep()
 {
     const int32_t state = macRunnerDelegate->engineState;
     if (state == EngineState_AppQuit) return;
+    // The message window runs its own frames while it is up.
+    if (Message_Up())
+    {
+        performMessageStep();
+        return;
+    }
     if (state >= 10)
     {
         g_fFlip = true;
         beginRender(false);
     }
-    // The in-engine message window's step runs here instead while it is up (with the dialogs).
     switch (state)
     {
     case EngineState_AssetServerStart:
@@ -617,4 +626,22 @@ void Shell_InstallAudioHost()
     hooks.stopCapture = Host_AudioStopCapture;
     hooks.closeCapture = Host_AudioCloseCapture;
     g_AudioHostHooks = hooks;
+}
+
+void Shell_InstallGamepadHost()
+{
+    g_GamepadHostHooks.joysticks = [](std::vector<GamepadJoystick>* out)
+    {
+        for (HostJoystick& host : Host_Joysticks())
+        {
+            GamepadJoystick stick;
+            stick.id = host.id;
+            stick.name = std::move(host.name);
+            std::memcpy(stick.guid, host.guid, sizeof stick.guid);
+            stick.buttons = std::move(host.buttons);
+            stick.axes = std::move(host.axes);
+            stick.hats = std::move(host.hats);
+            out->push_back(std::move(stick));
+        }
+    };
 }

@@ -32,7 +32,7 @@ DeviceHooks g_DeviceHooks = DeviceHooks::Default();
 
 DeviceHooks DeviceHooks::Default()
 {
-    return {NoIdentifier, NoScreens, NotReachable};
+    return {NoIdentifier, NoScreens, NotReachable, [](int32_t* x, int32_t* y) { *x = *y = 0; }};
 }
 
 char* GetUDID()
@@ -43,4 +43,18 @@ char* GetUDID()
 char* GetMonitorInfo()
 {
     return SystemCopy(g_DeviceHooks.monitorInfo());
+}
+
+int32_t GetDPIX()
+{
+    int32_t x = 0, y = 0;
+    g_DeviceHooks.dpi(&x, &y);
+    return x;
+}
+
+int32_t GetDPIY()
+{
+    int32_t x = 0, y = 0;
+    g_DeviceHooks.dpi(&x, &y);
+    return y;
 }

@@ -7,6 +7,8 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Gesture.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
@@ -38,14 +40,14 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", InitResourceFunctions},
-    {"Interaction..", "InitInteractionFunctions", nullptr},
+    {"Interaction..", "InitInteractionFunctions", InitInteractionFunctions},
     {"3D..", "Init3DFunctions", Init3DFunctions},
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", InitMiscFunctions},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},
-    {"Gamepad..", "InitGamepadFunctions", nullptr},
+    {"Gamepad..", "InitGamepadFunctions", InitGamepadFunctions},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},

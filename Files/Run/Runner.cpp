@@ -48,6 +48,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
+#include "Files/Run/Run_Gestures.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -332,7 +333,7 @@ RunnerHookRow g_InitHooks[] = {
 const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
 
 RunnerHookRow g_QuitHooks[] = {
-    {"CleanGestures", nullptr},
+    {"CleanGestures", CleanGestures},
     {"QuitQuixalFunctions", nullptr},
     {"QuitNetworkingFunctions", nullptr},
     {"Steam_Shutdown", nullptr},

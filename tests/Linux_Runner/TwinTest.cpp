@@ -195,4 +195,53 @@ TEST(Twin, TheViewDrawsTheSplashInProportionClearsWhenAskedAndKeepsItsTarget)
     EXPECT_EQ(Occurrences(ran.err, "Twin message box\n"), 1u) << ran.err;
 }
 
+// SDL virtual joysticks, read raw: the mapped one through its database line, the other as an
+// unrecognised controller; unplugging the first leaves the second in its slot.
+TEST(Twin, VirtualJoysticksAreFoundMappedReadAndLost)
+{
+    TempFolder folder;
+    ProcessRun run;
+    run.environment = {"QX_TWIN=pads", "SDL_VIDEODRIVER=offscreen"};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "event gamepad discovered 0",
+        "pad 0 connected \"Twin Pad\" buttons 26 axes 4",
+        // '~' inverts the left stick's axes; the layout then negates y.
+        "a 1 pressed 1 down-pad 1 left x -1 left y -1",
+        "event gamepad discovered 1",
+        "pad 1 connected \"Unrecognised Controller\" buttons 26 axes 4",
+        "event gamepad lost 0",
+        "pad 0 absent \"\" buttons 0 axes 0",
+        "pad 1 connected \"Unrecognised Controller\" buttons 26 axes 4",
+        "event gamepad discovered 1",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
+// A dialog panel over a running game on SDL's offscreen window: read back before the frame is
+// presented, answered by input posted to SDL's queue, then a synchronous question answered in
+// its own loop and the message window closed by a click.
+TEST(Twin, DialogPanelsAreDrawnOverTheGameAndAnsweredByPostedInput)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=dialogs"};
+    // The game ends itself: nothing watched, no signal.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "input panel 0 field Ann",
+        "panel 128 128 128 button 64 64 64",
+        "after typing answered 12.5 1, panel -1",
+        "then delivered",
+        "question 1",
+        "message 0 up 0",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
 } // namespace

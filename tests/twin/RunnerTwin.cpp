@@ -45,12 +45,14 @@ int main(int argc, char** argv)
     if (name == "capture") return Twin_Capture();
     if (name == "mixer") return Twin_Mixer();
     if (name == "view") return Twin_View();
+    if (name == "pads") return Twin_Pads();
     TraceCodeTable table;
     s_record = table.Record();
     g_pInitLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
     if (name == "room") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_RoomGuiEnd(); };
     if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
+    if (name == "dialogs") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_DialogsStep(); };
     if (name == "input")
         InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });
     return Shell_Run(argc, argv);

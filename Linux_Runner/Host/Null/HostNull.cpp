@@ -189,6 +189,54 @@ bool Host_PollEvent(HostEvent* event)
 
 void Host_WaitEvent(int32_t) {}
 
+void Host_WindowDpi(int32_t* x, int32_t* y)
+{
+    *x = g_window.exists ? g_window.dpiX : 0;
+    *y = g_window.exists ? g_window.dpiY : 0;
+}
+
+std::vector<HostJoystick> Host_Joysticks()
+{
+    return g_window.joysticks;
+}
+
+int32_t Host_AttachVirtualJoystick(const HostJoystick& shape)
+{
+    HostJoystick stick = shape;
+    stick.id = g_window.nextJoystickId++;
+    std::fill(stick.buttons.begin(), stick.buttons.end(), uint8_t(0));
+    std::fill(stick.axes.begin(), stick.axes.end(), int16_t(0));
+    std::fill(stick.hats.begin(), stick.hats.end(), uint8_t(0));
+    g_window.joysticks.push_back(stick);
+    return stick.id;
+}
+
+bool Host_SetVirtualJoystick(int32_t id, const HostJoystick& state)
+{
+    for (HostJoystick& stick : g_window.joysticks)
+    {
+        if (stick.id != id) continue;
+        if (state.buttons.size() != stick.buttons.size() || state.axes.size() != stick.axes.size() ||
+            state.hats.size() != stick.hats.size())
+            return false;
+        stick.buttons = state.buttons;
+        stick.axes = state.axes;
+        stick.hats = state.hats;
+        return true;
+    }
+    return false;
+}
+
+bool Host_DetachVirtualJoystick(int32_t id)
+{
+    auto& sticks = g_window.joysticks;
+    const auto found =
+        std::find_if(sticks.begin(), sticks.end(), [id](const HostJoystick& s) { return s.id == id; });
+    if (found == sticks.end()) return false;
+    sticks.erase(found);
+    return true;
+}
+
 void Host_PostInput(const HostInput& input)
 {
     HostEvent event(HostEventKind::Input);
