@@ -96,8 +96,24 @@ void InstallHost()
     Shell_InstallWindowHost();
     g_MessageHooks.showMessage = Host_ShowMessage;
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
-    g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
-                     Host_Reachable};
+    g_DeviceHooks.identifier = Host_DeviceIdentifier;
+    g_DeviceHooks.monitorInfo = [] { return Host_ScreenDescription(Host_Screens()); };
+    g_DeviceHooks.reachable = Host_Reachable;
+    g_DeviceHooks.locale = []
+    {
+        const HostLocale locale = Host_PreferredLocale();
+        return DeviceLocale{locale.language, locale.country};
+    };
+    g_DeviceHooks.windowDpi = [](float* x, float* y)
+    {
+        if (!Host_HasWindow()) return false;
+        const std::vector<HostScreen> screens = Host_Screens();
+        const int32_t display = Host_WindowDisplay();
+        if (display < 0 || size_t(display) >= screens.size()) return false;
+        *x = float(screens[size_t(display)].dpiX);
+        *y = float(screens[size_t(display)].dpiY);
+        return true;
+    };
 }
 
 bool IsRegularFile(const std::string& path)

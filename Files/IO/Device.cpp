@@ -20,6 +20,16 @@ bool NotReachable()
     return false;
 }
 
+DeviceLocale NoLocale()
+{
+    return {};
+}
+
+bool NoWindow(float*, float*)
+{
+    return false;
+}
+
 char* SystemCopy(const std::string& text)
 {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -32,7 +42,7 @@ DeviceHooks g_DeviceHooks = DeviceHooks::Default();
 
 DeviceHooks DeviceHooks::Default()
 {
-    return {NoIdentifier, NoScreens, NotReachable};
+    return {NoIdentifier, NoScreens, NotReachable, NoLocale, NoWindow};
 }
 
 char* GetUDID()

@@ -27,6 +27,7 @@
 #include "Files/Font/Font_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Camera.h"
@@ -333,7 +334,7 @@ const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
 
 RunnerHookRow g_QuitHooks[] = {
     {"CleanGestures", nullptr},
-    {"QuitQuixalFunctions", nullptr},
+    {"QuitQuixalFunctions", QuitQuixalFunctions},
     {"QuitNetworkingFunctions", nullptr},
     {"Steam_Shutdown", nullptr},
     {"FINALIZE_Sequence_Main", nullptr},

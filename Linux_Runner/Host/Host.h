@@ -279,6 +279,17 @@ std::string Host_DeviceIdentifier();
 bool Host_ReachableFrom(const std::vector<HostInterface>& interfaces);
 bool Host_Reachable();
 
+// ---- Window backend: locale --------------------------------------------------------------------
+
+// The user's first preferred locale: language ("fr") and country ("CA"), either possibly empty.
+// The null backend answers what NullHost_Window().locale holds (none by default).
+struct HostLocale
+{
+    std::string language;
+    std::string country;
+};
+HostLocale Host_PreferredLocale();
+
 // ---- Window backend: audio output and capture -------------------------------------------------
 // One output stream and one capture stream, each opened stopped. The output pulls interleaved
 // 32-bit float frames through `render` on the host's audio thread; capture pushes mono signed

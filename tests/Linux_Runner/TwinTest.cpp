@@ -195,4 +195,22 @@ TEST(Twin, TheViewDrawsTheSplashInProportionClearsWhenAskedAndKeepsItsTarget)
     EXPECT_EQ(Occurrences(ran.err, "Twin message box\n"), 1u) << ran.err;
 }
 
+TEST(Twin, ThePreferredLocaleComesFromTheEnvironment)
+{
+    const struct
+    {
+        const char* language;
+        const char* line;
+    } cases[] = {{"LANGUAGE=fr_CA:en", "locale fr CA"}, {"LANGUAGE=de", "locale de "}};
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        ProcessRun run;
+        run.environment = {"QX_TWIN=locale", c.language, "LC_ALL=", "LANG=C.UTF-8"};
+        const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+        ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_EQ(TwinLines(ran.out), std::vector<std::string>{c.line}) << c.language;
+    }
+}
+
 } // namespace

@@ -9,7 +9,8 @@
 //   mixer   - no game: the mixer on the host's output device (SDL's audio thread) while three
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
-//             with glReadPixels, then a message box.
+//             with glReadPixels, then a message box;
+//   locale  - no game: the host's preferred locale ("locale <language> <country>").
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <string>
 
 #include "Files/Run/Runner.h"
+#include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
 #include "support/TraceCodeTable.h"
 #include "twin/TwinScenarios.h"
@@ -38,6 +40,12 @@ int main(int argc, char** argv)
     if (name == "capture") return Twin_Capture();
     if (name == "mixer") return Twin_Mixer();
     if (name == "view") return Twin_View();
+    if (name == "locale")
+    {
+        const HostLocale locale = Host_PreferredLocale();
+        Twin_Print("locale %s %s", locale.language.c_str(), locale.country.c_str());
+        return 0;
+    }
     TraceCodeTable table;
     s_record = table.Record();
     g_pInitLLVM = FillRecord;

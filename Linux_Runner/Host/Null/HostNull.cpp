@@ -136,6 +136,11 @@ bool Host_IsMinimised()
     return g_window.exists && g_window.minimised;
 }
 
+HostLocale Host_PreferredLocale()
+{
+    return g_window.locale;
+}
+
 bool Host_HasFocus()
 {
     return g_window.exists && g_window.focus;

@@ -29,6 +29,7 @@ struct NullWindow
     const char* openFailure = nullptr; // Host_OpenMainWindow fails with this text when set
     std::deque<HostEvent> events;      // handed out by Host_PollEvent, oldest first
     std::vector<HostScreen> screens;
+    HostLocale locale; // what Host_PreferredLocale answers
 };
 
 // The one window; Reset puts every field back to its start value.

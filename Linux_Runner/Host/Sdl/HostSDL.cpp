@@ -330,6 +330,20 @@ bool Host_IsMinimised()
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+HostLocale Host_PreferredLocale()
+{
+    HostLocale locale;
+    SDL_Locale* list = SDL_GetPreferredLocales();
+    if (!list) return locale;
+    if (list[0].language)
+    {
+        locale.language = list[0].language;
+        if (list[0].country) locale.country = list[0].country;
+    }
+    SDL_free(list);
+    return locale;
+}
+
 bool Host_HasFocus()
 {
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
