@@ -257,14 +257,22 @@ void HandleEvent(const HostEvent& event)
     }
 }
 
+// A start that failed ends the process with status 1. A game launched from another game that
+// cannot start ends it too, rather than being begun again on every quit request.
+void StartFailed()
+{
+    s_status = 1;
+    g_bLaunchedFromPlayer = false;
+    enterState(EngineState_AppQuit);
+}
+
 // State 5: the runtime's start (command line, heap, initialisers, the game read and pre-scanned,
 // the window fitted); full screen at once with flag 0x1.
 void StartEngine()
 {
     if (!Mac_Startup())
     {
-        s_status = 1;
-        enterState(EngineState_AppQuit);
+        StartFailed();
         return;
     }
     s_runtimeLive = true;
@@ -283,8 +291,7 @@ void BeginGame()
     {
         if (!Mac_Startup())
         {
-            s_status = 1;
-            enterState(EngineState_AppQuit);
+            StartFailed();
             return;
         }
         s_runtimeLive = true;

@@ -3,6 +3,7 @@
 #include "Files/Function/Function_GUI.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
@@ -317,13 +318,15 @@ void F_PlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     QXStrFree(g_pExecuteGame);
     QXStrFree(g_pExitGame);
     g_pExecuteGame = g_pExitGame = nullptr;
-    if (path[0] == '\0')
+    const char* back = g_pOrigName ? g_pOrigName : "";
+    // The names go on a command line in quotes: one holding a quote cannot be launched.
+    if (path[0] == '\0' || std::strchr(path, '"') || std::strchr(back, '"'))
     {
-        dbg_csol->Output("qxg_player_run: the game cannot be named in the file areas\n");
+        dbg_csol->Output("qxg_player_run: the game cannot be launched from this name\n");
         return;
     }
     g_pExecuteGame = QXStrDup(path);
-    g_pExitGame = QXStrDup(g_pOrigName ? g_pOrigName : "");
+    g_pExitGame = QXStrDup(back);
     dbg_csol->Output("Launching game from qxg_player_run..\n");
 }
 

@@ -10,6 +10,7 @@
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
 //             with glReadPixels, then a message box;
+//   player  - game A (row 0) launches game B (row 1) with qxg_player_run, which comes back to A;
 //   locale  - no game: the host's preferred locale ("locale <language> <country>").
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
@@ -50,5 +51,10 @@ int main(int argc, char** argv)
     s_record = table.Record();
     g_pInitLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
+    if (name == "player")
+    {
+        g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_PlayerStepA(); };
+        g_traceBodies[1] = [](CInstance*, CInstance*) { Twin_PlayerStepB(); };
+    }
     return Shell_Run(argc, argv);
 }

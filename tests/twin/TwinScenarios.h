@@ -3,6 +3,9 @@
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// The runner-player scenario's two games' step events.
+void Twin_PlayerStepA();
+void Twin_PlayerStepB();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();

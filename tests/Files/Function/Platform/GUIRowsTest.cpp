@@ -238,6 +238,12 @@ TEST_F(GUIRows, SurfaceAndReleaseSwitches)
         Do("ksc_release_mode", {Real(m.flag)});
         EXPECT_EQ(g_DebugMode, m.debugMode) << m.flag;
     }
+    // The switch rebinds the grid reads to their checking or fast routine.
+    const int grid = RowId("ds_grid_get");
+    Do("ksc_release_mode", {Real(0.5)});
+    const BuiltinRoutine fast = the_functions[grid].routine;
+    Do("ksc_release_mode", {Real(std::numeric_limits<double>::quiet_NaN())});
+    EXPECT_NE(the_functions[grid].routine, fast);
     SetDebugMode(false);
 }
 
