@@ -301,7 +301,10 @@ void mouseDown(const HostInput& input)
 {
     updateMousePos(input.x, input.y);
     if (input.button < 1 || input.button > 3) return;
-    const bool control = input.button == 1 && (input.modifiers & kHostModControl);
+    // Control is held as the key events so far left it: the system's modifier state when the button
+    // event is read may already include later key events.
+    constexpr int32_t kControl = 17;
+    const bool control = input.button == 1 && g_mac_keysDown[kControl];
     const int32_t bit = control ? ButtonBit(2) : ButtonBit(input.button);
     s_downBit[input.button] = bit;
     g_DoMouseButton |= bit;

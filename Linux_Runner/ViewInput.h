@@ -30,7 +30,8 @@ void keyUp(const HostInput& input);
 // while either side is.
 void flagsChanged(const HostInput& input, bool down);
 void textInput(const char* utf8);
-// A left button with control held acts as the right button; its up clears the bit its down set.
+// A left button with control held (the control group code down) acts as the right button; its up
+// clears the bit its down set.
 void mouseDown(const HostInput& input);
 void mouseUp(const HostInput& input);
 void scrollWheel(int32_t steps);

@@ -129,15 +129,12 @@ void IO_Record_Open()
 {
     IO_Record_Close();
     if (!(g_IO_Record || g_IO_Playback) || !g_pIO_RecordFileName) return;
-    if (g_IO_Playback)
-    {
-        g_IO_Record = 0;
-        g_hIOFile = std::fopen(g_pIO_RecordFileName, "rb");
-        if (g_hIOFile && !CheckPlaybackFile(g_pIO_RecordFileName)) IO_Record_Close();
-    }
-    else
-        g_hIOFile = std::fopen(g_pIO_RecordFileName, "w+b");
-    if (g_hIOFile) std::setvbuf(g_hIOFile, nullptr, _IONBF, 0);
+    if (g_IO_Playback) g_IO_Record = 0;
+    g_hIOFile = std::fopen(g_pIO_RecordFileName, g_IO_Playback ? "rb" : "w+b");
+    if (!g_hIOFile) return;
+    // Unbuffered before the first read or write, the only time the C library promises to honour it.
+    std::setvbuf(g_hIOFile, nullptr, _IONBF, 0);
+    if (g_IO_Playback && !CheckPlaybackFile(g_pIO_RecordFileName)) IO_Record_Close();
 }
 
 void IO_Record()

@@ -97,6 +97,8 @@ enum class HostInputKind
 // The position code of the key with USB HID keyboard usage `usage` (which is also SDL's scancode),
 // -1 for none.
 int32_t Host_KeyPosition(int32_t usage);
+// The USB usage of a position code (the first the table gives for it), -1 for none.
+int32_t Host_KeyUsage(int32_t position);
 // Modifier keys held at the event.
 constexpr uint32_t kHostModShift = 1, kHostModControl = 2, kHostModAlt = 4, kHostModGui = 8;
 constexpr int32_t kHostTextBytes = 32;
@@ -105,7 +107,7 @@ struct HostInput
     HostInputKind kind = HostInputKind::None;
     int32_t key = -1;               // position code 0-127, -1 none (KeyDown, KeyUp)
     bool repeat = false;            // a key-down repeated while held
-    uint32_t modifiers = 0;         // kHostMod* held (keys and buttons)
+    uint32_t modifiers = 0;         // kHostMod* held (keys)
     int32_t x = 0, y = 0;           // pointer in the window, points (Motion, ButtonDown, ButtonUp)
     int32_t button = 0;             // 1 left, 2 right, 3 middle; side buttons count as middle
     int32_t wheel = 0;              // vertical wheel steps, above 0 away from the user
@@ -143,6 +145,9 @@ struct HostEvent
 };
 // Takes the next event; false when none is waiting.
 bool Host_PollEvent(HostEvent* event);
+// Puts an input event at the end of the window system's queue as if the devices had sent it,
+// for tests (a key event also sets the system's modifier state). The null backend queues it.
+void Host_PostInput(const HostInput& input);
 // Waits up to `milliseconds` for an event to arrive (nothing is taken).
 void Host_WaitEvent(int32_t milliseconds);
 

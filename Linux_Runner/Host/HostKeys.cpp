@@ -37,6 +37,13 @@ constexpr KeyPosition kKeyPositions[] = {
 };
 } // namespace
 
+int32_t Host_KeyUsage(int32_t position)
+{
+    for (const KeyPosition& row : kKeyPositions)
+        if (row.position == position) return row.usage;
+    return -1;
+}
+
 int32_t Host_KeyPosition(int32_t usage)
 {
     const auto* found =

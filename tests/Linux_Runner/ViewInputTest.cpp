@@ -281,7 +281,7 @@ TEST_F(ViewInput, ButtonsWheelAndThePointerRecord)
 {
     // A control-click is a right click, and its up clears the right bit even with control gone.
     KeyDown(kLeftControl, kHostModControl);
-    Press(1, 10, 20, kHostModControl);
+    Press(1, 10, 20);
     Pump();
     EXPECT_EQ(g_DoMouseButton, 2);
     EXPECT_EQ(uint32_t(g_InputEvents[0].flags), 0x80000003u);

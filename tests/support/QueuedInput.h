@@ -58,14 +58,13 @@ inline void Type(int32_t position, const char* utf8, uint32_t modifiers = 0)
     KeyUp(position, modifiers);
 }
 
-inline HostInput Pointer(HostInputKind kind, int32_t x, int32_t y, int32_t button = 0, uint32_t modifiers = 0)
+inline HostInput Pointer(HostInputKind kind, int32_t x, int32_t y, int32_t button = 0)
 {
     HostInput input;
     input.kind = kind;
     input.x = x;
     input.y = y;
     input.button = button;
-    input.modifiers = modifiers;
     return input;
 }
 
@@ -74,14 +73,14 @@ inline void Move(int32_t x, int32_t y)
     Queue(Pointer(HostInputKind::Motion, x, y));
 }
 
-inline void Press(int32_t button, int32_t x = 0, int32_t y = 0, uint32_t modifiers = 0)
+inline void Press(int32_t button, int32_t x = 0, int32_t y = 0)
 {
-    Queue(Pointer(HostInputKind::ButtonDown, x, y, button, modifiers));
+    Queue(Pointer(HostInputKind::ButtonDown, x, y, button));
 }
 
-inline void Release(int32_t button, int32_t x = 0, int32_t y = 0, uint32_t modifiers = 0)
+inline void Release(int32_t button, int32_t x = 0, int32_t y = 0)
 {
-    Queue(Pointer(HostInputKind::ButtonUp, x, y, button, modifiers));
+    Queue(Pointer(HostInputKind::ButtonUp, x, y, button));
 }
 
 inline void Wheel(int32_t steps)

@@ -58,6 +58,8 @@ RunnerHarness::~RunnerHarness()
     QXStrFree(g_pOrigName);
     g_pOrigName = nullptr;
     g_pInitLLVM = nullptr;
+    g_argc = 0;
+    g_argv = nullptr;
     g_bGetResolution = true;
     New_Room = -1;
     QueuedInput::Reset();
@@ -77,6 +79,12 @@ bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
     QXStrFree(g_pGameName);
     g_pGameName = QXStrDup((bundle / "game.ios").c_str());
     g_pInitLLVM = FillRecord;
+    m_argv = {const_cast<char*>("runner")};
+    for (std::string& argument : arguments)
+        m_argv.push_back(argument.data());
+    m_argv.push_back(nullptr);
+    g_argc = int(m_argv.size()) - 1;
+    g_argv = m_argv.data();
     m_started = true;
     Shell_InstallWindowHost();
     if (!Mac_Startup()) return false;

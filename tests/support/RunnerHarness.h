@@ -7,6 +7,7 @@
 // compiled code is the record the test gives; the consoles are captured. Main thread only; one
 // harness at a time. The window's input tables start empty.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Files/Support/Timing.h"
@@ -36,11 +37,16 @@ public:
     void End();
     bool Running() const;
 
+    // The process arguments after the program's name, as the shell would pass them (for example
+    // {"-record", path}: the run records the input queued on the null host); set before Start.
+    std::vector<std::string> arguments;
+
     TimingTestClock clock;
     CaptureConsole debug;
     TempFolder bundle, save;
 
 private:
+    std::vector<char*> m_argv;
     bool m_started = false;
     bool m_ended = false;
 };

@@ -10,6 +10,10 @@
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
 //             with glReadPixels, then a message box;
+//   tables  - row 0 posts input to SDL's queue in the first step and prints the engine input
+//             state in the second (TwinInput.cpp);
+//   input   - the input game's rows (support/InputScenario.h): its input events and world hashes
+//             as lines, for a game played back with "-playback";
 //   player  - game A (row 0) launches game B (row 1) with qxg_player_run, which comes back to A;
 //   locale  - no game: the host's preferred locale ("locale <language> <country>").
 // Without a scenario it runs the game as the runner would.
@@ -21,6 +25,7 @@
 #include "Files/Run/Runner.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
+#include "support/InputScenario.h"
 #include "support/TraceCodeTable.h"
 #include "twin/TwinScenarios.h"
 
@@ -56,5 +61,8 @@ int main(int argc, char** argv)
         g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_PlayerStepA(); };
         g_traceBodies[1] = [](CInstance*, CInstance*) { Twin_PlayerStepB(); };
     }
+    if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
+    if (name == "input")
+        InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });
     return Shell_Run(argc, argv);
 }

@@ -194,6 +194,13 @@ bool Host_PollEvent(HostEvent* event)
 
 void Host_WaitEvent(int32_t) {}
 
+void Host_PostInput(const HostInput& input)
+{
+    HostEvent event(HostEventKind::Input);
+    event.input = input;
+    g_window.events.push_back(event);
+}
+
 void Host_ShowMessage(const char* text)
 {
     std::fprintf(stderr, "%s\n", text ? text : "");

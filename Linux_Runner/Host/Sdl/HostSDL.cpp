@@ -77,6 +77,16 @@ uint32_t Modifiers(Uint16 mod)
     return held;
 }
 
+Uint16 SdlModifiers(uint32_t held)
+{
+    Uint16 mod = KMOD_NONE;
+    if (held & kHostModShift) mod |= KMOD_LSHIFT;
+    if (held & kHostModControl) mod |= KMOD_LCTRL;
+    if (held & kHostModAlt) mod |= KMOD_LALT;
+    if (held & kHostModGui) mod |= KMOD_LGUI;
+    return mod;
+}
+
 // SDL's left 1, middle 2, right 3 and the side buttons to left 1, right 2, middle 3.
 int32_t Button(Uint8 button)
 {
@@ -112,7 +122,6 @@ HostInput TranslateInput(const SDL_Event& sdl)
         input.button = Button(sdl.button.button);
         input.x = sdl.button.x;
         input.y = sdl.button.y;
-        input.modifiers = Modifiers(Uint16(SDL_GetModState()));
         break;
     case SDL_MOUSEWHEEL:
         input.kind = HostInputKind::Wheel;
@@ -393,6 +402,58 @@ bool Host_PollEvent(HostEvent* event)
     while (SDL_PollEvent(&sdl))
         if (Translate(sdl, event)) return true;
     return false;
+}
+
+void Host_PostInput(const HostInput& input)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return;
+    SDL_Event sdl;
+    SDL_zero(sdl);
+    const Uint32 window = s_window ? SDL_GetWindowID(s_window) : 0;
+    switch (input.kind)
+    {
+    case HostInputKind::KeyDown:
+    case HostInputKind::KeyUp:
+        sdl.type = input.kind == HostInputKind::KeyDown ? SDL_KEYDOWN : SDL_KEYUP;
+        sdl.key.windowID = window;
+        sdl.key.state = input.kind == HostInputKind::KeyDown ? SDL_PRESSED : SDL_RELEASED;
+        sdl.key.repeat = input.repeat ? 1 : 0;
+        sdl.key.keysym.scancode = SDL_Scancode(std::max(Host_KeyUsage(input.key), 0));
+        sdl.key.keysym.mod = SdlModifiers(input.modifiers);
+        SDL_SetModState(SDL_Keymod(sdl.key.keysym.mod));
+        break;
+    case HostInputKind::Text:
+        sdl.type = SDL_TEXTINPUT;
+        sdl.text.windowID = window;
+        std::snprintf(sdl.text.text, sizeof sdl.text.text, "%s", input.text);
+        break;
+    case HostInputKind::Motion:
+        sdl.type = SDL_MOUSEMOTION;
+        sdl.motion.windowID = window;
+        sdl.motion.x = input.x;
+        sdl.motion.y = input.y;
+        break;
+    case HostInputKind::ButtonDown:
+    case HostInputKind::ButtonUp:
+        sdl.type = input.kind == HostInputKind::ButtonDown ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        sdl.button.windowID = window;
+        sdl.button.button = input.button == 1   ? SDL_BUTTON_LEFT
+                            : input.button == 2 ? SDL_BUTTON_RIGHT
+                                                : SDL_BUTTON_MIDDLE;
+        sdl.button.state = input.kind == HostInputKind::ButtonDown ? SDL_PRESSED : SDL_RELEASED;
+        sdl.button.x = input.x;
+        sdl.button.y = input.y;
+        break;
+    case HostInputKind::Wheel:
+        sdl.type = SDL_MOUSEWHEEL;
+        sdl.wheel.windowID = window;
+        sdl.wheel.y = input.wheel;
+        sdl.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        break;
+    case HostInputKind::None:
+        return;
+    }
+    SDL_PushEvent(&sdl);
 }
 
 void Host_WaitEvent(int32_t milliseconds)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -14,6 +15,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics_API/GL_Context.h"
+#include "support/SavedLights.h"
 
 namespace
 {
@@ -273,31 +275,17 @@ TEST_F(Legacy3DTest, DegenerateProjectionsGiveTheIdentity)
 // Each test starts from the light table's start values and puts back what it found.
 struct LightTableTest : ::testing::Test
 {
-    float ambient[4], colour[8][4], pos[8][4], range[8];
-    int32_t types[8];
+    std::optional<SavedRendererLights> lights;
     void SetUp() override
     {
-        std::memcpy(ambient, g_LightAmbient, sizeof ambient);
-        std::memcpy(colour, g_LightColour, sizeof colour);
-        std::memcpy(pos, g_LightPos, sizeof pos);
-        std::memcpy(range, g_LightRange, sizeof range);
-        std::memcpy(types, g_LightTypes, sizeof types);
+        lights.emplace();
         for (int i = 0; i < 8; ++i)
         {
             g_LightTypes[i] = 0;
             GR_3D_Light_Enable(i, false);
         }
     }
-    void TearDown() override
-    {
-        for (int i = 0; i < 8; ++i)
-            GR_3D_Light_Enable(i, false);
-        std::memcpy(g_LightAmbient, ambient, sizeof ambient);
-        std::memcpy(g_LightColour, colour, sizeof colour);
-        std::memcpy(g_LightPos, pos, sizeof pos);
-        std::memcpy(g_LightRange, range, sizeof range);
-        std::memcpy(g_LightTypes, types, sizeof types);
-    }
+    void TearDown() override { lights.reset(); }
 };
 
 TEST_F(LightTableTest, DefiningStoresColourPlaceAndRangeByIndexAndSeven)

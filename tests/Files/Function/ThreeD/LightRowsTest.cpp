@@ -1,7 +1,7 @@
 // The light rows: the read-back table, the renderer's table beside it, index errors before any
 // change, and a zero direction.
 #include <cmath>
-#include <cstring>
+#include <optional>
 
 #include "Files/Function/Function_3D.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -12,40 +12,15 @@ namespace
 class LightRows : public ThreeDWorld
 {
 protected:
-    float direction[8][4], point[8][4], colours[8][4], enable[8];
-    int32_t types[8];
-    uint32_t ambient = g_AmbientColour;
-    float rAmbient[4], rColour[8][4], rPos[8][4], rRange[8];
-    int32_t rTypes[8], rFlags = g_LightFlags;
+    std::optional<SavedLights> lights;
     void SetUp() override
     {
         ThreeDWorld::SetUp();
-        std::memcpy(direction, g_Light_Direction, sizeof direction);
-        std::memcpy(point, g_Light_Point, sizeof point);
-        std::memcpy(colours, g_Light_Colours, sizeof colours);
-        std::memcpy(enable, g_Light_Enable, sizeof enable);
-        std::memcpy(types, g_Light_Type, sizeof types);
-        std::memcpy(rAmbient, g_LightAmbient, sizeof rAmbient);
-        std::memcpy(rColour, g_LightColour, sizeof rColour);
-        std::memcpy(rPos, g_LightPos, sizeof rPos);
-        std::memcpy(rRange, g_LightRange, sizeof rRange);
-        std::memcpy(rTypes, g_LightTypes, sizeof rTypes);
+        lights.emplace();
     }
     void TearDown() override
     {
-        for (int i = 0; i < 8; ++i)
-            GR_3D_Light_Enable(i, false);
-        std::memcpy(g_Light_Direction, direction, sizeof direction);
-        std::memcpy(g_Light_Point, point, sizeof point);
-        std::memcpy(g_Light_Colours, colours, sizeof colours);
-        std::memcpy(g_Light_Enable, enable, sizeof enable);
-        std::memcpy(g_Light_Type, types, sizeof types);
-        std::memcpy(g_LightAmbient, rAmbient, sizeof rAmbient);
-        std::memcpy(g_LightColour, rColour, sizeof rColour);
-        std::memcpy(g_LightPos, rPos, sizeof rPos);
-        std::memcpy(g_LightRange, rRange, sizeof rRange);
-        std::memcpy(g_LightTypes, rTypes, sizeof rTypes);
-        g_AmbientColour = ambient;
+        lights.reset();
         ThreeDWorld::TearDown();
     }
 };

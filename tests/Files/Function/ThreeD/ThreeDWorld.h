@@ -4,16 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_3D.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/InitFunctions.h"
 #include "support/ObjectWorld.h"
 #include "support/RowCall.h"
+#include "support/SavedLights.h"
 
 // Registers every family for one layout (the rows differ between them).
 inline void RegisterFor(bool newer)
@@ -53,6 +56,35 @@ inline TestValue Reals(const std::vector<double>& values)
     return ArrayOf(items);
 }
 
+// The light tables, the rows' read-back table and the renderer's, saved while this lives and put
+// back (every light disabled first) when it goes.
+struct SavedLights
+{
+    SavedRendererLights renderer;
+    float direction[8][4], point[8][4], colours[8][4], enable[8];
+    int32_t types[8];
+    uint32_t ambient = g_AmbientColour;
+    SavedLights()
+    {
+        std::memcpy(direction, g_Light_Direction, sizeof direction);
+        std::memcpy(point, g_Light_Point, sizeof point);
+        std::memcpy(colours, g_Light_Colours, sizeof colours);
+        std::memcpy(enable, g_Light_Enable, sizeof enable);
+        std::memcpy(types, g_Light_Type, sizeof types);
+    }
+    ~SavedLights()
+    {
+        std::memcpy(g_Light_Direction, direction, sizeof direction);
+        std::memcpy(g_Light_Point, point, sizeof point);
+        std::memcpy(g_Light_Colours, colours, sizeof colours);
+        std::memcpy(g_Light_Enable, enable, sizeof enable);
+        std::memcpy(g_Light_Type, types, sizeof types);
+        g_AmbientColour = ambient;
+    }
+    SavedLights(const SavedLights&) = delete;
+    SavedLights& operator=(const SavedLights&) = delete;
+};
+
 class ThreeDWorld : public ObjectWorld
 {
 protected:
@@ -62,6 +94,9 @@ protected:
     {
         ObjectWorld::SetUp();
         RegisterFor(m_newer);
+        // A game run earlier in this process keeps its base slot on the state stack.
+        while (g_States.Depth() > 0)
+            g_States.RestoreStates();
         g_States.Reset();
     }
     void TearDown() override

@@ -1,6 +1,8 @@
 // Shapes, lights and models drawn in 3-D mode on the EGL context.
 #include <epoxy/gl.h>
 
+#include <optional>
+
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_3D_Model.h"
 #include "Files/Graphics/Graphics_3D_Primitive.h"
@@ -14,6 +16,7 @@
 #include "Files/Support/Bitmap.h"
 #include "support/FileAreaTest.h"
 #include "support/GLTest.h"
+#include "support/SavedLights.h"
 
 namespace
 {
@@ -24,17 +27,12 @@ struct Legacy3DShapesDrawTest : GLTest
 {
     WhiteTextureOnUnit0 white;
     int32_t savedColour = Draw_Color;
-    float ambient[4], colour[8][4], pos[8][4], range[8];
-    int32_t types[8];
+    std::optional<SavedRendererLights> lights;
     void SetUp() override
     {
         GLTest::SetUp();
         white.Bind();
-        std::memcpy(ambient, g_LightAmbient, sizeof ambient);
-        std::memcpy(colour, g_LightColour, sizeof colour);
-        std::memcpy(pos, g_LightPos, sizeof pos);
-        std::memcpy(range, g_LightRange, sizeof range);
-        std::memcpy(types, g_LightTypes, sizeof types);
+        lights.emplace();
         Draw_Color = int32_t(0xFFFFFFFFu);
         GR_3D_Transform_Stack_Clear();
         GR_3D_Transform_Set_Identity();
@@ -45,13 +43,7 @@ struct Legacy3DShapesDrawTest : GLTest
     void TearDown() override
     {
         GR_D3D_Set_Lighting(false);
-        for (int i = 0; i < 8; ++i)
-            GR_3D_Light_Enable(i, false);
-        std::memcpy(g_LightAmbient, ambient, sizeof ambient);
-        std::memcpy(g_LightColour, colour, sizeof colour);
-        std::memcpy(g_LightPos, pos, sizeof pos);
-        std::memcpy(g_LightRange, range, sizeof range);
-        std::memcpy(g_LightTypes, types, sizeof types);
+        lights.reset();
         GR_3D_Set_Mode(false);
         GR_3D_Transform_Set_Identity();
         g_SupportVBOs = true;
