@@ -295,6 +295,7 @@ void updateMousePos(int32_t x, int32_t y)
     Host_GetDrawableSize(&drawableWidth, &drawableHeight);
     g_MouseX = width > 0 ? int32_t(int64_t(x) * drawableWidth / width) : x;
     g_MouseY = height > 0 ? int32_t(int64_t(y) * drawableHeight / height) : y;
+    g_WindowClientX = g_WindowClientY = 0;
 }
 
 void mouseDown(const HostInput& input)

@@ -8,8 +8,12 @@
 // Printed: the largest N within 16.7 ms (bisected to 1 %), µs per sprite and batches per frame,
 // the same for a raw baseline (the same quads, texture, program and blending written into one
 // array and drawn with one draw call), and the ratio project N / baseline N (aim: N ≥ 14,200 on
-// the 8-core development machine). "--quick" measures one short point (1,000 sprites, 10 frames),
-// after 60 frames of warm-up. A benchmark reports; it never fails.
+// the 8-core development machine). A third line puts the sprites in a running room as instances
+// of one object on one layer: each frame their positions follow the same motion and Draw_Room
+// draws the whole frame (a 1280 × 720 application surface, its blit to the 640 × 480 window, the
+// GUI pass); its N over the baseline's shows what the room's frame costs on top of the sprites.
+// "--quick" measures one short point (1,000 sprites, 10 frames) of each, after 60 frames of
+// warm-up; CI runs it. A benchmark reports; it never fails.
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -22,15 +26,28 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchWorld.h"
 #include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Lists.h"
+#include "Files/Object/Object_Main.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Variable/Variable_GameState.h"
 #include "tests/support/GLContext.h"
 
 namespace
@@ -78,12 +95,23 @@ struct World
     }
 };
 
-// The sprite: a 32 × 32 frame whose outer 4 pixels are transparent, origin at its centre.
+// The sprite: a 32 × 32 frame whose outer 4 pixels are transparent, origin at its centre. The
+// same frame fills the sprite table's entry the room's object draws with.
 struct TestSprite
 {
     int32_t page = -1;
     QXTPageEntry entry{};
     CSprite sprite;
+    int32_t tableIndex = -1;
+
+    void Fill(CSprite& target)
+    {
+        target.m_pageEntries = {&entry};
+        target.m_numFrames = 1;
+        target.m_width = target.m_height = kSide;
+        target.m_xOrigin = target.m_yOrigin = kSide / 2;
+        target.ComputeCullRadius();
+    }
 
     TestSprite()
     {
@@ -97,16 +125,16 @@ struct TestSprite
         page = GR_Texture_Create_And_Fill(kSide, kSide, pixels.data(), uint32_t(pixels.size() * 4));
         entry = QXTPageEntry{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, int16_t(page)};
         TPageEntry_Register(&entry);
-        sprite.m_pageEntries = {&entry};
-        sprite.m_numFrames = 1;
-        sprite.m_width = sprite.m_height = kSide;
-        sprite.m_xOrigin = sprite.m_yOrigin = kSide / 2;
-        sprite.ComputeCullRadius();
+        Fill(sprite);
         sprite.m_name = "spr_bench";
+        tableIndex = Sprite_AddEmpty();
+        Fill(*Sprite_Data(tableIndex));
     }
     ~TestSprite()
     {
         sprite.m_pageEntries.clear();
+        Sprite_Data(tableIndex)->m_pageEntries.clear();
+        Sprite_Delete(tableIndex);
         TPageEntry_Unregister(&entry);
         GR_Texture_Free(page);
     }
@@ -189,6 +217,64 @@ void DrawBaseline(TestSprite& bench, std::vector<SVertex>& vertices, const World
     Graphics::DrawArrayEx(ePrim_TriangleList, int32_t(vertices.size()), vertices.data(),
                           kVertexFormatTextured);
 }
+
+// One object type drawing the sprite, no events; the newer layout (layers, cameras).
+void SetUpRoomWorld(int32_t sprite)
+{
+    BenchWorld_Start();
+    g_isTarn = true;
+    CLayerManager::Init();
+    Object_Init();
+    auto* type = new CObjectVT(0);
+    type->SetName("obj_sprite");
+    type->m_SpriteIndex = sprite;
+    Object_AddType(type);
+    g_ObjectNumber = 1;
+    char fault[200];
+    PatchParents(fault, sizeof fault);
+    Create_Object_Lists();
+    CreateDefaultCamera();
+}
+
+// A running 1280 × 720 room of n instances of the object, all on one layer, drawn into an
+// application surface of the room's size.
+struct BenchRoom
+{
+    std::vector<CInstance*> instances;
+
+    explicit BenchRoom(int n)
+    {
+        delete Run_Room;
+        Run_Room = new CRoom();
+        Run_Room->m_width = kWidth;
+        Run_Room->m_height = kHeight;
+        Run_Room->m_showColour = true;
+        Run_Room->m_colour = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            auto* instance = new CInstance(0, 0, 100001 + i, 0, true);
+            Run_Room->AddInstance(instance);
+            instances.push_back(instance);
+        }
+        g_AppSurfaceEnabled = true;
+        g_ApplicationWidth = kWidth;
+        g_ApplicationHeight = kHeight;
+    }
+    ~BenchRoom()
+    {
+        delete Run_Room;
+        Run_Room = nullptr;
+    }
+    void Draw(const World& world)
+    {
+        for (size_t i = 0; i < instances.size(); ++i)
+        {
+            instances[i]->m_x = world.movers[i].x;
+            instances[i]->m_y = world.movers[i].y;
+        }
+        Draw_Room();
+    }
+};
 } // namespace
 
 int main(int argc, char** argv)
@@ -220,6 +306,18 @@ int main(int argc, char** argv)
             return Measure(n, warmUp, frames,
                            [&](const World& world) { DrawBaseline(bench, vertices, world); });
         };
+        // The room draws to the window through its own application surface: no target of ours
+        // may stay pushed (an unbalanced stack ends Draw_Room's frame early).
+        const auto room = [&](int n, int warmUp, int frames)
+        {
+            QXKSC_surface_reset_target();
+            BenchRoom running(n);
+            const Measured measured =
+                Measure(n, warmUp, frames, [&](const World& world) { running.Draw(world); });
+            QXKSC_surface_set_target_ext(0, target);
+            return measured;
+        };
+        SetUpRoomWorld(bench.tableIndex);
 
         if (point > 0)
         {
@@ -228,9 +326,10 @@ int main(int argc, char** argv)
         }
         else if (quick)
         {
-            const Measured p = project(1000, 60, 10), b = baseline(1000, 60, 10);
-            std::printf("1,000 sprites: project %.2f ms (%.0f batches), baseline %.2f ms\n", p.medianMs,
-                        p.batches, b.medianMs);
+            const Measured p = project(1000, 60, 10), b = baseline(1000, 60, 10), r = room(1000, 60, 10);
+            std::printf("1,000 sprites: project %.2f ms (%.0f batches), baseline %.2f ms, as instances "
+                        "under Draw_Room %.2f ms (%.0f batches)\n",
+                        p.medianMs, p.batches, b.medianMs, r.medianMs, r.batches);
         }
         else
         {
@@ -244,7 +343,12 @@ int main(int argc, char** argv)
                         atN.batches);
             std::printf("baseline  N %6d  %.3f us/sprite  (one draw call)\n", baseN,
                         1000.0 * atBaseN.medianMs / baseN);
+            const int roomN = Largest([&](int count) { return room(count, 60, 300); });
+            const Measured atRoomN = room(roomN, 60, 300);
+            std::printf("room      N %6d  %.3f us/sprite  %.1f batches/frame  (instances under Draw_Room)\n",
+                        roomN, 1000.0 * atRoomN.medianMs / roomN, atRoomN.batches);
             std::printf("project N / baseline N  %.2f  (aim: N >= 14200)\n", double(n) / double(baseN));
+            std::printf("room N / baseline N     %.2f\n", double(roomN) / double(baseN));
         }
     }
     QXKSC_surface_reset_target();

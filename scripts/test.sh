@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test.
 #   asan: address + undefined-behaviour sanitizers, all tests;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
-#   release: runner, packer, qxpack and the benchmarks (built, not run);
+#   release: runner, packer, qxpack and the benchmarks (built; the sprite benchmark's one short
+#            point runs, a few seconds, and reports without failing on its figures);
 #   fuzz: the data-file fuzz target (clang, libFuzzer), run on its seeds for 60 seconds.
 # Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
 # the end, also when a stage fails, so every log shows where the time went.
@@ -55,6 +56,7 @@ for preset in asan tsan release; do
     stage "$preset test" ctest --preset "$preset" -j "$jobs"
   fi
 done
+stage "sprite bench quick" build/release/bench/bench_SpriteThroughput --quick
 
 # The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
 # finding fails CI and prints its input (scripts/fuzz.sh).

@@ -1,12 +1,19 @@
 // The background table and the BGND record.
 #include "Files/Background/Background_Main.h"
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Image.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/IO/HttpRequests.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/FilePath.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -65,7 +72,7 @@ void Background_Init()
 {
     for (CBackground*& background : g_backgrounds)
     {
-        delete background;
+        CBackground::Free(background);
         background = nullptr;
     }
     for (char*& name : g_backgroundNames)
@@ -94,7 +101,7 @@ bool Background_Load(WadReader& wad, const WadChunk& chunk)
         const char* name = nullptr;
         if (!background->LoadFromChunk(wad, chunk, record, name))
         {
-            delete background;
+            CBackground::Free(background);
             break;
         }
         g_backgrounds[i] = background;
@@ -160,13 +167,158 @@ void CBackground::FreeTexture()
 void Background_InitTextures()
 {
     // Only backgrounds made at run time hold CPU-side images; the data file's draw from their
-    // pages, so there is nothing to make until those operations exist.
+    // pages and make none.
     for (CBackground* background : g_backgrounds)
-        if (background) background->FreeTexture();
+    {
+        if (!background) continue;
+        background->InitTexture();
+        background->InitLocalTPE();
+    }
 }
 
 void Background_FreeTextures()
 {
     for (CBackground* background : g_backgrounds)
         if (background) background->FreeTexture();
+}
+
+namespace
+{
+// The background of slot `index`, made when the slot is empty.
+CBackground* SlotBackground(int32_t index)
+{
+    CBackground*& slot = g_backgrounds[size_t(index)];
+    if (!slot) slot = new CBackground();
+    return slot;
+}
+
+// The flags of an asynchronous add: bit 0 transparent, 1 smooth, 2 preload.
+struct BackgroundAddRecord
+{
+    int32_t index, flags;
+};
+
+void StartURLAdd(const char* url, int32_t index, bool transparent, bool smooth, bool preload)
+{
+    auto* record =
+        new BackgroundAddRecord{index, int32_t(transparent) | int32_t(smooth) << 1 | int32_t(preload) << 2};
+    LoadSave::HTTP_Get(url, 7, ASYNCFunc_BackgroundAdd, ASYNCFunc_BackgroundCleanup, record);
+}
+} // namespace
+
+int32_t Background_CreateNew()
+{
+    const auto index = int32_t(g_backgrounds.size());
+    char name[256];
+    std::snprintf(name, sizeof name, "__newbackground%d", index);
+    g_backgrounds.push_back(new CBackground());
+    g_backgroundNames.push_back(CopyName(name));
+    return index;
+}
+
+int32_t Background_Add(const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (!name) return -1;
+    if (IsHttpURL(name))
+    {
+        const int32_t index = Background_CreateNew();
+        StartURLAdd(name, index, transparent, smooth, preload);
+        return index;
+    }
+    if (!FileExists(name)) return -1;
+    const int32_t index = Background_CreateNew();
+    g_backgrounds[size_t(index)]->LoadFromFile(name, transparent, smooth, preload, !transparent);
+    return index;
+}
+
+bool Background_Replace(int32_t index, const char* name, bool transparent, bool smooth, bool preload)
+{
+    if (index < 0 || index >= Background_Number() || !name) return false;
+    if (IsHttpURL(name))
+    {
+        SlotBackground(index);
+        StartURLAdd(name, index, transparent, smooth, preload);
+        return false;
+    }
+    if (!FileExists(name)) return false;
+    SlotBackground(index)->LoadFromFile(name, transparent, smooth, preload, !transparent);
+    return true;
+}
+
+int32_t Background_Add_Alpha(const char* name, bool preload)
+{
+    if (!name || !FileExists(name)) return -1;
+    const int32_t index = Background_CreateNew();
+    g_backgrounds[size_t(index)]->LoadFromFile(name, true, false, preload, true);
+    return index;
+}
+
+bool Background_Replace_Alpha(int32_t index, const char* name, bool preload)
+{
+    if (index < 0 || index >= Background_Number() || !name || !FileExists(name)) return false;
+    SlotBackground(index)->LoadFromFile(name, true, false, preload, true);
+    return true;
+}
+
+bool Background_Delete(int32_t index)
+{
+    if (!Background_Exists(index)) return false;
+    CBackground::Free(g_backgrounds[size_t(index)]);
+    g_backgrounds[size_t(index)] = nullptr;
+    MemoryManager::Free(g_backgroundNames[size_t(index)]);
+    g_backgroundNames[size_t(index)] = nullptr;
+    return true;
+}
+
+int32_t Background_Duplicate(int32_t index)
+{
+    if (!Background_Exists(index)) return -1;
+    const int32_t copy = Background_CreateNew();
+    g_backgrounds[size_t(copy)]->Assign(*g_backgrounds[size_t(index)]);
+    g_backgrounds[size_t(copy)]->GenerateBitmapData();
+    return copy;
+}
+
+bool Background_Assign(int32_t destination, int32_t source)
+{
+    if (!Background_Exists(source) || destination < 0 || destination >= Background_Number()) return false;
+    SlotBackground(destination)->Assign(*g_backgrounds[size_t(source)]);
+    return true;
+}
+
+int32_t Background_AddEmpty()
+{
+    return Background_CreateNew();
+}
+
+int32_t ASYNCFunc_BackgroundAdd(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapOut)
+{
+    const auto* record = static_cast<const BackgroundAddRecord*>(userData);
+    const bool received = request->m_pBuffer && request->m_received > 0;
+    *mapOut = ImageLoadedMap(request, record->index);
+
+    CBackground* background = Background_Data(record->index);
+    if (request->m_httpStatus == 200 && received && background)
+    {
+        const uint8_t* bytes = request->m_pBuffer;
+        const int32_t length = request->m_received;
+        const bool transparent = record->flags & 1, smooth = record->flags & 2, preload = record->flags & 4;
+        bool loaded = false;
+        if (LooksLikeJPEG(bytes, length))
+            loaded = background->LoadFromJPEGData(bytes, length, transparent, smooth, preload, !transparent);
+        else if (LooksLikeGIF(bytes, length))
+            loaded = background->LoadFromGIFData(bytes, length, transparent, smooth, preload, !transparent);
+        else if (LooksLikePNG(bytes, length))
+            loaded = background->LoadFromPNGData(bytes, length, transparent, smooth, preload, !transparent);
+        if (!loaded)
+            dbg_csol->Output("Failed to decode data in Sprite_Add %s\n",
+                             request->m_pURL ? request->m_pURL : "");
+    }
+    return 60;
+}
+
+void ASYNCFunc_BackgroundCleanup(HTTP_REQ_CONTEXT* request)
+{
+    delete static_cast<BackgroundAddRecord*>(request->m_pUserData);
+    request->m_pUserData = nullptr;
 }

@@ -13,6 +13,7 @@
 //   ... use w × h pixels ...
 //   FreePNGFile();                                            // before the next decode
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 // The largest side of an image any decoder or texture header accepts.
@@ -81,3 +82,18 @@ uint8_t* CreateBMP(const uint8_t* pixels, int32_t w, int32_t h, int32_t* length,
 // wins), else 255. Pixels past the first image's raster, and indices past the map, stay 0.
 uint8_t* ReadJPEGFile(const void* data, int32_t length, int32_t* width, int32_t* height, bool unused);
 uint8_t* ReadGIFFile(const void* data, int32_t length, int32_t* width, int32_t* height, bool unused);
+
+// The image kind by the first bytes of encoded data (`length` bytes at `bytes`): FF D8 FF for
+// JPEG, "GIF8" for GIF, 89 "PNG" for PNG.
+inline bool LooksLikeJPEG(const uint8_t* bytes, int32_t length)
+{
+    return length >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+inline bool LooksLikeGIF(const uint8_t* bytes, int32_t length)
+{
+    return length >= 4 && std::memcmp(bytes, "GIF8", 4) == 0;
+}
+inline bool LooksLikePNG(const uint8_t* bytes, int32_t length)
+{
+    return length >= 4 && bytes[0] == 0x89 && std::memcmp(bytes + 1, "PNG", 3) == 0;
+}

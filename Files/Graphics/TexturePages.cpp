@@ -7,12 +7,14 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Sprite/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/WadReader.h"
+#include "Platform/MemoryManager.h"
 
 std::vector<int32_t> g_QXTextures;
 int32_t g_NumQXTextures = 0;
@@ -281,4 +283,31 @@ const TextureGroupInfo* TextureGroupInfo_FindTex(int32_t index)
         if (std::find(group.textures.begin(), group.textures.end(), index) != group.textures.end())
             return &group;
     return nullptr;
+}
+
+std::unique_ptr<CBitmap32> TPageEntry_ReadBitmap(const QXTPageEntry& entry, int32_t* scale)
+{
+    const TextureSlot* slot = GR_Texture_Get(entry.texturePage);
+    uint8_t* region = Graphics::Texture_GrabRect(slot ? slot->texture : nullptr, entry.x, entry.y,
+                                                 entry.width, entry.height);
+    if (!region) return nullptr;
+    // A page entry stored at a reduced size draws s times larger.
+    const int32_t s = entry.width > 0 ? std::max(1, entry.targetWidth / entry.width) : 1;
+    if (scale) *scale = s;
+    auto bitmap = std::make_unique<CBitmap32>(nullptr, entry.untrimmedWidth / s, entry.untrimmedHeight / s);
+    const int32_t left = entry.xOffset / s, top = entry.yOffset / s;
+    for (int32_t row = 0; row < entry.height && bitmap->IsValid(); ++row)
+    {
+        const int32_t y = top + row;
+        if (y < 0 || y >= bitmap->GetHeight()) continue;
+        for (int32_t column = 0; column < entry.width; ++column)
+        {
+            const int32_t x = left + column;
+            if (x < 0 || x >= bitmap->GetWidth()) continue;
+            std::memcpy(&bitmap->GetData()[size_t(y) * size_t(bitmap->GetWidth()) + size_t(x)],
+                        region + (size_t(row) * size_t(entry.width) + size_t(column)) * 4, 4);
+        }
+    }
+    MemoryManager::Free(region);
+    return bitmap;
 }

@@ -14,6 +14,7 @@
 // offset, then the offsets of five lists (a count and that many 32-bit values each): the group's
 // page numbers, sprites, skeleton sprites, fonts and tilesets.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Files/Support/WadReader.h"
@@ -65,6 +66,12 @@ extern int32_t g_NumTextureGroupInfo;
 bool TPageEntry_At(WadReader& wad, uint64_t offset, QXTPageEntry*& out);
 // Whether `entry` is one of the loaded "TPAG" or "EMBI" entries.
 bool TPageEntry_IsFileEntry(const QXTPageEntry* entry);
+class CBitmap32;
+// The entry's image read back from its page into a new bitmap of the untrimmed size divided by
+// the entry's scale s = target width / page width (at least 1): transparent around the trimmed
+// region, which sits at the trim offsets / s. `scale` receives s. Null when the page's pixels
+// cannot be read.
+std::unique_ptr<CBitmap32> TPageEntry_ReadBitmap(const QXTPageEntry& entry, int32_t* scale);
 
 // "TPAG": checks the count and every entry, and knows them as file entries; a bad entry fails
 // naming its record.

@@ -11,6 +11,7 @@ uint32_t g_mac_lastchar = 0;
 uint32_t g_mac_IO_String[kInputStringMax + 1] = {};
 int32_t g_IO_String_Curr = 0;
 int32_t g_MouseX = 0, g_MouseY = 0;
+int32_t g_WindowClientX = 0, g_WindowClientY = 0;
 int32_t g_DoMouseButton = 0;
 uint8_t g_MouseWheelUp = 0, g_MouseWheelDown = 0;
 bool bNewMouseDown = false;

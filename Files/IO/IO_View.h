@@ -28,6 +28,9 @@ extern uint32_t g_mac_IO_String[kInputStringMax + 1];
 extern int32_t g_IO_String_Curr;
 // The pointer in device (drawable) pixels, origin top left.
 extern int32_t g_MouseX, g_MouseY;
+// The offset of the drawn picture inside the window: 0 after a pointer event, the letterbox's
+// left edge after a blit of the application surface.
+extern int32_t g_WindowClientX, g_WindowClientY;
 // Buttons held: 1 left, 2 right, 4 middle (any other button).
 extern int32_t g_DoMouseButton;
 // Latched to 1 by a wheel movement up / down; cleared by the engine's copy.

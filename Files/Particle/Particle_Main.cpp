@@ -1,5 +1,7 @@
 #include "Files/Particle/Particle_Main.h"
 
+Texture* g_MouseCursor = nullptr;
+
 void ParticleSystem_UpdateAll() {}
 
 void ParticleSystem_ChangeDepth(int32_t) {}

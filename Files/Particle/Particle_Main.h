@@ -3,6 +3,11 @@
 // module; until then none exist and these calls have nothing to act on. Main thread only.
 #include <cstdint>
 
+struct Texture;
+
+// The mouse-cursor texture the particle module makes at start-up; null until it does.
+extern Texture* g_MouseCursor;
+
 // Steps every particle system once.
 void ParticleSystem_UpdateAll();
 // Moves particle system `id`, whose depth changed, to its new place.

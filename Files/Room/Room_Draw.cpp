@@ -16,6 +16,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -24,6 +25,7 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_State.h"
+#include "Files/IO/IO_View.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Object/Object_Class.h"
@@ -52,6 +54,7 @@ int32_t g_NewApplicationHeight = -1;
 bool g_NewApplicationSize = false;
 void* g_CurrViewSurfaceTexture = nullptr;
 qxMatrix g_ScreenToGUITransform = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}};
+float g_Display_x1 = 0, g_Display_x2 = 0, g_Display_y1 = 0, g_Display_y2 = 0;
 
 namespace
 {
@@ -75,11 +78,13 @@ bool HasEvent(const CInstance* instance, int32_t type, int32_t subtype)
     return instance->m_pObject && instance->m_pObject->HasEventRecursive(type, subtype);
 }
 
-// The target cleared with the window colour (colour only).
+// The target cleared (colour, depth and stencil) with the window colour, opaque: the getter
+// gives the colour's 24 bits, and a transparent background would let a game that draws the
+// application surface itself with blending see through it.
 void ClearWithWindowColour()
 {
     const int64_t before = Timing_Time();
-    Graphics::Clear(0xFF000000u | (GR_Window_Get_Color() & 0xFFFFFFu), 1.0f, 0, 1);
+    GR_Draw_Clear(0xFF000000u | GR_Window_Get_Color());
     g_GLSleepTime += Timing_Time() - before;
 }
 
@@ -934,9 +939,32 @@ void RenderSurface_AspectAdjusted(int32_t surface, int32_t top, int32_t left, in
             y = (float(height) - h) / 2;
         }
     }
-    GR_Surface_DrawStretched(surface, float(left) + x, float(top) + y, w, h, 0xFFFFFF, 1);
+    const float drawnLeft = float(left) + x;
+    GR_Surface_DrawStretched(surface, drawnLeft, float(top) + y, w, h, 0xFFFFFF, 1);
     Graphics::Flush();
     if (!setStates) return;
+    g_WindowClientX = TruncToInt32(drawnLeft);
+    g_WindowClientY = 0;
+    g_Display_x1 = drawnLeft;
+    g_Display_x2 = drawnLeft + w;
+    g_Display_y1 = 0;
+    g_Display_y2 = float(g_DeviceHeight);
     g_States.RestoreStates();
     g_States.Force();
+}
+
+void DrawHardwareCursor(float x, float y, float alpha)
+{
+    if (!g_MouseCursor) return;
+    auto* quad = static_cast<SVertex*>(
+        Graphics::AllocVerts(ePrim_TriangleList, g_MouseCursor, kVertexFormatTextured, 6));
+    if (!quad) return;
+    const uint32_t colour = (uint32_t(ConvertAlpha(alpha)) << 24) | 0xFFFFFFu;
+    const float left = x - 32, top = y - 32, right = x + 32, bottom = y + 32;
+    quad[0] = {left, top, 1, colour, 0, 0};
+    quad[1] = {right, top, 1, colour, 1, 0};
+    quad[2] = {right, bottom, 1, colour, 1, 1};
+    quad[3] = {right, bottom, 1, colour, 1, 1};
+    quad[4] = {left, bottom, 1, colour, 0, 1};
+    quad[5] = {left, top, 1, colour, 0, 0};
 }

@@ -29,6 +29,9 @@ extern bool g_NewApplicationSize;
 extern void* g_CurrViewSurfaceTexture;
 // The inverse of the GUI view matrix (window coordinates to GUI coordinates).
 extern qxMatrix g_ScreenToGUITransform;
+// The window rectangle the last blit of the application surface filled (window pixels): left and
+// right as drawn, top 0 and bottom the device height.
+extern float g_Display_x1, g_Display_x2, g_Display_y1, g_Display_y2;
 
 // One frame of the running room (nothing without one).
 void Draw_Room();
@@ -83,6 +86,10 @@ void Calc_GUI_Scale();
 
 // Blits `surface` into the window rectangle (left, top, width, height) in white, letterboxed to
 // the surface's aspect when `keepAspect`; with `setStates`, culling, depth, lighting, fog,
-// blending, alpha test and stencil are off for it and the display rectangle is recorded.
+// blending, alpha test and stencil are off for it, and the window client offset (drawn left, 0)
+// and the display rectangle are recorded.
 void RenderSurface_AspectAdjusted(int32_t surface, int32_t top, int32_t left, int32_t width, int32_t height,
                                   bool keepAspect, bool unused, bool setStates);
+// Queues a 64 × 64 quad of the mouse-cursor texture centred on (x, y) at depth 1, white with
+// `alpha` (0-1); nothing while there is no cursor texture.
+void DrawHardwareCursor(float x, float y, float alpha);

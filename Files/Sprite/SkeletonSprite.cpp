@@ -22,3 +22,8 @@ CSkeletonSprite::CSkeletonSprite(const uint8_t*, uint32_t, uint32_t, uint32_t)
 {
     NoSkeletonSupport();
 }
+
+CSkeletonSprite::CSkeletonSprite(const char*)
+{
+    NoSkeletonSupport();
+}

@@ -17,6 +17,8 @@ public:
     // From sprite data with several textures.
     CSkeletonSprite(const uint8_t* data, uint32_t skeletonLength, uint32_t atlasLength,
                     uint32_t textureCount);
+    // From a skeleton file (a path in the save area or the bundle).
+    explicit CSkeletonSprite(const char* path);
     virtual ~CSkeletonSprite() = default;
 
     // True when the skeleton, its atlas and its skeleton data were all made; never here.

@@ -22,6 +22,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Sprite/Sprite_Vector.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -64,6 +65,7 @@ void CSprite::Free(CSprite* sprite)
 void CSprite::Clear()
 {
     m_skeleton.reset();
+    ClearSWFData();
     ForgetLocalEntries();
     m_ownsPageEntries = false;
     m_pageEntries.clear();
@@ -223,8 +225,7 @@ bool CSprite::LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData)
 }
 
 // The vector kind's words: a format version; from version 8 a count of page-entry offsets;
-// then the vector block, whose header (tables length, optional version) and item count are
-// checked. The vector data itself is not built yet: the sprite has no frames.
+// then the vector block (Sprite_Vector.h).
 bool CSprite::LoadVectorKind(WadReader& wad, uint64_t at)
 {
     m_kind = 1;
@@ -245,13 +246,8 @@ bool CSprite::LoadVectorKind(WadReader& wad, uint64_t at)
         }
         at += 4 + 4ull * count;
     }
-    uint32_t first = 0, items = 0;
-    if (!wad.U32(at, first)) return false;
-    at += (first & 0x80000000u) ? 8 : 4;
-    const uint64_t tables = ((first & 0x7FFFFFFFu) + 3ull) & ~3ull;
-    if (!wad.Range(at, tables) || !wad.U32(at + tables, items)) return false;
-    m_numFrames = 0;
-    return true;
+    // The vector block runs to the end of the file; its faults refuse the record.
+    return BuildSWFData(wad, at, m_xOrigin, m_yOrigin);
 }
 
 // The skeleton kind's words: format F, skeleton-text and atlas-text lengths, then for F <= 1
@@ -365,29 +361,8 @@ bool CSprite::GenerateBitmapData()
         const QXTPageEntry* entry =
             static_cast<size_t>(i) < m_pageEntries.size() ? m_pageEntries[i] : nullptr;
         if (!entry) return false;
-        const TextureSlot* slot = GR_Texture_Get(entry->texturePage);
-        uint8_t* region = Graphics::Texture_GrabRect(slot ? slot->texture : nullptr, entry->x, entry->y,
-                                                     entry->width, entry->height);
-        if (!region) return false;
-
-        // A page entry stored at a reduced size draws s times larger.
-        const int32_t s = entry->width > 0 ? std::max(1, entry->targetWidth / entry->width) : 1;
-        auto bitmap =
-            std::make_unique<CBitmap32>(nullptr, entry->untrimmedWidth / s, entry->untrimmedHeight / s);
-        const int32_t left = entry->xOffset / s, top = entry->yOffset / s;
-        for (int32_t row = 0; row < entry->height && bitmap->IsValid(); ++row)
-        {
-            const int32_t y = top + row;
-            if (y < 0 || y >= bitmap->GetHeight()) continue;
-            for (int32_t column = 0; column < entry->width; ++column)
-            {
-                const int32_t x = left + column;
-                if (x < 0 || x >= bitmap->GetWidth()) continue;
-                std::memcpy(&bitmap->GetData()[size_t(y) * size_t(bitmap->GetWidth()) + size_t(x)],
-                            region + (size_t(row) * size_t(entry->width) + size_t(column)) * 4, 4);
-            }
-        }
-        MemoryManager::Free(region);
+        std::unique_ptr<CBitmap32> bitmap = TPageEntry_ReadBitmap(*entry, nullptr);
+        if (!bitmap) return false;
         m_bitmaps.push_back(std::move(bitmap));
     }
     return !m_bitmaps.empty() || m_numFrames == 0;

@@ -16,9 +16,17 @@
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Support/WadReader.h"
+#include "Platform/Matrix.h"
 
 class CInstance;
 class CSkeletonSprite;
+class IBitmap;
+class IBitmapLoader;
+struct SWF_Data;
+struct SWF_DictionaryItem;
+struct SWF_FillStyle;
+struct SWF_TimelineObject;
+struct Texture;
 
 // One collision mask: one byte per frame pixel, row by row (width × height), 1 solid, 0 empty.
 struct CMask
@@ -75,10 +83,100 @@ public:
     // playback speed and rotated-rectangle flag stay this sprite's own.
     void Assign(const CSprite& source);
 
+    // Run-time frames (Sprite_Frames.cpp). Frame counts below 1 count as 1; origins are pixels.
+    // With `keepAlpha` the image's own alpha is kept, else with `transparent` the colour of the
+    // bottom-left pixel is removed (and with `smooth` the edges softened).
+    //
+    // A path ending in ".json" (any case) is first tried as a skeleton file; otherwise the file
+    // (save area first, then the bundle) is decoded by its first bytes: JPEG, GIF, and PNG for
+    // anything else or when the JPEG or GIF decode fails. False (frames unchanged) when the file
+    // is in neither place or no decoder takes it. `preload` is not used.
+    bool LoadFromFile(const char* path, int32_t frames, bool precise, bool transparent, bool smooth,
+                      bool preload, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // One format's encoded bytes; false (frames unchanged) when the decoder refuses them.
+    bool LoadFromJPEGData(const void* bytes, int32_t length, int32_t frames, bool precise, bool transparent,
+                          bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromGIFData(const void* bytes, int32_t length, int32_t frames, bool precise, bool transparent,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    bool LoadFromPNGData(const void* bytes, int32_t length, int32_t frames, bool precise, bool transparent,
+                         bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // width × height 32-bit pixels cut into `frames` frames side by side (each width / frames
+    // pixels wide, the remaining columns dropped), with textures, owned page entries, the
+    // automatic box and the default masks. True.
+    bool LoadFromData(const void* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                      bool transparent, bool smooth, int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // The two ways LoadFromData cuts frames: image 0 as a strip, or one frame per image of an
+    // animation (sized by image 0). Both clear the sprite first.
+    void LoadStrip(IBitmapLoader* loader, bool transparent, bool smooth, int32_t frames, bool keepAlpha);
+    void LoadFromAnimation(IBitmapLoader* loader, bool transparent, bool smooth);
+    // The sprite becomes one frame made from `bitmap`; the name is kept.
+    void CreateFromBitmap(IBitmap* bitmap, bool precise, bool transparent, bool smooth, bool preload,
+                          int32_t xOrigin, int32_t yOrigin, bool keepAlpha);
+    // Appends one frame made from `bitmap`, stretched to the sprite's size (a sprite without
+    // frames takes the bitmap's size). Nothing for a sprite whose frames are not CPU-side.
+    void AddFromBitmap(IBitmap* bitmap, bool transparent, bool smooth, bool keepAlpha);
+    // Appends copies of the source's frames stretched to this sprite's size. A script error
+    // (nothing changed) when either sprite has frames that are not CPU-side bitmaps.
+    void AddFromSprite(const CSprite* source);
+    // Frame i takes its alpha from the brightness of source frame i mod the source's count; the
+    // box and masks stay. A script error (nothing changed) when either sprite lacks CPU-side
+    // bitmaps; nothing when the source has no frames.
+    void SetAlphaFromSprite(const CSprite* source);
+    // A new 32-bit platform bitmap (the caller deletes it) of a CPU-side frame; null for a frame
+    // outside 0..frames-1, a sprite without CPU-side bitmaps, or a vector or skeleton sprite.
+    IBitmap* GetBitmap32(int32_t image) const;
+
+    // Vector sprites (Sprite_Vector.cpp; block layout in Sprite_Vector.h). The block at `at`
+    // (running to the end of the reader's bytes) becomes the dictionary and timeline; the frame
+    // count, size (the masks' size, or the timeline's x-max by y-max), masks, box, origin and
+    // cull radius follow it. A structural fault leaves the sprite unchanged, with the fault on
+    // the reader; false.
+    bool BuildSWFData(WadReader& wad, uint64_t at, int32_t xOrigin, int32_t yOrigin);
+    // The same over `length` bytes at `block` (false for null); `error` receives the fault.
+    bool BuildSWFData(const uint8_t* block, uint64_t length, int32_t xOrigin, int32_t yOrigin,
+                      const char** error = nullptr);
+    // A ".qxs" file (save area first, then the bundle) as the sprite's only content, kind 1. False
+    // (sprite unchanged; a refused block prints its fault) when it is in neither place or refused.
+    bool LoadFromQXSFile(const char* path, int32_t xOrigin, int32_t yOrigin);
+    // Releases the vector data and its textures.
+    void ClearSWFData();
+    // The gradient's colour (0xAABBGGRR) at a ratio clamped to 0..255; 0 without records.
+    static uint32_t SampleGradient(const SWF_FillStyle* style, int32_t ratio);
+    // The gradient's image as a texture: 256 × 1 (linear) or 64 × 64 about (31, 31) (radial).
+    static void SetupGradientTexture(SWF_FillStyle& style);
+    // Takes the decoded masks when the sprite is precise.
+    void SetupSWFCollisionMasks(std::vector<CMask>&& masks);
+
+    // Vector drawing (Sprite_VectorDraw.cpp). Frames wrap into the frame count; positions are
+    // room pixels, the origin pixels, the angle degrees, colours 0xBBGGRR with alpha 0..1.
+    void DrawSWF(int32_t frame, float xOrigin, float yOrigin, float x, float y, float xscale, float yscale,
+                 float angle, uint32_t colour, float alpha);
+    void DrawSWFTiled(int32_t frame, float x, float y, float xscale, float yscale, bool htiled, bool vtiled,
+                      float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
+                      float alpha);
+    // One placed object under `world`; colours are four ints 0..255.
+    void DrawSWFObject(const SWF_TimelineObject& object, const qxMatrix& world, const qxMatrix& gradientBase,
+                       const int32_t* drawColour, const int32_t* fringeColour, bool antialias);
+    // One shape under `matrix` (twips to room pixels); answers the triangles drawn.
+    int32_t DrawDictionaryItem(const SWF_DictionaryItem* item, const qxMatrix& matrix, float fringeScale,
+                               bool antialias, bool userShader, const qxMatrix& gradientBase,
+                               const int32_t* drawColour, const int32_t* fringeColour, const int32_t* mult,
+                               const int32_t* add, const int32_t* fringeAdd, Texture* texture, float u,
+                               float v);
+    // The body of "draw_shape": id -1 begins a sequence, -2 ends it, other ids draw that shape
+    // (a clip depth of 1 or more makes it a mask over the shapes drawn after it, up to that
+    // depth). `addColour` 0xBBGGRR.
+    void DrawShape(int32_t id, int32_t depth, int32_t clipDepth, float x, float y, float xscale, float yscale,
+                   float angle, uint32_t colour, uint32_t addColour, float alpha);
+    // Whether (px, py) lies in a filled triangle of shape `id` placed at (x, y); false for an id
+    // no item has.
+    bool Collision(int32_t id, float x, float y, float angle, float xscale, float yscale, float px, float py);
+
     // Drawing (Sprite_Draw.cpp). Angles are degrees, colours script colours 0xBBGGRR with a
     // separate alpha 0..1; positions are room pixels at the renderer's current depth. The frame
     // wraps into the frame count (made non-negative); a sprite without frames draws nothing.
-    // Vector and skeleton sprites draw nothing until their drawing lands. A bitmap frame whose
+    // Vector sprites draw through DrawSWF (Draw, DrawSimple, DrawStretched) and DrawSWFTiled;
+    // skeleton sprites draw nothing until their drawing lands. A bitmap frame whose
     // page or texture is gone prints "Error attempting to draw sprite <name>" and goes on.
     //
     // Draw and DrawSimple skip a sprite whose bounding circle (the cull radius around x, y)
@@ -172,6 +270,7 @@ public:
     std::vector<QXTPageEntry*> m_pageEntries;          // one per frame (null: none), see above
     std::vector<QXTPageEntry> m_localEntries;          // storage of owned page entries
     std::unique_ptr<CSkeletonSprite> m_skeleton;       // skeleton sprites only
+    std::unique_ptr<SWF_Data> m_swf;                   // vector sprites only
     const uint8_t* m_maskData = nullptr;               // packed masks in the data file, or null
     const char* m_name = nullptr;                      // the table's copy of the name
     int32_t m_bboxMode = 0;                            // 0 automatic, 1 full image, 2 manual

@@ -19,6 +19,7 @@ bool& CSprite::ms_ignoreCull = g_SurfaceIgnoreCull;
 namespace
 {
 constexpr int32_t kKindBitmap = 0;
+constexpr int32_t kKindVector = 1;
 
 // True when the circle of radius r around (cx, cy) lies wholly outside the visible room. A 3-D
 // camera of a newer-layout game sees past the room rectangle, so nothing is culled under it.
@@ -59,7 +60,7 @@ int32_t FloorFrame(float image)
 void CSprite::Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha)
 {
-    if (m_numFrames <= 0 || m_kind != kKindBitmap) return;
+    if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(FloorFrame(image), m_numFrames);
     if (!ms_ignoreCull && !GR_3DMode)
     {
@@ -69,6 +70,7 @@ void CSprite::Draw(float image, float x, float y, float xscale, float yscale, fl
     }
     const float radians = angle * kDegToRad;
     const float xo = float(m_xOrigin), yo = float(m_yOrigin);
+    if (m_kind == kKindVector) return DrawSWF(frame, xo, yo, x, y, xscale, yscale, angle, colour, alpha);
     DrawFrame(*this, frame,
               [&](auto image)
               { return GR_Texture_Draw(image, xo, yo, x, y, xscale, yscale, radians, colour, alpha); });
@@ -76,7 +78,7 @@ void CSprite::Draw(float image, float x, float y, float xscale, float yscale, fl
 
 void CSprite::Draw(const CInstance* instance)
 {
-    if (!instance || m_numFrames <= 0 || m_kind != kKindBitmap) return;
+    if (!instance || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(SaturatingTrunc<int32_t>(instance->GetImageIndex()), m_numFrames);
     const float x = instance->m_x, y = instance->m_y;
     const float xscale = instance->m_ImageScaleX, yscale = instance->m_ImageScaleY;
@@ -90,6 +92,8 @@ void CSprite::Draw(const CInstance* instance)
     const float xo = float(m_xOrigin), yo = float(m_yOrigin);
     const uint32_t colour = instance->m_ImageBlend;
     const float alpha = instance->m_ImageAlpha;
+    if (m_kind == kKindVector)
+        return DrawSWF(frame, xo, yo, x, y, xscale, yscale, instance->m_ImageAngle, colour, alpha);
     DrawFrame(*this, frame,
               [&](auto image)
               { return GR_Texture_Draw(image, xo, yo, x, y, xscale, yscale, radians, colour, alpha); });
@@ -97,9 +101,11 @@ void CSprite::Draw(const CInstance* instance)
 
 void CSprite::DrawSimple(int32_t image, float x, float y)
 {
-    if (m_numFrames <= 0 || m_kind != kKindBitmap) return;
+    if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
     if (!ms_ignoreCull && Culled(x, y, float(m_cullRadius))) return;
+    if (m_kind == kKindVector)
+        return DrawSWF(frame, float(m_xOrigin), float(m_yOrigin), x, y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
     const float left = x - float(m_xOrigin), top = y - float(m_yOrigin);
     DrawFrame(*this, frame, [&](auto image) { return GR_Texture_Draw_Simple(image, left, top); });
 }
@@ -113,10 +119,11 @@ void CSprite::DrawSimple(const CInstance* instance)
 void CSprite::DrawStretched(int32_t image, float x, float y, float width, float height, uint32_t colour,
                             float alpha)
 {
-    if (m_numFrames <= 0 || m_kind != kKindBitmap) return;
+    if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     if (!(width > 0) || !(height > 0) || m_width < 1 || m_height < 1) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
     const float xscale = width / float(m_width), yscale = height / float(m_height);
+    if (m_kind == kKindVector) return DrawSWF(frame, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha);
     DrawFrame(*this, frame,
               [&](auto image)
               { return GR_Texture_Draw(image, 0.0f, 0.0f, x, y, xscale, yscale, 0.0f, colour, alpha); });
@@ -175,8 +182,11 @@ void CSprite::DrawTiled(int32_t image, float x, float y, float xscale, float ysc
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha)
 {
-    if (m_numFrames <= 0 || m_kind != kKindBitmap) return;
+    if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
+    if (m_kind == kKindVector)
+        return DrawSWFTiled(frame, x, y, xscale, yscale, htiled, vtiled, areaLeft, areaTop, areaWidth,
+                            areaHeight, colour, alpha);
     const float xo = float(m_xOrigin), yo = float(m_yOrigin);
     DrawFrame(*this, frame,
               [&](auto image)

@@ -10,6 +10,7 @@
 #include "Platform/HashMap.h"
 
 class CSprite;
+struct HTTP_REQ_CONTEXT;
 
 // The slots (null = empty) and their names (engine heap, null for an empty slot). Valid
 // indices are 0..g_NumberOfSprites - 1.
@@ -57,3 +58,48 @@ bool Sprite_Delete(int32_t index);
 // slot a new sprite; the destination keeps its index and name. False when the source does not
 // exist or the destination lies outside the table.
 bool Sprite_Assign(int32_t destination, int32_t source);
+
+// Run-time sprites. Each appends a slot named "__newsprite<index>" (deleted indices are never
+// reused) and answers its index, or -1; a failed add takes the slot back, so the next add gets
+// the same index. Files are looked for in the save area, then the bundle.
+//
+// A file (".qxs", any case: a vector sprite file; anything else an image, keep-alpha = not
+// transparent), or an "http://" / "https://" URL: the index at once with an empty sprite,
+// filled when the download completes (ASYNCFunc_SpriteAdd). -1 for null, a missing file or one
+// that does not load. `preload` has no effect.
+int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
+                   bool preload, int32_t xOrigin, int32_t yOrigin);
+// width × height 32-bit pixels (the image's own alpha), cut into `frames` frames.
+int32_t Sprite_Add_BIN(const void* pixels, int32_t width, int32_t height, int32_t frames, bool precise,
+                       bool smooth, int32_t xOrigin, int32_t yOrigin);
+// Loads into an existing slot (an empty slot gets a sprite); instances showing it recompute
+// their boxes. A URL starts the download and answers false. False for an index outside the
+// table or a missing file; otherwise the load's result.
+bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
+                    bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin);
+// The image's own alpha (transparent, not smooth). A missing file changes nothing; a file that
+// does not load takes the slot back but leaves its name in the lookup until the next append.
+int32_t Sprite_Add_Alpha(const char* name, int32_t frames, bool precise, bool preload, int32_t xOrigin,
+                         int32_t yOrigin);
+bool Sprite_Replace_Alpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
+                          int32_t xOrigin, int32_t yOrigin);
+// A copy with CPU-side frames of its own (a data-file sprite's pages are read back; frames
+// stored at a reduced size draw at the source's size). A vector or skeleton source gives an
+// empty sprite. -1 when the source does not exist.
+int32_t Sprite_Duplicate(int32_t index);
+// Every instance of the current room (active and deactivated) showing or masked by the sprite
+// recomputes its box and is seen again by the collision tree.
+void MarkInstancesAsDirty(int32_t sprite);
+// The request callbacks of URL adds: the image-loaded event map ("filename", "id",
+// "http_status", "status" 0 when data arrived, else -1), the data decoded into the slot's sprite
+// on status 200 ("Failed to decode data in Sprite_Add <url>" on the debug console otherwise);
+// always subtype 60. The clean-up frees the add record.
+int32_t ASYNCFunc_SpriteAdd(HTTP_REQ_CONTEXT* request, void* userData, int32_t* mapOut);
+void ASYNCFunc_SpriteCleanup(HTTP_REQ_CONTEXT* request);
+
+// Whether the name starts with "http://" or "https://".
+bool IsHttpURL(const char* name);
+// The image-loaded event map of a finished image download (sprites and backgrounds): "filename"
+// the URL, "id" the index, "http_status", "status" 0 when data arrived, else -1. Its id, or -1
+// when no map can be made.
+int32_t ImageLoadedMap(const HTTP_REQ_CONTEXT* request, int32_t index);

@@ -105,7 +105,7 @@ void CSprite::ComputeBoundingBox()
         m_bbox = {};
         return;
     }
-    // A vector sprite's box comes from its vector data, which is not built yet.
+    // A vector sprite's box comes from its vector data (BuildSWFData).
     if (m_kind == 1 || m_bboxMode != 0) return;
     if (m_bitmaps.empty()) GenerateBitmapData();
     if (m_bitmaps.empty()) return;

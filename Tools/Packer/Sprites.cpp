@@ -15,6 +15,14 @@ bool Visible(uint32_t pixel)
 
 void SpriteSize(const PackSprite& sprite, int32_t& width, int32_t& height)
 {
+    if (sprite.vector)
+    {
+        const PackVectorBlock& v = *sprite.vector;
+        const bool masks = !v.masks.empty();
+        width = masks ? v.maskWidth : static_cast<int32_t>(v.bounds[1] * 0.05f);
+        height = masks ? v.maskHeight : static_cast<int32_t>(v.bounds[3] * 0.05f);
+        return;
+    }
     width = sprite.frames.empty() ? 1 : static_cast<int32_t>(sprite.frames[0].width);
     height = sprite.frames.empty() ? 1 : static_cast<int32_t>(sprite.frames[0].height);
 }
@@ -193,10 +201,17 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
         const PackSprite& sprite = *sprites[i];
         chunk.fixups.push_back({slots[i], PackChunk::Fixup::LocalOffset, {}, chunk.Size(), {}});
 
-        int32_t width, height, maskCount;
+        int32_t width, height, maskCount = 0;
         SpriteSize(sprite, width, height);
-        const PackRect box = Pack_SpriteBox(sprite);
-        const std::vector<uint8_t> masks = Pack_SpriteMasks(sprite, maskCount);
+        PackRect box = sprite.vector ? PackRect{} : Pack_SpriteBox(sprite);
+        const std::vector<uint8_t> masks =
+            sprite.vector ? std::vector<uint8_t>{} : Pack_SpriteMasks(sprite, maskCount);
+        if (sprite.vector)
+        {
+            const auto& b = sprite.vector->bounds;
+            box = {int32_t(b[0] * 0.05f), int32_t(b[2] * 0.05f), int32_t(b[1] * 0.05f),
+                   int32_t(b[3] * 0.05f)};
+        }
         const int32_t frames = static_cast<int32_t>(sprite.frames.size());
         chunk.Text(sprite.name.c_str());
         chunk.I32(width);
@@ -212,6 +227,33 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
         chunk.I32(sprite.collisionKind);
         chunk.I32(sprite.xOrigin);
         chunk.I32(sprite.yOrigin);
+        if (sprite.vector)
+        {
+            chunk.I32(-1);
+            chunk.I32(1); // layout version
+            chunk.I32(1); // vector kind
+            if (newerRuntime)
+            {
+                chunk.F32(sprite.playbackSpeed.value_or(30.0f));
+                chunk.I32(sprite.playbackSpeedType.value_or(0));
+            }
+            chunk.I32(sprite.vector->version);
+            if (sprite.vector->version >= 8)
+            {
+                chunk.I32(frames);
+                for (int32_t f = 0; f < frames; ++f, ++entry)
+                {
+                    assert(entry < pages.entryPositions.size() && "a page entry per image");
+                    chunk.Other("TPAG", pages.entryPositions[entry]);
+                }
+            }
+            else
+                entry += size_t(frames);
+            const std::vector<uint8_t> block = Pack_VectorBlock(*sprite.vector);
+            chunk.bytes.insert(chunk.bytes.end(), block.begin(), block.end());
+            chunk.Align4();
+            continue;
+        }
         const bool newerLayout = newerRuntime && (sprite.playbackSpeed || sprite.playbackSpeedType);
         if (newerLayout)
         {

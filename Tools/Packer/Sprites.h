@@ -16,6 +16,7 @@
 
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Png.h"
+#include "Tools/Packer/VectorSprites.h"
 
 // The group of sprites and tilesets that name none.
 inline constexpr const char* kPackDefaultTextureGroup = "Default";
@@ -52,6 +53,10 @@ struct PackSprite
     std::optional<float> playbackSpeed;                  // default 30
     std::optional<int32_t> playbackSpeedType;            // default 0: frames per second; 1 frames per step
     std::string textureGroup = kPackDefaultTextureGroup; // the group whose pages hold the frames
+    // A vector sprite (newer record layout, kind 1): the block, and `frames` are the images its
+    // page entries name (written with the block's version word when it is 8 or more). Its size
+    // is the masks' size, else the block bounds' x-max by y-max in pixels; its box the bounds.
+    std::optional<PackVectorBlock> vector;
     bool operator==(const PackSprite&) const = default;
 };
 

@@ -10,6 +10,8 @@
 //             threads play, queue and set gains;
 //   view    - no game: the GL view alone (splash, clears, render target, presents) read back
 //             with glReadPixels, then a message box;
+//   room    - row 0 (the test game's Draw GUI End event) reads the window's pixels at the
+//             points QX_TWIN_PROBES lists on the third frame, prints them and ends the game;
 //   tables  - row 0 posts input to SDL's queue in the first step and prints the engine input
 //             state in the second (TwinInput.cpp);
 //   input   - the input game's rows (support/InputScenario.h): its input events and world hashes
@@ -61,6 +63,7 @@ int main(int argc, char** argv)
         g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_PlayerStepA(); };
         g_traceBodies[1] = [](CInstance*, CInstance*) { Twin_PlayerStepB(); };
     }
+    if (name == "room") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_RoomGuiEnd(); };
     if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
     if (name == "input")
         InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });

@@ -273,12 +273,14 @@ TEST_F(SpriteFileTest, RawRecordVariants)
              EXPECT_EQ(s.m_maskData, nullptr);
              EXPECT_EQ(s.m_numFileMasks, 0);
          }},
-        {"vector kind: version 8 lists page entries; no frames yet", true,
+        {"vector kind: version 8 lists page entries; an empty block has no frames", true,
          [&](const PackPages& p)
          {
+             // The block: version 4 without tables, no items, a timeline of no frames or masks.
              return Head(-1) + Words{PackRawWord::Of(1), PackRawWord::Of(1), PackRawWord::Float(30),
                                      PackRawWord::Of(0), PackRawWord::Of(8), PackRawWord::Of(1),
-                                     entry(p, 0),        PackRawWord::Of(0), PackRawWord::Of(0)};
+                                     entry(p, 0),        PackRawWord::Of(0), PackRawWord::Of(0)} +
+                    Words(9, PackRawWord::Of(0));
          },
          [](const CSprite& s)
          {

@@ -1,7 +1,9 @@
 // Edge cases of the drawers, on a packed game's resources: tile map culling and batch
 // reservations, damaged cells and tilesets, trimmed tilesets, background fills and stretching,
 // sprite frames and culling, the default camera's cache and the room's drawing size.
+#include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Files/Background/Background_Main.h"
@@ -12,8 +14,11 @@
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Particle/Particle_Main.h"
+#include "Files/Platform/RomDisk.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_DrawElements.h"
@@ -23,6 +28,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "RoomDrawWorld.h"
+#include "support/RowCall.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -195,7 +201,8 @@ TEST_F(DrawEdges, BadCellsAndTilesetsDrawNothing)
 }
 
 // A tileset whose page entry is not drawable straight from the page (here it claims a wider
-// untrimmed image) goes tile by tile through the part drawing and shows the same pixels.
+// untrimmed image) goes tile by tile through the part drawing and shows the same pixels; so does
+// draw_tilemap of a room's tile map element with those cells, on both paths.
 TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
 {
     Map map(3, 2, 1);
@@ -204,6 +211,25 @@ TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
     map.Draw(g_roomExtents, 20, 30);
     Graphics::Flush();
     const std::vector<uint32_t> straight = GLContext_Read(0, 0, 160, 160);
+
+    // The same cells in a tile map element of the room, drawn by draw_tilemap at (20, 30).
+    const RowCalled made =
+        CallRow("layer_tilemap_create", {Str("L"), Real(0), Real(0), Real(kTileset), Real(3), Real(2)});
+    ASSERT_EQ(made.error, "");
+    const double element = made.value.v.val;
+    for (size_t i = 0; i < map.cells.size(); ++i)
+        ASSERT_EQ(CallRow("tilemap_set",
+                          {Real(element), Real(map.cells[i]), Real(double(i % 3)), Real(double(i / 3))})
+                      .error,
+                  "");
+    const auto drawTilemap = [&]
+    {
+        ShowRoom(g_roomExtents);
+        EXPECT_EQ(CallRow("draw_tilemap", {Real(element), Real(20), Real(30)}).error, "");
+        Graphics::Flush();
+        return GLContext_Read(0, 0, 160, 160);
+    };
+    EXPECT_EQ(drawTilemap(), straight);
 
     ShowRoom(g_roomExtents);
     QXTPageEntry* entry = Background_Data(kTileset)->m_pageEntry;
@@ -215,6 +241,7 @@ TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
     EXPECT_EQ(GLContext_Read(0, 0, 160, 160), straight);
     EXPECT_EQ(RoomPixel(28, 38), kRed);
     EXPECT_EQ(RoomPixel(44, 38), kGreen);
+    EXPECT_EQ(drawTilemap(), straight);
 }
 
 // A background element without a sprite fills the target with its blend colour at
@@ -392,6 +419,76 @@ TEST_F(DrawEdges, TheCameraCacheKeepsSixteenSetUps)
     for (int i = 0; i < 16; ++i)
         EXPECT_FLOAT_EQ(camera->m_viewMat.m[i], cachedView.m[i]);
     ClearCachedCameras();
+}
+
+// A perspective camera looks from `width` in front of the rectangle's centre with the angle
+// turning its up vector: the rectangle's corners on the plane z = 0 land on the corners of the
+// clip square (top left up, as the window shows it), and the view area is published.
+TEST_F(DrawEdges, APerspectiveCameraFramesTheRectangle)
+{
+    CCamera camera;
+    qxMatrix perspective;
+    qxMatrix::PerspectiveLH(perspective, 1, 1, 1, 100);
+    camera.SetProjMat(perspective);
+    ASSERT_FALSE(camera.Is2D());
+    // A point of the plane z = 0 through the camera's view and projection, divided by w.
+    const auto clip = [&](float x, float y)
+    {
+        const float* m = camera.m_viewProjMat.m;
+        const float w = x * m[3] + y * m[7] + m[15];
+        return std::pair<float, float>{(x * m[0] + y * m[4] + m[12]) / w, (x * m[1] + y * m[5] + m[13]) / w};
+    };
+    UpdateCamera(10, 20, 320, 240, 0, &camera);
+    EXPECT_FALSE(camera.Is2D());
+    const std::pair<float, float> topLeft = clip(10, 20), bottomRight = clip(330, 260),
+                                  centre = clip(170, 140);
+    EXPECT_NEAR(topLeft.first, -1, 1e-4);
+    EXPECT_NEAR(topLeft.second, 1, 1e-4);
+    EXPECT_NEAR(bottomRight.first, 1, 1e-4);
+    EXPECT_NEAR(bottomRight.second, -1, 1e-4);
+    EXPECT_NEAR(centre.first, 0, 1e-4);
+    EXPECT_NEAR(centre.second, 0, 1e-4);
+    const qxVector3 position = camera.GetCamPos();
+    EXPECT_NEAR(position.x, 170, 1e-3);
+    EXPECT_NEAR(position.y, 140, 1e-3);
+    EXPECT_NEAR(position.z, -320, 1e-3);
+    EXPECT_FLOAT_EQ(g_ViewAreaX, 10);
+    EXPECT_FLOAT_EQ(g_ViewAreaY, 20);
+    EXPECT_FLOAT_EQ(g_ViewAreaW, 320);
+    EXPECT_FLOAT_EQ(g_ViewAreaH, 240);
+
+    // Turned 90 degrees the up vector is (sin -90, cos -90, 0).
+    UpdateCamera(10, 20, 320, 240, 90, &camera);
+    const qxVector3 up = camera.GetCamUp();
+    EXPECT_NEAR(up.x, -1, 1e-5);
+    EXPECT_NEAR(up.y, 0, 1e-5);
+    EXPECT_FLOAT_EQ(g_ViewAreaA, 90);
+}
+
+// The hardware cursor: a 64 × 64 quad of the cursor texture centred on the point at depth 1, its
+// alpha from the argument; nothing without the texture.
+TEST_F(DrawEdges, TheHardwareCursorQueuesOneQuad)
+{
+    Graphics::Flush();
+    DrawHardwareCursor(100, 50, 1);
+    EXPECT_EQ(QueuedQuads(), 0);
+    Texture* cursor = RomDisk::LoadTexture(16);
+    ASSERT_NE(cursor, nullptr);
+    const ScopedOverride<Texture*> texture(g_MouseCursor, cursor);
+    DrawHardwareCursor(100, 50, 0.5f);
+    ASSERT_EQ(QueuedQuads(), 1);
+    const auto* v = static_cast<const SVertex*>(Graphics::CurrentVertices());
+    const float expected[6][4] = {{68, 18, 0, 0},  {132, 18, 1, 0}, {132, 82, 1, 1},
+                                  {132, 82, 1, 1}, {68, 82, 0, 1},  {68, 18, 0, 0}};
+    for (int i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ((std::array<float, 5>{v[i].x, v[i].y, v[i].z, v[i].u, v[i].v}),
+                  (std::array<float, 5>{expected[i][0], expected[i][1], 1, expected[i][2], expected[i][3]}))
+            << "vertex " << i;
+        EXPECT_EQ(v[i].colour, 0x7FFFFFFFu);
+    }
+    Graphics::Flush();
+    Graphics::FreeTexture(cursor);
 }
 
 // The drawing size: the largest port edges of the visible views, held to the display.

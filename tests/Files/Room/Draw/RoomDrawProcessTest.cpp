@@ -1,11 +1,16 @@
 // The built runner in its window (SDL's offscreen driver) draws a packed game of layers until
 // SIGTERM closes it: frames run, exit status 0, and "-debugoutput" holds no GL error and no
-// failed sprite draw.
+// failed sprite draw. The runner's twin draws the layered room of the in-process tests in its
+// window and finds the same colours at the same room points.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "LayersRoom.h"
 
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Png.h"
@@ -72,4 +77,52 @@ TEST(RoomDrawProcess, TheRunnerDrawsALayeredRoomUntilClosed)
     EXPECT_NE(debug.find("Entering main loop"), std::string::npos) << debug;
     EXPECT_EQ(debug.find("OpenGL Error"), std::string::npos) << debug;
     EXPECT_EQ(debug.find("Error attempting to draw sprite"), std::string::npos) << debug;
+}
+
+// The twin's room scenario reads the window on the third frame from a Draw GUI End event of an
+// object on the front layer (the sleeping instance draws there: nothing asleep in this run, and no
+// probe looks at it).
+TEST(RoomDrawProcess, TheTwinsWindowShowsTheLayeredRoom)
+{
+    TempFolder folder;
+    WriteLayersArt(folder);
+    std::string json = Replaced(kLayersGame, R"("tilesets")", R"("code": ["probe"], "tilesets")");
+    json = Replaced(json, R"({"name": "oGreen", "sprite": "spr_green"}])",
+                    R"({"name": "oGreen", "sprite": "spr_green"},
+                      {"name": "oProbe", "events": [{"type": "draw", "subtype": 75, "code": "probe"}]}])");
+    json = Replaced(json, R"({"object": "oGreen", "x": 250, "y": 200, "id": 100004})",
+                    R"({"object": "oGreen", "x": 250, "y": 200, "id": 100004},
+                      {"object": "oProbe", "x": 0, "y": 0, "id": 100005})");
+    json = Replaced(json, R"("instances": [100002])", R"("instances": [100002, 100005])");
+    PackFile file;
+    std::string error;
+    ASSERT_TRUE(Pack_ReadDescription(json.data(), json.size(), file, error, folder.Path())) << error;
+    const std::vector<uint8_t> bytes = file.Build();
+    folder.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
+
+    std::string points;
+    for (const LayerProbe& probe : kLayerProbes)
+        points += std::to_string(probe.x) + "," + std::to_string(probe.y) + " ";
+    ProcessRun run;
+    run.arguments = {"-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=room", "QX_TWIN_PROBES=" + points, "SDL_VIDEODRIVER=offscreen",
+                       "SDL_AUDIODRIVER=dummy"};
+    // The game ends itself: nothing watched, no signal.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    std::istringstream out(ran.out);
+    size_t found = 0;
+    for (std::string line; std::getline(out, line);)
+    {
+        int x = 0, y = 0;
+        unsigned colour = 0;
+        if (std::sscanf(line.c_str(), "twin: probe %d %d 0x%X", &x, &y, &colour) != 3) continue;
+        ASSERT_LT(found, std::size(kLayerProbes)) << ran.out;
+        const LayerProbe& probe = kLayerProbes[found++];
+        EXPECT_EQ(x, probe.x);
+        EXPECT_EQ(y, probe.y);
+        EXPECT_EQ(colour, probe.colour) << "at " << x << ", " << y;
+    }
+    EXPECT_EQ(found, std::size(kLayerProbes)) << ran.out;
 }

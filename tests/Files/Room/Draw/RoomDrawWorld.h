@@ -78,6 +78,14 @@ protected:
 
     // The colour of room pixel (x, y): the window pixel at the middle of its 2 × 2 block.
     static uint32_t RoomPixel(int32_t x, int32_t y) { return GLContext_Pixel(2 * x + 1, 2 * y + 1); }
+    // The window at half size (the middle pixel of each 2 × 2 block): the room's picture when the
+    // room fills the window, kept small as a reference image.
+    static PackImage HalfWindow()
+    {
+        const std::vector<uint32_t> window = GLContext_Read(0, 0, 640, 480);
+        return Picture(320, 240,
+                       [&](uint32_t x, uint32_t y) { return window[(2 * y + 1) * 640 + 2 * x + 1]; });
+    }
 
     TempFolder m_art;
     TraceCodeTable m_code;

@@ -1,0 +1,38 @@
+// The vector-shape built-ins.
+#include "Files/Sprite/Sprite_VectorFunctions.h"
+
+#include "Files/Code/Error.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
+#include "Files/Sprite/Sprite_Vector.h"
+
+void F_DrawShape(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    CSprite* sprite = Sprite_Data(QXGetInt32(args, 0));
+    if (!sprite)
+    {
+        QXError("Trying to draw non-existing sprite.");
+        return;
+    }
+    sprite->DrawShape(QXGetInt32(args, 1), QXGetInt32(args, 2), QXGetInt32(args, 3), QXGetFloat(args, 4),
+                      QXGetFloat(args, 5), QXGetFloat(args, 6), QXGetFloat(args, 7), QXGetFloat(args, 8),
+                      QXGetUint32(args, 9), QXGetUint32(args, 10), QXGetFloat(args, 11));
+}
+
+void F_DrawShapeString(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_DrawEnableSwfAA(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    g_SWF_AA = QXGetBool(args, 0);
+}
+
+void F_DrawSetSwfAALevel(RValue&, CInstance*, CInstance*, int, RValue* args)
+{
+    const float level = QXGetFloat(args, 0);
+    g_AA_extrascale = level >= 1.0f ? 1.0f : level > 0.0f ? level : 0.0f; // NaN gives 0
+}
+
+void F_DrawGetSwfAALevel(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    ReplaceReal(&result, double(g_AA_extrascale));
+}
