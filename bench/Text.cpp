@@ -2,7 +2,10 @@
 // (split, align, one quad per glyph into the batch), then Flush and glFinish. Three fonts: the
 // bitmap debug font; a warm TrueType font (DejaVu Sans 12, every glyph already in its cache); and
 // a TrueType font whose cache holds fewer slots than the text's 94 distinct glyphs, so glyphs are
-// rendered again every frame and each refill of a slot used in the frame flushes the batch.
+// rendered again every frame and each refill of a slot used in the frame flushes the batch. Two
+// more runs draw the bitmap font's frame in four colours, plain and transformed (scale 1, angle 0),
+// through GR_Text_Draw_Color and GR_Text_Draw_Transformed_Color: one texture-part quad per glyph
+// with a gradient across each line.
 // Baseline: the bitmap run's 1,600 quads, made once, written straight through Graphics::AllocVerts
 // with the same texture, Flush and glFinish. Prints ns per glyph, allocations (operator new) per frame and
 // the ratio to the baseline; the bitmap and warm TrueType rows should stay within a small factor of the
@@ -125,21 +128,35 @@ bool ChooseFont(benchmark::State& state, Kind kind)
     return true;
 }
 
-void Frame()
+// Which text call draws the frame.
+enum class Form
 {
-    GR_Text_Draw(0, 0, Text().c_str(), 11, -1);
+    Plain,
+    Colour,
+    TransformedColour
+};
+
+void Frame(Form form)
+{
+    const uint32_t red = 0xFF0000FF, green = 0xFF00FF00, blue = 0xFFFF0000, white = 0xFFFFFFFF;
+    if (form == Form::Plain)
+        GR_Text_Draw(0, 0, Text().c_str(), 11, -1);
+    else if (form == Form::Colour)
+        GR_Text_Draw_Color(0, 0, Text().c_str(), 11, -1, red, green, blue, white, 1);
+    else
+        GR_Text_Draw_Transformed_Color(0, 0, Text().c_str(), 11, -1, 1, 1, 0, red, green, blue, white, 1);
     Graphics::Flush();
     glFinish();
     ++GraphicsPerf::ms_frameCount;
 }
 
-void Draw(benchmark::State& state, Kind kind)
+void Draw(benchmark::State& state, Kind kind, Form form = Form::Plain)
 {
     if (!Open(state) || !ChooseFont(state, kind)) return;
-    Frame(); // warm: glyphs cached, the line buffer grown
+    Frame(form); // warm: glyphs cached, the line buffer grown
     const int64_t before = g_news.load();
     for (auto _ : state)
-        Frame();
+        Frame(form);
     const double frames = double(state.iterations());
     state.counters["ns_per_glyph"] = benchmark::Counter(
         double(kGlyphs) * frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -157,6 +174,14 @@ void Text_WarmTrueType(benchmark::State& state)
 void Text_CyclingTrueType(benchmark::State& state)
 {
     Draw(state, Kind::CyclingTrueType);
+}
+void Text_BitmapColour(benchmark::State& state)
+{
+    Draw(state, Kind::Bitmap, Form::Colour);
+}
+void Text_BitmapTransformedColour(benchmark::State& state)
+{
+    Draw(state, Kind::Bitmap, Form::TransformedColour);
 }
 
 // The quads the bitmap run draws (the debug font's glyphs laid out line by line, margin and
@@ -210,6 +235,8 @@ BENCHMARK(Baseline_Quads)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Text_Bitmap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Text_WarmTrueType)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Text_CyclingTrueType)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Text_BitmapColour)->Unit(benchmark::kMicrosecond);
+BENCHMARK(Text_BitmapTransformedColour)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -217,11 +244,12 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
     std::printf("\n40 lines x 40 characters a frame, on the software rasteriser\n");
-    for (const char* name : {"Baseline_Quads", "Text_Bitmap", "Text_WarmTrueType", "Text_CyclingTrueType"})
+    for (const char* name : {"Baseline_Quads", "Text_Bitmap", "Text_WarmTrueType", "Text_CyclingTrueType",
+                             "Text_BitmapColour", "Text_BitmapTransformedColour"})
     {
         const double frame = reporter.Time(name); // microseconds
         if (frame > 0)
-            std::printf("%-22s %9.1f ns/glyph  ratio to the baseline %.2f\n", name, frame * 1000.0 / kGlyphs,
+            std::printf("%-30s %9.1f ns/glyph  ratio to the baseline %.2f\n", name, frame * 1000.0 / kGlyphs,
                         reporter.Ratio(name, "Baseline_Quads"));
     }
     return 0;

@@ -140,6 +140,91 @@ bool IsSpace(const QXGlyph2& glyph)
 {
     return glyph.ch == ' ';
 }
+
+// Where the plain four-colour form puts a glyph: along the line at the font's scale; a texture
+// part is offset by the unscaled bearing, and one from the font's own texture is drawn unscaled.
+struct LevelPen
+{
+    float x, y, sx, sy;
+    Point SpriteAt(const QXGlyph2& glyph) const { return {x + float(glyph.offset) * sx, y}; }
+    Point PartAt(const QXGlyph2& glyph) const { return {x - 1 + float(glyph.offset), y - 1}; }
+    Point OwnTextureScale() const { return {1, 1}; }
+    float SpriteAngle() const { return 0; }
+    float PartAngle() const { return 0; }
+    void Advance(const QXGlyph2& glyph) { x += float(glyph.shift) * sx; }
+};
+
+// Where the transformed four-colour form puts a glyph: along the direction (c, s) at the given
+// scale; sprite frames turn by the angle in degrees, texture parts by the same angle in radians.
+struct TurnedPen
+{
+    float x, y, sx, sy, c, s, degrees, radians;
+    Point SpriteAt(const QXGlyph2& glyph) const
+    {
+        return {x + float(glyph.offset) * sx * c, y - float(glyph.offset) * sx * s};
+    }
+    Point PartAt(const QXGlyph2& glyph) const
+    {
+        return {x + float(glyph.offset - 1) * sx * c, y - float(glyph.offset - 1) * sx * s};
+    }
+    Point OwnTextureScale() const { return {sx, sy}; }
+    float SpriteAngle() const { return degrees; }
+    float PartAngle() const { return radians; }
+    void Advance(const QXGlyph2& glyph)
+    {
+        x += float(glyph.shift) * sx * c;
+        y -= float(glyph.shift) * sx * s;
+    }
+};
+
+// One line in four colours, the walk both forms share: each glyph's corners come from the
+// gradient at the running advance (at the font's x scale), and the glyph is drawn as a sprite
+// frame (a space only advances) or as the part of the texture around its image, where the pen
+// puts it.
+template <typename Pen>
+void DrawColourLine(CFontVT& font, Pen pen, const uint32_t* text, const Gradient& gradient, float alpha)
+{
+    CSprite* sprite = font.m_sprite >= 0 ? SpriteOf(font) : nullptr;
+    GlyphSource source;
+    if (font.m_sprite >= 0 ? !sprite : !SourceOf(font, source)) return;
+    float run = 0;
+    for (; *text; ++text)
+    {
+        const QXGlyph2* glyph = font.GetGlyph(*text);
+        if (!glyph) continue;
+        const float advance = float(glyph->shift) * font.m_xScale;
+        uint32_t corners[4];
+        gradient.Corners(run, advance, corners);
+        if (sprite)
+        {
+            if (!IsSpace(*glyph))
+            {
+                const Point at = pen.SpriteAt(*glyph);
+                DrawSpriteFrameColours(*sprite, glyph->w, at.x, at.y, pen.sx, pen.sy, pen.SpriteAngle(),
+                                       corners, alpha);
+            }
+        }
+        else
+        {
+            const Point at = pen.PartAt(*glyph);
+            const float left = float(glyph->x - 1), top = float(glyph->y - 1);
+            const float width = float(glyph->w + 2), height = float(glyph->h + 2);
+            if (source.entry)
+                GR_Texture_Draw_Part_Color(const_cast<QXTPageEntry*>(source.entry), left, top, width, height,
+                                           at.x, at.y, pen.sx, pen.sy, pen.PartAngle(), corners[0],
+                                           corners[1], corners[2], corners[3], alpha);
+            else
+            {
+                const Point scale = pen.OwnTextureScale();
+                GR_Texture_Draw_Part_Color(font.m_texture, left, top, width, height, at.x, at.y, scale.x,
+                                           scale.y, pen.PartAngle(), corners[0], corners[1], corners[2],
+                                           corners[3], alpha);
+            }
+        }
+        pen.Advance(*glyph);
+        run += advance;
+    }
+}
 } // namespace
 
 uint32_t Font_AlphaByte(float alpha)
@@ -263,38 +348,9 @@ void CFontVT::Draw_String_Color(float x, float y, const uint32_t* text, uint32_t
                                 uint32_t c4, float alpha)
 {
     if (!text) return;
-    const float sx = m_xScale, sy = m_yScale;
-    y -= float(m_yOffset) * sy;
+    y -= float(m_yOffset) * m_yScale;
     const Gradient gradient{c1, c2, c3, c4, float(TextWidth(text))};
-    float run = 0;
-    CSprite* sprite = m_sprite >= 0 ? SpriteOf(*this) : nullptr;
-    GlyphSource source;
-    if (m_sprite >= 0 ? !sprite : !SourceOf(*this, source)) return;
-    for (; *text; ++text)
-    {
-        const QXGlyph2* glyph = GetGlyph(*text);
-        if (!glyph) continue;
-        const float advance = float(glyph->shift) * m_xScale;
-        uint32_t corners[4];
-        gradient.Corners(run, advance, corners);
-        if (sprite)
-        {
-            if (!IsSpace(*glyph))
-                DrawSpriteFrameColours(*sprite, glyph->w, x + float(glyph->offset) * sx, y, sx, sy, 0,
-                                       corners, alpha);
-        }
-        else if (source.entry)
-            GR_Texture_Draw_Part_Color(const_cast<QXTPageEntry*>(source.entry), float(glyph->x - 1),
-                                       float(glyph->y - 1), float(glyph->w + 2), float(glyph->h + 2),
-                                       x - 1 + float(glyph->offset), y - 1, sx, sy, 0, corners[0], corners[1],
-                                       corners[2], corners[3], alpha);
-        else
-            GR_Texture_Draw_Part_Color(m_texture, float(glyph->x - 1), float(glyph->y - 1),
-                                       float(glyph->w + 2), float(glyph->h + 2), x - 1 + float(glyph->offset),
-                                       y - 1, 1, 1, 0, corners[0], corners[1], corners[2], corners[3], alpha);
-        x += float(glyph->shift) * sx;
-        run += advance;
-    }
+    DrawColourLine(*this, LevelPen{x, y, m_xScale, m_yScale}, text, gradient, alpha);
 }
 
 void CFontVT::Draw_String_Transformed_Color(float x, float y, const uint32_t* text, float sx, float sy,
@@ -306,39 +362,5 @@ void CFontVT::Draw_String_Transformed_Color(float x, float y, const uint32_t* te
     x -= float(m_yOffset) * sy * s;
     y -= float(m_yOffset) * sy * c;
     const Gradient gradient{c1, c2, c3, c4, float(TextWidth(text))};
-    float run = 0;
-    CSprite* sprite = m_sprite >= 0 ? SpriteOf(*this) : nullptr;
-    GlyphSource source;
-    if (m_sprite >= 0 ? !sprite : !SourceOf(*this, source)) return;
-    for (; *text; ++text)
-    {
-        const QXGlyph2* glyph = GetGlyph(*text);
-        if (!glyph) continue;
-        const float advance = float(glyph->shift) * m_xScale;
-        uint32_t corners[4];
-        gradient.Corners(run, advance, corners);
-        if (sprite)
-        {
-            if (!IsSpace(*glyph))
-                DrawSpriteFrameColours(*sprite, glyph->w, x + float(glyph->offset) * sx * c,
-                                       y - float(glyph->offset) * sx * s, sx, sy, angle, corners, alpha);
-        }
-        else
-        {
-            const float px = x + float(glyph->offset - 1) * sx * c,
-                        py = y - float(glyph->offset - 1) * sx * s;
-            if (source.entry)
-                GR_Texture_Draw_Part_Color(const_cast<QXTPageEntry*>(source.entry), float(glyph->x - 1),
-                                           float(glyph->y - 1), float(glyph->w + 2), float(glyph->h + 2), px,
-                                           py, sx, sy, a, corners[0], corners[1], corners[2], corners[3],
-                                           alpha);
-            else
-                GR_Texture_Draw_Part_Color(m_texture, float(glyph->x - 1), float(glyph->y - 1),
-                                           float(glyph->w + 2), float(glyph->h + 2), px, py, sx, sy, a,
-                                           corners[0], corners[1], corners[2], corners[3], alpha);
-        }
-        x += float(glyph->shift) * sx * c;
-        y -= float(glyph->shift) * sx * s;
-        run += advance;
-    }
+    DrawColourLine(*this, TurnedPen{x, y, sx, sy, c, s, angle, a}, text, gradient, alpha);
 }

@@ -17,4 +17,12 @@ public:
     // x, respectively y, of the point at `position`.
     virtual float XPosition(float position) const = 0;
     virtual float YPosition(float position) const = 0;
+    // Draws the path as lines in the draw colour: at its own coordinates when `absolute`, else
+    // moved so that it starts at (x, y). Draws nothing until the path resource fills it in.
+    virtual void Draw(float x, float y, bool absolute) const
+    {
+        (void)x;
+        (void)y;
+        (void)absolute;
+    }
 };

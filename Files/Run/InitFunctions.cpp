@@ -7,6 +7,7 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Quixal.h"
@@ -33,7 +34,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"HighScore..", "HighScore_InitLoad", HighScore_InitLoad},
     {"Game..", "InitGameFunctions", InitGameFunctions},
     {"Math..", "InitMathFunctions", InitMathFunctions},
-    {"Graphic..", "InitGraphicFunctions", nullptr},
+    {"Graphic..", "InitGraphicFunctions", InitGraphicFunctions},
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", nullptr},

@@ -13,6 +13,8 @@ void NoSkeletonSupport()
 }
 } // namespace
 
+CInstance* CSkeletonSprite::ms_drawInstance = nullptr;
+
 CSkeletonSprite::CSkeletonSprite(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t)
 {
     NoSkeletonSupport();

@@ -4,6 +4,8 @@
 // takes the loader's no-data path and reports it.
 #include <cstdint>
 
+class CInstance;
+
 // The service's last error text; the sprite loader reads it and writes its own message back.
 extern char g_pLastSpineError[1024];
 
@@ -20,6 +22,10 @@ public:
     // From a skeleton file (a path in the save area or the bundle).
     explicit CSkeletonSprite(const char* path);
     virtual ~CSkeletonSprite() = default;
+
+    // The instance whose skeleton state a skeleton sprite uses while it is drawn: set by
+    // draw_self for the length of its draw and null otherwise (not owned).
+    static CInstance* ms_drawInstance;
 
     // True when the skeleton, its atlas and its skeleton data were all made; never here.
     bool HasData() const { return false; }

@@ -41,17 +41,24 @@ uint32_t ChannelToByte(float channel)
     return static_cast<uint32_t>(scaled);
 }
 
-// The nearest integer, ties to even, kept to 8 bits.
-uint32_t MergeChannel(uint32_t a, uint32_t b, double amount)
+// b × amount + a × (1 - amount) in single precision, each product and the sum rounded to float
+// (separate statements: no fused multiply-add), then the nearest integer, ties to even, kept to
+// 8 bits. Mixing in double would round 76.5000031 (255 × 0.3f) up to 77 where the float sum is
+// the tie 76.5, which goes to 76.
+uint32_t MergeChannel(uint32_t a, uint32_t b, float amount)
 {
-    const double mixed = std::nearbyint(double(b) * amount + double(a) * (1.0 - amount));
+    const float rest = 1.0f - amount;
+    const float fromB = float(b) * amount;
+    const float fromA = float(a) * rest;
+    const float sum = fromB + fromA;
+    const double mixed = std::nearbyint(double(sum));
     double byte = std::fmod(mixed, 256.0);
     if (std::isnan(byte)) return 0;
     if (byte < 0) byte += 256.0;
     return static_cast<uint32_t>(byte) & 0xFF;
 }
 
-uint32_t MergeBytes(uint32_t a, uint32_t b, double amount)
+uint32_t MergeBytes(uint32_t a, uint32_t b, float amount)
 {
     uint32_t result = 0;
     for (int shift = 0; shift < 24; shift += 8)
@@ -174,12 +181,12 @@ THSV Color_ColorToHSV(uint32_t colour)
     return Color_RGBtoHSV(Color_ColorToRGB(colour));
 }
 
-uint32_t Color_Merge(uint32_t a, uint32_t b, double amount)
+uint32_t Color_Merge(uint32_t a, uint32_t b, float amount)
 {
     return MergeBytes(a, b, amount);
 }
 
-TRGB Color_MergeRGB(TRGB a, TRGB b, double amount)
+TRGB Color_MergeRGB(TRGB a, TRGB b, float amount)
 {
     return MergeBytes(a, b, amount);
 }

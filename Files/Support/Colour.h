@@ -30,10 +30,10 @@ uint32_t Color_HSVToColor(THSV hsv);
 THSV Color_RGBtoHSV(TRGB rgb);
 THSV Color_ColorToHSV(uint32_t colour);
 
-// Per channel the nearest integer (ties to even) to b * amount + a * (1 - amount), kept to 8
-// bits; amount is not clamped (0 gives a, 1 gives b).
-uint32_t Color_Merge(uint32_t a, uint32_t b, double amount);
-TRGB Color_MergeRGB(TRGB a, TRGB b, double amount);
+// Per channel the nearest integer (ties to even) to b * amount + a * (1 - amount), computed in
+// single precision, kept to 8 bits; amount is not clamped (0 gives a, 1 gives b).
+uint32_t Color_Merge(uint32_t a, uint32_t b, float amount);
+TRGB Color_MergeRGB(TRGB a, TRGB b, float amount);
 
 // The smallest power of two not below x; 0 for x = 0 and for x above 2^31.
 uint32_t NextPowerOfTwo(uint32_t x);

@@ -2,6 +2,7 @@
 #include "Tools/Packer/Description.h"
 
 #include "Tools/Packer/Backgrounds.h"
+#include "Tools/Packer/Fonts.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sounds.h"
@@ -396,14 +397,28 @@ std::vector<int32_t> IntegerList(const Members& m, const char* key, size_t count
     return out;
 }
 
+// A file named relative to the description's folder (an absolute name stands as it is).
+std::string InFolder(const std::string& file, const std::string& folder)
+{
+    return (file.empty() || file[0] == '/') ? file : folder + "/" + file;
+}
+
+// The bytes of the file a required member names, relative to the description's folder.
+std::string ReadNamedFile(const Members& m, const char* key, const std::string& folder)
+{
+    const std::string file = m.RequiredText(key);
+    std::ifstream in(InFolder(file, folder), std::ios::binary);
+    if (!in) throw DescriptionError(m.PathOf(key), "cannot read " + Quoted(file));
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 // A PNG file named relative to the description's folder.
 PackImage ReadImage(json_object* value, const std::string& path, const std::string& folder)
 {
     const std::string file = Members::TextValue(value, path);
-    const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
     PackImage image;
     std::string why;
-    if (!Pack_ReadPng(full, image, why))
+    if (!Pack_ReadPng(InFolder(file, folder), image, why))
         throw DescriptionError(path, "cannot read PNG " + Quoted(file) + ": " + why);
     return image;
 }
@@ -517,13 +532,13 @@ std::vector<PackEmbeddedImage> ReadEmbeddedImages(const Members& root, const std
     return images;
 }
 
-// The group every sprite and tileset names must be described (or be the default group).
+// The group every sprite, tileset and font names must be described (or be the default group).
 void CheckTextureGroups(const Members& root, const PackArt& art)
 {
     std::string unknown;
     Pack_ArtGroups(art, unknown);
     if (unknown.empty()) return;
-    for (const char* key : {"sprites", "tilesets"})
+    for (const char* key : {"sprites", "tilesets", "fonts"})
     {
         const std::vector<json_object*> slots = Elements(root, key);
         for (size_t i = 0; i < slots.size(); ++i)
@@ -750,15 +765,8 @@ std::vector<std::optional<PackShader>> ReadShaders(const Members& root, const st
         const std::vector<json_object*> attributes = Elements(m, "attributes");
         for (size_t k = 0; k < attributes.size(); ++k)
             shader.attributes.push_back(Members::TextValue(attributes[k], ElementPath(m, "attributes", k)));
-        for (const char* key : {"vertex", "fragment"})
-        {
-            const std::string file = m.RequiredText(key);
-            const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
-            std::ifstream in(full, std::ios::binary);
-            if (!in) throw DescriptionError(m.PathOf(key), "cannot read " + Quoted(file));
-            std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            (key[0] == 'v' ? shader.vertex : shader.fragment) = std::move(text);
-        }
+        shader.vertex = ReadNamedFile(m, "vertex", folder);
+        shader.fragment = ReadNamedFile(m, "fragment", folder);
         shaders.push_back(std::move(shader));
     }
     return shaders;
@@ -842,11 +850,8 @@ SoundsDescription ReadSounds(const Members& root, const std::vector<std::string>
         }
         else
         {
-            const std::string file = s.RequiredText("data");
-            const std::string full = (file.empty() || file[0] == '/') ? file : folder + "/" + file;
-            std::ifstream in(full, std::ios::binary);
-            if (!in) throw DescriptionError(s.PathOf("data"), "cannot read " + Quoted(file));
-            entry.emplace(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            const std::string data = ReadNamedFile(s, "data", folder);
+            entry.emplace(data.begin(), data.end());
         }
         const uint32_t groupIndex = sound.group;
         out.sounds.push_back(std::move(sound));
@@ -1129,25 +1134,84 @@ PackBackground ReadTileset(json_object* object, const std::string& path, const s
     return background;
 }
 
+// The slots of the array member `key` in order: null is an empty slot, any other element is read by
+// `read` (element, path); a name given twice is refused as "<kind> "name" listed twice".
+template <typename T, typename Read>
+std::vector<std::optional<T>> ReadNamedSlots(const Members& root, const char* key, const char* kind,
+                                             Read read)
+{
+    std::vector<std::optional<T>> slots;
+    const std::vector<json_object*> elements = Elements(root, key);
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        if (json_object_is_type(elements[i], json_type_null))
+        {
+            slots.emplace_back();
+            continue;
+        }
+        const std::string path = ElementPath(root, key, i);
+        T item = read(elements[i], path);
+        if (SlotOf(slots, item.name))
+            throw DescriptionError(path + ".name",
+                                   std::string(kind) + " " + Quoted(item.name) + " listed twice");
+        slots.push_back(std::move(item));
+    }
+    return slots;
+}
+
 // The tileset slots in order; null is an empty slot.
 std::vector<std::optional<PackBackground>> ReadTilesets(const Members& root, const std::string& folder)
 {
-    std::vector<std::optional<PackBackground>> tilesets;
-    const std::vector<json_object*> slots = Elements(root, "tilesets");
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        if (json_object_is_type(slots[i], json_type_null))
-        {
-            tilesets.emplace_back();
-            continue;
-        }
-        const std::string path = ElementPath(root, "tilesets", i);
-        PackBackground tileset = ReadTileset(slots[i], path, folder);
-        if (SlotOf(tilesets, tileset.name))
-            throw DescriptionError(path + ".name", "tileset " + Quoted(tileset.name) + " listed twice");
-        tilesets.push_back(tileset);
-    }
-    return tilesets;
+    return ReadNamedSlots<PackBackground>(root, "tilesets", "tileset",
+                                          [&](json_object* element, const std::string& path)
+                                          { return ReadTileset(element, path, folder); });
+}
+
+// The largest font size (points) the description takes: every glyph cell of a size up to it fits a
+// texture page, and its metrics fit the glyph records' 16-bit fields.
+constexpr float kMostFontSize = 1000.0f;
+
+// A font: the code range of a TrueType file rasterised at the font's size onto one image, at
+// pack time. The display name is the name unless given.
+PackFont ReadFont(json_object* object, const std::string& path, const std::string& folder)
+{
+    PackFont font;
+    font.antialias = 3;
+    int32_t first = font.first;
+    std::optional<std::string> displayName;
+    const Field fields[] = {
+        {"name", font.name, kRequired},
+        {"displayName", displayName},
+        {"file", kRequired},
+        {"size", font.size},
+        {"bold", font.bold},
+        {"italic", font.italic},
+        {"first", first, 0, 0xFFFF},
+        {"last", font.last, 0, 0xFFFF},
+        {"antialias", font.antialias, 0, 3},
+        {"textureGroup", font.textureGroup},
+    };
+    const Members f(object, path, fields);
+    if (font.name.empty()) throw DescriptionError(f.PathOf("name"), "empty font name");
+    font.displayName = displayName.value_or(font.name);
+    if (!(font.size > 0.0f && font.size <= kMostFontSize))
+        throw DescriptionError(f.PathOf("size"), "expected a size above 0 and at most 1000");
+    if (font.last < first) throw DescriptionError(f.PathOf("last"), "below first");
+    const std::string ttf = ReadNamedFile(f, "file", folder);
+    std::string why;
+    if (!Pack_RasteriseFont(std::vector<uint8_t>(ttf.begin(), ttf.end()), static_cast<uint16_t>(first),
+                            font.last, font.antialias, font, why))
+        throw DescriptionError(f.PathOf("file"),
+                               "cannot rasterise " + Quoted(f.RequiredText("file")) + ": " + why);
+    return font;
+}
+
+// The font slots in order; null is an empty slot.
+std::vector<std::optional<PackFont>> ReadFonts(const Members& root, const std::string& folder)
+{
+    return ReadNamedSlots<PackFont>(root, "fonts", "font",
+                                    [&](json_object* element, const std::string& path)
+                                    { return ReadFont(element, path, folder); });
 }
 
 // A layer's own members. All layers are read so before any is given a missing id.
@@ -1482,7 +1546,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const Field sections[] = {"header",         "options", "code",        "scripts", "globalInit",
                                   "gameEnd",        "sprites", "tilesets",    "objects", "rooms",
                                   "timelines",      "tags",    "audioGroups", "sounds",  "textureGroups",
-                                  "embeddedImages", "shaders"};
+                                  "embeddedImages", "shaders", "fonts"};
         const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
@@ -1542,11 +1606,13 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         art.groups = ReadTextureGroups(m);
         if (m.Get("sprites")) art.sprites = sprites;
         if (m.Get("tilesets")) art.tilesets = tilesets;
+        if (m.Get("fonts")) art.fonts = ReadFonts(m, folder);
+        art.newerFontLayout = header.version > 16;
         art.embedded = ReadEmbeddedImages(m, folder);
         CheckTextureGroups(m, art);
         const bool sheets = std::any_of(tilesets.begin(), tilesets.end(),
                                         [](const std::optional<PackBackground>& t) { return t && t->image; });
-        if (art.sprites || sheets || !art.embedded.empty() || m.Get("textureGroups"))
+        if (art.sprites || sheets || art.fonts || !art.embedded.empty() || m.Get("textureGroups"))
             Pack_Art(file, art, header.runtimeMajor > 1);
         else if (art.tilesets)
             Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);

@@ -42,7 +42,7 @@ void Pack_TextureGroupInfo(PackFile& file, const std::vector<PackTextureGroup>& 
         List(chunk, lists[0], members[i].pages);
         List(chunk, lists[1], members[i].sprites);
         List(chunk, lists[2], {});
-        List(chunk, lists[3], {});
+        List(chunk, lists[3], members[i].fonts);
         List(chunk, lists[4], members[i].tilesets);
     }
 }
@@ -72,6 +72,9 @@ std::vector<PackTextureGroup> Pack_ArtGroups(const PackArt& art, std::string& un
     if (art.tilesets)
         for (const std::optional<PackBackground>& tileset : *art.tilesets)
             if (tileset) named.push_back(tileset->textureGroup);
+    if (art.fonts)
+        for (const std::optional<PackFont>& font : *art.fonts)
+            if (font) named.push_back(font->textureGroup);
     for (const std::string& name : named)
     {
         if (GroupIndex(art.groups, name) >= 0) continue;
@@ -127,6 +130,17 @@ void Pack_Art(PackFile& file, const PackArt& art, bool newerRuntime)
             images.push_back(&*tileset->image);
             groupOfImage.push_back(group);
         }
+    const size_t firstFont = images.size();
+    if (art.fonts)
+        for (size_t slot = 0; slot < art.fonts->size(); ++slot)
+        {
+            const std::optional<PackFont>& font = (*art.fonts)[slot];
+            if (!font) continue;
+            const uint32_t group = uint32_t(GroupIndex(groups, font->textureGroup));
+            members[group].fonts.push_back(int32_t(slot));
+            images.push_back(&font->image);
+            groupOfImage.push_back(group);
+        }
     const size_t firstEmbedded = images.size();
     for (const PackEmbeddedImage& embedded : art.embedded)
     {
@@ -145,6 +159,7 @@ void Pack_Art(PackFile& file, const PackArt& art, bool newerRuntime)
             entries.push_back(image < 0 ? -1 : int64_t(pages.entryPositions[size_t(image)]));
         Pack_Backgrounds(file, *art.tilesets, newerRuntime, entries);
     }
+    if (art.fonts) Pack_FontChunk(file, *art.fonts, pages, firstFont, art.newerFontLayout);
     Pack_TextureGroupInfo(file, groups, members);
     if (art.embedded.empty()) return;
     std::vector<std::string> names;

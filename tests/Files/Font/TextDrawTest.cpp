@@ -11,6 +11,7 @@
 #include "Files/Option/Option_Main.h"
 #include "FontTestSupport.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/TextureGroups.h"
 #include "support/GLContext.h"
 #include "support/SpritePictures.h"
 
@@ -168,6 +169,44 @@ TEST_F(TextDrawTest, ASpriteFontDrawsFramesAndSkipsTheSpace)
     EXPECT_EQ(InkIn(90, 90, 40, 20), (Ink{100, 100, 113, 102}));
     EXPECT_EQ(InkIn(104, 90, 8, 20), Ink{}); // the space drew nothing
     EXPECT_EQ(InkIn(112, 90, 8, 20), (Ink{112, 100, 113, 102}));
+}
+
+// The four-colour form places glyphs as the plain form does, for a bitmap font and a sprite font
+// (whose space advances undrawn): the same pixels are inked. Both fonts come from one file whose
+// art is laid out by texture group, the font's image after the sprite's frames.
+TEST_F(TextDrawTest, TheFourColourFormInksThePixelsOfThePlainForm)
+{
+    PackArt art;
+    PackSprite letters;
+    letters.name = "spr_letters";
+    letters.frames = {Picture({"####", "####", "####"}), Picture({"##..", "##..", "##.."})};
+    art.sprites = {letters};
+    art.fonts = {BlockFont()};
+    m_bytes = Build([&](PackFile& file) { Pack_Art(file, art); });
+    ASSERT_TRUE(Load(m_bytes)) << LoadGameData_Error();
+    const int32_t sprite = Font_AddSpriteExt(0, "ABC", false, 2);
+    ASSERT_EQ(sprite, 1);
+    const auto inked = []
+    {
+        std::vector<bool> mask;
+        for (const uint32_t pixel : GLContext_Read(80, 80, 80, 40))
+            mask.push_back((pixel >> 24) > 0x80);
+        return mask;
+    };
+    for (const int32_t font : {0, sprite})
+    {
+        SCOPED_TRACE(font);
+        GR_Text_Set_Font(font);
+        ClearScreen();
+        GR_Text_Draw(100, 100, "A BA", -1, -1);
+        Graphics::Flush();
+        const std::vector<bool> plain = inked();
+        EXPECT_FALSE(InkIn(80, 80, 80, 40).Empty());
+        ClearScreen();
+        GR_Text_Draw_Color(100, 100, "A BA", -1, -1, 0x0000FF, 0xFF0000, 0x00FF00, 0xFFFFFF, 1.0f);
+        Graphics::Flush();
+        EXPECT_EQ(inked(), plain);
+    }
 }
 
 // The default font of each data layout draws ink near the pen.

@@ -81,18 +81,22 @@ TEST(Colour, Merge)
     struct Case
     {
         uint32_t a, b;
-        double amount;
+        float amount;
         uint32_t merged;
     };
     const Case cases[] = {
         {0x000000, 0xFFFFFF, 0.5, 0x808080}, // 127.5 rounds to 128 (even)
         {0x000000, 0x030303, 0.5, 0x020202}, // 1.5 rounds to 2
         {0x000000, 0x050505, 0.5, 0x020202}, // 2.5 rounds to 2 (ties to even)
-        {0x123456, 0xABCDEF, 0.0, 0x123456},     {0x123456, 0xABCDEF, 1.0, 0xABCDEF},
+        {0x123456, 0xABCDEF, 0.0, 0x123456},
+        {0x123456, 0xABCDEF, 1.0, 0xABCDEF},
         {0xFF000000, 0xFF000000, 0.5, 0x000000}, // top byte ignored
         {0x000000, 0x000010, 2.0, 0x000020},     // not clamped
         {0x000000, 0x000080, 2.0, 0x000000},     // 256 kept to 8 bits
         {0x000010, 0x000000, 2.0, 0x0000F0},     // -16 kept to 8 bits
+        // Single precision: red 255 × 0.3f is the float tie 76.5 (76), green 45.9 (46).
+        {0xFF9900, 0x000000, 0.7f, 0x4C2E00},
+        {0xFFFFFF, 0x00FFFF, 0.8f, 0x33FFFF},
     };
     for (const Case& c : cases)
     {

@@ -1,0 +1,134 @@
+#pragma once
+// The routines of the drawing family's rows and the helpers its sources share. Only the family's
+// own sources include this header; Function_Graphics.cpp registers the rows.
+#include <cstdint>
+
+#include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+
+class CInstance;
+
+namespace FGraphics
+{
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+inline void GraphicResult(RValue& result, double value)
+{
+    FREE_RValue(&result);
+    result.kind = VALUE_REAL;
+    result.val = value;
+}
+
+// Self as an instance, or null when the caller is not one (a struct, a global script, none).
+CInstance* SelfInstance(CInstance* self);
+} // namespace FGraphics
+
+#define FGRAPHICS_ROUTINE(name)                                                                              \
+    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+
+// Sprites and backgrounds (Function_Graphics_Sprite.cpp).
+FGRAPHICS_ROUTINE(F_DrawSelf);
+FGRAPHICS_ROUTINE(F_DrawSprite);
+FGRAPHICS_ROUTINE(F_DrawSpriteExt);
+FGRAPHICS_ROUTINE(F_DrawSpritePos);
+FGRAPHICS_ROUTINE(F_DrawSpriteStretched);
+FGRAPHICS_ROUTINE(F_DrawSpriteStretchedExt);
+FGRAPHICS_ROUTINE(F_DrawSpritePart);
+FGRAPHICS_ROUTINE(F_DrawSpritePartExt);
+FGRAPHICS_ROUTINE(F_DrawSpriteGeneral);
+FGRAPHICS_ROUTINE(F_DrawSpriteTiled);
+FGRAPHICS_ROUTINE(F_DrawSpriteTiledExt);
+FGRAPHICS_ROUTINE(F_DrawShape);
+FGRAPHICS_ROUTINE(F_DrawShapeString);
+FGRAPHICS_ROUTINE(F_DrawBackground);
+FGRAPHICS_ROUTINE(F_DrawBackgroundExt);
+FGRAPHICS_ROUTINE(F_DrawBackgroundStretched);
+FGRAPHICS_ROUTINE(F_DrawBackgroundStretchedExt);
+FGRAPHICS_ROUTINE(F_DrawBackgroundPart);
+FGRAPHICS_ROUTINE(F_DrawBackgroundPartExt);
+FGRAPHICS_ROUTINE(F_DrawBackgroundGeneral);
+FGRAPHICS_ROUTINE(F_DrawBackgroundTiled);
+FGRAPHICS_ROUTINE(F_DrawBackgroundTiledExt);
+FGRAPHICS_ROUTINE(F_DrawEnableSWFAA);
+FGRAPHICS_ROUTINE(F_DrawSetSWFAAlevel);
+FGRAPHICS_ROUTINE(F_DrawGetSWFAAlevel);
+
+// Drawing state and colours (Function_Graphics_State.cpp).
+FGRAPHICS_ROUTINE(F_DrawSetColor);
+FGRAPHICS_ROUTINE(F_DrawSetAlpha);
+FGRAPHICS_ROUTINE(F_DrawGetColor);
+FGRAPHICS_ROUTINE(F_DrawGetAlpha);
+FGRAPHICS_ROUTINE(F_MakeColorRGB);
+FGRAPHICS_ROUTINE(F_MakeColorHSV);
+FGRAPHICS_ROUTINE(F_ColorGetRed);
+FGRAPHICS_ROUTINE(F_ColorGetGreen);
+FGRAPHICS_ROUTINE(F_ColorGetBlue);
+FGRAPHICS_ROUTINE(F_ColorGetHue);
+FGRAPHICS_ROUTINE(F_ColorGetSaturation);
+FGRAPHICS_ROUTINE(F_ColorGetValue);
+FGRAPHICS_ROUTINE(F_MergeColor);
+FGRAPHICS_ROUTINE(F_DrawSetBlendMode);
+FGRAPHICS_ROUTINE(F_DrawSetBlendModeExt);
+FGRAPHICS_ROUTINE(F_DrawSetColorWriteEnable);
+FGRAPHICS_ROUTINE(F_DrawSetAlphaTest);
+FGRAPHICS_ROUTINE(F_DrawSetAlphaTestRefValue);
+FGRAPHICS_ROUTINE(F_DrawGetAlphaTest);
+FGRAPHICS_ROUTINE(F_DrawGetAlphaTestRefValue);
+FGRAPHICS_ROUTINE(F_DrawClear);
+FGRAPHICS_ROUTINE(F_DrawClearAlpha);
+FGRAPHICS_ROUTINE(F_DrawEnableCornerID);
+FGRAPHICS_ROUTINE(F_DrawEnableDrawEvent);
+
+// Text (Function_Graphics_Text.cpp).
+FGRAPHICS_ROUTINE(F_DrawSetFont);
+FGRAPHICS_ROUTINE(F_DrawGetFont);
+FGRAPHICS_ROUTINE(F_DrawSetHAlign);
+FGRAPHICS_ROUTINE(F_DrawGetHAlign);
+FGRAPHICS_ROUTINE(F_DrawSetVAlign);
+FGRAPHICS_ROUTINE(F_DrawGetVAlign);
+FGRAPHICS_ROUTINE(F_StringWidth);
+FGRAPHICS_ROUTINE(F_StringHeight);
+FGRAPHICS_ROUTINE(F_StringWidthExt);
+FGRAPHICS_ROUTINE(F_StringHeightExt);
+FGRAPHICS_ROUTINE(F_DrawText);
+FGRAPHICS_ROUTINE(F_DrawTextExt);
+FGRAPHICS_ROUTINE(F_DrawTextTransformed);
+FGRAPHICS_ROUTINE(F_DrawTextExtTransformed);
+FGRAPHICS_ROUTINE(F_DrawTextColor);
+FGRAPHICS_ROUTINE(F_DrawTextTransformedColor);
+FGRAPHICS_ROUTINE(F_DrawTextExtColor);
+FGRAPHICS_ROUTINE(F_DrawTextExtTransformedColor);
+
+// Shapes and user primitives (Function_Graphics_Primitive.cpp).
+FGRAPHICS_ROUTINE(F_DrawPoint);
+FGRAPHICS_ROUTINE(F_DrawPointExt);
+FGRAPHICS_ROUTINE(F_DrawLine);
+FGRAPHICS_ROUTINE(F_DrawLineWidth);
+FGRAPHICS_ROUTINE(F_DrawLineExt);
+FGRAPHICS_ROUTINE(F_DrawLineWidthExt);
+FGRAPHICS_ROUTINE(F_DrawRectangle);
+FGRAPHICS_ROUTINE(F_DrawRectangleExt);
+FGRAPHICS_ROUTINE(F_DrawRoundRect);
+FGRAPHICS_ROUTINE(F_DrawRoundRect_EXT);
+FGRAPHICS_ROUTINE(F_DrawRoundRectColour);
+FGRAPHICS_ROUTINE(F_DrawRoundRectColour_EXT);
+FGRAPHICS_ROUTINE(F_DrawTriangle);
+FGRAPHICS_ROUTINE(F_DrawTriangleExt);
+FGRAPHICS_ROUTINE(F_DrawCircle);
+FGRAPHICS_ROUTINE(F_DrawCircleExt);
+FGRAPHICS_ROUTINE(F_DrawEllipse);
+FGRAPHICS_ROUTINE(F_DrawEllipseExt);
+FGRAPHICS_ROUTINE(F_DrawArrow);
+FGRAPHICS_ROUTINE(F_DrawButton);
+FGRAPHICS_ROUTINE(F_DrawHealthbar);
+FGRAPHICS_ROUTINE(F_DrawPath);
+FGRAPHICS_ROUTINE(F_DrawSetCirclePrecision);
+FGRAPHICS_ROUTINE(F_DrawGetCirclePrecision);
+FGRAPHICS_ROUTINE(F_DrawPrimitiveBegin);
+FGRAPHICS_ROUTINE(F_DrawPrimitiveBeginTexture);
+FGRAPHICS_ROUTINE(F_DrawVertex);
+FGRAPHICS_ROUTINE(F_DrawVertexColor);
+FGRAPHICS_ROUTINE(F_DrawVertexTexture);
+FGRAPHICS_ROUTINE(F_DrawVertexTextureColor);
+FGRAPHICS_ROUTINE(F_DrawPrimitiveEnd);
