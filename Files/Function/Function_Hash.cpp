@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -155,18 +156,19 @@ void F_Quixal_Base64Encode(RValue& result, CInstance*, CInstance*, int argc, RVa
 {
     const char* text = ArgumentView(argc, args).String(0);
     const size_t length = std::strlen(text);
-    // Whole groups of three per piece, so the pieces' encodings join into the whole one.
+    // Whole groups of three per piece, so the pieces' encodings join into the whole one. The
+    // output is written once, not cleared first: the string store copies it again.
     constexpr size_t kGroups = (size_t(1) << 30) / 3 * 3;
-    std::string encoded((length + 2) / 3 * 4 + 1, '\0');
+    std::unique_ptr<char[]> encoded(new char[(length + 2) / 3 * 4 + 1]);
+    encoded[0] = '\0';
     size_t written = 0;
     for (size_t done = 0; done < length; done += kGroups)
     {
         const size_t piece = std::min(kGroups, length - done);
-        base64_encode(text + done, uint32_t(piece), encoded.data() + written);
+        base64_encode(text + done, uint32_t(piece), encoded.get() + written);
         written += (piece + 2) / 3 * 4;
     }
-    encoded.resize(written);
-    SetText(result, encoded);
+    QXCreateString(&result, encoded.get());
 }
 
 void F_Quixal_Base64Decode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
