@@ -4,6 +4,7 @@
 
 #include "Files/Function/Function_Graphics_Rows.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Sprite/Sprite_VectorFunctions.h"
 
 CInstance* FGraphics::SelfInstance(CInstance* self)
 {
@@ -40,9 +41,9 @@ extern const BuiltinFunctionRow g_GraphicFunctionRows[] = {
     {"draw_background_general", F_DrawBackgroundGeneral, 15},
     {"draw_background_tiled", F_DrawBackgroundTiled, 3},
     {"draw_background_tiled_ext", F_DrawBackgroundTiledExt, 7},
-    {"draw_enable_swf_aa", F_DrawEnableSWFAA, 1},
-    {"draw_set_swf_aa_level", F_DrawSetSWFAAlevel, 1},
-    {"draw_get_swf_aa_level", F_DrawGetSWFAAlevel, 0},
+    {"draw_enable_swf_aa", F_DrawEnableSwfAA, 1},
+    {"draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1},
+    {"draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0},
     // Drawing state and colours.
     {"draw_set_color", F_DrawSetColor, 1},
     {"draw_set_colour", F_DrawSetColor, 1},

@@ -39,8 +39,7 @@ FGRAPHICS_ROUTINE(F_DrawSpritePartExt);
 FGRAPHICS_ROUTINE(F_DrawSpriteGeneral);
 FGRAPHICS_ROUTINE(F_DrawSpriteTiled);
 FGRAPHICS_ROUTINE(F_DrawSpriteTiledExt);
-FGRAPHICS_ROUTINE(F_DrawShape);
-FGRAPHICS_ROUTINE(F_DrawShapeString);
+// The vector-shape rows' routines are the vector sprites' own (Sprite_VectorFunctions.h).
 FGRAPHICS_ROUTINE(F_DrawBackground);
 FGRAPHICS_ROUTINE(F_DrawBackgroundExt);
 FGRAPHICS_ROUTINE(F_DrawBackgroundStretched);
@@ -50,9 +49,6 @@ FGRAPHICS_ROUTINE(F_DrawBackgroundPartExt);
 FGRAPHICS_ROUTINE(F_DrawBackgroundGeneral);
 FGRAPHICS_ROUTINE(F_DrawBackgroundTiled);
 FGRAPHICS_ROUTINE(F_DrawBackgroundTiledExt);
-FGRAPHICS_ROUTINE(F_DrawEnableSWFAA);
-FGRAPHICS_ROUTINE(F_DrawSetSWFAAlevel);
-FGRAPHICS_ROUTINE(F_DrawGetSWFAAlevel);
 
 // Drawing state and colours (Function_Graphics_State.cpp).
 FGRAPHICS_ROUTINE(F_DrawSetColor);

@@ -274,34 +274,6 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
     DrawSpriteTiled(sprite, frame, x, y, xscale, yscale, colour, a.Float(7));
 }
 
-// Vector-sprite shapes: the sprite is checked and the arguments read as the shape drawing takes
-// them; vector sprites draw nothing until their drawing exists.
-void F_DrawShape(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
-{
-    const ArgumentView a(argc, args);
-    int32_t frame = 0;
-    if (!GetSpriteIndices(self, a, &frame)) return;
-    for (int i = 2; i < 4; ++i)
-        a.Int32(i);
-    for (int i = 4; i < 9; ++i)
-        a.Float(i);
-    a.Int32(9);
-    a.Int32(10);
-    a.Float(11);
-}
-
-void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
-{
-    const ArgumentView a(argc, args);
-    if (!Sprite_Exists(a.Int32(0)))
-    {
-        QXError("%s", kNoSprite);
-        return;
-    }
-    a.Int32(1);
-    a.String(2);
-}
-
 void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     const ArgumentView a(argc, args);
@@ -424,22 +396,6 @@ void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue*
     const float x = a.Float(1), y = a.Float(2), xscale = a.Float(3), yscale = a.Float(4);
     const uint32_t colour = uint32_t(a.Int32(5));
     DrawBackgroundTiled(target, x, y, xscale, yscale, colour, a.Float(6));
-}
-
-void F_DrawEnableSWFAA(RValue&, CInstance*, CInstance*, int argc, RValue* args)
-{
-    g_SWF_AA = ArgumentView(argc, args).Bool(0);
-}
-
-void F_DrawSetSWFAAlevel(RValue&, CInstance*, CInstance*, int argc, RValue* args)
-{
-    const float level = ArgumentView(argc, args).Float(0);
-    g_AA_extrascale = level > 1.0f ? 1.0f : level > 0.0f ? level : 0.0f;
-}
-
-void F_DrawGetSWFAAlevel(RValue& result, CInstance*, CInstance*, int, RValue*)
-{
-    GraphicResult(result, double(g_AA_extrascale));
 }
 
 void QXKSC_draw_self(CInstance* self)

@@ -34,11 +34,6 @@ struct CMask
     std::vector<uint8_t> bytes;
 };
 
-// Vector-sprite drawing's anti-aliasing: on/off (initially off) and the extra scale 0..1
-// (initially 1).
-extern bool g_SWF_AA;
-extern float g_AA_extrascale;
-
 // Counts the sprites whose packed data-file masks were unpacked (a debug counter).
 extern int32_t g_SpriteMasksUnpacked;
 

@@ -15,8 +15,6 @@
 #include "Files/Sprite/Sprite_Class.h"
 
 bool& CSprite::ms_ignoreCull = g_SurfaceIgnoreCull;
-bool g_SWF_AA = false;
-float g_AA_extrascale = 1.0f;
 
 namespace
 {
