@@ -47,7 +47,8 @@ protected:
         g_traceBodies[1] = [](CInstance*, CInstance*)
         {
             const double width = Num("display_get_gui_width"), height = Num("display_get_gui_height");
-            GR_Draw_Rectangle_Ext(0, 0, float(width) - 1, float(height) - 1, kBlue, kBlue, kBlue, kBlue, false);
+            GR_Draw_Rectangle_Ext(0, 0, float(width) - 1, float(height) - 1, kBlue, kBlue, kBlue, kBlue,
+                                  false);
             const double x = Num("device_mouse_x_to_gui", {Real(0)});
             const double y = Num("device_mouse_y_to_gui", {Real(0)});
             Sprite_Data(0)->Draw(0, float(x), float(y), 1, 1, 0, 0xFFFFFF, 1);
