@@ -100,8 +100,24 @@ void InstallHost()
     g_MessageHooks.showMessage = Host_ShowMessage;
     DialogPanels_Install();
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
-    g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
-                     Host_Reachable, Host_WindowDpi};
+    g_DeviceHooks.identifier = Host_DeviceIdentifier;
+    g_DeviceHooks.monitorInfo = [] { return Host_ScreenDescription(Host_Screens()); };
+    g_DeviceHooks.reachable = Host_Reachable;
+    g_DeviceHooks.locale = []
+    {
+        const HostLocale locale = Host_PreferredLocale();
+        return DeviceLocale{locale.language, locale.country};
+    };
+    g_DeviceHooks.windowDpi = [](float* x, float* y)
+    {
+        if (!Host_HasWindow()) return false;
+        const std::vector<HostScreen> screens = Host_Screens();
+        const int32_t display = Host_WindowDisplay();
+        if (display < 0 || size_t(display) >= screens.size()) return false;
+        *x = float(screens[size_t(display)].dpiX);
+        *y = float(screens[size_t(display)].dpiY);
+        return true;
+    };
 }
 
 bool IsRegularFile(const std::string& path)
@@ -245,14 +261,22 @@ void HandleEvent(const HostEvent& event)
     }
 }
 
+// A start that failed ends the process with status 1. A game launched from another game that
+// cannot start ends it too, rather than being begun again on every quit request.
+void StartFailed()
+{
+    s_status = 1;
+    g_bLaunchedFromPlayer = false;
+    enterState(EngineState_AppQuit);
+}
+
 // State 5: the runtime's start (command line, heap, initialisers, the game read and pre-scanned,
 // the window fitted); full screen at once with flag 0x1.
 void StartEngine()
 {
     if (!Mac_Startup())
     {
-        s_status = 1;
-        enterState(EngineState_AppQuit);
+        StartFailed();
         return;
     }
     s_runtimeLive = true;
@@ -271,8 +295,7 @@ void BeginGame()
     {
         if (!Mac_Startup())
         {
-            s_status = 1;
-            enterState(EngineState_AppQuit);
+            StartFailed();
             return;
         }
         s_runtimeLive = true;

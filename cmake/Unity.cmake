@@ -29,6 +29,7 @@ set(QX_UNITY_ALONE
   Files/Function/Function_3D_Model.cpp
   Files/Function/Function_3D_Sampler.cpp
   Files/Function/Function_3D_State.cpp
+  Files/Function/Function_Callbacks.cpp
   Files/Function/Function_Camera.cpp
   Files/Function/Function_Data_Structures.cpp
   Files/Function/Function_Data_Structures_Grid.cpp
@@ -36,6 +37,9 @@ set(QX_UNITY_ALONE
   Files/Function/Function_Data_Structures_Map.cpp
   Files/Function/Function_Data_Structures_Queues.cpp
   Files/Function/Function_Data_Structures_Rows.cpp
+  Files/Function/Function_Device.cpp
+  Files/Function/Function_GUI.cpp
+  Files/Function/Function_Hash.cpp
   Files/Function/Function_Sound.cpp
   Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp

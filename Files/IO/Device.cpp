@@ -20,6 +20,16 @@ bool NotReachable()
     return false;
 }
 
+DeviceLocale NoLocale()
+{
+    return {};
+}
+
+bool NoWindow(float*, float*)
+{
+    return false;
+}
+
 char* SystemCopy(const std::string& text)
 {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -32,7 +42,7 @@ DeviceHooks g_DeviceHooks = DeviceHooks::Default();
 
 DeviceHooks DeviceHooks::Default()
 {
-    return {NoIdentifier, NoScreens, NotReachable, [](int32_t* x, int32_t* y) { *x = *y = 0; }};
+    return {NoIdentifier, NoScreens, NotReachable, NoLocale, NoWindow};
 }
 
 char* GetUDID()
@@ -45,16 +55,14 @@ char* GetMonitorInfo()
     return SystemCopy(g_DeviceHooks.monitorInfo());
 }
 
-int32_t GetDPIX()
+float GetDPIX()
 {
-    int32_t x = 0, y = 0;
-    g_DeviceHooks.dpi(&x, &y);
-    return x;
+    float x = 0, y = 0;
+    return g_DeviceHooks.windowDpi && g_DeviceHooks.windowDpi(&x, &y) ? x : 0.0f;
 }
 
-int32_t GetDPIY()
+float GetDPIY()
 {
-    int32_t x = 0, y = 0;
-    g_DeviceHooks.dpi(&x, &y);
-    return y;
+    float x = 0, y = 0;
+    return g_DeviceHooks.windowDpi && g_DeviceHooks.windowDpi(&x, &y) ? y : 0.0f;
 }

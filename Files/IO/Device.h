@@ -5,14 +5,23 @@
 #include <cstdint>
 #include <string>
 
+// The user's first preferred locale: its language ("fr", or a longer tag such as "fr-CA") and
+// its country ("CA"); either may be empty.
+struct DeviceLocale
+{
+    std::string language;
+    std::string country;
+};
+
 struct DeviceHooks
 {
     std::string (*identifier)();  // 40 lower-case hexadecimal digits
     std::string (*monitorInfo)(); // "<count>,(<bits>, <dpi x>, <dpi y>, <width>, <height>)..."
     bool (*reachable)();
-    // The dots per inch of the window's display, 0 without a window.
-    void (*dpi)(int32_t* x, int32_t* y);
-    // "", "0", false and no window.
+    DeviceLocale (*locale)();
+    // The main window's screen density in dots per inch; false without a window.
+    bool (*windowDpi)(float* x, float* y);
+    // "", "0", false, no locale and no window.
     static DeviceHooks Default();
 };
 extern DeviceHooks g_DeviceHooks;
@@ -21,7 +30,6 @@ extern DeviceHooks g_DeviceHooks;
 char* GetUDID();
 // The screen description as a new text on the system heap (the caller frees it with free()).
 char* GetMonitorInfo();
-// The window's display resolution in dots per inch: the system's figure, 96 when it has none,
-// 0 without a window.
-int32_t GetDPIX();
-int32_t GetDPIY();
+// The screen density of the main window's display, dots per inch; 0 without a window.
+float GetDPIX();
+float GetDPIY();

@@ -13,6 +13,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Function/Function_Quixal.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
@@ -55,7 +56,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},
     {nullptr, "InitPushFunctions", nullptr},
-    {"Quixal..", "InitQuixalFunctions", nullptr},
+    {"Quixal..", "InitQuixalFunctions", InitQuixalFunctions},
     {nullptr, "InitMetroFunctions", nullptr},
     {nullptr, "CLayerManager::InitLayerFunctions", CLayerManager::InitLayerFunctions},
 };

@@ -807,14 +807,14 @@ CGestureEvent::~CGestureEvent()
 
 float Gesture_DpiX()
 {
-    const int32_t dpi = GetDPIX();
-    return dpi > 0 ? float(dpi) : 96.0f;
+    const float dpi = GetDPIX();
+    return dpi > 0 ? dpi : 96.0f;
 }
 
 float Gesture_DpiY()
 {
-    const int32_t dpi = GetDPIY();
-    return dpi > 0 ? float(dpi) : 96.0f;
+    const float dpi = GetDPIY();
+    return dpi > 0 ? dpi : 96.0f;
 }
 
 void GetInstanceListWithEventType(int32_t x, int32_t y, int32_t type, int32_t subtype,

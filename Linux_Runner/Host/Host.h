@@ -55,9 +55,6 @@ bool Host_IsFullScreen();
 bool Host_IsMinimised();
 // Whether the window has the keyboard focus.
 bool Host_HasFocus();
-// The dots per inch of the window's display: the system's figure, 96 when it has none, 0 without
-// a window.
-void Host_WindowDpi(int32_t* x, int32_t* y);
 // The refresh rate of the window's display in hertz; 0 when the system does not say.
 int32_t Host_DisplayRefresh();
 
@@ -316,6 +313,17 @@ std::string Host_DeviceIdentifier();
 // No probe opens a connection.
 bool Host_ReachableFrom(const std::vector<HostInterface>& interfaces);
 bool Host_Reachable();
+
+// ---- Window backend: locale --------------------------------------------------------------------
+
+// The user's first preferred locale: language ("fr") and country ("CA"), either possibly empty.
+// The null backend answers what NullHost_Window().locale holds (none by default).
+struct HostLocale
+{
+    std::string language;
+    std::string country;
+};
+HostLocale Host_PreferredLocale();
 
 // ---- Window backend: audio output and capture -------------------------------------------------
 // One output stream and one capture stream, each opened stopped. The output pulls interleaved

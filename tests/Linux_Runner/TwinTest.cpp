@@ -24,7 +24,7 @@ const std::string kBin = QX_BIN_DIR;
 
 // A 640 x 480 game whose one instance runs compiled row 0 as its step event (the twin's), or an
 // empty one for the runner, which has no compiled code of its own.
-std::string SteppingGame(uint32_t flags, bool stepper = true)
+std::string SteppingGame(uint32_t flags, bool stepper = true, int32_t row = 0)
 {
     PackFile file;
     PackHeader header;
@@ -41,7 +41,7 @@ std::string SteppingGame(uint32_t flags, bool stepper = true)
     room.height = 480;
     if (stepper)
     {
-        Pack_Objects(file, {Obj("oStepper", -1, {Ev(3, 0, 0)})}, 17);
+        Pack_Objects(file, {Obj("oStepper", -1, {Ev(3, 0, row)})}, 17);
         room.instances = {Placed(0, 100001)};
     }
     room.layers = std::vector<PackLayer>{InstanceLayer(
@@ -242,6 +242,70 @@ TEST(Twin, DialogPanelsAreDrawnOverTheGameAndAnsweredByPostedInput)
         "message 0 up 0",
     };
     EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
+// Game A launches game B from the save area with qxg_player_run; B sees the restart and ends,
+// and A runs again. Names that cannot be launched leave A running; a missing game ends the
+// process with the loader's message.
+TEST(Twin, TheRunnerPlayerLaunchesAGameAndComesBack)
+{
+    const struct
+    {
+        const char* launch;
+        bool source; // the bundle holds B's source for A to copy to the launch name
+        std::vector<std::string> lines;
+        int status;
+    } cases[] = {
+        {"b.ios", true, {"A restarted 0", "B restarted 1 launched 1", "A restarted 1"}, 0},
+        {"b\".ios", true, {"A restarted 0", "A still running"}, 0},
+        {"../b.ios", true, {"A restarted 0", "A still running"}, 0},
+        {"missing.ios", false, {"A restarted 0"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.launch);
+        TempFolder folder;
+        folder.WriteFile("game.ios", SteppingGame(0, true, 0));
+        if (c.source) folder.WriteFile("b_source.ios", SteppingGame(0, true, 1));
+        ProcessRun run;
+        run.arguments = {"-runTest", "-game", folder / "game.ios"};
+        run.environment = {"QX_TWIN=player", std::string("QX_TWIN_LAUNCH=") + c.launch,
+                           "XDG_DATA_HOME=" + folder / "data"};
+        run.watchFile = folder / "never";
+        const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+        EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+        EXPECT_FALSE(ran.stalled);
+        EXPECT_EQ(TwinLines(ran.out), c.lines) << ran.out;
+        if (c.status == 0 && c.lines.size() == 3)
+        {
+            // The launch's command line, on standard output.
+            const std::regex line("-game \"[^\"]*/data/[^\"]*/b\\.ios\" -exit \"" + folder.Path() +
+                                  "/game\\.ios\"\n");
+            EXPECT_TRUE(std::regex_search(ran.out, line)) << ran.out;
+        }
+        if (c.status == 1)
+        {
+            EXPECT_NE(ran.err.find("Unable to find game"), std::string::npos) << ran.err;
+        }
+    }
+}
+
+TEST(Twin, ThePreferredLocaleComesFromTheEnvironment)
+{
+    const struct
+    {
+        const char* language;
+        const char* line;
+    } cases[] = {{"LANGUAGE=fr_CA:en", "locale fr CA"}, {"LANGUAGE=de", "locale de "}};
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        ProcessRun run;
+        run.environment = {"QX_TWIN=locale", c.language, "LC_ALL=", "LANG=C.UTF-8"};
+        const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+        ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_EQ(TwinLines(ran.out), std::vector<std::string>{c.line}) << c.language;
+    }
 }
 
 } // namespace

@@ -3,6 +3,9 @@
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// The runner-player scenario's two games' step events.
+void Twin_PlayerStepA();
+void Twin_PlayerStepB();
 // The room scenario's Draw GUI End event: reads the window's pixels on the third frame.
 void Twin_RoomGuiEnd();
 // One step of the input tables scenario (TwinInput.cpp).

@@ -136,6 +136,11 @@ bool Host_IsMinimised()
     return g_window.exists && g_window.minimised;
 }
 
+HostLocale Host_PreferredLocale()
+{
+    return g_window.locale;
+}
+
 bool Host_HasFocus()
 {
     return g_window.exists && g_window.focus;
@@ -188,12 +193,6 @@ bool Host_PollEvent(HostEvent* event)
 }
 
 void Host_WaitEvent(int32_t) {}
-
-void Host_WindowDpi(int32_t* x, int32_t* y)
-{
-    *x = g_window.exists ? g_window.dpiX : 0;
-    *y = g_window.exists ? g_window.dpiY : 0;
-}
 
 std::vector<HostJoystick> Host_Joysticks()
 {

@@ -26,12 +26,12 @@ struct NullWindow
     int32_t swapInterval = 0;
     int32_t swaps = 0;
     int32_t refresh = 0;               // what Host_DisplayRefresh answers
-    int32_t dpiX = 96, dpiY = 96;      // what Host_WindowDpi answers with a window
     const char* openFailure = nullptr; // Host_OpenMainWindow fails with this text when set
     std::deque<HostEvent> events;      // handed out by Host_PollEvent, oldest first
     std::vector<HostScreen> screens;
     std::vector<HostJoystick> joysticks; // attached virtual joysticks, in arrival order
     int32_t nextJoystickId = 0;
+    HostLocale locale; // what Host_PreferredLocale answers
 };
 
 // The one window; Reset puts every field back to its start value.

@@ -375,24 +375,23 @@ bool Host_IsMinimised()
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+HostLocale Host_PreferredLocale()
+{
+    HostLocale locale;
+    SDL_Locale* list = SDL_GetPreferredLocales();
+    if (!list) return locale;
+    if (list[0].language)
+    {
+        locale.language = list[0].language;
+        if (list[0].country) locale.country = list[0].country;
+    }
+    SDL_free(list);
+    return locale;
+}
+
 bool Host_HasFocus()
 {
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
-
-void Host_WindowDpi(int32_t* x, int32_t* y)
-{
-    *x = *y = 0;
-    if (!s_window) return;
-    float diagonal = 0, horizontal = 0, vertical = 0;
-    if (SDL_GetDisplayDPI(Host_WindowDisplay(), &diagonal, &horizontal, &vertical) == 0 && horizontal > 0 &&
-        vertical > 0)
-    {
-        *x = int32_t(horizontal + 0.5f);
-        *y = int32_t(vertical + 0.5f);
-        return;
-    }
-    *x = *y = 96;
 }
 
 int32_t Host_DisplayRefresh()
