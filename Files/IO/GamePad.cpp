@@ -2,8 +2,10 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -230,6 +232,14 @@ void ControllerInit()
 bool OpenLibrary()
 {
     const std::string path = g_GamepadHostHooks.libraryFolder() + "/" + kLibraryName;
+    // A library that is not there never reaches dlopen: the loader's failure path leaves state
+    // that the leak checker of the sanitizer builds cannot walk. The report reads as the loader's.
+    if (access(path.c_str(), F_OK) != 0)
+    {
+        rel_csol->Output("Unable to find %s at path %s. Error %s: cannot open shared object file: %s\n",
+                         kLibraryName, path.c_str(), path.c_str(), std::strerror(errno));
+        return false;
+    }
     void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!handle)
     {
