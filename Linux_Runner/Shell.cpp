@@ -17,6 +17,7 @@
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
+#include "Files/IO/GamePad.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_View.h"
 #include "Files/IO/LoadSave.h"
@@ -26,6 +27,7 @@
 #include "Files/Run/Runner.h"
 #include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Files/Support/Timing.h"
+#include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Download.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
@@ -95,10 +97,28 @@ void InstallSignals()
 void InstallHost()
 {
     Shell_InstallWindowHost();
+    Shell_InstallGamepadHost();
     g_MessageHooks.showMessage = Host_ShowMessage;
+    DialogPanels_Install();
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
-    g_DeviceHooks = {Host_DeviceIdentifier, [] { return Host_ScreenDescription(Host_Screens()); },
-                     Host_Reachable};
+    g_DeviceHooks.identifier = Host_DeviceIdentifier;
+    g_DeviceHooks.monitorInfo = [] { return Host_ScreenDescription(Host_Screens()); };
+    g_DeviceHooks.reachable = Host_Reachable;
+    g_DeviceHooks.locale = []
+    {
+        const HostLocale locale = Host_PreferredLocale();
+        return DeviceLocale{locale.language, locale.country};
+    };
+    g_DeviceHooks.windowDpi = [](float* x, float* y)
+    {
+        if (!Host_HasWindow()) return false;
+        const std::vector<HostScreen> screens = Host_Screens();
+        const int32_t display = Host_WindowDisplay();
+        if (display < 0 || size_t(display) >= screens.size()) return false;
+        *x = float(screens[size_t(display)].dpiX);
+        *y = float(screens[size_t(display)].dpiY);
+        return true;
+    };
     g_PlatformServiceHooks.openURL = Host_OpenURL;
 }
 
@@ -243,14 +263,22 @@ void HandleEvent(const HostEvent& event)
     }
 }
 
+// A start that failed ends the process with status 1. A game launched from another game that
+// cannot start ends it too, rather than being begun again on every quit request.
+void StartFailed()
+{
+    s_status = 1;
+    g_bLaunchedFromPlayer = false;
+    enterState(EngineState_AppQuit);
+}
+
 // State 5: the runtime's start (command line, heap, initialisers, the game read and pre-scanned,
 // the window fitted); full screen at once with flag 0x1.
 void StartEngine()
 {
     if (!Mac_Startup())
     {
-        s_status = 1;
-        enterState(EngineState_AppQuit);
+        StartFailed();
         return;
     }
     s_runtimeLive = true;
@@ -269,8 +297,7 @@ void BeginGame()
     {
         if (!Mac_Startup())
         {
-            s_status = 1;
-            enterState(EngineState_AppQuit);
+            StartFailed();
             return;
         }
         s_runtimeLive = true;
@@ -349,12 +376,17 @@ void performGameStep()
 {
     const int32_t state = macRunnerDelegate->engineState;
     if (state == EngineState_AppQuit) return;
+    // The message window runs its own frames while it is up.
+    if (Message_Up())
+    {
+        performMessageStep();
+        return;
+    }
     if (state >= 10)
     {
         g_fFlip = true;
         beginRender(false);
     }
-    // The in-engine message window's step runs here instead while it is up (with the dialogs).
     switch (state)
     {
     case EngineState_AssetServerStart:
@@ -619,4 +651,22 @@ void Shell_InstallAudioHost()
     hooks.stopCapture = Host_AudioStopCapture;
     hooks.closeCapture = Host_AudioCloseCapture;
     g_AudioHostHooks = hooks;
+}
+
+void Shell_InstallGamepadHost()
+{
+    g_GamepadHostHooks.joysticks = [](std::vector<GamepadJoystick>* out)
+    {
+        for (HostJoystick& host : Host_Joysticks())
+        {
+            GamepadJoystick stick;
+            stick.id = host.id;
+            stick.name = std::move(host.name);
+            std::memcpy(stick.guid, host.guid, sizeof stick.guid);
+            stick.buttons = std::move(host.buttons);
+            stick.axes = std::move(host.axes);
+            stick.hats = std::move(host.hats);
+            out->push_back(std::move(stick));
+        }
+    };
 }

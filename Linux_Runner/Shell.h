@@ -98,3 +98,5 @@ void Shell_InstallWindowHost();
 // Points the mixer's host audio (AudioHostHooks) at the host's audio output and capture. Shell_Run
 // does it at launch.
 void Shell_InstallAudioHost();
+// Controller mode's joysticks come from the host's (Host_Joysticks).
+void Shell_InstallGamepadHost();

@@ -1,5 +1,7 @@
 #include "Linux_Runner/ViewInput.h"
 
+#include "Linux_Runner/DialogPanels.h"
+
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
 #include "Files/Support/UTF8.h"
@@ -288,13 +290,22 @@ void textInput(const char* utf8)
     if (character) appendToIOString(character);
 }
 
-void updateMousePos(int32_t x, int32_t y)
+namespace
+{
+// A window point scaled to the drawable (itself without a window).
+void ToDrawable(int32_t x, int32_t y, int32_t* outX, int32_t* outY)
 {
     int32_t width = 0, height = 0, drawableWidth = 0, drawableHeight = 0;
     Host_GetWindowContentSize(&width, &height);
     Host_GetDrawableSize(&drawableWidth, &drawableHeight);
-    g_MouseX = width > 0 ? int32_t(int64_t(x) * drawableWidth / width) : x;
-    g_MouseY = height > 0 ? int32_t(int64_t(y) * drawableHeight / height) : y;
+    *outX = width > 0 ? int32_t(int64_t(x) * drawableWidth / width) : x;
+    *outY = height > 0 ? int32_t(int64_t(y) * drawableHeight / height) : y;
+}
+} // namespace
+
+void updateMousePos(int32_t x, int32_t y)
+{
+    ToDrawable(x, y, &g_MouseX, &g_MouseY);
     g_WindowClientX = g_WindowClientY = 0;
 }
 
@@ -328,8 +339,54 @@ void scrollWheel(int32_t steps)
     if (steps < 0) g_MouseWheelDown = 1;
 }
 
+namespace
+{
+// The finger holding each device (device 0 is the mouse's left button and pointer), 0 for none.
+int64_t s_fingers[kInputDevices] = {};
+bool s_fingerHeld[kInputDevices] = {};
+
+int32_t DeviceOf(int64_t finger)
+{
+    for (int32_t device = 0; device < kInputDevices; ++device)
+        if (s_fingerHeld[device] && s_fingers[device] == finger) return device;
+    return -1;
+}
+} // namespace
+
+void touchInput(const HostInput& input)
+{
+    int32_t device = DeviceOf(input.finger);
+    if (input.kind == HostInputKind::FingerDown && device < 0)
+    {
+        for (device = 0; device < kInputDevices && s_fingerHeld[device]; ++device)
+        {
+        }
+        if (device == kInputDevices) return;
+        s_fingerHeld[device] = true;
+        s_fingers[device] = input.finger;
+    }
+    if (device < 0) return;
+    HostInput left = input;
+    left.button = 1;
+    left.modifiers = 0;
+    if (device == 0)
+    {
+        if (input.kind == HostInputKind::FingerDown) mouseDown(left);
+        if (input.kind == HostInputKind::FingerUp) mouseUp(left);
+        if (input.kind == HostInputKind::FingerMotion) updateMousePos(input.x, input.y);
+    }
+    else
+    {
+        ToDrawable(input.x, input.y, &g_TouchX[device], &g_TouchY[device]);
+        g_TouchDown[device] = input.kind != HostInputKind::FingerUp;
+    }
+    if (input.kind == HostInputKind::FingerUp) s_fingerHeld[device] = false;
+}
+
 void ViewInput_Handle(const HostInput& input)
 {
+    // A dialog panel that is up takes its input first.
+    if (DialogPanels_Input(input)) return;
     switch (input.kind)
     {
     case HostInputKind::KeyDown:
@@ -350,6 +407,11 @@ void ViewInput_Handle(const HostInput& input)
     case HostInputKind::ButtonUp:
         mouseUp(input);
         return;
+    case HostInputKind::FingerDown:
+    case HostInputKind::FingerUp:
+    case HostInputKind::FingerMotion:
+        touchInput(input);
+        return;
     case HostInputKind::Wheel:
         scrollWheel(input.wheel);
         return;
@@ -361,6 +423,8 @@ void ViewInput_Handle(const HostInput& input)
 void ViewInput_Reset()
 {
     s_textPending = false;
+    for (bool& held : s_fingerHeld)
+        held = false;
     for (int32_t& bit : s_downBit)
         bit = 0;
 }

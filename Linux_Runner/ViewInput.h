@@ -35,6 +35,9 @@ void textInput(const char* utf8);
 void mouseDown(const HostInput& input);
 void mouseUp(const HostInput& input);
 void scrollWheel(int32_t steps);
+// A finger: the first one down is the mouse's left button and pointer (device 0); further ones
+// take devices 1-9 until lifted (IO_View.h's finger tables). A tenth finger is ignored.
+void touchInput(const HostInput& input);
 // The pointer from a window position (points): scaled to the drawable, no flip.
 void updateMousePos(int32_t x, int32_t y);
 // Forgets the pending text and the buttons' down bits (tests, a new run).

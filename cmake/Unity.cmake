@@ -30,6 +30,7 @@ set(QX_UNITY_ALONE
   Files/Function/Function_3D_Sampler.cpp
   Files/Function/Function_3D_State.cpp
   Files/Function/Function_Achievement.cpp
+  Files/Function/Function_Callbacks.cpp
   Files/Function/Function_Camera.cpp
   Files/Function/Function_Cloud.cpp
   Files/Function/Function_Data_Structures.cpp
@@ -38,6 +39,9 @@ set(QX_UNITY_ALONE
   Files/Function/Function_Data_Structures_Map.cpp
   Files/Function/Function_Data_Structures_Queues.cpp
   Files/Function/Function_Data_Structures_Rows.cpp
+  Files/Function/Function_Device.cpp
+  Files/Function/Function_GUI.cpp
+  Files/Function/Function_Hash.cpp
   Files/Function/Function_IAP.cpp
   Files/Function/Function_Metro.cpp
   Files/Function/Function_NotSupported.cpp

@@ -38,6 +38,13 @@ bool LoadEncoded(CBackground& background, Format format, const void* bytes, int3
         MemoryManager::Free(pixels);
     return true;
 }
+// CBitmap32's colour forms keep red in bits 16-23, while textures take each word's bytes as R, G,
+// B, A (as decoded images hold them): the colour goes in with red and blue exchanged, so the
+// image draws in the script colour.
+uint32_t TextureOrder(uint32_t colour)
+{
+    return (colour & 0xFF00FF00u) | (colour & 0xFFu) << 16 | (colour >> 16 & 0xFFu);
+}
 } // namespace
 
 CBackground::~CBackground()
@@ -96,7 +103,7 @@ void CBackground::CreateFromBitmap(IBitmap* bitmap, bool transparent, bool smoot
             "Error creating background: image width or height exceeds maximum texture size of %d\n", largest);
         m_width = std::min(m_width, largest);
         m_height = std::min(m_height, largest);
-        m_bitmap = std::make_unique<CBitmap32>(m_width, m_height, 0xFF0000FFu);
+        m_bitmap = std::make_unique<CBitmap32>(m_width, m_height, TextureOrder(0xFF0000FFu));
     }
     else if (keepAlpha)
         m_bitmap = std::make_unique<CBitmap32>(bitmap, transparent, smooth, true);
@@ -165,7 +172,7 @@ void CBackground::CreateColor(int32_t width, int32_t height, uint32_t colour, bo
 {
     Clear();
     m_preload = preload;
-    m_bitmap = std::make_unique<CBitmap32>(width, height, colour);
+    m_bitmap = std::make_unique<CBitmap32>(width, height, TextureOrder(colour));
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     InitTexture();
@@ -177,7 +184,7 @@ void CBackground::CreateGradient(int32_t width, int32_t height, uint32_t colour1
 {
     Clear();
     m_preload = preload;
-    m_bitmap = std::make_unique<CBitmap32>(width, height, colour1, colour2, kind);
+    m_bitmap = std::make_unique<CBitmap32>(width, height, TextureOrder(colour1), TextureOrder(colour2), kind);
     m_width = m_bitmap->GetWidth();
     m_height = m_bitmap->GetHeight();
     InitTexture();

@@ -16,7 +16,7 @@ uint8_t g_DebugMode = 1;
 bool g_SteamWorkshop = false;
 bool g_fNoErrors = false;
 bool g_fInAWindow = false;
-bool g_OSPauseEventRaised = false;
+std::atomic<bool> g_OSPauseEventRaised{false};
 bool g_fNoErrorWindow = false;
 bool g_fNoAudio = false;
 

@@ -4,6 +4,7 @@
 // switches read below the run (written by Files/Run/CommandLine.h), the data file's path and the
 // frame loop's room-change request (Files/Run/Run_Main.h). They live here, at the bottom, so that
 // no module below the run includes the run's headers. Main thread only.
+#include <atomic>
 #include <cstdint>
 
 // The newer data-file layout (the header's runtime major version is above 1; never for files of
@@ -35,9 +36,10 @@ extern bool g_fInAWindow;     // "-inawindow": bit 0 of the header's screen flag
 extern bool g_fNoErrorWindow; // "-headless": runtime errors show no message box
 extern bool g_fNoAudio;       // "-noaudio": no audio device is opened and every sound operation does nothing
 
-// The game's window lost the keyboard focus (set and cleared by the shell; the platform-service
-// update reads it).
-extern bool g_OSPauseEventRaised;
+// The operating system's pause event was raised since the last step (the shell raises it when the
+// game's window loses the keyboard focus and withdraws it when the focus comes back; native code
+// raises it from any thread). The platform-service update promotes it for one step.
+extern std::atomic<bool> g_OSPauseEventRaised;
 
 // The resolved data file path (engine heap), set by start-up.
 extern char* g_pGameFileName;

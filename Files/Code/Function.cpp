@@ -2,7 +2,9 @@
 
 #include <cassert>
 #include <cstring>
+#include <vector>
 
+#include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
 
 BuiltinFunctionEntry* g_pFunction = nullptr;
@@ -107,4 +109,31 @@ void FINALIZE_Code_Function()
     the_functions = nullptr;
     the_numb = 0;
     g_CurrentMaxLength = 0;
+}
+
+void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result, CInstance* self,
+                          CInstance* other, int argc, RValue* args)
+{
+    if (argc < 0 || !args) argc = 0;
+    if (registered <= argc)
+    {
+        routine(result, self, other, argc, args);
+        return;
+    }
+    RValue inlineValues[16];
+    std::vector<RValue> heapValues;
+    RValue* padded = inlineValues;
+    if (registered > 16)
+    {
+        heapValues.resize(size_t(registered));
+        padded = heapValues.data();
+    }
+    for (int i = 0; i < registered; ++i)
+    {
+        if (i < argc)
+            padded[i] = args[i];
+        else
+            SetUndefined(&padded[i]);
+    }
+    routine(result, self, other, argc, padded);
 }

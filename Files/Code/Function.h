@@ -60,6 +60,11 @@ bool Code_Function_Find(const char* name, int* id);
 void Code_Function_GET_the_function(int id, const char** name, BuiltinRoutine* routine, int* argc);
 // Frees the rows; count and capacity become 0.
 void FINALIZE_Code_Function();
+// Calls a built-in's routine as a row registered with `registered` arguments (-1 for any number).
+// A call that gives fewer passes undefined for the missing ones after borrowed copies of the
+// given values, so no routine reads past the caller's values.
+void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result, CInstance* self,
+                          CInstance* other, int argc, RValue* args);
 
 // Lookups of the script and extension modules, which install their own (the scripts when their
 // chunk loads, before any name is resolved); g_FunctionLookupHooks starts as Default().

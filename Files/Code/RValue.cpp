@@ -16,6 +16,7 @@
 #include "Files/Code/NumberText.h"
 #include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Call.h"
@@ -499,6 +500,22 @@ void CreateArray(RValue& result, int n, const double* values)
     if (n > 0) Array_SetLength(array, n);
     for (int i = 0; i < n; ++i)
         Array_GetEntry(array, i)->val = values[i];
+    result.pArray = array;
+    result.kind = VALUE_ARRAY;
+}
+
+void CreateArrayValOrString(RValue& result, int n, const ValOrString* items)
+{
+    RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
+    if (n > 0) Array_SetLength(array, n);
+    for (int i = 0; i < n; ++i)
+    {
+        RValue* entry = Array_GetEntry(array, i);
+        if (items[i].text)
+            QXSetString(entry, items[i].text);
+        else
+            entry->val = items[i].value;
+    }
     result.pArray = array;
     result.kind = VALUE_ARRAY;
 }

@@ -233,6 +233,15 @@ void STRING_RValue(char** position, char** start, int* capacity, const RValue* v
 // Stores in `result` a new script array of the `n` reals `values` (no owner set). The previous
 // content of `result` is not released: give it a fresh, real or undefined result.
 void CreateArray(RValue& result, int n, const double* values);
+// One item of CreateArrayValOrString: the text when not null, else the real.
+struct ValOrString
+{
+    double value;
+    const char* text;
+};
+// As CreateArray, each item a new string holding a copy of its text, or its real when the text
+// is null.
+void CreateArrayValOrString(RValue& result, int n, const ValOrString* items);
 // Nesting depth of the text form inside arrays and structs; strings are quoted while above 0.
 extern int g_nTextFormNesting;
 // The text form of `value` as a new engine-heap text in `*out`: a block of `capacity` bytes

@@ -10,3 +10,14 @@ void TickDebugger() {}
 void Debug_AddTag(int32_t, const char*, ...) {}
 
 void Debug_RestartedTarget() {}
+
+DebuggerHooks DebuggerHooks::Default()
+{
+    return {[] { return false; }};
+}
+DebuggerHooks g_DebuggerHooks = DebuggerHooks::Default();
+
+bool DebuggerIsConnected()
+{
+    return g_DebuggerHooks.isConnected();
+}

@@ -12,6 +12,16 @@ extern bool g_bWaitForDebuggerConnect;
 extern bool g_bProfile;
 extern int64_t g_ProfileCodeTime;
 
+// Whether a remote debugger is connected: false until a debugger installs its answer. A hook set
+// with a Default(), so tests can stand in for a connected debugger.
+struct DebuggerHooks
+{
+    bool (*isConnected)();
+    static DebuggerHooks Default();
+};
+extern DebuggerHooks g_DebuggerHooks;
+bool DebuggerIsConnected();
+
 // Serves the remote debugger once per frame (also while paused).
 void TickDebugger();
 // Records a tag of `kind` for the debugger's frame (the text is formatted as printf does).

@@ -7,10 +7,9 @@
 // the online service asked for, the family's rows registered in their fixed order, then the
 // language hooks.
 void InitQuixalFunctions();
-// Once per step, after the input state is copied and before any event runs: one step of the
-// achievement posting machine.
+// Once per step, after the input state is copied and before any event runs: the platform's hook,
+// one step of the achievement posting machine, then the pause-event promotion.
 void UpdateQuixalFunctions();
-// The family's shut-down at the end of each run: the achievement cache written and freed.
+// The family's shut-down at the end of each run: the achievement cache written and freed, the
+// platform's hook, then the callback requests still waiting are freed.
 void QuitQuixalFunctions();
-// Runs the callbacks that extensions queued from other threads.
-void ProcessKSCCallbacks();

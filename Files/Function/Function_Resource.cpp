@@ -1,9 +1,15 @@
+// The asset lookup, the family's registration and its table of rows, whose order fixes the
+// function ids compiled code calls.
 #include "Files/Function/Function_Resource.h"
 
 #include <cstring>
 
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/RunFlags.h"
+#include "Files/Code/Constant.h"
+#include "Files/Code/RefString.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Resource_Rows.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
@@ -25,29 +31,44 @@ int32_t FindByName(const char* name)
         if (Exists(i) && std::strcmp(Name(i), name) == 0) return i;
     return -1;
 }
+
+struct Registry
+{
+    eAssetType kind;
+    int32_t (*find)(const char* name);
+};
+
+// The lookup order: the first registry that knows a name wins. Paths, sequences and animation
+// curves keep no names in this runner; they take their places after fonts and shaders when they do.
+const Registry kRegistries[] = {
+    {eAssetType_Object, Object_Find},
+    {eAssetType_Sprite, Sprite_Find},
+    {eAssetType_Sound, Sound_Find},
+    {eAssetType_Sound, Audio_Find}, // asked only when no legacy sound has the name
+    {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
+    {eAssetType_Font, Font_Find},
+    {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
+    {eAssetType_Script, Script_Find_Id},
+    {eAssetType_Room, Room_Find},
+    {eAssetType_Shader, Shader_Find},
+};
+
+// Rows registered only for the older data layout (g_isTarn clear), and only for the newer.
+bool OlderLayoutOnly(const char* name)
+{
+    return std::strcmp(name, "object_get_depth") == 0 || std::strcmp(name, "object_set_depth") == 0 ||
+           std::strcmp(name, "room_set_view") == 0;
+}
+
+bool NewerLayoutOnly(const char* name)
+{
+    return std::strcmp(name, "room_set_viewport") == 0 || std::strcmp(name, "room_get_viewport") == 0 ||
+           std::strcmp(name, "room_get_camera") == 0 || std::strcmp(name, "room_set_camera") == 0;
+}
 } // namespace
 
 int32_t ResourceGetTypeIndex(const char* name, eAssetType* type)
 {
-    struct Registry
-    {
-        eAssetType kind;
-        int32_t (*find)(const char* name);
-    };
-    static const Registry kRegistries[] = {
-        {eAssetType_Object, Object_Find},
-        {eAssetType_Sprite, Sprite_Find},
-        // The older sound list comes before the audio assets.
-        {eAssetType_Sound, Sound_Find},
-        {eAssetType_Sound, Audio_Find},
-        {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
-        {eAssetType_Font, Font_Find},
-        {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
-        {eAssetType_Script, Script_Find},
-        {eAssetType_Room, Room_Find},
-        {eAssetType_Shader, Shader_Find},
-    };
-    *type = eAssetType_Unknown;
     if (!name) return -1;
     for (const Registry& registry : kRegistries)
     {
@@ -72,7 +93,7 @@ const char* ResourceGetName(int32_t index, int32_t type)
     case eAssetType_Background:
         return Background_Exists(index) ? Background_Name(index) : nullptr;
     case eAssetType_Script:
-        return Script_Data(index) ? Script_Name(index) : nullptr;
+        return Script_Exists(index) ? Script_Id_Name(index) : nullptr;
     case eAssetType_Font:
         return Font_Exists(index) ? Font_Name(index) : nullptr;
     case eAssetType_Timeline:
@@ -85,3 +106,133 @@ const char* ResourceGetName(int32_t index, int32_t type)
         return nullptr; // kinds without a table of names in this runner
     }
 }
+
+namespace Function_Resource
+{
+void SetText(RValue& result, const char* text)
+{
+    QXCreateString(&result, text);
+}
+} // namespace Function_Resource
+
+RESOURCE_ROUTINE(F_AssetGetIndex)
+{
+    ArgumentView a(argc, args);
+    // The assets first, then the constants, newest first, with their own kinds.
+    Code_Constant_Find(a.String(0), &result);
+}
+
+RESOURCE_ROUTINE(F_AssetGetType)
+{
+    ArgumentView a(argc, args);
+    eAssetType type = eAssetType_Unknown;
+    ResourceGetTypeIndex(a.String(0), &type);
+    ReplaceReal(&result, type);
+}
+
+void InitResourceFunctions()
+{
+    for (const BuiltinFunctionRow* row = g_ResourceFunctionRows; row->name; ++row)
+    {
+        if (g_isTarn ? OlderLayoutOnly(row->name) : NewerLayoutOnly(row->name)) continue;
+        Function_Add(row->name, row->routine, row->argc, true);
+    }
+}
+
+// The rows: the lookup; object types; scripts; sound assets and timelines; stored rooms; asset
+// tags. The sprite, background, font and texture-group rows belong after the script rows, the
+// path rows after the timeline rows and the sequence and animation-curve rows after the room
+// rows. Several names share a routine. A null name ends them.
+extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
+    {"asset_get_index", F_AssetGetIndex, 1},
+    {"asset_get_type", F_AssetGetType, 1},
+
+    {"object_exists", F_ObjectExists, 1},
+    {"object_name", F_ObjectGetName, 1},
+    {"object_get_name", F_ObjectGetName, 1},
+    {"object_get_sprite", F_ObjectGetSprite, 1},
+    {"object_get_solid", F_ObjectGetSolid, 1},
+    {"object_get_visible", F_ObjectGetVisible, 1},
+    {"object_get_persistent", F_ObjectGetPersistent, 1},
+    {"object_get_depth", F_ObjectGetDepth, 1},
+    {"object_get_mask", F_ObjectGetMask, 1},
+    {"object_get_parent", F_ObjectGetParent, 1},
+    {"object_get_physics", F_ObjectGetPhysics, 1},
+    {"object_is_ancestor", F_ObjectIsAncestor, 2},
+    {"object_set_sprite", F_ObjectSetSprite, 2},
+    {"object_set_mask", F_ObjectSetMask, 2},
+    {"object_set_depth", F_ObjectSetDepth, 2},
+    {"object_set_solid", F_ObjectSetSolid, 2},
+    {"object_set_visible", F_ObjectSetVisible, 2},
+    {"object_set_persistent", F_ObjectSetPersistent, 2},
+    {"object_set_collisions", F_ObjectSetCollisions, 2},
+    {"object_set_parent", F_ObjectSetParent, 2},
+    {"object_add", F_ObjectAdd, 0},
+    {"object_delete", F_ObjectDelete, 1},
+    {"object_event_clear", F_ObjectEventClear, 3},
+    {"object_event_add", F_ObjectEventAdd, 4},
+
+    {"script_exists", F_ScriptExists, 1},
+    {"script_get_name", F_ScriptGetName, 1},
+    {"script_get_text", F_ScriptGetText, 1},
+    {"script_execute", F_ScriptExecute, -1},
+
+    {"sound_exists", F_SoundExists, 1},
+    {"sound_name", F_SoundGetName, 1},
+    {"sound_get_name", F_SoundGetName, 1},
+    {"sound_get_kind", F_SoundGetKind, 1},
+    {"sound_get_preload", F_SoundGetPreload, 1},
+    {"sound_discard", F_SoundDiscard, 1},
+    {"sound_restore", F_SoundRestore, 1},
+    {"sound_add", F_SoundAdd, 3},
+    {"sound_replace", F_SoundReplace, 4},
+    {"sound_delete", F_SoundDelete, 1},
+    {"audio_delete", F_SoundDelete, 1},
+    {"timeline_exists", F_TimeLineExists, 1},
+    {"timeline_name", F_TimeLineGetName, 1},
+    {"timeline_get_name", F_TimeLineGetName, 1},
+    {"timeline_add", F_TimeLineAdd, 0},
+    {"timeline_delete", F_TimeLineDelete, 1},
+    {"timeline_clear", F_TimeLineClear, 1},
+    {"timeline_moment_clear", F_TimeLineMomentClear, 2},
+    {"timeline_moment_add_script", F_TimeLineMomentAddScript, 3},
+    {"timeline_moment_add", F_TimeLineMomentAdd, 3},
+    {"timeline_size", F_TimeLineSize, 1},
+    {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+
+    {"room_exists", F_RoomExists, 1},
+    {"room_name", F_RoomGetName, 1},
+    {"room_get_name", F_RoomGetName, 1},
+    {"room_set_width", F_RoomSetWidth, 2},
+    {"room_set_height", F_RoomSetHeight, 2},
+    {"room_set_caption", F_RoomSetCaption, 2},
+    {"room_set_persistent", F_RoomSetPersistent, 2},
+    {"room_set_code", F_RoomSetCode, 2},
+    {"room_set_background_color", F_RoomSetBackgroundColor, 3},
+    {"room_set_background_colour", F_RoomSetBackgroundColor, 3},
+    {"room_set_background", F_RoomSetBackground, 12},
+    {"room_set_view", F_RoomSetView, 16},
+    {"room_set_viewport", F_RoomSetViewport, 7},
+    {"room_get_viewport", F_RoomGetViewport, 2},
+    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+    {"room_get_camera", F_RoomGetCamera, 2},
+    {"room_set_camera", F_RoomSetCamera, 3},
+    {"room_add", F_RoomAdd, 0},
+    {"room_duplicate", F_RoomDuplicate, 1},
+    {"room_assign", F_RoomAssign, 2},
+    {"room_instance_add", F_RoomInstanceAdd, 4},
+    {"room_instance_clear", F_RoomInstanceClear, 1},
+    {"room_tile_add", F_RoomTileAdd, 9},
+    {"room_tile_add_ext", F_RoomTileAddExt, 12},
+    {"room_tile_clear", F_RoomTileClear, 1},
+
+    {"tag_get_asset_ids", F_TagGetAssetIds, 2},
+    {"tag_get_assets", F_TagGetAssets, 1},
+    {"asset_get_tags", F_AssetGetTags, 1},
+    {"asset_add_tags", F_AssetAddTags, 2},
+    {"asset_remove_tags", F_AssetRemoveTags, 2},
+    {"asset_has_tags", F_AssetHasTags, 2},
+    {"asset_has_any_tag", F_AssetHasAnyTag, 2},
+    {"asset_clear_tags", F_AssetClearTags, 1},
+    {nullptr, nullptr, 0},
+};

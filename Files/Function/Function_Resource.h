@@ -1,17 +1,31 @@
 #pragma once
-// Assets by name, as asset_get_index asks for them and the constant lookup and tag names reach them
-// (Files/Base/Assets.h). Main thread only.
+// The resource built-ins: the asset lookup by name across every registry, and the rows that
+// query and change object types, scripts, sound assets, timelines, stored rooms and asset tags.
+// The lookups serve the constant lookup and the tag names below this layer (Files/Base/Assets.h).
+// Main thread only.
 #include <cstdint>
 
 #include "Files/Base/Assets.h"
+#include "Files/Code/Function.h"
 
-// The index of the first asset named `name` (exactly), searching objects, sprites, sounds,
-// backgrounds, paths, fonts, timelines, scripts and rooms in that order, with its kind in *type;
-// -1 (and eAssetType_Unknown) when none has the name. Registries that do not keep names yet
-// (sounds, paths, fonts) and those not built yet (shaders, sequences, animation curves) answer
-// none.
+// The index of the first asset named `name` (exactly), asking objects, sprites, legacy sounds,
+// audio assets (only when no legacy sound has the name), backgrounds, paths, fonts, timelines,
+// scripts, rooms, shaders, sequences and animation curves in that order; a script answers its id
+// (100000 + its slot) and matches its stored name with or without the leading "ksc_Script_".
+// The kind goes to *type; -1, with *type left as the caller set it, when none has the name. Paths, sequences
+// and animation curves keep no names in this runner and answer none.
 int32_t ResourceGetTypeIndex(const char* name, eAssetType* type);
 
-// The name of asset `index` of kind `type` (a table's own text, valid while the asset lives), or
-// null when it does not exist or its kind keeps no names here.
+// The name of asset `index` of kind `type` (the registry's own text, valid while the asset
+// lives), or null when it does not exist or its kind keeps no names here. Kind 2 names legacy
+// sounds only; kind 6 takes a script's slot or its id.
 const char* ResourceGetName(int32_t index, int32_t type);
+
+// Registers the family's rows in their fixed order; the rows of g_isTarn-dependent registries
+// only when their condition holds ("object_get_depth", "object_set_depth" and "room_set_view"
+// for the older layout; the viewport and camera rows of rooms for the newer). Once, at start-up,
+// after the file family.
+void InitResourceFunctions();
+
+// The rows in registration order; a null name ends them.
+extern const BuiltinFunctionRow g_ResourceFunctionRows[];

@@ -14,6 +14,15 @@
 void GL_SetContextCurrent(bool current);
 bool GL_HasContext();
 
+// The context's vendor, renderer and version strings; "" without a current context.
+enum class GLInfoString
+{
+    Vendor,
+    Renderer,
+    Version,
+};
+const char* GL_InfoString(GLInfoString which);
+
 // Forgets the shadow: the next call of each kind reaches GL whatever it sets. Needed after
 // anything outside the layer changed GL state.
 void GL_ForgetState();

@@ -42,6 +42,14 @@ bool Graphics::OpenWindow(void*, int32_t width, int32_t height, int32_t flags)
     return true;
 }
 
+const char* GL_InfoString(GLInfoString which)
+{
+    if (!GL_HasContext()) return "";
+    const GLenum names[] = {GL_VENDOR, GL_RENDERER, GL_VERSION};
+    const char* text = GLText(names[int(which)]);
+    return text ? text : "";
+}
+
 void GetOpenGLInfo()
 {
     if (!GL_HasContext()) return;

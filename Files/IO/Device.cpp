@@ -20,6 +20,16 @@ bool NotReachable()
     return false;
 }
 
+DeviceLocale NoLocale()
+{
+    return {};
+}
+
+bool NoWindow(float*, float*)
+{
+    return false;
+}
+
 char* SystemCopy(const std::string& text)
 {
     char* copy = static_cast<char*>(std::malloc(text.size() + 1));
@@ -32,7 +42,7 @@ DeviceHooks g_DeviceHooks = DeviceHooks::Default();
 
 DeviceHooks DeviceHooks::Default()
 {
-    return {NoIdentifier, NoScreens, NotReachable};
+    return {NoIdentifier, NoScreens, NotReachable, NoLocale, NoWindow};
 }
 
 char* GetUDID()
@@ -43,4 +53,16 @@ char* GetUDID()
 char* GetMonitorInfo()
 {
     return SystemCopy(g_DeviceHooks.monitorInfo());
+}
+
+float GetDPIX()
+{
+    float x = 0, y = 0;
+    return g_DeviceHooks.windowDpi && g_DeviceHooks.windowDpi(&x, &y) ? x : 0.0f;
+}
+
+float GetDPIY()
+{
+    float x = 0, y = 0;
+    return g_DeviceHooks.windowDpi && g_DeviceHooks.windowDpi(&x, &y) ? y : 0.0f;
 }

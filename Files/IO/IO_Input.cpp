@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Files/IO/GamePad.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
@@ -36,6 +37,7 @@ void IO_Init()
     IO_Keymap_Clear();
     IO_Record_Open();
     VirtualKeys_Make();
+    Gamepad_StartAgain();
 }
 
 void IO_Quit()
@@ -71,6 +73,20 @@ void IO_UpdateM()
     IO_WheelDown[0] = g_MouseWheelUp ? 0 : g_MouseWheelDown;
     g_MouseWheelUp = g_MouseWheelDown = 0;
 
+    // Further fingers: their positions and their left buttons, sampled like the mouse's.
+    for (int32_t device = 1; device < kInputDevices; ++device)
+    {
+        g_MousePosX[device] = g_TouchX[device];
+        g_MousePosY[device] = g_TouchY[device];
+        const int32_t left = device * kMouseButtons;
+        const bool down = g_TouchDown[device] != 0, was = IO_ButtonDown[left] != 0;
+        IO_LastButton[device] = IO_CurrentButton[device];
+        IO_ButtonDown[left] = down;
+        if (down && !was) IO_ButtonPressed[left] = 1;
+        if (!down && was) IO_ButtonReleased[left] = 1;
+        IO_CurrentButton[device] = down ? 1 : 0;
+    }
+
     std::memcpy(IO_InputString, g_mac_IO_String, sizeof IO_InputString);
     IO_LastChar = g_mac_lastchar;
     g_DoMouseButton_Last = held;
@@ -105,9 +121,3 @@ void IO_Start_Step()
     }
     if (g_IO_Record) IO_Record();
 }
-
-void GamepadUpdateM() {}
-
-void GamepadQuitM() {}
-
-void GamePadRestart() {}

@@ -18,8 +18,3 @@ void IO_Clear();
 void IO_Start_Step();
 // The live part of the step's input: device 0 from the window's tables.
 void IO_UpdateM();
-// Gamepads: updated after the window's copy, shut down at quit, restarted with the game. Nothing
-// here: the gamepad module fills them.
-void GamepadUpdateM();
-void GamepadQuitM();
-void GamePadRestart();

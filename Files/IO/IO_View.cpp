@@ -102,8 +102,14 @@ void updateEvents()
     updateKeyEvents();
 }
 
+int32_t g_TouchX[kInputDevices], g_TouchY[kInputDevices];
+uint8_t g_TouchDown[kInputDevices];
+
 void View_ResetTables()
 {
+    std::memset(g_TouchX, 0, sizeof g_TouchX);
+    std::memset(g_TouchY, 0, sizeof g_TouchY);
+    std::memset(g_TouchDown, 0, sizeof g_TouchDown);
     clearKeys();
     g_mac_curkey = g_mac_lastkey = 0;
     g_mac_lastchar = 0;

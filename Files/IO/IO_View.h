@@ -37,6 +37,10 @@ extern int32_t g_DoMouseButton;
 extern uint8_t g_MouseWheelUp, g_MouseWheelDown;
 // A button went down since the last per-tick mouse record.
 extern bool bNewMouseDown;
+// Fingers past the first (which is the mouse, device 0): devices 1-9 by position in drawable
+// pixels and whether the finger is down; entry 0 is unused.
+extern int32_t g_TouchX[kInputDevices], g_TouchY[kInputDevices];
+extern uint8_t g_TouchDown[kInputDevices];
 
 // A pointer record: flags (bit 31 live, bit 1 a button held, bit 0 a button went down since the
 // last tick), position in device pixels, two words left zero.

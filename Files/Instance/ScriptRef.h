@@ -23,6 +23,7 @@ public:
     HasInstanceFn m_hasInstance = nullptr;
     ConstructFn m_construct = nullptr;
     const char* m_name = nullptr; // function name, not owned
+    int32_t m_routineArgc = -1;   // the registered argument count of a built-in's routine, -1 any
 
     // Registered in generation 0, type 3. Fill in what to run; store the bound self and the
     // captured value through SetBoundSelf / SetCapturedValue so the write barrier sees them.

@@ -122,7 +122,8 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     else if (reference->m_routine)
     {
         ContextStackScope context(self);
-        reference->m_routine(out, AsInstance(self), AsInstance(other), argc, args);
+        Function_CallRoutine(reference->m_routine, reference->m_routineArgc, out, AsInstance(self),
+                             AsInstance(other), argc, args);
     }
     else if (reference->m_compiled)
     {

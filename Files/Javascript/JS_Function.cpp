@@ -176,6 +176,7 @@ void JS_Function_prototype_bind(RValue& result, CInstance* self, CInstance*, int
     ContextStackScope context(bound);
     bound->m_script = function->m_script;
     bound->m_routine = function->m_routine;
+    bound->m_routineArgc = function->m_routineArgc;
     bound->m_compiled = function->m_compiled;
     bound->AssignVars(function);
     bound->Add("caller", JS_SetupProperty(F_JSThrowTypeError, F_JSThrowTypeError), 0);

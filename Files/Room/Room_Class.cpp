@@ -8,6 +8,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
@@ -702,8 +703,9 @@ int32_t CRoom::AddInstanceToStorage(float x, float y, int32_t objectIndex)
     m_ownsStorageInstances = true;
     uint8_t* record = m_pStorageInstances->m_pItems[m_pStorageInstances->m_Count - 1];
     const int32_t id = Room_NextInstanceId();
-    Wad_SetWord<int32_t>(record, 0, int32_t(x));
-    Wad_SetWord<int32_t>(record, 1, int32_t(y));
+    // Not-a-number and positions beyond the 32-bit range have no plain conversion.
+    Wad_SetWord<int32_t>(record, 0, TruncToInt32(x));
+    Wad_SetWord<int32_t>(record, 1, TruncToInt32(y));
     Wad_SetWord<int32_t>(record, 2, objectIndex);
     Wad_SetWord<int32_t>(record, 3, id);
     Wad_SetWord<int32_t>(record, 4, -1);
@@ -724,14 +726,14 @@ int32_t CRoom::AddTileToStorage(int32_t background, int32_t left, int32_t top, i
     m_ownsStorageTiles = true;
     uint8_t* record = m_pStorageTiles->m_pItems[m_pStorageTiles->m_Count - 1];
     const int32_t id = ++g_RoomMaxTileId;
-    Wad_SetWord<int32_t>(record, 0, int32_t(x));
-    Wad_SetWord<int32_t>(record, 1, int32_t(y));
+    Wad_SetWord<int32_t>(record, 0, TruncToInt32(x));
+    Wad_SetWord<int32_t>(record, 1, TruncToInt32(y));
     Wad_SetWord<int32_t>(record, 2, background);
     Wad_SetWord<int32_t>(record, 3, left);
     Wad_SetWord<int32_t>(record, 4, top);
     Wad_SetWord<int32_t>(record, 5, width);
     Wad_SetWord<int32_t>(record, 6, height);
-    Wad_SetWord<int32_t>(record, 7, int32_t(depth));
+    Wad_SetWord<int32_t>(record, 7, TruncToInt32(depth));
     Wad_SetWord<int32_t>(record, 8, id);
     Wad_SetWord<float>(record, 9, xscale);
     Wad_SetWord<float>(record, 10, yscale);
@@ -744,6 +746,13 @@ void CRoom::ClearStorageTiles()
     if (m_ownsStorageTiles) MemoryManager::Free(m_pStorageTiles);
     m_pStorageTiles = RoomRecordList::Make(0, 0);
     m_ownsStorageTiles = true;
+}
+
+void CRoom::ClearStorageInstances()
+{
+    if (m_ownsStorageInstances) MemoryManager::Free(m_pStorageInstances);
+    m_pStorageInstances = RoomRecordList::Make(0, 0);
+    m_ownsStorageInstances = true;
 }
 
 void CRoom::AddSeqInstance(int32_t elementId)

@@ -188,13 +188,14 @@ public:
     void ClearDeactiveInstances();
 
     // Stored placements of a template. The new instance id (room_maxid + 1), and the new tile id
-    // (room_maxtileid + 1).
+    // (room_maxtileid + 1). Positions and depths are cut to whole numbers, INT32_MIN for
+    // not-a-number or beyond the 32-bit range.
     int32_t AddInstanceToStorage(float x, float y, int32_t objectIndex);
     int32_t AddTileToStorage(int32_t background, int32_t left, int32_t top, int32_t width, int32_t height,
                              float x, float y, float depth, float xscale, float yscale, uint32_t colour);
+    // Empty the stored tiles (respectively instances): the room places none any more.
     void ClearStorageTiles();
-    // Does nothing: clearing a room's instances leaves its stored placements.
-    void ClearStorageInstances() {}
+    void ClearStorageInstances();
     // The sequence-element list: append; remove the first equal id (the last moves into its
     // place; an id not there is ignored).
     void AddSeqInstance(int32_t elementId);

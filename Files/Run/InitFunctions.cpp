@@ -7,12 +7,15 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Gamepad.h"
+#include "Files/Function/Function_Gesture.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Metro.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Quixal.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
 #include "Files/Room/Room_Layers.h"
@@ -39,15 +42,15 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Graphic..", "InitGraphicFunctions", InitGraphicFunctions},
     {"Action..", "InitActionFunctions", nullptr},
     {"File..", "InitFileFunctions", InitFileFunctions},
-    {"Resource..", "InitResourceFunctions", nullptr},
-    {"Interaction..", "InitInteractionFunctions", nullptr},
+    {"Resource..", "InitResourceFunctions", InitResourceFunctions},
+    {"Interaction..", "InitInteractionFunctions", InitInteractionFunctions},
     {"3D..", "Init3DFunctions", Init3DFunctions},
     {"Particle..", "InitParticlesFunctions", nullptr},
     {"Misc..", "InitMiscFunctions", InitMiscFunctions},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", InitSoundFunctions},
     {"Physics..", "InitPhysicsFunctions", nullptr},
-    {"Gamepad..", "InitGamepadFunctions", nullptr},
+    {"Gamepad..", "InitGamepadFunctions", InitGamepadFunctions},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
     {"Networking..", "InitNetworkingFunctions", nullptr},

@@ -9,6 +9,7 @@
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/Function_Callbacks.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Camera.h"

@@ -5,6 +5,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_State.h"
+#include "Files/Run/Run_Gestures.h"
 #include "Files/Run/Run_Walk.h"
 
 using RunWalk::ForEachListed;
@@ -100,8 +101,6 @@ void HandleKeyboard()
 }
 
 void HandleJoystick() {}
-
-void HandleGestures() {}
 
 void HandleEnter(float x, float y)
 {

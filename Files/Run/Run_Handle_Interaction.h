@@ -15,8 +15,7 @@ void HandleJoystick();
 // presses in the older data layout, after them in the newer), "No Button" under the pointer when
 // none is held or pressed, presses, releases, enter and leave, the wheel.
 void HandleMouse();
-// Touch gestures: nothing here (the gestures module fills it).
-void HandleGestures();
+// Touch gestures (Run_Gestures.h) are recognised first.
 
 // Raise one event on every instance that has it.
 void HandleKey(int32_t key);

@@ -10,10 +10,12 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/GamePad.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/Instance/Instance_Class.h"
@@ -203,6 +205,7 @@ int MainLoop_Process()
             GR_D3D_Start_Frame();
             DoAStep();
             IO_Render();
+            g_DialogPanelHooks.draw();
             GR_D3D_Finish_Frame(New_Room < 0 && Draw_Automatic);
             if (g_pExecuteGame)
             {

@@ -49,6 +49,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
+#include "Files/Run/Run_Gestures.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -333,7 +334,7 @@ RunnerHookRow g_InitHooks[] = {
 const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
 
 RunnerHookRow g_QuitHooks[] = {
-    {"CleanGestures", nullptr},
+    {"CleanGestures", CleanGestures},
     {"QuitQuixalFunctions", QuitQuixalFunctions},
     {"QuitNetworkingFunctions", nullptr},
     {"Steam_Shutdown", nullptr},
@@ -591,14 +592,50 @@ void EndOfGame()
     }
 }
 
+namespace
+{
+// The longest command line a follow-on start is given, terminator included.
+constexpr size_t kFollowOnLine = 4096;
+
+// The launch qxg_player_run asked for: the command line becomes `-game "<launch>" -exit
+// "<return>"` (printed on standard output), the next start counts as launched from the player, and
+// both texts are freed. A name holding a quote, or a line too long, launches nothing.
+void LaunchFromPlayer()
+{
+    std::string line;
+    const bool quoted = AppendQuotedOption(line, "-game", g_pExecuteGame) &&
+                        AppendQuotedOption(line, "-exit", g_pExitGame ? g_pExitGame : "");
+    QXStrFree(g_pExecuteGame);
+    QXStrFree(g_pExitGame);
+    g_pExecuteGame = g_pExitGame = nullptr;
+    if (!quoted || line.size() >= kFollowOnLine)
+    {
+        dbg_csol->Output("The game to launch cannot be named on a command line\n");
+        return;
+    }
+    line.pop_back();
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    aborterror = false;
+    ReplaceText(g_pCommandLine, line.c_str());
+    g_bLaunchedFromPlayer = true;
+    g_ReStart = true;
+}
+} // namespace
+
 void RunGame()
 {
+    if (g_pExecuteGame)
+    {
+        LaunchFromPlayer();
+        return;
+    }
     if (!g_pExitGame || g_pExitGame[0] == '\0') return;
     std::string line;
     const bool quoted = AppendQuotedOption(line, "-game", g_pExitGame);
     QXStrFree(g_pExitGame);
     g_pExitGame = nullptr;
-    if (!quoted || line.size() >= 4096)
+    if (!quoted || line.size() >= kFollowOnLine)
     {
         dbg_csol->Output("The game to run at exit cannot be named on a command line\n");
         return;

@@ -19,7 +19,13 @@ void F_DrawShape(RValue&, CInstance*, CInstance*, int, RValue* args)
                       QXGetUint32(args, 9), QXGetUint32(args, 10), QXGetFloat(args, 11));
 }
 
-void F_DrawShapeString(RValue&, CInstance*, CInstance*, int, RValue*) {}
+// Draws nothing on this platform; a sprite index that names no sprite still raises, as for
+// draw_shape.
+void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc < 1 || !args) return;
+    if (!Sprite_Data(QXGetInt32(args, 0))) QXError("Trying to draw non-existing sprite.");
+}
 
 void F_DrawEnableSwfAA(RValue&, CInstance*, CInstance*, int, RValue* args)
 {

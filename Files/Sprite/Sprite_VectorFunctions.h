@@ -9,7 +9,7 @@ class CInstance;
 // (sprite, shape id, depth, clip depth, x, y, x scale, y scale, angle, colour, add colour, alpha):
 // CSprite::DrawShape of the sprite; a missing sprite raises "Trying to draw non-existing sprite.".
 void F_DrawShape(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-// Draws nothing.
+// Draws nothing; a missing sprite (argument 0) raises as for draw_shape.
 void F_DrawShapeString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 // (on): the anti-aliasing fringe of vector drawing on or off.
 void F_DrawEnableSwfAA(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);

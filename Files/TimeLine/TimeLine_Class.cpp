@@ -74,9 +74,7 @@ void CTimeLine::DeleteMoment(int32_t step)
     const int32_t at = std::min(FindLarger(step), GetCount() - 1);
     if (m_steps[size_t(at)] != step) return;
     m_entries.erase(m_entries.begin() + at);
-    m_entries.push_back(nullptr);
-    // The last step stays where it was, so the freed place repeats the step before it.
-    std::copy(m_steps.begin() + at + 1, m_steps.end(), m_steps.begin() + at);
+    m_steps.erase(m_steps.begin() + at);
 }
 
 void CTimeLine::Clear()

@@ -37,9 +37,8 @@ public:
     int32_t MakeMomentScript(int32_t step, int32_t script);
     // A moment at `step` with an event body without code; nothing when the step is taken.
     void AddMoment(int32_t step);
-    // Empties the moment at `step`: later entries move down one place and the last place keeps
-    // the last step with nothing to run, so the count and the largest step stay. Nothing when no
-    // moment has that step.
+    // Removes the moment at `step` (later moments move down one place); nothing when no moment
+    // has that step.
     void DeleteMoment(int32_t step);
     // Removes every moment.
     void Clear();

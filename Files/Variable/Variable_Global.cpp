@@ -35,24 +35,27 @@ void ResizeDeclared(int32_t length)
     globdecl.length = length;
 }
 
-// The routine of the built-in function named `name`; null when no built-in has the name. A
-// script or an extension function of that name gives null too: such a global stays unset.
-BuiltinRoutine BuiltinRoutineNamed(const char* name)
+// The routine of the built-in function named `name` and its registered argument count; null when
+// no built-in has the name. A script or an extension function of that name gives null too: such a
+// global stays unset.
+BuiltinRoutine BuiltinRoutineNamed(const char* name, int* argc)
 {
     int id = -1;
     if (!Code_Function_Find(name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT) return nullptr;
     BuiltinRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, nullptr);
+    Code_Function_GET_the_function(id, nullptr, &routine, argc);
     return routine;
 }
 
 // An unset variable named like a built-in function reads as a callable for that built-in.
 bool ReadAsBuiltinFunction(int32_t scope, int32_t id, RValue* result)
 {
-    BuiltinRoutine routine = BuiltinRoutineNamed(Code_Variable_Find_Name(nullptr, scope, id));
+    int argc = -1;
+    BuiltinRoutine routine = BuiltinRoutineNamed(Code_Variable_Find_Name(nullptr, scope, id), &argc);
     if (!routine) return false;
     auto* method = new CScriptRef(uint32_t(g_nInstanceVariables > 0 ? g_nInstanceVariables : 0), VALUE_UNSET);
     method->m_routine = routine;
+    method->m_routineArgc = argc;
     FREE_RValue(result);
     result->pObj = method;
     result->flags = 0;

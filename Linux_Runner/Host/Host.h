@@ -93,6 +93,9 @@ enum class HostInputKind
     ButtonDown, // a mouse button went down
     ButtonUp,
     Wheel,
+    FingerDown, // a finger touched the window (touch screens; never emulated as the mouse)
+    FingerUp,
+    FingerMotion,
 };
 // The position code of the key with USB HID keyboard usage `usage` (which is also SDL's scancode),
 // -1 for none.
@@ -111,6 +114,7 @@ struct HostInput
     int32_t x = 0, y = 0;           // pointer in the window, points (Motion, ButtonDown, ButtonUp)
     int32_t button = 0;             // 1 left, 2 right, 3 middle; side buttons count as middle
     int32_t wheel = 0;              // vertical wheel steps, above 0 away from the user
+    int64_t finger = 0;             // the finger's id while it touches (Finger*; x, y in points)
     char text[kHostTextBytes] = {}; // UTF-8, zero-terminated (Text)
 };
 
@@ -177,6 +181,32 @@ struct HostScreen
 };
 // The displays in the system's order; none in the null backend.
 std::vector<HostScreen> Host_Screens();
+
+// ---- Window backend: joysticks -----------------------------------------------------------------
+// Every joystick the system reports is opened raw (never through a game-controller layer) and
+// read as it stands. Joystick events are read whether or not the window has the focus.
+
+// One attached joystick with its state now: buttons 0 or 1, axes -32768 to 32767, hats as bit
+// patterns (1 up, 2 right, 4 down, 8 left). The GUID is the system's 16 bytes with the checksum
+// of the name (bytes 2 and 3) cleared, as the published mapping lines carry none.
+struct HostJoystick
+{
+    int32_t id = -1; // unique among the joysticks of this process
+    std::string name;
+    uint8_t guid[16] = {};
+    std::vector<uint8_t> buttons;
+    std::vector<int16_t> axes;
+    std::vector<uint8_t> hats;
+};
+// The joysticks attached now, in the order they arrived (openings and closings happen here).
+std::vector<HostJoystick> Host_Joysticks();
+// Virtual joysticks, for tests: one shaped like `shape` (name, GUID, counts) is attached and
+// reported by Host_Joysticks from then on; its id, or -1. The SDL backend makes SDL virtual
+// devices, whose GUID the system chooses; the null backend keeps them as plain state.
+int32_t Host_AttachVirtualJoystick(const HostJoystick& shape);
+// Sets every button, axis and hat of a virtual joystick from `state` (its counts as attached).
+bool Host_SetVirtualJoystick(int32_t id, const HostJoystick& state);
+bool Host_DetachVirtualJoystick(int32_t id);
 
 // ---- Start-up's window requests (served by the shell, Linux_Runner/) ---------------------------
 // What the runtime's start-up and shut-down ask of the window; the shell serves them over the
@@ -288,6 +318,17 @@ std::string Host_DeviceIdentifier();
 // No probe opens a connection.
 bool Host_ReachableFrom(const std::vector<HostInterface>& interfaces);
 bool Host_Reachable();
+
+// ---- Window backend: locale --------------------------------------------------------------------
+
+// The user's first preferred locale: language ("fr") and country ("CA"), either possibly empty.
+// The null backend answers what NullHost_Window().locale holds (none by default).
+struct HostLocale
+{
+    std::string language;
+    std::string country;
+};
+HostLocale Host_PreferredLocale();
 
 // ---- Window backend: audio output and capture -------------------------------------------------
 // One output stream and one capture stream, each opened stopped. The output pulls interleaved

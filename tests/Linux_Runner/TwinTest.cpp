@@ -24,7 +24,7 @@ const std::string kBin = QX_BIN_DIR;
 
 // A 640 x 480 game whose one instance runs compiled row 0 as its step event (the twin's), or an
 // empty one for the runner, which has no compiled code of its own.
-std::string SteppingGame(uint32_t flags, bool stepper = true)
+std::string SteppingGame(uint32_t flags, bool stepper = true, int32_t row = 0)
 {
     PackFile file;
     PackHeader header;
@@ -41,7 +41,7 @@ std::string SteppingGame(uint32_t flags, bool stepper = true)
     room.height = 480;
     if (stepper)
     {
-        Pack_Objects(file, {Obj("oStepper", -1, {Ev(3, 0, 0)})}, 17);
+        Pack_Objects(file, {Obj("oStepper", -1, {Ev(3, 0, row)})}, 17);
         room.instances = {Placed(0, 100001)};
     }
     room.layers = std::vector<PackLayer>{InstanceLayer(
@@ -193,6 +193,119 @@ TEST(Twin, TheViewDrawsTheSplashInProportionClearsWhenAskedAndKeepsItsTarget)
     EXPECT_EQ(Occurrences(ran.out, "rendersize=(800.000000,600.000000)"), 1u) << ran.out;
     // The message box under the offscreen driver: one line on standard error.
     EXPECT_EQ(Occurrences(ran.err, "Twin message box\n"), 1u) << ran.err;
+}
+
+// SDL virtual joysticks, read raw: the mapped one through its database line, the other as an
+// unrecognised controller; unplugging the first leaves the second in its slot.
+TEST(Twin, VirtualJoysticksAreFoundMappedReadAndLost)
+{
+    TempFolder folder;
+    ProcessRun run;
+    run.environment = {"QX_TWIN=pads", "SDL_VIDEODRIVER=offscreen"};
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "event gamepad discovered 0",
+        "pad 0 connected \"Twin Pad\" buttons 26 axes 4",
+        // '~' inverts the left stick's axes; the layout then negates y.
+        "a 1 pressed 1 down-pad 1 left x -1 left y -1",
+        "event gamepad discovered 1",
+        "pad 1 connected \"Unrecognised Controller\" buttons 26 axes 4",
+        "event gamepad lost 0",
+        "pad 0 absent \"\" buttons 0 axes 0",
+        "pad 1 connected \"Unrecognised Controller\" buttons 26 axes 4",
+        "event gamepad discovered 1",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
+// A dialog panel over a running game on SDL's offscreen window: read back before the frame is
+// presented, answered by input posted to SDL's queue, then a synchronous question answered in
+// its own loop and the message window closed by a click.
+TEST(Twin, DialogPanelsAreDrawnOverTheGameAndAnsweredByPostedInput)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=dialogs"};
+    // The game ends itself: nothing watched, no signal.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "input panel 0 field Ann",
+        "panel 128 128 128 button 64 64 64",
+        "after typing answered 12.5 1, panel -1",
+        "then delivered",
+        "question 1",
+        "message 0 up 0",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
+// Game A launches game B from the save area with qxg_player_run; B sees the restart and ends,
+// and A runs again. Names that cannot be launched leave A running; a missing game ends the
+// process with the loader's message.
+TEST(Twin, TheRunnerPlayerLaunchesAGameAndComesBack)
+{
+    const struct
+    {
+        const char* launch;
+        bool source; // the bundle holds B's source for A to copy to the launch name
+        std::vector<std::string> lines;
+        int status;
+    } cases[] = {
+        {"b.ios", true, {"A restarted 0", "B restarted 1 launched 1", "A restarted 1"}, 0},
+        {"b\".ios", true, {"A restarted 0", "A still running"}, 0},
+        {"../b.ios", true, {"A restarted 0", "A still running"}, 0},
+        {"missing.ios", false, {"A restarted 0"}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.launch);
+        TempFolder folder;
+        folder.WriteFile("game.ios", SteppingGame(0, true, 0));
+        if (c.source) folder.WriteFile("b_source.ios", SteppingGame(0, true, 1));
+        ProcessRun run;
+        run.arguments = {"-runTest", "-game", folder / "game.ios"};
+        run.environment = {"QX_TWIN=player", std::string("QX_TWIN_LAUNCH=") + c.launch,
+                           "XDG_DATA_HOME=" + folder / "data"};
+        run.watchFile = folder / "never";
+        const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+        EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+        EXPECT_FALSE(ran.stalled);
+        EXPECT_EQ(TwinLines(ran.out), c.lines) << ran.out;
+        if (c.status == 0 && c.lines.size() == 3)
+        {
+            // The launch's command line, on standard output.
+            const std::regex line("-game \"[^\"]*/data/[^\"]*/b\\.ios\" -exit \"" + folder.Path() +
+                                  "/game\\.ios\"\n");
+            EXPECT_TRUE(std::regex_search(ran.out, line)) << ran.out;
+        }
+        if (c.status == 1)
+        {
+            EXPECT_NE(ran.err.find("Unable to find game"), std::string::npos) << ran.err;
+        }
+    }
+}
+
+TEST(Twin, ThePreferredLocaleComesFromTheEnvironment)
+{
+    const struct
+    {
+        const char* language;
+        const char* line;
+    } cases[] = {{"LANGUAGE=fr_CA:en", "locale fr CA"}, {"LANGUAGE=de", "locale de "}};
+    for (const auto& c : cases)
+    {
+        TempFolder folder;
+        ProcessRun run;
+        run.environment = {"QX_TWIN=locale", c.language, "LC_ALL=", "LANG=C.UTF-8"};
+        const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+        ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+        EXPECT_EQ(TwinLines(ran.out), std::vector<std::string>{c.line}) << c.language;
+    }
 }
 
 } // namespace

@@ -33,6 +33,7 @@
 #include "Tools/Packer/Sounds.h"
 #include "support/ChunkOf.h"
 #include "support/MixerWorld.h"
+#include "support/PostedEvents.h"
 
 // The bytes of an Ogg fixture made at build time ("mono44k", "stereo44k", "stereo22k",
 // "shortmono22k", "three44k", and the 4 s and 2 s stereo "stereo44k4s", "stereo44k2s").
@@ -150,56 +151,6 @@ inline PackSound Sound(const std::string& name, int32_t kind, uint32_t dataIndex
     sound.group = group;
     sound.gain = gain;
     return sound;
-}
-
-// One asynchronous event the engine posted: its subtype, its map's entries as texts (reals as
-// "%g") and the bytes of the buffer that travels with it (up to its used size).
-struct PostedEvent
-{
-    int32_t subtype = 0;
-    std::map<std::string, std::string> values;
-    std::vector<uint8_t> bytes;
-    bool hasBuffer = false;
-};
-
-inline std::map<std::string, std::string> MapEntries(int32_t index)
-{
-    std::map<std::string, std::string> out;
-    const CDS_Map* map = GetDsMap(index);
-    if (!map) return out;
-    for (int32_t b = 0; b < map->m_bucketCount; ++b)
-        for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
-        {
-            const RValue& value = node->m_store.m_value;
-            char real[32];
-            std::snprintf(real, sizeof real, "%g", value.val);
-            out[RValue_Text(&node->m_store.m_key)] =
-                KIND_RValue(&value) == VALUE_STRING ? std::string(RValue_Text(&value)) : std::string(real);
-        }
-    return out;
-}
-
-// Takes every event posted so far off the request list, in the order posted; their maps and
-// buffers are freed.
-inline std::vector<PostedEvent> TakeEvents()
-{
-    std::vector<PostedEvent> events;
-    for (const HTTP_REQ_CONTEXT* request = g_pHttpHead; request; request = request->m_pNext)
-    {
-        if (request->m_pCompletion != PB_DSMap) continue;
-        const auto* posted = static_cast<const AsyncMapEvent*>(request->m_pUserData);
-        PostedEvent event;
-        event.subtype = posted->subtype;
-        event.values = MapEntries(posted->map);
-        if (const IBuffer* buffer = posted->buffer >= 0 ? GetIBuffer(posted->buffer) : nullptr)
-        {
-            event.hasBuffer = true;
-            event.bytes.assign(buffer->GetData(), buffer->GetData() + buffer->GetUsedSize());
-        }
-        events.push_back(std::move(event));
-    }
-    HttpRequests_FreeAll();
-    return events;
 }
 
 class AudioWorld : public MixerWorld

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
+#include <sstream>
 #include <string>
 
 #include "Files/Base/Console.h"
@@ -46,3 +47,20 @@ struct StderrConsole final : tagIConsole
         va_end(args);
     }
 };
+
+// `text` without the lines the gamepad back end prints as it starts and stops, which come with
+// every registration of the built-ins and every end of a game.
+inline std::string WithoutGamepadLines(const std::string& text)
+{
+    std::istringstream lines(text);
+    std::string kept;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("Unable to find libQuixalGamepad.so", 0) == 0 ||
+            line.rfind("Attempting to set gamepadcount to ", 0) == 0 || line == "GamepadInitM" ||
+            line == "GamepadQuitM")
+            continue;
+        kept += line + (lines.eof() ? "" : "\n");
+    }
+    return kept;
+}

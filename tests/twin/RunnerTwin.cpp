@@ -15,7 +15,9 @@
 //   tables  - row 0 posts input to SDL's queue in the first step and prints the engine input
 //             state in the second (TwinInput.cpp);
 //   input   - the input game's rows (support/InputScenario.h): its input events and world hashes
-//             as lines, for a game played back with "-playback".
+//             as lines, for a game played back with "-playback";
+//   player  - game A (row 0) launches game B (row 1) with qxg_player_run, which comes back to A;
+//   locale  - no game: the host's preferred locale ("locale <language> <country>").
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "Files/Run/Runner.h"
+#include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
 #include "support/InputScenario.h"
 #include "support/TraceCodeTable.h"
@@ -45,12 +48,25 @@ int main(int argc, char** argv)
     if (name == "capture") return Twin_Capture();
     if (name == "mixer") return Twin_Mixer();
     if (name == "view") return Twin_View();
+    if (name == "pads") return Twin_Pads();
+    if (name == "locale")
+    {
+        const HostLocale locale = Host_PreferredLocale();
+        Twin_Print("locale %s %s", locale.language.c_str(), locale.country.c_str());
+        return 0;
+    }
     TraceCodeTable table;
     s_record = table.Record();
     g_pInitLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
+    if (name == "player")
+    {
+        g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_PlayerStepA(); };
+        g_traceBodies[1] = [](CInstance*, CInstance*) { Twin_PlayerStepB(); };
+    }
     if (name == "room") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_RoomGuiEnd(); };
     if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
+    if (name == "dialogs") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_DialogsStep(); };
     if (name == "input")
         InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });
     return Shell_Run(argc, argv);

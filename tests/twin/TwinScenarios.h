@@ -3,13 +3,19 @@
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// The runner-player scenario's two games' step events.
+void Twin_PlayerStepA();
+void Twin_PlayerStepB();
 // The room scenario's Draw GUI End event: reads the window's pixels on the third frame.
 void Twin_RoomGuiEnd();
 // One step of the input tables scenario (TwinInput.cpp).
 void Twin_TablesStep();
+// One step of the dialogs scenario; ends the game after its last action.
+void Twin_DialogsStep();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();
 int Twin_View();
+int Twin_Pads();
 // A line "twin: <text>" on standard output, flushed.
 void Twin_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -136,6 +136,11 @@ bool Host_IsMinimised()
     return g_window.exists && g_window.minimised;
 }
 
+HostLocale Host_PreferredLocale()
+{
+    return g_window.locale;
+}
+
 bool Host_HasFocus()
 {
     return g_window.exists && g_window.focus;
@@ -188,6 +193,48 @@ bool Host_PollEvent(HostEvent* event)
 }
 
 void Host_WaitEvent(int32_t) {}
+
+std::vector<HostJoystick> Host_Joysticks()
+{
+    return g_window.joysticks;
+}
+
+int32_t Host_AttachVirtualJoystick(const HostJoystick& shape)
+{
+    HostJoystick stick = shape;
+    stick.id = g_window.nextJoystickId++;
+    std::fill(stick.buttons.begin(), stick.buttons.end(), uint8_t(0));
+    std::fill(stick.axes.begin(), stick.axes.end(), int16_t(0));
+    std::fill(stick.hats.begin(), stick.hats.end(), uint8_t(0));
+    g_window.joysticks.push_back(stick);
+    return stick.id;
+}
+
+bool Host_SetVirtualJoystick(int32_t id, const HostJoystick& state)
+{
+    for (HostJoystick& stick : g_window.joysticks)
+    {
+        if (stick.id != id) continue;
+        if (state.buttons.size() != stick.buttons.size() || state.axes.size() != stick.axes.size() ||
+            state.hats.size() != stick.hats.size())
+            return false;
+        stick.buttons = state.buttons;
+        stick.axes = state.axes;
+        stick.hats = state.hats;
+        return true;
+    }
+    return false;
+}
+
+bool Host_DetachVirtualJoystick(int32_t id)
+{
+    auto& sticks = g_window.joysticks;
+    const auto found =
+        std::find_if(sticks.begin(), sticks.end(), [id](const HostJoystick& s) { return s.id == id; });
+    if (found == sticks.end()) return false;
+    sticks.erase(found);
+    return true;
+}
 
 void Host_PostInput(const HostInput& input)
 {

@@ -29,6 +29,9 @@ struct NullWindow
     const char* openFailure = nullptr; // Host_OpenMainWindow fails with this text when set
     std::deque<HostEvent> events;      // handed out by Host_PollEvent, oldest first
     std::vector<HostScreen> screens;
+    std::vector<HostJoystick> joysticks; // attached virtual joysticks, in arrival order
+    int32_t nextJoystickId = 0;
+    HostLocale locale; // what Host_PreferredLocale answers
     std::vector<std::string> openedURLs; // every Host_OpenURL text, in order
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Linux_Runner/Host/Host.h"
 
@@ -15,6 +16,17 @@ SDL_Window* s_window = nullptr;
 SDL_GLContext s_context = nullptr;
 std::string s_reason;
 std::string s_messageTitle;
+
+// Joysticks: every one the system reports, opened raw, in arrival order; the virtual ones this
+// process attached, held open so their state can be set.
+struct OpenJoystick
+{
+    SDL_Joystick* joystick;
+    SDL_JoystickID id;
+};
+std::vector<OpenJoystick> s_joysticks;
+std::vector<OpenJoystick> s_virtualJoysticks;
+bool s_joysticksFailed = false;
 
 void SetContextAttributes(bool depthAndStencil)
 {
@@ -127,6 +139,21 @@ HostInput TranslateInput(const SDL_Event& sdl)
         input.kind = HostInputKind::Wheel;
         input.wheel = sdl.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -sdl.wheel.y : sdl.wheel.y;
         break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+    {
+        input.kind = sdl.type == SDL_FINGERDOWN ? HostInputKind::FingerDown
+                     : sdl.type == SDL_FINGERUP ? HostInputKind::FingerUp
+                                                : HostInputKind::FingerMotion;
+        input.finger = int64_t(sdl.tfinger.fingerId);
+        // Finger positions are fractions of the window.
+        int width = 0, height = 0;
+        if (s_window) SDL_GetWindowSize(s_window, &width, &height);
+        input.x = int32_t(sdl.tfinger.x * float(width));
+        input.y = int32_t(sdl.tfinger.y * float(height));
+        break;
+    }
     default:
         break;
     }
@@ -187,6 +214,9 @@ bool Translate(const SDL_Event& sdl, HostEvent* event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
     case SDL_MOUSEWHEEL:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
         event->kind = HostEventKind::Input;
         event->a = event->b = 0;
         event->input = TranslateInput(sdl);
@@ -199,9 +229,6 @@ bool Translate(const SDL_Event& sdl, HostEvent* event)
     case SDL_JOYBUTTONUP:
     case SDL_JOYDEVICEADDED:
     case SDL_JOYDEVICEREMOVED:
-    case SDL_FINGERDOWN:
-    case SDL_FINGERUP:
-    case SDL_FINGERMOTION:
         event->kind = HostEventKind::Input;
         event->a = event->b = 0;
         event->input = HostInput{};
@@ -218,6 +245,8 @@ const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, boo
     if (s_window) return nullptr;
     // The shell handles SIGINT and SIGTERM itself (closing the game as its window would).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // Fingers are fingers: the gestures tell them from the mouse.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     {
         s_reason = SDL_GetError();
@@ -235,6 +264,13 @@ const char* Host_OpenMainWindow(int32_t width, int32_t height, bool highDpi, boo
 
 void Host_CloseMainWindow()
 {
+    for (const OpenJoystick& open : s_joysticks)
+        SDL_JoystickClose(open.joystick);
+    for (const OpenJoystick& open : s_virtualJoysticks)
+        SDL_JoystickClose(open.joystick);
+    s_joysticks.clear();
+    s_virtualJoysticks.clear();
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     if (s_context) SDL_GL_DeleteContext(s_context);
     s_context = nullptr;
     if (s_window) SDL_DestroyWindow(s_window);
@@ -339,6 +375,20 @@ bool Host_IsMinimised()
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_MINIMIZED) != 0;
 }
 
+HostLocale Host_PreferredLocale()
+{
+    HostLocale locale;
+    SDL_Locale* list = SDL_GetPreferredLocales();
+    if (!list) return locale;
+    if (list[0].language)
+    {
+        locale.language = list[0].language;
+        if (list[0].country) locale.country = list[0].country;
+    }
+    SDL_free(list);
+    return locale;
+}
+
 bool Host_HasFocus()
 {
     return s_window && (SDL_GetWindowFlags(s_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -436,6 +486,21 @@ void Host_PostInput(const HostInput& input)
         sdl.wheel.y = input.wheel;
         sdl.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
         break;
+    case HostInputKind::FingerDown:
+    case HostInputKind::FingerUp:
+    case HostInputKind::FingerMotion:
+    {
+        sdl.type = input.kind == HostInputKind::FingerDown ? SDL_FINGERDOWN
+                   : input.kind == HostInputKind::FingerUp ? SDL_FINGERUP
+                                                           : SDL_FINGERMOTION;
+        sdl.tfinger.fingerId = SDL_FingerID(input.finger);
+        sdl.tfinger.windowID = window;
+        int width = 0, height = 0;
+        if (s_window) SDL_GetWindowSize(s_window, &width, &height);
+        sdl.tfinger.x = width > 0 ? float(input.x) / float(width) : 0.0f;
+        sdl.tfinger.y = height > 0 ? float(input.y) / float(height) : 0.0f;
+        break;
+    }
     case HostInputKind::None:
         return;
     }
@@ -503,4 +568,126 @@ std::vector<HostScreen> Host_Screens()
         screens.push_back(screen);
     }
     return screens;
+}
+
+namespace
+{
+// The joystick subsystem, started on first use; pads are read whether or not the window has the
+// focus.
+bool JoysticksReady()
+{
+    if (SDL_WasInit(SDL_INIT_JOYSTICK)) return true;
+    if (s_joysticksFailed) return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0) return true;
+    std::fprintf(stderr, "runner: no joysticks: %s\n", SDL_GetError());
+    s_joysticksFailed = true;
+    return false;
+}
+
+SDL_Joystick* VirtualJoystick(int32_t id)
+{
+    for (const OpenJoystick& open : s_virtualJoysticks)
+        if (open.id == id) return open.joystick;
+    return nullptr;
+}
+} // namespace
+
+std::vector<HostJoystick> Host_Joysticks()
+{
+    std::vector<HostJoystick> out;
+    if (!JoysticksReady()) return out;
+    // Finds joysticks plugged in or out and takes their state now.
+    SDL_JoystickUpdate();
+    std::erase_if(s_joysticks,
+                  [](const OpenJoystick& open)
+                  {
+                      if (SDL_JoystickGetAttached(open.joystick)) return false;
+                      SDL_JoystickClose(open.joystick);
+                      return true;
+                  });
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i)
+    {
+        const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
+        if (std::any_of(s_joysticks.begin(), s_joysticks.end(),
+                        [id](const OpenJoystick& open) { return open.id == id; }))
+            continue;
+        if (SDL_Joystick* joystick = SDL_JoystickOpen(i)) s_joysticks.push_back({joystick, id});
+    }
+    for (const OpenJoystick& open : s_joysticks)
+    {
+        HostJoystick stick;
+        stick.id = open.id;
+        const char* name = SDL_JoystickName(open.joystick);
+        stick.name = name ? name : "";
+        const SDL_JoystickGUID guid = SDL_JoystickGetGUID(open.joystick);
+        std::memcpy(stick.guid, guid.data, sizeof stick.guid);
+        stick.guid[2] = stick.guid[3] = 0;
+        stick.buttons.resize(size_t(std::max(SDL_JoystickNumButtons(open.joystick), 0)));
+        for (size_t b = 0; b < stick.buttons.size(); ++b)
+            stick.buttons[b] = SDL_JoystickGetButton(open.joystick, int(b)) ? 1 : 0;
+        stick.axes.resize(size_t(std::max(SDL_JoystickNumAxes(open.joystick), 0)));
+        for (size_t a = 0; a < stick.axes.size(); ++a)
+            stick.axes[a] = SDL_JoystickGetAxis(open.joystick, int(a));
+        stick.hats.resize(size_t(std::max(SDL_JoystickNumHats(open.joystick), 0)));
+        for (size_t h = 0; h < stick.hats.size(); ++h)
+            stick.hats[h] = SDL_JoystickGetHat(open.joystick, int(h));
+        out.push_back(std::move(stick));
+    }
+    return out;
+}
+
+int32_t Host_AttachVirtualJoystick(const HostJoystick& shape)
+{
+    if (!JoysticksReady()) return -1;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = Uint16(shape.axes.size());
+    desc.nbuttons = Uint16(shape.buttons.size());
+    desc.nhats = Uint16(shape.hats.size());
+    desc.vendor_id = Uint16(shape.guid[4] | shape.guid[5] << 8);
+    desc.product_id = Uint16(shape.guid[8] | shape.guid[9] << 8);
+    desc.name = shape.name.c_str();
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return -1;
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    if (!joystick)
+    {
+        SDL_JoystickDetachVirtual(index);
+        return -1;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(joystick);
+    s_virtualJoysticks.push_back({joystick, id});
+    return id;
+}
+
+bool Host_SetVirtualJoystick(int32_t id, const HostJoystick& state)
+{
+    SDL_Joystick* joystick = VirtualJoystick(id);
+    if (!joystick || int(state.buttons.size()) != SDL_JoystickNumButtons(joystick) ||
+        int(state.axes.size()) != SDL_JoystickNumAxes(joystick) ||
+        int(state.hats.size()) != SDL_JoystickNumHats(joystick))
+        return false;
+    for (size_t b = 0; b < state.buttons.size(); ++b)
+        SDL_JoystickSetVirtualButton(joystick, int(b), state.buttons[b]);
+    for (size_t a = 0; a < state.axes.size(); ++a)
+        SDL_JoystickSetVirtualAxis(joystick, int(a), state.axes[a]);
+    for (size_t h = 0; h < state.hats.size(); ++h)
+        SDL_JoystickSetVirtualHat(joystick, int(h), state.hats[h]);
+    return true;
+}
+
+bool Host_DetachVirtualJoystick(int32_t id)
+{
+    SDL_Joystick* joystick = VirtualJoystick(id);
+    if (!joystick) return false;
+    const int count = SDL_NumJoysticks();
+    for (int i = 0; i < count; ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    std::erase_if(s_virtualJoysticks, [id](const OpenJoystick& open) { return open.id == id; });
+    SDL_JoystickClose(joystick);
+    return true;
 }

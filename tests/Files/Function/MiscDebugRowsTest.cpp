@@ -54,6 +54,8 @@ protected:
     void SetUp() override
     {
         ObjectFileWorld::SetUp();
+        // Registered before the consoles are replaced: the gamepad start prints as it registers.
+        RowId("show_debug_message");
         rel_csol = &m_release;
         dbg_csol = &m_debug;
         ASSERT_TRUE(LoadObjects({Obj("P")}));

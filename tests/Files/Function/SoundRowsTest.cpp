@@ -13,6 +13,7 @@
 #include "Files/Sound/Audio_Stream.h"
 #include "Files/Sound/Sound_Main.h"
 #include "support/AudioWorld.h"
+#include "support/CaptureConsole.h"
 #include "support/RowCall.h"
 
 namespace
@@ -351,7 +352,8 @@ TEST_F(SoundRows, UnderNoAudioOnlyTheUngatedRowsAnswer)
     EXPECT_TRUE(std::none_of(g_PlayingSounds.begin(), g_PlayingSounds.end(),
                              [](const auto& voice) { return voice->m_active; }));
     EXPECT_EQ(g_AudioEmitters.size(), emitters);
-    EXPECT_EQ(world.console.text, "audio_stop_recording : recorder 0 is not currently recording\n");
+    EXPECT_EQ(WithoutGamepadLines(world.console.text),
+              "audio_stop_recording : recorder 0 is not currently recording\n");
     EXPECT_TRUE(TakeEvents().empty());
 }
 

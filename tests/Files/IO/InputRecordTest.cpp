@@ -134,7 +134,7 @@ TEST_F(InputRecord, AReplayGivesTheRecordedStatesStepByStep)
     Step();
     EXPECT_TRUE(IO_Key_Down(160) && IO_Key_Down(16));
     EXPECT_FALSE(IO_Button_Released(1, 0));
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(WithoutGamepadLines(console.text), "");
 }
 
 TEST_F(InputRecord, DamagedFilesAreRefusedAndTheGameRunsWithoutInput)
@@ -167,7 +167,8 @@ TEST_F(InputRecord, DamagedFilesAreRefusedAndTheGameRunsWithoutInput)
         const std::string path = folder / c.name;
         WriteAll(path, c.bytes);
         Start(g_IO_Playback, path);
-        EXPECT_EQ(console.text, "Input playback file " + path + " refused: " + c.line + "\n");
+        EXPECT_EQ(WithoutGamepadLines(console.text),
+                  "Input playback file " + path + " refused: " + c.line + "\n");
         KeyDown(0);
         Step();
         EXPECT_FALSE(IO_Key_Down(65)) << "playback stays on, without input";
@@ -181,7 +182,7 @@ TEST_F(InputRecord, DamagedFilesAreRefusedAndTheGameRunsWithoutInput)
     KeyDown(0);
     Step();
     EXPECT_FALSE(IO_Key_Down(65));
-    EXPECT_EQ(console.text, "");
+    EXPECT_EQ(WithoutGamepadLines(console.text), "");
 }
 
 TEST_F(InputRecord, AFailedWriteIsReportedOnceAndRecordingStops)
@@ -189,7 +190,7 @@ TEST_F(InputRecord, AFailedWriteIsReportedOnceAndRecordingStops)
     Start(g_IO_Record, "/dev/full");
     Step();
     Step();
-    EXPECT_EQ(console.text, "Input recording to /dev/full failed: recording stopped\n");
+    EXPECT_EQ(WithoutGamepadLines(console.text), "Input recording to /dev/full failed: recording stopped\n");
 }
 
 TEST_F(InputRecord, PlaybackSwitchesRecordingOff)

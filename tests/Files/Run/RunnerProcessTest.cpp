@@ -201,6 +201,8 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
 
     std::string text = Replace(ReadWholeFile(transcript), folder.Path(), "<dir>");
+    // The gamepad library is looked for beside the runner.
+    text = Replace(text, kBin, "<bin>");
     text = std::regex_replace(text, std::regex("MemoryManager allocated: [0-9]+"),
                               "MemoryManager allocated: <total>");
     text = std::regex_replace(text, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
@@ -213,9 +215,9 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     // Without "-debugoutput" no start-up progress line is printed.
     ProcessOutcome quiet = RunProgram(kBin + "/runner", {"-game", game}, folder);
     ASSERT_EQ(quiet.status, 0);
-    std::string out =
-        std::regex_replace(quiet.out, std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
-                           "Total memory used = <total> bytes");
+    std::string out = std::regex_replace(Replace(quiet.out, kBin, "<bin>"),
+                                         std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
+                                         "Total memory used = <total> bytes");
     EXPECT_EQ(
         WithoutMachineLines(WithoutFrameCount(out)),
         "Command Line = <arguments>\n"
@@ -223,10 +225,14 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
         "Data path = <save>\nReachable = <probe>\nrequested file - game.ios\n"
         "\n***************************************\n*     Quixal Games Mac Runner V0.1      *\n"
         "***************************************\t \n"
+        "Unable to find libQuixalGamepad.so at path <bin>/libQuixalGamepad.so. Error "
+        "<bin>/libQuixalGamepad.so: "
+        "cannot open shared object file: No such file or directory\n"
+        "Attempting to set gamepadcount to 4\nGamepadInitM\n"
         "Setting content size to 1024.000000 768.000000\nNot updating glView as not fullscreen (1)\n"
         "Total memory used = <total> bytes\n"
         "**********************************.\nEntering main loop.\n**********************************.\n"
-        "Script_Free called\nrunner: <n> frames run, exit status 0\n");
+        "GamepadQuitM\nScript_Free called\nrunner: <n> frames run, exit status 0\n");
 }
 
 TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
@@ -430,8 +436,9 @@ TEST(RunnerProcess, AClosedOutputPipeDoesNotEndTheGame)
     // The first byte of the shell's first line ("Command Line = ...").
     EXPECT_EQ(ran.out, "C");
     const std::string text = WithoutFrameCount(ReadWholeFile(transcript));
-    const std::string ending = kLoopEntered + "**********************************.\nScript_Free called\n"
-                                              "runner: <n> frames run, exit status 0\n";
+    const std::string ending = kLoopEntered +
+                               "**********************************.\nGamepadQuitM\nScript_Free called\n"
+                               "runner: <n> frames run, exit status 0\n";
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << text;
 }
 

@@ -82,14 +82,13 @@ TEST(TimeLine, MomentEdits)
          "2:s2"},
         {"empty moment", {2}, [](CTimeLine& t) { t.AddMoment(1); }, "1:e- 2:s2"},
         {"empty moment on a taken step", {2}, [](CTimeLine& t) { t.AddMoment(2); }, "2:s2"},
-        // Clearing keeps the count and the largest step: the last place repeats the step before
-        // it and runs nothing.
+        // Clearing removes the moment: the count and, for the last, the largest step go down.
         {"clear a missing step", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(6); }, "2:s2 5:s5 8:s8"},
         {"clear past the last", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(9); }, "2:s2 5:s5 8:s8"},
-        {"clear the middle", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(5); }, "2:s2 8:s8 8:-"},
-        {"clear the first", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(2); }, "5:s5 8:s8 8:-"},
-        {"clear the last", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(8); }, "2:s2 5:s5 8:-"},
-        {"clear twice", {2, 5}, [](CTimeLine& t) { t.DeleteMoment(2), t.DeleteMoment(5); }, "5:- 5:-"},
+        {"clear the middle", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(5); }, "2:s2 8:s8"},
+        {"clear the first", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(2); }, "5:s5 8:s8"},
+        {"clear the last", {2, 5, 8}, [](CTimeLine& t) { t.DeleteMoment(8); }, "2:s2 5:s5"},
+        {"clear twice", {2, 5}, [](CTimeLine& t) { t.DeleteMoment(2), t.DeleteMoment(5); }, ""},
         {"clear an empty timeline", {}, [](CTimeLine& t) { t.DeleteMoment(0); }, ""},
         {"clear all", {2, 5}, [](CTimeLine& t) { t.Clear(); }, ""},
     };

@@ -140,8 +140,8 @@ TEST(DeviceFacts, TheRuntimeAsksTheInstalledHooks)
     };
     EXPECT_EQ(text(GetUDID()), "");
     EXPECT_EQ(text(GetMonitorInfo()), "0");
-    g_DeviceHooks = {[] { return std::string(40, 'a'); }, [] { return std::string("1,(8, 96, 96, 10, 10)"); },
-                     [] { return true; }};
+    g_DeviceHooks.identifier = [] { return std::string(40, 'a'); };
+    g_DeviceHooks.monitorInfo = [] { return std::string("1,(8, 96, 96, 10, 10)"); };
     EXPECT_EQ(text(GetUDID()), std::string(40, 'a'));
     EXPECT_EQ(text(GetMonitorInfo()), "1,(8, 96, 96, 10, 10)");
     g_DeviceHooks = DeviceHooks::Default();

@@ -238,10 +238,11 @@ TEST_F(SpriteRows, MissingSpritesAndRefusedKindsRaiseBeforeDrawing)
     EXPECT_EQ(Pixel(13, 13), kRed); // frame 0, not an image index read from the struct
 
     for (const char* row : {"draw_sprite", "draw_sprite_stretched", "draw_sprite_part", "draw_sprite_general",
-                            "draw_sprite_tiled", "draw_sprite_pos", "draw_shape"})
+                            "draw_sprite_tiled", "draw_sprite_pos", "draw_shape", "draw_shape_string"})
     {
         Args args = Reals({99, 0});
         args.resize(16, Real(0));
+        if (std::string(row) == "draw_shape_string") args[2] = Str("a");
         EXPECT_EQ(CallRow(row, args, m_self).error, noSprite) << row;
     }
     EXPECT_EQ(Raised([&] { QXKSC_draw_sprite(m_self, 99, 0, 0, 0); }), "Unable to render sprite 99\n");

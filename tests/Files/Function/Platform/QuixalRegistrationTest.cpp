@@ -69,6 +69,7 @@ TEST_F(QuixalRegistration, NamesOfOneBuiltinShareItsRoutine)
         {"url_open", "Quixal_OpenURL"},
         {"ads_disable", "Quixal_DisableAds"},
         {"winphone_tile_background_color", "winphone_tile_background_colour"},
+        {"display_set_gui_maximise", "display_set_gui_maximize"},
         {"xboxone_get_user_count", "switch_show_store"},
         {"iap_acquire", "iap_status"},
         {"win8_share_text", "win8_appbar_enable"},

@@ -1,8 +1,10 @@
 // Backgrounds made while the game runs: files, URLs, colours and gradients, copies, the maximum
 // texture size, and the table's add, find, delete and assign rules.
 #include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "RuntimeWorld.h"
+#include "support/GLTest.h"
 
 namespace
 {
@@ -55,7 +57,7 @@ TEST_F(RuntimeBackground, ImagesPastTheMaximumTextureSizeAreReplacedByAClampedCo
     EXPECT_EQ(background->GetHeight(), 100);
     ASSERT_NE(background->m_bitmap, nullptr);
     EXPECT_EQ(background->m_bitmap->GetWidth(), 2048);
-    EXPECT_EQ(background->m_bitmap->Pixel(5, 5), CBitmap32(1, 1, 0xFF0000FFu).Pixel(0, 0));
+    EXPECT_EQ(background->m_bitmap->Pixel(5, 5), 0xFF0000FFu); // opaque red, bytes R, G, B, A
     const std::string line =
         "Error creating background: image width or height exceeds maximum texture size of 2048\n";
     EXPECT_EQ(m_console.text.find(line), m_console.text.rfind(line));
@@ -153,5 +155,27 @@ TEST_F(RuntimeBackground, UrlAddsFillTheSlotWhenTheDownloadCompletes)
     EXPECT_EQ(Complete(200, "text"), 60);
     EXPECT_NE(m_console.text.find("Failed to decode data in Sprite_Add http://127.0.0.1/x\n"),
               std::string::npos);
+}
+
+// Colour and gradient backgrounds through their own textures and entries on the EGL context.
+class BackgroundDraw : public GLTest
+{
+protected:
+    void TearDown() override { GR_Texture_Init(); }
+};
+
+TEST_F(BackgroundDraw, ColourAndGradientBackgroundsDraw)
+{
+    CBackground colour, gradient;
+    colour.CreateColor(10, 10, 0x0000FF, false);
+    gradient.CreateGradient(64, 4, 0x000000, 0xFFFFFF, CBitmap32::kGradientHorizontal, false);
+    ASSERT_TRUE(colour.DrawSimple(20, 20));
+    ASSERT_TRUE(gradient.Draw(100, 20, 2, 2, 0, 0xFFFFFF, 1));
+    Graphics::Flush();
+    EXPECT_EQ(GLContext_Pixel(25, 25), 0xFF0000FFu);
+    EXPECT_EQ(GLContext_Pixel(31, 25), 0u);
+    EXPECT_LT(GLContext_Pixel(101, 22) & 0xFF, 0x20u);
+    EXPECT_GT(GLContext_Pixel(226, 22) & 0xFF, 0xE0u);
+    EXPECT_EQ(GLContext_Pixel(229, 22), 0u);
 }
 } // namespace

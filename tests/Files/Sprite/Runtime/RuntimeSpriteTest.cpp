@@ -1,12 +1,16 @@
 // Sprites made while the game runs: from files (save area before the bundle), encoded bytes,
 // pixels, platform bitmaps, other sprites and URLs; the table's add, replace, duplicate rules.
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Sprite/SkeletonSprite.h"
 #include "Files/Support/Bitmap.h"
+#include "Linux_Runner/Host/Host.h"
 #include "RuntimeWorld.h"
+#include "support/HttpTestServer.h"
 #include "support/Raised.h"
 
 namespace
@@ -305,6 +309,47 @@ TEST_F(RuntimeSprite, UrlAddsAreEmptyUntilTheImageLoadedEvent)
     EXPECT_FALSE(Sprite_Replace(slot, "https://127.0.0.1/pic.png", 1, false, false, false, true, 0, 0));
     EXPECT_EQ(Complete(200, png), 60);
     EXPECT_EQ(Sprite_Data(slot)->m_numFrames, 1);
+}
+
+// The same through the HTTP client and the local server, completed by the asynchronous phase.
+TEST_F(RuntimeSprite, UrlAddsFromTheLocalServer)
+{
+    const std::string png = Text(fixture::PngRGBA(3, 2, Pixels(3, 2, Opaque)));
+    HttpTestServer server(
+        [&](const TestHttpRequest& request)
+        {
+            TestHttpReply reply;
+            if (request.target == "/pic.png")
+                reply.body = png;
+            else if (request.target == "/text")
+                reply.body = "not an image";
+            else
+                reply.status = 404;
+            return reply;
+        });
+    ScopedOverride client(g_HttpClientHooks, HttpClientHooks{Host_HttpStart, Host_HttpCancel});
+    const int32_t image = Sprite_Add(server.Url("/pic.png").c_str(), 1, false, false, false, true, 0, 0);
+    const int32_t missing = Sprite_Add(server.Url("/none.png").c_str(), 1, false, false, false, true, 0, 0);
+    const int32_t text = Sprite_Add(server.Url("/text").c_str(), 1, false, false, false, true, 0, 0);
+    const int32_t background = Background_Add(server.Url("/pic.png").c_str(), false, false, false);
+    EXPECT_EQ(Sprite_Data(image)->m_numFrames, 0);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (g_pHttpHead && std::chrono::steady_clock::now() < end)
+    {
+        Host_HttpPoll();
+        HandleAsyncEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(g_pHttpHead, nullptr);
+    EXPECT_EQ(Sprite_Data(image)->m_numFrames, 1);
+    EXPECT_EQ(Sprite_Data(image)->m_width, 3);
+    EXPECT_EQ(Sprite_Data(missing)->m_numFrames, 0);
+    EXPECT_EQ(Sprite_Data(text)->m_numFrames, 0);
+    EXPECT_NE(m_console.text.find("Failed to decode data in Sprite_Add " + server.Url("/text")),
+              std::string::npos)
+        << m_console.text;
+    EXPECT_EQ(Background_Data(background)->GetWidth(), 3);
+    EXPECT_EQ(Host_HttpActive(), 0);
 }
 
 TEST_F(RuntimeSprite, BitmapsOfFramesAreCopies)

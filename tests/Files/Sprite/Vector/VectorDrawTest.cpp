@@ -10,7 +10,6 @@
 #include "Files/Graphics/RenderState.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Vector.h"
-#include "Files/Sprite/Sprite_VectorFunctions.h"
 #include "VectorShapes.h"
 #include "support/GLTest.h"
 #include "support/ScopedOverride.h"
@@ -121,6 +120,14 @@ TEST_F(VectorDraw, MasksClipTheDepthsTheyCoverAndArePoppedAfter)
     // The states come back: stencil off, colour writes on.
     EXPECT_EQ(g_States.GetRenderState(eRS_StencilEnable), 0u);
     EXPECT_EQ(g_States.GetRenderState(eRS_ColorWriteEnable), 15u);
+
+    // With fringes on, the mask still gets none: the clipped square stops at the mask's edge.
+    g_SWF_AA = true;
+    Draw(sprite, 0, 300, 100);
+    EXPECT_TRUE(Near(GLContext_Pixel(308, 105), kBlue));
+    EXPECT_EQ(GLContext_Pixel(310, 105), 0u);
+    EXPECT_EQ(GLContext_Pixel(305, 110), 0u);
+    EXPECT_GT(Channel(GLContext_Pixel(339, 115), 3), 0u); // the fourth square's own fringe
 }
 
 TEST_F(VectorDraw, FringesRampOutOnlyWhenOn)
@@ -237,21 +244,11 @@ TEST_F(VectorDraw, DrawShapeMasksHoldAcrossCalls)
     EXPECT_EQ(g_States.GetRenderState(eRS_StencilRef), before);
     EXPECT_EQ(g_States.GetRenderState(eRS_StencilEnable), 0u);
 
-    // An end call with no masks only restores; the built-in draws nothing for shape strings.
+    // An end call with no masks only restores.
     sprite.DrawShape(-1, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1);
     g_States.SetRenderState(eRS_StencilRef, 3);
     sprite.DrawShape(-2, 0, 0, 0, 0, 1, 1, 0, 0, 0, 1);
     EXPECT_EQ(g_States.GetRenderState(eRS_StencilRef), before);
-    RValue result{};
-    F_DrawShapeString(result, nullptr, nullptr, 0, nullptr);
-    RValue level{};
-    level.val = 7;
-    F_DrawSetSwfAALevel(result, nullptr, nullptr, 1, &level);
-    EXPECT_EQ(g_AA_extrascale, 1.0f);
-    level.val = -1;
-    F_DrawSetSwfAALevel(result, nullptr, nullptr, 1, &level);
-    EXPECT_EQ(g_AA_extrascale, 0.0f);
-    g_AA_extrascale = 1.0f;
 }
 
 TEST_F(VectorDraw, PointTestFollowsTheShapeTransform)

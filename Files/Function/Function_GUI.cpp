@@ -1,0 +1,355 @@
+// The GUI-layer, device-mouse, application-surface and runner-player built-ins, and the answers
+// that are fixed on a desktop (focus, permissions, extension stubs).
+#include "Files/Function/Function_GUI.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Files/Base/Console.h"
+#include "Files/Base/RunFlags.h"
+#include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/QXAlloc.h"
+#include "Files/Code/RefString.h"
+#include "Files/Function/Function_Callbacks.h"
+#include "Files/Function/Function_Device.h"
+#include "Files/Function/Function_Quixal_Rows.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/Device.h"
+#include "Files/IO/IO_State.h"
+#include "Files/IO/LoadSave.h"
+#include "Files/Room/Room_Draw.h"
+#include "Files/Room/Room_Main.h"
+#include "Files/Run/CommandLine.h"
+#include "Files/Run/Run_Room.h"
+#include "Files/Run/Runner.h"
+
+namespace
+{
+// An offset of exactly 2^31 stands for "not given".
+constexpr float kNoOffset = 2147483648.0f;
+// Launch paths are built in buffers of this size.
+constexpr int kLaunchPath = 1024;
+
+bool IsDevice(int32_t device)
+{
+    return uint32_t(device) < uint32_t(kInputDevices);
+}
+
+void ResetGUIScaling()
+{
+    g_GUI_Xoffset = g_GUI_Yoffset = kNoOffset;
+    g_GUI_X_Scale = g_GUI_Y_Scale = 1.0f;
+}
+
+// Inside the GUI draw events a change is applied at once; elsewhere the next GUI phase picks it
+// up.
+void ApplyGUIChange()
+{
+    if (g_InGUI_Zone) Calc_GUI_Scale();
+}
+
+void SetRealResult(RValue& result, double value)
+{
+    ReplaceReal(&result, value);
+}
+
+using ButtonTest = bool (*)(int32_t button, int32_t device);
+
+void CheckButton(RValue& result, int32_t button, int32_t device, ButtonTest test)
+{
+    SetRealResult(result, 0);
+    bool set = false;
+    if (button == -1)
+        set = test(1, device) || test(2, device) || test(3, device);
+    else if (button == 0)
+        set = !test(1, device) && !test(2, device) && !test(3, device);
+    else if (button >= 1 && button <= 3)
+        set = test(button, device);
+    SetRealResult(result, set ? 1 : 0);
+}
+
+// The GUI coordinate of the device's pointer, floored in single precision; false for a device
+// outside 0-9.
+bool PointerInGUI(int32_t device, float& gx, float& gy)
+{
+    if (!IsDevice(device)) return false;
+    ConvertRawToGUI(float(g_MousePosX[device]), float(g_MousePosY[device]), gx, gy);
+    gx = std::floor(gx);
+    gy = std::floor(gy);
+    return true;
+}
+} // namespace
+
+int32_t GetRawMouseX(int32_t device)
+{
+    return IsDevice(device) ? g_MousePosX[device] : 0;
+}
+
+int32_t GetRawMouseY(int32_t device)
+{
+    return IsDevice(device) ? g_MousePosY[device] : 0;
+}
+
+void ConvertRawToGUI(float x, float y, float& gx, float& gy)
+{
+    const float* m = g_ScreenToGUITransform.m;
+    gx = x * m[0] + y * m[4] + m[12];
+    gy = x * m[1] + y * m[5] + m[13];
+}
+
+void F_CheckMouseButton_Common(RValue& result, CInstance*, CInstance*, int32_t button, int32_t device)
+{
+    CheckButton(result, button, device, IO_Button_Down);
+}
+
+void F_CheckMouseButtonPressed_Common(RValue& result, CInstance*, CInstance*, int32_t button, int32_t device)
+{
+    CheckButton(result, button, device, IO_Button_Pressed);
+}
+
+void F_CheckMouseButtonReleased_Common(RValue& result, CInstance*, CInstance*, int32_t button, int32_t device)
+{
+    CheckButton(result, button, device, IO_Button_Released);
+}
+
+// Language, permissions, density and the GUI layer.
+
+void F_Quixal_GetLanguage(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    QXCreateString(&result, GetLanguageString());
+}
+
+void F_Quixal_GetRegion(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    QXCreateString(&result, GetRegionString());
+}
+
+// A desktop has no permissions to ask for: 0 without reading the argument.
+void F_Quixal_RequestPermission(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, 0);
+}
+
+void F_Quixal_CheckPermission(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, 0);
+}
+
+void F_CodeIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, 1);
+}
+
+void F_Quixal_GetDPIX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, GetDPIX());
+}
+
+void F_Quixal_GetDPIY(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, GetDPIY());
+}
+
+void F_Quixal_SetGUISize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    const int32_t width = arg.Int32(0);
+    const int32_t height = arg.Int32(1);
+    g_GUI_Width = width;
+    g_GUI_Height = height;
+    g_GUI_Maximise = false;
+    ResetGUIScaling();
+    ApplyGUIChange();
+    SetRealResult(result, 0);
+}
+
+void F_Quixal_GetGUIWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, g_GUI_Width >= 0 ? g_GUI_Width : g_ApplicationWidth);
+}
+
+void F_Quixal_GetGUIHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, g_GUI_Height >= 0 ? g_GUI_Height : g_ApplicationHeight);
+}
+
+// Reads as many of (x scale, y scale, x offset, y offset) as the call gives; the rest keep their
+// defaults (scale 1, offset not given).
+void F_Quixal_SetGUIMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    float values[4] = {1.0f, 1.0f, kNoOffset, kNoOffset};
+    for (int i = 0; i < 4 && arg.Has(i); ++i)
+        values[i] = arg.Float(i);
+    g_GUI_Maximise = true;
+    g_GUI_Width = g_GUI_Height = -1;
+    g_GUI_X_Scale = values[0];
+    g_GUI_Y_Scale = values[1];
+    g_GUI_Xoffset = values[2];
+    g_GUI_Yoffset = values[3];
+    ApplyGUIChange();
+}
+
+// The device mouse.
+
+void F_Quixal_MouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    const int32_t button = arg.Int32(1);
+    F_CheckMouseButton_Common(result, self, other, button, arg.Int32(0));
+}
+
+void F_Quixal_MouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int argc,
+                                      RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    const int32_t button = arg.Int32(1);
+    F_CheckMouseButtonPressed_Common(result, self, other, button, arg.Int32(0));
+}
+
+void F_Quixal_MouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int argc,
+                                       RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    const int32_t button = arg.Int32(1);
+    F_CheckMouseButtonReleased_Common(result, self, other, button, arg.Int32(0));
+}
+
+void F_Quixal_MouseX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, GR_Window_Views_Mouse_Get_X(ArgumentView(argc, args).Int32(0)));
+}
+
+void F_Quixal_MouseY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, GR_Window_Views_Mouse_Get_Y(ArgumentView(argc, args).Int32(0)));
+}
+
+void F_Quixal_MouseXRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, GetRawMouseX(ArgumentView(argc, args).Int32(0)));
+}
+
+void F_Quixal_MouseYRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    SetRealResult(result, GetRawMouseY(ArgumentView(argc, args).Int32(0)));
+}
+
+// A device outside 0-9 sets no result.
+void F_MouseXToGUI(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    float gx = 0, gy = 0;
+    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetRealResult(result, gx);
+}
+
+void F_MouseYToGUI(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    float gx = 0, gy = 0;
+    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetRealResult(result, gy);
+}
+
+// Pause and focus.
+
+void F_Quixal_OSPauseEvent(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, OSPauseEventRegistered() ? 1 : 0);
+}
+
+// A desktop window answers as focused, whatever the window system says.
+void F_Quixal_OSHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, 1);
+}
+
+// Release mode and the application surface.
+
+// Debug mode for values below 0.5 and for NaN (the comparison is false), release from 0.5 up.
+void F_KSCReleaseMode(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const double flag = ArgumentView(argc, args).Real(0);
+    SetDebugMode(!(flag >= 0.5));
+}
+
+void F_KSCApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_Application_Surface_Autodraw = ArgumentView(argc, args).Real(0) > 0.5;
+}
+
+void F_ApplicationGetPos(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    Get_FullScreenOffset(left, top, right, bottom);
+    const double edges[4] = {double(left), double(top), double(right), double(bottom)};
+    CreateArray(result, 4, edges);
+}
+
+// The request takes effect at the start of the next frame; the size to come back to is taken
+// only when an enabled surface is switched off.
+void F_AppSurfaceEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const bool enable = ArgumentView(argc, args).Real(0) > 0.5;
+    if (g_AppSurfaceEnabled && !enable)
+    {
+        g_OldApplicationWidth = g_ApplicationWidth;
+        g_OldApplicationHeight = g_ApplicationHeight;
+    }
+    g_AppSurfaceEnabled = enable;
+}
+
+void F_AppSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, g_AppSurfaceEnabled ? 1 : 0);
+}
+
+// The runner player.
+
+// Launches `game` once this frame ends: the save area's file when it is there (or the bundle does
+// not have one either), else the bundle's. The game to come back to is the one this process
+// started with. A name the file layer refuses launches nothing.
+void F_PlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    const char* game = arg.String(0);
+    arg.String(1); // the save folder: no meaning on this platform
+    char path[kLaunchPath] = "";
+    if (LoadSave::SaveFileExists(game) || !LoadSave::BundleFileExists(game))
+        LoadSave::_GetSaveFileName(path, sizeof path, game);
+    else
+        LoadSave::_GetBundleFileName(path, sizeof path, game);
+    QXStrFree(g_pExecuteGame);
+    QXStrFree(g_pExitGame);
+    g_pExecuteGame = g_pExitGame = nullptr;
+    const char* back = g_pOrigName ? g_pOrigName : "";
+    // The names go on a command line in quotes: one holding a quote cannot be launched.
+    if (path[0] == '\0' || std::strchr(path, '"') || std::strchr(back, '"'))
+    {
+        dbg_csol->Output("qxg_player_run: the game cannot be launched from this name\n");
+        return;
+    }
+    g_pExecuteGame = QXStrDup(path);
+    g_pExitGame = QXStrDup(back);
+    dbg_csol->Output("Launching game from qxg_player_run..\n");
+}
+
+void F_PlayerRestarted(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, g_FirstRun ? 0 : 1);
+}
+
+void F_PlayerGetLaunchArgs(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    QXCreateString(&result, g_pPlayerLaunchArg ? g_pPlayerLaunchArg : "");
+}
+
+// Extension stubs.
+
+void F_ExtensionStubFuncReal(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    SetRealResult(result, 0);
+}
+
+// The empty string with no shared text.
+void F_ExtensionStubFuncString(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    QXCreateString(&result, static_cast<RefString*>(nullptr));
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The routines of the resource family's rows and the helpers its sources share. Only the
+// family's own sources include this header; Function_Resource.cpp registers the rows.
+#include <cstdint>
+
+#include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/RValue.h"
+
+class CInstance;
+
+namespace Function_Resource
+{
+// The result becomes a new string holding a copy of `text` (old content released).
+void SetText(RValue& result, const char* text);
+} // namespace Function_Resource
+
+// A row's signature; a routine uses the parameters it needs.
+#define RESOURCE_ROUTINE(name)                                                                               \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
+// The lookup.
+RESOURCE_ROUTINE(F_AssetGetIndex);
+RESOURCE_ROUTINE(F_AssetGetType);
+
+// Object types (Function_Object.cpp).
+RESOURCE_ROUTINE(F_ObjectExists);
+RESOURCE_ROUTINE(F_ObjectGetName);
+RESOURCE_ROUTINE(F_ObjectGetSprite);
+RESOURCE_ROUTINE(F_ObjectGetSolid);
+RESOURCE_ROUTINE(F_ObjectGetVisible);
+RESOURCE_ROUTINE(F_ObjectGetPersistent);
+RESOURCE_ROUTINE(F_ObjectGetDepth);
+RESOURCE_ROUTINE(F_ObjectGetMask);
+RESOURCE_ROUTINE(F_ObjectGetParent);
+RESOURCE_ROUTINE(F_ObjectGetPhysics);
+RESOURCE_ROUTINE(F_ObjectIsAncestor);
+RESOURCE_ROUTINE(F_ObjectSetSprite);
+RESOURCE_ROUTINE(F_ObjectSetMask);
+RESOURCE_ROUTINE(F_ObjectSetDepth);
+RESOURCE_ROUTINE(F_ObjectSetSolid);
+RESOURCE_ROUTINE(F_ObjectSetVisible);
+RESOURCE_ROUTINE(F_ObjectSetPersistent);
+RESOURCE_ROUTINE(F_ObjectSetCollisions);
+RESOURCE_ROUTINE(F_ObjectSetParent);
+RESOURCE_ROUTINE(F_ObjectAdd);
+RESOURCE_ROUTINE(F_ObjectDelete);
+RESOURCE_ROUTINE(F_ObjectEventClear);
+RESOURCE_ROUTINE(F_ObjectEventAdd);
+
+// Scripts (Function_Script.cpp).
+RESOURCE_ROUTINE(F_ScriptExists);
+RESOURCE_ROUTINE(F_ScriptGetName);
+RESOURCE_ROUTINE(F_ScriptGetText);
+RESOURCE_ROUTINE(F_ScriptExecute);
+
+// Sound assets (Function_Sound_Asset.cpp).
+RESOURCE_ROUTINE(F_SoundExists);
+RESOURCE_ROUTINE(F_SoundGetName);
+RESOURCE_ROUTINE(F_SoundGetKind);
+RESOURCE_ROUTINE(F_SoundGetPreload);
+RESOURCE_ROUTINE(F_SoundDiscard);
+RESOURCE_ROUTINE(F_SoundRestore);
+RESOURCE_ROUTINE(F_SoundAdd);
+RESOURCE_ROUTINE(F_SoundReplace);
+RESOURCE_ROUTINE(F_SoundDelete);
+
+// Timelines (Function_TimeLine.cpp).
+RESOURCE_ROUTINE(F_TimeLineExists);
+RESOURCE_ROUTINE(F_TimeLineGetName);
+RESOURCE_ROUTINE(F_TimeLineAdd);
+RESOURCE_ROUTINE(F_TimeLineDelete);
+RESOURCE_ROUTINE(F_TimeLineClear);
+RESOURCE_ROUTINE(F_TimeLineMomentClear);
+RESOURCE_ROUTINE(F_TimeLineMomentAddScript);
+RESOURCE_ROUTINE(F_TimeLineMomentAdd);
+RESOURCE_ROUTINE(F_TimeLineSize);
+RESOURCE_ROUTINE(F_TimeLineMaxMoment);
+
+// Stored rooms (Function_Room.cpp).
+RESOURCE_ROUTINE(F_RoomExists);
+RESOURCE_ROUTINE(F_RoomGetName);
+RESOURCE_ROUTINE(F_RoomSetWidth);
+RESOURCE_ROUTINE(F_RoomSetHeight);
+RESOURCE_ROUTINE(F_RoomSetCaption);
+RESOURCE_ROUTINE(F_RoomSetPersistent);
+RESOURCE_ROUTINE(F_RoomSetCode);
+RESOURCE_ROUTINE(F_RoomSetBackgroundColor);
+RESOURCE_ROUTINE(F_RoomSetBackground);
+RESOURCE_ROUTINE(F_RoomSetView);
+RESOURCE_ROUTINE(F_RoomSetViewport);
+RESOURCE_ROUTINE(F_RoomGetViewport);
+RESOURCE_ROUTINE(F_RoomSetViewEnabled);
+RESOURCE_ROUTINE(F_RoomGetCamera);
+RESOURCE_ROUTINE(F_RoomSetCamera);
+RESOURCE_ROUTINE(F_RoomAdd);
+RESOURCE_ROUTINE(F_RoomDuplicate);
+RESOURCE_ROUTINE(F_RoomAssign);
+RESOURCE_ROUTINE(F_RoomInstanceAdd);
+RESOURCE_ROUTINE(F_RoomInstanceClear);
+RESOURCE_ROUTINE(F_RoomTileAdd);
+RESOURCE_ROUTINE(F_RoomTileAddExt);
+RESOURCE_ROUTINE(F_RoomTileClear);
+
+// Asset tags (Function_Tags.cpp).
+RESOURCE_ROUTINE(F_TagGetAssetIds);
+RESOURCE_ROUTINE(F_TagGetAssets);
+RESOURCE_ROUTINE(F_AssetGetTags);
+RESOURCE_ROUTINE(F_AssetAddTags);
+RESOURCE_ROUTINE(F_AssetRemoveTags);
+RESOURCE_ROUTINE(F_AssetHasTags);
+RESOURCE_ROUTINE(F_AssetHasAnyTag);
+RESOURCE_ROUTINE(F_AssetClearTags);
