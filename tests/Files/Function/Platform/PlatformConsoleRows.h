@@ -12,6 +12,15 @@
 class PlatformConsoleRows : public FileAreaTest
 {
 protected:
+    // The families are registered first, so their start-up lines are not taken for a row's.
+    void SetUp() override
+    {
+        FileAreaTest::SetUp();
+        RowId("url_open");
+        TakeDebug();
+        TakeRelease();
+    }
+
     // What the debug and release consoles were given since the last call, then cleared.
     std::string TakeDebug() { return Take(m_debug); }
     std::string TakeRelease() { return Take(m_release); }
