@@ -31,7 +31,7 @@ struct NullWindow
     std::vector<HostScreen> screens;
     std::vector<HostJoystick> joysticks; // attached virtual joysticks, in arrival order
     int32_t nextJoystickId = 0;
-    HostLocale locale; // what Host_PreferredLocale answers
+    HostLocale locale;                   // what Host_PreferredLocale answers
     std::vector<std::string> openedURLs; // every Host_OpenURL text, in order
 };
 
