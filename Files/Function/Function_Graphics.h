@@ -51,3 +51,12 @@ void QXKSC_draw_text_ext_color(float x, float y, const char* text, int sep, int 
 void QXKSC_draw_text_ext_transformed_color(float x, float y, const char* text, int sep, int w, float xscale,
                                            float yscale, float angle, int colour1, int colour2, int colour3,
                                            int colour4, float alpha);
+
+// The window's caption: a copy is kept (null keeps the empty text) and shown as the window's
+// title, without the enclosing double quotes of a caption that begins with one.
+void QXKSC_window_set_caption(const char* caption);
+
+// Pixel helpers of the capture rows, over width × height 4-byte pixels: every fourth byte set to
+// 255 (opaque), and the first and third byte of each pixel swapped.
+void SetImageALPHA(uint8_t* pixels, int32_t width, int32_t height);
+void ImageBGRAtoRGBA(uint8_t* pixels, int32_t width, int32_t height);

@@ -41,6 +41,13 @@ TEST(GraphicsRegistration, MatchesTheGoldenTable)
     EXPECT_EQ(RoutineOf("make_color"), RoutineOf("make_colour_rgb"));
     EXPECT_EQ(RoutineOf("make_color_hsv"), RoutineOf("make_colour_hsv"));
     EXPECT_NE(RoutineOf("make_color"), RoutineOf("make_color_hsv"));
+    // The window's style rows that do nothing, or answer 0, share one routine each.
+    for (const char* name :
+         {"window_set_showborder", "window_set_showicons", "window_set_stayontop", "window_set_sizeable"})
+        EXPECT_EQ(RoutineOf(name), RoutineOf("window_set_visible")) << name;
+    for (const char* name : {"window_get_showicons", "window_get_stayontop", "window_get_sizeable"})
+        EXPECT_EQ(RoutineOf(name), RoutineOf("window_get_showborder")) << name;
+    EXPECT_EQ(RoutineOf("display_mouse_get_x"), RoutineOf("display_mouse_get_y"));
 
     // In the whole table the family follows the maths family and comes before the file family.
     FINALIZE_Code_Function();
@@ -48,8 +55,8 @@ TEST(GraphicsRegistration, MatchesTheGoldenTable)
     InitKSCFunctions();
     const int first = Function_Find("draw_self");
     EXPECT_EQ(first, Function_Find("angle_difference") + 1);
-    EXPECT_EQ(Function_Find("draw_primitive_end"), first + int(expected.size()) - 1);
-    EXPECT_LT(Function_Find("draw_primitive_end"), Function_Find("file_bin_open"));
+    EXPECT_EQ(Function_Find("draw_getpixel_ext"), first + int(expected.size()) - 1);
+    EXPECT_LT(Function_Find("draw_getpixel_ext"), Function_Find("file_bin_open"));
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
 }

@@ -1,0 +1,443 @@
+// Display, window and screen-capture built-ins. The display has one fixed mode here: its setters
+// change nothing, answer 0 and reset graphics at once. The window rows keep their settings in the
+// window layer (Graphics_Window.h), which hands window operations to the shell. The capture rows
+// read the frame being drawn (the batch drawn first) and write PNG files into the save area.
+#include <algorithm>
+#include <cstdlib>
+
+#include "Files/Code/RefString.h"
+#include "Files/Function/Function_Device.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Function/Function_Graphics_Rows.h"
+#include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/Image.h"
+#include "Files/Run/Run_Main.h"
+#include "Files/Support/Timing.h"
+#include "Files/Variable/Variable_GameState.h"
+#include "Platform/MemoryManager.h"
+
+using namespace FGraphics;
+
+namespace FGraphics
+{
+namespace
+{
+// The window is always shown on this platform.
+constexpr bool kWindowVisible = true;
+
+// The display setters: the mode stays as it is, the answer is 0 whatever the display said, and
+// graphics is reset at once (every surface is freed).
+void DisplayChanged(RValue& result)
+{
+    GraphicResult(result, 0);
+    GR_D3D_Reset();
+}
+
+// Grabs the rectangle (x, y, width, height) of the frame being drawn, clipped to its frame
+// buffer, with every pixel made opaque, and writes it as a PNG file named `name` in the save
+// area at the size the grab gave. Nothing when nothing of it lies on the frame buffer.
+void SaveGrab(const char* name, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    const int32_t left = std::max(x, 0), top = std::max(y, 0);
+    const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, g_CurrFBOWidth));
+    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, g_CurrFBOHeight));
+    int32_t grabbedWidth = right - left, grabbedHeight = bottom - top;
+    if (grabbedWidth <= 0 || grabbedHeight <= 0) return;
+    uint8_t* pixels =
+        Graphics::GrabScreenRect(grabbedWidth, grabbedHeight, left, top, &grabbedWidth, &grabbedHeight);
+    if (!pixels) return;
+    SetImageALPHA(pixels, grabbedWidth, grabbedHeight);
+    WritePNG32(name, pixels, grabbedWidth, grabbedHeight);
+    MemoryManager::Free(pixels);
+}
+
+// The pixel of the current target at room position (x, y) through the view being drawn
+// (0xAABBGGRR); 0 outside the target.
+uint32_t PixelAt(const ArgumentView& a)
+{
+    const float roomX = a.Float(0), roomY = a.Float(1);
+    int32_t x = 0, y = 0;
+    GR_Window_View_Convert_World(Current_View, roomX, roomY, x, y);
+    if (x < 0 || y < 0 || x >= g_CurrFBOWidth || y >= g_CurrFBOHeight) return 0;
+    return GR_D3D_GetPixel(x, y);
+}
+} // namespace
+} // namespace FGraphics
+
+void SetImageALPHA(uint8_t* pixels, int32_t width, int32_t height)
+{
+    const int64_t count = int64_t(std::max(width, 0)) * std::max(height, 0);
+    for (int64_t i = 0; i < count; ++i)
+        pixels[i * 4 + 3] = 255;
+}
+
+void ImageBGRAtoRGBA(uint8_t* pixels, int32_t width, int32_t height)
+{
+    const int64_t count = int64_t(std::max(width, 0)) * std::max(height, 0);
+    for (int64_t i = 0; i < count; ++i)
+        std::swap(pixels[i * 4], pixels[i * 4 + 2]);
+}
+
+// ---- Display -------------------------------------------------------------------------------
+
+void F_DisplayGetWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(Graphics_DisplayWidth()));
+}
+
+void F_DisplayGetHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(Graphics_DisplayHeight()));
+}
+
+void F_DisplayGetColordepth(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(DisplayColorDepth()));
+}
+
+void F_DisplayGetFrequency(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(DisplayFrequency()));
+}
+
+void F_DisplayGetOrientation(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GetOrientation()));
+}
+
+void F_DisplaySetSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t width = a.Int32(0), height = a.Int32(1);
+    DisplaySetSize(width, height);
+    DisplayChanged(result);
+}
+
+void F_DisplaySetColordepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    DisplaySetColorDepth(ArgumentView(argc, args).Int32(0));
+    DisplayChanged(result);
+}
+
+void F_DisplaySetFrequency(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    DisplaySetFrequency(ArgumentView(argc, args).Int32(0));
+    DisplayChanged(result);
+}
+
+void F_DisplaySetAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t width = a.Int32(0), height = a.Int32(1), frequency = a.Int32(2), depth = a.Int32(3);
+    DisplaySet(width, height, frequency, depth);
+    DisplayChanged(result);
+}
+
+void F_DisplayTestAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t width = a.Int32(0), height = a.Int32(1), frequency = a.Int32(2), depth = a.Int32(3);
+    DisplayTest(width, height, frequency, depth);
+    GraphicResult(result, 0);
+}
+
+// The reset itself waits for the frame loop, before the next frame.
+void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t antialias = a.Int32(0);
+    const bool vsync = a.Bool(1);
+    Graphics::SetMultiSample(antialias & 0xFF);
+    g_Sync = vsync ? 1 : 0;
+    g_DoReset = 1;
+}
+
+// display_mouse_get_x and _y: the display has no pointer of its own here.
+void F_DisplayMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_DrawGetWindowsVertexBufferMethod(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+void F_DrawGetWindowsAlternateSync(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+void F_DrawSetWindowsVertexBufferMethod(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+void F_DrawSetWindowsAlternateSync(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+void F_DisplaySetUIVisibility(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+// 0 paces frames by sleeping, 1 by the display's swap interval; other methods change nothing.
+void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const int32_t method = ArgumentView(argc, args).Int32(0);
+    if (method == 0) g_UseSleepTiming = true;
+    if (method == 1) g_UseSleepTiming = false;
+}
+
+void F_DisplayGetTimingMethod(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, g_UseSleepTiming ? 0 : 1);
+}
+
+void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    g_SleepMargin = ArgumentView(argc, args).Int32(0);
+}
+
+void F_DisplayGetSleepMargin(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(g_SleepMargin.load()));
+}
+
+// ---- Window --------------------------------------------------------------------------------
+
+// window_set_visible, _showborder, _showicons, _stayontop and _sizeable: the window keeps its
+// style on this platform.
+void F_WindowSetVisible(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_WindowGetVisible(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, kWindowVisible ? 1 : 0);
+}
+
+// window_get_showborder, _showicons, _stayontop and _sizeable.
+void F_WindowGetShowborder(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, 0);
+}
+
+void F_WindowDefault(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_FullScreen(ArgumentView(argc, args).Bool(0));
+}
+
+void F_WindowGetFullscreen(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, GR_Window_Get_FullScreen() ? 1 : 0);
+}
+
+// A missing caption stores the empty text.
+void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    QXKSC_window_set_caption(a.Has(0) ? a.String(0) : "");
+}
+
+void F_WindowGetCaption(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    const char* caption = GR_Window_Get_Caption();
+    FREE_RValue(&result);
+    QXCreateString(&result, caption ? caption : "");
+}
+
+void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_Cursor(ArgumentView(argc, args).Int32(0));
+}
+
+void F_WindowGetCursor(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Get_Cursor()));
+}
+
+void F_WindowSetColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_Color(uint32_t(ArgumentView(argc, args).Int32(0)));
+}
+
+void F_WindowGetColor(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Get_Color() & 0xFFFFFFu));
+}
+
+void F_WindowSetMinWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_Min_Width(ArgumentView(argc, args).Int32(0));
+}
+
+void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_Max_Width(ArgumentView(argc, args).Int32(0));
+}
+
+void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_Min_Height(ArgumentView(argc, args).Int32(0));
+}
+
+void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GR_Window_Set_Max_Height(ArgumentView(argc, args).Int32(0));
+}
+
+// The shell ignores the move in full screen.
+void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t x = a.Int32(0), y = a.Int32(1);
+    GR_Window_Set_Position(x, y);
+}
+
+void F_WindowSetSize(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t width = a.Int32(0), height = a.Int32(1);
+    GR_Window_Set_Size(width, height);
+}
+
+void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t x = a.Int32(0), y = a.Int32(1), width = a.Int32(2), height = a.Int32(3);
+    GR_Window_Set_Rectangle(x, y, width, height);
+}
+
+void F_WindowCenter(RValue&, CInstance*, CInstance*, int, RValue*)
+{
+    GR_Window_Center();
+}
+
+void F_WindowGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Get_X()));
+}
+
+void F_WindowGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Get_Y()));
+}
+
+void F_WindowGetWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, GetBrowserWidthM());
+}
+
+void F_WindowGetHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, GetBrowserHeightM());
+}
+
+// Eight reals per screen: the part of the rectangle on it, then the screen's own rectangle.
+void F_DisplayGetVisibleRects(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const double x1 = a.Real(0), y1 = a.Real(1), x2 = a.Real(2), y2 = a.Real(3);
+    double* rects = nullptr;
+    const int32_t screens = GR_Display_Get_Visible_Rects(x1, y1, x2, y2, &rects);
+    FREE_RValue(&result);
+    CreateArray(result, rects ? screens * 8 : 0, rects);
+    std::free(rects);
+}
+
+void F_WindowMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Mouse_Get_X()));
+}
+
+void F_WindowMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Mouse_Get_Y()));
+}
+
+void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const int32_t x = a.Int32(0), y = a.Int32(1);
+    GR_Window_Mouse_Set(x, y);
+}
+
+void F_WindowViewMouseGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GraphicResult(result, double(GR_Window_View_Mouse_Get_X(ArgumentView(argc, args).Int32(0))));
+}
+
+void F_WindowViewMouseGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GraphicResult(result, double(GR_Window_View_Mouse_Get_Y(ArgumentView(argc, args).Int32(0))));
+}
+
+void F_WindowViewsMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Views_Mouse_Get_X(0)));
+}
+
+void F_WindowViewsMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+{
+    GraphicResult(result, double(GR_Window_Views_Mouse_Get_Y(0)));
+}
+
+// The pointer is placed through the views by window_mouse_set only on this platform.
+void F_WindowViewMouseSet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void F_WindowViewsMouseSet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+
+void QXKSC_window_set_caption(const char* caption)
+{
+    GR_Window_Set_Caption(caption ? caption : "", false);
+}
+
+// ---- Capture -------------------------------------------------------------------------------
+
+// The part of the window that shows the application surface (all of it unless letterboxed).
+void F_ScreenSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const char* name = ArgumentView(argc, args).String(0);
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    Get_FullScreenOffset(left, top, right, bottom);
+    SaveGrab(name, left, top, right - left, bottom - top);
+}
+
+// Negative corners move to 0, shortening the sides; the sides are cut to the window.
+void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+{
+    const ArgumentView a(argc, args);
+    const char* name = a.String(0);
+    int64_t x = a.Int32(1), y = a.Int32(2), width = a.Int32(3), height = a.Int32(4);
+    if (x < 0)
+    {
+        width += x;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        height += y;
+        y = 0;
+    }
+    width = std::min<int64_t>(width, int64_t(GetBrowserWidthM()) - x);
+    height = std::min<int64_t>(height, int64_t(GetBrowserHeightM()) - y);
+    if (width <= 0 || height <= 0) return;
+    SaveGrab(name, int32_t(x), int32_t(y), int32_t(width), int32_t(height));
+}
+
+void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GraphicResult(result, double(PixelAt(ArgumentView(argc, args)) & 0xFFFFFFu));
+}
+
+void F_DrawGetPixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    GraphicResult(result, double(PixelAt(ArgumentView(argc, args))));
+}
