@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Instance/Array.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Room/Draw/RoomDrawWorld.h"
@@ -23,6 +24,17 @@ inline Args Reals(std::initializer_list<double> values)
     for (double v : values)
         args.push_back(Real(v));
     return args;
+}
+
+// The reals of an array a row gave; {-999} when it gave no array.
+inline std::vector<double> ArrayReals(const RowCalled& called)
+{
+    EXPECT_EQ(called.error, "");
+    if (KIND_RValue(&called.value.v) != VALUE_ARRAY) return {-999};
+    std::vector<double> out;
+    for (int32_t i = 0; i < Array_GetLength(called.value.v.pArray); ++i)
+        out.push_back(called.value.v.pArray->m_Array[i].val);
+    return out;
 }
 
 class DrawWorld : public RoomDrawWorld

@@ -2,7 +2,6 @@
 // tile id, the getters and setters, the lists of ids, the depth-wide operations with the nearest
 // covering tile, the no-room answers, and added tiles in the room's drawing.
 #include "DrawWorld.h"
-#include "Files/Instance/Array.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "support/ScopedOverride.h"
@@ -16,17 +15,6 @@ const char* const kTileGame = R"({
   "tilesets": [{"name": "bg_sheet", "tiles": false, "image": "sheet.png"}],
   "rooms": [{"name": "rm", "width": 320, "height": 240, "colour": 0}]
 })";
-
-std::vector<double> Elements(const RowCalled& called)
-{
-    EXPECT_EQ(called.error, "");
-    std::vector<double> out;
-    const RValue& value = called.value.v;
-    if (KIND_RValue(&value) != VALUE_ARRAY) return {-999};
-    for (int32_t i = 0; i < Array_GetLength(value.pArray); ++i)
-        out.push_back(value.pArray->m_Array[i].val);
-    return out;
-}
 
 // tile_add(background 0, left, 0, 8, 8, x, y, depth).
 double AddTile(double left, double x, double y, double depth)
@@ -101,15 +89,15 @@ TEST_F(TileRows, IdsFollowTheFilesLastIdAndEveryFieldReadsBackAsSet)
         EXPECT_EQ(Num(field.getter, Reals({second})), field.value) << field.getter;
 
     // The list in order; by place; one call with an argument is refused.
-    EXPECT_EQ(Elements(CallRow("tile_get_ids")), (std::vector<double>{first, second}));
+    EXPECT_EQ(ArrayReals(CallRow("tile_get_ids")), (std::vector<double>{first, second}));
     EXPECT_EQ(ErrorOfRow("tile_get_ids", Reals({0})), "Incorrect argument count");
     EXPECT_EQ(Num("tile_get_count"), 2);
     EXPECT_EQ(Num("tile_get_id", Reals({1})), second);
     EXPECT_EQ(Num("tile_get_id", Reals({2})), -1);
     EXPECT_EQ(Num("tile_get_id", Reals({-1})), -1);
     // Depths compare exactly: 0.1 narrowed on both sides matches; no tile at 50 gives [0].
-    EXPECT_EQ(Elements(CallRow("tile_get_ids_at_depth", Reals({0.1}))), (std::vector<double>{second}));
-    EXPECT_EQ(Elements(CallRow("tile_get_ids_at_depth", Reals({50}))), (std::vector<double>{0}));
+    EXPECT_EQ(ArrayReals(CallRow("tile_get_ids_at_depth", Reals({0.1}))), (std::vector<double>{second}));
+    EXPECT_EQ(ArrayReals(CallRow("tile_get_ids_at_depth", Reals({50}))), (std::vector<double>{0}));
 }
 
 TEST_F(TileRows, AnUnknownOrDeletedIdRaisesAndGettersGiveZeroFirst)
@@ -160,10 +148,10 @@ TEST_F(TileRows, DepthWideOperationsTouchOnlyThatDepth)
     EXPECT_EQ(Num("tile_get_y", Reals({a})), 37);
     EXPECT_EQ(Num("tile_get_x", Reals({c})), 44);
     Do("tile_layer_depth", Reals({100, 7}));
-    EXPECT_EQ(Elements(CallRow("tile_get_ids_at_depth", Reals({7}))), (std::vector<double>{a, b}));
+    EXPECT_EQ(ArrayReals(CallRow("tile_get_ids_at_depth", Reals({7}))), (std::vector<double>{a, b}));
     // Deleting at a point covered by both at depth 7 takes both; the tile at depth 5 stays.
     Do("tile_layer_delete_at", Reals({7, 47, 40}));
-    EXPECT_EQ(Elements(CallRow("tile_get_ids")), (std::vector<double>{c}));
+    EXPECT_EQ(ArrayReals(CallRow("tile_get_ids")), (std::vector<double>{c}));
     Do("tile_layer_delete", Reals({5}));
     EXPECT_EQ(Num("tile_get_count"), 0);
     EXPECT_TRUE(IsUndefined(CallRow("tile_get_ids_at_depth", Reals({5}))));
