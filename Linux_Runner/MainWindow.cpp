@@ -189,6 +189,12 @@ void toggleFullScreen()
         dbg_csol->Output("Call to updateRoomSize as we exited full screen\n");
         updateRoomSize();
     }
+    else
+    {
+        // Asked again once windowed: a window system that does not give the window its windowed
+        // size back by itself (SDL's offscreen driver) would keep the screen's.
+        setContentSize();
+    }
     wind_fullscreen = false;
     reshape();
 }

@@ -635,6 +635,7 @@ void Shell_InstallWindowHost()
     window.propagateGameName = PropagateGameName;
     window.visibleRects = [](double x1, double y1, double x2, double y2, double** rects)
     { return Display_Get_Visible_Rects(rects, x1, y1, x2, y2); };
+    window.graphicsReset = GraphicsResetM;
     g_WindowShell = window;
     g_MiscShell = {Host_NativeWindow, Host_NativeGLContext};
 }

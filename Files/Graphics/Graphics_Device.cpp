@@ -157,6 +157,7 @@ void Init()
 
 bool GraphicsReset()
 {
+    g_WindowShell.graphicsReset();
     return true;
 }
 

@@ -248,9 +248,9 @@ bool CameraToPort(const WindowView& entry, float x, float y, int32_t& outX, int3
 
 WindowShellHooks Window_DefaultShellHooks()
 {
-    return {NullSetWindowSize,   NullSetWindowPosition, NullWindowCenter,
-            NullGetWindowX,      NullGetWindowY,        NullSetMousePosition,
-            NullShowMouseCursor, NullPropagateGameName, NullVisibleRects};
+    return {
+        NullSetWindowSize,    NullSetWindowPosition, NullWindowCenter,      NullGetWindowX,   NullGetWindowY,
+        NullSetMousePosition, NullShowMouseCursor,   NullPropagateGameName, NullVisibleRects, [] {}};
 }
 
 WindowShellHooks g_WindowShell = Window_DefaultShellHooks();

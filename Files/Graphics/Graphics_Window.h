@@ -59,6 +59,9 @@ struct WindowShellHooks
     // The screen count; `*rects` gets 8 doubles per screen (malloc, freed by the caller with
     // free) or null for none.
     int32_t (*visibleRects)(double x1, double y1, double x2, double y2, double** rects);
+    // A full graphics reset (GR_D3D_Reset) reaches the window: it enters or leaves full screen to
+    // match wind_fullscreen and takes the swap interval of g_Sync.
+    void (*graphicsReset)();
 };
 extern WindowShellHooks g_WindowShell;
 WindowShellHooks Window_DefaultShellHooks();

@@ -36,6 +36,8 @@ void* Host_NativeGLContext();
 void Host_ShowWindow(bool shown);
 bool Host_WindowShown();
 void Host_SetWindowTitle(const char* title);
+// The window's title ("" without a window).
+std::string Host_WindowTitle();
 // The content area (inside the frame), in points.
 void Host_SetWindowContentSize(int32_t width, int32_t height);
 void Host_GetWindowContentSize(int32_t* width, int32_t* height);

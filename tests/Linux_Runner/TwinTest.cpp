@@ -103,6 +103,27 @@ TEST(Twin, TheWindowEntryPointsThroughTheRealShell)
     EXPECT_NE(ran.out.find("Calling GraphicsResetM\n"), std::string::npos);
 }
 
+// The window built-ins as compiled events call them, on the real window: the caption kept whole
+// and shown without its quotes, size and position, a size with a side of 0 ignored, and full
+// screen switched by the frame loop after the row asked for it.
+TEST(Twin, TheWindowBuiltInsThroughTheGateReachTheRealWindow)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0x2 | 0x20 | 0x40 | 0x80));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=windowrows"};
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "caption [\"Title\"] title [Title]",      "set size 800 600 at 100 50 full 0 0",
+        "zero size 800 600 at 100 50 full 0 0",   "asked size 800 600 at 100 50 full 1 0",
+        "switched size 1024 768 at 0 0 full 1 1", "back size 800 600 at 100 50 full 0 0",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out;
+}
+
 TEST(Twin, CaptureThroughTheDiskDriverIsTheFilesBlockAverage)
 {
     TempFolder folder;

@@ -4,6 +4,8 @@
 // lines "twin: ..." on standard output.
 //   window  - row 0 (the test game's step event) calls the shell's window entry points, one
 //             action per step, and ends the game after the last;
+//   windowrows - row 0 calls the window built-ins through the gate, one action per step, and
+//             prints what the window reports;
 //   capture - no game: captures through the host (SDL's disk driver in the tests) and prints
 //             the first samples the mixer gives at 16000 Hz;
 //   mixer   - no game: the mixer on the host's output device (SDL's audio thread) while three
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
     s_record = table.Record();
     g_pInitLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
+    if (name == "windowrows")
+        g_traceBodies[0] = [](CInstance* self, CInstance*) { Twin_WindowRowsStep(self); };
     if (name == "player")
     {
         g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_PlayerStepA(); };

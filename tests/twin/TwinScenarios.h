@@ -1,8 +1,12 @@
 #pragma once
 // The twin's scenarios (see RunnerTwin.cpp). Each prints lines "twin: ..." on standard output.
+class CInstance;
 
 // One step of the window scenario; ends the game after its last action.
 void Twin_WindowStep();
+// One step of the window built-ins scenario (self: the stepping instance); ends the game after
+// its last action.
+void Twin_WindowRowsStep(CInstance* self);
 // The runner-player scenario's two games' step events.
 void Twin_PlayerStepA();
 void Twin_PlayerStepB();

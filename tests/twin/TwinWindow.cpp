@@ -1,8 +1,12 @@
-// The window scenario: the shell's window entry points called at fixed steps of a running game.
+// The window scenarios: the shell's window entry points, and the window built-ins as compiled
+// events call them, at fixed steps of a running game.
 #include <cstdarg>
 #include <cstdio>
+#include <vector>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Run/Run_Main.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/MainWindow.h"
@@ -80,6 +84,76 @@ void Twin_WindowStep()
         Twin_Print("full screen %d %d", wind_fullscreen ? 1 : 0, Host_IsFullScreen() ? 1 : 0);
         PrintSize("after reset");
         PrintPosition("after reset at");
+        break;
+    default:
+        New_Room = ROOM_END_GAME;
+        break;
+    }
+}
+
+namespace
+{
+// A built-in called as compiled code calls it: through the gate, by name.
+QXRValue CallBuiltin(CInstance* self, const char* name, std::vector<QXRValue> args = {})
+{
+    std::vector<QXRValue*> pointers;
+    for (QXRValue& arg : args)
+        pointers.push_back(&arg);
+    QXRValue result;
+    QXKSC_CallLegacyFunction(self, self, result, int(pointers.size()), Function_Find(name), pointers.data());
+    return result;
+}
+
+QXRValue Number(double value)
+{
+    return QXRValue(value);
+}
+
+void PrintWindow(CInstance* self, const char* what)
+{
+    int32_t width = 0, height = 0;
+    Host_GetWindowContentSize(&width, &height);
+    Twin_Print("%s size %d %d at %d %d full %d %d", what, width, height,
+               int(CallBuiltin(self, "window_get_x").val), int(CallBuiltin(self, "window_get_y").val),
+               int(CallBuiltin(self, "window_get_fullscreen").val), Host_IsFullScreen() ? 1 : 0);
+}
+} // namespace
+
+void Twin_WindowRowsStep(CInstance* self)
+{
+    static int step = 0;
+    switch (++step)
+    {
+    case 1:
+    {
+        QXRValue caption;
+        caption = "\"Title\"";
+        CallBuiltin(self, "window_set_caption", {caption});
+        const QXRValue stored = CallBuiltin(self, "window_get_caption");
+        Twin_Print("caption [%s] title [%s]", RValue_Text(&stored), Host_WindowTitle().c_str());
+        break;
+    }
+    case 2:
+        CallBuiltin(self, "window_set_size", {Number(800), Number(600)});
+        CallBuiltin(self, "window_set_position", {Number(100), Number(50)});
+        PrintWindow(self, "set");
+        break;
+    case 3:
+        // Neither side may be 0: the window stays as it is.
+        CallBuiltin(self, "window_set_size", {Number(0), Number(600)});
+        PrintWindow(self, "zero");
+        break;
+    case 4:
+        // Only asked: the frame loop switches before the next frame.
+        CallBuiltin(self, "window_set_fullscreen", {Number(1)});
+        PrintWindow(self, "asked");
+        break;
+    case 5:
+        PrintWindow(self, "switched");
+        CallBuiltin(self, "window_set_fullscreen", {Number(0)});
+        break;
+    case 6:
+        PrintWindow(self, "back");
         break;
     default:
         New_Room = ROOM_END_GAME;

@@ -72,6 +72,11 @@ void Host_SetWindowTitle(const char* title)
     g_window.title = title ? title : "";
 }
 
+std::string Host_WindowTitle()
+{
+    return g_window.title;
+}
+
 void Host_SetWindowContentSize(int32_t width, int32_t height)
 {
     if (!g_window.exists) return;

@@ -312,6 +312,11 @@ void Host_SetWindowTitle(const char* title)
     if (s_window) SDL_SetWindowTitle(s_window, title ? title : "");
 }
 
+std::string Host_WindowTitle()
+{
+    return s_window ? SDL_GetWindowTitle(s_window) : "";
+}
+
 void Host_SetWindowContentSize(int32_t width, int32_t height)
 {
     if (s_window) SDL_SetWindowSize(s_window, std::max(width, 1), std::max(height, 1));
