@@ -45,7 +45,8 @@ int32_t FromGrab(IBitmap* grabbed, bool transparent, bool smooth, bool preload, 
 {
     const std::unique_ptr<IBitmap> bitmap(grabbed);
     const int32_t index = Background_AddEmpty();
-    if (bitmap) Background_Data(index)->CreateFromBitmap(bitmap.get(), transparent, smooth, preload, keepAlpha);
+    if (bitmap)
+        Background_Data(index)->CreateFromBitmap(bitmap.get(), transparent, smooth, preload, keepAlpha);
     return index;
 }
 } // namespace
@@ -130,7 +131,8 @@ RESOURCE_ROUTINE(F_BackgroundCreateFromScreen)
 RESOURCE_ROUTINE(F_BackgroundCreateFromSurface)
 {
     ArgumentView a(argc, args);
-    const int32_t surface = a.Int32(0), x = a.Int32(1), y = a.Int32(2), width = a.Int32(3), height = a.Int32(4);
+    const int32_t surface = a.Int32(0), x = a.Int32(1), y = a.Int32(2), width = a.Int32(3),
+                  height = a.Int32(4);
     const bool removeBackground = a.Bool(5), smooth = a.Bool(6);
     const bool preload = OptionalFlag(a, 7, true);
     IBitmap* grabbed = GR_Surface_Screenshot_Part(surface, x, y, width, height);
@@ -237,5 +239,6 @@ RESOURCE_ROUTINE(F_BackgroundSave)
         return;
     }
     // The bitmap's words hold each pixel's bytes as R, G, B, A, as the encoder takes them.
-    WritePNG32(file, reinterpret_cast<const uint8_t*>(bitmap->GetData()), bitmap->GetWidth(), bitmap->GetHeight());
+    WritePNG32(file, reinterpret_cast<const uint8_t*>(bitmap->GetData()), bitmap->GetWidth(),
+               bitmap->GetHeight());
 }

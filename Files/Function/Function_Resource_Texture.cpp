@@ -32,9 +32,9 @@ struct TextureWork
     bool flush;
 };
 
-const TextureWork kPrefetch = {"sprite_prefetch",     "sprite_prefetch_multi",   "background_prefetch",
+const TextureWork kPrefetch = {"sprite_prefetch",           "sprite_prefetch_multi",   "background_prefetch",
                                "background_prefetch_multi", Graphics::PrefetchTexture, false};
-const TextureWork kFlush = {"sprite_flush",     "sprite_flush_multi",   "background_flush",
+const TextureWork kFlush = {"sprite_flush",           "sprite_flush_multi",   "background_flush",
                             "background_flush_multi", Graphics::FlushTexture, true};
 
 // The texture-table entry's texture, when the table has one.
@@ -318,8 +318,8 @@ RESOURCE_ROUTINE(F_TextureFlush)
 
 RESOURCE_ROUTINE(F_TextureGroupGetTextures)
 {
-    GroupList(&TextureGroupInfo::textures, "texturegroup_get_textures() - needs the name of the texture group",
-              result, argc, args);
+    GroupList(&TextureGroupInfo::textures,
+              "texturegroup_get_textures() - needs the name of the texture group", result, argc, args);
 }
 
 RESOURCE_ROUTINE(F_TextureGroupGetSprites)
@@ -330,14 +330,14 @@ RESOURCE_ROUTINE(F_TextureGroupGetSprites)
 
 RESOURCE_ROUTINE(F_TextureGroupGetFonts)
 {
-    GroupList(&TextureGroupInfo::fonts, "texturegroup_get_fonts() - needs the name of the texture group", result,
-              argc, args);
+    GroupList(&TextureGroupInfo::fonts, "texturegroup_get_fonts() - needs the name of the texture group",
+              result, argc, args);
 }
 
 RESOURCE_ROUTINE(F_TextureGroupGetTilesets)
 {
-    GroupList(&TextureGroupInfo::tilesets, "texturegroup_get_tilesets() - needs the name of the texture group",
-              result, argc, args);
+    GroupList(&TextureGroupInfo::tilesets,
+              "texturegroup_get_tilesets() - needs the name of the texture group", result, argc, args);
 }
 
 RESOURCE_ROUTINE(F_TextureDebugMessages)
