@@ -4,12 +4,14 @@
 // rasterised by the packer) in "forest". The face is also copied into the bundle for the rows
 // that add fonts at run time. The room (320 × 240) is shown on the 640 × 480 window after one
 // frame; both consoles are captured in `Console()`.
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Files/Function/Graphics/DrawWorld.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
@@ -68,6 +70,31 @@ protected:
             if (line.rfind("Texture #", 0) != 0 && line.rfind("finished(", 0) != 0) text += line + "\n";
         Console().clear();
         return text;
+    }
+
+    // A row of the family's table with this name and count, registered or not (the other data-file
+    // generation's rows), called as the row caller calls one.
+    static RowCalled CallFamilyRow(const char* name, const std::vector<TestValue>& args)
+    {
+        RowCalled out;
+        for (const BuiltinFunctionRow* row = g_ResourceFunctionRows; row->name; ++row)
+        {
+            if (std::strcmp(row->name, name) != 0 || row->argc != int(args.size())) continue;
+            std::vector<RValue> raw;
+            for (const TestValue& arg : args)
+                raw.push_back(arg.v);
+            try
+            {
+                row->routine(out.value.v, nullptr, nullptr, int(raw.size()), raw.data());
+            }
+            catch (const QXKSCException& e)
+            {
+                out.error = e.Message() ? e.Message() : "";
+            }
+            return out;
+        }
+        ADD_FAILURE() << "no row " << name << " of " << args.size();
+        return out;
     }
 
     static const TextureGroupInfo& Group(const char* name)
