@@ -73,8 +73,8 @@ int32_t CreateFromGrab(IBitmap* grabbed, const GrabSettings& s)
 {
     const int32_t index = Sprite_AddEmpty();
     if (grabbed)
-        Sprite_Data(index)->CreateFromBitmap(grabbed, s.precise, s.transparent, s.smooth, s.preload, s.xOrigin,
-                                             s.yOrigin, s.keepAlpha);
+        Sprite_Data(index)->CreateFromBitmap(grabbed, s.precise, s.transparent, s.smooth, s.preload,
+                                             s.xOrigin, s.yOrigin, s.keepAlpha);
     delete grabbed;
     return index;
 }
@@ -94,11 +94,13 @@ bool PairUsable(const char* row, const char* verb, const CSprite* destination, c
         const char* text;
     };
     const Check checks[] = {
-        {destination, kVectorKind, "not supported for vector sprites - destination sprite is a vector sprite"},
+        {destination, kVectorKind,
+         "not supported for vector sprites - destination sprite is a vector sprite"},
         {source, kVectorKind, "not supported for vector sprites - source sprite is a vector sprite"},
         {destination, kSkeletonKind,
          "not supported for skeleton based sprites - destination sprite is a skeleton sprite"},
-        {source, kSkeletonKind, "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
+        {source, kSkeletonKind,
+         "not supported for skeleton based sprites - source sprite is a skeleton sprite"},
     };
     for (const Check& check : checks)
         if (check.sprite->m_kind == check.kind)
@@ -286,8 +288,9 @@ RESOURCE_ROUTINE(F_SpriteSetAlphaFromSprite)
     if (!sprite || !source) return;
     if (sprite->m_kind != kBitmapKind)
     {
-        QXError("sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
-                "sprite");
+        QXError(
+            "sprite_set_alpha_from_sprite: not supported with vector sprites - sprite to change is a vector "
+            "sprite");
         return;
     }
     if (source->m_kind != kBitmapKind)
@@ -364,7 +367,8 @@ RESOURCE_ROUTINE(F_SpriteAdd)
     const int32_t frames = a.Int32(1);
     int32_t index;
     if (argc >= 8)
-        index = Sprite_Add(file, frames, Flag(a, 2), Flag(a, 3), Flag(a, 4), Flag(a, 5), a.Int32(6), a.Int32(7));
+        index =
+            Sprite_Add(file, frames, Flag(a, 2), Flag(a, 3), Flag(a, 4), Flag(a, 5), a.Int32(6), a.Int32(7));
     else
         index = Sprite_Add(file, frames, false, Flag(a, 2), Flag(a, 3), false, a.Int32(4), a.Int32(5));
     ReplaceReal(&result, index);
@@ -401,7 +405,8 @@ RESOURCE_ROUTINE(F_SpriteReplace)
         ReplaceReal(&result, -1);
         return;
     }
-    ReplaceReal(&result, Sprite_Replace(index, file, frames, precise, transparent, smooth, preload, x, y) ? 1 : 0);
+    ReplaceReal(&result,
+                Sprite_Replace(index, file, frames, precise, transparent, smooth, preload, x, y) ? 1 : 0);
 }
 
 RESOURCE_ROUTINE(F_SpriteAddAlpha)
