@@ -5,15 +5,6 @@
 #include "SpriteWorld.h"
 #include "support/SpritePictures.h"
 
-namespace
-{
-struct Query
-{
-    const char* row;
-    double expected;
-};
-} // namespace
-
 TEST_F(SpriteWorld, QueriesReadTheDataFileSprite)
 {
     const Query queries[] = {

@@ -25,6 +25,13 @@
 #include "Files/Function/Graphics/DrawWorld.h"
 #include "support/ScopedOverride.h"
 
+// A query row and the number it should answer.
+struct Query
+{
+    const char* row;
+    double expected;
+};
+
 inline std::set<int32_t> g_marked; // ids of the instances whose boxes were marked
 
 class SpriteWorld : public DrawWorld
