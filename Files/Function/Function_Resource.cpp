@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Files/Background/Background_Functions.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Constant.h"
@@ -101,6 +102,33 @@ const ConditionalRow kConditionalRows[] = {
     {"sprite_add_from_surface", 8, Only::From800},
     {"sprite_add_from_surface", 6, Only::Below800},
     {"sprite_save_strip", -1, Only::From800},
+
+    {"texture_is_ready", -1, Only::NewerLayout},
+    {"texture_prefetch", -1, Only::NewerLayout},
+    {"texture_flush", -1, Only::NewerLayout},
+    {"texturegroup_get_textures", -1, Only::NewerLayout},
+    {"texturegroup_get_sprites", -1, Only::NewerLayout},
+    {"texturegroup_get_fonts", -1, Only::NewerLayout},
+    {"texturegroup_get_tilesets", -1, Only::NewerLayout},
+    {"texture_debug_messages", -1, Only::NewerLayout},
+    {"background_create_color", 3, Only::From800},
+    {"background_create_color", 4, Only::Below800},
+    {"background_create_colour", 3, Only::From800},
+    {"background_create_colour", 4, Only::Below800},
+    {"background_create_gradient", 5, Only::From800},
+    {"background_create_gradient", 6, Only::Below800},
+    {"background_create_from_screen", 6, Only::From800},
+    {"background_create_from_screen", 7, Only::Below800},
+    {"background_create_from_surface", 7, Only::From800},
+    {"background_create_from_surface", 8, Only::Below800},
+    {"background_add", 3, Only::From800},
+    {"background_add", 4, Only::Below800},
+    {"background_add_alpha", -1, Only::Below800},
+    {"background_replace", 4, Only::From800},
+    {"background_replace", 5, Only::Below800},
+    {"background_replace_alpha", -1, Only::Below800},
+    {"background_add_background", -1, Only::From800},
+    {"background_replace_background", -1, Only::From800},
 };
 
 bool Registered(const BuiltinFunctionRow& row)
@@ -196,10 +224,11 @@ void InitResourceFunctions()
     }
 }
 
-// The rows: the lookup; object types; scripts; sprites; sound assets and timelines; stored rooms;
-// asset tags. The background, font and texture-group rows belong after the sprite rows, the
-// path rows after the timeline rows and the sequence and animation-curve rows after the room
-// rows. Several names share a routine. A null name ends them.
+// The rows: the lookup; object types; scripts; sprites; texture prefetch, flush and groups;
+// backgrounds; fonts; sound assets and timelines; stored rooms; asset tags. The path rows belong
+// after the timeline rows and the sequence and animation-curve rows after the room rows. Several
+// names share a routine; a name registered with two counts has a row for each data-file
+// generation. A null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
@@ -286,6 +315,76 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"sprite_delete", F_SpriteDelete, 1},
     {"sprite_save", F_SpriteSave, 3},
     {"sprite_save_strip", F_SpriteSaveStrip, 2},
+
+    {"sprite_prefetch", F_SpritePrefetch, 1},
+    {"sprite_flush", F_SpriteFlush, 1},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+    {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+    {"background_prefetch", F_BackgroundPrefetch, 1},
+    {"background_flush", F_BackgroundFlush, 1},
+    {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1},
+    {"background_flush_multi", F_BackgroundFlushMulti, 1},
+    {"texture_is_ready", F_TextureIsReady, 1},
+    {"texture_prefetch", F_TexturePrefetch, 1},
+    {"texture_flush", F_TextureFlush, 1},
+    {"texturegroup_get_textures", F_TextureGroupGetTextures, 1},
+    {"texturegroup_get_sprites", F_TextureGroupGetSprites, 1},
+    {"texturegroup_get_fonts", F_TextureGroupGetFonts, 1},
+    {"texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1},
+    {"texture_debug_messages", F_TextureDebugMessages, 1},
+
+    {"background_exists", F_BackgroundExists, 1},
+    {"background_name", F_BackgroundGetName, 1},
+    {"background_get_name", F_BackgroundGetName, 1},
+    {"background_get_width", F_BackgroundGetWidth, 1},
+    {"background_get_height", F_BackgroundGetHeight, 1},
+    {"background_get_transparent", F_BackgroundGetTransparent, 1},
+    {"background_get_smooth", F_BackgroundGetSmooth, 1},
+    {"background_get_preload", F_BackgroundGetPreload, 1},
+    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
+    {"background_create_color", F_BackgroundCreateColor, 3},
+    {"background_create_color", F_BackgroundCreateColor, 4},
+    {"background_create_colour", F_BackgroundCreateColor, 3},
+    {"background_create_colour", F_BackgroundCreateColor, 4},
+    {"background_create_gradient", F_BackgroundCreateGradient, 5},
+    {"background_create_gradient", F_BackgroundCreateGradient, 6},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 7},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 8},
+    {"background_add", F_BackgroundAdd, 3},
+    {"background_add", F_BackgroundAdd, 4},
+    {"background_add_alpha", F_BackgroundAddAlpha, 2},
+    {"background_replace", F_BackgroundReplace, 4},
+    {"background_replace", F_BackgroundReplace, 5},
+    {"background_replace_alpha", F_BackgroundReplaceAlpha, 3},
+    {"background_add_background", F_BackgroundUnsupported, 1},
+    {"background_replace_background", F_BackgroundUnsupported, 2},
+    {"background_delete", F_BackgroundDelete, 1},
+    {"background_duplicate", F_BackgroundDuplicate, 1},
+    {"background_assign", F_BackgroundAssign, 2},
+    {"background_save", F_BackgroundSave, 2},
+
+    {"font_exists", F_FontExists, 1},
+    {"font_name", F_FontGetName, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+    {"font_add_enable_aa", F_FontAddEnableAA, 1},
+    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+    {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1},
+    {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0},
+    {"font_set_cache_size", F_FontSetCacheSize, 2},
 
     {"sound_exists", F_SoundExists, 1},
     {"sound_name", F_SoundGetName, 1},

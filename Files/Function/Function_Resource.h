@@ -1,7 +1,7 @@
 #pragma once
 // The resource built-ins: the asset lookup by name across every registry, and the rows that
-// query and change object types, scripts, sprites, sound assets, timelines, stored rooms and
-// asset tags.
+// query and change object types, scripts, sprites, texture residency and groups, backgrounds,
+// fonts, sound assets, timelines, stored rooms and asset tags.
 // The lookups serve the constant lookup and the tag names below this layer (Files/Base/Assets.h).
 // Main thread only.
 #include <cstdint>
@@ -24,11 +24,12 @@ const char* ResourceGetName(int32_t index, int32_t type);
 
 // Registers the family's rows in their fixed order; the conditional rows only when their
 // condition holds. By layout: "object_get_depth", "object_set_depth" and "room_set_view" for the
-// older (g_isTarn clear); the viewport and camera rows of rooms and the sprite speed rows for the
-// newer. By file version (g_fileVersion): the older argument counts of the sprite rows made from
-// files, the screen and surfaces, and "sprite_add_alpha" and "sprite_replace_alpha", below 800;
-// their newer counts, "sprite_add_sprite", "sprite_replace_sprite" and "sprite_save_strip" from
-// 800. Once, at start-up, after the file family.
+// older (g_isTarn clear); the viewport and camera rows of rooms, the sprite speed rows and the
+// texture and texture-group rows for the newer. By file version (g_fileVersion): below 800 the
+// older argument counts of the sprite and background rows made from files, colours, the screen
+// and surfaces, and the "_alpha" sprite and background rows; from 800 their newer counts,
+// "sprite_save_strip" and the four unsupported sprite and background rows. Once, at start-up,
+// after the file family.
 void InitResourceFunctions();
 
 // Compiled code's direct entry for "sprite_set_cache_size": this platform keeps no sprite caches,

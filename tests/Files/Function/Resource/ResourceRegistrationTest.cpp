@@ -33,20 +33,23 @@ struct Combination
 const Combination kCombinations[] = {
     {false, 700, "ResourceRowsOlder700.golden",
      "Older layout (g_isTarn clear), file version below 800: the object depth rows, room_set_view\n"
-     "# and the older counts of the run-time sprite rows.",
-     120},
+     "# and the older counts and alpha rows of the run-time sprite and background rows.",
+     170},
     {false, 800, "ResourceRowsOlder800.golden",
      "Older layout (g_isTarn clear), file version 800 or above: the object depth rows,\n"
-     "# room_set_view and the newer counts of the run-time sprite rows.",
-     121},
+     "# room_set_view and the newer counts and unsupported rows of the run-time sprite and\n"
+     "# background rows.",
+     171},
     {true, 700, "ResourceRowsNewer700.golden",
-     "Newer layout (g_isTarn set), file version below 800: the room viewport and camera rows,\n"
-     "# the sprite speed rows and the older counts of the run-time sprite rows.",
-     124},
+     "Newer layout (g_isTarn set), file version below 800: the room viewport and camera rows, the\n"
+     "# sprite speed rows, the texture rows and the older counts and alpha rows of the run-time\n"
+     "# sprite and background rows.",
+     182},
     {true, 800, "ResourceRowsNewer800.golden",
      "Newer layout (g_isTarn set), file version 800 or above: the room viewport and camera rows,\n"
-     "# the sprite speed rows and the newer counts of the run-time sprite rows.",
-     125},
+     "# the sprite speed rows, the texture rows and the newer counts and unsupported rows of the\n"
+     "# run-time sprite and background rows.",
+     183},
 };
 
 std::vector<std::string> Registered(const Combination& c)
@@ -94,7 +97,8 @@ TEST(ResourceRegistration, FollowsTheFileFamily)
     const int first = Function_Find("asset_get_index");
     EXPECT_EQ(first, Function_Find("load_csv") + 1);
     EXPECT_EQ(Function_Find("asset_clear_tags"), first + int(kCombinations[0].rows) - 1);
-    for (const char* pair : {"sound_delete", "object_name", "room_set_background_color", "sprite_name"})
+    for (const char* pair : {"sound_delete", "object_name", "room_set_background_color", "sprite_name",
+                             "background_name", "background_create_color", "font_name"})
     {
         const int id = Function_Find(pair);
         EXPECT_EQ(the_functions[id].routine, the_functions[id + 1].routine) << pair;
