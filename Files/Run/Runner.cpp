@@ -114,11 +114,13 @@ void InitRomDisk()
     RomDisk::Init(g_RomDisk);
 }
 
-// The main window goes with the other finalisers.
+// The main window goes with the other finalisers, and its caption with it.
 void DestroyMainWindow()
 {
     const RunnerHostHooks& host = g_RunnerHostHooks;
     if (host.hasWindow && host.hasWindow() && host.destroyWindow) host.destroyWindow();
+    QXStrFree(g_pWindowCaption);
+    g_pWindowCaption = nullptr;
 }
 
 void ReplaceText(char*& target, const char* text)
@@ -329,7 +331,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Score", INITIALIZE_Score},
     {"INITIALIZE_Main", INITIALIZE_Main},
     {"CCameraManager::SetupKSCFunctions", CCameraManager::SetupKSCFunctions},
-    {"ProcessMessages", nullptr},
+    {"ProcessMessages", ProcessMessages},
 };
 const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
 
@@ -380,6 +382,8 @@ RunnerHookRow g_QuitHooks[] = {
     {"ResetGC", ResetGC},
 };
 const int g_QuitHookCount = sizeof g_QuitHooks / sizeof g_QuitHooks[0];
+
+void ProcessMessages() {}
 
 bool JoinArguments(int argc, char** argv, int first, std::string& out)
 {
