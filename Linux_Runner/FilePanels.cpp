@@ -18,16 +18,15 @@ bool Given(const char* text)
 {
     return text && *text;
 }
+} // namespace
 
-// Whether OK on `path` closes the panel.
-bool Acceptable(bool save, const std::string& path, const std::vector<std::string>& extensions)
+bool FilePanel_Accepts(bool save, const std::string& path, const std::vector<std::string>& extensions)
 {
     if (path.empty() || DirectoryExists(path.c_str())) return false;
     if (!FilePanel_Allowed(path, extensions)) return false;
     std::error_code error;
     return save || std::filesystem::is_regular_file(path, error);
 }
-} // namespace
 
 std::string FilePanel_Preset(const char* defaultName, const char* directory)
 {
@@ -81,7 +80,7 @@ std::string FilePanel_Run(bool save, const char* defaultName, const char* direct
         // Cancel and Escape answer the empty text.
         if (!shown || entry.empty()) return "";
         const std::string path = FilePanel_Resolve(entry, directory);
-        if (Acceptable(save, path, extensions)) return path;
+        if (FilePanel_Accepts(save, path, extensions)) return path;
     }
 }
 

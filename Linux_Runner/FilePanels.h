@@ -21,5 +21,8 @@ std::string FilePanel_Run(bool save, const char* defaultName, const char* direct
 // names ("" for none).
 std::string FilePanel_Preset(const char* defaultName, const char* directory);
 std::string FilePanel_Resolve(const std::string& entry, const char* directory);
+// Whether OK on the resolved `path` closes the panel: not empty, not a directory, an allowed
+// extension, and on the open panel an existing regular file.
+bool FilePanel_Accepts(bool save, const std::string& path, const std::vector<std::string>& extensions);
 // Whether `path`'s file name ends in "." and one of `extensions` (ASCII case ignored).
 bool FilePanel_Allowed(const std::string& path, const std::vector<std::string>& extensions);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -63,12 +62,8 @@ char* QXGetOpenFileName(const char* filter, const char* defaultName, const char*
 char* QXGetSaveFileName(const char* filter, const char* defaultName, const char* directory,
                         const char* title);
 
-// The family's dialog rows in registration order, each array ended by a null name: splash,
-// messages and questions (before the high-score rows), then the message window, prompts and
-// file panels (after them).
-extern const BuiltinFunctionRow g_DialogFunctionRows[];
-extern const BuiltinFunctionRow g_MessageFunctionRows[];
-
+// The routines of the dialog rows; the interaction family's table (Function_Interaction.cpp)
+// registers them.
 #define DIALOG_ROUTINE(name)                                                                                 \
     void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
               [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)

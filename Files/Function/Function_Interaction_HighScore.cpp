@@ -129,21 +129,3 @@ HIGHSCORE_ROUTINE(F_DrawHighScore)
     const int32_t x1 = view.Int32(0), y1 = view.Int32(1), x2 = view.Int32(2), y2 = view.Int32(3);
     HighScore_DrawTable(x1, y1, x2, y2);
 }
-
-// The rows in registration order.
-extern const BuiltinFunctionRow g_HighScoreFunctionRows[] = {
-    {"highscore_show", F_HighScoreShow, 1},
-    {"highscore_set_background", F_HighScoreSetBackground, 1},
-    {"highscore_set_border", F_HighScoreSetBorder, 1},
-    {"highscore_set_font", F_HighScoreSetFont, 3},
-    {"highscore_set_strings", F_HighScoreSetStrings, 3},
-    {"highscore_set_colors", F_HighScoreSetColors, 3},
-    {"highscore_show_ext", F_HighScoreShowExt, 7},
-    {"highscore_clear", F_HighScoreClear, 0},
-    {"highscore_add", F_HighScoreAdd, 2},
-    {"highscore_add_current", F_HighScoreAddCurrent, 0},
-    {"highscore_value", F_HighScoreValue, 1},
-    {"highscore_name", F_HighScoreName, 1},
-    {"draw_highscore", F_DrawHighScore, 4},
-    {nullptr, nullptr, 0},
-};

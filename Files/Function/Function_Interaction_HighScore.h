@@ -3,7 +3,6 @@
 // table's drawing, which the high-score action shares. Main thread only.
 #include <cstdint>
 
-#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -13,9 +12,8 @@ class CInstance;
 // truncated toward zero. Worked in 64 bits, so extreme arguments cannot overflow.
 void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// The high-score rows in registration order, ended by a null name.
-extern const BuiltinFunctionRow g_HighScoreFunctionRows[];
-
+// The routines of the high-score rows; the interaction family's table (Function_Interaction.cpp)
+// registers them.
 #define HIGHSCORE_ROUTINE(name)                                                                              \
     void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
               [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)

@@ -14,6 +14,7 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/QXAlloc.h"
+#include "Files/Code/RefString.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Function/Interaction/DialogRowsWorld.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -33,7 +34,6 @@ using Map = std::map<std::string, std::string>;
 
 std::vector<std::string> g_shown;
 bool g_window = true;
-char g_caption[] = "Game";
 
 // What a file panel was asked, and what it answers.
 struct PanelCall
@@ -66,7 +66,9 @@ class DialogRows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        RegisterDialogRows();
+        RowId("show_message"); // registers the families once
+        QXStrFree(g_pWindowCaption);
+        g_pWindowCaption = QXStrDup("Game");
         Run_InstallAsyncHooks();
         InputQuery_Reset();
         g_shown.clear();
@@ -129,7 +131,6 @@ protected:
     ScopedOverride<tagIConsole*> m_debug{dbg_csol, &m_console};
     ScopedOverride<tagIConsole*> m_release{rel_csol, &m_console};
     ScopedOverride<MessageHooks> m_messages{g_MessageHooks};
-    ScopedOverride<char*> m_caption{g_pWindowCaption, g_caption};
     ScopedOverride<bool> m_layout{g_isTarn, true};
 };
 
@@ -441,14 +442,13 @@ TEST_F(DialogRows, WithoutAWindowPanelsAreCancelledAndMessagesAnswerZero)
 TEST_F(DialogRows, EveryRowWithoutArgumentsRaisesOrDoesItsWork)
 {
     g_window = false;
-    for (const BuiltinFunctionRow* rows : {g_DialogFunctionRows, g_MessageFunctionRows})
-        for (const BuiltinFunctionRow* row = rows; row->name; ++row)
-        {
-            const RowCalled called = CallRow(row->name);
-            if (called.error.empty()) continue;
-            EXPECT_NE(called.error.find("incorrect type (undefined)"), std::string::npos)
-                << row->name << ": " << called.error;
-        }
+    for (const InteractionRow* row : InteractionRowsFromTo("splash_set_caption", "get_directory_alt"))
+    {
+        const RowCalled called = CallRow(row->name);
+        if (called.error.empty()) continue;
+        EXPECT_NE(called.error.find("incorrect type (undefined)"), std::string::npos)
+            << row->name << ": " << called.error;
+    }
     RestoreSplash();
 }
 } // namespace dialog_rows

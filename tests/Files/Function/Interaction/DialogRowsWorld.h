@@ -1,20 +1,23 @@
 #pragma once
-// Registers the dialog and high-score rows for the row caller while the interaction family's
-// registration does not list them: every family first, then these rows after them.
-#include "Files/Code/Function.h"
+// The dialog and high-score rows of the interaction family's table, for tests that walk them.
+#include <string>
+#include <vector>
+
 #include "Files/Function/Function_Interaction_Dialog.h"
 #include "Files/Function/Function_Interaction_HighScore.h"
-#include "Files/Run/InitFunctions.h"
+#include "Files/Function/Function_Interaction_Rows.h"
 #include "support/RowCall.h"
 
-inline void RegisterDialogRows()
+// The table's rows from the one named `first` to the one named `last`, both included.
+inline std::vector<const InteractionRow*> InteractionRowsFromTo(const char* first, const char* last)
 {
-    if (Function_Find("show_message_async") >= 0) return;
-    FINALIZE_Code_Function();
-    g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
-    for (const BuiltinFunctionRow* rows :
-         {g_DialogFunctionRows, g_HighScoreFunctionRows, g_MessageFunctionRows})
-        for (const BuiltinFunctionRow* row = rows; row->name; ++row)
-            Function_Add(row->name, row->routine, row->argc, true);
+    std::vector<const InteractionRow*> rows;
+    bool inside = false;
+    for (const InteractionRow* row = g_InteractionFunctionRows; row->name; ++row)
+    {
+        inside = inside || std::string(row->name) == first;
+        if (inside) rows.push_back(row);
+        if (inside && std::string(row->name) == last) break;
+    }
+    return rows;
 }

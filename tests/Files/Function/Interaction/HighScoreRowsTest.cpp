@@ -24,11 +24,7 @@ using V = std::vector<TestValue>;
 class HighScoreRows : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        RegisterDialogRows();
-        INITIALIZE_Score();
-    }
+    void SetUp() override { INITIALIZE_Score(); }
     void TearDown() override
     {
         Do("highscore_set_strings", {Str(""), Str("<nobody>"), Str("")});
@@ -121,7 +117,7 @@ TEST_F(HighScoreRows, DisplaySettingsReadOnlyTheirArguments)
 TEST_F(HighScoreRows, EveryRowWithoutArgumentsRaisesOrDoesItsWork)
 {
     // Missing arguments read as undefined: the typed readers raise, nothing reads past the call.
-    for (const BuiltinFunctionRow* row = g_HighScoreFunctionRows; row->name; ++row)
+    for (const InteractionRow* row : InteractionRowsFromTo("highscore_show", "draw_highscore"))
     {
         const RowCalled called = CallRow(row->name);
         if (row->argc == 0 || std::string(row->name) == "highscore_set_border")
@@ -149,7 +145,6 @@ protected:
     void SetUp() override
     {
         FontFileTest::SetUp();
-        RegisterDialogRows();
         std::string error;
         ASSERT_TRUE(GLContext_Open(&error)) << error;
         Draw_Color = 0xFFFFFF;
