@@ -296,6 +296,7 @@ bool SecondPass()
     init_csol->Output("IO Init\n");
     IO_Init();
     init_csol->Output("Process Messages\n");
+    ProcessMessages();
     init_csol->Output("Start Frame\n");
     GR_D3D_Start_Frame();
     init_csol->Output("Part Create Textures\n");
