@@ -52,6 +52,10 @@ void QXKSC_draw_text_ext_transformed_color(float x, float y, const char* text, i
                                            float yscale, float angle, int colour1, int colour2, int colour3,
                                            int colour4, float alpha);
 
+// Surfaces. Makes `surface` colour target 0 (pushing the surface stack); true when set. An id
+// without a surface raises "Trying to set a surface target that does not exist.".
+bool QXKSC_surface_set_target(int32_t surface);
+
 // The window's caption: a copy is kept (null keeps the empty text) and shown as the window's
 // title, without the enclosing double quotes of a caption that begins with one.
 void QXKSC_window_set_caption(const char* caption);
