@@ -308,7 +308,9 @@ bool RestoreRenderTarget()
     g_CurrFBOWidth = below.width;
     g_CurrFBOHeight = below.height;
     --renderBufferStackTop;
-    if (renderBufferStackTop < 2) g_RenderTargetActive = 1;
+    // Back on a framebuffer object (the application surface under a script's surface) drawing
+    // stays unflipped, as SetRenderTarget left it; only the window is drawn flipped.
+    g_RenderTargetActive = below.framebuffer != 0 ? -1 : 1;
     return true;
 }
 } // namespace Graphics
