@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "Files/Background/Background_Functions.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Constant.h"
@@ -13,6 +14,7 @@
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Sound/Audio_Sound.h"
@@ -53,17 +55,101 @@ const Registry kRegistries[] = {
     {eAssetType_Shader, Shader_Find},
 };
 
-// Rows registered only for the older data layout (g_isTarn clear), and only for the newer.
-bool OlderLayoutOnly(const char* name)
+// Rows registered only under a condition of the loaded data file: the data layout (g_isTarn) or
+// the file version (below 800 or from 800). A name registered with two counts, one per version,
+// is told apart by its count; -1 matches any count. Every other row is always registered.
+enum class Only
 {
-    return std::strcmp(name, "object_get_depth") == 0 || std::strcmp(name, "object_set_depth") == 0 ||
-           std::strcmp(name, "room_set_view") == 0;
-}
+    OlderLayout,
+    NewerLayout,
+    Below800,
+    From800,
+};
 
-bool NewerLayoutOnly(const char* name)
+struct ConditionalRow
 {
-    return std::strcmp(name, "room_set_viewport") == 0 || std::strcmp(name, "room_get_viewport") == 0 ||
-           std::strcmp(name, "room_get_camera") == 0 || std::strcmp(name, "room_set_camera") == 0;
+    const char* name;
+    int argc;
+    Only only;
+};
+
+const ConditionalRow kConditionalRows[] = {
+    {"object_get_depth", -1, Only::OlderLayout},
+    {"object_set_depth", -1, Only::OlderLayout},
+    {"room_set_view", -1, Only::OlderLayout},
+    {"room_set_viewport", -1, Only::NewerLayout},
+    {"room_get_viewport", -1, Only::NewerLayout},
+    {"room_get_camera", -1, Only::NewerLayout},
+    {"room_set_camera", -1, Only::NewerLayout},
+
+    {"sprite_set_speed", -1, Only::NewerLayout},
+    {"sprite_get_speed_type", -1, Only::NewerLayout},
+    {"sprite_get_speed", -1, Only::NewerLayout},
+    {"sprite_add", 6, Only::From800},
+    {"sprite_add", 8, Only::Below800},
+    {"sprite_replace", 7, Only::From800},
+    {"sprite_replace", 9, Only::Below800},
+    {"sprite_add_alpha", -1, Only::Below800},
+    {"sprite_replace_alpha", -1, Only::Below800},
+    {"sprite_add_sprite", -1, Only::From800},
+    {"sprite_replace_sprite", -1, Only::From800},
+    {"sprite_create_from_screen", 8, Only::From800},
+    {"sprite_create_from_screen", 10, Only::Below800},
+    {"sprite_create_from_surface", 9, Only::From800},
+    {"sprite_create_from_surface", 11, Only::Below800},
+    {"sprite_add_from_screen", 7, Only::From800},
+    {"sprite_add_from_screen", 5, Only::Below800},
+    {"sprite_add_from_surface", 8, Only::From800},
+    {"sprite_add_from_surface", 6, Only::Below800},
+    {"sprite_save_strip", -1, Only::From800},
+
+    {"texture_is_ready", -1, Only::NewerLayout},
+    {"texture_prefetch", -1, Only::NewerLayout},
+    {"texture_flush", -1, Only::NewerLayout},
+    {"texturegroup_get_textures", -1, Only::NewerLayout},
+    {"texturegroup_get_sprites", -1, Only::NewerLayout},
+    {"texturegroup_get_fonts", -1, Only::NewerLayout},
+    {"texturegroup_get_tilesets", -1, Only::NewerLayout},
+    {"texture_debug_messages", -1, Only::NewerLayout},
+    {"background_create_color", 3, Only::From800},
+    {"background_create_color", 4, Only::Below800},
+    {"background_create_colour", 3, Only::From800},
+    {"background_create_colour", 4, Only::Below800},
+    {"background_create_gradient", 5, Only::From800},
+    {"background_create_gradient", 6, Only::Below800},
+    {"background_create_from_screen", 6, Only::From800},
+    {"background_create_from_screen", 7, Only::Below800},
+    {"background_create_from_surface", 7, Only::From800},
+    {"background_create_from_surface", 8, Only::Below800},
+    {"background_add", 3, Only::From800},
+    {"background_add", 4, Only::Below800},
+    {"background_add_alpha", -1, Only::Below800},
+    {"background_replace", 4, Only::From800},
+    {"background_replace", 5, Only::Below800},
+    {"background_replace_alpha", -1, Only::Below800},
+    {"background_add_background", -1, Only::From800},
+    {"background_replace_background", -1, Only::From800},
+};
+
+bool Registered(const BuiltinFunctionRow& row)
+{
+    for (const ConditionalRow& condition : kConditionalRows)
+    {
+        if (std::strcmp(condition.name, row.name) != 0 || (condition.argc >= 0 && condition.argc != row.argc))
+            continue;
+        switch (condition.only)
+        {
+        case Only::OlderLayout:
+            return !g_isTarn;
+        case Only::NewerLayout:
+            return g_isTarn;
+        case Only::Below800:
+            return g_fileVersion < 800;
+        case Only::From800:
+            return g_fileVersion >= 800;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -134,15 +220,15 @@ void InitResourceFunctions()
 {
     for (const BuiltinFunctionRow* row = g_ResourceFunctionRows; row->name; ++row)
     {
-        if (g_isTarn ? OlderLayoutOnly(row->name) : NewerLayoutOnly(row->name)) continue;
-        Function_Add(row->name, row->routine, row->argc, true);
+        if (Registered(*row)) Function_Add(row->name, row->routine, row->argc, true);
     }
 }
 
-// The rows: the lookup; object types; scripts; sound assets and timelines; stored rooms; asset
-// tags. The sprite, background, font and texture-group rows belong after the script rows, the
-// path rows after the timeline rows and the sequence and animation-curve rows after the room
-// rows. Several names share a routine. A null name ends them.
+// The rows: the lookup; object types; scripts; sprites; texture prefetch, flush and groups;
+// backgrounds; fonts; sound assets and timelines; stored rooms; asset tags. The path rows belong
+// after the timeline rows and the sequence and animation-curve rows after the room rows. Several
+// names share a routine; a name registered with two counts has a row for each data-file
+// generation. A null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
@@ -176,6 +262,129 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"script_get_name", F_ScriptGetName, 1},
     {"script_get_text", F_ScriptGetText, 1},
     {"script_execute", F_ScriptExecute, -1},
+
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_name", F_SpriteGetName, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_get_transparent", F_SpriteGetTransparent, 1},
+    {"sprite_get_smooth", F_SpriteGetSmooth, 1},
+    {"sprite_get_preload", F_SpriteGetPreload, 1},
+    {"sprite_get_precise", F_SpriteGetPrecise, 1},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_precise", F_SpriteSetPrecise, 2},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_cache_size", F_SpriteClearResult, 2},
+    {"sprite_set_cache_size_ext", F_SpriteClearResult, 3},
+    {"sprite_get_tpe", F_SpriteClearResult, 2},
+    {"sprite_set_speed", F_SpriteSetSpeed, 3},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+    {"sprite_get_speed", F_SpriteGetSpeed, 1},
+
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_add", F_SpriteAdd, 8},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_replace", F_SpriteReplace, 9},
+    {"sprite_add_alpha", F_SpriteAddAlpha, 6},
+    {"sprite_replace_alpha", F_SpriteReplaceAlpha, 7},
+    {"sprite_add_sprite", F_SpriteUnsupported, 1},
+    {"sprite_replace_sprite", F_SpriteUnsupported, 2},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 10},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 11},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 5},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 6},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_save", F_SpriteSave, 3},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
+
+    {"sprite_prefetch", F_SpritePrefetch, 1},
+    {"sprite_flush", F_SpriteFlush, 1},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+    {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+    {"background_prefetch", F_BackgroundPrefetch, 1},
+    {"background_flush", F_BackgroundFlush, 1},
+    {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1},
+    {"background_flush_multi", F_BackgroundFlushMulti, 1},
+    {"texture_is_ready", F_TextureIsReady, 1},
+    {"texture_prefetch", F_TexturePrefetch, 1},
+    {"texture_flush", F_TextureFlush, 1},
+    {"texturegroup_get_textures", F_TextureGroupGetTextures, 1},
+    {"texturegroup_get_sprites", F_TextureGroupGetSprites, 1},
+    {"texturegroup_get_fonts", F_TextureGroupGetFonts, 1},
+    {"texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1},
+    {"texture_debug_messages", F_TextureDebugMessages, 1},
+
+    {"background_exists", F_BackgroundExists, 1},
+    {"background_name", F_BackgroundGetName, 1},
+    {"background_get_name", F_BackgroundGetName, 1},
+    {"background_get_width", F_BackgroundGetWidth, 1},
+    {"background_get_height", F_BackgroundGetHeight, 1},
+    {"background_get_transparent", F_BackgroundGetTransparent, 1},
+    {"background_get_smooth", F_BackgroundGetSmooth, 1},
+    {"background_get_preload", F_BackgroundGetPreload, 1},
+    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
+    {"background_create_color", F_BackgroundCreateColor, 3},
+    {"background_create_color", F_BackgroundCreateColor, 4},
+    {"background_create_colour", F_BackgroundCreateColor, 3},
+    {"background_create_colour", F_BackgroundCreateColor, 4},
+    {"background_create_gradient", F_BackgroundCreateGradient, 5},
+    {"background_create_gradient", F_BackgroundCreateGradient, 6},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 7},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 8},
+    {"background_add", F_BackgroundAdd, 3},
+    {"background_add", F_BackgroundAdd, 4},
+    {"background_add_alpha", F_BackgroundAddAlpha, 2},
+    {"background_replace", F_BackgroundReplace, 4},
+    {"background_replace", F_BackgroundReplace, 5},
+    {"background_replace_alpha", F_BackgroundReplaceAlpha, 3},
+    {"background_add_background", F_BackgroundUnsupported, 1},
+    {"background_replace_background", F_BackgroundUnsupported, 2},
+    {"background_delete", F_BackgroundDelete, 1},
+    {"background_duplicate", F_BackgroundDuplicate, 1},
+    {"background_assign", F_BackgroundAssign, 2},
+    {"background_save", F_BackgroundSave, 2},
+
+    {"font_exists", F_FontExists, 1},
+    {"font_name", F_FontGetName, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+    {"font_add_enable_aa", F_FontAddEnableAA, 1},
+    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+    {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1},
+    {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0},
+    {"font_set_cache_size", F_FontSetCacheSize, 2},
 
     {"sound_exists", F_SoundExists, 1},
     {"sound_name", F_SoundGetName, 1},
