@@ -12,6 +12,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Callbacks.h"
 #include "Files/Function/Function_Device.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Quixal_Rows.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Device.h"
@@ -53,21 +54,6 @@ void SetRealResult(RValue& result, double value)
     ReplaceReal(&result, value);
 }
 
-using ButtonTest = bool (*)(int32_t button, int32_t device);
-
-void CheckButton(RValue& result, int32_t button, int32_t device, ButtonTest test)
-{
-    SetRealResult(result, 0);
-    bool set = false;
-    if (button == -1)
-        set = test(1, device) || test(2, device) || test(3, device);
-    else if (button == 0)
-        set = !test(1, device) && !test(2, device) && !test(3, device);
-    else if (button >= 1 && button <= 3)
-        set = test(button, device);
-    SetRealResult(result, set ? 1 : 0);
-}
-
 // The GUI coordinate of the device's pointer, floored in single precision; false for a device
 // outside 0-9.
 bool PointerInGUI(int32_t device, float& gx, float& gy)
@@ -95,21 +81,6 @@ void ConvertRawToGUI(float x, float y, float& gx, float& gy)
     const float* m = g_ScreenToGUITransform.m;
     gx = x * m[0] + y * m[4] + m[12];
     gy = x * m[1] + y * m[5] + m[13];
-}
-
-void F_CheckMouseButton_Common(RValue& result, CInstance*, CInstance*, int32_t button, int32_t device)
-{
-    CheckButton(result, button, device, IO_Button_Down);
-}
-
-void F_CheckMouseButtonPressed_Common(RValue& result, CInstance*, CInstance*, int32_t button, int32_t device)
-{
-    CheckButton(result, button, device, IO_Button_Pressed);
-}
-
-void F_CheckMouseButtonReleased_Common(RValue& result, CInstance*, CInstance*, int32_t button, int32_t device)
-{
-    CheckButton(result, button, device, IO_Button_Released);
 }
 
 // Language, permissions, density and the GUI layer.

@@ -16,12 +16,3 @@ int32_t GetRawMouseY(int32_t device);
 // A window position in GUI coordinates through the current window-to-GUI transform, in single
 // precision, not floored.
 void ConvertRawToGUI(float x, float y, float& gx, float& gy);
-
-// The mouse-button tests on device `device`: button -1 any of buttons 1-3, 0 none of them, 1-3
-// that button, anything else 0. The result becomes real 0 or 1.
-void F_CheckMouseButton_Common(RValue& result, CInstance* self, CInstance* other, int32_t button,
-                               int32_t device);
-void F_CheckMouseButtonPressed_Common(RValue& result, CInstance* self, CInstance* other, int32_t button,
-                                      int32_t device);
-void F_CheckMouseButtonReleased_Common(RValue& result, CInstance* self, CInstance* other, int32_t button,
-                                       int32_t device);

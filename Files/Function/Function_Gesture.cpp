@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "Files/Base/RunFlags.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
@@ -74,9 +73,4 @@ void AddGestureFunctions()
 {
     for (const BuiltinFunctionRow* row = g_GestureFunctionRows; row->name; ++row)
         Function_Add(row->name, row->routine, row->argc, false);
-}
-
-void InitInteractionFunctions()
-{
-    if (g_isTarn) AddGestureFunctions();
 }

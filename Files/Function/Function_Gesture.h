@@ -4,5 +4,3 @@
 // in inches per second, angles in degrees. Registered by the interaction family's initialiser,
 // only for data files of the newer layout (g_isTarn).
 void AddGestureFunctions();
-// The interaction family's initialiser: the gesture rows when g_isTarn is set.
-void InitInteractionFunctions();

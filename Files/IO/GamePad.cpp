@@ -477,10 +477,19 @@ uint32_t VTGamePad::HatValue(int32_t index) const
     return index >= 0 && index < m_hatCount ? m_hats[size_t(index)] : 0u;
 }
 
+namespace
+{
+// A motor speed within 0-1; NaN, which a plain clamp would pass through, stops the motor.
+float MotorSpeed(float speed)
+{
+    return std::isnan(speed) ? 0.0f : std::clamp(speed, 0.0f, 1.0f);
+}
+} // namespace
+
 void VTGamePad::SetMotorSpeeds(float left, float right)
 {
-    m_motorSpeeds[0] = std::clamp(left, 0.0f, 1.0f);
-    m_motorSpeeds[1] = std::clamp(right, 0.0f, 1.0f);
+    m_motorSpeeds[0] = MotorSpeed(left);
+    m_motorSpeeds[1] = MotorSpeed(right);
 }
 
 void VTGamePad::SetColour(int32_t, int32_t) {}

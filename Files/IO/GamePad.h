@@ -88,6 +88,7 @@ public:
     // An axis with the dead zone applied; 0x8000 negates, 0x1000 reads a button.
     float AxisValue(int32_t index) const;
     uint32_t HatValue(int32_t index) const;
+    // Each speed kept within 0-1; NaN stores 0.
     void SetMotorSpeeds(float left, float right);
     void SetColour(int32_t index, int32_t colour);
 

@@ -9,7 +9,7 @@
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Game.h"
 #include "Files/Function/Function_Gamepad.h"
-#include "Files/Function/Function_Gesture.h"
+#include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Metro.h"

@@ -114,11 +114,13 @@ void InitRomDisk()
     RomDisk::Init(g_RomDisk);
 }
 
-// The main window goes with the other finalisers.
+// The main window goes with the other finalisers, and its caption with it.
 void DestroyMainWindow()
 {
     const RunnerHostHooks& host = g_RunnerHostHooks;
     if (host.hasWindow && host.hasWindow() && host.destroyWindow) host.destroyWindow();
+    QXStrFree(g_pWindowCaption);
+    g_pWindowCaption = nullptr;
 }
 
 void ReplaceText(char*& target, const char* text)
@@ -294,6 +296,7 @@ bool SecondPass()
     init_csol->Output("IO Init\n");
     IO_Init();
     init_csol->Output("Process Messages\n");
+    ProcessMessages();
     init_csol->Output("Start Frame\n");
     GR_D3D_Start_Frame();
     init_csol->Output("Part Create Textures\n");
@@ -329,7 +332,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Score", INITIALIZE_Score},
     {"INITIALIZE_Main", INITIALIZE_Main},
     {"CCameraManager::SetupKSCFunctions", CCameraManager::SetupKSCFunctions},
-    {"ProcessMessages", nullptr},
+    {"ProcessMessages", ProcessMessages},
 };
 const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
 
@@ -380,6 +383,8 @@ RunnerHookRow g_QuitHooks[] = {
     {"ResetGC", ResetGC},
 };
 const int g_QuitHookCount = sizeof g_QuitHooks / sizeof g_QuitHooks[0];
+
+void ProcessMessages() {}
 
 bool JoinArguments(int argc, char** argv, int first, std::string& out)
 {

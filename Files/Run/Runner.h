@@ -134,6 +134,10 @@ void RunGame();
 // copies, the debug side file.
 void FINALIZE_Runner_Form();
 
+// The platform's message pump between start-up steps and from the input-clearing built-ins. The
+// shell pumps host events itself each tick, so this does nothing here.
+void ProcessMessages();
+
 // The engine heap's failure handler: raises the text as a runtime error (the text is an argument
 // of "%s", never the format).
 void MMErrorHandler(const char* text, bool fatal);

@@ -33,6 +33,22 @@ inline std::vector<std::string> GoldenLines(const std::string& relative)
     return lines;
 }
 
+// The section of golden lines headed "layout <name>": the lines after it up to the next "layout "
+// line.
+inline std::vector<std::string> GoldenSection(const std::vector<std::string>& lines, const std::string& name)
+{
+    std::vector<std::string> section;
+    bool inside = false;
+    for (const std::string& line : lines)
+    {
+        if (line.rfind("layout ", 0) == 0)
+            inside = line == "layout " + name;
+        else if (inside)
+            section.push_back(line);
+    }
+    return section;
+}
+
 // The built-in function table's rows from `first` on, as the registration goldens list them:
 // "<id> <name> <argument count>", or "<name> <argument count>" without ids.
 inline std::vector<std::string> RegisteredRows(int first = 0, bool ids = true)

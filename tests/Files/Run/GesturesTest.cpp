@@ -297,12 +297,8 @@ TEST_F(Gestures, NothingIsRecognisedForTheOlderLayoutOrAClickBetweenSteps)
 
 TEST(GestureSettings, RowsMatchTheGoldenTableAndTimesKeepWholeMicroseconds)
 {
-    ScopedOverride<bool> tarn(g_isTarn, false);
     FINALIZE_Code_Function();
-    InitInteractionFunctions();
-    EXPECT_TRUE(RegisteredRows().empty()) << "only for the newer layout";
-    g_isTarn = true;
-    InitInteractionFunctions();
+    AddGestureFunctions();
     EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/GestureRows.golden"));
 
     ScopedOverride<int64_t> time(g_GestureDoubleTapTriggerTime);

@@ -23,27 +23,13 @@ std::vector<std::string> Registered(bool newerLayout)
     FINALIZE_Code_Function();
     return rows;
 }
-
-// The golden file's section for one layout: the lines after "layout <name>" up to the next.
-std::vector<std::string> Section(const std::vector<std::string>& lines, const std::string& name)
-{
-    std::vector<std::string> section;
-    bool inside = false;
-    for (const std::string& line : lines)
-    {
-        if (line.rfind("layout ", 0) == 0)
-            inside = line == "layout " + name;
-        else if (inside)
-            section.push_back(line);
-    }
-    return section;
-}
 } // namespace
 
 TEST(ResourceRegistration, MatchesTheGoldenTableInBothLayouts)
 {
     const std::vector<std::string> golden = GoldenLines("tests/Files/Function/Resource/ResourceRows.golden");
-    const std::vector<std::string> older = Section(golden, "older"), newer = Section(golden, "newer");
+    const std::vector<std::string> older = GoldenSection(golden, "older"),
+                                   newer = GoldenSection(golden, "newer");
     EXPECT_EQ(Registered(false), older);
     EXPECT_EQ(Registered(true), newer);
     EXPECT_EQ(older.size(), 81u);
