@@ -123,6 +123,11 @@ TEST_F(QuestionActions, PlacesDiceMouseAndGrid)
     IO_ButtonReleased[0] = 0;
     IO_CurrentButton[0] = 0;
 
+    // Without a window the question is answered No at once, and the input is cleared after it.
+    IO_KeyDown[65] = 1;
+    EXPECT_EQ(Num("action_if_question", {Real(12)}), 0);
+    EXPECT_EQ(IO_KeyDown[65], 0);
+
     for (const auto& [x, expected] :
          std::vector<std::pair<float, double>>{{64.0005f, 1}, {64.002f, 0}, {-32, 1}})
     {
@@ -269,4 +274,19 @@ TEST_F(QuestionActions, EveryRowWithoutArguments)
         New_Room = -1;
     }
     Argument_Relative = 0;
+}
+
+// A game saved by action_save_game into the save area comes back by action_load_game at the
+// next step's start, score included.
+TEST_F(QuestionActions, SaveThenLoadThroughActions)
+{
+    Score = 5;
+    Do("action_save_game", {Str("slot.dat")});
+    EXPECT_TRUE(std::filesystem::exists(m_runner->save / "slot.dat"));
+    Score = 9;
+    Do("action_load_game", {Str("slot.dat")});
+    EXPECT_EQ(Score, 9) << "queued for the next step";
+    ASSERT_EQ(Frames(1), 1);
+    EXPECT_EQ(Score, 5);
+    Score = 0;
 }
