@@ -3,7 +3,9 @@
 #include "Files/Function/Function_Resource.h"
 
 #include <cstring>
+#include <initializer_list>
 
+#include "Files/Background/Background_Functions.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Constant.h"
@@ -13,6 +15,7 @@
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Shader/Shader.h"
 #include "Files/Sound/Audio_Sound.h"
@@ -53,17 +56,72 @@ const Registry kRegistries[] = {
     {eAssetType_Shader, Shader_Find},
 };
 
+bool Named(const char* name, std::initializer_list<const char*> names)
+{
+    for (const char* candidate : names)
+        if (std::strcmp(name, candidate) == 0) return true;
+    return false;
+}
+
 // Rows registered only for the older data layout (g_isTarn clear), and only for the newer.
 bool OlderLayoutOnly(const char* name)
 {
-    return std::strcmp(name, "object_get_depth") == 0 || std::strcmp(name, "object_set_depth") == 0 ||
-           std::strcmp(name, "room_set_view") == 0;
+    return Named(name, {"object_get_depth", "object_set_depth", "room_set_view"});
 }
 
 bool NewerLayoutOnly(const char* name)
 {
-    return std::strcmp(name, "room_set_viewport") == 0 || std::strcmp(name, "room_get_viewport") == 0 ||
-           std::strcmp(name, "room_get_camera") == 0 || std::strcmp(name, "room_set_camera") == 0;
+    return Named(name, {"texture_is_ready", "texture_prefetch", "texture_flush", "texturegroup_get_textures",
+                        "texturegroup_get_sprites", "texturegroup_get_fonts", "texturegroup_get_tilesets",
+                        "texture_debug_messages", "room_set_viewport", "room_get_viewport", "room_get_camera",
+                        "room_set_camera"});
+}
+
+// Rows of one generation of the data file, by name and count: the older counts and rows (file
+// version below 800) and the newer (800 and above). A name with two counts has a row of each.
+struct CountedRow
+{
+    const char* name;
+    int argc;
+};
+
+bool Listed(const BuiltinFunctionRow& row, std::initializer_list<CountedRow> rows)
+{
+    for (const CountedRow& candidate : rows)
+        if (row.argc == candidate.argc && std::strcmp(row.name, candidate.name) == 0) return true;
+    return false;
+}
+
+bool OlderVersionOnly(const BuiltinFunctionRow& row)
+{
+    return Listed(row, {{"background_create_color", 4},
+                        {"background_create_colour", 4},
+                        {"background_create_gradient", 6},
+                        {"background_create_from_screen", 7},
+                        {"background_create_from_surface", 8},
+                        {"background_add", 4},
+                        {"background_add_alpha", 2},
+                        {"background_replace", 5},
+                        {"background_replace_alpha", 3}});
+}
+
+bool NewerVersionOnly(const BuiltinFunctionRow& row)
+{
+    return Listed(row, {{"background_create_color", 3},
+                        {"background_create_colour", 3},
+                        {"background_create_gradient", 5},
+                        {"background_create_from_screen", 6},
+                        {"background_create_from_surface", 7},
+                        {"background_add", 3},
+                        {"background_replace", 4},
+                        {"background_add_background", 1},
+                        {"background_replace_background", 2}});
+}
+
+bool Registered(const BuiltinFunctionRow& row)
+{
+    if (g_isTarn ? OlderLayoutOnly(row.name) : NewerLayoutOnly(row.name)) return false;
+    return g_fileVersion >= 800 ? !OlderVersionOnly(row) : !NewerVersionOnly(row);
 }
 } // namespace
 
@@ -134,15 +192,15 @@ void InitResourceFunctions()
 {
     for (const BuiltinFunctionRow* row = g_ResourceFunctionRows; row->name; ++row)
     {
-        if (g_isTarn ? OlderLayoutOnly(row->name) : NewerLayoutOnly(row->name)) continue;
-        Function_Add(row->name, row->routine, row->argc, true);
+        if (Registered(*row)) Function_Add(row->name, row->routine, row->argc, true);
     }
 }
 
-// The rows: the lookup; object types; scripts; sound assets and timelines; stored rooms; asset
-// tags. The sprite, background, font and texture-group rows belong after the script rows, the
-// path rows after the timeline rows and the sequence and animation-curve rows after the room
-// rows. Several names share a routine. A null name ends them.
+// The rows: the lookup; object types; scripts; texture prefetch, flush and groups; backgrounds;
+// fonts; sound assets and timelines; stored rooms; asset tags. The sprite rows belong after the
+// script rows, the path rows after the timeline rows and the sequence and animation-curve rows
+// after the room rows. Several names share a routine; a name registered with two counts has a
+// row for each data-file generation. A null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
@@ -176,6 +234,76 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"script_get_name", F_ScriptGetName, 1},
     {"script_get_text", F_ScriptGetText, 1},
     {"script_execute", F_ScriptExecute, -1},
+
+    {"sprite_prefetch", F_SpritePrefetch, 1},
+    {"sprite_flush", F_SpriteFlush, 1},
+    {"sprite_prefetch_multi", F_SpritePrefetchMulti, 1},
+    {"sprite_flush_multi", F_SpriteFlushMulti, 1},
+    {"background_prefetch", F_BackgroundPrefetch, 1},
+    {"background_flush", F_BackgroundFlush, 1},
+    {"background_prefetch_multi", F_BackgroundPrefetchMulti, 1},
+    {"background_flush_multi", F_BackgroundFlushMulti, 1},
+    {"texture_is_ready", F_TextureIsReady, 1},
+    {"texture_prefetch", F_TexturePrefetch, 1},
+    {"texture_flush", F_TextureFlush, 1},
+    {"texturegroup_get_textures", F_TextureGroupGetTextures, 1},
+    {"texturegroup_get_sprites", F_TextureGroupGetSprites, 1},
+    {"texturegroup_get_fonts", F_TextureGroupGetFonts, 1},
+    {"texturegroup_get_tilesets", F_TextureGroupGetTilesets, 1},
+    {"texture_debug_messages", F_TextureDebugMessages, 1},
+
+    {"background_exists", F_BackgroundExists, 1},
+    {"background_name", F_BackgroundGetName, 1},
+    {"background_get_name", F_BackgroundGetName, 1},
+    {"background_get_width", F_BackgroundGetWidth, 1},
+    {"background_get_height", F_BackgroundGetHeight, 1},
+    {"background_get_transparent", F_BackgroundGetTransparent, 1},
+    {"background_get_smooth", F_BackgroundGetSmooth, 1},
+    {"background_get_preload", F_BackgroundGetPreload, 1},
+    {"background_set_alpha_from_background", F_BackgroundSetAlphaFromBackground, 2},
+    {"background_create_color", F_BackgroundCreateColor, 3},
+    {"background_create_color", F_BackgroundCreateColor, 4},
+    {"background_create_colour", F_BackgroundCreateColor, 3},
+    {"background_create_colour", F_BackgroundCreateColor, 4},
+    {"background_create_gradient", F_BackgroundCreateGradient, 5},
+    {"background_create_gradient", F_BackgroundCreateGradient, 6},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 6},
+    {"background_create_from_screen", F_BackgroundCreateFromScreen, 7},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 7},
+    {"background_create_from_surface", F_BackgroundCreateFromSurface, 8},
+    {"background_add", F_BackgroundAdd, 3},
+    {"background_add", F_BackgroundAdd, 4},
+    {"background_add_alpha", F_BackgroundAddAlpha, 2},
+    {"background_replace", F_BackgroundReplace, 4},
+    {"background_replace", F_BackgroundReplace, 5},
+    {"background_replace_alpha", F_BackgroundReplaceAlpha, 3},
+    {"background_add_background", F_BackgroundUnsupported, 1},
+    {"background_replace_background", F_BackgroundUnsupported, 2},
+    {"background_delete", F_BackgroundDelete, 1},
+    {"background_duplicate", F_BackgroundDuplicate, 1},
+    {"background_assign", F_BackgroundAssign, 2},
+    {"background_save", F_BackgroundSave, 2},
+
+    {"font_exists", F_FontExists, 1},
+    {"font_name", F_FontGetName, 1},
+    {"font_get_name", F_FontGetName, 1},
+    {"font_get_fontname", F_FontGetFontName, 1},
+    {"font_get_size", F_FontGetSize, 1},
+    {"font_get_bold", F_FontGetBold, 1},
+    {"font_get_italic", F_FontGetItalic, 1},
+    {"font_get_first", F_FontGetFirst, 1},
+    {"font_get_last", F_FontGetLast, 1},
+    {"font_add", F_FontAdd, 6},
+    {"font_add_sprite", F_FontAddSprite, 4},
+    {"font_add_sprite_ext", F_FontAddSpriteExt, 4},
+    {"font_replace_sprite", F_FontReplaceSprite, 5},
+    {"font_replace_sprite_ext", F_FontReplaceSpriteExt, 5},
+    {"font_delete", F_FontDelete, 1},
+    {"font_add_enable_aa", F_FontAddEnableAA, 1},
+    {"font_add_get_enable_aa", F_FontAddGetEnableAA, 0},
+    {"font_set_dynamic_texture_size", F_FontSetDynamicTextureSize, 1},
+    {"font_get_dynamic_texture_size", F_FontGetDynamicTextureSize, 0},
+    {"font_set_cache_size", F_FontSetCacheSize, 2},
 
     {"sound_exists", F_SoundExists, 1},
     {"sound_name", F_SoundGetName, 1},

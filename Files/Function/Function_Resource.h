@@ -1,6 +1,7 @@
 #pragma once
 // The resource built-ins: the asset lookup by name across every registry, and the rows that
-// query and change object types, scripts, sound assets, timelines, stored rooms and asset tags.
+// query and change object types, scripts, texture residency and groups, backgrounds, fonts,
+// sound assets, timelines, stored rooms and asset tags.
 // The lookups serve the constant lookup and the tag names below this layer (Files/Base/Assets.h).
 // Main thread only.
 #include <cstdint>
@@ -23,8 +24,11 @@ const char* ResourceGetName(int32_t index, int32_t type);
 
 // Registers the family's rows in their fixed order; the rows of g_isTarn-dependent registries
 // only when their condition holds ("object_get_depth", "object_set_depth" and "room_set_view"
-// for the older layout; the viewport and camera rows of rooms for the newer). Once, at start-up,
-// after the file family.
+// for the older layout; the texture and texture-group rows and the viewport and camera rows of
+// rooms for the newer), and the rows of one data-file generation only under it (g_fileVersion
+// below 800: the older argument counts and the "_alpha" background rows; 800 and above: the
+// newer counts and the two unsupported background rows). Once, at start-up, after the file
+// family.
 void InitResourceFunctions();
 
 // The rows in registration order; a null name ends them.

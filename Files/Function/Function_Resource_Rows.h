@@ -55,6 +55,68 @@ RESOURCE_ROUTINE(F_ScriptGetName);
 RESOURCE_ROUTINE(F_ScriptGetText);
 RESOURCE_ROUTINE(F_ScriptExecute);
 
+// Texture prefetch and flush, residency, texture groups (Function_Resource_Texture.cpp).
+RESOURCE_ROUTINE(F_SpritePrefetch);
+RESOURCE_ROUTINE(F_SpriteFlush);
+RESOURCE_ROUTINE(F_SpritePrefetchMulti);
+RESOURCE_ROUTINE(F_SpriteFlushMulti);
+RESOURCE_ROUTINE(F_BackgroundPrefetch);
+RESOURCE_ROUTINE(F_BackgroundFlush);
+RESOURCE_ROUTINE(F_BackgroundPrefetchMulti);
+RESOURCE_ROUTINE(F_BackgroundFlushMulti);
+RESOURCE_ROUTINE(F_TextureIsReady);
+RESOURCE_ROUTINE(F_TexturePrefetch);
+RESOURCE_ROUTINE(F_TextureFlush);
+RESOURCE_ROUTINE(F_TextureGroupGetTextures);
+RESOURCE_ROUTINE(F_TextureGroupGetSprites);
+RESOURCE_ROUTINE(F_TextureGroupGetFonts);
+RESOURCE_ROUTINE(F_TextureGroupGetTilesets);
+RESOURCE_ROUTINE(F_TextureDebugMessages);
+
+// Backgrounds (Function_Resource_Background.cpp; the name query is F_BackgroundGetName of
+// Background_Functions.h).
+RESOURCE_ROUTINE(F_BackgroundExists);
+RESOURCE_ROUTINE(F_BackgroundGetWidth);
+RESOURCE_ROUTINE(F_BackgroundGetHeight);
+RESOURCE_ROUTINE(F_BackgroundGetTransparent);
+RESOURCE_ROUTINE(F_BackgroundGetSmooth);
+RESOURCE_ROUTINE(F_BackgroundGetPreload);
+RESOURCE_ROUTINE(F_BackgroundSetAlphaFromBackground);
+RESOURCE_ROUTINE(F_BackgroundCreateColor);
+RESOURCE_ROUTINE(F_BackgroundCreateGradient);
+RESOURCE_ROUTINE(F_BackgroundCreateFromScreen);
+RESOURCE_ROUTINE(F_BackgroundCreateFromSurface);
+RESOURCE_ROUTINE(F_BackgroundAdd);
+RESOURCE_ROUTINE(F_BackgroundAddAlpha);
+RESOURCE_ROUTINE(F_BackgroundReplace);
+RESOURCE_ROUTINE(F_BackgroundReplaceAlpha);
+RESOURCE_ROUTINE(F_BackgroundUnsupported);
+RESOURCE_ROUTINE(F_BackgroundDelete);
+RESOURCE_ROUTINE(F_BackgroundDuplicate);
+RESOURCE_ROUTINE(F_BackgroundAssign);
+RESOURCE_ROUTINE(F_BackgroundSave);
+
+// Fonts (Function_Resource_Font.cpp).
+RESOURCE_ROUTINE(F_FontExists);
+RESOURCE_ROUTINE(F_FontGetName);
+RESOURCE_ROUTINE(F_FontGetFontName);
+RESOURCE_ROUTINE(F_FontGetSize);
+RESOURCE_ROUTINE(F_FontGetBold);
+RESOURCE_ROUTINE(F_FontGetItalic);
+RESOURCE_ROUTINE(F_FontGetFirst);
+RESOURCE_ROUTINE(F_FontGetLast);
+RESOURCE_ROUTINE(F_FontAdd);
+RESOURCE_ROUTINE(F_FontAddSprite);
+RESOURCE_ROUTINE(F_FontAddSpriteExt);
+RESOURCE_ROUTINE(F_FontReplaceSprite);
+RESOURCE_ROUTINE(F_FontReplaceSpriteExt);
+RESOURCE_ROUTINE(F_FontDelete);
+RESOURCE_ROUTINE(F_FontAddEnableAA);
+RESOURCE_ROUTINE(F_FontAddGetEnableAA);
+RESOURCE_ROUTINE(F_FontSetDynamicTextureSize);
+RESOURCE_ROUTINE(F_FontGetDynamicTextureSize);
+RESOURCE_ROUTINE(F_FontSetCacheSize);
+
 // Sound assets (Function_Sound_Asset.cpp).
 RESOURCE_ROUTINE(F_SoundExists);
 RESOURCE_ROUTINE(F_SoundGetName);
