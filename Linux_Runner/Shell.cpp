@@ -29,6 +29,7 @@
 #include "Files/Support/Timing.h"
 #include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Download.h"
+#include "Linux_Runner/FilePanels.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/MainWindow.h"
@@ -100,6 +101,7 @@ void InstallHost()
     Shell_InstallGamepadHost();
     g_MessageHooks.showMessage = Host_ShowMessage;
     DialogPanels_Install();
+    FilePanels_Install();
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
     g_DeviceHooks.identifier = Host_DeviceIdentifier;
     g_DeviceHooks.monitorInfo = [] { return Host_ScreenDescription(Host_Screens()); };

@@ -7,6 +7,8 @@
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Gesture.h"
+#include "Files/Function/Function_Interaction_Dialog.h"
+#include "Files/Function/Function_Interaction_HighScore.h"
 #include "Files/Function/Function_Interaction_Rows.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
@@ -186,8 +188,74 @@ constexpr InteractionLayout kAny = InteractionLayout::Any;
 constexpr InteractionLayout kNewer = InteractionLayout::Newer;
 constexpr InteractionLayout kOlder = InteractionLayout::Older;
 extern const InteractionRow g_InteractionFunctionRows[] = {
-    // Splash, dialog, message, high-score and file-panel rows
-    // (Function_Interaction_Dialog.cpp, Function_Interaction_HighScore.cpp) go here.
+    // Splash settings and screens, messages and questions (Function_Interaction_Dialog.cpp).
+    {"splash_set_caption", F_SplashSetCaption, 1, kAny},
+    {"splash_set_fullscreen", F_SplashSetFullscreen, 1, kAny},
+    {"splash_set_border", F_SplashSetBorder, 1, kAny},
+    {"splash_set_size", F_SplashSetSize, 2, kAny},
+    {"splash_set_adapt", F_SplashSetAdapt, 1, kAny},
+    {"splash_set_top", F_SplashSetTop, 1, kAny},
+    {"splash_set_color", F_SplashSetColor, 1, kAny},
+    {"splash_set_main", F_SplashSetMain, 1, kAny},
+    {"splash_set_scale", F_SplashSetScale, 1, kAny},
+    {"splash_set_cursor", F_SplashSetCursor, 1, kAny},
+    {"splash_set_interrupt", F_SplashSetInterrupt, 1, kAny},
+    {"splash_set_stop_key", F_SplashSetStopKey, 1, kAny},
+    {"splash_set_stop_mouse", F_SplashSetStopMouse, 1, kAny},
+    {"splash_show_video", F_SplashShowVideo, 2, kAny},
+    {"splash_show_image", F_SplashShowImage, 2, kAny},
+    {"splash_show_text", F_SplashShowText, 2, kAny},
+    {"show_image", F_ShowImage, 3, kAny},
+    {"show_video", F_ShowVideo, 3, kAny},
+    {"show_text", F_ShowText, 4, kAny},
+    {"show_message", F_ShowMessage, 1, kAny},
+    {"show_question", F_ShowQuestion, 1, kAny},
+    {"show_message_async", F_ShowMessageAsync, 1, kAny},
+    {"show_question_async", F_ShowQuestionAsync, 1, kAny},
+    {"show_error", F_ShowError, 2, kAny},
+    {"show_info", F_ShowInfo, 0, kAny},
+    {"load_info", F_LoadInfo, 1, kAny},
+    // The high-score table (Function_Interaction_HighScore.cpp).
+    {"highscore_show", F_HighScoreShow, 1, kAny},
+    {"highscore_set_background", F_HighScoreSetBackground, 1, kAny},
+    {"highscore_set_border", F_HighScoreSetBorder, 1, kAny},
+    {"highscore_set_font", F_HighScoreSetFont, 3, kAny},
+    {"highscore_set_strings", F_HighScoreSetStrings, 3, kAny},
+    {"highscore_set_colors", F_HighScoreSetColors, 3, kAny},
+    {"highscore_show_ext", F_HighScoreShowExt, 7, kAny},
+    {"highscore_clear", F_HighScoreClear, 0, kAny},
+    {"highscore_add", F_HighScoreAdd, 2, kAny},
+    {"highscore_add_current", F_HighScoreAddCurrent, 0, kAny},
+    {"highscore_value", F_HighScoreValue, 1, kAny},
+    {"highscore_name", F_HighScoreName, 1, kAny},
+    {"draw_highscore", F_DrawHighScore, 4, kAny},
+    // The message window, prompts, colour, file panels and directories.
+    {"show_message_ext", F_ShowMessageExt, 4, kAny},
+    {"message_background", F_MessageBackground, 1, kAny},
+    {"message_button", F_MessageButton, 1, kAny},
+    {"message_alpha", F_MessageAlpha, 1, kAny},
+    {"message_text_font", F_MessageTextFont, 4, kAny},
+    {"message_button_font", F_MessageButtonFont, 4, kAny},
+    {"message_input_font", F_MessageInputFont, 4, kAny},
+    {"message_mouse_color", F_MessageMouseColor, 1, kAny},
+    {"message_input_color", F_MessageInputColor, 1, kAny},
+    {"message_position", F_MessagePosition, 2, kAny},
+    {"message_size", F_MessageSize, 2, kAny},
+    {"message_caption", F_MessageCaption, 2, kAny},
+    {"show_menu", F_ShowMenu, 2, kAny},
+    {"show_menu_pos", F_ShowMenuPos, 4, kAny},
+    {"get_integer", F_GetInteger, 2, kAny},
+    {"get_integer_async", F_GetIntegerAsync, 2, kAny},
+    {"get_string", F_GetString, 2, kAny},
+    {"get_string_async", F_GetStringAsync, 2, kAny},
+    {"get_login_async", F_GetLoginAsync, 2, kAny},
+    {"get_color", F_GetColor, 1, kAny},
+    {"get_open_filename", F_GetOpenFilename, 2, kAny},
+    {"get_save_filename", F_GetSaveFilename, 2, kAny},
+    {"get_open_filename_ext", F_GetOpenFilenameExt, 4, kAny},
+    {"get_save_filename_ext", F_GetSaveFilenameExt, 4, kAny},
+    {"get_directory", F_GetDirectory, 1, kAny},
+    {"get_directory_alt", F_GetDirectoryAlt, 2, kAny},
 
     // Keyboard and mouse.
     {"keyboard_get_numlock", F_InteractionNothing, 0, kAny},

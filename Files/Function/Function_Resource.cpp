@@ -3,7 +3,6 @@
 #include "Files/Function/Function_Resource.h"
 
 #include <cstring>
-#include <initializer_list>
 
 #include "Files/Background/Background_Functions.h"
 #include "Files/Background/Background_Main.h"
@@ -56,72 +55,101 @@ const Registry kRegistries[] = {
     {eAssetType_Shader, Shader_Find},
 };
 
-bool Named(const char* name, std::initializer_list<const char*> names)
+// Rows registered only under a condition of the loaded data file: the data layout (g_isTarn) or
+// the file version (below 800 or from 800). A name registered with two counts, one per version,
+// is told apart by its count; -1 matches any count. Every other row is always registered.
+enum class Only
 {
-    for (const char* candidate : names)
-        if (std::strcmp(name, candidate) == 0) return true;
-    return false;
-}
+    OlderLayout,
+    NewerLayout,
+    Below800,
+    From800,
+};
 
-// Rows registered only for the older data layout (g_isTarn clear), and only for the newer.
-bool OlderLayoutOnly(const char* name)
-{
-    return Named(name, {"object_get_depth", "object_set_depth", "room_set_view"});
-}
-
-bool NewerLayoutOnly(const char* name)
-{
-    return Named(name, {"texture_is_ready", "texture_prefetch", "texture_flush", "texturegroup_get_textures",
-                        "texturegroup_get_sprites", "texturegroup_get_fonts", "texturegroup_get_tilesets",
-                        "texture_debug_messages", "room_set_viewport", "room_get_viewport", "room_get_camera",
-                        "room_set_camera"});
-}
-
-// Rows of one generation of the data file, by name and count: the older counts and rows (file
-// version below 800) and the newer (800 and above). A name with two counts has a row of each.
-struct CountedRow
+struct ConditionalRow
 {
     const char* name;
     int argc;
+    Only only;
 };
 
-bool Listed(const BuiltinFunctionRow& row, std::initializer_list<CountedRow> rows)
-{
-    for (const CountedRow& candidate : rows)
-        if (row.argc == candidate.argc && std::strcmp(row.name, candidate.name) == 0) return true;
-    return false;
-}
+const ConditionalRow kConditionalRows[] = {
+    {"object_get_depth", -1, Only::OlderLayout},
+    {"object_set_depth", -1, Only::OlderLayout},
+    {"room_set_view", -1, Only::OlderLayout},
+    {"room_set_viewport", -1, Only::NewerLayout},
+    {"room_get_viewport", -1, Only::NewerLayout},
+    {"room_get_camera", -1, Only::NewerLayout},
+    {"room_set_camera", -1, Only::NewerLayout},
 
-bool OlderVersionOnly(const BuiltinFunctionRow& row)
-{
-    return Listed(row, {{"background_create_color", 4},
-                        {"background_create_colour", 4},
-                        {"background_create_gradient", 6},
-                        {"background_create_from_screen", 7},
-                        {"background_create_from_surface", 8},
-                        {"background_add", 4},
-                        {"background_add_alpha", 2},
-                        {"background_replace", 5},
-                        {"background_replace_alpha", 3}});
-}
+    {"sprite_set_speed", -1, Only::NewerLayout},
+    {"sprite_get_speed_type", -1, Only::NewerLayout},
+    {"sprite_get_speed", -1, Only::NewerLayout},
+    {"sprite_add", 6, Only::From800},
+    {"sprite_add", 8, Only::Below800},
+    {"sprite_replace", 7, Only::From800},
+    {"sprite_replace", 9, Only::Below800},
+    {"sprite_add_alpha", -1, Only::Below800},
+    {"sprite_replace_alpha", -1, Only::Below800},
+    {"sprite_add_sprite", -1, Only::From800},
+    {"sprite_replace_sprite", -1, Only::From800},
+    {"sprite_create_from_screen", 8, Only::From800},
+    {"sprite_create_from_screen", 10, Only::Below800},
+    {"sprite_create_from_surface", 9, Only::From800},
+    {"sprite_create_from_surface", 11, Only::Below800},
+    {"sprite_add_from_screen", 7, Only::From800},
+    {"sprite_add_from_screen", 5, Only::Below800},
+    {"sprite_add_from_surface", 8, Only::From800},
+    {"sprite_add_from_surface", 6, Only::Below800},
+    {"sprite_save_strip", -1, Only::From800},
 
-bool NewerVersionOnly(const BuiltinFunctionRow& row)
-{
-    return Listed(row, {{"background_create_color", 3},
-                        {"background_create_colour", 3},
-                        {"background_create_gradient", 5},
-                        {"background_create_from_screen", 6},
-                        {"background_create_from_surface", 7},
-                        {"background_add", 3},
-                        {"background_replace", 4},
-                        {"background_add_background", 1},
-                        {"background_replace_background", 2}});
-}
+    {"texture_is_ready", -1, Only::NewerLayout},
+    {"texture_prefetch", -1, Only::NewerLayout},
+    {"texture_flush", -1, Only::NewerLayout},
+    {"texturegroup_get_textures", -1, Only::NewerLayout},
+    {"texturegroup_get_sprites", -1, Only::NewerLayout},
+    {"texturegroup_get_fonts", -1, Only::NewerLayout},
+    {"texturegroup_get_tilesets", -1, Only::NewerLayout},
+    {"texture_debug_messages", -1, Only::NewerLayout},
+    {"background_create_color", 3, Only::From800},
+    {"background_create_color", 4, Only::Below800},
+    {"background_create_colour", 3, Only::From800},
+    {"background_create_colour", 4, Only::Below800},
+    {"background_create_gradient", 5, Only::From800},
+    {"background_create_gradient", 6, Only::Below800},
+    {"background_create_from_screen", 6, Only::From800},
+    {"background_create_from_screen", 7, Only::Below800},
+    {"background_create_from_surface", 7, Only::From800},
+    {"background_create_from_surface", 8, Only::Below800},
+    {"background_add", 3, Only::From800},
+    {"background_add", 4, Only::Below800},
+    {"background_add_alpha", -1, Only::Below800},
+    {"background_replace", 4, Only::From800},
+    {"background_replace", 5, Only::Below800},
+    {"background_replace_alpha", -1, Only::Below800},
+    {"background_add_background", -1, Only::From800},
+    {"background_replace_background", -1, Only::From800},
+};
 
 bool Registered(const BuiltinFunctionRow& row)
 {
-    if (g_isTarn ? OlderLayoutOnly(row.name) : NewerLayoutOnly(row.name)) return false;
-    return g_fileVersion >= 800 ? !OlderVersionOnly(row) : !NewerVersionOnly(row);
+    for (const ConditionalRow& condition : kConditionalRows)
+    {
+        if (std::strcmp(condition.name, row.name) != 0 || (condition.argc >= 0 && condition.argc != row.argc))
+            continue;
+        switch (condition.only)
+        {
+        case Only::OlderLayout:
+            return !g_isTarn;
+        case Only::NewerLayout:
+            return g_isTarn;
+        case Only::Below800:
+            return g_fileVersion < 800;
+        case Only::From800:
+            return g_fileVersion >= 800;
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -196,11 +224,11 @@ void InitResourceFunctions()
     }
 }
 
-// The rows: the lookup; object types; scripts; texture prefetch, flush and groups; backgrounds;
-// fonts; sound assets and timelines; stored rooms; asset tags. The sprite rows belong after the
-// script rows, the path rows after the timeline rows and the sequence and animation-curve rows
-// after the room rows. Several names share a routine; a name registered with two counts has a
-// row for each data-file generation. A null name ends them.
+// The rows: the lookup; object types; scripts; sprites; texture prefetch, flush and groups;
+// backgrounds; fonts; sound assets and timelines; stored rooms; asset tags. The path rows belong
+// after the timeline rows and the sequence and animation-curve rows after the room rows. Several
+// names share a routine; a name registered with two counts has a row for each data-file
+// generation. A null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
@@ -234,6 +262,59 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"script_get_name", F_ScriptGetName, 1},
     {"script_get_text", F_ScriptGetText, 1},
     {"script_execute", F_ScriptExecute, -1},
+
+    {"sprite_exists", F_SpriteExists, 1},
+    {"sprite_name", F_SpriteGetName, 1},
+    {"sprite_get_name", F_SpriteGetName, 1},
+    {"sprite_get_number", F_SpriteGetNumber, 1},
+    {"sprite_get_width", F_SpriteGetWidth, 1},
+    {"sprite_get_height", F_SpriteGetHeight, 1},
+    {"sprite_get_xoffset", F_SpriteGetXOffset, 1},
+    {"sprite_get_yoffset", F_SpriteGetYOffset, 1},
+    {"sprite_get_bbox_mode", F_SpriteGetBBoxMode, 1},
+    {"sprite_get_bbox_left", F_SpriteGetBBoxLeft, 1},
+    {"sprite_get_bbox_top", F_SpriteGetBBoxTop, 1},
+    {"sprite_get_bbox_right", F_SpriteGetBBoxRight, 1},
+    {"sprite_get_bbox_bottom", F_SpriteGetBBoxBottom, 1},
+    {"sprite_get_transparent", F_SpriteGetTransparent, 1},
+    {"sprite_get_smooth", F_SpriteGetSmooth, 1},
+    {"sprite_get_preload", F_SpriteGetPreload, 1},
+    {"sprite_get_precise", F_SpriteGetPrecise, 1},
+    {"sprite_set_offset", F_SpriteSetOffset, 3},
+    {"sprite_set_bbox_mode", F_SpriteSetBBoxMode, 2},
+    {"sprite_set_bbox", F_SpriteSetBBox, 5},
+    {"sprite_set_precise", F_SpriteSetPrecise, 2},
+    {"sprite_set_alpha_from_sprite", F_SpriteSetAlphaFromSprite, 2},
+    {"sprite_collision_mask", F_SpriteCollisionMask, 9},
+    {"sprite_set_cache_size", F_SpriteClearResult, 2},
+    {"sprite_set_cache_size_ext", F_SpriteClearResult, 3},
+    {"sprite_get_tpe", F_SpriteClearResult, 2},
+    {"sprite_set_speed", F_SpriteSetSpeed, 3},
+    {"sprite_get_speed_type", F_SpriteGetSpeedType, 1},
+    {"sprite_get_speed", F_SpriteGetSpeed, 1},
+
+    {"sprite_add", F_SpriteAdd, 6},
+    {"sprite_add", F_SpriteAdd, 8},
+    {"sprite_replace", F_SpriteReplace, 7},
+    {"sprite_replace", F_SpriteReplace, 9},
+    {"sprite_add_alpha", F_SpriteAddAlpha, 6},
+    {"sprite_replace_alpha", F_SpriteReplaceAlpha, 7},
+    {"sprite_add_sprite", F_SpriteUnsupported, 1},
+    {"sprite_replace_sprite", F_SpriteUnsupported, 2},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
+    {"sprite_create_from_screen", F_SpriteCreateFromScreen, 10},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
+    {"sprite_create_from_surface", F_SpriteCreateFromSurface, 11},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 7},
+    {"sprite_add_from_screen", F_SpriteAddFromScreen, 5},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 8},
+    {"sprite_add_from_surface", F_SpriteAddFromSurface, 6},
+    {"sprite_duplicate", F_SpriteDuplicate, 1},
+    {"sprite_assign", F_SpriteAssign, 2},
+    {"sprite_merge", F_SpriteMerge, 2},
+    {"sprite_delete", F_SpriteDelete, 1},
+    {"sprite_save", F_SpriteSave, 3},
+    {"sprite_save_strip", F_SpriteSaveStrip, 2},
 
     {"sprite_prefetch", F_SpritePrefetch, 1},
     {"sprite_flush", F_SpriteFlush, 1},

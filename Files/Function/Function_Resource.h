@@ -1,7 +1,7 @@
 #pragma once
 // The resource built-ins: the asset lookup by name across every registry, and the rows that
-// query and change object types, scripts, texture residency and groups, backgrounds, fonts,
-// sound assets, timelines, stored rooms and asset tags.
+// query and change object types, scripts, sprites, texture residency and groups, backgrounds,
+// fonts, sound assets, timelines, stored rooms and asset tags.
 // The lookups serve the constant lookup and the tag names below this layer (Files/Base/Assets.h).
 // Main thread only.
 #include <cstdint>
@@ -22,14 +22,19 @@ int32_t ResourceGetTypeIndex(const char* name, eAssetType* type);
 // sounds only; kind 6 takes a script's slot or its id.
 const char* ResourceGetName(int32_t index, int32_t type);
 
-// Registers the family's rows in their fixed order; the rows of g_isTarn-dependent registries
-// only when their condition holds ("object_get_depth", "object_set_depth" and "room_set_view"
-// for the older layout; the texture and texture-group rows and the viewport and camera rows of
-// rooms for the newer), and the rows of one data-file generation only under it (g_fileVersion
-// below 800: the older argument counts and the "_alpha" background rows; 800 and above: the
-// newer counts and the two unsupported background rows). Once, at start-up, after the file
-// family.
+// Registers the family's rows in their fixed order; the conditional rows only when their
+// condition holds. By layout: "object_get_depth", "object_set_depth" and "room_set_view" for the
+// older (g_isTarn clear); the viewport and camera rows of rooms, the sprite speed rows and the
+// texture and texture-group rows for the newer. By file version (g_fileVersion): below 800 the
+// older argument counts of the sprite and background rows made from files, colours, the screen
+// and surfaces, and the "_alpha" sprite and background rows; from 800 their newer counts,
+// "sprite_save_strip" and the four unsupported sprite and background rows. Once, at start-up,
+// after the file family.
 void InitResourceFunctions();
+
+// Compiled code's direct entry for "sprite_set_cache_size": this platform keeps no sprite caches,
+// so it does nothing.
+void QXKSC_sprite_set_cache_size(int32_t sprite, int32_t size);
 
 // The rows in registration order; a null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[];

@@ -391,7 +391,7 @@ void MarkInstancesAsDirty(int32_t sprite)
     for (const RoomInstanceList* list : {&Run_Room->m_Active, &Run_Room->m_Deactive})
         for (CInstance* instance = list->m_pFirst; instance; instance = instance->m_pNext)
         {
-            if (instance->m_SpriteIndex != sprite && instance->m_MaskIndex != sprite) continue;
+            if (instance->m_SpriteIndex != sprite) continue;
             instance->m_InstFlags |= INSTANCE_BBOX_DIRTY;
             CollisionMarkDirty(instance);
         }

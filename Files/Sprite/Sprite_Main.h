@@ -87,8 +87,8 @@ bool Sprite_Replace_Alpha(int32_t index, const char* name, int32_t frames, bool 
 // stored at a reduced size draw at the source's size). A vector or skeleton source gives an
 // empty sprite. -1 when the source does not exist.
 int32_t Sprite_Duplicate(int32_t index);
-// Every instance of the current room (active and deactivated) showing or masked by the sprite
-// recomputes its box and is seen again by the collision tree.
+// Every instance of the current room (active, then deactivated) showing the sprite recomputes its
+// box and is seen again by the collision tree; an instance only masked by it is left alone.
 void MarkInstancesAsDirty(int32_t sprite);
 // The request callbacks of URL adds: the image-loaded event map ("filename", "id",
 // "http_status", "status" 0 when data arrived, else -1), the data decoded into the slot's sprite

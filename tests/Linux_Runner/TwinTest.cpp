@@ -244,6 +244,27 @@ TEST(Twin, DialogPanelsAreDrawnOverTheGameAndAnsweredByPostedInput)
     EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
 }
 
+// A file panel on SDL's offscreen window: a path typed through SDL's queue and confirmed (the
+// result, its whitelist entry, the file layer reading it), then a panel left with Escape.
+TEST(Twin, FilePanelsTakeATypedPathAndEscape)
+{
+    TempFolder folder, outside;
+    folder.WriteFile("game.ios", SteppingGame(0));
+    outside.WriteFile("chosen.txt", "picked");
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=filepanels", "QX_TWIN_FILE=" + outside / "chosen.txt",
+                       "XDG_DATA_HOME=" + folder / "data"};
+    // The game ends itself: nothing watched, no signal.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "readable before 0", "open chosen", "whitelisted 1", "read picked", "save \"\" entries 0",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
 // Game A launches game B from the save area with qxg_player_run; B sees the restart and ends,
 // and A runs again. Names that cannot be launched leave A running; a missing game ends the
 // process with the loader's message.

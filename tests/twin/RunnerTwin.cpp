@@ -16,6 +16,8 @@
 //             state in the second (TwinInput.cpp);
 //   input   - the input game's rows (support/InputScenario.h): its input events and world hashes
 //             as lines, for a game played back with "-playback";
+//   filepanels - row 0 answers an open panel with a typed path and a save panel with Escape
+//             (TwinFilePanels.cpp);
 //   player  - game A (row 0) launches game B (row 1) with qxg_player_run, which comes back to A;
 //   locale  - no game: the host's preferred locale ("locale <language> <country>").
 // Without a scenario it runs the game as the runner would.
@@ -67,6 +69,7 @@ int main(int argc, char** argv)
     if (name == "room") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_RoomGuiEnd(); };
     if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
     if (name == "dialogs") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_DialogsStep(); };
+    if (name == "filepanels") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_FilePanelsStep(); };
     if (name == "input")
         InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });
     return Shell_Run(argc, argv);

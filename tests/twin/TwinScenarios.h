@@ -12,6 +12,8 @@ void Twin_RoomGuiEnd();
 void Twin_TablesStep();
 // One step of the dialogs scenario; ends the game after its last action.
 void Twin_DialogsStep();
+// The file panels scenario's step (TwinFilePanels.cpp); ends the game.
+void Twin_FilePanelsStep();
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();
