@@ -3,7 +3,8 @@
 // ways: through the call gate by function id (QXKSC_CallLegacyFunction, as compiled code calls a
 // row), through the compiled-code entry QXKSC_draw_sprite, and straight to CSprite::DrawSimple
 // (the baseline). Text: 1,000 draw_text calls of a 12-character text with the default font, through
-// the gate against GR_Text_Draw. For each: ns per call for the calls alone, and per call for the
+// the gate against GR_Text_Draw. Surfaces: 10,000 draw_surface_ext calls of an 8 × 8 surface through
+// the gate against GR_Surface_Draw. For each: ns per call for the calls alone, and per call for the
 // whole frame (calls, Flush, glFinish), medians of 30 frames after 5 warm-up frames, and the ratios
 // to the baseline (aim: the row within 1.2 × the direct call per frame). A benchmark reports; it
 // never fails.
@@ -24,6 +25,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Grab.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
@@ -235,6 +237,41 @@ int main()
                                          });
         Report("draw_text, 1,000 calls a frame", row, entry, baseline, true);
         FINALIZE_Graphics_Text();
+    }
+    {
+        const int32_t surface = GR_Surface_Create(kSide, kSide, -1);
+        const int drawSurfaceExt = Function_Find("draw_surface_ext");
+        GateArguments args(kSpriteCalls, 8,
+                           [&](int call, QXRValue* a)
+                           {
+                               SetReal(&a[0], surface);
+                               SetReal(&a[1], SpreadX(call));
+                               SetReal(&a[2], SpreadY(call));
+                               SetReal(&a[3], 1);
+                               SetReal(&a[4], 1);
+                               SetReal(&a[5], 0);
+                               SetReal(&a[6], 0xFFFFFF);
+                               SetReal(&a[7], 1);
+                           });
+        const PerCall row = Measure(kSpriteCalls,
+                                    [&]
+                                    {
+                                        for (int i = 0; i < kSpriteCalls; ++i)
+                                        {
+                                            QXRValue result;
+                                            QXKSC_CallLegacyFunction(nullptr, nullptr, result, 8,
+                                                                     drawSurfaceExt, args.For(i));
+                                        }
+                                    });
+        const PerCall baseline =
+            Measure(kSpriteCalls,
+                    [&]
+                    {
+                        for (int i = 0; i < kSpriteCalls; ++i)
+                            GR_Surface_Draw(surface, SpreadX(i), SpreadY(i), 1, 1, 0, 0xFFFFFF, 1);
+                    });
+        Report("draw_surface_ext, 10,000 calls a frame", row, PerCall{}, baseline, false);
+        GR_Surface_Free(surface, true);
     }
     return 0;
 }

@@ -520,6 +520,15 @@ void CreateArrayValOrString(RValue& result, int n, const ValOrString* items)
     result.kind = VALUE_ARRAY;
 }
 
+void AddRValueToArray(RefDynamicArrayOfRValue* array, const RValue* value)
+{
+    const int32_t index = array->length;
+    if (!Array_SetLength(array, int64_t(index) + 1)) return;
+    // The array is the container the write barrier charges an object to.
+    ContextStackScope context(array);
+    COPY_RValue(Array_GetEntry(array, index), value);
+}
+
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
 {
     // Large enough for any "%.2f" double (309 integer digits) and every integer form.

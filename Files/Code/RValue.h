@@ -242,6 +242,10 @@ struct ValOrString
 // As CreateArray, each item a new string holding a copy of its text, or its real when the text
 // is null.
 void CreateArrayValOrString(RValue& result, int n, const ValOrString* items);
+// Appends a copy of `value` to `array` (one item longer) by the copy rule: a string or array
+// gains a reference, an array takes the current owner, and an object passes the collector's
+// write barrier charged to `array`. Nothing when the array cannot grow.
+void AddRValueToArray(RefDynamicArrayOfRValue* array, const RValue* value);
 // Nesting depth of the text form inside arrays and structs; strings are quoted while above 0.
 extern int g_nTextFormNesting;
 // The text form of `value` as a new engine-heap text in `*out`: a block of `capacity` bytes

@@ -12,11 +12,13 @@ extern bool g_bWaitForDebuggerConnect;
 extern bool g_bProfile;
 extern int64_t g_ProfileCodeTime;
 
-// Whether a remote debugger is connected: false until a debugger installs its answer. A hook set
-// with a Default(), so tests can stand in for a connected debugger.
+// Whether a remote debugger is connected: false until a debugger installs its answer, and where
+// tags go (nowhere by default). A hook set with a Default(), so tests can stand in for a
+// connected debugger and see the tags.
 struct DebuggerHooks
 {
     bool (*isConnected)();
+    void (*addTag)(int32_t kind, const char* text);
     static DebuggerHooks Default();
 };
 extern DebuggerHooks g_DebuggerHooks;
@@ -24,7 +26,8 @@ bool DebuggerIsConnected();
 
 // Serves the remote debugger once per frame (also while paused).
 void TickDebugger();
-// Records a tag of `kind` for the debugger's frame (the text is formatted as printf does).
-void Debug_AddTag(int32_t kind, const char* format, ...);
+// Records a tag of `kind` for the debugger's frame (the text is formatted as printf does, cut at
+// 1023 bytes) through g_DebuggerHooks.addTag.
+__attribute__((format(printf, 2, 3))) void Debug_AddTag(int32_t kind, const char* format, ...);
 // Tells the debugger that the game restarted.
 void Debug_RestartedTarget();

@@ -1,7 +1,8 @@
 // Registration of the drawing built-ins: sprites and backgrounds, drawing state and colours,
-// text, then shapes and user primitives. Names listed together share one routine.
+// text, shapes and user primitives, surfaces, then textures. Names listed together share one routine.
 #include "Files/Function/Function_Graphics.h"
 
+#include "Files/Background/Background_Functions.h"
 #include "Files/Function/Function_Graphics_Rows.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Sprite/Sprite_VectorFunctions.h"
@@ -149,5 +150,56 @@ extern const BuiltinFunctionRow g_GraphicFunctionRows[] = {
     {"draw_vertex_texture_color", F_DrawVertexTextureColor, 6},
     {"draw_vertex_texture_colour", F_DrawVertexTextureColor, 6},
     {"draw_primitive_end", F_DrawPrimitiveEnd, 0},
+    // Surfaces.
+    {"surface_create", F_SurfaceCreate, 2},
+    {"surface_create_special", F_SurfaceCreateSpecial, 3},
+    {"surface_create_ext", F_SurfaceCreateEmpty, 3},
+    {"surface_resize", F_SurfaceResize, 3},
+    {"surface_free", F_SurfaceFree, 1},
+    {"surface_exists", F_SurfaceExists, 1},
+    {"surface_get_width", F_SurfaceGetWidth, 1},
+    {"surface_get_height", F_SurfaceGetHeight, 1},
+    {"surface_get_texture", F_SurfaceGetTexture, 1},
+    {"surface_set_target", F_SurfaceSetTarget, 1},
+    {"surface_set_target_ext", F_SurfaceSetTargetExt, 2},
+    {"surface_get_target", F_SurfaceGetTarget, 0},
+    {"surface_get_target_ext", F_SurfaceGetTargetExt, 1},
+    {"surface_reset_target", F_SurfaceResetTarget, 0},
+    {"surface_depth_disable", F_SurfaceDepthDisable, 1},
+    {"surface_get_depth_disable", F_SurfaceGetDepthDisable, 0},
+    {"draw_surface", F_DrawSurface, 3},
+    {"draw_surface_ext", F_DrawSurfaceExt, 8},
+    {"draw_surface_stretched", F_DrawSurfaceStretched, 5},
+    {"draw_surface_stretched_ext", F_DrawSurfaceStretchedExt, 7},
+    {"draw_surface_part", F_DrawSurfacePart, 7},
+    {"draw_surface_part_ext", F_DrawSurfacePartExt, 11},
+    {"draw_surface_general", F_DrawSurfaceGeneral, 15},
+    {"draw_surface_tiled", F_DrawSurfaceTiled, 3},
+    {"draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7},
+    {"surface_getpixel", F_SurfaceGetPixel, 3},
+    {"surface_getpixel_ext", F_SurfaceGetPixelExt, 3},
+    {"surface_save", F_SurfaceSave, 2},
+    {"surface_save_part", F_SurfaceSavePart, 6},
+    {"surface_copy", F_SurfaceCopy, 4},
+    {"surface_copy_part", F_SurfaceCopyPart, 8},
+    // Textures and texture coordinates.
+    {"sprite_get_texture", F_SpriteGetTexture, 2},
+    {"sprite_get_uvs", F_SpriteGetBaseUV, 2},
+    {"background_get_texture", F_BackgroundGetTexture, 1},
+    {"background_get_uvs", F_BackgroundGetBaseUV, 2},
+    {"font_get_texture", F_FontGetTexture, 1},
+    {"font_get_uvs", F_FontGetBaseUV, 2},
+    {"texture_get_uvs", F_TextureGetUVs, 1},
+    {"texture_exists", F_TextureExists, 1},
+    {"texture_get_width", F_TextureGetWidth, 1},
+    {"texture_get_height", F_TextureGetHeight, 1},
+    {"texture_set_interpolation", F_TextureSetInterpolation, 1},
+    {"texture_set_interpolation_ext", F_TextureSetInterpolationExt, 2},
+    {"texture_set_repeat", F_TextureSetRepeat, 1},
+    {"texture_set_repeat_ext", F_TextureSetRepeatExt, 2},
+    {"texture_set_blending", F_TextureSetBlending, 1},
+    {"texture_preload", F_TexturePreload, 1},
+    {"texture_set_priority", F_TextureSetPriority, 2},
+    {"texture_global_scale", F_TextureGlobalScale, 1},
     {nullptr, nullptr, 0},
 };

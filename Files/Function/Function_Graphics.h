@@ -51,3 +51,7 @@ void QXKSC_draw_text_ext_color(float x, float y, const char* text, int sep, int 
 void QXKSC_draw_text_ext_transformed_color(float x, float y, const char* text, int sep, int w, float xscale,
                                            float yscale, float angle, int colour1, int colour2, int colour3,
                                            int colour4, float alpha);
+
+// Surfaces. Makes `surface` colour target 0 (pushing the surface stack); true when set. An id
+// without a surface raises "Trying to set a surface target that does not exist.".
+bool QXKSC_surface_set_target(int32_t surface);

@@ -22,6 +22,9 @@ inline void GraphicResult(RValue& result, double value)
 
 // Self as an instance, or null when the caller is not one (a struct, a global script, none).
 CInstance* SelfInstance(CInstance* self);
+// The frame a sprite row uses: a negative frame argument stands for the calling instance's
+// image index rounded down (0 when the caller is not an instance).
+int32_t RowFrame(CInstance* self, int32_t frame);
 } // namespace FGraphics
 
 #define FGRAPHICS_ROUTINE(name)                                                                              \
@@ -128,3 +131,55 @@ FGRAPHICS_ROUTINE(F_DrawVertexColor);
 FGRAPHICS_ROUTINE(F_DrawVertexTexture);
 FGRAPHICS_ROUTINE(F_DrawVertexTextureColor);
 FGRAPHICS_ROUTINE(F_DrawPrimitiveEnd);
+
+// Surfaces (Function_Graphics_Surface.cpp).
+FGRAPHICS_ROUTINE(F_SurfaceCreate);
+FGRAPHICS_ROUTINE(F_SurfaceCreateSpecial);
+FGRAPHICS_ROUTINE(F_SurfaceCreateEmpty);
+FGRAPHICS_ROUTINE(F_SurfaceResize);
+FGRAPHICS_ROUTINE(F_SurfaceFree);
+FGRAPHICS_ROUTINE(F_SurfaceExists);
+FGRAPHICS_ROUTINE(F_SurfaceGetWidth);
+FGRAPHICS_ROUTINE(F_SurfaceGetHeight);
+FGRAPHICS_ROUTINE(F_SurfaceGetTexture);
+FGRAPHICS_ROUTINE(F_SurfaceSetTarget);
+FGRAPHICS_ROUTINE(F_SurfaceSetTargetExt);
+FGRAPHICS_ROUTINE(F_SurfaceGetTarget);
+FGRAPHICS_ROUTINE(F_SurfaceGetTargetExt);
+FGRAPHICS_ROUTINE(F_SurfaceResetTarget);
+FGRAPHICS_ROUTINE(F_SurfaceDepthDisable);
+FGRAPHICS_ROUTINE(F_SurfaceGetDepthDisable);
+FGRAPHICS_ROUTINE(F_DrawSurface);
+FGRAPHICS_ROUTINE(F_DrawSurfaceExt);
+FGRAPHICS_ROUTINE(F_DrawSurfaceStretched);
+FGRAPHICS_ROUTINE(F_DrawSurfaceStretchedExt);
+FGRAPHICS_ROUTINE(F_DrawSurfacePart);
+FGRAPHICS_ROUTINE(F_DrawSurfacePartExt);
+FGRAPHICS_ROUTINE(F_DrawSurfaceGeneral);
+FGRAPHICS_ROUTINE(F_DrawSurfaceTiled);
+FGRAPHICS_ROUTINE(F_DrawSurfaceTiledExt);
+FGRAPHICS_ROUTINE(F_SurfaceGetPixel);
+FGRAPHICS_ROUTINE(F_SurfaceGetPixelExt);
+FGRAPHICS_ROUTINE(F_SurfaceSave);
+FGRAPHICS_ROUTINE(F_SurfaceSavePart);
+FGRAPHICS_ROUTINE(F_SurfaceCopy);
+FGRAPHICS_ROUTINE(F_SurfaceCopyPart);
+
+// Textures and texture coordinates (Function_Graphics_Texture.cpp). The background rows'
+// routines are the background table's own (Background_Functions.h).
+FGRAPHICS_ROUTINE(F_SpriteGetTexture);
+FGRAPHICS_ROUTINE(F_SpriteGetBaseUV);
+FGRAPHICS_ROUTINE(F_FontGetTexture);
+FGRAPHICS_ROUTINE(F_FontGetBaseUV);
+FGRAPHICS_ROUTINE(F_TextureGetUVs);
+FGRAPHICS_ROUTINE(F_TextureExists);
+FGRAPHICS_ROUTINE(F_TextureGetWidth);
+FGRAPHICS_ROUTINE(F_TextureGetHeight);
+FGRAPHICS_ROUTINE(F_TextureSetInterpolation);
+FGRAPHICS_ROUTINE(F_TextureSetInterpolationExt);
+FGRAPHICS_ROUTINE(F_TextureSetRepeat);
+FGRAPHICS_ROUTINE(F_TextureSetRepeatExt);
+FGRAPHICS_ROUTINE(F_TextureSetBlending);
+FGRAPHICS_ROUTINE(F_TexturePreload);
+FGRAPHICS_ROUTINE(F_TextureSetPriority);
+FGRAPHICS_ROUTINE(F_TextureGlobalScale);

@@ -25,15 +25,6 @@ constexpr int32_t kKindVector = 1, kKindSkeleton = 2;
 const char* const kNoSprite = "Trying to draw non-existing sprite.";
 const char* const kNoBackground = "Trying to draw non-existing background.";
 
-// The frame a row draws: a negative frame argument stands for the calling instance's image
-// index rounded down (0 when the caller is not an instance).
-int32_t RowFrame(CInstance* self, int32_t frame)
-{
-    if (frame >= 0) return frame;
-    const CInstance* instance = SelfInstance(self);
-    return instance ? SaturatingTrunc<int32_t>(std::floor(double(instance->GetImageIndex()))) : 0;
-}
-
 // The compiled-code entries truncate the image index instead.
 int32_t EntryFrame(CInstance* self, int32_t frame)
 {
@@ -145,6 +136,13 @@ CSprite* EntrySprite(int sprite)
     return data;
 }
 } // namespace
+
+int32_t RowFrame(CInstance* self, int32_t frame)
+{
+    if (frame >= 0) return frame;
+    const CInstance* instance = SelfInstance(self);
+    return instance ? SaturatingTrunc<int32_t>(std::floor(double(instance->GetImageIndex()))) : 0;
+}
 } // namespace FGraphics
 
 using namespace FGraphics;

@@ -383,37 +383,44 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float ysca
                               regionWidth, regionHeight, colour, alpha);
 }
 
-IBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+uint8_t* GR_Surface_GrabPart(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
 {
     if (!g_GraphicsInitialised) return nullptr;
-    Texture* texture = GR_Texture_Get_Surface(SurfaceTextureOf(id));
+    const RSurface* surface = GR_Surface_Get(id);
+    Texture* texture = surface ? GR_Texture_Get_Surface(surface->texture) : nullptr;
     if (!texture) return nullptr;
-    if (width < 1 || height < 1 || !Image_SizeAllowed("GR_Surface_Screenshot_Part", width, height))
-        return nullptr;
+    if (width < 1 || height < 1 || !Image_SizeAllowed("GR_Surface_GrabPart", width, height)) return nullptr;
     Graphics::Flush();
+    // Only the surface's own pixels are read: a texture made larger than the surface holds
+    // nothing of it past the surface's size.
+    const int32_t surfaceWidth = std::min(surface->width, texture->width);
+    const int32_t surfaceHeight = std::min(surface->height, texture->height);
+    if (x >= 0 && y >= 0 && int64_t(x) + width <= surfaceWidth && int64_t(y) + height <= surfaceHeight)
+        return Graphics::Surface_GrabRect(texture, x, y, width, height);
+    dbg_csol->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n", x,
+                     y, width, height);
     const size_t rowBytes = size_t(width) * 4;
-    uint8_t* pixels = nullptr;
-    if (x >= 0 && y >= 0 && int64_t(x) + width <= texture->width && int64_t(y) + height <= texture->height)
-        pixels = Graphics::Surface_GrabRect(texture, x, y, width, height);
-    else
+    auto* pixels =
+        static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * size_t(height), __FILE__, __LINE__, true));
+    const int32_t left = std::max(x, 0), top = std::max(y, 0);
+    const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, surfaceWidth));
+    const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, surfaceHeight));
+    if (pixels && right > left && bottom > top)
     {
-        dbg_csol->Output("Trying to grab data from outside surface bounds: x = %d, y = %d, w = %d, h = %d\n",
-                         x, y, width, height);
-        pixels =
-            static_cast<uint8_t*>(MemoryManager::Alloc(rowBytes * size_t(height), __FILE__, __LINE__, true));
-        const int32_t left = std::max(x, 0), top = std::max(y, 0);
-        const int32_t right = int32_t(std::min<int64_t>(int64_t(x) + width, texture->width));
-        const int32_t bottom = int32_t(std::min<int64_t>(int64_t(y) + height, texture->height));
-        if (pixels && right > left && bottom > top)
-        {
-            uint8_t* part = Graphics::Surface_GrabRect(texture, left, top, right - left, bottom - top);
-            const size_t partRow = size_t(right - left) * 4;
-            for (int32_t row = 0; part && row < bottom - top; ++row)
-                std::memcpy(pixels + size_t(top - y + row) * rowBytes + size_t(left - x) * 4,
-                            part + size_t(row) * partRow, partRow);
-            MemoryManager::Free(part);
-        }
+        uint8_t* part = Graphics::Surface_GrabRect(texture, left, top, right - left, bottom - top);
+        const size_t partRow = size_t(right - left) * 4;
+        for (int32_t row = 0; part && row < bottom - top; ++row)
+            std::memcpy(pixels + size_t(top - y + row) * rowBytes + size_t(left - x) * 4,
+                        part + size_t(row) * partRow, partRow);
+        MemoryManager::Free(part);
     }
+    return pixels;
+}
+
+IBitmap* GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    uint8_t* pixels = GR_Surface_GrabPart(id, x, y, width, height);
+    const size_t rowBytes = size_t(width) * 4;
     if (!pixels) return nullptr;
     IBitmap* bitmap = IBitmap::Create();
     bitmap->SetWidth(width);

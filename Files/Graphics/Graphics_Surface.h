@@ -93,6 +93,11 @@ void GR_Surface_DrawTiled(int32_t id, float x, float y, float xscale, float ysca
                           float regionLeft, float regionTop, float regionWidth, float regionHeight,
                           uint32_t colour, float alpha);
 
+// A new width × height RGBA block (engine heap, the caller frees it with MemoryManager::Free) of
+// the surface's rectangle at (x, y), top row first; the part outside the surface is transparent
+// black. Null while graphics is not initialised, for an id without a surface or texture, a side
+// below 1 or a size past the image limit.
+uint8_t* GR_Surface_GrabPart(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 // A new 32-bit bitmap (the caller deletes it) of the surface's rectangle, top row first; the part
 // outside the surface's texture is transparent black. Null while graphics is not initialised,
 // for an id without a surface or texture, a side below 1 or a size past the image limit.

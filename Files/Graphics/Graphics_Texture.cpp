@@ -1,6 +1,8 @@
 // The texture table: entries that own the runtime's textures, and the page-entry registry.
 #include "Files/Graphics/Graphics_Texture.h"
 
+#include <algorithm>
+#include <iterator>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -239,4 +241,23 @@ void TPageEntry_Unregister(const QXTPageEntry* entry)
     auto found = g_localEntries.find(entry);
     if (found == g_localEntries.end()) return;
     if (--found->second <= 0) g_localEntries.erase(found);
+}
+
+void TPageEntry_UVs(const QXTPageEntry* entry, double uvs[8])
+{
+    const double whole[8] = {0, 0, 1, 1, 0, 0, 1, 1};
+    std::copy(std::begin(whole), std::end(whole), uvs);
+    const TextureSlot* page = entry ? GR_Texture_Get(entry->texturePage) : nullptr;
+    if (!page) return;
+    // Page coordinates in single precision (the reciprocal times the coordinate), the ratios in
+    // double.
+    const float tu = page->invTexWidth, tv = page->invTexHeight;
+    uvs[0] = double(tu * float(entry->x));
+    uvs[1] = double(tv * float(entry->y));
+    uvs[2] = double(tu * float(entry->x + entry->targetWidth));
+    uvs[3] = double(tv * float(entry->y + entry->targetHeight));
+    uvs[4] = entry->xOffset;
+    uvs[5] = entry->yOffset;
+    uvs[6] = entry->untrimmedWidth ? double(entry->width) / double(entry->untrimmedWidth) : 0.0;
+    uvs[7] = entry->untrimmedHeight ? double(entry->height) / double(entry->untrimmedHeight) : 0.0;
 }

@@ -140,6 +140,12 @@ const uint32_t* GetColourArray(uint32_t colour, float alpha);
 // Whether `entry` is a page entry the table knows: one of the loaded "TPAG" or "EMBI" entries,
 // or a local entry its owner registered. Nothing is read through a pointer before this says so.
 bool TPageEntry_IsValid(const QXTPageEntry* entry);
+// The texture coordinates of `entry` on its page: left, top, right and bottom as shares of the
+// page's GPU texture (computed in single precision), the trimmed image's x and y offsets in
+// pixels, and the width and height on the page over the untrimmed ones (0 for an untrimmed side
+// of 0). 0, 0, 1, 1, 0, 0, 1, 1 for null or an entry whose page is not live. The caller vouches
+// for the pointer.
+void TPageEntry_UVs(const QXTPageEntry* entry, double uvs[8]);
 // Owners of local page entries (resources built at run time) register them while they live.
 void TPageEntry_Register(const QXTPageEntry* entry);
 void TPageEntry_Unregister(const QXTPageEntry* entry);

@@ -48,8 +48,9 @@ TEST(GraphicsRegistration, MatchesTheGoldenTable)
     InitKSCFunctions();
     const int first = Function_Find("draw_self");
     EXPECT_EQ(first, Function_Find("angle_difference") + 1);
-    EXPECT_EQ(Function_Find("draw_primitive_end"), first + int(expected.size()) - 1);
-    EXPECT_LT(Function_Find("draw_primitive_end"), Function_Find("file_bin_open"));
+    const std::string lastRow = expected.back().substr(0, expected.back().find(' '));
+    EXPECT_EQ(Function_Find(lastRow.c_str()), first + int(expected.size()) - 1);
+    EXPECT_LT(Function_Find(lastRow.c_str()), Function_Find("file_bin_open"));
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
 }
