@@ -30,6 +30,11 @@ constexpr size_t kMessageBytes = 250, kButtonBytes = 100;
 constexpr int32_t kFieldCharacters = 1024;
 // Key position codes (Host.h).
 constexpr int32_t kReturn = 36, kEnter = 76, kEscape = 53, kTab = 48, kBackspace = 51;
+// The message window's modes, and the engine key codes its text entry reads from the key edges.
+constexpr int32_t kMessageButtons = 0, kMessageTextEntry = 1;
+constexpr int32_t kKeyEnter = 13, kKeyDelete = 46, kKeyBackspace = 8, kKeySpace = 32;
+// The text-entry caret shows one frame in three.
+constexpr int32_t kCaretFrames = 3;
 
 // ---- The message window ------------------------------------------------------------------------
 
@@ -50,6 +55,7 @@ struct MessageWindow
     CSprite* buttonSprite = nullptr;
     MessageButton button[3];
     int32_t nButtonHit = 0;
+    int32_t frames = 0; // frames drawn, for the caret's blink
 };
 MessageWindow s_window;
 
@@ -299,9 +305,10 @@ void DrawPanel()
 // ---- The modal loops -----------------------------------------------------------------------------
 
 // Hands waiting host input to the window's handlers (and so to a panel that is up); a request to
-// close or quit answers `onClose`. With `oneButtonEdge` it stops after a mouse button's edge, so a
-// window that samples the buttons once a frame sees a quick click's press and its release.
-void PumpEvents(void (*onClose)(), bool oneButtonEdge)
+// close or quit answers `onClose`. With `oneEdge` it stops after a mouse button's edge or a key
+// going down, so a window that samples the buttons and key edges once a frame sees a quick click's
+// press and its release, and typed keys in their order.
+void PumpEvents(void (*onClose)(), bool oneEdge)
 {
     HostEvent event;
     while (Host_PollEvent(&event))
@@ -310,7 +317,9 @@ void PumpEvents(void (*onClose)(), bool oneButtonEdge)
         if (event.kind != HostEventKind::Input) continue;
         ViewInput_Handle(event.input);
         const HostInputKind kind = event.input.kind;
-        if (oneButtonEdge && (kind == HostInputKind::ButtonDown || kind == HostInputKind::ButtonUp)) return;
+        if (oneEdge && (kind == HostInputKind::ButtonDown || kind == HostInputKind::ButtonUp ||
+                        kind == HostInputKind::KeyDown))
+            return;
     }
 }
 
@@ -364,6 +373,17 @@ int32_t ShownButtons(int32_t shown[3])
     return count;
 }
 
+// Button `index` of the message window's `count` shown buttons; text entry's single button is
+// centred at three quarters of the width, beside the field.
+PanelRect MessageButtonRect(const PanelRect& window, int32_t index, int32_t count)
+{
+    const CSprite* sprite = s_window.buttonSprite;
+    PanelRect rect =
+        Panel_Button(window, index, count, sprite ? sprite->m_width : 0, sprite ? sprite->m_height : 0);
+    if (s_window.messageMode == kMessageTextEntry && count == 1) rect.x += window.width / 4;
+    return rect;
+}
+
 void DrawMessageWindow()
 {
     DrawState state;
@@ -373,15 +393,60 @@ void DrawMessageWindow()
                              window.width - 2 * kMessageInsetX, window.height - 2 * kMessageInsetY};
     CentredText(Leading(s_window.message, kMessageBytes), inset.x + inset.width / 2, inset.y, 20,
                 inset.width);
+    if (s_window.messageMode == kMessageTextEntry)
+    {
+        const PanelRect field = Field(window, kDialogInput, 0);
+        Fill(field, 192, 192, 192);
+        GR_Draw_Set_Color3(0, 0, 0);
+        const char* text = s_window.getStringText.c_str();
+        GR_Text_Draw(float(field.x + 2), float(field.y + 2), text, kFieldHeight, field.width - 4);
+        if (s_window.frames % kCaretFrames == 0)
+        {
+            const int32_t caretX = field.x + 2 + GR_Text_Width(text, kFieldHeight, field.width - 4);
+            Fill({caretX, field.y + 2, 2, field.height - 4}, 0, 0, 0);
+        }
+    }
+    ++s_window.frames;
     int32_t shown[3];
     const int32_t count = ShownButtons(shown);
     const bool pressed = (g_DoMouseButton & 1) != 0;
-    CSprite* sprite = s_window.buttonSprite;
     for (int32_t i = 0; i < count; ++i)
     {
-        const PanelRect rect =
-            Panel_Button(window, i, count, sprite ? sprite->m_width : 0, sprite ? sprite->m_height : 0);
-        DrawButton(rect, s_window.button[shown[i]].text, rect.Holds(g_MouseX, g_MouseY), pressed, sprite);
+        const PanelRect rect = MessageButtonRect(window, i, count);
+        DrawButton(rect, s_window.button[shown[i]].text, rect.Holds(g_MouseX, g_MouseY), pressed,
+                   s_window.buttonSprite);
+    }
+}
+
+void CloseMessageWindow()
+{
+    s_window.bIsInMessageMode = false;
+    Run_Paused = false;
+    clearKeys();
+}
+
+// Text entry's keys, taken from the window's key edges (the engine's copy, which would empty them,
+// does not run while the window is up): letters, digits and space type their character, Backspace
+// and Delete remove the last one, Enter closes the window.
+void MessageKeys()
+{
+    if (s_window.messageMode != kMessageTextEntry) return;
+    for (int32_t key = 0; key < kKeyCodes; ++key)
+    {
+        if (!g_mac_keysDownEdge[key]) continue;
+        g_mac_keysDownEdge[key] = 0;
+        std::string& text = s_window.getStringText;
+        if ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9') || key == kKeySpace)
+        {
+            if (Utf8Length(text) < size_t(kFieldCharacters)) text.push_back(char(key));
+        }
+        else if (key == kKeyDelete || key == kKeyBackspace)
+            DropLastCharacter(text);
+        else if (key == kKeyEnter)
+        {
+            CloseMessageWindow();
+            return;
+        }
     }
 }
 
@@ -393,20 +458,54 @@ void MessageClicks()
     int32_t shown[3];
     const int32_t count = ShownButtons(shown);
     const bool pressed = (g_DoMouseButton & 1) != 0;
-    CSprite* sprite = s_window.buttonSprite;
     bool clicked = false;
     for (int32_t i = 0; i < count; ++i)
     {
         MessageButton& button = s_window.button[shown[i]];
-        const PanelRect rect =
-            Panel_Button(window, i, count, sprite ? sprite->m_width : 0, sprite ? sprite->m_height : 0);
+        const PanelRect rect = MessageButtonRect(window, i, count);
         if (!pressed && button.bMouseWasDownOver && rect.Holds(g_MouseX, g_MouseY)) clicked = true;
         button.bMouseWasDownOver = pressed;
     }
-    if (!clicked) return;
-    s_window.bIsInMessageMode = false;
+    if (clicked) CloseMessageWindow();
+}
+
+// Opens the message window in `mode` and runs it until it closes.
+void RunMessageWindow(int32_t mode, const char* message, const char* const buttons[3], const char* text)
+{
+    CBackground* background = s_window.backgroundTexture;
+    CSprite* sprite = s_window.buttonSprite;
+    s_window = MessageWindow{};
+    s_window.backgroundTexture = background;
+    s_window.buttonSprite = sprite;
+    s_window.message = message ? message : "";
+    s_window.getStringText = text ? text : "";
+    for (int32_t i = 0; i < 3; ++i)
+        s_window.button[i].text = buttons[i] ? buttons[i] : "";
+    int32_t shown[3];
+    if (ShownButtons(shown) == 0) s_window.button[0].text = "OK";
+    s_window.messageMode = mode;
+    s_window.bIsInMessageMode = true;
+    Run_Paused = true;
+    while (s_window.bIsInMessageMode)
+    {
+        PumpEvents([] { s_window.bIsInMessageMode = false; }, true);
+        if (!Host_HasWindow()) s_window.bIsInMessageMode = false;
+        if (!s_window.bIsInMessageMode) break;
+        performMessageStep();
+        Host_WaitEvent(50);
+    }
     Run_Paused = false;
-    clearKeys();
+}
+
+bool MessageAllowed(const char* message)
+{
+    if (!Run_Running)
+    {
+        dbg_csol->Output("Messages are disabled whilst game is quitting on Mac (%s)\n",
+                         message ? message : "");
+        return false;
+    }
+    return DialogPanels_Available();
 }
 } // namespace
 
@@ -518,37 +617,18 @@ void DialogPanels_Install()
 int32_t Message_ShowMessage(const char* message, const char* button1, const char* button2,
                             const char* button3)
 {
-    if (!Run_Running)
-    {
-        dbg_csol->Output("Messages are disabled whilst game is quitting on Mac (%s)\n",
-                         message ? message : "");
-        return 0;
-    }
-    if (!DialogPanels_Available()) return 0;
-    CBackground* background = s_window.backgroundTexture;
-    CSprite* sprite = s_window.buttonSprite;
-    s_window = MessageWindow{};
-    s_window.backgroundTexture = background;
-    s_window.buttonSprite = sprite;
-    s_window.message = message ? message : "";
-    const char* texts[3] = {button1, button2, button3};
-    for (int32_t i = 0; i < 3; ++i)
-        s_window.button[i].text = texts[i] ? texts[i] : "";
-    int32_t shown[3];
-    if (ShownButtons(shown) == 0) s_window.button[0].text = "OK";
-    s_window.messageMode = 0;
-    s_window.bIsInMessageMode = true;
-    Run_Paused = true;
-    while (s_window.bIsInMessageMode)
-    {
-        PumpEvents([] { s_window.bIsInMessageMode = false; }, true);
-        if (!Host_HasWindow()) s_window.bIsInMessageMode = false;
-        if (!s_window.bIsInMessageMode) break;
-        performMessageStep();
-        Host_WaitEvent(50);
-    }
-    Run_Paused = false;
+    if (!MessageAllowed(message)) return 0;
+    const char* const buttons[3] = {button1, button2, button3};
+    RunMessageWindow(kMessageButtons, message, buttons, nullptr);
     return 0;
+}
+
+std::string Message_GetString(const char* message, const char* text)
+{
+    if (!MessageAllowed(message)) return text ? text : "";
+    const char* const buttons[3] = {"OK", nullptr, nullptr};
+    RunMessageWindow(kMessageTextEntry, message, buttons, text);
+    return s_window.getStringText;
 }
 
 void Message_SetBackground(CBackground* background)
@@ -569,5 +649,6 @@ bool Message_Up()
 void performMessageStep()
 {
     OwnFrame(DrawMessageWindow);
-    MessageClicks();
+    MessageKeys();
+    if (s_window.bIsInMessageMode) MessageClicks();
 }

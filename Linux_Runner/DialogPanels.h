@@ -54,6 +54,11 @@ PanelRect Panel_Button(const PanelRect& window, int32_t index, int32_t count, in
 // without a window it returns at once.
 int32_t Message_ShowMessage(const char* message, const char* button1, const char* button2,
                             const char* button3);
+// The message window's text entry: `message` over a field preset to `text`, typed into from the
+// keys (letters, digits, space; Backspace or Delete removes the last character), with one "OK"
+// button; Enter or the button closes it. Returns the field's text (`text` as given while the game
+// is ending or without a window).
+std::string Message_GetString(const char* message, const char* text);
 void Message_SetBackground(CBackground* background);
 void Message_SetButtonSprite(CSprite* sprite);
 // Whether the message window is up.

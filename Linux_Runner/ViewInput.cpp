@@ -379,6 +379,9 @@ void touchInput(const HostInput& input)
     {
         ToDrawable(input.x, input.y, &g_TouchX[device], &g_TouchY[device]);
         g_TouchDown[device] = input.kind != HostInputKind::FingerUp;
+        // A lift clears the went-down mark, as the mouse's release does.
+        if (input.kind != HostInputKind::FingerMotion)
+            g_TouchNewDown[device] = input.kind == HostInputKind::FingerDown;
     }
     if (input.kind == HostInputKind::FingerUp) s_fingerHeld[device] = false;
 }

@@ -86,12 +86,20 @@ void FakeKeyUp(int32_t key)
 
 void updateMouseEvents()
 {
-    SInputEvent& mouse = g_InputEvents[0];
-    mouse.flags =
-        g_DoMouseButton == 0 ? 0 : kPointerLive | kPointerHeld | (bNewMouseDown ? kPointerWentDown : 0);
-    mouse.x = g_MouseX;
-    mouse.y = g_MouseY;
+    auto write = [](SInputEvent& record, bool held, bool wentDown, int32_t x, int32_t y)
+    {
+        record.flags = held ? kPointerLive | kPointerHeld | (wentDown ? kPointerWentDown : 0) : 0;
+        record.x = x;
+        record.y = y;
+    };
+    write(g_InputEvents[0], g_DoMouseButton != 0, bNewMouseDown, g_MouseX, g_MouseY);
     bNewMouseDown = false;
+    for (int32_t device = 1; device < kInputDevices; ++device)
+    {
+        write(g_InputEvents[device], g_TouchDown[device] != 0, g_TouchNewDown[device] != 0, g_TouchX[device],
+              g_TouchY[device]);
+        g_TouchNewDown[device] = 0;
+    }
 }
 
 void updateKeyEvents() {}
@@ -104,12 +112,14 @@ void updateEvents()
 
 int32_t g_TouchX[kInputDevices], g_TouchY[kInputDevices];
 uint8_t g_TouchDown[kInputDevices];
+uint8_t g_TouchNewDown[kInputDevices];
 
 void View_ResetTables()
 {
     std::memset(g_TouchX, 0, sizeof g_TouchX);
     std::memset(g_TouchY, 0, sizeof g_TouchY);
     std::memset(g_TouchDown, 0, sizeof g_TouchDown);
+    std::memset(g_TouchNewDown, 0, sizeof g_TouchNewDown);
     clearKeys();
     g_mac_curkey = g_mac_lastkey = 0;
     g_mac_lastchar = 0;

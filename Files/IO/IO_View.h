@@ -10,7 +10,8 @@
 #include "Files/IO/IO_State.h"
 
 constexpr int32_t kKeyCodes = 256;
-// Pointer records of the virtual keys; only record 0, the mouse, is written here.
+// Pointer records of the virtual keys: record 0 is the mouse (and a first finger), records 1-9
+// the further fingers of devices 1-9.
 constexpr int32_t kPointerRecords = 128;
 
 // 1 while the key code is held; set when a key goes down; set when it goes up. The engine's copy
@@ -41,6 +42,8 @@ extern bool bNewMouseDown;
 // pixels and whether the finger is down; entry 0 is unused.
 extern int32_t g_TouchX[kInputDevices], g_TouchY[kInputDevices];
 extern uint8_t g_TouchDown[kInputDevices];
+// A finger went down since the last per-tick pointer record (device 1-9; entry 0 unused).
+extern uint8_t g_TouchNewDown[kInputDevices];
 
 // A pointer record: flags (bit 31 live, bit 1 a button held, bit 0 a button went down since the
 // last tick), position in device pixels, two words left zero.
@@ -73,7 +76,8 @@ void FakeKeyDown(int32_t key);
 void FakeKeyUp(int32_t key);
 
 // Once per tick before the step: writes pointer record 0 from the held buttons (flags 0x80000002,
-// 0x80000003 when a button went down since the last tick, else 0) and the pointer position.
+// 0x80000003 when a button went down since the last tick, else 0) and the pointer position, and
+// records 1-9 alike from the further fingers.
 void updateEvents();
 void updateMouseEvents();
 void updateKeyEvents();

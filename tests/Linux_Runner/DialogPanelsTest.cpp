@@ -29,7 +29,7 @@
 // Named, not anonymous: the folder's sources share unity batches.
 namespace dialog_panels
 {
-constexpr int32_t kReturn = 36, kEscape = 53, kTab = 48, kBackspace = 51;
+constexpr int32_t kReturn = 36, kEscape = 53, kTab = 48, kBackspace = 51, kSpace = 49;
 
 HostInput Input(HostInputKind kind, int32_t key = -1, const char* text = "")
 {
@@ -227,15 +227,52 @@ TEST_F(MessageWindowTest, APressOutsideAButtonReleasedInsideItClicks)
     EXPECT_EQ(g_mac_keysDown[65], 0) << "the view's keys are cleared";
 }
 
+// Text entry types letters, digits and space from the keys in their order, ignores other keys,
+// deletes with Backspace and Delete, and closes on Enter.
+TEST_F(MessageWindowTest, TextEntryTypesFromTheKeysAndClosesOnEnter)
+{
+    constexpr int32_t kA = 0, kB = 11, kOne = 18, kPeriod = 47, kForwardDelete = 117;
+    for (int32_t key : {kA, kPeriod, kTab, kSpace, kOne, kOne, kBackspace, kB, kB, kForwardDelete, kReturn})
+    {
+        QueuedInput::KeyDown(key);
+        QueuedInput::KeyUp(key);
+    }
+    g_mac_keysDown[90] = 1;
+    EXPECT_EQ(Message_GetString("Name?", "x"), "xA 1B");
+    EXPECT_FALSE(Message_Up());
+    EXPECT_FALSE(Run_Paused);
+    EXPECT_EQ(g_mac_keysDown[90], 0) << "the view's keys are cleared";
+}
+
+// The single button sits at three quarters of the width: a click where a message's lone button
+// would be does nothing.
+TEST_F(MessageWindowTest, TextEntrysButtonIsBesideTheField)
+{
+    const PanelRect message = Panel_Button(Window(), 0, 1);
+    const int32_t y = message.y + 2;
+    auto click = [](int32_t x, int32_t y)
+    {
+        QueuedInput::Move(x, y);
+        QueuedInput::Press(1, x, y);
+        QueuedInput::Release(1, x, y);
+    };
+    click(message.x + 2, y);
+    QueuedInput::KeyDown(kSpace);
+    click(Window().x + Window().width * 3 / 4, y);
+    EXPECT_EQ(Message_GetString("Name?", ""), " ");
+}
+
 TEST_F(MessageWindowTest, NoMessageWhileTheGameEndsOrWithoutAWindow)
 {
     Run_Running = false;
     EXPECT_EQ(Message_ShowMessage("Bye", "OK", "", ""), 0);
     EXPECT_NE(m_console.text.find("Messages are disabled whilst game is quitting on Mac (Bye)\n"),
               std::string::npos);
+    EXPECT_EQ(Message_GetString("Bye", "as given"), "as given");
     Run_Running = true;
     Host_CloseMainWindow();
     EXPECT_EQ(Message_ShowMessage("Hello", "", "", ""), 0);
+    EXPECT_EQ(Message_GetString("Hello", "as given"), "as given");
     EXPECT_FALSE(Message_Up());
 }
 } // namespace dialog_panels

@@ -83,6 +83,14 @@ inline void Release(int32_t button, int32_t x = 0, int32_t y = 0)
     Queue(Pointer(HostInputKind::ButtonUp, x, y, button));
 }
 
+// A finger's touch, lift or move; `id` tells the fingers apart.
+inline void Finger(HostInputKind kind, int64_t id, int32_t x, int32_t y)
+{
+    HostInput input = Pointer(kind, x, y);
+    input.finger = id;
+    Queue(input);
+}
+
 inline void Wheel(int32_t steps)
 {
     HostInput input;

@@ -91,6 +91,48 @@ TEST_F(VirtualKeys, EverySlotWorksAndKeysOutsideTheTablesPressNothing)
     EXPECT_EQ(Touched(), std::vector<int32_t>{-1});
 }
 
+// A second finger is device 1 with its own pointer record: it presses a key while the first
+// finger (the mouse) holds another, and each lift releases only its own key.
+TEST_F(VirtualKeys, EachFingerPressesThroughItsOwnRecord)
+{
+    Add(10, 10, 20, 20, 65);
+    Add(100, 10, 20, 20, 66);
+    Finger(HostInputKind::FingerDown, 7, 15, 15);
+    Finger(HostInputKind::FingerDown, 9, 105, 15);
+    Pump();
+    EXPECT_EQ(uint32_t(g_InputEvents[1].flags), 0x80000003u);
+    EXPECT_EQ(g_InputEvents[1].x, 105);
+    EXPECT_EQ(g_InputEvents[1].y, 15);
+    IO_Start_Step();
+    EXPECT_TRUE(IO_Key_Pressed(65));
+    EXPECT_TRUE(IO_Key_Pressed(66));
+
+    Finger(HostInputKind::FingerUp, 7, 15, 15);
+    Finger(HostInputKind::FingerMotion, 9, 106, 16);
+    Pump();
+    EXPECT_EQ(uint32_t(g_InputEvents[1].flags), 0x80000002u) << "the touch is reported for one tick";
+    EXPECT_EQ(g_InputEvents[1].x, 106);
+    IO_Start_Step();
+    EXPECT_TRUE(IO_Key_Released(65));
+    EXPECT_TRUE(IO_Key_Down(66));
+
+    Finger(HostInputKind::FingerMotion, 9, 15, 15);
+    Step();
+    EXPECT_TRUE(IO_Key_Pressed(65));
+    EXPECT_TRUE(IO_Key_Released(66));
+    Finger(HostInputKind::FingerUp, 9, 15, 15);
+    Step();
+    EXPECT_TRUE(IO_Key_Released(65));
+    EXPECT_EQ(g_InputEvents[1].flags, 0);
+
+    // Touched and lifted between two ticks: no record.
+    Finger(HostInputKind::FingerDown, 7, 200, 200);
+    Finger(HostInputKind::FingerDown, 9, 15, 15);
+    Finger(HostInputKind::FingerUp, 9, 15, 15);
+    Step();
+    EXPECT_EQ(Touched(), std::vector<int32_t>{-1});
+}
+
 TEST_F(VirtualKeys, KeyAndButtonTexts)
 {
     // Without the built-in constants, names find nothing.

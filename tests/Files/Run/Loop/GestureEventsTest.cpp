@@ -107,12 +107,6 @@ protected:
         runner.Frames(1);
         return m_raised;
     }
-    static void Finger(HostInputKind kind, int64_t id, int32_t x, int32_t y)
-    {
-        HostInput input = Pointer(kind, x, y);
-        input.finger = id;
-        Queue(input);
-    }
 
     ScopedOverride<bool> m_tarn{g_isTarn};
     TraceCodeTable table;
