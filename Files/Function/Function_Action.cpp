@@ -11,6 +11,7 @@
 #include "Files/Code/QXAlloc.h"
 #include "Files/Function/Function_Action_Rows.h"
 #include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Interaction_Dialog.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/Instance_Commands.h"
 #include "Files/Run/Run_Command.h"
@@ -41,7 +42,7 @@ void TextFree::operator()(char* text) const
     QXFree(text);
 }
 
-OwnedText ShownText(const RValue& value)
+OwnedText ActionText(const RValue& value)
 {
     char* start = nullptr;
     char* position = nullptr;
@@ -287,7 +288,8 @@ ACTION_ROUTINE(F_ActionPathSpeed)
 // rooms, alarms and timelines, the game, resources, questions, scripts, score, lives and health,
 // the CD and the cursor, drawing. The particle rows belong between "action_set_caption" and
 // "action_cd_play", the motion planners' between "action_path_speed" and "action_kill_object",
-// and "action_effect" last. Pairs of names share one routine. A null name ends them.
+// and "action_effect" last. Pairs of names share one routine; action_show_video is show_video's. A null name
+// ends them.
 extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_path_old", F_ActionUnknown, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
@@ -349,7 +351,9 @@ extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_timeline_start", F_ActionTimelineStart, 0},
     {"action_timeline_pause", F_ActionTimelinePause, 0},
     {"action_timeline_stop", F_ActionTimelineStop, 0},
+    {"action_message", F_ActionMessage, 1},
     {"action_show_info", F_ActionShowInfo, 0},
+    {"action_show_video", F_ShowVideo, 3},
     {"action_end_game", F_ActionEndGame, 0},
     {"action_restart_game", F_ActionRestartGame, 0},
     {"action_save_game", F_ActionSaveGame, 1},
@@ -374,6 +378,7 @@ extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_set_score", F_ActionSetScore, 1},
     {"action_if_score", F_ActionIfScore, 2},
     {"action_draw_score", F_ActionDrawScore, 3},
+    {"action_highscore_show", F_ActionHighscoreShow, 11},
     {"action_highscore_clear", F_ActionHighscoreClear, 0},
     {"action_set_life", F_ActionSetLife, 1},
     {"action_if_life", F_ActionIfLife, 2},

@@ -88,7 +88,7 @@ ACTION_ROUTINE(F_ActionDrawBackground)
 ACTION_ROUTINE(F_ActionDrawText)
 {
     ArgumentView a(argc, args);
-    const OwnedText text = ShownText(a[0]);
+    const OwnedText text = ActionText(a[0]);
     float x = a.Float(1), y = a.Float(2);
     RelativePoint(InstanceOrNull(self), x, y);
     GR_Text_Draw(x, y, text.get(), -1, -1);
@@ -97,7 +97,7 @@ ACTION_ROUTINE(F_ActionDrawText)
 ACTION_ROUTINE(F_ActionDrawTextTransformed)
 {
     ArgumentView a(argc, args);
-    const OwnedText text = ShownText(a[0]);
+    const OwnedText text = ActionText(a[0]);
     float x = a.Float(1), y = a.Float(2);
     const float xscale = a.Float(3), yscale = a.Float(4), angle = a.Float(5);
     RelativePoint(InstanceOrNull(self), x, y);

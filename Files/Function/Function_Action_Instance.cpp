@@ -12,6 +12,7 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Action_Rows.h"
+#include "Files/Function/Function_Interaction_Dialog.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Instance/Instance_Class.h"
@@ -427,6 +428,14 @@ ACTION_ROUTINE(F_ActionTimelineStop)
 
 // ---------------------------------------------------------------------------------------------
 // The game
+
+ACTION_ROUTINE(F_ActionMessage)
+{
+    const OwnedText text = ActionText(ArgumentView(argc, args)[0]);
+    g_DialogShell.showMessageExt(text.get(), "", "OK", "");
+    // The key or click that closed the message does not reach the game.
+    IO_Clear();
+}
 
 ACTION_ROUTINE(F_ActionShowInfo)
 {

@@ -17,6 +17,8 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Action_Rows.h"
+#include "Files/Function/Function_Interaction_HighScore.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/IO_Input.h"
@@ -74,7 +76,7 @@ void DrawCaptioned(CInstance* self, int argc, RValue* args, int32_t number)
 {
     ArgumentView a(argc, args);
     float x = a.Float(0), y = a.Float(1);
-    const OwnedText caption = ShownText(a[2]);
+    const OwnedText caption = ActionText(a[2]);
     RelativePoint(InstanceOrNull(self), x, y);
     const std::string text = std::string(caption ? caption.get() : "") + std::to_string(number);
     GR_Text_Draw(x, y, text.c_str(), -1, -1);
@@ -157,7 +159,7 @@ ACTION_ROUTINE(F_ActionIfObject)
 
 ACTION_ROUTINE(F_ActionIfQuestion)
 {
-    const OwnedText text = ShownText(ArgumentView(argc, args)[0]);
+    const OwnedText text = ActionText(ArgumentView(argc, args)[0]);
     const bool yes = InputQuery::Question("", text.get());
     IO_Clear();
     ReplaceReal(&result, yes ? 1 : 0);
@@ -277,6 +279,14 @@ ACTION_ROUTINE(F_ActionIfScore)
 ACTION_ROUTINE(F_ActionDrawScore)
 {
     DrawCaptioned(self, argc, args, Score);
+}
+
+ACTION_ROUTINE(F_ActionHighscoreShow)
+{
+    // The eleven arguments (the editor's table settings) are not read.
+    if (!Run_Room) return;
+    const int32_t w = Run_Room->m_width / 2, h = Run_Room->m_height / 2;
+    HighScore_DrawTable(w - 100, h - 100, w + 100, h + 100);
 }
 
 ACTION_ROUTINE(F_ActionHighscoreClear)

@@ -26,7 +26,7 @@ struct TextFree
     void operator()(char* text) const;
 };
 using OwnedText = std::unique_ptr<char, TextFree>;
-OwnedText ShownText(const RValue& value);
+OwnedText ActionText(const RValue& value);
 } // namespace Function_Action
 
 // A row's signature; a routine uses the parameters it needs.
@@ -89,6 +89,7 @@ ACTION_ROUTINE(F_ActionTimelineSet);
 ACTION_ROUTINE(F_ActionTimelineStart);
 ACTION_ROUTINE(F_ActionTimelinePause);
 ACTION_ROUTINE(F_ActionTimelineStop);
+ACTION_ROUTINE(F_ActionMessage);
 ACTION_ROUTINE(F_ActionShowInfo);
 ACTION_ROUTINE(F_ActionEndGame);
 ACTION_ROUTINE(F_ActionRestartGame);
@@ -115,6 +116,7 @@ ACTION_ROUTINE(F_ActionDrawVariable);
 ACTION_ROUTINE(F_ActionSetScore);
 ACTION_ROUTINE(F_ActionIfScore);
 ACTION_ROUTINE(F_ActionDrawScore);
+ACTION_ROUTINE(F_ActionHighscoreShow);
 ACTION_ROUTINE(F_ActionHighscoreClear);
 ACTION_ROUTINE(F_ActionSetLife);
 ACTION_ROUTINE(F_ActionIfLife);

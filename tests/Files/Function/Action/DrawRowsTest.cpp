@@ -4,7 +4,10 @@
 // line breaks in the older layout only, the relative flag on every corner, and the errors.
 #include "ActionGame.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Function/Function_Interaction_Dialog.h"
+#include "Files/Function/Function_Interaction_HighScore.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Run/Run_Score.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "support/ScopedOverride.h"
@@ -237,4 +240,44 @@ TEST_F(DrawActions, WindowCursorAndTheRest)
     for (const char* row : {"action_cd_stop", "action_cd_pause", "action_cd_resume"})
         EXPECT_TRUE(IsUndefined(CallRow(row))) << row;
     EXPECT_TRUE(IsUndefined(CallRow("action_cd_play", {Real(1), Real(2)})));
+}
+
+// The table drawn as draw_highscore draws it in the 200 × 200 box centred in the room.
+TEST_F(DrawActions, HighScoreTableCentredInTheRoom)
+{
+    g_hiScores[0].score = 900;
+    const std::vector<uint32_t> table = Drawn([] { HighScore_DrawTable(60, 20, 260, 220); });
+    EXPECT_EQ(Drawn([] { Do("action_highscore_show", Reals({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})); }), table);
+    EXPECT_NE(table, Drawn([] {})) << "something was drawn";
+    g_hiScores[0].score = 0;
+}
+
+// The message's text form with '#' as a line break in the older layout only, one "OK" button;
+// the video's full-screen flag in both splash settings.
+TEST_F(DrawActions, MessageAndVideo)
+{
+    static std::vector<std::string> shown;
+    shown.clear();
+    ScopedOverride<DialogShellHooks> shell(g_DialogShell, DialogShellHooks::Default());
+    g_DialogShell.showMessageExt = [](const char* message, const char* b1, const char* b2, const char* b3)
+    {
+        shown.push_back(std::string(message) + "|" + b1 + "|" + b2 + "|" + b3);
+        return int32_t(0);
+    };
+    Do("action_message", {Real(12)});
+    {
+        ScopedOverride<bool> older(g_isTarn, false);
+        Do("action_message", {Str("a#b")});
+    }
+    {
+        ScopedOverride<bool> newer(g_isTarn, true);
+        Do("action_message", {Str("a#b")});
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"12||OK|", "a\nb||OK|", "a#b||OK|"}));
+
+    Do("action_show_video", {Str("intro.mp4"), Real(1), Real(0)});
+    EXPECT_EQ(splash_opt_fullscreen, 1);
+    EXPECT_EQ(splash_opt_inmain, 0);
+    Do("action_show_video", {Str("intro.mp4"), Real(0), Real(0)});
+    EXPECT_EQ(splash_opt_inmain, 1);
 }
