@@ -90,6 +90,13 @@ void ReplaceCopy(char*& target, const char* text)
     QXStrFree(target);
     target = QXStrDup(text);
 }
+// Files whose header chunk is "GEN7" or "GENL" come from the older generation, whose built-ins
+// take the older argument counts.
+int32_t FileVersionOfHeader(const WadChunk& c)
+{
+    const bool older = std::memcmp(c.tag, "GEN7", 4) == 0 || std::memcmp(c.tag, "GENL", 4) == 0;
+    return older ? 700 : 800;
+}
 } // namespace
 
 uint32_t Header_RoomOrderPosition(int32_t version)
@@ -143,7 +150,8 @@ bool Header_PreScan(WadReader& wad, const WadChunk& c)
     }
     if (g_bLaunchedFromPlayer) g_SteamWorkshop = true;
     g_subFunctionsOption = version > 14;
-    g_fileVersion = 800;
+    // Set before the built-ins register: the version rows choose their argument counts from it.
+    g_fileVersion = FileVersionOfHeader(c);
     g_isTarn = isTarn;
 
     init_csol->Output("InitKSCFunctions\n");
@@ -153,7 +161,7 @@ bool Header_PreScan(WadReader& wad, const WadChunk& c)
 
 bool Header_Load(WadReader& wad, const WadChunk& c)
 {
-    if (std::memcmp(c.tag, "GEN7", 4) == 0 || std::memcmp(c.tag, "GENL", 4) == 0) g_fileVersion = 700;
+    g_fileVersion = FileVersionOfHeader(c);
 
     int32_t version = 0;
     bool debug = false, isTarn = false;

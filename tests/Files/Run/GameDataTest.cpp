@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/InitFunctions.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Timing.h"
 #include "Tools/Packer/Packer.h"
@@ -131,10 +133,27 @@ TEST_F(WalkFixture, VersionSevenHeaderKeepsTheOlderLayout)
     PackFile file;
     Pack_RawChunk(file, "GEN7", payload);
     std::vector<uint8_t> bytes = file.Build();
+    // Registered afresh by this walk; the newer layout's table is put back for the tests after.
+    FINALIZE_Code_Function();
+    g_KSCFunctionsRegistered = false;
+    struct NewerTableAfter
+    {
+        ~NewerTableAfter()
+        {
+            FINALIZE_Code_Function();
+            g_KSCFunctionsRegistered = false;
+            g_fileVersion = 800;
+            InitKSCFunctions();
+        }
+    } newerAfter;
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
     EXPECT_EQ(g_wadVersion, 7);
     EXPECT_FALSE(g_isTarn);
     EXPECT_EQ(g_fileVersion, 700);
+    // The built-ins registered during the pre-scan already took the older argument counts.
+    const int row = Function_Find("background_add_alpha");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(Function_GetArguments(row), 2);
     EXPECT_STREQ(g_pGameConfigName, "Default");
     ASSERT_EQ(g_HeaderRoomOrderCount, 2);
     EXPECT_EQ(g_pHeaderRoomOrder[0], 5);
