@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "SpriteWorld.h"
 #include "support/SpritePictures.h"
@@ -109,6 +110,41 @@ TEST_F(SpriteRunTime, ReplacesInBothGenerations)
     ClearMarks();
     Do("sprite_replace", {Real(shown), Str("strip.png"), Real(4), Real(0), Real(0), Real(0), Real(0)});
     EXPECT_EQ(Flagged(), (std::set<int32_t>{kFirstA, kSecondA}));
+}
+
+// A URL gives its index (or 0 for a replacement) at once; the replacement's data, when it comes,
+// is decoded into the sprite and the instances showing it are marked.
+TEST_F(SpriteRunTime, UrlsLoadWhenTheirDataArrives)
+{
+    static std::vector<int32_t> started;
+    started.clear();
+    ScopedOverride client(g_HttpClientHooks, HttpClientHooks{[](const HttpClientRequest& request)
+                                                             { started.push_back(request.id); },
+                                                             [](int32_t) {}});
+    const int32_t before = Sprite_Number();
+    EXPECT_EQ(Num("sprite_add", {Str("http://127.0.0.1/a.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}),
+              before);
+    EXPECT_EQ(Num("sprite_get_number", {Real(before)}), 0);
+    EXPECT_EQ(Num("sprite_replace",
+                  {Real(sprA), Str("https://127.0.0.1/b.png"), Real(4), Real(0), Real(0), Real(0), Real(0)}),
+              0);
+    ASSERT_EQ(started.size(), 2u);
+
+    ClearMarks();
+    const std::vector<uint8_t> png =
+        Pack_EncodePng(::Picture(64, 16, [](uint32_t x, uint32_t) { return x < 32 ? kRed : kGreen; }));
+    httpResult(png.data(), 200, "", started[1], int32_t(png.size()), nullptr);
+    int32_t map = -1, completed = 0;
+    for (HTTP_REQ_CONTEXT* request = g_pHttpHead; request; request = request->m_pNext)
+        if (request->m_id == started[1])
+        {
+            EXPECT_EQ(request->m_pCompletion(request, request->m_pUserData, &map), 60);
+            ++completed;
+        }
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(Num("sprite_get_number", {Real(sprA)}), 4);
+    EXPECT_EQ(Flagged(), (std::set<int32_t>{kFirstA, kSecondA}));
+    HttpRequests_FreeAll();
 }
 
 // A pattern drawn on the screen, grabbed and drawn elsewhere, reads back; a rectangle off the
