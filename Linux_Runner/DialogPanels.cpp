@@ -12,13 +12,17 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/Graphics/GraphicsPerf.h"
+#include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/IO_View.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Runner.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Linux_Runner/Download.h"
+#include "Linux_Runner/GLPanel.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
+#include "Linux_Runner/Shell.h"
 #include "Linux_Runner/ViewInput.h"
 
 namespace
@@ -94,13 +98,7 @@ PanelRect Window()
 
 PanelRect Field(const PanelRect& window, int32_t kind, int32_t index)
 {
-    PanelRect field;
-    field.x = window.x + kFieldInset;
-    field.width = window.width - 2 * kFieldInset;
-    field.height = kFieldHeight;
-    field.y = window.y - 10 + window.height / 2;
-    if (kind == kDialogLogin) field.y += index == 0 ? -15 : 15;
-    return field;
+    return Panel_Field(window, index, FieldCount(kind));
 }
 
 size_t Utf8Length(const std::string& text)
@@ -168,10 +166,10 @@ void KeyDown(int32_t key)
         DropLastCharacter(s_panel.fields[s_panel.focus]);
 }
 
-void TypeText(const char* text)
+// Adds typed text to `field`: one whole character at a time, control characters left out, at
+// most kFieldCharacters.
+void AppendTyped(std::string& field, const char* text)
 {
-    if (FieldCount(s_panel.kind) == 0) return;
-    std::string& field = s_panel.fields[s_panel.focus];
     for (const char* at = text; *at;)
     {
         // One whole character at a time, control characters left out.
@@ -184,6 +182,12 @@ void TypeText(const char* text)
     }
 }
 
+void TypeText(const char* text)
+{
+    if (FieldCount(s_panel.kind) == 0) return;
+    AppendTyped(s_panel.fields[s_panel.focus], text);
+}
+
 // ---- Drawing ------------------------------------------------------------------------------------
 
 void Fill(const PanelRect& rect, int32_t r, int32_t g, int32_t b)
@@ -191,6 +195,18 @@ void Fill(const PanelRect& rect, int32_t r, int32_t g, int32_t b)
     GR_Draw_Set_Color3(r, g, b);
     QXKSC_draw_rectangle(float(rect.x), float(rect.y), float(rect.x + rect.width),
                          float(rect.y + rect.height), false);
+}
+
+struct ButtonColour
+{
+    uint8_t r, g, b;
+};
+// A button's fill: light blue under the pointer, light grey pressed there, dark grey otherwise.
+ButtonColour ButtonFill(bool inside, bool pressed)
+{
+    if (inside && !pressed) return {192, 192, 255};
+    if (inside) return {192, 192, 192};
+    return {64, 64, 64};
 }
 
 void Outline(const PanelRect& rect)
@@ -227,12 +243,8 @@ void DrawButton(const PanelRect& rect, const std::string& text, bool inside, boo
     }
     else
     {
-        if (inside && !pressed)
-            Fill(rect, 192, 192, 255);
-        else if (inside)
-            Fill(rect, 192, 192, 192);
-        else
-            Fill(rect, 64, 64, 64);
+        const ButtonColour fill = ButtonFill(inside, pressed);
+        Fill(rect, fill.r, fill.g, fill.b);
         Outline(rect);
     }
     CentredText(Leading(text, kButtonBytes), rect.x + rect.width / 2, rect.y, 10, rect.width);
@@ -507,7 +519,208 @@ bool MessageAllowed(const char* message)
     }
     return DialogPanels_Available();
 }
+
+// ---- The asset-server download panels -----------------------------------------------------------
+
+struct DownloadViewPanel
+{
+    bool visible = false;
+    std::string label, message;
+    int64_t received = 0, total = -1;
+    bool pressed = false; // the left button went down inside the panel
+};
+struct DownloadSettingsPanel
+{
+    bool visible = false;
+    std::string fields[2]; // the address, the port
+    int32_t focus = 0;
+    bool pressed = false;
+};
+DownloadViewPanel s_download;
+DownloadSettingsPanel s_settings;
+// Something shown changed since the panels' last frame.
+bool s_downloadChanged = false;
+
+constexpr const char* kServerAddressKey = "host_ip_address_preference";
+constexpr const char* kServerPortKey = "host_port_preference";
+// Captions short enough for the debug font in the smallest window.
+constexpr const char* kDownloadButtons[2] = {"Exit", "Settings"};
+constexpr const char* kSettingsTitle = "Asset server address and port";
+constexpr int32_t kLabelTop = 20, kDownloadMessageTop = 50;
+
+bool DownloadPanelsUp()
+{
+    return s_download.visible || s_settings.visible;
+}
+
+// The progress bar sits where a panel's single field does.
+PanelRect ProgressBar(const PanelRect& window)
+{
+    return Panel_Field(window, 0, 1);
+}
+
+void PressSettingsOK()
+{
+    Host_SetUserDefault(kServerAddressKey, s_settings.fields[0].c_str());
+    Host_SetUserDefault(kServerPortKey, s_settings.fields[1].c_str());
+    DownloadSettings_HideContents();
+    restartDownload();
+}
+
+// The settings panel takes key-downs and text, and clicks that begin inside it.
+bool SettingsInput(const HostInput& input)
+{
+    const PanelRect window = Window();
+    switch (input.kind)
+    {
+    case HostInputKind::KeyDown:
+        if (input.key == kReturn || input.key == kEnter)
+            PressSettingsOK();
+        else if (input.key == kTab)
+            s_settings.focus = 1 - s_settings.focus;
+        else if (input.key == kBackspace)
+            DropLastCharacter(s_settings.fields[s_settings.focus]);
+        return true;
+    case HostInputKind::Text:
+        AppendTyped(s_settings.fields[s_settings.focus], input.text);
+        return true;
+    case HostInputKind::ButtonDown:
+        updateMousePos(input.x, input.y);
+        if (input.button != 1 || !window.Holds(g_MouseX, g_MouseY)) return false;
+        s_settings.pressed = true;
+        for (int32_t i = 0; i < 2; ++i)
+            if (Panel_Field(window, i, 2).Holds(g_MouseX, g_MouseY)) s_settings.focus = i;
+        return true;
+    case HostInputKind::ButtonUp:
+        if (input.button != 1 || !s_settings.pressed) return false;
+        updateMousePos(input.x, input.y);
+        s_settings.pressed = false;
+        if (Panel_Button(window, 0, 1).Holds(g_MouseX, g_MouseY)) PressSettingsOK();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The download panel takes the clicks that begin inside it: Exit ends the application, Change
+// Settings shows the settings panel.
+bool DownloadViewInput(const HostInput& input)
+{
+    const PanelRect window = Window();
+    switch (input.kind)
+    {
+    case HostInputKind::ButtonDown:
+        updateMousePos(input.x, input.y);
+        if (input.button != 1 || !window.Holds(g_MouseX, g_MouseY)) return false;
+        s_download.pressed = true;
+        return true;
+    case HostInputKind::ButtonUp:
+        if (input.button != 1 || !s_download.pressed) return false;
+        updateMousePos(input.x, input.y);
+        s_download.pressed = false;
+        if (Panel_Button(window, 0, 2).Holds(g_MouseX, g_MouseY))
+        {
+            // Exit: the application ends; the download is dropped first, so nothing it reports
+            // later in this tick moves the shell on.
+            Download_Cancel();
+            enterState(EngineState_AppQuit);
+        }
+        else if (Panel_Button(window, 1, 2).Holds(g_MouseX, g_MouseY))
+            DownloadSettings_ShowContents();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool DownloadPanelsInput(const HostInput& input)
+{
+    if (!DownloadPanelsUp()) return false;
+    // Every event may change a button's look.
+    s_downloadChanged = true;
+    return s_settings.visible ? SettingsInput(input) : DownloadViewInput(input);
+}
+
+// Drawing: the engine's renderer is not up while the game is being fetched, so the download panels
+// are drawn flat (GLPanel) in the dialog panels' look.
+
+void FlatFill(const PanelRect& rect, uint8_t r, uint8_t g, uint8_t b)
+{
+    GLPanel_Fill(rect.x, rect.y, rect.width, rect.height, r, g, b);
+}
+
+void FlatOutline(const PanelRect& rect)
+{
+    GLPanel_Outline(rect.x, rect.y, rect.width, rect.height, 0, 0, 0);
+}
+
+// Black text centred in `rect` horizontally, from `top`.
+void FlatCentred(const std::string& text, const PanelRect& rect, int32_t top)
+{
+    const int32_t width = std::min(GLPanel_TextWidth(text), rect.width);
+    GLPanel_Text(rect.x + rect.width / 2 - width / 2, top, text, rect.width, 0, 0, 0);
+}
+
+void FlatButton(const PanelRect& rect, const char* text, bool pressedInPanel)
+{
+    const bool inside = rect.Holds(g_MouseX, g_MouseY);
+    const bool held = pressedInPanel && (g_DoMouseButton & 1) != 0;
+    const ButtonColour fill = ButtonFill(inside, held);
+    FlatFill(rect, fill.r, fill.g, fill.b);
+    FlatOutline(rect);
+    FlatCentred(text, rect, rect.y + (rect.height - GLPanel_TextHeight()) / 2);
+}
+
+void FlatField(const PanelRect& field, const std::string& text, bool focused)
+{
+    FlatFill(field, 192, 192, 192);
+    if (focused) FlatOutline(field);
+    GLPanel_Text(field.x + 2, field.y + (field.height - GLPanel_TextHeight()) / 2, text, field.width - 4, 0,
+                 0, 0);
+}
+
+void DrawDownloadView(const PanelRect& window)
+{
+    FlatFill(window, 128, 128, 128);
+    const PanelRect inset = {window.x + kMessageInsetX, window.y, window.width - 2 * kMessageInsetX,
+                             window.height};
+    FlatCentred(s_download.label, inset, window.y + kLabelTop);
+    FlatCentred(s_download.message, inset, window.y + kDownloadMessageTop);
+    const PanelRect bar = ProgressBar(window);
+    FlatFill(bar, 192, 192, 192);
+    if (s_download.total > 0)
+    {
+        const int64_t received = std::clamp<int64_t>(s_download.received, 0, s_download.total);
+        FlatFill({bar.x, bar.y, int32_t(int64_t(bar.width) * received / s_download.total), bar.height}, 64,
+                 64, 64);
+    }
+    FlatOutline(bar);
+    for (int32_t i = 0; i < 2; ++i)
+        FlatButton(Panel_Button(window, i, 2), kDownloadButtons[i], s_download.pressed);
+}
+
+void DrawDownloadSettings(const PanelRect& window)
+{
+    FlatFill(window, 128, 128, 128);
+    const PanelRect inset = {window.x + kMessageInsetX, window.y, window.width - 2 * kMessageInsetX,
+                             window.height};
+    FlatCentred(kSettingsTitle, inset, window.y + kLabelTop);
+    for (int32_t i = 0; i < 2; ++i)
+        FlatField(Panel_Field(window, i, 2), s_settings.fields[i], i == s_settings.focus);
+    FlatButton(Panel_Button(window, 0, 1), "OK", s_settings.pressed);
+}
 } // namespace
+
+PanelRect Panel_Field(const PanelRect& window, int32_t index, int32_t count)
+{
+    PanelRect field;
+    field.x = window.x + kFieldInset;
+    field.width = window.width - 2 * kFieldInset;
+    field.height = kFieldHeight;
+    field.y = window.y - 10 + window.height / 2;
+    if (count == 2) field.y += index == 0 ? -15 : 15;
+    return field;
+}
 
 PanelRect Panel_Window(int32_t renderWidth, int32_t renderHeight)
 {
@@ -550,6 +763,7 @@ std::string DialogPanels_Field(int32_t field)
 
 bool DialogPanels_Input(const HostInput& input)
 {
+    if (DownloadPanelsInput(input)) return true;
     if (s_panel.kind < 0) return false;
     switch (input.kind)
     {
@@ -598,6 +812,9 @@ void DialogPanels_Reset()
 {
     s_panel = Panel{};
     s_window = MessageWindow{};
+    s_download = DownloadViewPanel{};
+    s_settings = DownloadSettingsPanel{};
+    s_downloadChanged = false;
 }
 
 void DialogPanels_Install()
@@ -651,4 +868,86 @@ void performMessageStep()
     OwnFrame(DrawMessageWindow);
     MessageKeys();
     if (s_window.bIsInMessageMode) MessageClicks();
+}
+
+void DownloadView_Show()
+{
+    s_download.visible = s_downloadChanged = true;
+    // The window is otherwise hidden until the game's splash.
+    Host_ShowWindow(true);
+}
+
+void DownloadView_Hide()
+{
+    s_download = DownloadViewPanel{};
+    s_downloadChanged = true;
+}
+
+void DownloadView_SetLabel(const std::string& label)
+{
+    s_download.label = label;
+    s_downloadChanged = true;
+}
+
+void DownloadView_SetMessage(const std::string& message)
+{
+    s_download.message = message;
+    s_downloadChanged = true;
+}
+
+void DownloadView_SetProgress(int64_t received, int64_t total)
+{
+    if (received == s_download.received && total == s_download.total) return;
+    s_download.received = received;
+    s_download.total = total;
+    s_downloadChanged = true;
+}
+
+void DownloadSettings_ShowContents()
+{
+    s_settings = DownloadSettingsPanel{};
+    s_settings.fields[0] = Host_UserDefault(kServerAddressKey);
+    s_settings.fields[1] = Host_UserDefault(kServerPortKey);
+    s_settings.visible = s_downloadChanged = true;
+    Host_ShowWindow(true);
+}
+
+void DownloadSettings_HideContents()
+{
+    s_settings = DownloadSettingsPanel{};
+    s_downloadChanged = true;
+}
+
+DownloadPanelsState DownloadPanels_State()
+{
+    DownloadPanelsState state;
+    state.viewVisible = s_download.visible;
+    state.label = s_download.label;
+    state.message = s_download.message;
+    state.received = s_download.received;
+    state.total = s_download.total;
+    state.settingsVisible = s_settings.visible;
+    state.address = s_settings.fields[0];
+    state.port = s_settings.fields[1];
+    return state;
+}
+
+void DownloadPanels_Draw(int32_t width, int32_t height)
+{
+    if (!DownloadPanelsUp() || !GLPanel_Begin(width, height)) return;
+    const PanelRect window = Panel_Window(width, height);
+    if (s_settings.visible)
+        DrawDownloadSettings(window);
+    else
+        DrawDownloadView(window);
+}
+
+void DownloadPanels_Frame()
+{
+    // Without a GL context (the null host) there is nothing to draw or present.
+    if (!DownloadPanelsUp() || !GL_HasContext() || (!s_downloadChanged && !GLView_RequiresClear())) return;
+    s_downloadChanged = false;
+    beginRender(true);
+    DownloadPanels_Draw(g_DeviceWidth, g_DeviceHeight);
+    endRender(false);
 }

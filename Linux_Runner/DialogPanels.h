@@ -8,6 +8,7 @@
 //   inside it; key-ups still reach the window's tables.
 // - The message window (Message_ShowMessage) is modal: the game pauses and the window runs its
 //   own frames until one of its buttons is clicked.
+// - The asset-server download panels (below) are shown while the shell fetches the game.
 // Without a window neither is shown: dialogs are answered at once and messages return at once.
 // Main thread only.
 #include <cstdint>
@@ -42,6 +43,8 @@ struct PanelRect
         return px >= x && px < x + width && py >= y && py < y + height;
     }
 };
+// Text field `index` of `count` (1 or 2) across the middle of `window`.
+PanelRect Panel_Field(const PanelRect& window, int32_t index, int32_t count);
 // The window's rectangle for a render size: a quarter in from each side.
 PanelRect Panel_Window(int32_t renderWidth, int32_t renderHeight);
 // Button `index` of `count` (1 to 3) along the bottom of `window`; with a button sprite of
@@ -65,3 +68,36 @@ void Message_SetButtonSprite(CSprite* sprite);
 bool Message_Up();
 // One frame of the message window: input taken, the window drawn, the frame presented.
 void performMessageStep();
+
+// ---- The asset-server download panels ----
+// Shown by the download's states (Linux_Runner/Download.h) while the game is fetched, drawn flat
+// over the splash (the engine's renderer is not up yet) in the window rectangle above, in the
+// dialog panels' look; shown panels show the window. The download panel has a label, a message,
+// a progress bar and the buttons "Exit" (the application ends) and "Settings" (the settings
+// panel). The settings panel has the asset server's address and port, filled from the
+// user defaults, and "OK", which stores them and starts the download again; while it is up it
+// takes key-downs and text (Tab, Backspace, Enter for OK), over the download panel. Both take
+// the clicks that begin inside them.
+void DownloadView_Show();
+void DownloadView_Hide();
+void DownloadView_SetLabel(const std::string& label);
+void DownloadView_SetMessage(const std::string& message);
+// Bytes received of `total` (below 1: not known, the bar stays empty).
+void DownloadView_SetProgress(int64_t received, int64_t total);
+void DownloadSettings_ShowContents();
+void DownloadSettings_HideContents();
+struct DownloadPanelsState
+{
+    bool viewVisible = false;
+    std::string label, message;
+    int64_t received = 0, total = -1;
+    bool settingsVisible = false;
+    std::string address, port; // the settings panel's fields
+};
+DownloadPanelsState DownloadPanels_State();
+// Draws the panel that is up over a drawable of `width` x `height` pixels (the settings panel
+// when both are).
+void DownloadPanels_Draw(int32_t width, int32_t height);
+// Presents a frame of the panels when they are up, something shown changed and there is a GL
+// context.
+void DownloadPanels_Frame();

@@ -15,6 +15,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Support/Timing.h"
+#include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/GLView.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
@@ -37,10 +38,11 @@ int64_t s_retryDelay = 0;
 // The command line's archive was tried: later retries expand the downloaded one.
 bool s_namedArchiveTried = false;
 
-// The download and settings panels' texts (shown on the debug console until the dialogs exist).
+// The download panel's message, also on the debug console.
 void PanelMessage(const std::string& text)
 {
     dbg_csol->Output("%s\n", text.c_str());
+    DownloadView_SetMessage(text);
 }
 
 bool Exists(const std::string& path)
@@ -94,15 +96,20 @@ void StartDownload()
         Host_SetUserDefault(kAddressKey, kDefaultAddress);
         Host_SetUserDefault(kPortKey, kDefaultPort);
         // The settings panel, so the user can name another server.
-        PanelMessage(std::string("Download settings: ") + kAddressKey + " = " + kDefaultAddress + ", " +
-                     kPortKey + " = " + kDefaultPort);
+        dbg_csol->Output("Download settings: %s = %s, %s = %s\n", kAddressKey, kDefaultAddress, kPortKey,
+                         kDefaultPort);
+        DownloadSettings_ShowContents();
         return;
     }
     std::error_code ignored;
     std::filesystem::create_directories(GameFolder(), ignored);
     const std::string target = GameFolder() + "/" + kArchiveName;
     const std::string url = "http://" + address + ":" + port + "/" + kArchiveName;
-    PanelMessage(address + " port " + port);
+    DownloadView_Show();
+    const std::string label = address + " port " + port;
+    dbg_csol->Output("%s\n", label.c_str());
+    DownloadView_SetLabel(label);
+    DownloadView_SetProgress(0, -1);
     PanelMessage("Connecting...");
     s_currentRequest = Host_HttpDownload(url.c_str(), target.c_str(), OnDownloaded);
     enterState(EngineState_AssetDownloading);
@@ -156,6 +163,9 @@ void Expand()
     LoadSave::SetGameFile(g_pGameName);
     const std::string splash = game + "/assets/splash.png";
     if (IsFile(splash)) setSplashFile(splash.c_str());
+    // The panels go with the download; a settings panel left open would sit over the game.
+    DownloadView_Hide();
+    DownloadSettings_HideContents();
     s_retryDelay = 0;
     enterState(EngineState_EngineStartup);
 }
@@ -167,20 +177,28 @@ void Download_Step(int32_t state)
     {
     case EngineState_AssetServerStart:
         StartDownload();
-        return;
+        break;
+    case EngineState_AssetDownloading:
+    {
+        int64_t received = 0, total = -1;
+        if (Host_HttpDownloadProgress(s_currentRequest, &received, &total))
+            DownloadView_SetProgress(received, total);
+        break;
+    }
     case EngineState_AssetDownloaded:
         PanelMessage("Downloaded: Expanding...");
         enterState(EngineState_AssetExpanding);
-        return;
+        break;
     case EngineState_AssetExpanding:
         Expand();
-        return;
+        break;
     case EngineState_AssetRetry:
         RetryLater();
-        return;
+        break;
     default:
-        return;
+        break;
     }
+    DownloadPanels_Frame();
 }
 
 void restartDownload()

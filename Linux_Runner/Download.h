@@ -6,12 +6,14 @@
 // and 4 (retry) of the engine-state machine. The archive arrives in a temporary file renamed to
 // "game/GameAssetsMac.zip" of the save area only when whole; it is expanded into a fresh folder
 // that replaces "game" only when it holds the game. Every retry waits, 1 s at first and twice
-// as long each time up to 30 s; restartDownload retries at once. The panels' texts go to the
-// debug console until the dialogs exist. Main thread only.
+// as long each time up to 30 s; restartDownload retries at once. The download and settings
+// panels (DialogPanels.h) show the server, the progress and what happens, also logged on the
+// debug console. Main thread only.
 #include <cstdint>
 #include <string>
 
-// One pass of state 0, 2, 3 or 4.
+// One pass of state 0 to 4 (state 1 only follows the progress), then a frame of the panels
+// when they changed.
 void Download_Step(int32_t state);
 // The settings were changed: the running download is cancelled (nothing more is reported for
 // it) and a new one starts at once.

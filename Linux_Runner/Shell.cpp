@@ -392,6 +392,7 @@ void performGameStep()
     switch (state)
     {
     case EngineState_AssetServerStart:
+    case EngineState_AssetDownloading:
     case EngineState_AssetDownloaded:
     case EngineState_AssetExpanding:
     case EngineState_AssetRetry:

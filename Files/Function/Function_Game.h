@@ -37,6 +37,11 @@ bool QXKSC_place_free(CInstance* self, float x, float y);
 bool QXKSC_position_meeting(CInstance* self, CInstance* other, float x, float y, int32_t object);
 void QXKSC_motion_set(CInstance* self, float direction, float speed);
 void QXKSC_move_snap(CInstance* self, float hsnap, float vsnap);
+// move_random's search: up to `tries` random places that keep the caller's box inside the running
+// room (whole numbers, snapped down to multiples of a snap above 0; an empty range gives its lower
+// bound); the first where it meets no solid instance becomes its position. Nothing without a room
+// or caller, or when every try is blocked.
+void MoveRandomFree(CInstance* caller, int32_t hsnap, int32_t vsnap, int32_t tries);
 void QXKSC_room_goto_previous();
 void QXKSC_room_goto_next();
 void QXKSC_room_restart();

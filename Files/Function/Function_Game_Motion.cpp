@@ -59,10 +59,8 @@ GAME_ROUTINE(F_MotionAdd)
     if (CInstance* caller = InstanceOrNull(self)) caller->AddTo_Speed(direction, speed);
 }
 
-GAME_ROUTINE(F_MoveRandom)
+void MoveRandomFree(CInstance* caller, int32_t hsnap, int32_t vsnap, int32_t tries)
 {
-    ArgumentView a(argc, args);
-    CInstance* caller = InstanceOrNull(self);
     if (!Run_Room || !caller) return;
     const float width = float(Run_Room->m_width), height = float(Run_Room->m_height);
     int32_t left = 0, right = Run_Room->m_width, top = 0, bottom = Run_Room->m_height;
@@ -76,9 +74,7 @@ GAME_ROUTINE(F_MoveRandom)
         top = RoundToInt32(caller->m_y - float(box.top));
         bottom = RoundToInt32(height + caller->m_y - float(box.bottom));
     }
-    const int32_t hsnap = a.Int32(0);
-    const int32_t vsnap = a.Int32(1);
-    for (int32_t i = 0; i < kRandomTries; ++i)
+    for (int32_t i = 0; i < tries; ++i)
     {
         const float x = RandomCoordinate(left, right, hsnap);
         const float y = RandomCoordinate(top, bottom, vsnap);
@@ -86,6 +82,16 @@ GAME_ROUTINE(F_MoveRandom)
         caller->SetPosition(x, y);
         return;
     }
+}
+
+GAME_ROUTINE(F_MoveRandom)
+{
+    ArgumentView a(argc, args);
+    CInstance* caller = InstanceOrNull(self);
+    if (!Run_Room || !caller) return;
+    const int32_t hsnap = a.Int32(0);
+    const int32_t vsnap = a.Int32(1);
+    MoveRandomFree(caller, hsnap, vsnap, kRandomTries);
 }
 
 GAME_ROUTINE(F_PlaceSnapped)

@@ -3,6 +3,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_3D.h"
+#include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Buffer.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
@@ -40,7 +41,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Game..", "InitGameFunctions", InitGameFunctions},
     {"Math..", "InitMathFunctions", InitMathFunctions},
     {"Graphic..", "InitGraphicFunctions", InitGraphicFunctions},
-    {"Action..", "InitActionFunctions", nullptr},
+    {"Action..", "InitActionFunctions", InitActionFunctions},
     {"File..", "InitFileFunctions", InitFileFunctions},
     {"Resource..", "InitResourceFunctions", InitResourceFunctions},
     {"Interaction..", "InitInteractionFunctions", InitInteractionFunctions},

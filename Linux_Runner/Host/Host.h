@@ -267,6 +267,9 @@ void Host_HttpPoll();
 // Host_HttpCancel takes: a cancelled download reports nothing and leaves no file behind.
 using HostDownloadDone = void (*)(int32_t id, const char* failure);
 int32_t Host_HttpDownload(const char* url, const char* path, HostDownloadDone done);
+// A running download's bytes written so far and the reply's announced length (-1 when not
+// known); false when `id` is no running download.
+bool Host_HttpDownloadProgress(int32_t id, int64_t* received, int64_t* total);
 // Transfers still running.
 int Host_HttpActive();
 // Cancels every transfer and releases the client (process end).

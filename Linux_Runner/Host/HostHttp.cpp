@@ -359,6 +359,20 @@ int32_t Host_HttpDownload(const char* url, const char* path, HostDownloadDone do
     return id;
 }
 
+bool Host_HttpDownloadProgress(int32_t id, int64_t* received, int64_t* total)
+{
+    for (const std::unique_ptr<Transfer>& transfer : s_transfers)
+    {
+        if (transfer->id != id || !transfer->file) continue;
+        curl_off_t length = -1;
+        if (transfer->easy) curl_easy_getinfo(transfer->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        *received = transfer->written;
+        *total = int64_t(length);
+        return true;
+    }
+    return false;
+}
+
 void Host_HttpCancel(int32_t id)
 {
     for (size_t i = 0; i < s_transfers.size();)

@@ -10,10 +10,12 @@
 #include <iterator>
 #include <thread>
 
+#include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Download.h"
 #include "Linux_Runner/Host/Host.h"
 #include "ShellWorld.h"
 #include "support/HttpTestServer.h"
+#include "support/QueuedInput.h"
 #include "support/ZipBytes.h"
 
 namespace
@@ -30,6 +32,17 @@ bool TickWhile(int32_t state)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return ShellWorld::State() != state;
+}
+
+// Key position codes.
+constexpr int32_t kReturn = 36, kTab = 48, kBackspace = 51;
+
+void Click(const PanelRect& rect)
+{
+    const int32_t x = rect.x + rect.width / 2, y = rect.y + rect.height / 2;
+    QueuedInput::Move(x, y);
+    QueuedInput::Press(1, x, y);
+    QueuedInput::Release(1, x, y);
 }
 
 void PointAt(int port)
@@ -198,6 +211,17 @@ TEST(ShellDownload, ANewDownloadSilencesTheOneItReplaces)
         ASSERT_TRUE(Shell_Tick());
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    // The first reply stalls at half: the download panel's progress follows it.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (DownloadPanels_State().received < int64_t(archive.size() / 2) &&
+           std::chrono::steady_clock::now() < limit)
+    {
+        ASSERT_TRUE(Shell_Tick());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(DownloadPanels_State().received, int64_t(archive.size() / 2));
+    EXPECT_LE(DownloadPanels_State().received, int64_t(archive.size()));
+    EXPECT_EQ(DownloadPanels_State().total, int64_t(archive.size()));
     restartDownload();
     EXPECT_EQ(ShellWorld::State(), EngineState_AssetServerStart);
     // The new download starts at once and is the one that finishes.
@@ -210,5 +234,72 @@ TEST(ShellDownload, ANewDownloadSilencesTheOneItReplaces)
     ASSERT_TRUE(world.TickUntil(EngineState_GameRunning));
     EXPECT_EQ(world.debug.text.find("Download Error"), std::string::npos) << world.debug.text;
     EXPECT_EQ(GameFolderNames(world.save), (std::vector<std::string>{"GameAssetsMac.zip", "assets"}));
+}
+// The panels: the settings panel filled from the defaults, its port retyped and Enter pressed,
+// starts the download at the typed server with the download panel up; the panels go when the game
+// starts.
+TEST(ShellDownload, TheSettingsPanelStartsTheDownloadAtTheServerTyped)
+{
+    const std::string archive = ZipBytes({{"assets/game.ios", ShellWorld::SmallGame()}});
+    HttpTestServer server([&](const TestHttpRequest&) { return TestHttpReply{200, {}, archive}; });
+    ShellWorld world;
+    ASSERT_TRUE(world.Launch({"-runTest"}));
+    ASSERT_TRUE(Shell_Tick());
+    DownloadPanelsState panels = DownloadPanels_State();
+    EXPECT_TRUE(panels.settingsVisible);
+    EXPECT_FALSE(panels.viewVisible);
+    EXPECT_EQ(panels.address, "127.0.0.1");
+    EXPECT_EQ(panels.port, "51268");
+    EXPECT_TRUE(NullHost_Window().shown) << "the panel shows the window";
+
+    const std::string port = std::to_string(server.Port());
+    QueuedInput::KeyDown(kTab);
+    for (int i = 0; i < 5; ++i)
+        QueuedInput::KeyDown(kBackspace);
+    QueuedInput::Text(port.c_str());
+    QueuedInput::KeyDown(kReturn);
+    ASSERT_TRUE(Shell_Tick());
+    EXPECT_EQ(ShellWorld::State(), EngineState_AssetDownloading);
+    EXPECT_EQ(Host_UserDefault("host_port_preference"), port);
+    panels = DownloadPanels_State();
+    EXPECT_FALSE(panels.settingsVisible);
+    EXPECT_TRUE(panels.viewVisible);
+    EXPECT_EQ(panels.label, "127.0.0.1 port " + port);
+    EXPECT_EQ(panels.message, "Connecting...");
+
+    ASSERT_TRUE(TickWhile(EngineState_AssetDownloading));
+    ASSERT_TRUE(world.TickUntil(EngineState_GameRunning));
+    panels = DownloadPanels_State();
+    EXPECT_FALSE(panels.viewVisible || panels.settingsVisible);
+}
+
+// The download panel's buttons: Settings shows the settings panel over it; Exit ends the
+// application.
+TEST(ShellDownload, TheDownloadPanelsButtonsChangeTheSettingsAndExit)
+{
+    int port = 0;
+    {
+        HttpTestServer gone([](const TestHttpRequest&) { return TestHttpReply{}; });
+        port = gone.Port();
+    }
+    ShellWorld world;
+    ASSERT_TRUE(world.Launch({"-runTest"}));
+    PointAt(port);
+    ASSERT_TRUE(Shell_Tick());
+    ASSERT_TRUE(DownloadPanels_State().viewVisible);
+    const PanelRect window = Panel_Window(g_DeviceWidth, g_DeviceHeight);
+    Click(Panel_Button(window, 1, 2));
+    ASSERT_TRUE(Shell_Tick());
+    EXPECT_TRUE(DownloadPanels_State().settingsVisible);
+    EXPECT_EQ(DownloadPanels_State().port, std::to_string(port));
+    // The settings panel is over the download panel: a click on Exit's place is its own.
+    Click(Panel_Button(window, 0, 2));
+    ASSERT_TRUE(Shell_Tick());
+    QueuedInput::KeyDown(kReturn);
+    ASSERT_TRUE(Shell_Tick());
+    EXPECT_FALSE(DownloadPanels_State().settingsVisible);
+    // The running download's failure, reported in the same tick, does not bring the download back.
+    Click(Panel_Button(window, 0, 2));
+    EXPECT_FALSE(Shell_Tick()) << "Exit ends the application";
 }
 } // namespace

@@ -20,6 +20,7 @@
 #include "Files/Sound/QXOpenAL/Host/ALC_Host.h"
 #include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
 #include "Files/Support/Timing.h"
+#include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Host/Null/HostNullWindow.h"
 #include "Linux_Runner/Shell.h"
 #include "Tools/Packer/Packer.h"
@@ -70,6 +71,7 @@ public:
             if (std::string(g_QuitHooks[i].name) == "CleanGestures") m_countRow = &g_QuitHooks[i];
         m_countRow->routine = [] { ++g_runtimeEnds; };
         g_runtimeEnds = 0;
+        DialogPanels_Reset();
         NullWindow& window = NullHost_Window();
         window.events.clear();
         window.minimised = window.shown = false;
@@ -78,6 +80,7 @@ public:
     ~ShellWorld()
     {
         if (m_launched) Shell_Finish();
+        DialogPanels_Reset();
         m_countRow->routine = nullptr;
         GameData_FreeObjects();
         alutExit();

@@ -13,10 +13,12 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
+#include "support/HttpTestServer.h"
 #include "support/MixerWorld.h"
 #include "support/ObjectFile.h"
 #include "support/RunnerProcess.h"
 #include "support/TempFolder.h"
+#include "support/ZipBytes.h"
 
 namespace
 {
@@ -282,6 +284,30 @@ TEST(Twin, FilePanelsTakeATypedPathAndEscape)
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     const std::vector<std::string> expected = {
         "readable before 0", "open chosen", "whitelisted 1", "read picked", "save \"\" entries 0",
+    };
+    EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
+}
+
+// No game in the bundle: the settings panel comes up with the defaults, drawn on SDL's offscreen
+// window; the test server's port typed into it starts the download with the download panel drawn;
+// the archive's game then runs and the panels are gone.
+TEST(Twin, TheDownloadPanelsAreDrawnAndTheSettingsTypedStartTheDownload)
+{
+    const std::string archive = ZipBytes({{"assets/game.ios", SteppingGame(0, false)}});
+    HttpTestServer server([&](const TestHttpRequest&) { return TestHttpReply{200, {}, archive}; });
+    TempFolder folder;
+    folder.WriteFile("bundle/bundle.ini", "");
+    ProcessRun run;
+    run.arguments = {"-runTest"};
+    run.environment = {"QX_TWIN=download", "QX_TWIN_BUNDLE=" + folder / "bundle",
+                       "QX_TWIN_PORT=" + std::to_string(server.Port()), "XDG_DATA_HOME=" + folder / "data"};
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::vector<std::string> expected = {
+        "settings 127.0.0.1 51268: 128 128 128 / 192 192 192 / 64 64 64",
+        "download label, Connecting...: 128 128 128 / 64 64 64",
+        "running, panels 0 0",
     };
     EXPECT_EQ(TwinLines(ran.out), expected) << ran.out << ran.err;
 }

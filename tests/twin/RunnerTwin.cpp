@@ -21,7 +21,9 @@
 //   filepanels - row 0 answers an open panel with a typed path and a save panel with Escape
 //             (TwinFilePanels.cpp);
 //   player  - game A (row 0) launches game B (row 1) with qxg_player_run, which comes back to A;
-//   locale  - no game: the host's preferred locale ("locale <language> <country>").
+//   locale  - no game: the host's preferred locale ("locale <language> <country>");
+//   download - no game in the bundle (QX_TWIN_BUNDLE): the download panels read back and
+//             answered, the archive fetched from the test server at QX_TWIN_PORT (TwinDownload.cpp).
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -53,6 +55,7 @@ int main(int argc, char** argv)
     if (name == "mixer") return Twin_Mixer();
     if (name == "view") return Twin_View();
     if (name == "pads") return Twin_Pads();
+    if (name == "download") return Twin_Download(argc, argv);
     if (name == "locale")
     {
         const HostLocale locale = Host_PreferredLocale();

@@ -44,15 +44,6 @@ void DrawAndRead()
                Pixel(ok.x + 2, ok.y + 2).c_str());
 }
 
-void Post(HostInputKind kind, int32_t key, const char* text = "")
-{
-    HostInput input;
-    input.kind = kind;
-    input.key = key;
-    std::snprintf(input.text, sizeof input.text, "%s", text);
-    Host_PostInput(input);
-}
-
 void PostClick(int32_t x, int32_t y)
 {
     HostInput input;
@@ -91,17 +82,17 @@ void Step()
     case 2:
         // Typed between this step and the next.
         for (int i = 0; i < 3; ++i)
-            Post(HostInputKind::KeyDown, kBackspace);
-        Post(HostInputKind::Text, -1, "12.5");
-        Post(HostInputKind::KeyDown, kReturn);
-        Post(HostInputKind::KeyUp, kReturn);
+            Twin_PostKey(HostInputKind::KeyDown, kBackspace);
+        Twin_PostKey(HostInputKind::Text, -1, "12.5");
+        Twin_PostKey(HostInputKind::KeyDown, kReturn);
+        Twin_PostKey(HostInputKind::KeyUp, kReturn);
         break;
     case 3:
         Twin_Print("after typing %s, panel %d", DialogState().c_str(), DialogPanels_Kind());
         break;
     case 4:
         Twin_Print("then %s", DialogState().c_str());
-        Post(HostInputKind::KeyDown, kReturn);
+        Twin_PostKey(HostInputKind::KeyDown, kReturn);
         Twin_Print("question %d", InputQuery::Question("Sure", "Really?") ? 1 : 0);
         break;
     case 5:
@@ -121,4 +112,13 @@ void Step()
 void Twin_DialogsStep()
 {
     twin_dialogs::Step();
+}
+
+void Twin_PostKey(HostInputKind kind, int32_t key, const char* text)
+{
+    HostInput input;
+    input.kind = kind;
+    input.key = key;
+    std::snprintf(input.text, sizeof input.text, "%s", text);
+    Host_PostInput(input);
 }

@@ -1,5 +1,9 @@
 #pragma once
 // The twin's scenarios (see RunnerTwin.cpp). Each prints lines "twin: ..." on standard output.
+#include <cstdint>
+
+#include "Linux_Runner/Host/Host.h"
+
 class CInstance;
 
 // One step of the window scenario; ends the game after its last action.
@@ -23,5 +27,8 @@ int Twin_Capture();
 int Twin_Mixer();
 int Twin_View();
 int Twin_Pads();
+int Twin_Download(int argc, char** argv);
+// Posts a key or text event (`key` a position code, -1 for text) to SDL's queue.
+void Twin_PostKey(HostInputKind kind, int32_t key, const char* text = "");
 // A line "twin: <text>" on standard output, flushed.
 void Twin_Print(const char* format, ...) __attribute__((format(printf, 1, 2)));
