@@ -21,7 +21,7 @@
 #include "Files/Code/With.h" // with blocks: WithBlock and the with gates
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
-#include "Files/Support/CompareVal.h"   // QXCompareVal
+#include "Files/Support/CompareVal.h"     // QXCompareVal
 #include "Files/Variable/Variable_Main.h" // the variable gates by id
 
 class CInstance;

@@ -38,7 +38,8 @@ uint32_t Hash(const std::string& text)
 }
 } // namespace
 
-bool Art_DrawSprite(const Manifest&, const ManifestSprite& sprite, std::vector<PackImage>& frames, std::string&)
+bool Art_DrawSprite(const Manifest&, const ManifestSprite& sprite, std::vector<PackImage>& frames,
+                    std::string&)
 {
     frames.clear();
     for (int32_t f = 0; f < sprite.frames; ++f)

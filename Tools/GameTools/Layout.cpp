@@ -47,7 +47,9 @@ int32_t GameLayout::EventRowOf(const Manifest& manifest, int32_t object, int32_t
 int32_t GameLayout::VariableId(const std::string& name) const
 {
     const auto found = std::find(variables.begin(), variables.end(), name);
-    return found == variables.end() ? -1 : kFirstScriptVariableId + static_cast<int32_t>(found - variables.begin());
+    return found == variables.end()
+               ? -1
+               : kFirstScriptVariableId + static_cast<int32_t>(found - variables.begin());
 }
 
 int32_t GameLayout::SpriteIndexOf(const Manifest& manifest, const std::string& name) const
@@ -102,14 +104,16 @@ bool Layout_Make(const Manifest& manifest, GameLayout& out, std::string& error)
     size_t flat = 0;
     for (size_t o = 0; o < manifest.objects.size(); ++o)
         for (size_t e = 0; e < manifest.objects[o].events.size(); ++e)
-            layout.rows[layout.eventRow[flat++]] = {CodeRow::Kind::Event,
-                                                     EventFunctionName(manifest.objects[o], manifest.objects[o].events[e]),
-                                                     -1, static_cast<int32_t>(o), static_cast<int32_t>(e)};
+            layout.rows[layout.eventRow[flat++]] = {
+                CodeRow::Kind::Event, EventFunctionName(manifest.objects[o], manifest.objects[o].events[e]),
+                -1, static_cast<int32_t>(o), static_cast<int32_t>(e)};
     for (size_t r = 0; r < layout.rows.size(); ++r)
-        if (layout.rows[r].kind == CodeRow::Kind::Wrapper) layout.wrapperRows.push_back(static_cast<int32_t>(r));
+        if (layout.rows[r].kind == CodeRow::Kind::Wrapper)
+            layout.wrapperRows.push_back(static_cast<int32_t>(r));
 
     layout.variables = manifest.variables;
-    layout.variables.insert(layout.variables.end(), manifest.reservedVariables.begin(), manifest.reservedVariables.end());
+    layout.variables.insert(layout.variables.end(), manifest.reservedVariables.begin(),
+                            manifest.reservedVariables.end());
     for (const ManifestScript& script : manifest.scripts)
         layout.variables.push_back(script.name);
     std::stable_sort(layout.variables.begin(), layout.variables.end(),
@@ -124,8 +128,8 @@ bool Layout_Make(const Manifest& manifest, GameLayout& out, std::string& error)
         const int32_t index = *manifest.sprites[i].index;
         if (!taken.emplace(index, i).second)
         {
-            error = "$.sprites[" + std::to_string(i) + "].index: index " + std::to_string(index) + " taken by " +
-                    manifest.sprites[taken[index]].name;
+            error = "$.sprites[" + std::to_string(i) + "].index: index " + std::to_string(index) +
+                    " taken by " + manifest.sprites[taken[index]].name;
             return false;
         }
         layout.spriteIndex[i] = index;

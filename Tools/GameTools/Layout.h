@@ -38,13 +38,13 @@ struct CodeRow
 
 struct GameLayout
 {
-    std::vector<CodeRow> rows;             // row n = code entry n
-    std::vector<int32_t> scriptBodyRow;    // per manifest script
-    std::vector<int32_t> wrapperRows;      // the global-script list, in row order
-    std::vector<std::string> variables;    // ids 100000 + position
-    std::vector<int32_t> spriteIndex;      // per manifest sprite
-    int32_t spriteSlots = 0;               // one past the largest sprite index
-    std::vector<int32_t> eventRow;         // per object event, flattened in object order (see EventRowOf)
+    std::vector<CodeRow> rows;          // row n = code entry n
+    std::vector<int32_t> scriptBodyRow; // per manifest script
+    std::vector<int32_t> wrapperRows;   // the global-script list, in row order
+    std::vector<std::string> variables; // ids 100000 + position
+    std::vector<int32_t> spriteIndex;   // per manifest sprite
+    int32_t spriteSlots = 0;            // one past the largest sprite index
+    std::vector<int32_t> eventRow;      // per object event, flattened in object order (see EventRowOf)
 
     // The row of object `object`'s event `event`.
     int32_t EventRowOf(const Manifest& manifest, int32_t object, int32_t event) const;

@@ -44,17 +44,18 @@ std::vector<std::string> TextList(const Members& m, const char* key)
     return out;
 }
 
-int32_t Integer(json_object* value, const std::string& path, int64_t low = INT32_MIN, int64_t high = INT32_MAX)
+int32_t Integer(json_object* value, const std::string& path, int64_t low = INT32_MIN,
+                int64_t high = INT32_MAX)
 {
     return static_cast<int32_t>(Members::IntegerValue(value, path, low, high));
 }
 
 // A fixed number of integers.
-template <size_t N>
-std::array<int32_t, N> Integers(const Members& m, const char* key)
+template <size_t N> std::array<int32_t, N> Integers(const Members& m, const char* key)
 {
     const std::vector<json_object*> values = Elements(m, key);
-    if (values.size() != N) throw DescriptionError(m.PathOf(key), "expected " + std::to_string(N) + " integers");
+    if (values.size() != N)
+        throw DescriptionError(m.PathOf(key), "expected " + std::to_string(N) + " integers");
     std::array<int32_t, N> out{};
     for (size_t i = 0; i < N; ++i)
         out[i] = Integer(values[i], ElementPath(m, key, i));
@@ -82,7 +83,8 @@ ArtRecipe ReadArt(json_object* object, const std::string& path)
         {
             std::vector<std::string>& list = art.lists[key];
             for (size_t i = 0; i < json_object_array_length(value); ++i)
-                list.push_back(Members::TextValue(json_object_array_get_idx(value, i), at + "[" + std::to_string(i) + "]"));
+                list.push_back(Members::TextValue(json_object_array_get_idx(value, i),
+                                                  at + "[" + std::to_string(i) + "]"));
         }
         else
             throw DescriptionError(at, "expected a text, number, flag or list of texts");
@@ -100,10 +102,10 @@ ManifestEvent ParseEvent(const std::string& key, const std::string& path)
         int32_t type;
         bool numbered;
     };
-    static const Form forms[] = {{"PreCreate_", 14, true}, {"Create_", 0, true},     {"Destroy_", 1, true},
-                                 {"Alarm_", 2, true},      {"Step_", 3, true},       {"Collision_", 4, false},
-                                 {"Keyboard_", 5, true},   {"Mouse_", 6, true},      {"Other_", 7, true},
-                                 {"Draw_", 8, true},       {"KeyPress_", 9, true},   {"KeyRelease_", 10, true},
+    static const Form forms[] = {{"PreCreate_", 14, true}, {"Create_", 0, true},   {"Destroy_", 1, true},
+                                 {"Alarm_", 2, true},      {"Step_", 3, true},     {"Collision_", 4, false},
+                                 {"Keyboard_", 5, true},   {"Mouse_", 6, true},    {"Other_", 7, true},
+                                 {"Draw_", 8, true},       {"KeyPress_", 9, true}, {"KeyRelease_", 10, true},
                                  {"CleanUp_", 12, true}};
     for (const Form& form : forms)
     {
@@ -117,9 +119,11 @@ ManifestEvent ParseEvent(const std::string& key, const std::string& path)
             event.with = rest;
             return event;
         }
-        if (rest.empty() || rest.size() > 3 || rest.find_first_not_of("0123456789") != std::string::npos) break;
+        if (rest.empty() || rest.size() > 3 || rest.find_first_not_of("0123456789") != std::string::npos)
+            break;
         event.subtype = std::stoi(rest);
-        if ((form.type == 14 || form.type == 0 || form.type == 1 || form.type == 12) && event.subtype != 0) break;
+        if ((form.type == 14 || form.type == 0 || form.type == 1 || form.type == 12) && event.subtype != 0)
+            break;
         return event;
     }
     throw DescriptionError(path, "unknown event " + Quoted(key));
@@ -129,8 +133,10 @@ void ReadGame(const Members& root, ManifestGame& game)
 {
     json_object* object = root.Get("game");
     if (!object) throw DescriptionError(root.PathOf("game"), "missing");
-    const Field fields[] = {{"name", game.name, kRequired},        {"displayName", game.displayName, kRequired},
-                            {"width", game.width, 1, 16384, kRequired}, {"height", game.height, 1, 16384, kRequired},
+    const Field fields[] = {{"name", game.name, kRequired},
+                            {"displayName", game.displayName, kRequired},
+                            {"width", game.width, 1, 16384, kRequired},
+                            {"height", game.height, 1, 16384, kRequired},
                             {"speed", game.speed, 1, 1000, kRequired}};
     const Members m(object, root.PathOf("game"), fields);
 }
@@ -148,7 +154,8 @@ void ReadMap(const Members& root, ManifestMap& map)
     const Members m(object, root.PathOf("map"), fields);
     map.coast = Integers<2>(m, "coast");
     map.land = Integers<2>(m, "land");
-    if (map.coast[0] < 0 || map.coast[0] > map.coast[1]) throw DescriptionError(m.PathOf("coast"), "expected from <= to");
+    if (map.coast[0] < 0 || map.coast[0] > map.coast[1])
+        throw DescriptionError(m.PathOf("coast"), "expected from <= to");
     if (map.land[0] > map.land[1]) throw DescriptionError(m.PathOf("land"), "expected from <= to");
 }
 
@@ -164,7 +171,8 @@ std::vector<ManifestItem> ReadItems(const Members& root)
                                 {"object", item.object, kRequired}};
         const Members m(values[i], ElementPath(root, "items", i), fields);
         if (item.id != static_cast<int32_t>(i) + 1)
-            throw DescriptionError(m.PathOf("id"), "expected " + std::to_string(i + 1) + " (items are numbered in order)");
+            throw DescriptionError(m.PathOf("id"),
+                                   "expected " + std::to_string(i + 1) + " (items are numbered in order)");
         items.push_back(item);
     }
     return items;
@@ -200,7 +208,8 @@ std::vector<ManifestObject> ReadObjects(const Members& root)
                                 {"events", kRequired}};
         const Members m(values[i], ElementPath(root, "objects", i), fields);
         if (object.index != static_cast<int32_t>(i))
-            throw DescriptionError(m.PathOf("index"), "expected " + std::to_string(i) + " (objects stand at their index)");
+            throw DescriptionError(m.PathOf("index"),
+                                   "expected " + std::to_string(i) + " (objects stand at their index)");
         const std::vector<std::string> keys = TextList(m, "events");
         for (size_t e = 0; e < keys.size(); ++e)
             object.events.push_back(ParseEvent(keys[e], ElementPath(m, "events", e)));
@@ -241,7 +250,8 @@ ManifestSprite ReadSprite(json_object* object, const std::string& path)
         throw DescriptionError(mask.PathOf("kind"), "expected one of \"box\", \"precise\"");
     if (mask.Get("box"))
     {
-        if (sprite.mask != MaskKind::Box) throw DescriptionError(mask.PathOf("box"), "only a box mask takes a box");
+        if (sprite.mask != MaskKind::Box)
+            throw DescriptionError(mask.PathOf("box"), "only a box mask takes a box");
         const std::array<int32_t, 4> box = Integers<4>(mask, "box");
         if (box[0] > box[2] || box[1] > box[3])
             throw DescriptionError(mask.PathOf("box"), "expected left <= right and top <= bottom");
@@ -258,7 +268,9 @@ std::vector<ManifestTileset> ReadTilesets(const Members& root)
     for (size_t i = 0; i < values.size(); ++i)
     {
         ManifestTileset tileset;
-        const Field fields[] = {{"name", tileset.name, kRequired}, {"tiles", tileset.tiles, 1, 4096, kRequired}, {"art", kRequired}};
+        const Field fields[] = {{"name", tileset.name, kRequired},
+                                {"tiles", tileset.tiles, 1, 4096, kRequired},
+                                {"art", kRequired}};
         const Members m(values[i], ElementPath(root, "tilesets", i), fields);
         tileset.art = ReadArt(m.Get("art"), m.PathOf("art"));
         tilesets.push_back(tileset);
@@ -279,7 +291,8 @@ std::vector<ManifestSound> ReadSounds(const Members& root)
                                 {"synth", sound.synth, kRequired},
                                 {"kind", sound.kind, kRequired}};
         const Members m(values[i], ElementPath(root, "sounds", i), fields);
-        if (!(seconds > 0 && seconds <= 600)) throw DescriptionError(m.PathOf("seconds"), "expected a length above 0 up to 600");
+        if (!(seconds > 0 && seconds <= 600))
+            throw DescriptionError(m.PathOf("seconds"), "expected a length above 0 up to 600");
         sound.seconds = seconds;
         sounds.push_back(sound);
     }
@@ -298,8 +311,10 @@ std::vector<std::optional<ManifestFont>> ReadFonts(const Members& root)
             continue;
         }
         ManifestFont font;
-        const Field fields[] = {{"name", font.name, kRequired}, {"file", font.file, kRequired},
-                                {"size", font.size, 1, 1000, kRequired}, {"first", font.first, 0, 65535},
+        const Field fields[] = {{"name", font.name, kRequired},
+                                {"file", font.file, kRequired},
+                                {"size", font.size, 1, 1000, kRequired},
+                                {"first", font.first, 0, 65535},
                                 {"last", font.last, 0, 65535}};
         const Members m(values[i], ElementPath(root, "fonts", i), fields);
         if (font.last < font.first) throw DescriptionError(m.PathOf("last"), "expected last >= first");
@@ -311,14 +326,18 @@ std::vector<std::optional<ManifestFont>> ReadFonts(const Members& root)
 ManifestLayer ReadLayer(json_object* object, const std::string& path)
 {
     ManifestLayer layer;
-    const Field fields[] = {{"name", layer.name, kRequired}, {"type", layer.type, kRequired},
-                            {"depth", layer.depth, INT32_MIN, INT32_MAX}, {"sprite", layer.sprite},
-                            {"tileset", layer.tileset},  {"map", layer.map},
+    const Field fields[] = {{"name", layer.name, kRequired},
+                            {"type", layer.type, kRequired},
+                            {"depth", layer.depth, INT32_MIN, INT32_MAX},
+                            {"sprite", layer.sprite},
+                            {"tileset", layer.tileset},
+                            {"map", layer.map},
                             {"instances"}};
     const Members m(object, path, fields);
     static const char* const kTypes[] = {"instances", "background", "tilemap"};
     if (std::find(std::begin(kTypes), std::end(kTypes), layer.type) == std::end(kTypes))
-        throw DescriptionError(m.PathOf("type"), "expected one of \"instances\", \"background\", \"tilemap\"");
+        throw DescriptionError(m.PathOf("type"),
+                               "expected one of \"instances\", \"background\", \"tilemap\"");
     if ((layer.type == "background") != !layer.sprite.empty())
         throw DescriptionError(m.PathOf("sprite"), "a background layer, and only one, names a sprite");
     if ((layer.type == "tilemap") != !layer.tileset.empty())
@@ -331,7 +350,8 @@ ManifestLayer ReadLayer(json_object* object, const std::string& path)
     for (size_t i = 0; i < placed.size(); ++i)
     {
         ManifestPlacement p;
-        const Field pf[] = {{"object", p.object, kRequired}, {"x", p.x, INT32_MIN, INT32_MAX, kRequired},
+        const Field pf[] = {{"object", p.object, kRequired},
+                            {"x", p.x, INT32_MIN, INT32_MAX, kRequired},
                             {"y", p.y, INT32_MIN, INT32_MAX, kRequired}};
         const Members pm(placed[i], ElementPath(m, "instances", i), pf);
         layer.instances.push_back(p);
@@ -351,9 +371,12 @@ std::vector<std::optional<ManifestRoom>> ReadRooms(const Members& root)
             continue;
         }
         ManifestRoom room;
-        const Field fields[] = {{"name", room.name, kRequired},         {"width", room.width, 1, 1 << 20, kRequired},
-                                {"height", room.height, 1, 1 << 20, kRequired}, {"colour", room.colour, 0, 0xFFFFFF},
-                                {"views"},                               {"layers", kRequired}};
+        const Field fields[] = {{"name", room.name, kRequired},
+                                {"width", room.width, 1, 1 << 20, kRequired},
+                                {"height", room.height, 1, 1 << 20, kRequired},
+                                {"colour", room.colour, 0, 0xFFFFFF},
+                                {"views"},
+                                {"layers", kRequired}};
         const Members m(values[i], ElementPath(root, "rooms", i), fields);
         const std::vector<json_object*> views = Elements(m, "views");
         for (size_t v = 0; v < views.size(); ++v)
@@ -387,7 +410,8 @@ void CheckUnique(const std::vector<T>& list, Name name, const std::string& path)
         const std::string n = name(list[i]);
         if (n.empty()) continue;
         if (!seen.insert(n).second)
-            throw DescriptionError(path + "[" + std::to_string(i) + "]", "name " + Quoted(n) + " listed twice");
+            throw DescriptionError(path + "[" + std::to_string(i) + "]",
+                                   "name " + Quoted(n) + " listed twice");
     }
 }
 
@@ -395,14 +419,22 @@ void CheckUnique(const std::vector<T>& list, Name name, const std::string& path)
 // names are unique whatever their case (the table sorts them without regard to case).
 void CheckReferences(const Manifest& m)
 {
-    CheckUnique(m.objects, [](const ManifestObject& o) { return o.name; }, "$.objects");
-    CheckUnique(m.sprites, [](const ManifestSprite& s) { return s.name; }, "$.sprites");
-    CheckUnique(m.scripts, [](const ManifestScript& s) { return s.name; }, "$.scripts");
-    CheckUnique(m.tilesets, [](const ManifestTileset& t) { return t.name; }, "$.tilesets");
-    CheckUnique(m.sounds, [](const ManifestSound& s) { return s.name; }, "$.sounds");
-    CheckUnique(m.items, [](const ManifestItem& i) { return i.name; }, "$.items");
-    CheckUnique(m.functions, [](const std::string& f) { return f; }, "$.functions");
-    CheckUnique(m.builtinVariables, [](const std::string& v) { return v; }, "$.builtinVariables");
+    CheckUnique(
+        m.objects, [](const ManifestObject& o) { return o.name; }, "$.objects");
+    CheckUnique(
+        m.sprites, [](const ManifestSprite& s) { return s.name; }, "$.sprites");
+    CheckUnique(
+        m.scripts, [](const ManifestScript& s) { return s.name; }, "$.scripts");
+    CheckUnique(
+        m.tilesets, [](const ManifestTileset& t) { return t.name; }, "$.tilesets");
+    CheckUnique(
+        m.sounds, [](const ManifestSound& s) { return s.name; }, "$.sounds");
+    CheckUnique(
+        m.items, [](const ManifestItem& i) { return i.name; }, "$.items");
+    CheckUnique(
+        m.functions, [](const std::string& f) { return f; }, "$.functions");
+    CheckUnique(
+        m.builtinVariables, [](const std::string& v) { return v; }, "$.builtinVariables");
 
     std::set<std::string> objects, sprites, tilesets, rooms, lowerVariables;
     for (const ManifestObject& o : m.objects)
@@ -414,14 +446,17 @@ void CheckReferences(const Manifest& m)
     for (const std::optional<ManifestRoom>& r : m.rooms)
         if (r) rooms.insert(r->name);
 
-    auto lower = [](std::string text) {
+    auto lower = [](std::string text)
+    {
         for (char& c : text)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         return text;
     };
-    auto addVariable = [&](const std::string& name, const std::string& path) {
+    auto addVariable = [&](const std::string& name, const std::string& path)
+    {
         if (!lowerVariables.insert(lower(name)).second)
-            throw DescriptionError(path, "variable " + Quoted(name) + " listed twice (names differ in case only or repeat)");
+            throw DescriptionError(path, "variable " + Quoted(name) +
+                                             " listed twice (names differ in case only or repeat)");
     };
     for (size_t i = 0; i < m.variables.size(); ++i)
         addVariable(m.variables[i], "$.variables[" + std::to_string(i) + "]");
@@ -432,7 +467,8 @@ void CheckReferences(const Manifest& m)
 
     for (size_t i = 0; i < m.items.size(); ++i)
         if (!objects.count(m.items[i].object))
-            throw DescriptionError("$.items[" + std::to_string(i) + "].object", "unknown object " + Quoted(m.items[i].object));
+            throw DescriptionError("$.items[" + std::to_string(i) + "].object",
+                                   "unknown object " + Quoted(m.items[i].object));
     for (size_t i = 0; i < m.objects.size(); ++i)
     {
         const ManifestObject& o = m.objects[i];
@@ -450,7 +486,8 @@ void CheckReferences(const Manifest& m)
     }
     for (size_t i = 0; i < m.roomOrder.size(); ++i)
         if (!rooms.count(m.roomOrder[i]))
-            throw DescriptionError("$.roomOrder[" + std::to_string(i) + "]", "unknown room " + Quoted(m.roomOrder[i]));
+            throw DescriptionError("$.roomOrder[" + std::to_string(i) + "]",
+                                   "unknown room " + Quoted(m.roomOrder[i]));
     for (size_t r = 0; r < m.rooms.size(); ++r)
     {
         if (!m.rooms[r]) continue;
@@ -474,16 +511,27 @@ void CheckReferences(const Manifest& m)
 bool Manifest_Read(const std::string& text, Manifest& out, std::string& error)
 {
     error.clear();
-    const std::unique_ptr<json_object, JsonDeleter> root = ParseStrict(text.data(), text.size(), "manifest", error);
+    const std::unique_ptr<json_object, JsonDeleter> root =
+        ParseStrict(text.data(), text.size(), "manifest", error);
     if (!root) return false;
     try
     {
         Manifest manifest;
-        const Field sections[] = {{"game", kRequired},      {"map", kRequired},       {"roomOrder", kRequired},
-                                  {"items", kRequired},     {"scripts", kRequired},   {"variables", kRequired},
-                                  {"reservedVariables"},    {"builtinVariables"},     {"functions", kRequired},
-                                  {"objects", kRequired},   {"sprites", kRequired},   {"tilesets"},
-                                  {"sounds"},               {"fonts"},                {"rooms", kRequired}};
+        const Field sections[] = {{"game", kRequired},
+                                  {"map", kRequired},
+                                  {"roomOrder", kRequired},
+                                  {"items", kRequired},
+                                  {"scripts", kRequired},
+                                  {"variables", kRequired},
+                                  {"reservedVariables"},
+                                  {"builtinVariables"},
+                                  {"functions", kRequired},
+                                  {"objects", kRequired},
+                                  {"sprites", kRequired},
+                                  {"tilesets"},
+                                  {"sounds"},
+                                  {"fonts"},
+                                  {"rooms", kRequired}};
         const Members m(root.get(), "$", sections);
         ReadGame(m, manifest.game);
         ReadMap(m, manifest.map);

@@ -43,10 +43,10 @@ struct ManifestScript
 // An event as the compiled-code name spells it: "Step_0", "Draw_64", "Collision_oPlayer".
 struct ManifestEvent
 {
-    std::string key;   // the suffix of the function name
-    int32_t type = 0;  // the event type (0 create ... 14 pre-create)
+    std::string key;  // the suffix of the function name
+    int32_t type = 0; // the event type (0 create ... 14 pre-create)
     int32_t subtype = 0;
-    std::string with;  // a collision's other object
+    std::string with; // a collision's other object
 };
 
 struct ManifestObject
@@ -139,11 +139,11 @@ struct ManifestRoom
 struct ManifestMap
 {
     uint32_t seed = 1;
-    int32_t cell = 16;                   // pixels per tile cell
-    std::array<int32_t, 2> coast{};      // the coast's distance from each edge: from, to
-    std::array<int32_t, 2> land{};       // the square that must be grass on both axes: from, to
-    int32_t islands = 0;                 // desert islands in the sea
-    int32_t border = 2;                  // cells of "borderColl" along each edge
+    int32_t cell = 16;              // pixels per tile cell
+    std::array<int32_t, 2> coast{}; // the coast's distance from each edge: from, to
+    std::array<int32_t, 2> land{};  // the square that must be grass on both axes: from, to
+    int32_t islands = 0;            // desert islands in the sea
+    int32_t border = 2;             // cells of "borderColl" along each edge
 };
 
 struct ManifestGame
@@ -162,8 +162,8 @@ struct Manifest
     std::vector<std::string> variables;         // script variables the code names
     std::vector<std::string> reservedVariables; // names that keep the table's ids where they are fixed
     std::vector<std::string> builtinVariables;
-    std::vector<std::string> functions;         // built-ins the code calls by row, "@@This@@" first
-    std::vector<ManifestObject> objects;        // index = position
+    std::vector<std::string> functions;  // built-ins the code calls by row, "@@This@@" first
+    std::vector<ManifestObject> objects; // index = position
     std::vector<ManifestSprite> sprites;
     std::vector<ManifestTileset> tilesets;
     std::vector<ManifestSound> sounds;

@@ -45,7 +45,8 @@ json_object* Pair(int64_t a, int64_t b)
 bool WriteIfChanged(const fs::path& path, const std::string& bytes, std::string& error)
 {
     std::ifstream in(path, std::ios::binary);
-    if (in && std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} == bytes) return true;
+    if (in && std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} == bytes)
+        return true;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     if (!(out << bytes) || !out.flush())
     {
@@ -202,8 +203,8 @@ json_object* Objects(const Manifest& manifest)
         Put(record, "visible", json_object_new_boolean(object.visible));
         Put(record, "persistent", json_object_new_boolean(object.persistent));
         Put(record, "depth", Int(object.depth));
-        static const char* const kTypes[] = {"create",   "destroy",  "alarm",      "step",    "collision",
-                                             "keyboard", "mouse",    "other",      "draw",    "keypress",
+        static const char* const kTypes[] = {"create",     "destroy", "alarm",   "step",    "collision",
+                                             "keyboard",   "mouse",   "other",   "draw",    "keypress",
                                              "keyrelease", "trigger", "cleanup", "gesture", "precreate"};
         json_object* events = json_object_new_array();
         for (const ManifestEvent& event : object.events)
@@ -317,7 +318,8 @@ json_object* Rooms(const Manifest& manifest, const PackOptionsGame& options)
             else
             {
                 Put(l, "type", Text("tilemap"));
-                if (!map) map = std::make_unique<WorldMap>(WorldMap_Make(manifest.map, room.width, room.height));
+                if (!map)
+                    map = std::make_unique<WorldMap>(WorldMap_Make(manifest.map, room.width, room.height));
                 json_object* t = json_object_new_object();
                 Put(t, "tileset", Text(layer.tileset));
                 Put(t, "width", Int(map->width));
@@ -343,7 +345,8 @@ bool Sounds(const Manifest& manifest, const fs::path& folder, json_object* root,
         if (!Sound_Synthesise(sound, samples, error)) return false;
         const std::vector<uint8_t> wave = Sound_Wave(samples);
         const std::string file = "sound/" + sound.name;
-        if (!WriteIfChanged(folder / (file + ".wav"), std::string(wave.begin(), wave.end()), error)) return false;
+        if (!WriteIfChanged(folder / (file + ".wav"), std::string(wave.begin(), wave.end()), error))
+            return false;
         json_object* record = json_object_new_object();
         Put(record, "name", Text(sound.name));
         Put(record, "kind", Text(sound.kind));
@@ -399,6 +402,7 @@ bool Pack_WriteGameInput(const Manifest& manifest, const GameLayout& layout, con
     Put(root.get(), "rooms", Rooms(manifest, options));
     if (!Sounds(manifest, folder, root.get(), error)) return false;
     Put(root.get(), "fonts", Fonts(manifest));
-    const std::string text = json_object_to_json_string_ext(root.get(), JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
+    const std::string text =
+        json_object_to_json_string_ext(root.get(), JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
     return WriteIfChanged(folder / "game.json", text + "\n", error);
 }

@@ -6,4 +6,5 @@
 #include "Tools/GameTools/Layout.h"
 #include "Tools/GameTools/Manifest.h"
 
-bool Sheet_Write(const Manifest& manifest, const GameLayout& layout, const std::string& path, std::string& error);
+bool Sheet_Write(const Manifest& manifest, const GameLayout& layout, const std::string& path,
+                 std::string& error);

@@ -124,11 +124,13 @@ bool Sound_Synthesise(const ManifestSound& sound, std::vector<float>& samples, s
 std::vector<uint8_t> Sound_Wave(const std::vector<float>& samples)
 {
     std::vector<uint8_t> out;
-    auto u32 = [&out](uint32_t v) {
+    auto u32 = [&out](uint32_t v)
+    {
         for (int i = 0; i < 4; ++i)
             out.push_back(uint8_t(v >> (8 * i)));
     };
-    auto u16 = [&out](uint32_t v) {
+    auto u16 = [&out](uint32_t v)
+    {
         out.push_back(uint8_t(v));
         out.push_back(uint8_t(v >> 8));
     };

@@ -16,7 +16,8 @@ using GeneratedFiles = std::map<std::string, std::string>;
 
 // The generated files. `written` holds the compiled functions that have a source file of their
 // own (Tables_FindWritten); every other row gets an empty body in PendingRows.cpp.
-GeneratedFiles Tables_Generate(const Manifest& manifest, const GameLayout& layout, const std::set<std::string>& written);
+GeneratedFiles Tables_Generate(const Manifest& manifest, const GameLayout& layout,
+                               const std::set<std::string>& written);
 
 // The compiled functions with a source file under `gameDir` (the Game folder): a script's body
 // and wrapper when Scripts/ksc_GlobalScript_<script>.cpp exists, an event when

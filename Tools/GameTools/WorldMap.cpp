@@ -91,10 +91,9 @@ WorldMap WorldMap_Make(const ManifestMap& params, int32_t roomWidth, int32_t roo
         for (int32_t x = 0; x < map.width; ++x)
         {
             const double px = (x + 0.5) * params.cell, py = (y + 0.5) * params.cell;
-            const bool inside = px >= coast[0].Along(py / roomHeight) &&
-                                px < roomWidth - coast[1].Along(py / roomHeight) &&
-                                py >= coast[2].Along(px / roomWidth) &&
-                                py < roomHeight - coast[3].Along(px / roomWidth);
+            const bool inside =
+                px >= coast[0].Along(py / roomHeight) && px < roomWidth - coast[1].Along(py / roomHeight) &&
+                py >= coast[2].Along(px / roomWidth) && py < roomHeight - coast[3].Along(px / roomWidth);
             if (inside) land[size_t(y) * map.width + x] = 1;
         }
 
@@ -117,9 +116,9 @@ WorldMap WorldMap_Make(const ManifestMap& params, int32_t roomWidth, int32_t roo
         if (side == 1) x = roomWidth - off, y = along * roomHeight;
         if (side == 2) x = along * roomWidth, y = off;
         if (side == 3) x = along * roomWidth, y = roomHeight - off;
-        const bool apart = std::all_of(islands.begin(), islands.end(), [&](const Island& o) {
-            return std::hypot(o.x - x, o.y - y) > o.radius + radius + 600;
-        });
+        const bool apart = std::all_of(islands.begin(), islands.end(),
+                                       [&](const Island& o)
+                                       { return std::hypot(o.x - x, o.y - y) > o.radius + radius + 600; });
         if (!apart) continue;
         islands.push_back({x, y, radius, MakeWander(random, 0.72, 1.0)});
         ++i;
@@ -135,7 +134,8 @@ WorldMap WorldMap_Make(const ManifestMap& params, int32_t roomWidth, int32_t roo
             {
                 const double dx = (x + 0.5) * params.cell - island.x, dy = (y + 0.5) * params.cell - island.y;
                 const double angle = std::atan2(dy, dx) / 6.283185307179586 + 0.5;
-                if (std::hypot(dx, dy) < island.radius * island.edge.Along(angle) && !land[size_t(y) * map.width + x])
+                if (std::hypot(dx, dy) < island.radius * island.edge.Along(angle) &&
+                    !land[size_t(y) * map.width + x])
                     land[size_t(y) * map.width + x] = 2;
             }
     }

@@ -15,7 +15,10 @@ struct WorldMap
     // Cell words, row by row (0 empty, else the tile index of the layer's tileset).
     std::vector<uint32_t> water, sand, border, coll;
 
-    uint32_t At(const std::vector<uint32_t>& layer, int32_t x, int32_t y) const { return layer[size_t(y) * width + x]; }
+    uint32_t At(const std::vector<uint32_t>& layer, int32_t x, int32_t y) const
+    {
+        return layer[size_t(y) * width + x];
+    }
     // The cells of the layer a room's tile map names ("water", "sand", "border", "coll").
     const std::vector<uint32_t>* Layer(const std::string& name) const;
 };

@@ -267,8 +267,8 @@ inline std::string ElementPath(const Members& members, const char* key, size_t i
 // Parses `length` bytes of strict JSON (no comments, no trailing commas, nothing after the
 // value). Null, with `error` set to one line, when the text does not parse; `subject` names the
 // text in those lines ("description").
-inline std::unique_ptr<json_object, JsonDeleter> ParseStrict(const char* text, size_t length, const char* subject,
-                                                             std::string& error)
+inline std::unique_ptr<json_object, JsonDeleter> ParseStrict(const char* text, size_t length,
+                                                             const char* subject, std::string& error)
 {
     if (length > INT32_MAX)
     {

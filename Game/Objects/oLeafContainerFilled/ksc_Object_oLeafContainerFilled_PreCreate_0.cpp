@@ -1,5 +1,5 @@
-// The pre-create event of oLeafContainerFilled: runs the parent's pre-create event, as every object of the game
-// does (the objects have no parent, so nothing runs).
+// The pre-create event of oLeafContainerFilled: runs the parent's pre-create event, as every object of the
+// game does (the objects have no parent, so nothing runs).
 #include "Game/Support/GameCode.h"
 
 void ksc_Object_oLeafContainerFilled_PreCreate_0(CInstance* self, CInstance* other)
