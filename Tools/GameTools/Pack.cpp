@@ -318,13 +318,23 @@ json_object* Rooms(const Manifest& manifest, const PackOptionsGame& options)
             else
             {
                 Put(l, "type", Text("tilemap"));
-                if (!map)
-                    map = std::make_unique<WorldMap>(WorldMap_Make(manifest.map, room.width, room.height));
                 json_object* t = json_object_new_object();
                 Put(t, "tileset", Text(layer.tileset));
-                Put(t, "width", Int(map->width));
-                Put(t, "height", Int(map->height));
-                if (!options.lean) Put(t, "rows", Rows(*map->Layer(layer.map), map->width, map->height));
+                if (options.lean)
+                {
+                    // No cells: every pixel reads -1 (outside), false as an empty cell reads.
+                    Put(t, "width", Int(0));
+                    Put(t, "height", Int(0));
+                }
+                else
+                {
+                    if (!map)
+                        map =
+                            std::make_unique<WorldMap>(WorldMap_Make(manifest.map, room.width, room.height));
+                    Put(t, "width", Int(map->width));
+                    Put(t, "height", Int(map->height));
+                    Put(t, "rows", Rows(*map->Layer(layer.map), map->width, map->height));
+                }
                 Put(l, "tilemap", t);
             }
             json_object_array_add(layers, l);

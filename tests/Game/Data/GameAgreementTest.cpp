@@ -107,10 +107,10 @@ TEST_F(GameAgreement, FixedRowsAndPinnedIdsHold)
     {
         const char* script;
         int32_t wrapperRow;
-    } rows[] = {{"CraftPlank", 0},          {"CraftBerryPitBle", 2},     {"CraftRockShard", 4},
-                {"CraftSnare", 6},          {"CraftBerryPitPnk", 14},    {"CraftLeafContainer", 52},
-                {"CraftTwine", 56},         {"CraftShaft", 58},          {"CraftBerryPitPurple", 66},
-                {"CraftBerryPitGrn", 68},   {"CraftFence", 70},          {"CraftBerryPitRd", 72}};
+    } rows[] = {{"CraftPlank", 0},        {"CraftBerryPitBle", 2},  {"CraftRockShard", 4},
+                {"CraftSnare", 6},        {"CraftBerryPitPnk", 14}, {"CraftLeafContainer", 52},
+                {"CraftTwine", 56},       {"CraftShaft", 58},       {"CraftBerryPitPurple", 66},
+                {"CraftBerryPitGrn", 68}, {"CraftFence", 70},       {"CraftBerryPitRd", 72}};
     for (const auto& row : rows)
     {
         EXPECT_EQ(std::string("ksc_GlobalScript_") + row.script, g_KSCFuncs[row.wrapperRow].name);
@@ -126,14 +126,22 @@ TEST_F(GameAgreement, FixedRowsAndPinnedIdsHold)
     {
         const VariableRef& ref;
         int32_t id;
-    } variables[] = {{g_VAR_amountInt, 100002},          {g_VAR_CraftBerryPitBle, 100058},
-                     {g_VAR_CraftBerryPitGrn, 100059},   {g_VAR_CraftBerryPitPnk, 100060},
-                     {g_VAR_CraftBerryPitPurple, 100061}, {g_VAR_CraftBerryPitRd, 100062},
-                     {g_VAR_CraftFence, 100066},         {g_VAR_craftingProcess, 100070},
-                     {g_VAR_CraftLeafContainer, 100071}, {g_VAR_CraftPlank, 100074},
-                     {g_VAR_CraftRockShard, 100075},     {g_VAR_CraftShaft, 100076},
-                     {g_VAR_CraftSnare, 100079},         {g_VAR_CraftTwine, 100080},
-                     {g_VAR_inventory, 100146},          {g_VAR_mouse_slot, 100184},
+    } variables[] = {{g_VAR_amountInt, 100002},
+                     {g_VAR_CraftBerryPitBle, 100058},
+                     {g_VAR_CraftBerryPitGrn, 100059},
+                     {g_VAR_CraftBerryPitPnk, 100060},
+                     {g_VAR_CraftBerryPitPurple, 100061},
+                     {g_VAR_CraftBerryPitRd, 100062},
+                     {g_VAR_CraftFence, 100066},
+                     {g_VAR_craftingProcess, 100070},
+                     {g_VAR_CraftLeafContainer, 100071},
+                     {g_VAR_CraftPlank, 100074},
+                     {g_VAR_CraftRockShard, 100075},
+                     {g_VAR_CraftShaft, 100076},
+                     {g_VAR_CraftSnare, 100079},
+                     {g_VAR_CraftTwine, 100080},
+                     {g_VAR_inventory, 100146},
+                     {g_VAR_mouse_slot, 100184},
                      {g_VAR_var_slot, 100288}};
     for (const auto& v : variables)
     {
@@ -159,10 +167,14 @@ TEST_F(GameAgreement, EnumsNameTheFilesIndices)
     {
         int32_t index;
         int32_t found;
-    } spots[] = {{oPlayer, Object_Find("oPlayer")},         {oMouse, Object_Find("oMouse")},
-                 {DayNightCycle, Object_Find("DayNightCycle")}, {sPlayerShoot, Sprite_Find("sPlayerShoot")},
-                 {sCursor, Sprite_Find("sCursor")},          {sndTreeFall, Audio_Find("sndTreeFall")},
-                 {fntMain, Font_Find("fntMain")},            {rmWorld, Room_Find("rmWorld")},
+    } spots[] = {{oPlayer, Object_Find("oPlayer")},
+                 {oMouse, Object_Find("oMouse")},
+                 {DayNightCycle, Object_Find("DayNightCycle")},
+                 {sPlayerShoot, Sprite_Find("sPlayerShoot")},
+                 {sCursor, Sprite_Find("sCursor")},
+                 {sndTreeFall, Audio_Find("sndTreeFall")},
+                 {fntMain, Font_Find("fntMain")},
+                 {rmWorld, Room_Find("rmWorld")},
                  {rmTitle, Room_Find("rmTitle")}};
     for (const auto& spot : spots)
         EXPECT_EQ(spot.index, spot.found);

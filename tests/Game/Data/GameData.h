@@ -26,7 +26,8 @@ struct GameDescription
 // The manifest and its layout (read once; a fault fails the test that asks).
 inline const GameDescription& Game()
 {
-    static const GameDescription game = [] {
+    static const GameDescription game = []
+    {
         GameDescription d;
         std::string error;
         EXPECT_TRUE(Manifest_ReadFile(kManifestPath, d.manifest, error)) << error;

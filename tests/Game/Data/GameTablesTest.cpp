@@ -53,10 +53,10 @@ TEST(GameTables, LayoutFillsFreeRowsInManifestOrder)
     GameLayout layout;
     std::string error;
     ASSERT_TRUE(Layout_Make(m, layout, error)) << error;
-    const std::vector<std::string> expected = {"ksc_GlobalScript_Next", "ksc_Script_Next",   "ksc_GlobalScript_Fixed",
-                                               "ksc_Script_Fixed",      "ksc_GlobalScript_Late", "ksc_Script_Late",
-                                               "ksc_Object_o0_PreCreate_0", "ksc_Object_o0_Step_0",
-                                               "ksc_Object_o1_PreCreate_0"};
+    const std::vector<std::string> expected = {
+        "ksc_GlobalScript_Next",     "ksc_Script_Next",       "ksc_GlobalScript_Fixed",
+        "ksc_Script_Fixed",          "ksc_GlobalScript_Late", "ksc_Script_Late",
+        "ksc_Object_o0_PreCreate_0", "ksc_Object_o0_Step_0",  "ksc_Object_o1_PreCreate_0"};
     ASSERT_EQ(layout.rows.size(), expected.size());
     for (size_t r = 0; r < expected.size(); ++r)
         EXPECT_EQ(layout.rows[r].function, expected[r]) << r;
@@ -97,7 +97,8 @@ TEST(GameTables, LayoutRefusesCollidingFixedRowsAndSprites)
 // The manifest reader reports each fault as one line naming its place.
 TEST(GameTables, ManifestFaultsNameTheirPlace)
 {
-    const std::string head = R"({"game": {"name": "g", "displayName": "g", "width": 640, "height": 360, "speed": 60},
+    const std::string head =
+        R"({"game": {"name": "g", "displayName": "g", "width": 640, "height": 360, "speed": 60},
         "map": {"seed": 1, "cell": 16, "coast": [10, 20], "land": [30, 40], "islands": 0, "border": 2},
         "roomOrder": [], "items": [], "scripts": [], "variables": [], "functions": [], "sprites": [], "rooms": [],)";
     const struct
@@ -105,11 +106,16 @@ TEST(GameTables, ManifestFaultsNameTheirPlace)
         const char* objects;
         const char* error;
     } cases[] = {
-        {R"("objects": [{"index": 1, "name": "a", "events": []}]})", "$.objects[0].index: expected 0 (objects stand at their index)"},
-        {R"("objects": [{"index": 0, "name": "a", "events": ["Step_x"]}]})", "$.objects[0].events[0]: unknown event \"Step_x\""},
-        {R"("objects": [{"index": 0, "name": "a", "events": ["Collision_b"]}]})", "$.objects[0].events[0]: unknown object \"b\""},
-        {R"("objects": [{"index": 0, "name": "a", "sprite": "s", "events": []}]})", "$.objects[0].sprite: unknown sprite \"s\""},
-        {R"("objects": [{"index": 0, "name": "a", "solid": true, "events": []}]})", "$.objects[0].solid: unknown key"},
+        {R"("objects": [{"index": 1, "name": "a", "events": []}]})",
+         "$.objects[0].index: expected 0 (objects stand at their index)"},
+        {R"("objects": [{"index": 0, "name": "a", "events": ["Step_x"]}]})",
+         "$.objects[0].events[0]: unknown event \"Step_x\""},
+        {R"("objects": [{"index": 0, "name": "a", "events": ["Collision_b"]}]})",
+         "$.objects[0].events[0]: unknown object \"b\""},
+        {R"("objects": [{"index": 0, "name": "a", "sprite": "s", "events": []}]})",
+         "$.objects[0].sprite: unknown sprite \"s\""},
+        {R"("objects": [{"index": 0, "name": "a", "solid": true, "events": []}]})",
+         "$.objects[0].solid: unknown key"},
         {R"("objects": [{"index": 0, "name": "a", "events": []}, {"index": 1, "name": "a", "events": []}]})",
          "$.objects[1]: name \"a\" listed twice"},
     };
@@ -122,7 +128,8 @@ TEST(GameTables, ManifestFaultsNameTheirPlace)
     }
     Manifest m;
     std::string error;
-    EXPECT_TRUE(Manifest_Read(head + R"("objects": [{"index": 0, "name": "a", "events": ["Collision_a", "Draw_64"]}]})", m, error))
+    EXPECT_TRUE(Manifest_Read(
+        head + R"("objects": [{"index": 0, "name": "a", "events": ["Collision_a", "Draw_64"]}]})", m, error))
         << error;
     ASSERT_EQ(m.objects[0].events.size(), 2u);
     EXPECT_EQ(m.objects[0].events[0].type, 4);
