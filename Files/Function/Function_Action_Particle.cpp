@@ -129,8 +129,8 @@ ACTION_ROUTINE(F_ActionPartTypeSpeed)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0);
-    const float speedMin = a.Float(1), speedMax = a.Float(2), directionMin = a.Float(3), directionMax = a.Float(4),
-                friction = a.Float(5);
+    const float speedMin = a.Float(1), speedMax = a.Float(2), directionMin = a.Float(3),
+                directionMax = a.Float(4), friction = a.Float(5);
     if (!Slots({slot})) return;
     const int32_t type = SlotType(slot);
     ParticleType_Speed(type, speedMin, speedMax, -friction, 0);

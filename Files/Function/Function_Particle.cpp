@@ -283,7 +283,8 @@ PARTICLE_ROUTINE(F_PartParticlesCreate)
 PARTICLE_ROUTINE(F_PartParticlesCreateColor)
 {
     ArgumentView a(argc, args);
-    ParticleSystem_Particles_Create_Color(a.Int32(0), a.Float(1), a.Float(2), a.Int32(3), Colour(a, 4), a.Int32(5));
+    ParticleSystem_Particles_Create_Color(a.Int32(0), a.Float(1), a.Float(2), a.Int32(3), Colour(a, 4),
+                                          a.Int32(5));
 }
 
 PARTICLE_ROUTINE(F_PartParticlesClear)
@@ -329,8 +330,8 @@ PARTICLE_ROUTINE(F_PartEmitterClear)
 PARTICLE_ROUTINE(F_PartEmitterRegion)
 {
     ArgumentView a(argc, args);
-    ParticleSystem_Emitter_Region(a.Int32(0), a.Int32(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Int32(6),
-                                  a.Int32(7));
+    ParticleSystem_Emitter_Region(a.Int32(0), a.Int32(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5),
+                                  a.Int32(6), a.Int32(7));
 }
 
 PARTICLE_ROUTINE(F_PartEmitterBurst)

@@ -1,5 +1,5 @@
 // The twelve built-in effects in three sizes, made only with the public particle operations: two
-// persistent systems (below and above the instances) and 38 types whose settings every effect
+// persistent systems (below and above the instances) and 35 types whose settings every effect
 // writes afresh, scaled by the speed factor, before it creates its particles in the caller's
 // colour.
 #include <cmath>
@@ -235,8 +235,8 @@ void Fall(const EffectCall& c, int32_t type, int32_t count, float dx)
     {
         const double r = fQXRandom(1.0);
         const double s = fQXRandom(20.0);
-        ParticleSystem_Particles_Create_Color(c.system, float(Run_Room->m_width * r * 1.2) + dx, float(s - 30), type,
-                                              c.colour, 1);
+        ParticleSystem_Particles_Create_Color(c.system, float(Run_Room->m_width * r * 1.2) + dx,
+                                              float(s - 30), type, c.colour, 1);
     }
 }
 
@@ -275,8 +275,9 @@ void Snow(const EffectCall& c)
 }
 
 using Effect = void (*)(const EffectCall&);
-constexpr Effect kEffects[kEffectKinds] = {Explosion, RingEffect, EllipseEffect, Firework,  SmokeEffect, SmokeUpEffect,
-                                           StarEffect, SparkEffect, FlareEffect, Cloud,   Rain,        Snow};
+constexpr Effect kEffects[kEffectKinds] = {Explosion,   RingEffect,    EllipseEffect, Firework,
+                                           SmokeEffect, SmokeUpEffect, StarEffect,    SparkEffect,
+                                           FlareEffect, Cloud,         Rain,          Snow};
 
 // The two systems, made when missing (persistent, at the depths below and above the instances),
 // and the types, made once.
@@ -301,7 +302,9 @@ void EnsureSystemsAndTypes()
 
 float Effect_SpeedFactor()
 {
-    const int32_t target = g_isTarn ? SaturatingTrunc<int32_t>(g_GameTimer.GetFPS()) : Run_Room ? Run_Room->m_speed : 0;
+    const int32_t target = g_isTarn   ? SaturatingTrunc<int32_t>(g_GameTimer.GetFPS())
+                           : Run_Room ? Run_Room->m_speed
+                                      : 0;
     if (target < 31 || Fps < 31) return 1;
     if (double(target) / double(Fps) >= 1.2) return 30.0f / float(Fps);
     return 30.0f / float(target);

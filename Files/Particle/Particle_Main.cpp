@@ -56,9 +56,9 @@ constexpr float kAngleThreshold = 0.0001f;
 constexpr float kDepthTolerance = 0.01f;
 // Names of the embedded images that replace the shapes, in shape order.
 constexpr const char* kShapeImageNames[kParticleShapeCount] = {
-    "pt_shape_pixel", "pt_shape_disk",  "pt_shape_square",    "pt_shape_line",  "pt_shape_star",
-    "pt_shape_circle", "pt_shape_ring", "pt_shape_sphere",    "pt_shape_flare", "pt_shape_spark",
-    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke", "pt_shape_snow"};
+    "pt_shape_pixel",     "pt_shape_disk",  "pt_shape_square", "pt_shape_line",  "pt_shape_star",
+    "pt_shape_circle",    "pt_shape_ring",  "pt_shape_sphere", "pt_shape_flare", "pt_shape_spark",
+    "pt_shape_explosion", "pt_shape_cloud", "pt_shape_smoke",  "pt_shape_snow"};
 
 std::vector<std::unique_ptr<RParticleType>> g_types;
 std::vector<std::unique_ptr<RParticleSystem>> g_systems;
@@ -98,7 +98,8 @@ template <typename T> T* SlotData(const std::vector<std::unique_ptr<T>>& table, 
 
 template <typename T> int32_t CountSlots(const std::vector<std::unique_ptr<T>>& table)
 {
-    return int32_t(std::count_if(table.begin(), table.end(), [](const auto& slot) { return slot != nullptr; }));
+    return int32_t(
+        std::count_if(table.begin(), table.end(), [](const auto& slot) { return slot != nullptr; }));
 }
 
 // A uniform value in [0, 1) from the engine generator.
@@ -393,7 +394,8 @@ void HandleMotion(RParticleSystem& s)
         float direction = p.direction, speed = p.speed;
         if (type->directionWiggle != 0)
             direction += Triangle(float(WigglePhase(p, 3, 24)) / 6) * type->directionWiggle;
-        if (type->speedWiggle != 0) speed += Triangle(float(WigglePhase(p, 4, 20)) * 0.2f) * type->speedWiggle;
+        if (type->speedWiggle != 0)
+            speed += Triangle(float(WigglePhase(p, 4, 20)) * 0.2f) * type->speedWiggle;
         const double radians = direction * kDegToRad;
         p.x += float(speed * std::cos(radians));
         p.y -= float(speed * std::sin(radians));
@@ -498,8 +500,8 @@ void DrawParticles(const RParticleSystem& s, int32_t start, int32_t end, int32_t
         }
         else if (QXTPageEntry* entry = g_ParticleImages[type->shape])
         {
-            GR_Texture_Draw(entry, kShapeHalfSide, kShapeHalfSide, x, y, xscale, yscale, float(angle * kDegToRad),
-                            colour, p.alpha);
+            GR_Texture_Draw(entry, kShapeHalfSide, kShapeHalfSide, x, y, xscale, yscale,
+                            float(angle * kDegToRad), colour, p.alpha);
         }
         else
         {
@@ -536,7 +538,8 @@ int32_t AddElementAtDepth(int32_t index, float depth)
     if (!Run_Room) return -1;
     CLayerParticleElement* element = CLayerManager::GetNewParticleElement();
     element->m_systemID = index;
-    return CLayerManager::AddNewElementAtDepth(Run_Room, SaturatingTrunc<int32_t>(depth), element, true, true);
+    return CLayerManager::AddNewElementAtDepth(Run_Room, SaturatingTrunc<int32_t>(depth), element, true,
+                                               true);
 }
 
 // Takes the system's element out of the running room; a dynamic layer left empty goes too.
@@ -720,7 +723,8 @@ void ParticleType_Direction(int32_t type, float min, float max, float increment,
     }
 }
 
-void ParticleType_Orientation(int32_t type, float min, float max, float increment, float wiggle, bool relative)
+void ParticleType_Orientation(int32_t type, float min, float max, float increment, float wiggle,
+                              bool relative)
 {
     if (RParticleType* t = ParticleType_Data(type))
     {
@@ -773,14 +777,14 @@ void ParticleType_Color_Mix(int32_t type, uint32_t colour1, uint32_t colour2)
     SetColours(type, 5, {colour1, colour2});
 }
 
-void ParticleType_Color_RGB(int32_t type, uint32_t rmin, uint32_t rmax, uint32_t gmin, uint32_t gmax, uint32_t bmin,
-                            uint32_t bmax)
+void ParticleType_Color_RGB(int32_t type, uint32_t rmin, uint32_t rmax, uint32_t gmin, uint32_t gmax,
+                            uint32_t bmin, uint32_t bmax)
 {
     SetColours(type, 3, {rmin, rmax, gmin, gmax, bmin, bmax});
 }
 
-void ParticleType_Color_HSV(int32_t type, uint32_t hmin, uint32_t hmax, uint32_t smin, uint32_t smax, uint32_t vmin,
-                            uint32_t vmax)
+void ParticleType_Color_HSV(int32_t type, uint32_t hmin, uint32_t hmax, uint32_t smin, uint32_t smax,
+                            uint32_t vmin, uint32_t vmax)
 {
     SetColours(type, 4, {hmin, hmax, smin, smax, vmin, vmax});
 }
@@ -1034,8 +1038,8 @@ bool ParticleSystem_Emitter_Exists(int32_t system, int32_t emitter)
     return EmitterInUse(system, emitter) != nullptr;
 }
 
-void ParticleSystem_Emitter_Region(int32_t system, int32_t emitter, float xmin, float xmax, float ymin, float ymax,
-                                   int32_t shape, int32_t distribution)
+void ParticleSystem_Emitter_Region(int32_t system, int32_t emitter, float xmin, float xmax, float ymin,
+                                   float ymax, int32_t shape, int32_t distribution)
 {
     RParticleEmitter* e = EmitterInUse(system, emitter);
     if (!e) return;
@@ -1157,7 +1161,8 @@ void ParticleSystem_AddAllToLayers()
         if (name && !name->empty() && Run_Room)
         {
             CLayer* layer = CLayerManager::GetLayerFromName(Run_Room, name->c_str());
-            if (!layer) layer = CLayerManager::AddLayer(Run_Room, SaturatingTrunc<int32_t>(s->depth), name->c_str());
+            if (!layer)
+                layer = CLayerManager::AddLayer(Run_Room, SaturatingTrunc<int32_t>(s->depth), name->c_str());
             s->elementId = AddElementToLayer(int32_t(i), Run_Room, layer);
         }
         if (s->elementId == -1) s->elementId = AddElementAtDepth(int32_t(i), s->depth);

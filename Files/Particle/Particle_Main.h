@@ -37,7 +37,7 @@ struct RParticleType
     int32_t shape = 0;        // 0-13
     float sizeMin = 1, sizeMax = 1, sizeIncrement = 0, sizeWiggle = 0;
     float xscale = 1, yscale = 1;
-    int32_t lifeMin = 100, lifeMax = 100; // steps
+    int32_t lifeMin = 100, lifeMax = 100;   // steps
     int32_t deathType = 0, deathNumber = 0; // spawned where a particle dies
     int32_t stepType = 0, stepNumber = 0;   // spawned by a live particle every step
     float speedMin = 0, speedMax = 0, speedIncrement = 0, speedWiggle = 0;

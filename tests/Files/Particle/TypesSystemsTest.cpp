@@ -16,14 +16,22 @@ TEST_F(ParticleWorld, NewTypesHaveTheirDefaultsAndClearingKeepsBlendAndTheLastCo
         const char* field;
         double value, expected;
     } defaults[] = {
-        {"sprite", double(t.sprite), -1},       {"animate", double(t.animate), 1},
-        {"shape", double(t.shape), 0},          {"size min", t.sizeMin, 1},
-        {"size max", t.sizeMax, 1},             {"x scale", t.xscale, 1},
-        {"life min", double(t.lifeMin), 100},   {"life max", double(t.lifeMax), 100},
-        {"gravity direction", t.gravityDirection, 270}, {"colour 1", double(t.colour[0]), 0xFFFFFF},
-        {"colour 2", double(t.colour[1]), 0xFFFFFF},     {"colour 3", double(t.colour[2]), 0xFFFFFF},
-        {"colour 4", double(t.colour[3]), 0},   {"alpha 1", t.alpha1, 1},
-        {"alpha 3", t.alpha3, 1},               {"additive", double(t.additive), 0},
+        {"sprite", double(t.sprite), -1},
+        {"animate", double(t.animate), 1},
+        {"shape", double(t.shape), 0},
+        {"size min", t.sizeMin, 1},
+        {"size max", t.sizeMax, 1},
+        {"x scale", t.xscale, 1},
+        {"life min", double(t.lifeMin), 100},
+        {"life max", double(t.lifeMax), 100},
+        {"gravity direction", t.gravityDirection, 270},
+        {"colour 1", double(t.colour[0]), 0xFFFFFF},
+        {"colour 2", double(t.colour[1]), 0xFFFFFF},
+        {"colour 3", double(t.colour[2]), 0xFFFFFF},
+        {"colour 4", double(t.colour[3]), 0},
+        {"alpha 1", t.alpha1, 1},
+        {"alpha 3", t.alpha3, 1},
+        {"additive", double(t.additive), 0},
     };
     for (const auto& d : defaults)
         EXPECT_EQ(d.value, d.expected) << d.field;
@@ -128,24 +136,21 @@ TEST_F(ParticleWorld, BirthColoursFollowTheColourMode)
         {"one colour", [&] { ParticleType_Color1(type, 0x102030); }, [] { return 0x102030u; }},
         {"two over life", [&] { ParticleType_Color2(type, 0x0000FF, 0xFF0000); }, [] { return 0x0000FFu; }},
         {"three over life", [&] { ParticleType_Color3(type, 0x00FF00, 1, 2); }, [] { return 0x00FF00u; }},
-        {"random RGB",
-         [&] { ParticleType_Color_RGB(type, 10, 20, 30, 30, 200, 250); },
+        {"random RGB", [&] { ParticleType_Color_RGB(type, 10, 20, 30, 30, 200, 250); },
          []
          {
              const uint32_t r = uint32_t(ExpectedRange(10, 20));
              const uint32_t b = uint32_t(ExpectedRange(200, 250));
              return r | 30u << 8 | b << 16;
          }},
-        {"random HSV",
-         [&] { ParticleType_Color_HSV(type, 0, 255, 255, 255, 128, 255); },
+        {"random HSV", [&] { ParticleType_Color_HSV(type, 0, 255, 255, 255, 128, 255); },
          []
          {
              const float h = std::trunc(ExpectedRange(0, 255));
              const float v = std::trunc(ExpectedRange(128, 255));
              return Color_HSVToColor(Color_HSV(h, 255, v));
          }},
-        {"random mix",
-         [&] { ParticleType_Color_Mix(type, 0x0000FF, 0x00FF00); },
+        {"random mix", [&] { ParticleType_Color_Mix(type, 0x0000FF, 0x00FF00); },
          [] { return Color_Merge(0x0000FF, 0x00FF00, float(fQXRandom(1.0))); }},
     };
     for (const auto& c : cases)
