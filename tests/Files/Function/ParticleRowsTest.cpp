@@ -67,14 +67,20 @@ TEST_F(ParticleRows, RegistrationMatchesTheGoldenTableInBothLayouts)
         EXPECT_EQ(Function_Find("event_inherited"), Function_Find("effect_clear") + 1);
     }
     const std::pair<const char*, const char*> shared[] = {
-        {"part_type_color", "part_type_color3"},       {"part_type_colour", "part_type_color3"},
-        {"part_type_colour_mix", "part_type_color_mix"}, {"part_type_colour_rgb", "part_type_color_rgb"},
-        {"part_type_colour_hsv", "part_type_color_hsv"}, {"part_type_colour1", "part_type_color1"},
-        {"part_type_colour2", "part_type_color2"},     {"part_type_colour3", "part_type_color3"},
-        {"part_type_alpha", "part_type_alpha3"},       {"part_particles_create_colour", "part_particles_create_color"},
+        {"part_type_color", "part_type_color3"},
+        {"part_type_colour", "part_type_color3"},
+        {"part_type_colour_mix", "part_type_color_mix"},
+        {"part_type_colour_rgb", "part_type_color_rgb"},
+        {"part_type_colour_hsv", "part_type_color_hsv"},
+        {"part_type_colour1", "part_type_color1"},
+        {"part_type_colour2", "part_type_color2"},
+        {"part_type_colour3", "part_type_color3"},
+        {"part_type_alpha", "part_type_alpha3"},
+        {"part_particles_create_colour", "part_particles_create_color"},
     };
     for (const auto& [alias, name] : shared)
-        EXPECT_EQ(the_functions[Function_Find(alias)].routine, the_functions[Function_Find(name)].routine) << alias;
+        EXPECT_EQ(the_functions[Function_Find(alias)].routine, the_functions[Function_Find(name)].routine)
+            << alias;
 }
 
 // Ids and counts come back as reals and setters leave the result undefined; sizes are read as
@@ -98,7 +104,8 @@ TEST_F(ParticleRows, RowsReadTheirArgumentsAndAnswerReals)
     EXPECT_EQ(t.colourMode, 2);
     EXPECT_EQ(t.colour[2], 0xFFFFFFFFu);
     EXPECT_EQ((std::vector<float>{t.alpha1, t.alpha2, t.alpha3}), (std::vector<float>{0.1f, 0.2f, 0.3f}));
-    EXPECT_EQ((std::vector<bool>{t.animate, t.stretch, t.randomStart}), (std::vector<bool>{false, true, true}));
+    EXPECT_EQ((std::vector<bool>{t.animate, t.stretch, t.randomStart}),
+              (std::vector<bool>{false, true, true}));
 
     EXPECT_EQ(Number("part_system_create"), 0);
     EXPECT_EQ(Number("part_system_exists", {0.0}), 1);
@@ -138,7 +145,8 @@ TEST_F(ParticleRows, ResourceCountsPrintTheParticleLines)
     Do("part_emitter_destroy", A({0.0, 0.0}));
     console.text.clear();
     Do("debug_event", A({"ResourceCounts"}));
-    EXPECT_NE(console.text.find("Particle Systems: 1\nParticle Types: 2\nParticle Emitters: 1\n"), std::string::npos)
+    EXPECT_NE(console.text.find("Particle Systems: 1\nParticle Types: 2\nParticle Emitters: 1\n"),
+              std::string::npos)
         << console.text;
 }
 
@@ -173,7 +181,8 @@ protected:
 
 TEST_F(ParticleLayerRows, LayersAreNamedOrNumberedAndTheMoveAnswersMinusOne)
 {
-    const auto number = [](const char* name, std::initializer_list<Arg> args) { return NumberOf(CallRow(name, A(args))); };
+    const auto number = [](const char* name, std::initializer_list<Arg> args)
+    { return NumberOf(CallRow(name, A(args))); };
     const double front = number("part_system_create_layer", {"fRONT"});
     ASSERT_EQ(front, 0);
     EXPECT_EQ(number("part_system_get_layer", {front}), 2);

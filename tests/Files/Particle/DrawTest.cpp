@@ -91,10 +91,35 @@ TEST_F(ParticleDraw, BuiltInShapesAreQuadsAboutTheTruncatedCentre)
         uint32_t colour;
     } cases[] = {
         {"plain", 10.7f, 20.2f, 1, 1, 1, 0, 1, {{-32, -32}, {32, -32}, {32, 32}, {-32, 32}}, 0xFF332211u},
-        {"scaled, half alpha", -5.5f, 0, 0.5f, 2, 1, 0, 0.5f, {{-32, -16}, {32, -16}, {32, 16}, {-32, 16}},
+        {"scaled, half alpha",
+         -5.5f,
+         0,
+         0.5f,
+         2,
+         1,
+         0,
+         0.5f,
+         {{-32, -16}, {32, -16}, {32, 16}, {-32, 16}},
          0x7F332211u},
-        {"a quarter turn", 0, 0, 0.5f, 2, 1, 90, 1, {{-16, 32}, {-16, -32}, {16, -32}, {16, 32}}, 0xFF332211u},
-        {"below the turning threshold", 0, 0, 1, 1, 1, 0.00005f, 2, {{-32, -32}, {32, -32}, {32, 32}, {-32, 32}},
+        {"a quarter turn",
+         0,
+         0,
+         0.5f,
+         2,
+         1,
+         90,
+         1,
+         {{-16, 32}, {-16, -32}, {16, -32}, {16, 32}},
+         0xFF332211u},
+        {"below the turning threshold",
+         0,
+         0,
+         1,
+         1,
+         1,
+         0.00005f,
+         2,
+         {{-32, -32}, {32, -32}, {32, 32}, {-32, 32}},
          0xFF332211u},
         {"no alpha", 0, 0, 1, 1, 1, 0, -1, {{-32, -32}, {32, -32}, {32, 32}, {-32, 32}}, 0x00332211u},
     };
@@ -174,7 +199,8 @@ TEST_F(ParticleDraw, BlendSwitchesSplitBatchesAndThePassEndsNormal)
 // (blending left normal); a particle whose type is gone is only skipped.
 TEST_F(ParticleDraw, APassEndsAtAParticleItCannotDraw)
 {
-    const int32_t additive = ParticleType_Create(), broken = ParticleType_Create(), gone = ParticleType_Create();
+    const int32_t additive = ParticleType_Create(), broken = ParticleType_Create(),
+                  gone = ParticleType_Create();
     ParticleType_Blend(additive, true);
     const int32_t empty = Sprite_AddEmpty();
     const struct

@@ -71,9 +71,14 @@ TEST_F(Effects, TheSpeedFactorFollowsTheTargetAndMeasuredRates)
         int32_t fps;
         float expected;
     } cases[] = {
-        {true, 60, 0, false, 60, 0.5f},     {true, 60, 0, false, 40, 0.75f},   {true, 60, 0, false, 30, 1},
-        {true, 30, 0, false, 60, 1},        {true, 59.9, 0, false, 59, 30.0f / 59}, {false, 0, 60, true, 55, 0.5f},
-        {false, 0, 60, true, 50, 30.0f / 50}, {false, 0, 60, false, 60, 1},
+        {true, 60, 0, false, 60, 0.5f},
+        {true, 60, 0, false, 40, 0.75f},
+        {true, 60, 0, false, 30, 1},
+        {true, 30, 0, false, 60, 1},
+        {true, 59.9, 0, false, 59, 30.0f / 59},
+        {false, 0, 60, true, 55, 0.5f},
+        {false, 0, 60, true, 50, 30.0f / 50},
+        {false, 0, 60, false, 60, 1},
     };
     for (const auto& c : cases)
     {
@@ -193,10 +198,13 @@ TEST_F(Effects, RainAndSnowFallAcrossTheRunningRoomOnly)
         int32_t kind, size;
         size_t count;
         float left;
-        int32_t life; // height × 0.2 or × 0.5, ties to even
+        int32_t life;             // height × 0.2 or × 0.5, ties to even
         int32_t drawsPerParticle; // the particle's own draws after its position's two
     } cases[] = {
-        {10, 0, 2, 0, 48, 2}, {10, 2, 9, 0, 48, 2}, {11, 1, 3, -60, 120, 5}, {11, 2, 7, -60, 120, 5},
+        {10, 0, 2, 0, 48, 2},
+        {10, 2, 9, 0, 48, 2},
+        {11, 1, 3, -60, 120, 5},
+        {11, 2, 7, -60, 120, 5},
     };
     for (const auto& c : cases)
     {

@@ -57,8 +57,8 @@ TEST_F(ParticleLayers, NewSystemsGoOnTheirLayerOrAtDepthZero)
     EXPECT_TRUE(LayerOf(plain)->m_dynamic);
     EXPECT_EQ(LayerOf(plain)->m_depth, 0);
     EXPECT_EQ(ParticleSystem_GetLayer(plain), LayerOf(plain)->m_id);
-    const auto* element =
-        static_cast<CLayerParticleElement*>(CLayerManager::GetElementFromID(room, ParticleSystem_Data(plain)->elementId));
+    const auto* element = static_cast<CLayerParticleElement*>(
+        CLayerManager::GetElementFromID(room, ParticleSystem_Data(plain)->elementId));
     EXPECT_EQ(element->m_systemID, plain);
 
     const int32_t front = ParticleSystem_Create(2, false);

@@ -31,7 +31,8 @@ struct Motion
         direction += t.directionIncrement;
         if (t.gravityAmount != 0)
         {
-            const double vx = speed * std::cos(direction * kRad) + t.gravityAmount * std::cos(t.gravityDirection * kRad);
+            const double vx =
+                speed * std::cos(direction * kRad) + t.gravityAmount * std::cos(t.gravityDirection * kRad);
             const double vy =
                 -speed * std::sin(direction * kRad) - t.gravityAmount * std::sin(t.gravityDirection * kRad);
             speed = std::hypot(vx, vy);
@@ -124,7 +125,8 @@ TEST_F(ParticleWorld, ColoursAlphasAndSizesChangeOverLife)
         const float alpha = t < 1 ? (1 - t) * 1 + t * 0.5f : (2 - t) * 0.5f;
         EXPECT_FLOAT_EQ(p[0].alpha, alpha) << age;
         EXPECT_FLOAT_EQ(p[0].size, std::max(1 - 0.3f * age, 0.0f)) << age;
-        EXPECT_EQ(p[1].colour, t < 1 ? Color_Merge(0x0000FF, 0x00FF00, t) : Color_Merge(0x00FF00, 0xFF0000, t - 1))
+        EXPECT_EQ(p[1].colour,
+                  t < 1 ? Color_Merge(0x0000FF, 0x00FF00, t) : Color_Merge(0x00FF00, 0xFF0000, t - 1))
             << age;
         EXPECT_EQ(p[1].alpha, 1);
     }
@@ -180,7 +182,8 @@ TEST_F(ParticleWorld, StepSpawningOfTheSameTypeRaisesAndNeverSpawns)
     ParticleType_Step(self, 2, self);
     ParticleSystem_Particles_Create(system, 0, 0, dying, 1);
     ParticleSystem_Particles_Create(system, 0, 0, self, 1);
-    EXPECT_EQ(Raised([&] { ParticleSystem_Update(system); }), "Error: a particle cannot spawn another of the same type");
+    EXPECT_EQ(Raised([&] { ParticleSystem_Update(system); }),
+              "Error: a particle cannot spawn another of the same type");
     ASSERT_EQ(Particles(system).size(), 1u) << "the dead are removed even so";
     EXPECT_EQ(Only(system).type, self);
 

@@ -37,10 +37,7 @@ protected:
             out.push_back(Real(v));
         return out;
     }
-    static void Act(const char* name, std::initializer_list<double> values = {})
-    {
-        Do(name, R(values));
-    }
+    static void Act(const char* name, std::initializer_list<double> values = {}) { Do(name, R(values)); }
 };
 } // namespace
 
@@ -83,7 +80,8 @@ TEST_F(ParticleActions, TypeActionsWriteTheirSettings)
     EXPECT_EQ(one.sprite, 2) << "the sprite is set after the shape";
     EXPECT_TRUE(one.animate);
     EXPECT_FALSE(one.stretch || one.randomStart);
-    EXPECT_EQ((std::vector<float>{one.sizeMin, one.sizeMax, one.sizeIncrement}), (std::vector<float>{0.5f, 0.75f, -0.01f}));
+    EXPECT_EQ((std::vector<float>{one.sizeMin, one.sizeMax, one.sizeIncrement}),
+              (std::vector<float>{0.5f, 0.75f, -0.01f}));
 
     Act("action_parttype_create_old", {2, 6, 1, 2, 0xFF, 0xFF0000});
     const RParticleType& two = *ParticleType_Data(part_type[2]);
@@ -98,7 +96,8 @@ TEST_F(ParticleActions, TypeActionsWriteTheirSettings)
     EXPECT_EQ(two.colourMode, 1);
 
     Act("action_parttype_speed", {2, 1, 3, 80, 100, 0.25});
-    EXPECT_EQ((std::vector<float>{two.speedMin, two.speedMax, two.speedIncrement, two.directionMin, two.directionMax}),
+    EXPECT_EQ((std::vector<float>{two.speedMin, two.speedMax, two.speedIncrement, two.directionMin,
+                                  two.directionMax}),
               (std::vector<float>{1, 3, -0.25f, 80, 100}));
 
     Act("action_parttype_secondary", {2, 1, 4, 9, -3});
