@@ -35,9 +35,9 @@ protected:
         Art("red.png", Picture(16, 16, [](uint32_t, uint32_t) { return kRed; }));
         Art("blue.png", Picture(16, 16, [](uint32_t, uint32_t) { return kBlue; }));
         // A magenta frame around a clear middle: nothing like the built-in star.
-        Art("star.png", Picture(64, 64, [](uint32_t x, uint32_t y) {
-                return x < 8 || y < 8 || x >= 56 || y >= 56 ? kMagenta : kClear;
-            }));
+        Art("star.png", Picture(64, 64,
+                                [](uint32_t x, uint32_t y)
+                                { return x < 8 || y < 8 || x >= 56 || y >= 56 ? kMagenta : kClear; }));
     }
 
     // A particle of `type` at (x, y) in `system`, its record there to be set.
