@@ -62,7 +62,8 @@ int32_t MakeSystem(int32_t count)
     const int32_t system = ParticleSystem_Create(-1, true);
     for (int32_t made = 0; made < count; made += kRun)
         ParticleSystem_Particles_Create(system, float(QXRandom(640)), float(QXRandom(480)),
-                                        (made / kRun) % 2 ? g_additive : g_normal, std::min(kRun, count - made));
+                                        (made / kRun) % 2 ? g_additive : g_normal,
+                                        std::min(kRun, count - made));
     return system;
 }
 
@@ -112,7 +113,8 @@ void Baseline_Update(benchmark::State& state)
             p.y -= float(pace * std::sin(moving * kRad));
             p.size = std::max(p.size + t.sizeIncrement, 0.0f);
             const float f = std::min(2 * float(p.age) / float(p.life), 2.0f);
-            p.colour = f < 1 ? Color_Merge(t.colour[0], t.colour[1], f) : Color_Merge(t.colour[1], t.colour[2], f - 1);
+            p.colour = f < 1 ? Color_Merge(t.colour[0], t.colour[1], f)
+                             : Color_Merge(t.colour[1], t.colour[2], f - 1);
             p.alpha = f < 1 ? (1 - f) * t.alpha1 + f * t.alpha2 : (2 - f) * t.alpha2 + (f - 1) * t.alpha3;
         }
         benchmark::DoNotOptimize(plain.data());
@@ -148,8 +150,8 @@ void WriteQuad(SVertex* v, const RParticle& p, const RParticleType& t)
     const float size = p.size + Tri(float((p.age + p.seed) % 16) * 0.25f) * t.sizeWiggle;
     const float w = 32 * t.xscale * size, h = 32 * t.yscale * size;
     const float cx = std::trunc(p.x), cy = std::trunc(p.y);
-    const uint32_t colour =
-        (p.colour & 0xFFFFFFu) | uint32_t(std::clamp(int32_t(p.alpha * 255), 0, 255)) << 24;
+    const uint32_t colour = (p.colour & 0xFFFFFFu) | uint32_t(std::clamp(int32_t(p.alpha * 255), 0, 255))
+                                                         << 24;
     v[0] = {cx - w, cy - h, 0, colour, 0, 0};
     v[1] = {cx + w, cy - h, 0, colour, 1, 0};
     v[2] = {cx + w, cy + h, 0, colour, 1, 1};
@@ -234,8 +236,8 @@ int main(int argc, char** argv)
         for (const char* what : {"Update", "Draw"})
         {
             const std::string run = std::string(what) + "/" + n, base = "Baseline_" + run;
-            std::printf("%-6s %6s particles  %7.1f ns each, baseline %7.1f ns  ratio %.2f (aim <= 1.5)", what, n,
-                        reporter.Time(run) * 1000 / count, reporter.Time(base) * 1000 / count,
+            std::printf("%-6s %6s particles  %7.1f ns each, baseline %7.1f ns  ratio %.2f (aim <= 1.5)", what,
+                        n, reporter.Time(run) * 1000 / count, reporter.Time(base) * 1000 / count,
                         reporter.Ratio(run, base));
             std::printf("  %5.1f%% of a 60 Hz frame\n", reporter.Time(run) / (1e6 / 60) * 100);
         }
