@@ -1,6 +1,7 @@
 // Particles on the EGL context in a packed game: the fourteen built-in shapes (the star replaced by
 // the game's "pt_shape_star" embedded image), a turned shape, a sprite type on its second frame,
-// additive particles over normal ones and the mouse cursor, against a reference picture; and a
+// additive particles over normal ones and the mouse cursor, against a reference picture, then a
+// sprite stretched over the particles' life; and a
 // legacy room whose depth walk draws a system between two instances.
 #include "Files/Function/Graphics/DrawWorld.h"
 #include "Files/Room/Room_Class.h"
@@ -103,6 +104,24 @@ TEST_F(ParticlePicture, ShapesImagesSpritesBlendingAndTheCursor)
     EXPECT_EQ(RoomPixel(150, 120), 0xFF00007Fu);
     EXPECT_EQ(RoomPixel(90, 130), kBlue) << "the sprite's second frame";
     EXPECT_EQ(RoomPixel(24 + 44 * 4 - 14, 26), kMagenta) << "the embedded star image";
+
+    // Stretched over a life of 10, the two frames take five steps each: frame 2 × age / 10.
+    ShowRoom();
+    const int32_t stretched = ParticleSystem_Create(-1, true);
+    const int32_t spread = ParticleType_Create();
+    ParticleType_Sprite(spread, 0, true, true, false);
+    ParticleType_Life(spread, 10, 10);
+    const struct
+    {
+        int32_t age;
+        uint32_t colour;
+    } frames[] = {{0, kRed}, {4, kRed}, {5, kBlue}, {9, kBlue}};
+    for (int i = 0; i < 4; ++i)
+        Add(stretched, spread, 40 + 40 * float(i), 40).age = frames[i].age;
+    ParticleSystem_Draw(stretched);
+    Graphics::Flush();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(RoomPixel(40 + 40 * i, 40), frames[i].colour) << "age " << frames[i].age;
 }
 
 // In a room without layers particle systems draw in the depth walk among the instances: a
