@@ -181,8 +181,9 @@ SLLVMVars* FuzzCompiledCode()
             made.names.push_back("ksc_Script_row" + std::to_string(row));
         for (const std::string& name : made.names)
             made.rows.push_back(CompiledCodeEntry{
-                name.c_str(), [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
-                { return result; }, nullptr});
+                name.c_str(),
+                [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& { return result; },
+                nullptr});
         return made;
     }();
     static SLLVMVars record;

@@ -121,7 +121,6 @@ TEST(DataFileMutation, DamagedFilesNeverCrashTheWalks)
     EXPECT_GT(failed, kRounds / 4);
 }
 
-
 // The seeds that describe a game (those of fuzz/seeds/ and the game's own) start their first
 // room and run a few frames with the null backends, and so do damaged copies that still load:
 // whatever the load let through, the world never trips a sanitizer.
