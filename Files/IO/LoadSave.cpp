@@ -553,9 +553,11 @@ bool StaysInSaveArea(const char* path)
     const std::string normalised = NormaliseFolder(path);
     // Outside the save area by name: a whitelisted path, used as the user chose it.
     if (!InFolder(normalised.c_str(), folder.c_str())) return true;
+    // The folder that holds the path; the area itself holds itself (its folders are made too).
     const size_t slash = normalised.rfind('/');
-    const std::string holder =
-        slash == std::string::npos || slash == 0 ? normalised : normalised.substr(0, slash);
+    const std::string holder = normalised == folder || slash == std::string::npos || slash == 0
+                                   ? normalised
+                                   : normalised.substr(0, slash);
     const std::filesystem::path area = Resolved(folder), resolved = Resolved(holder);
     if (!area.empty() && !resolved.empty() && Below(resolved, area)) return true;
     dbg_csol->Output("%s leads out of the save area\n", path);
