@@ -16,6 +16,7 @@
 #include "Tools/Packer/Sprites.h"
 #include "support/GameDataTeardown.h"
 #include "support/FakeCompiledCode.h"
+#include "support/RunnerHarness.h"
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
 {
@@ -190,6 +191,20 @@ SLLVMVars* FuzzCompiledCode()
     record.nCodeEntries = kFuzzCodeRows;
     record.pKSCFuncs = const_cast<CompiledCodeEntry*>(table.rows.data());
     return &record;
+}
+
+bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
+{
+    tagIConsole* const savedInit = init_csol;
+    init_csol = &g_dummyConsole;
+    bool running = false;
+    {
+        RunnerHarness runner(*FuzzCompiledCode());
+        running = runner.Start(std::vector<uint8_t>(data, data + size));
+        if (running) runner.Frames(frames);
+    }
+    init_csol = savedInit;
+    return running;
 }
 
 bool WadFuzz_One(const uint8_t* data, size_t size)
