@@ -12,6 +12,7 @@
 #include "Game/Generated/CodeTable.h"
 #include "Tools/GameTools/Layout.h"
 #include "Tools/GameTools/Manifest.h"
+#include "support/RunnerHarness.h"
 
 inline const std::string kManifestPath = std::string(QX_SOURCE_DIR) + "/GameData/manifest.json";
 inline const std::string kFullGamePath = std::string(QX_BIN_DIR) + "/assets/game.ios";
@@ -59,3 +60,23 @@ inline SLLVMVars GameCode()
     Game_InitLLVM(&vars);
     return vars;
 }
+
+// A suite over one start of the lean game: its tests only read what the start loaded.
+class LeanGameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        runner = new RunnerHarness(GameCode());
+        started = runner->Start(ReadBytes(kLeanGamePath));
+    }
+    static void TearDownTestSuite()
+    {
+        delete runner;
+        runner = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started) << runner->debug.text; }
+
+    static inline RunnerHarness* runner = nullptr;
+    static inline bool started = false;
+};
