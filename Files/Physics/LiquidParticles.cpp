@@ -547,7 +547,8 @@ void LiquidParticles::Step(const b2World* world, float seconds, float gravityX, 
     }
     PushOutOfFixtures(world, m_predicted);
 
-    // Velocities from the moves made, then damping of the speeds at which neighbours close in.
+    // Velocities from the moves made, then damping of touching neighbours' relative speed along
+    // their contact (a viscosity: 1 evens it out).
     const float inverseSeconds = 1 / seconds;
     for (size_t i = 0; i < count; ++i)
     {
@@ -561,10 +562,9 @@ void LiquidParticles::Step(const b2World* world, float seconds, float gravityX, 
     {
         LiquidPoint& va = m_velocities[size_t(contact.a)];
         LiquidPoint& vb = m_velocities[size_t(contact.b)];
-        const float closing = (vb.x - va.x) * contact.nx + (vb.y - va.y) * contact.ny;
-        if (closing >= 0) continue;
+        const float relative = (vb.x - va.x) * contact.nx + (vb.y - va.y) * contact.ny;
         const float wa = moves(contact.a), wb = moves(contact.b);
-        const float impulse = damping * contact.weight * closing / (wa + wb);
+        const float impulse = damping * relative / (wa + wb);
         va.x += contact.nx * impulse * wa;
         va.y += contact.ny * impulse * wa;
         vb.x -= contact.nx * impulse * wb;

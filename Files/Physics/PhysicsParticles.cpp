@@ -179,6 +179,96 @@ int32_t CPhysicsWorld::DeleteParticlePolyRegion(const float* points, int32_t cou
     return m_particles->DestroyInShape(shape, 0, 0, 0);
 }
 
+void CPhysicsWorld::SetParticleFlags(int32_t index, uint32_t flags)
+{
+    if (index >= 0 && index < m_particles->Count()) m_particles->m_flags[size_t(index)] = flags;
+}
+
+void CPhysicsWorld::SetParticleCategoryFlags(int32_t category, uint32_t flags)
+{
+    LiquidParticles& particles = *m_particles;
+    for (size_t i = 0; i < particles.m_flags.size(); ++i)
+        if (category == 0 || particles.m_userData[i] == category) particles.m_flags[i] = flags;
+}
+
+void CPhysicsWorld::SetParticleGroupFlags(int32_t group, uint32_t flags)
+{
+    if (LiquidGroup* found = m_particles->Group(group)) found->flags = flags;
+}
+
+uint32_t CPhysicsWorld::GetParticleGroupFlags(int32_t group) const
+{
+    const LiquidGroup* found = m_particles->Group(group);
+    return found ? found->flags : 0;
+}
+
+int32_t CPhysicsWorld::GetParticleGroupCount(int32_t group) const
+{
+    const LiquidGroup* found = m_particles->Group(group);
+    return found ? found->count : 0;
+}
+
+float CPhysicsWorld::GetParticleGroupMass(int32_t group) const
+{
+    return m_particles->GroupMass(group);
+}
+
+float CPhysicsWorld::GetParticleGroupInertia(int32_t group) const
+{
+    return m_particles->GroupInertia(group);
+}
+
+float CPhysicsWorld::GetParticleGroupCentreX(int32_t group) const
+{
+    float x, y;
+    m_particles->GroupCentre(group, x, y);
+    return x / m_scale;
+}
+
+float CPhysicsWorld::GetParticleGroupCentreY(int32_t group) const
+{
+    float x, y;
+    m_particles->GroupCentre(group, x, y);
+    return y / m_scale;
+}
+
+float CPhysicsWorld::GetParticleGroupVelocityX(int32_t group) const
+{
+    float x, y;
+    m_particles->GroupVelocity(group, x, y);
+    return x / m_scale;
+}
+
+float CPhysicsWorld::GetParticleGroupVelocityY(int32_t group) const
+{
+    float x, y;
+    m_particles->GroupVelocity(group, x, y);
+    return y / m_scale;
+}
+
+float CPhysicsWorld::GetParticleGroupOmega(int32_t group) const
+{
+    return m_particles->GroupAngularVelocity(group) * kDegreesPerRadian;
+}
+
+float CPhysicsWorld::GetParticleGroupX(int32_t group) const
+{
+    const LiquidGroup* found = m_particles->Group(group);
+    return found ? found->x / m_scale : 0;
+}
+
+float CPhysicsWorld::GetParticleGroupY(int32_t group) const
+{
+    const LiquidGroup* found = m_particles->Group(group);
+    return found ? found->y / m_scale : 0;
+}
+
+float CPhysicsWorld::GetParticleGroupAngle(int32_t group) const
+{
+    const LiquidGroup* found = m_particles->Group(group);
+    return found ? found->angle * kDegreesPerRadian : 0;
+}
+
 void CPhysicsWorld::GetParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end) const
 {
     const LiquidParticles& particles = *m_particles;

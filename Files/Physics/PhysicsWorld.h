@@ -207,6 +207,25 @@ public:
     int32_t DeleteParticleBoxRegion(float x, float y, float halfWidth, float halfHeight);
     // `points` are x, y pairs in pixels; at most the first 8 are used.
     int32_t DeleteParticlePolyRegion(const float* points, int32_t count);
+    // Flags of one particle (an index outside the buffers is ignored) or of every particle whose
+    // category is `category` (0: every particle).
+    void SetParticleFlags(int32_t index, uint32_t flags);
+    void SetParticleCategoryFlags(int32_t category, uint32_t flags);
+    // Group queries: 0 for a slot that names no group. Positions and velocities in pixels,
+    // angles in degrees (not negated).
+    void SetParticleGroupFlags(int32_t group, uint32_t flags);
+    uint32_t GetParticleGroupFlags(int32_t group) const;
+    int32_t GetParticleGroupCount(int32_t group) const;
+    float GetParticleGroupMass(int32_t group) const;
+    float GetParticleGroupInertia(int32_t group) const;
+    float GetParticleGroupCentreX(int32_t group) const;
+    float GetParticleGroupCentreY(int32_t group) const;
+    float GetParticleGroupVelocityX(int32_t group) const;
+    float GetParticleGroupVelocityY(int32_t group) const;
+    float GetParticleGroupOmega(int32_t group) const;
+    float GetParticleGroupX(int32_t group) const;
+    float GetParticleGroupY(int32_t group) const;
+    float GetParticleGroupAngle(int32_t group) const;
     // The data records of particles [first, end) written at the buffer's position, which is then
     // restored; nothing unless 0 <= first < count, first <= end <= count.
     void GetParticleData(IBuffer* buffer, uint32_t flags, int32_t first, int32_t end) const;

@@ -8,11 +8,13 @@
 #include <string>
 
 #include "Files/Event/Event_Types.h"
+#include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "support/ObjectFile.h"
 #include "support/ScopedOverride.h"
 
@@ -33,6 +35,8 @@ protected:
     {
         ObjectFileWorld::TearDown();
         Path_Init();
+        Sprite_Init();
+        GR_Texture_Init();
     }
 
     // Loads the types and builds their lists and collision pairs.
