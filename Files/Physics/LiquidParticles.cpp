@@ -135,17 +135,20 @@ int32_t LiquidParticles::CreateGroup()
     const b2Transform identity(b2Vec2_zero, b2Rot(0));
     b2AABB box;
     test.shape->ComputeAABB(&box, identity, 0);
-    const double x0 = std::floor(double(box.lowerBound.x) / stride), y0 = std::floor(double(box.lowerBound.y) / stride);
+    const double x0 = std::floor(double(box.lowerBound.x) / stride),
+                 y0 = std::floor(double(box.lowerBound.y) / stride);
     const double columns = std::ceil(double(box.upperBound.x) / stride) - x0;
     const double rows = std::ceil(double(box.upperBound.y) / stride) - y0;
-    if (!PhysicsCheck(columns * rows <= double(kMaxLatticePoints), L"a particle group would hold too many particles"))
+    if (!PhysicsCheck(columns * rows <= double(kMaxLatticePoints),
+                      L"a particle group would hold too many particles"))
         return slot;
     const b2Transform placed(b2Vec2(def.x, def.y), b2Rot(def.angle));
     for (int64_t row = 0; row < int64_t(rows); ++row)
         for (int64_t column = 0; column < int64_t(columns); ++column)
         {
             const b2Vec2 local(float((x0 + double(column)) * stride), float((y0 + double(row)) * stride));
-            if (local.x >= box.upperBound.x || local.y >= box.upperBound.y || !test.shape->TestPoint(identity, local))
+            if (local.x >= box.upperBound.x || local.y >= box.upperBound.y ||
+                !test.shape->TestPoint(identity, local))
                 continue;
             const b2Vec2 p = b2Mul(placed, local);
             const b2Vec2 r = p - placed.p;
@@ -342,7 +345,8 @@ void LiquidParticles::Sort(const std::vector<LiquidPoint>& at)
     for (size_t i = 0; i < at.size(); ++i)
         m_proxies[i] = {CellKey(CellOf(at[i].x, inverseCell), CellOf(at[i].y, inverseCell)), int32_t(i)};
     std::sort(m_proxies.begin(), m_proxies.end(),
-              [](const Proxy& a, const Proxy& b) { return a.cell < b.cell || (a.cell == b.cell && a.index < b.index); });
+              [](const Proxy& a, const Proxy& b)
+              { return a.cell < b.cell || (a.cell == b.cell && a.index < b.index); });
 }
 
 void LiquidParticles::FindContacts(const std::vector<LiquidPoint>& at)
@@ -374,8 +378,8 @@ void LiquidParticles::FindContacts(const std::vector<LiquidPoint>& at)
     }
 }
 
-void LiquidParticles::PushOutOfShape(const b2Shape& shape, int32_t child, float tx, float ty, float c, float s,
-                                     std::vector<LiquidPoint>& at) const
+void LiquidParticles::PushOutOfShape(const b2Shape& shape, int32_t child, float tx, float ty, float c,
+                                     float s, std::vector<LiquidPoint>& at) const
 {
     b2AABB box;
     const b2Transform xf(b2Vec2(tx, ty), b2Rot(std::atan2(s, c)));
@@ -393,66 +397,66 @@ void LiquidParticles::PushOutOfShape(const b2Shape& shape, int32_t child, float 
         tested = &edge;
     }
     auto push = [&](int32_t index)
-             {
-                 if (m_flags[size_t(index)] & kParticleWall) return;
-                 LiquidPoint& point = at[size_t(index)];
-                 // Into the shape's frame.
-                 const float wx = point.x - tx, wy = point.y - ty;
-                 b2Vec2 local(c * wx + s * wy, -s * wx + c * wy);
-                 const float reach = m_radius + tested->m_radius;
-                 switch (tested->GetType())
-                 {
-                 case b2Shape::e_circle:
-                 {
-                     const b2Vec2 centre = static_cast<const b2CircleShape*>(tested)->m_p;
-                     const b2Vec2 d = local - centre;
-                     const float length = d.Length();
-                     if (length >= reach) return;
-                     local = length > b2_epsilon ? centre + (reach / length) * d : centre + b2Vec2(0, -reach);
-                     break;
-                 }
-                 case b2Shape::e_polygon:
-                 {
-                     const auto* polygon = static_cast<const b2PolygonShape*>(tested);
-                     int32_t best = 0;
-                     float separation = -b2_maxFloat;
-                     for (int32_t i = 0; i < polygon->m_count; ++i)
-                     {
-                         const float si = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]);
-                         if (si > separation) separation = si, best = i;
-                     }
-                     if (separation >= reach) return;
-                     local += (reach - separation) * polygon->m_normals[best];
-                     break;
-                 }
-                 case b2Shape::e_edge:
-                 {
-                     const auto* segment = static_cast<const b2EdgeShape*>(tested);
-                     const b2Vec2 e = segment->m_vertex2 - segment->m_vertex1;
-                     const float ee = b2Dot(e, e);
-                     const float t = ee > 0 ? b2Clamp(b2Dot(local - segment->m_vertex1, e) / ee, 0.0f, 1.0f) : 0;
-                     const b2Vec2 closest = segment->m_vertex1 + t * e;
-                     const b2Vec2 d = local - closest;
-                     const float length = d.Length();
-                     if (length >= reach) return;
-                     if (length > b2_epsilon)
-                     {
-                         local = closest + (reach / length) * d;
-                     }
-                     else
-                     {
-                         b2Vec2 normal(e.y, -e.x);
-                         normal.Normalize();
-                         local = closest + reach * normal;
-                     }
-                     break;
-                 }
-                 default:
-                     return;
-                 }
-                 point.x = c * local.x - s * local.y + tx;
-                 point.y = s * local.x + c * local.y + ty;
-             };
+    {
+        if (m_flags[size_t(index)] & kParticleWall) return;
+        LiquidPoint& point = at[size_t(index)];
+        // Into the shape's frame.
+        const float wx = point.x - tx, wy = point.y - ty;
+        b2Vec2 local(c * wx + s * wy, -s * wx + c * wy);
+        const float reach = m_radius + tested->m_radius;
+        switch (tested->GetType())
+        {
+        case b2Shape::e_circle:
+        {
+            const b2Vec2 centre = static_cast<const b2CircleShape*>(tested)->m_p;
+            const b2Vec2 d = local - centre;
+            const float length = d.Length();
+            if (length >= reach) return;
+            local = length > b2_epsilon ? centre + (reach / length) * d : centre + b2Vec2(0, -reach);
+            break;
+        }
+        case b2Shape::e_polygon:
+        {
+            const auto* polygon = static_cast<const b2PolygonShape*>(tested);
+            int32_t best = 0;
+            float separation = -b2_maxFloat;
+            for (int32_t i = 0; i < polygon->m_count; ++i)
+            {
+                const float si = b2Dot(polygon->m_normals[i], local - polygon->m_vertices[i]);
+                if (si > separation) separation = si, best = i;
+            }
+            if (separation >= reach) return;
+            local += (reach - separation) * polygon->m_normals[best];
+            break;
+        }
+        case b2Shape::e_edge:
+        {
+            const auto* segment = static_cast<const b2EdgeShape*>(tested);
+            const b2Vec2 e = segment->m_vertex2 - segment->m_vertex1;
+            const float ee = b2Dot(e, e);
+            const float t = ee > 0 ? b2Clamp(b2Dot(local - segment->m_vertex1, e) / ee, 0.0f, 1.0f) : 0;
+            const b2Vec2 closest = segment->m_vertex1 + t * e;
+            const b2Vec2 d = local - closest;
+            const float length = d.Length();
+            if (length >= reach) return;
+            if (length > b2_epsilon)
+            {
+                local = closest + (reach / length) * d;
+            }
+            else
+            {
+                b2Vec2 normal(e.y, -e.x);
+                normal.Normalize();
+                local = closest + reach * normal;
+            }
+            break;
+        }
+        default:
+            return;
+        }
+        point.x = c * local.x - s * local.y + tx;
+        point.y = s * local.x + c * local.y + ty;
+    };
     // A shape spanning more rows of cells than there are particles is cheaper to meet by walking
     // the particles.
     if (int64_t(y1) - y0 < int64_t(at.size()))
@@ -492,7 +496,8 @@ void LiquidParticles::PushOutOfFixtures(const b2World* world, std::vector<Liquid
     world->QueryAABB(&collect, all);
     // A fixture of several children is reported once per child proxy.
     std::sort(collect.fixtures.begin(), collect.fixtures.end());
-    collect.fixtures.erase(std::unique(collect.fixtures.begin(), collect.fixtures.end()), collect.fixtures.end());
+    collect.fixtures.erase(std::unique(collect.fixtures.begin(), collect.fixtures.end()),
+                           collect.fixtures.end());
     for (b2Fixture* fixture : collect.fixtures)
     {
         const b2Transform& xf = fixture->GetBody()->GetTransform();

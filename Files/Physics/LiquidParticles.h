@@ -81,7 +81,8 @@ public:
 
     int32_t Count() const { return int32_t(m_flags.size()); }
     // Appends a particle; its index, or -1 at the max count.
-    int32_t Create(uint32_t flags, float x, float y, float xSpeed, float ySpeed, uint32_t colour, int32_t userData);
+    int32_t Create(uint32_t flags, float x, float y, float xSpeed, float ySpeed, uint32_t colour,
+                   int32_t userData);
     // Flags the particle destroyed; nothing for an index outside the buffers.
     void Destroy(int32_t index);
     // Flags destroyed every live particle inside `shape` placed at (x, y) turned by `angle`;
@@ -142,7 +143,8 @@ private:
     void PushOutOfShape(const b2Shape& shape, int32_t child, float tx, float ty, float c, float s,
                         std::vector<LiquidPoint>& at) const;
     // The sorted proxies whose cells lie in rows y0..y1 and columns x0..x1.
-    template <typename Visit> void ForCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit) const;
+    template <typename Visit>
+    void ForCells(int32_t x0, int32_t y0, int32_t x1, int32_t y1, Visit visit) const;
 
     std::vector<std::optional<LiquidGroup>> m_slots;
     std::vector<Proxy> m_proxies;

@@ -37,7 +37,8 @@ bool PolygonAcceptable(const b2Vec2* points, int32_t count)
     {
         bool unique = true;
         for (int32_t j = 0; j < n && unique; ++j)
-            unique = b2DistanceSquared(points[i], welded[j]) >= (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
+            unique =
+                b2DistanceSquared(points[i], welded[j]) >= (0.5f * b2_linearSlop) * (0.5f * b2_linearSlop);
         if (unique) welded[n++] = points[i];
     }
     if (n < 3) return false;
@@ -95,7 +96,8 @@ bool ChainAcceptable(const b2Vec2* points, int32_t count, bool loop)
         if (!AllFinite(points[i].x, points[i].y)) return false;
     const int32_t steps = loop ? count : count - 1;
     for (int32_t i = 0; i < steps; ++i)
-        if (!(b2DistanceSquared(points[i], points[(i + 1) % count]) > b2_linearSlop * b2_linearSlop)) return false;
+        if (!(b2DistanceSquared(points[i], points[(i + 1) % count]) > b2_linearSlop * b2_linearSlop))
+            return false;
     return true;
 }
 

@@ -39,14 +39,17 @@ void CPhysicsDebugRender::DrawSolidPolygon(const b2Vec2* vertices, int32 vertexC
 void CPhysicsDebugRender::DrawCircle(const b2Vec2& center, float radius, const b2Color& color)
 {
     QXKSC_draw_set_colour(TranslateColour(color));
-    const b2Vec2 low = Pixels(center - b2Vec2(radius, radius)), high = Pixels(center + b2Vec2(radius, radius));
+    const b2Vec2 low = Pixels(center - b2Vec2(radius, radius)),
+                 high = Pixels(center + b2Vec2(radius, radius));
     GR_Draw_Ellipse(low.x, low.y, high.x, high.y, true);
 }
 
-void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2&, const b2Color& color)
+void CPhysicsDebugRender::DrawSolidCircle(const b2Vec2& center, float radius, const b2Vec2&,
+                                          const b2Color& color)
 {
     QXKSC_draw_set_colour(TranslateColour(color));
-    const b2Vec2 low = Pixels(center - b2Vec2(radius, radius)), high = Pixels(center + b2Vec2(radius, radius));
+    const b2Vec2 low = Pixels(center - b2Vec2(radius, radius)),
+                 high = Pixels(center + b2Vec2(radius, radius));
     GR_Draw_Ellipse(low.x, low.y, high.x, high.y, false);
 }
 

@@ -181,7 +181,8 @@ float CPhysicsJoint::GetValue(int32_t code) const
     const float scale = m_pWorld->m_scale;
     const float inverseStep = m_pWorld->m_updateSpeed > 0 ? 1.0f / float(m_pWorld->m_updateSpeed) : 0.0f;
     const auto* revolute = m_kind == kJointRevolute ? static_cast<const b2RevoluteJoint*>(m_pJoint) : nullptr;
-    const auto* prismatic = m_kind == kJointPrismatic ? static_cast<const b2PrismaticJoint*>(m_pJoint) : nullptr;
+    const auto* prismatic =
+        m_kind == kJointPrismatic ? static_cast<const b2PrismaticJoint*>(m_pJoint) : nullptr;
     const auto* wheel = m_kind == kJointWheel ? static_cast<const b2WheelJoint*>(m_pJoint) : nullptr;
     const auto* distance = m_kind == kJointDistance || m_kind == kJointRope
                                ? static_cast<const b2DistanceJoint*>(m_pJoint)
@@ -205,16 +206,18 @@ float CPhysicsJoint::GetValue(int32_t code) const
     case 6:
         return m_pJoint->GetReactionTorque(inverseStep);
     case 7:
-        return revolute ? revolute->GetMotorSpeed()
+        return revolute    ? revolute->GetMotorSpeed()
                : prismatic ? prismatic->GetMotorSpeed()
-               : wheel ? wheel->GetMotorSpeed()
-                       : 0;
+               : wheel     ? wheel->GetMotorSpeed()
+                           : 0;
     case 8:
-        return revolute ? revolute->GetJointAngle()
+        return revolute               ? revolute->GetJointAngle()
                : m_kind == kJointWeld ? static_cast<const b2WeldJoint*>(m_pJoint)->GetReferenceAngle()
                                       : 0;
     case 9:
-        return revolute ? revolute->GetMotorTorque(inverseStep) : wheel ? wheel->GetMotorTorque(inverseStep) : 0;
+        return revolute ? revolute->GetMotorTorque(inverseStep)
+               : wheel  ? wheel->GetMotorTorque(inverseStep)
+                        : 0;
     case 10:
         return revolute ? revolute->GetMaxMotorTorque() : wheel ? wheel->GetMaxMotorTorque() : 0;
     case 11:
@@ -228,7 +231,9 @@ float CPhysicsJoint::GetValue(int32_t code) const
     case 14:
         return prismatic ? prismatic->GetMaxMotorForce() : 0;
     case 15:
-        return m_kind == kJointDistance ? distance->GetLength() / scale : pulley ? pulley->GetLengthA() / scale : 0;
+        return m_kind == kJointDistance ? distance->GetLength() / scale
+               : pulley                 ? pulley->GetLengthA() / scale
+                                        : 0;
     case 16:
         return pulley ? pulley->GetLengthB() / scale : 0;
     case 17:
@@ -326,7 +331,8 @@ namespace
 bool JoinableBodies(const CPhysicsWorld* world, CPhysicsObject* a, CPhysicsObject* b)
 {
     if (!PhysicsCheck(a && b && a != b && a->m_pBody != b->m_pBody, L"a joint needs two different bodies") ||
-        !PhysicsCheck(a->m_pWorld == world && b->m_pWorld == world, L"a joint's bodies belong to another world") ||
+        !PhysicsCheck(a->m_pWorld == world && b->m_pWorld == world,
+                      L"a joint's bodies belong to another world") ||
         !CheckUnlocked(world->LibraryWorld()))
         return false;
     a->m_pBody->SetAwake(true);
@@ -351,8 +357,8 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
     return Made(this, def, kJointDistance);
 }
 
-int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2, float y2,
-                                       float maxLength, bool collide)
+int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
+                                       float y2, float maxLength, bool collide)
 {
     if (!CheckFinite(x1, y1, x2, y2, maxLength) || !JoinableBodies(this, a, b)) return -1;
     b2DistanceJointDef def;
@@ -369,9 +375,9 @@ int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     return Made(this, def, kJointRope);
 }
 
-int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float lower,
-                                           float upper, bool limit, float maxMotorTorque, float motorSpeed,
-                                           bool motor, bool collide)
+int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                           float lower, float upper, bool limit, float maxMotorTorque,
+                                           float motorSpeed, bool motor, bool collide)
 {
     if (!CheckFinite(x, y, lower, upper, maxMotorTorque, motorSpeed) ||
         !PhysicsCheck(lower <= upper, L"a joint's lower limit lies above its upper limit") ||
@@ -389,9 +395,9 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
     return Made(this, def, kJointRevolute);
 }
 
-int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float axisX,
-                                            float axisY, float lower, float upper, bool limit, float maxMotorForce,
-                                            float motorSpeed, bool motor, bool collide)
+int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                            float axisX, float axisY, float lower, float upper, bool limit,
+                                            float maxMotorForce, float motorSpeed, bool motor, bool collide)
 {
     if (!CheckFinite(x, y, axisX, axisY, lower, upper, maxMotorForce, motorSpeed) ||
         !PhysicsCheck(lower <= upper, L"a joint's lower limit lies above its upper limit") ||
@@ -450,7 +456,10 @@ int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, int
     const CPhysicsJoint* first = CPhysicsJointFactory::FindJoint(joint1);
     const CPhysicsJoint* second = CPhysicsJointFactory::FindJoint(joint2);
     auto gearable = [this](const CPhysicsJoint* joint)
-    { return joint && joint->m_pWorld == this && (joint->m_kind == kJointRevolute || joint->m_kind == kJointPrismatic); };
+    {
+        return joint && joint->m_pWorld == this &&
+               (joint->m_kind == kJointRevolute || joint->m_kind == kJointPrismatic);
+    };
     if (!gearable(first) || !gearable(second)) return -1;
     if (!CheckFinite(ratio) || !JoinableBodies(this, a, b)) return -1;
     b2GearJointDef def;
@@ -463,8 +472,9 @@ int32_t CPhysicsWorld::CreateGearJoint(CPhysicsObject* a, CPhysicsObject* b, int
     return Made(this, def, kJointGear);
 }
 
-int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float referenceAngle,
-                                       float frequency, float dampingRatio, bool collide)
+int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                       float referenceAngle, float frequency, float dampingRatio,
+                                       bool collide)
 {
     if (!CheckFinite(x, y, referenceAngle, frequency, dampingRatio) || !JoinableBodies(this, a, b)) return -1;
     b2WeldJointDef def;
@@ -479,8 +489,8 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
     return joint->m_id;
 }
 
-int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y, float maxForce,
-                                           float maxTorque, bool collide)
+int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
+                                           float maxForce, float maxTorque, bool collide)
 {
     if (!CheckFinite(x, y, maxForce, maxTorque) || !JoinableBodies(this, a, b)) return -1;
     b2FrictionJointDef def;

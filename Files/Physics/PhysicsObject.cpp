@@ -21,7 +21,8 @@ CPhysicsObject::~CPhysicsObject()
         m_pWorld->InvalidateFixture(fixture);
     std::vector<int32_t> joints;
     for (const b2JointEdge* edge = m_pBody->GetJointList(); edge; edge = edge->next)
-        if (const CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(edge->joint)) joints.push_back(joint->m_id);
+        if (const CPhysicsJoint* joint = CPhysicsJointFactory::FindJoint(edge->joint))
+            joints.push_back(joint->m_id);
     for (int32_t id : joints)
         m_pWorld->DeleteJoint(id);
     m_pWorld->LibraryWorld()->DestroyBody(m_pBody);
@@ -50,7 +51,8 @@ std::vector<ShapeDensity> ShapesOf(const b2Body* body, const b2Fixture* skip, co
 {
     std::vector<ShapeDensity> shapes;
     for (const b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
-        if (fixture != skip) shapes.push_back({fixture->GetShape(), fixture == changed ? density : fixture->GetDensity()});
+        if (fixture != skip)
+            shapes.push_back({fixture->GetShape(), fixture == changed ? density : fixture->GetDensity()});
     return shapes;
 }
 
@@ -65,7 +67,8 @@ bool MassStays(const b2Body* body, const b2Fixture* skip, const b2Fixture* chang
 
 bool CPhysicsObject::RemoveFixture(int32_t index)
 {
-    const auto at = std::find_if(m_fixtures.begin(), m_fixtures.end(), [&](const auto& entry) { return entry.first == index; });
+    const auto at = std::find_if(m_fixtures.begin(), m_fixtures.end(),
+                                 [&](const auto& entry) { return entry.first == index; });
     if (at == m_fixtures.end()) return false;
     b2Fixture* fixture = at->second;
     if (!CheckUnlocked(m_pWorld->LibraryWorld()) ||
@@ -104,7 +107,8 @@ void CPhysicsObject::SetFriction(int32_t index, float friction)
 void CPhysicsObject::SetDensity(int32_t index, float density)
 {
     b2Fixture* fixture = FindFixture(index);
-    if (!fixture || !CheckFinite(density) || !PhysicsCheck(density >= 0, L"a fixture's density is negative") ||
+    if (!fixture || !CheckFinite(density) ||
+        !PhysicsCheck(density >= 0, L"a fixture's density is negative") ||
         !CheckUnlocked(m_pWorld->LibraryWorld()) ||
         !MassStays(m_pBody, nullptr, fixture, density, m_pBody->IsFixedRotation()))
         return;
@@ -310,7 +314,8 @@ void CPhysicsObject::SetBullet(bool bullet)
 void CPhysicsObject::SetFixedRotation(bool fixed)
 {
     if (fixed == m_pBody->IsFixedRotation()) return;
-    if (!CheckUnlocked(m_pWorld->LibraryWorld()) || (!fixed && !MassStays(m_pBody, nullptr, nullptr, 0, false)))
+    if (!CheckUnlocked(m_pWorld->LibraryWorld()) ||
+        (!fixed && !MassStays(m_pBody, nullptr, nullptr, 0, false)))
         return;
     m_pBody->SetFixedRotation(fixed);
 }
@@ -370,7 +375,8 @@ void CPhysicsObject::DebugRenderJoints(float factor) const
         case e_pulleyJoint:
         {
             const auto* pulley = static_cast<const b2PulleyJoint*>(joint);
-            const b2Vec2 groundA = factor * pulley->GetGroundAnchorA(), groundB = factor * pulley->GetGroundAnchorB();
+            const b2Vec2 groundA = factor * pulley->GetGroundAnchorA(),
+                         groundB = factor * pulley->GetGroundAnchorB();
             if (joint->GetBodyA() == m_pBody)
                 GR_Draw_Line(a.x, a.y, groundA.x, groundA.y);
             else

@@ -52,8 +52,8 @@ QXTPageEntry* ParticleFrame(int32_t sprite, int32_t subImage, TextureSlot*& slot
     return entry;
 }
 
-void PutQuad(SVertex* v, float left, float top, float right, float bottom, uint32_t colour, float u0, float v0,
-             float u1, float v1)
+void PutQuad(SVertex* v, float left, float top, float right, float bottom, uint32_t colour, float u0,
+             float v0, float u1, float v1)
 {
     v[0] = SVertex{left, top, GR_Depth, colour, u0, v0};
     v[1] = SVertex{right, top, GR_Depth, colour, u1, v0};
@@ -64,8 +64,8 @@ void PutQuad(SVertex* v, float left, float top, float right, float bottom, uint3
 }
 } // namespace
 
-int32_t CPhysicsWorld::CreateParticle(uint32_t flags, float x, float y, float xSpeed, float ySpeed, uint32_t colour,
-                                      float alpha, int32_t category)
+int32_t CPhysicsWorld::CreateParticle(uint32_t flags, float x, float y, float xSpeed, float ySpeed,
+                                      uint32_t colour, float alpha, int32_t category)
 {
     if (!CheckFinite(x * m_scale, y * m_scale, xSpeed * m_scale, ySpeed * m_scale)) return -1;
     return m_particles->Create(flags, x * m_scale, y * m_scale, xSpeed * m_scale, ySpeed * m_scale,
@@ -77,13 +77,13 @@ void CPhysicsWorld::DeleteParticle(int32_t index)
     m_particles->Destroy(index);
 }
 
-void CPhysicsWorld::BeginParticleGroup(uint32_t particleFlags, uint32_t groupFlags, float x, float y, float angle,
-                                       float xSpeed, float ySpeed, float angularSpeed, uint32_t colour, float alpha,
-                                       float strength, int32_t category)
+void CPhysicsWorld::BeginParticleGroup(uint32_t particleFlags, uint32_t groupFlags, float x, float y,
+                                       float angle, float xSpeed, float ySpeed, float angularSpeed,
+                                       uint32_t colour, float alpha, float strength, int32_t category)
 {
     LiquidGroupDef& def = m_particles->m_pending;
-    if (!CheckFinite(x * m_scale, y * m_scale, angle * kBodyAngleFromImage, xSpeed * m_scale, ySpeed * m_scale,
-                     angularSpeed * kRadiansPerDegree))
+    if (!CheckFinite(x * m_scale, y * m_scale, angle * kBodyAngleFromImage, xSpeed * m_scale,
+                     ySpeed * m_scale, angularSpeed * kRadiansPerDegree))
         return;
     def.particleFlags = particleFlags;
     def.groupFlags = groupFlags;
@@ -127,7 +127,8 @@ void CPhysicsWorld::ParticleGroupPoly()
 void CPhysicsWorld::ParticleGroupAddPoint(float x, float y)
 {
     LiquidShape& shape = m_particles->m_pending.shape;
-    if (shape.kind != LiquidShape::Polygon || shape.points.size() >= 8 || !CheckFinite(x * m_scale, y * m_scale))
+    if (shape.kind != LiquidShape::Polygon || shape.points.size() >= 8 ||
+        !CheckFinite(x * m_scale, y * m_scale))
         return;
     shape.points.push_back({x * m_scale, y * m_scale});
 }
@@ -344,16 +345,16 @@ void CPhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, int32_t s
     while (selected > 0)
     {
         const size_t batch = std::min(selected, perBatch);
-        auto* v = static_cast<SVertex*>(
-            Graphics::AllocVerts(ePrim_TriangleList, slot->texture, kVertexFormatTextured, int32_t(batch * 6)));
+        auto* v = static_cast<SVertex*>(Graphics::AllocVerts(ePrim_TriangleList, slot->texture,
+                                                             kVertexFormatTextured, int32_t(batch * 6)));
         if (!v) return;
         for (size_t written = 0; written < batch; ++next)
         {
             if (!Selected(particles, next, typeMask, category)) continue;
             const float left = particles.m_positions[next].x / m_scale + dx;
             const float top = particles.m_positions[next].y / m_scale + dy;
-            PutQuad(v + 6 * written, left, top, left + float(entry->targetWidth), top + float(entry->targetHeight),
-                    particles.m_colours[next], u0, v0, u1, v1);
+            PutQuad(v + 6 * written, left, top, left + float(entry->targetWidth),
+                    top + float(entry->targetHeight), particles.m_colours[next], u0, v0, u1, v1);
             ++written;
         }
         selected -= batch;
@@ -361,7 +362,8 @@ void CPhysicsWorld::DrawParticles(uint32_t typeMask, int32_t category, int32_t s
 }
 
 void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_t sprite, int32_t subImage,
-                                     float xScale, float yScale, float angle, uint32_t colour, float alpha) const
+                                     float xScale, float yScale, float angle, uint32_t colour,
+                                     float alpha) const
 {
     const LiquidParticles& particles = *m_particles;
     TextureSlot* slot = nullptr;
@@ -390,12 +392,13 @@ void CPhysicsWorld::DrawParticlesExt(uint32_t typeMask, int32_t category, int32_
         }
     }
     const float clamped = std::clamp(alpha * 255.0f, 0.0f, 255.0f);
-    const uint32_t vertexColour = (colour & 0xFFFFFF) | uint32_t(std::isnan(clamped) ? 0 : int32_t(clamped)) << 24;
+    const uint32_t vertexColour = (colour & 0xFFFFFF) | uint32_t(std::isnan(clamped) ? 0 : int32_t(clamped))
+                                                            << 24;
     const float u0 = float(entry->x) * slot->invTexWidth, v0 = float(entry->y) * slot->invTexHeight;
     const float u1 = float(entry->x + entry->width) * slot->invTexWidth;
     const float v1 = float(entry->y + entry->height) * slot->invTexHeight;
-    auto* v = static_cast<SVertex*>(
-        Graphics::AllocVerts(ePrim_TriangleList, slot->texture, kVertexFormatTextured, int32_t(selected * 6)));
+    auto* v = static_cast<SVertex*>(Graphics::AllocVerts(ePrim_TriangleList, slot->texture,
+                                                         kVertexFormatTextured, int32_t(selected * 6)));
     if (!v) return;
     for (size_t i = 0; i < particles.m_flags.size(); ++i)
     {

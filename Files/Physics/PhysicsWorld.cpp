@@ -107,7 +107,10 @@ public:
         if (contact->GetFixtureA()->IsSensor() || contact->GetFixtureB()->IsSensor())
             m_world->RegisterContactResult(contact);
     }
-    void PostSolve(b2Contact* contact, const b2ContactImpulse*) override { m_world->RegisterContactResult(contact); }
+    void PostSolve(b2Contact* contact, const b2ContactImpulse*) override
+    {
+        m_world->RegisterContactResult(contact);
+    }
 
 private:
     CPhysicsWorld* m_world;
@@ -204,7 +207,6 @@ void CPhysicsWorld::quixal_b2relassert(bool condition, const wchar_t* message)
     std::snprintf(text, sizeof text, "%ls %s", message ? message : L"", ms_debugTraceMsg);
     QXError("%s", text);
 }
-
 
 void CPhysicsWorld::SetGravity(float x, float y)
 {
@@ -478,9 +480,10 @@ int32_t CPhysicsWorld::AssignCollisionCategory(int32_t objectIndex)
         return slot;
     }
     const CObjectVT* type = Object_GetType(objectIndex);
-    QXError("Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
-            "overheads where possible.",
-            type && type->m_pName ? type->m_pName : "");
+    QXError(
+        "Unable to assign a collision category for object %s.\nConsider using parenting to reduce collision "
+        "overheads where possible.",
+        type && type->m_pName ? type->m_pName : "");
     return -1;
 }
 
@@ -497,7 +500,8 @@ int32_t CPhysicsWorld::FindBaseObjectForCollisions(int32_t objectIndex, int32_t 
         for (int32_t i = 0; i < obj_col_numb; ++i)
         {
             const ObjectCollisionPair& pair = obj_col_pairs[i];
-            if ((pair.m_First == parent && pair.m_Second != -1) || (pair.m_Second == parent && pair.m_First != -1))
+            if ((pair.m_First == parent && pair.m_Second != -1) ||
+                (pair.m_Second == parent && pair.m_First != -1))
                 ++pairs;
         }
         if (pairs != partners) break;
@@ -573,12 +577,14 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* fixture, CInstance* instance,
     if (!MakeShape(*fixture, shape)) return -1;
     const float angle = instance->m_ImageAngle * kBodyAngleFromImage;
     CPhysicsObject* wrapper = instance->m_pPhysicsObject;
-    if (!CheckFinite(fixture->m_density, fixture->m_friction, fixture->m_restitution, fixture->m_linearDamping,
-                     fixture->m_angularDamping, instance->m_x, instance->m_y, angle, offsetX, offsetY) ||
+    if (!CheckFinite(fixture->m_density, fixture->m_friction, fixture->m_restitution,
+                     fixture->m_linearDamping, fixture->m_angularDamping, instance->m_x, instance->m_y, angle,
+                     offsetX, offsetY) ||
         !PhysicsCheck(fixture->m_density >= 0, L"a fixture's density is negative") ||
         !PhysicsCheck(fixture->m_linearDamping >= 0 && fixture->m_angularDamping >= 0,
                       L"a fixture's damping is negative") ||
-        !PhysicsCheck(!wrapper || wrapper->m_pWorld == this, L"the instance's body belongs to another world") ||
+        !PhysicsCheck(!wrapper || wrapper->m_pWorld == this,
+                      L"the instance's body belongs to another world") ||
         !CheckUnlocked(m_world))
         return -1;
 
@@ -621,7 +627,8 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* fixture, CInstance* instance,
     if (type == b2_dynamicBody)
     {
         const ShapeDensity shapes[] = {{shape.shape, def.density}};
-        if (!PhysicsCheck(MassDataAcceptable(shapes, false), L"the body's mass would have no rotational inertia"))
+        if (!PhysicsCheck(MassDataAcceptable(shapes, false),
+                          L"the body's mass would have no rotational inertia"))
             return -1;
     }
     b2BodyDef bd;

@@ -38,7 +38,8 @@ TEST_F(PhysicsBodyTest, FixtureIdsCountUpAndAreNeverReused)
 
 TEST_F(PhysicsBodyTest, ShapePointsFollowTheShape)
 {
-    const std::string concave = "ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise";
+    const std::string concave =
+        "ERROR: The polygon shape for fixture %d is concave or ordered anti-clockwise";
     struct Case
     {
         const char* name;
@@ -48,20 +49,40 @@ TEST_F(PhysicsBodyTest, ShapePointsFollowTheShape)
         size_t kept;
         const char* error; // with %d for the fixture id
     } cases[] = {
-        {"no shape", [](CPhysicsFixture&) {}, {{0, 0}}, false, 0,
+        {"no shape",
+         [](CPhysicsFixture&) {},
+         {{0, 0}},
+         false,
+         0,
          "physics_fixture_add_point called without shape having been set"},
         {"circle", [](CPhysicsFixture& f) { f.SetCircleShape(1); }, {{0, 0}}, false, 0, ""},
         {"box", [](CPhysicsFixture& f) { f.SetBoxShape(1, 1); }, {{0, 0}}, false, 0, ""},
         {"edge", [](CPhysicsFixture& f) { f.SetEdgeShape(0, 0, 1, 0); }, {{0, 0}}, false, 2, ""},
-        {"clockwise on screen", [](CPhysicsFixture& f) { f.SetPolygonShape(); }, {{0, 0}, {10, 0}, {10, 10}},
-         true, 3, ""},
-        {"anti-clockwise", [](CPhysicsFixture& f) { f.SetPolygonShape(); }, {{0, 0}, {0, 10}, {10, 10}}, false, 3,
+        {"clockwise on screen",
+         [](CPhysicsFixture& f) { f.SetPolygonShape(); },
+         {{0, 0}, {10, 0}, {10, 10}},
+         true,
+         3,
+         ""},
+        {"anti-clockwise",
+         [](CPhysicsFixture& f) { f.SetPolygonShape(); },
+         {{0, 0}, {0, 10}, {10, 10}},
+         false,
+         3,
          concave.c_str()},
         {"collinear", [](CPhysicsFixture& f) { f.SetPolygonShape(); }, {{0, 0}, {1, 0}, {2, 0}}, true, 3, ""},
-        {"a ninth point", [](CPhysicsFixture& f) { f.SetPolygonShape(); },
-         {{0, 0}, {2, 0}, {4, 1}, {5, 3}, {5, 5}, {4, 7}, {2, 8}, {0, 8}, {-1, 4}}, false, 8, ""},
-        {"a chain", [](CPhysicsFixture& f) { f.SetChainShape(false); },
-         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}, true, 10, ""},
+        {"a ninth point",
+         [](CPhysicsFixture& f) { f.SetPolygonShape(); },
+         {{0, 0}, {2, 0}, {4, 1}, {5, 3}, {5, 5}, {4, 7}, {2, 8}, {0, 8}, {-1, 4}},
+         false,
+         8,
+         ""},
+        {"a chain",
+         [](CPhysicsFixture& f) { f.SetChainShape(false); },
+         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}},
+         true,
+         10,
+         ""},
     };
     for (const Case& c : cases)
     {
@@ -204,18 +225,18 @@ TEST_F(PhysicsBodyTest, OverlapTestsPlaceTheFirstBodyWhereAsked)
         float x, degrees;
         bool overlaps;
     } cases[] = {
-        {a, 0, 0, true},  // itself where it is
-        {b, 0, 0, false}, // ten pixels apart
-        {b, 12, 0, true}, // its right side over b's left
-        {b, 9, 0, false},
-        {b, 9, 45, true}, // turned, a corner reaches 16.07
+        {a, 0, 0, true},                       // itself where it is
+        {b, 0, 0, false},                      // ten pixels apart
+        {b, 12, 0, true},                      // its right side over b's left
+        {b, 9, 0, false},    {b, 9, 45, true}, // turned, a corner reaches 16.07
         {bare, 0, 0, false},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.x << " at " << c.degrees);
-        EXPECT_EQ(world->TestOverlap(a, const_cast<CInstance*>(c.other), c.x * kScale, 0, c.degrees * 0.017453294f),
-                  c.overlaps);
+        EXPECT_EQ(
+            world->TestOverlap(a, const_cast<CInstance*>(c.other), c.x * kScale, 0, c.degrees * 0.017453294f),
+            c.overlaps);
     }
     EXPECT_FALSE(world->TestOverlap(bare, a, 0, 0, 0));
 }
@@ -261,7 +282,8 @@ TEST_F(PhysicsBodyTest, PreconditionsRefuseWhatTheLibraryWouldAssertOn)
          },
          "a physics value is not a finite number"},
         {"a box without area",
-         [](PhysicsBodyTest& t) { return t.Bind(t.Place(0, 0, 0), BoxFixture(0, 5, 1)); }, "a box shape has no area"},
+         [](PhysicsBodyTest& t) { return t.Bind(t.Place(0, 0, 0), BoxFixture(0, 5, 1)); },
+         "a box shape has no area"},
         {"a loop of two points",
          [](PhysicsBodyTest& t)
          {
@@ -325,7 +347,8 @@ TEST_F(PhysicsBodyTest, MassPropertiesThatLeaveNoInertiaAreRefused)
     // A far-off sliver: its inertia about its centre is lost to rounding; refused, not asserted.
     CPhysicsFixture* sliver = CPhysicsFixtureFactory::CreateFixture();
     sliver->SetPolygonShape();
-    for (PhysicsPoint p : {PhysicsPoint{1000, 1000}, PhysicsPoint{1000.01f, 1000}, PhysicsPoint{1000.01f, 1000.01f}})
+    for (PhysicsPoint p :
+         {PhysicsPoint{1000, 1000}, PhysicsPoint{1000.01f, 1000}, PhysicsPoint{1000.01f, 1000.01f}})
         sliver->AddShapePoint(p.x, p.y);
     sliver->m_density = 1;
     debug.text.clear();

@@ -27,10 +27,11 @@ protected:
         switch (kind)
         {
         case kJointRevolute:
-            return world->CreateRevoluteJoint(ground, hanging, 0, 0, -45 * 0.017453294f, 45 * 0.017453294f, true, 0, 0,
-                                              false, false);
+            return world->CreateRevoluteJoint(ground, hanging, 0, 0, -45 * 0.017453294f, 45 * 0.017453294f,
+                                              true, 0, 0, false, false);
         case kJointPrismatic:
-            return world->CreatePrismaticJoint(ground, hanging, 0, 10, 0, 1, -1, 1, false, 0, 0, false, false);
+            return world->CreatePrismaticJoint(ground, hanging, 0, 10, 0, 1, -1, 1, false, 0, 0, false,
+                                               false);
         case kJointDistance:
             return world->CreateDistanceJoint(ground, hanging, 0, 0, 0, 10, false);
         case kJointPulley:
@@ -62,8 +63,9 @@ protected:
     CPhysicsObject* hanging = nullptr;
 };
 
-constexpr PhysicsJointKind kKinds[] = {kJointRevolute, kJointPrismatic, kJointDistance, kJointPulley, kJointGear,
-                                       kJointWheel,    kJointWeld,      kJointFriction, kJointRope};
+constexpr PhysicsJointKind kKinds[] = {kJointRevolute, kJointPrismatic, kJointDistance,
+                                       kJointPulley,   kJointGear,      kJointWheel,
+                                       kJointWeld,     kJointFriction,  kJointRope};
 
 TEST_F(PhysicsJointTest, IdsCountUpAndDeletingTwiceDoesNothing)
 {

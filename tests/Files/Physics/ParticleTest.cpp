@@ -34,7 +34,8 @@ protected:
         buffer.Seek(eBuffer_Start, 2);
         readOut(&buffer);
         EXPECT_EQ(buffer.GetPosition(), 2) << "the position is restored";
-        return std::vector<uint8_t>(buffer.GetData() + 2, buffer.GetData() + std::max(buffer.GetUsedSize(), 2));
+        return std::vector<uint8_t>(buffer.GetData() + 2,
+                                    buffer.GetData() + std::max(buffer.GetUsedSize(), 2));
     }
 
     template <typename T> static T At(const std::vector<uint8_t>& bytes, size_t offset)
@@ -56,10 +57,11 @@ protected:
 TEST_F(PhysicsParticleTest, RecordsCarryPixelsCategoriesAndColoursRedHigh)
 {
     const int32_t first = world->CreateParticle(0, 100, 50, 0, 0, kWhite, 1, 3);
-    world->CreateParticle(0, 0, 0, 0, 0, 255, 1, 0);   // c_red
+    world->CreateParticle(0, 0, 0, 0, 0, 255, 1, 0);    // c_red
     world->CreateParticle(0, 0, 0, 0, 0, 255, 1.5f, 0); // int(382.5) % 256
     EXPECT_EQ(first, 0);
-    const std::vector<uint8_t> record = Read([&](IBuffer* b) { world->GetParticleDataParticle(0, b, 2 | 16); });
+    const std::vector<uint8_t> record =
+        Read([&](IBuffer* b) { world->GetParticleDataParticle(0, b, 2 | 16); });
     ASSERT_EQ(record.size(), 12u);
     EXPECT_FLOAT_EQ(At<float>(record, 0), 100);
     EXPECT_FLOAT_EQ(At<float>(record, 4), 50);
@@ -158,7 +160,7 @@ TEST_F(PhysicsParticleTest, RegionsFlagsAndCategories)
     EXPECT_EQ(world->DeleteParticleCircleRegion(0, 0, 15), 2);     // x 0 and 10
     EXPECT_EQ(world->DeleteParticleBoxRegion(40, 0, 15.5f, 1), 3); // x 30, 40 and 50
     const float triangle[] = {45, -10, 75, -10, 60, 10};
-    EXPECT_EQ(world->DeleteParticlePolyRegion(triangle, 3), 1);     // x 60 (70 falls outside)
+    EXPECT_EQ(world->DeleteParticlePolyRegion(triangle, 3), 1); // x 60 (70 falls outside)
     const float line[] = {0, 0, 100, 0};
     EXPECT_EQ(world->DeleteParticlePolyRegion(line, 2), 0);
 
@@ -176,16 +178,16 @@ TEST_F(PhysicsParticleTest, RegionsFlagsAndCategories)
 
 TEST_F(PhysicsParticleTest, ParticlesFallAndRestOnAStaticBoxAndWallsHold)
 {
-    Liquid().m_radius = 0.25f; // 2.5 pixels
+    Liquid().m_radius = 0.25f;     // 2.5 pixels
     Box(0, 100, 200, 1000, 10, 0); // floor top at y = 190
     const int32_t water = BoxGroup(100, 100, 30, 30);
     // A wall of particles that never moves.
     world->BeginParticleGroup(kParticleWall, 0, 300, 150, 0, 0, 0, 0, kWhite, 1, 1, 0);
     world->ParticleGroupBox(5, 30);
     const int32_t wall = world->EndParticleGroup();
-    const std::vector<LiquidPoint> wallBefore(
-        Liquid().m_positions.begin() + Liquid().Group(wall)->first,
-        Liquid().m_positions.begin() + Liquid().Group(wall)->first + Liquid().Group(wall)->count);
+    const std::vector<LiquidPoint> wallBefore(Liquid().m_positions.begin() + Liquid().Group(wall)->first,
+                                              Liquid().m_positions.begin() + Liquid().Group(wall)->first +
+                                                  Liquid().Group(wall)->count);
     for (int frame = 0; frame < 600; ++frame)
         world->Update(60, false);
     const LiquidGroup* group = Liquid().Group(water);
@@ -193,7 +195,8 @@ TEST_F(PhysicsParticleTest, ParticlesFallAndRestOnAStaticBoxAndWallsHold)
     for (int32_t i = group->first; i < group->first + group->count; ++i)
     {
         EXPECT_LT(Liquid().m_positions[size_t(i)].y, 190 * kScale) << i << " stays above the floor";
-        EXPECT_LT(std::hypot(Liquid().m_velocities[size_t(i)].x, Liquid().m_velocities[size_t(i)].y), 0.5f) << i;
+        EXPECT_LT(std::hypot(Liquid().m_velocities[size_t(i)].x, Liquid().m_velocities[size_t(i)].y), 0.5f)
+            << i;
     }
     for (size_t i = 0; i < wallBefore.size(); ++i)
     {

@@ -35,7 +35,10 @@ protected:
     {
         for (int32_t row : {kHit, kFloorHit})
             g_traceBodies[row] = [this](CInstance* self, CInstance* other)
-            { hits.push_back({self->m_ID, other->m_ID, Current_Event_Number, world->GetCurrentContactPointCount(self)}); };
+            {
+                hits.push_back({self->m_ID, other->m_ID, Current_Event_Number,
+                                world->GetCurrentContactPointCount(self)});
+            };
     }
 
     std::vector<Hit> hits;
@@ -113,7 +116,8 @@ TEST_F(PhysicsWorldTest, ThePairRegisteredFirstRaisesItsEventsLastWithItsManifol
     world->Update(60, false);
     // Each pair's two events, the box's and the floor's, in the entry's order.
     ASSERT_EQ(hits.size(), 4u);
-    auto involves = [](const Hit& hit, const CInstance* box) { return hit.self == box->m_ID || hit.other == box->m_ID; };
+    auto involves = [](const Hit& hit, const CInstance* box)
+    { return hit.self == box->m_ID || hit.other == box->m_ID; };
     for (size_t i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
@@ -209,7 +213,8 @@ TEST_F(PhysicsWorldTest, ChildrenWithTheirParentsPairsShareItsCategory)
     std::vector<int32_t> partners;
     for (int32_t i = 0; i < 8; ++i)
         partners.push_back(3 + i);
-    ObjectSlots objects = {Colliding("oParent", partners, kHit), Obj("oChild", 0), Colliding("oOdd", {2}, kHit, 0)};
+    ObjectSlots objects = {Colliding("oParent", partners, kHit), Obj("oChild", 0),
+                           Colliding("oOdd", {2}, kHit, 0)};
     for (int32_t i = 0; i < 8; ++i)
         objects.push_back(Obj("oPartner" + std::to_string(i)));
     Objects(objects);
@@ -221,8 +226,10 @@ TEST_F(PhysicsWorldTest, ChildrenWithTheirParentsPairsShareItsCategory)
     EXPECT_EQ(world->Category(odd).objectIndex, 2) << "nine partners to its parent's eight";
     // A partner's slot, once made, widens both masks.
     const int32_t partner = world->BuildCollisionBits(3);
-    EXPECT_EQ(world->Category(partner).mask & world->Category(child).category, world->Category(child).category);
-    EXPECT_EQ(world->Category(child).mask & world->Category(partner).category, world->Category(partner).category);
+    EXPECT_EQ(world->Category(partner).mask & world->Category(child).category,
+              world->Category(child).category);
+    EXPECT_EQ(world->Category(child).mask & world->Category(partner).category,
+              world->Category(partner).category);
 }
 
 TEST_F(PhysicsWorldTest, TheThirtyThirdBaseObjectRaisesAndGetsNoBody)
@@ -234,9 +241,10 @@ TEST_F(PhysicsWorldTest, TheThirtyThirdBaseObjectRaisesAndGetsNoBody)
     for (int32_t i = 0; i < 32; ++i)
         ASSERT_GE(Bind(Place(i, float(i) * 30, 0), BoxFixture(5, 5, 1)), 0) << i;
     CInstance* last = Place(32, 0, 100);
-    EXPECT_EQ(Raised([&] { Bind(last, BoxFixture(5, 5, 1)); }),
-              "Unable to assign a collision category for object o32.\nConsider using parenting to reduce collision "
-              "overheads where possible.");
+    EXPECT_EQ(
+        Raised([&] { Bind(last, BoxFixture(5, 5, 1)); }),
+        "Unable to assign a collision category for object o32.\nConsider using parenting to reduce collision "
+        "overheads where possible.");
     EXPECT_EQ(last->m_pPhysicsObject, nullptr);
     EXPECT_EQ(CPhysicsFixtureFactory::Count(), 0);
 }
@@ -270,8 +278,9 @@ TEST_F(PhysicsWorldTest, AnEventThatDestroysItsPartnerAndRemakesItsOwnBodyLeaves
         Command_Destroy(other);
         self->ChangeObjectIndex(2);
     };
-    g_traceBodies[kFloorHit] = [&](CInstance* self, CInstance* other)
-    { seen.push_back({self->m_ID, other->m_ID, Current_Event_Number, 0}); };
+    g_traceBodies[kFloorHit] = [&](CInstance* self, CInstance* other) {
+        seen.push_back({self->m_ID, other->m_ID, Current_Event_Number, 0});
+    };
     world->SetGravity(0, 0);
     CInstance* head = Box(0, 0, 0, 20, 5, 1);
     CInstance* first = Box(1, -15, 8, 3, 5, 1);
