@@ -19,7 +19,8 @@ namespace
 {
 constexpr const char* kPhysicsNoRoom = "No room is available to create a physics world for";
 constexpr const char* kPhysicsNoFixture = "The physics fixture does not exist";
-constexpr const char* kPhysicsBindNeedsWorld = "Cannot bind a fixture if no physics world exists for the current room";
+constexpr const char* kPhysicsBindNeedsWorld =
+    "Cannot bind a fixture if no physics world exists for the current room";
 
 // The fixture of argument 0; an id that names none raises.
 CPhysicsFixture* PhysicsFixtureArgument(const ArgumentView& arg)
@@ -123,12 +124,14 @@ PHYSICS_ROUTINE(F_PhysicsSetGravity)
 
 PHYSICS_ROUTINE(F_PhysicsSetUpdateSpeed)
 {
-    if (CPhysicsWorld* world = PhysicsWorldForSettings()) world->m_updateSpeed = ArgumentView(argc, args).Int32(0);
+    if (CPhysicsWorld* world = PhysicsWorldForSettings())
+        world->m_updateSpeed = ArgumentView(argc, args).Int32(0);
 }
 
 PHYSICS_ROUTINE(F_PhysicsSetUpdateIterations)
 {
-    if (CPhysicsWorld* world = PhysicsWorldForSettings()) world->m_iterations = ArgumentView(argc, args).Int32(0);
+    if (CPhysicsWorld* world = PhysicsWorldForSettings())
+        world->m_iterations = ArgumentView(argc, args).Int32(0);
 }
 
 PHYSICS_ROUTINE(F_PhysicsDebugRenderAll)
@@ -138,8 +141,8 @@ PHYSICS_ROUTINE(F_PhysicsDebugRenderAll)
 
 PHYSICS_ROUTINE(F_PhysicsPause)
 {
-    CPhysicsWorld* world =
-        PhysicsWorldOrRaise("physics_pause_enable() The current room does not have a physics world representation");
+    CPhysicsWorld* world = PhysicsWorldOrRaise(
+        "physics_pause_enable() The current room does not have a physics world representation");
     if (world) world->m_paused = ArgumentView(argc, args).Bool(0);
 }
 
@@ -161,7 +164,8 @@ PHYSICS_ROUTINE(F_PhysicsCreateFixture)
 
 PHYSICS_ROUTINE(F_PhysicsFixtureSetKinematic)
 {
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(ArgumentView(argc, args))) fixture->m_kinematic = true;
+    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(ArgumentView(argc, args)))
+        fixture->m_kinematic = true;
 }
 
 PHYSICS_ROUTINE(F_PhysicsFixtureSetAwake)
@@ -247,7 +251,8 @@ PHYSICS_ROUTINE(F_PhysicsFixtureSetEdgeShape)
 
 PHYSICS_ROUTINE(F_PhysicsFixtureSetPolygonShape)
 {
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(ArgumentView(argc, args))) fixture->SetPolygonShape();
+    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(ArgumentView(argc, args)))
+        fixture->SetPolygonShape();
 }
 
 PHYSICS_ROUTINE(F_PhysicsFixtureSetChainShape)
@@ -264,7 +269,8 @@ PHYSICS_ROUTINE(F_PhysicsFixtureAddShapePoint)
     if (!world) return;
     const float x = arg.Float(1) * world->m_scale;
     if (!fixture->AddShapePoint(x, arg.Float(2) * world->m_scale))
-        QXError("The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
+        QXError(
+            "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
 PHYSICS_ROUTINE(F_PhysicsBindFixture)

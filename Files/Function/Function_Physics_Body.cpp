@@ -106,7 +106,8 @@ using PhysicsMaterialSetter = void (CPhysicsObject::*)(int32_t index, float valu
 
 template <PhysicsMaterial get> PHYSICS_ROUTINE(F_PhysicsGetMaterial)
 {
-    if (CPhysicsObject* body = PhysicsBodyOf(self)) PhysicsReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
+    if (CPhysicsObject* body = PhysicsBodyOf(self))
+        PhysicsReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
 }
 
 template <PhysicsMaterialSetter set> PHYSICS_ROUTINE(F_PhysicsSetMaterial)

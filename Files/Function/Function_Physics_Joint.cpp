@@ -76,7 +76,8 @@ PHYSICS_ROUTINE(F_PhysicsCreateDistanceJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_distance_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_distance_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x1 = arg.Float(2) * s, y1 = arg.Float(3) * s, x2 = arg.Float(4) * s, y2 = arg.Float(5) * s;
@@ -88,7 +89,8 @@ PHYSICS_ROUTINE(F_PhysicsCreateRopeJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_rope_distance_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_rope_distance_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x1 = arg.Float(2) * s, y1 = arg.Float(3) * s, x2 = arg.Float(4) * s, y2 = arg.Float(5) * s;
@@ -101,23 +103,26 @@ PHYSICS_ROUTINE(F_PhysicsCreateRevoluteJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_revolute_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_revolute_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x = arg.Float(2) * s, y = arg.Float(3) * s;
-    const float lower = arg.Float(4) * kPhysicsDegreesToRadians, upper = arg.Float(5) * kPhysicsDegreesToRadians;
+    const float lower = arg.Float(4) * kPhysicsDegreesToRadians,
+                upper = arg.Float(5) * kPhysicsDegreesToRadians;
     const bool limit = arg.Bool(6);
     const float maxTorque = arg.Float(7), speed = arg.Float(8);
     const bool motor = arg.Bool(9), collide = arg.Bool(10);
-    PhysicsReal(result, j.world->CreateRevoluteJoint(j.a, j.b, x, y, lower, upper, limit, maxTorque, speed, motor,
-                                                     collide));
+    PhysicsReal(result, j.world->CreateRevoluteJoint(j.a, j.b, x, y, lower, upper, limit, maxTorque, speed,
+                                                     motor, collide));
 }
 
 PHYSICS_ROUTINE(F_PhysicsCreatePrismaticJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_prismatic_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_prismatic_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x = arg.Float(2) * s, y = arg.Float(3) * s, axisX = arg.Float(4), axisY = arg.Float(5);
@@ -125,38 +130,43 @@ PHYSICS_ROUTINE(F_PhysicsCreatePrismaticJoint)
     const bool limit = arg.Bool(8);
     const float maxForce = arg.Float(9), speed = arg.Float(10);
     const bool motor = arg.Bool(11), collide = arg.Bool(12);
-    PhysicsReal(result, j.world->CreatePrismaticJoint(j.a, j.b, x, y, axisX, axisY, lower, upper, limit, maxForce,
-                                                      speed, motor, collide));
+    PhysicsReal(result, j.world->CreatePrismaticJoint(j.a, j.b, x, y, axisX, axisY, lower, upper, limit,
+                                                      maxForce, speed, motor, collide));
 }
 
 PHYSICS_ROUTINE(F_PhysicsCreatePulleyJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_pulley_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_pulley_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
-    const float gx1 = arg.Float(2) * s, gy1 = arg.Float(3) * s, gx2 = arg.Float(4) * s, gy2 = arg.Float(5) * s;
+    const float gx1 = arg.Float(2) * s, gy1 = arg.Float(3) * s, gx2 = arg.Float(4) * s,
+                gy2 = arg.Float(5) * s;
     // The body anchors are metres in each body's own frame, not converted.
     const float lx1 = arg.Float(6), ly1 = arg.Float(7), lx2 = arg.Float(8), ly2 = arg.Float(9);
     const float ratio = arg.Float(10);
     const bool collide = arg.Bool(11);
-    PhysicsReal(result, j.world->CreatePulleyJoint(j.a, j.b, gx1, gy1, gx2, gy2, lx1, ly1, lx2, ly2, ratio, collide));
+    PhysicsReal(result,
+                j.world->CreatePulleyJoint(j.a, j.b, gx1, gy1, gx2, gy2, lx1, ly1, lx2, ly2, ratio, collide));
 }
 
 PHYSICS_ROUTINE(F_PhysicsCreateWheelJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_wheel_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_wheel_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x = arg.Float(2) * s, y = arg.Float(3) * s, axisX = arg.Float(4), axisY = arg.Float(5);
     const bool motor = arg.Bool(6);
-    const float maxTorque = arg.Float(7), speed = arg.Float(8), frequency = arg.Float(9), ratio = arg.Float(10);
+    const float maxTorque = arg.Float(7), speed = arg.Float(8), frequency = arg.Float(9),
+                ratio = arg.Float(10);
     const bool collide = arg.Bool(11);
-    PhysicsReal(result, j.world->CreateWheelJoint(j.a, j.b, x, y, axisX, axisY, motor, maxTorque, speed, frequency,
-                                                  ratio, collide));
+    PhysicsReal(result, j.world->CreateWheelJoint(j.a, j.b, x, y, axisX, axisY, motor, maxTorque, speed,
+                                                  frequency, ratio, collide));
 }
 
 PHYSICS_ROUTINE(F_PhysicsCreateGearJoint)
@@ -178,7 +188,8 @@ PHYSICS_ROUTINE(F_PhysicsCreateWeldJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_weld_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_weld_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x = arg.Float(2) * s, y = arg.Float(3) * s;
@@ -191,7 +202,8 @@ PHYSICS_ROUTINE(F_PhysicsCreateFrictionJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
-    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_friction_create", j, result) || !PhysicsJointWorld(j))
+    if (!PhysicsJoinedBodies(arg, self, other, "physics_joint_friction_create", j, result) ||
+        !PhysicsJointWorld(j))
         return;
     const float s = j.world->m_scale;
     const float x = arg.Float(2) * s, y = arg.Float(3) * s, maxForce = arg.Float(4), maxTorque = arg.Float(5);
@@ -208,7 +220,8 @@ PHYSICS_ROUTINE(F_PhysicsJointEnableMotor)
 PHYSICS_ROUTINE(F_PhysicsJointGetValue)
 {
     const ArgumentView arg(argc, args);
-    if (const CPhysicsJoint* joint = PhysicsJointArgument(arg)) PhysicsReal(result, joint->GetValue(arg.Int32(1)));
+    if (const CPhysicsJoint* joint = PhysicsJointArgument(arg))
+        PhysicsReal(result, joint->GetValue(arg.Int32(1)));
 }
 
 PHYSICS_ROUTINE(F_PhysicsJointSetValue)

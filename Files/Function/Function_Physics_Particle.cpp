@@ -45,7 +45,8 @@ template <float (CPhysicsWorld::*get)(int32_t) const>
 void PhysicsParticleGroupAnswer(RValue& result, const char* prefix, int argc, RValue* args)
 {
     PhysicsParticleAnswer(result, prefix,
-                   [&](const CPhysicsWorld& world) { return (world.*get)(ArgumentView(argc, args).Int32(0)); });
+                          [&](const CPhysicsWorld& world)
+                          { return (world.*get)(ArgumentView(argc, args).Int32(0)); });
 }
 } // namespace
 
@@ -60,7 +61,8 @@ PHYSICS_ROUTINE(F_PhysicsCreateParticle)
     const int32_t colour = arg.Int32(5);
     const float alpha = arg.Float(6);
     const int32_t category = arg.Int32(7);
-    PhysicsReal(result, world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
+    PhysicsReal(result,
+                world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
 }
 
 PHYSICS_ROUTINE(F_PhysicsDestroyParticle)
@@ -141,13 +143,14 @@ PHYSICS_ROUTINE(F_PhysicsDrawParticlesExt)
     const int32_t category = arg.Int32(1), sprite = arg.Int32(2), subImage = arg.Int32(3);
     const float xScale = arg.Float(4), yScale = arg.Float(5), angle = arg.Float(6) * kPhysicsDegreesToRadians;
     const int32_t colour = arg.Int32(7);
-    world->DrawParticlesExt(mask, category, sprite, subImage, xScale, yScale, angle, uint32_t(colour), arg.Float(8));
+    world->DrawParticlesExt(mask, category, sprite, subImage, xScale, yScale, angle, uint32_t(colour),
+                            arg.Float(8));
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleCount)
 {
     PhysicsParticleAnswer(result, "physics_particle_count",
-                   [](const CPhysicsWorld& world) { return world.Particles().Count(); });
+                          [](const CPhysicsWorld& world) { return world.Particles().Count(); });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleData)
@@ -182,8 +185,8 @@ PHYSICS_ROUTINE(F_PhysicsBeginParticleGroup)
     const int32_t colour = arg.Int32(8);
     const float alpha = arg.Float(9), strength = arg.Float(10);
     const int32_t category = arg.Int32(11);
-    world->BeginParticleGroup(particleFlags, groupFlags, x, y, angle, xSpeed, ySpeed, angularSpeed, uint32_t(colour),
-                              alpha, strength, category);
+    world->BeginParticleGroup(particleFlags, groupFlags, x, y, angle, xSpeed, ySpeed, angularSpeed,
+                              uint32_t(colour), alpha, strength, category);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupSetCircle)
@@ -203,7 +206,8 @@ PHYSICS_ROUTINE(F_PhysicsParticleGroupSetBox)
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupSetPoly)
 {
-    if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_polygon")) world->ParticleGroupPoly();
+    if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_polygon"))
+        world->ParticleGroupPoly();
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupAddPoint)
@@ -217,7 +221,8 @@ PHYSICS_ROUTINE(F_PhysicsParticleGroupAddPoint)
 
 PHYSICS_ROUTINE(F_PhysicsEndParticleGroup)
 {
-    PhysicsParticleAnswer(result, "physics_particle_group_end", [](CPhysicsWorld& world) { return world.EndParticleGroup(); });
+    PhysicsParticleAnswer(result, "physics_particle_group_end",
+                          [](CPhysicsWorld& world) { return world.EndParticleGroup(); });
 }
 
 PHYSICS_ROUTINE(F_PhysicsJoinParticleGroups)
@@ -237,8 +242,9 @@ PHYSICS_ROUTINE(F_PhysicsDeleteParticleGroup)
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupCount)
 {
-    PhysicsParticleAnswer(result, "physics_particle_group_count", [&](const CPhysicsWorld& world)
-                   { return world.GetParticleGroupCount(ArgumentView(argc, args).Int32(0)); });
+    PhysicsParticleAnswer(result, "physics_particle_group_count",
+                          [&](const CPhysicsWorld& world)
+                          { return world.GetParticleGroupCount(ArgumentView(argc, args).Int32(0)); });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleDataGroup)
@@ -254,58 +260,62 @@ PHYSICS_ROUTINE(F_PhysicsParticleDataGroup)
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupMass)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupMass>(result, "physics_particle_group_get_mass", argc, args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupMass>(
+        result, "physics_particle_group_get_mass", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupInertia)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupInertia>(result, "physics_particle_group_get_inertia", argc,
-                                                                 args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupInertia>(
+        result, "physics_particle_group_get_inertia", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupCentreX)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreX>(result, "physics_particle_group_get_centre_x", argc,
-                                                                 args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreX>(
+        result, "physics_particle_group_get_centre_x", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupCentreY)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreY>(result, "physics_particle_group_get_centre_y", argc,
-                                                                 args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreY>(
+        result, "physics_particle_group_get_centre_y", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupVelX)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityX>(result, "physics_particle_group_get_vel_x", argc,
-                                                                   args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityX>(
+        result, "physics_particle_group_get_vel_x", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupVelY)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityY>(result, "physics_particle_group_get_vel_y", argc,
-                                                                   args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityY>(
+        result, "physics_particle_group_get_vel_y", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupAngVel)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupOmega>(result, "physics_particle_group_get_ang_vel", argc,
-                                                               args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupOmega>(
+        result, "physics_particle_group_get_ang_vel", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupX)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupX>(result, "physics_particle_group_get_x", argc, args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupX>(result, "physics_particle_group_get_x",
+                                                                  argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupY)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupY>(result, "physics_particle_group_get_y", argc, args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupY>(result, "physics_particle_group_get_y",
+                                                                  argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGroupAngle)
 {
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupAngle>(result, "physics_particle_group_get_angle", argc, args);
+    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupAngle>(
+        result, "physics_particle_group_get_angle", argc, args);
 }
 
 PHYSICS_ROUTINE(F_PhysicsSetParticleGroupFlags)
@@ -319,8 +329,10 @@ PHYSICS_ROUTINE(F_PhysicsSetParticleGroupFlags)
 
 PHYSICS_ROUTINE(F_PhysicsGetParticleGroupFlags)
 {
-    PhysicsParticleAnswer(result, "physics_particle_get_group_flags", [&](const CPhysicsWorld& world)
-                   { return int32_t(world.GetParticleGroupFlags(ArgumentView(argc, args).Int32(0))); });
+    PhysicsParticleAnswer(result, "physics_particle_get_group_flags",
+                          [&](const CPhysicsWorld& world) {
+                              return int32_t(world.GetParticleGroupFlags(ArgumentView(argc, args).Int32(0)));
+                          });
 }
 
 // The system's settings.
@@ -328,31 +340,32 @@ PHYSICS_ROUTINE(F_PhysicsGetParticleGroupFlags)
 PHYSICS_ROUTINE(F_PhysicsParticleMaxCount)
 {
     PhysicsParticleAnswer(result, "physics_particle_max_count",
-                   [](const CPhysicsWorld& world) { return world.Particles().m_maxCount; });
+                          [](const CPhysicsWorld& world) { return world.Particles().m_maxCount; });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleRadius)
 {
     PhysicsParticleAnswer(result, "physics_particle_radius",
-                   [](const CPhysicsWorld& world) { return world.Particles().m_radius / world.m_scale; });
+                          [](const CPhysicsWorld& world)
+                          { return world.Particles().m_radius / world.m_scale; });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleDensity)
 {
     PhysicsParticleAnswer(result, "physics_particle_density",
-                   [](const CPhysicsWorld& world) { return world.Particles().m_density; });
+                          [](const CPhysicsWorld& world) { return world.Particles().m_density; });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleDamping)
 {
     PhysicsParticleAnswer(result, "physics_particle_damping",
-                   [](const CPhysicsWorld& world) { return world.Particles().m_damping; });
+                          [](const CPhysicsWorld& world) { return world.Particles().m_damping; });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleGravityScale)
 {
     PhysicsParticleAnswer(result, "physics_particle_gravity_scale",
-                   [](const CPhysicsWorld& world) { return world.Particles().m_gravityScale; });
+                          [](const CPhysicsWorld& world) { return world.Particles().m_gravityScale; });
 }
 
 PHYSICS_ROUTINE(F_PhysicsParticleSetMaxCount)

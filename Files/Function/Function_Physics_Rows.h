@@ -18,8 +18,10 @@ class CPhysicsWorld;
               [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 // The messages the rows raise.
-inline constexpr const char* kNoPhysicsWorld = "The current room does not have a physics world representation";
-inline constexpr const char* kNoPhysicsBody = "The instance does not have an associated physics representation";
+inline constexpr const char* kNoPhysicsWorld =
+    "The current room does not have a physics world representation";
+inline constexpr const char* kNoPhysicsBody =
+    "The instance does not have an associated physics representation";
 
 constexpr float kPhysicsDegreesToRadians = 0.017453294f;
 constexpr float kPhysicsRadiansToDegrees = 57.295776f;

@@ -47,9 +47,18 @@ protected:
         self = Place(0, 100, 100);
     }
 
-    RowCalled Call(const char* name, const std::vector<TestValue>& args = {}) { return CallRow(name, args, self, self); }
-    double Number(const char* name, const std::vector<TestValue>& args = {}) { return NumberOf(Call(name, args)); }
-    std::string Error(const char* name, const std::vector<TestValue>& args = {}) { return Call(name, args).error; }
+    RowCalled Call(const char* name, const std::vector<TestValue>& args = {})
+    {
+        return CallRow(name, args, self, self);
+    }
+    double Number(const char* name, const std::vector<TestValue>& args = {})
+    {
+        return NumberOf(Call(name, args));
+    }
+    std::string Error(const char* name, const std::vector<TestValue>& args = {})
+    {
+        return Call(name, args).error;
+    }
 
     // A new fixture by script, a box of half extents in pixels with a density.
     int32_t ScriptBox(float halfWidth, float halfHeight, float density)
@@ -63,7 +72,10 @@ protected:
     // Takes the room's world away for the duration of a check (the room keeps owning it).
     struct NoWorld
     {
-        explicit NoWorld(CRoom* room) : m_room(room), m_world(room->m_pPhysicsWorld) { room->m_pPhysicsWorld = nullptr; }
+        explicit NoWorld(CRoom* room) : m_room(room), m_world(room->m_pPhysicsWorld)
+        {
+            room->m_pPhysicsWorld = nullptr;
+        }
         ~NoWorld() { m_room->m_pPhysicsWorld = m_world; }
         CRoom* m_room;
         CPhysicsWorld* m_world;
@@ -100,13 +112,16 @@ TEST_F(PhysicsRows, WorldRowsAndTheirMessages)
             {"physics_world_update_speed", {Real(30)}, kNoWorld},
             {"physics_world_draw_debug", {Real(1)}, kNoWorld},
             {"physics_draw_debug", {}, kNoWorld},
-            {"physics_pause_enable", {Real(1)},
+            {"physics_pause_enable",
+             {Real(1)},
              "physics_pause_enable() The current room does not have a physics world representation"},
             {"physics_fixture_set_circle_shape", {Real(box), Real(1)}, kNoWorld},
             {"physics_fixture_add_point", {Real(box), Real(1), Real(1)}, kNoWorld},
-            {"physics_fixture_bind", {Real(box), Real(-1)},
+            {"physics_fixture_bind",
+             {Real(box), Real(-1)},
              "Cannot bind a fixture if no physics world exists for the current room"},
-            {"physics_remove_fixture", {Real(-1), Real(0)},
+            {"physics_remove_fixture",
+             {Real(-1), Real(0)},
              "Cannot bind a fixture if no physics world exists for the current room"},
             {"physics_fixture_set_polygon_shape", {Real(box)}, ""}, // needs no world
             {"physics_fixture_set_density", {Real(999999), Real(1)}, "The physics fixture does not exist"},
@@ -118,7 +133,8 @@ TEST_F(PhysicsRows, WorldRowsAndTheirMessages)
     CRoom* room = Run_Room;
     Run_Room = nullptr;
     EXPECT_EQ(Error("physics_world_create", {Real(1)}), "No room is available to create a physics world for");
-    EXPECT_EQ(Error("physics_world_gravity", {Real(0), Real(1)}), "No room is available to create a physics world for");
+    EXPECT_EQ(Error("physics_world_gravity", {Real(0), Real(1)}),
+              "No room is available to create a physics world for");
     Run_Room = room;
 }
 
@@ -133,8 +149,10 @@ TEST_F(PhysicsRows, FixtureSettingsAsStored)
         double stored;
         double (*read)(const CPhysicsFixture&);
     } cases[] = {
-        {"physics_fixture_set_friction", -0.5, 0, [](const CPhysicsFixture& f) { return double(f.m_friction); }},
-        {"physics_fixture_set_friction", 0.7, 0.7f, [](const CPhysicsFixture& f) { return double(f.m_friction); }},
+        {"physics_fixture_set_friction", -0.5, 0,
+         [](const CPhysicsFixture& f) { return double(f.m_friction); }},
+        {"physics_fixture_set_friction", 0.7, 0.7f,
+         [](const CPhysicsFixture& f) { return double(f.m_friction); }},
         {"physics_fixture_set_collision_group", 65535, -1,
          [](const CPhysicsFixture& f) { return double(f.m_collisionGroup); }},
         {"physics_fixture_set_collision_group", 70000, 4464,
@@ -161,9 +179,11 @@ TEST_F(PhysicsRows, PointsOfPolygonsAndTheirMessages)
     const std::string refused =
         "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points";
     const int32_t id = int32_t(Number("physics_fixture_create"));
-    const std::string concave =
-        "ERROR: The polygon shape for fixture " + std::to_string(id) + " is concave or ordered anti-clockwise";
-    auto add = [&](double x, double y) { return Error("physics_fixture_add_point", {Real(id), Real(x), Real(y)}); };
+    const std::string concave = "ERROR: The polygon shape for fixture " + std::to_string(id) +
+                                " is concave or ordered anti-clockwise";
+    auto add = [&](double x, double y) {
+        return Error("physics_fixture_add_point", {Real(id), Real(x), Real(y)});
+    };
     EXPECT_EQ(add(0, 0), "physics_fixture_add_point called without shape having been set");
     for (const char* shape : {"physics_fixture_set_circle_shape", "physics_fixture_set_box_shape"})
     {
@@ -192,7 +212,8 @@ TEST_F(PhysicsRows, BindingCountsFixturesPerBody)
     Call("physics_fixture_set_kinematic", {Real(first)});
     EXPECT_EQ(Number("physics_fixture_bind", {Real(first), Real(-1)}), 0);
     EXPECT_EQ(self->m_pPhysicsObject->BodyType(), 1) << "kinematic";
-    EXPECT_EQ(Number("physics_fixture_bind_ext", {Real(ScriptBox(2, 2, 1)), Real(-1), Real(50), Real(50)}), 1);
+    EXPECT_EQ(Number("physics_fixture_bind_ext", {Real(ScriptBox(2, 2, 1)), Real(-1), Real(50), Real(50)}),
+              1);
     EXPECT_NEAR(BodyX(self), 100, 1e-4) << "the offset of a second fixture is ignored";
     EXPECT_EQ(Number("physics_fixture_bind", {Real(first), Real(2)}), -1) << "an object without instances";
 
@@ -263,7 +284,8 @@ TEST_F(PhysicsRows, ForcesMaterialAndOverlapOfTheCallingBody)
     Call("physics_set_density", {Real(0), Real(4)});
     EXPECT_FLOAT_EQ(body->GetMass(), float(mass * 4));
 
-    EXPECT_EQ(Number("physics_test_overlap", {Real(100), Real(100), Real(0), Real(-1)}), 1) << "itself, where it is";
+    EXPECT_EQ(Number("physics_test_overlap", {Real(100), Real(100), Real(0), Real(-1)}), 1)
+        << "itself, where it is";
     EXPECT_EQ(Number("physics_test_overlap", {Real(100), Real(100), Real(0), Real(2)}), 0) << "no instances";
     EXPECT_EQ(Number("physics_test_overlap", {Real(295), Real(100), Real(0), Real(1)}), 1);
     EXPECT_EQ(Number("physics_test_overlap", {Real(200), Real(100), Real(0), Real(1)}), 0);
@@ -280,15 +302,18 @@ TEST_F(PhysicsRows, JointRowsResolveTheirInstancesAndName)
         std::vector<TestValue> args;
         std::string message;
     } before[] = {
-        {"physics_joint_distance_create", {Real(2), Real(-1), Real(0), Real(0), Real(0), Real(0), Real(0)},
+        {"physics_joint_distance_create",
+         {Real(2), Real(-1), Real(0), Real(0), Real(0), Real(0), Real(0)},
          "Unable to find instance: 2"},
-        {"physics_joint_distance_create", {Real(-1), Real(123456), Real(0), Real(0), Real(0), Real(0), Real(0)},
+        {"physics_joint_distance_create",
+         {Real(-1), Real(123456), Real(0), Real(0), Real(0), Real(0), Real(0)},
          "Unable to find instance: 123456"},
         {"physics_joint_wheel_create",
-         {Real(-1), Real(plain->m_ID), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0), Real(0), Real(0), Real(0),
-          Real(0)},
+         {Real(-1), Real(plain->m_ID), Real(0), Real(0), Real(0), Real(1), Real(0), Real(0), Real(0), Real(0),
+          Real(0), Real(0)},
          "physics_joint_wheel_create: An instance does not have an associated physics representation"},
-        {"physics_joint_rope_create", {Real(-1), Real(plain->m_ID), Real(0), Real(0), Real(0), Real(0), Real(9), Real(0)},
+        {"physics_joint_rope_create",
+         {Real(-1), Real(plain->m_ID), Real(0), Real(0), Real(0), Real(0), Real(9), Real(0)},
          "physics_rope_distance_create: An instance does not have an associated physics representation"},
         {"physics_joint_get_value", {Real(999999), Real(0)}, "A joint does not exist"},
         {"physics_joint_set_value", {Real(999999), Real(0), Real(1)}, "A joint does not exist"},
@@ -300,25 +325,29 @@ TEST_F(PhysicsRows, JointRowsResolveTheirInstancesAndName)
     for (const Case& c : before)
         EXPECT_EQ(Error(c.row, c.args), c.message) << c.row;
 
-    const int32_t revolute = int32_t(Number("physics_joint_revolute_create",
-                                            {Real(-1), Real(other->m_ID), Real(150), Real(100), Real(-45), Real(45),
-                                             Real(1), Real(0), Real(0), Real(0), Real(0)}));
+    const int32_t revolute = int32_t(
+        Number("physics_joint_revolute_create", {Real(-1), Real(other->m_ID), Real(150), Real(100), Real(-45),
+                                                 Real(45), Real(1), Real(0), Real(0), Real(0), Real(0)}));
     ASSERT_GT(revolute, 0);
     EXPECT_NEAR(Number("physics_joint_get_value", {Real(revolute), Real(19)}), -45, 1e-3);
     Call("physics_joint_set_value", {Real(revolute), Real(19), Real(-30)});
     EXPECT_NEAR(Number("physics_joint_get_value", {Real(revolute), Real(19)}), -30, 1e-3);
     EXPECT_NEAR(Number("physics_joint_get_value", {Real(revolute), Real(20)}), 45, 1e-3);
-    EXPECT_NEAR(Number("physics_joint_get_value", {Real(revolute), Real(0)}), 150, 1e-3) << "anchor in pixels";
-    const int32_t distance = int32_t(Number(
-        "physics_joint_distance_create", {Real(-1), Real(other->m_ID), Real(100), Real(100), Real(200), Real(100), Real(0)}));
+    EXPECT_NEAR(Number("physics_joint_get_value", {Real(revolute), Real(0)}), 150, 1e-3)
+        << "anchor in pixels";
+    const int32_t distance =
+        int32_t(Number("physics_joint_distance_create",
+                       {Real(-1), Real(other->m_ID), Real(100), Real(100), Real(200), Real(100), Real(0)}));
     EXPECT_NEAR(Number("physics_joint_get_value", {Real(distance), Real(15)}), 100, 1e-3);
     Call("physics_joint_set_value", {Real(distance), Real(15), Real(2)});
     EXPECT_NEAR(Number("physics_joint_get_value", {Real(distance), Real(15)}), 20, 1e-3);
     EXPECT_EQ(Number("physics_joint_get_value", {Real(distance), Real(25)}), 0);
-    EXPECT_EQ(Number("physics_joint_gear_create", {Real(-1), Real(other->m_ID), Real(revolute), Real(distance), Real(1)}),
+    EXPECT_EQ(Number("physics_joint_gear_create",
+                     {Real(-1), Real(other->m_ID), Real(revolute), Real(distance), Real(1)}),
               -1);
-    const int32_t weld = int32_t(Number("physics_joint_weld_create", {Real(-1), Real(other->m_ID), Real(150),
-                                                                      Real(100), Real(90), Real(0), Real(0), Real(0)}));
+    const int32_t weld =
+        int32_t(Number("physics_joint_weld_create", {Real(-1), Real(other->m_ID), Real(150), Real(100),
+                                                     Real(90), Real(0), Real(0), Real(0)}));
     EXPECT_NEAR(Number("physics_joint_get_value", {Real(weld), Real(8)}), -M_PI / 2, 1e-5);
     Call("physics_joint_delete", {Real(revolute)});
     EXPECT_EQ(Error("physics_joint_get_value", {Real(revolute), Real(0)}), "A joint does not exist");
@@ -348,7 +377,8 @@ TEST_F(PhysicsRows, ParticleRowsNameThemselves)
         };
         for (const Case& c : cases)
             EXPECT_EQ(Error(c.row, {Real(0), Real(0), Real(0), Real(0)}),
-                      std::string(c.prefix) + "() The current room does not have a physics world representation");
+                      std::string(c.prefix) +
+                          "() The current room does not have a physics world representation");
     }
     EXPECT_EQ(Number("physics_particle_create",
                      {Real(0), Real(100), Real(50), Real(0), Real(0), Real(0xFFFFFF), Real(1), Real(3)}),
@@ -363,7 +393,8 @@ TEST_F(PhysicsRows, ParticleRowsNameThemselves)
     EXPECT_FLOAT_EQ(xy[0], 100);
     EXPECT_FLOAT_EQ(xy[1], 50);
     Call("buffer_delete", {Real(handle)});
-    EXPECT_EQ(Error("physics_particle_draw", {Real(1), Real(0), Real(999), Real(0)}), "") << "no sprite: nothing";
+    EXPECT_EQ(Error("physics_particle_draw", {Real(1), Real(0), Real(999), Real(0)}), "")
+        << "no sprite: nothing";
     Call("physics_particle_set_radius", {Real(20)});
     EXPECT_FLOAT_EQ(world->Particles().m_radius, 20 * kScale);
     EXPECT_FLOAT_EQ(Number("physics_particle_get_radius"), 20);
@@ -371,7 +402,8 @@ TEST_F(PhysicsRows, ParticleRowsNameThemselves)
 
 TEST_F(PhysicsRows, PolygonRegionsTakePairsFromAList)
 {
-    EXPECT_EQ(Error("physics_particle_delete_region_poly", {Real(4321)}), "Data structure with index does not exist.");
+    EXPECT_EQ(Error("physics_particle_delete_region_poly", {Real(4321)}),
+              "Data structure with index does not exist.");
     // Particles along x at 10-pixel steps.
     for (int32_t i = 0; i < 20; ++i)
         world->CreateParticle(0, float(i * 10), 5, 0, 0, 0, 1, 0);
@@ -391,11 +423,13 @@ TEST_F(PhysicsRows, PolygonRegionsTakePairsFromAList)
         const int32_t list = int32_t(Number("ds_list_create"));
         for (double v : c.values)
             Call("ds_list_add", {Real(list), Real(v)});
-        const int32_t before = int32_t(std::count_if(world->Particles().m_flags.begin(), world->Particles().m_flags.end(),
-                                                     [](uint32_t f) { return (f & kParticleZombie) != 0; }));
+        const int32_t before =
+            int32_t(std::count_if(world->Particles().m_flags.begin(), world->Particles().m_flags.end(),
+                                  [](uint32_t f) { return (f & kParticleZombie) != 0; }));
         Call("physics_particle_delete_region_poly", {Real(list)});
-        const int32_t after = int32_t(std::count_if(world->Particles().m_flags.begin(), world->Particles().m_flags.end(),
-                                                    [](uint32_t f) { return (f & kParticleZombie) != 0; }));
+        const int32_t after =
+            int32_t(std::count_if(world->Particles().m_flags.begin(), world->Particles().m_flags.end(),
+                                  [](uint32_t f) { return (f & kParticleZombie) != 0; }));
         EXPECT_EQ(after - before, c.destroyed) << c.values.size() << " values";
         Call("ds_list_destroy", {Real(list)});
     }
