@@ -37,7 +37,8 @@ enum GameObject : int32_t
 
 constexpr int32_t kTop = 100001, kBottom = 100002, kFloor = 100003;
 
-PackObject BodyObject(const char* name, float width, float height, float density, std::vector<PackEvent> events)
+PackObject BodyObject(const char* name, float width, float height, float density,
+                      std::vector<PackEvent> events)
 {
     PackObject object;
     object.name = name;
@@ -68,10 +69,12 @@ std::vector<uint8_t> BuildPhysicsGame()
     block.name = "sBlock";
     block.frames = {Picture(std::vector<std::string>(16, std::string(16, '#')))};
     Pack_Sprites(file, {block});
-    Pack_Objects(file,
-                 {BodyObject("oBox", 16, 16, 0.5f, {Ev(EVENT_COLLISION, oBox, kGameBoxHit), Ev(EVENT_COLLISION, oFloor, kGameBoxHit)}),
-                  BodyObject("oFloor", 320, 16, 0, {Ev(EVENT_COLLISION, oBox, kGameFloorHit)})},
-                 17);
+    Pack_Objects(
+        file,
+        {BodyObject("oBox", 16, 16, 0.5f,
+                    {Ev(EVENT_COLLISION, oBox, kGameBoxHit), Ev(EVENT_COLLISION, oFloor, kGameBoxHit)}),
+         BodyObject("oFloor", 320, 16, 0, {Ev(EVENT_COLLISION, oBox, kGameFloorHit)})},
+        17);
 
     PackRoom room;
     room.name = "rmPhysics";
