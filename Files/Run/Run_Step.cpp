@@ -89,10 +89,14 @@ void FollowActiveTrail(size_t place, const CInstance* instance)
 {
     const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
     if (!ahead) return;
-    __builtin_prefetch(&(*ahead)->m_InstFlags);
-    __builtin_prefetch(&(*ahead)->m_x);
-    __builtin_prefetch(&(*ahead)->m_hspeed);
-    __builtin_prefetch(&(*ahead)->m_pNext);
+    // The instance ahead may have gone since the last walk: its fields are asked for at their
+    // offsets in the live instance, never reached through it.
+    const char* const base = reinterpret_cast<const char*>(instance);
+    const char* const next = reinterpret_cast<const char*>(*ahead);
+    for (const void* field :
+         {static_cast<const void*>(&instance->m_InstFlags), static_cast<const void*>(&instance->m_x),
+          static_cast<const void*>(&instance->m_hspeed), static_cast<const void*>(&instance->m_pNext)})
+        __builtin_prefetch(next + (static_cast<const char*>(field) - base));
 }
 
 // Previous positions and animation; notes whether any instance plays a timeline or follows a
