@@ -468,11 +468,9 @@ void CAnimCurveChannel::UpdateCachedPoints()
         m_cache.Append(last.x, last.value);
     }
     if (m_cache.count == 0) return;
-    // A build is a change of the channel: later point changes take larger counter values.
-    int64_t newest = m_changeIndex;
+    // The newest change among the points: a later edit of one takes a larger counter value.
     for (int32_t i = 0; i < m_numPoints; ++i)
-        if (m_points[i]) newest = std::max(newest, m_points[i]->m_changeIndex);
-    m_changeIndex = std::max(newest, GetNextSeqObjChangeIndex());
+        if (m_points[i]) m_changeIndex = std::max(m_changeIndex, m_points[i]->m_changeIndex);
 }
 
 const SeqCachedPoint* CAnimCurveChannel::GetCachedPoints(int32_t& count)
