@@ -22,8 +22,8 @@ void SeqPointCache::Append(float x, float value)
     if (count >= capacity)
     {
         const int32_t grown = capacity == 0 ? 1 : capacity * 2;
-        points = static_cast<SeqCachedPoint*>(
-            MemoryManager::ReAlloc(points, uint64_t(grown) * sizeof(SeqCachedPoint), __FILE__, __LINE__, false));
+        points = static_cast<SeqCachedPoint*>(MemoryManager::ReAlloc(
+            points, uint64_t(grown) * sizeof(SeqCachedPoint), __FILE__, __LINE__, false));
         capacity = grown;
     }
     points[count++] = {x, value};
@@ -40,8 +40,8 @@ void _AllocScratchPoints(int32_t n)
 {
     g_NumScratchPoints = 0;
     if (g_MaxScratchPoints >= n) return;
-    g_ScratchPoints = static_cast<SeqCachedPoint*>(
-        MemoryManager::ReAlloc(g_ScratchPoints, uint64_t(n) * sizeof(SeqCachedPoint), __FILE__, __LINE__, false));
+    g_ScratchPoints = static_cast<SeqCachedPoint*>(MemoryManager::ReAlloc(
+        g_ScratchPoints, uint64_t(n) * sizeof(SeqCachedPoint), __FILE__, __LINE__, false));
     g_MaxScratchPoints = n;
 }
 
@@ -65,8 +65,8 @@ template <typename T> T* Self(CInstance* self)
 // The two list setters ("points", "channels") share their checks: the new entries, or false
 // when the write is ignored (not an array) or refused (an error was raised).
 template <typename Entry>
-bool ReadEntries(const RValue* value, int32_t index, int32_t kind, const char* property, const char* entryName,
-                 Entry**& entries, int32_t& count)
+bool ReadEntries(const RValue* value, int32_t index, int32_t kind, const char* property,
+                 const char* entryName, Entry**& entries, int32_t& count)
 {
     if (index != ARRAY_INDEX_NONE)
     {
@@ -86,8 +86,8 @@ bool ReadEntries(const RValue* value, int32_t index, int32_t kind, const char* p
             return false;
         }
     }
-    entries = count > 0 ? static_cast<Entry**>(MemoryManager::Alloc(uint64_t(count) * sizeof(Entry*), __FILE__,
-                                                                     __LINE__, false))
+    entries = count > 0 ? static_cast<Entry**>(MemoryManager::Alloc(uint64_t(count) * sizeof(Entry*),
+                                                                    __FILE__, __LINE__, false))
                         : nullptr;
     for (int32_t i = 0; i < count; ++i)
         entries[i] = static_cast<Entry*>(Array_GetEntry(array, i)->pObj);
@@ -95,7 +95,8 @@ bool ReadEntries(const RValue* value, int32_t index, int32_t kind, const char* p
 }
 
 // Without the collector the old entries that the new list drops are deleted.
-template <typename Entry> void DeleteDropped(Entry** old, int32_t oldCount, Entry* const* kept, int32_t keptCount)
+template <typename Entry>
+void DeleteDropped(Entry** old, int32_t oldCount, Entry* const* kept, int32_t keptCount)
 {
     if (g_fGarbageCollection) return;
     for (int32_t i = 0; i < oldCount; ++i)
@@ -113,7 +114,8 @@ template <typename Entry> void DeleteDropped(Entry** old, int32_t oldCount, Entr
 
 SEQ_ACCESSOR(PointGetX)
 {
-    if (!SeqAccessor::RefuseIndex(SeqAccessor::Index(args, 0))) SeqAccessor::Real(result, Self<CCurvePoint>(self)->m_x);
+    if (!SeqAccessor::RefuseIndex(SeqAccessor::Index(args, 0)))
+        SeqAccessor::Real(result, Self<CCurvePoint>(self)->m_x);
     return result;
 }
 
@@ -215,8 +217,8 @@ SEQ_ACCESSOR(ChannelSetPoints)
     CAnimCurveChannel* channel = Self<CAnimCurveChannel>(self);
     CCurvePoint** points = nullptr;
     int32_t count = 0;
-    if (!ReadEntries(args[0], SeqAccessor::Index(args, 1), OBJECT_KIND_ANIMCURVE_POINT, "points", "a point", points,
-                     count))
+    if (!ReadEntries(args[0], SeqAccessor::Index(args, 1), OBJECT_KIND_ANIMCURVE_POINT, "points", "a point",
+                     points, count))
         return result;
     DeleteDropped(channel->m_points, channel->m_numPoints, points, count);
     MemoryManager::Free(channel->m_points);
@@ -362,8 +364,8 @@ bool CAnimCurveChannel::Mark4GC(uint32_t* bitmap, int32_t bitCount)
 
 void CAnimCurveChannel::SetPoints(CCurvePoint* const* points, int32_t count)
 {
-    m_points = count > 0 ? static_cast<CCurvePoint**>(MemoryManager::Alloc(uint64_t(count) * sizeof(CCurvePoint*),
-                                                                          __FILE__, __LINE__, false))
+    m_points = count > 0 ? static_cast<CCurvePoint**>(MemoryManager::Alloc(
+                               uint64_t(count) * sizeof(CCurvePoint*), __FILE__, __LINE__, false))
                          : nullptr;
     m_numPoints = count;
     for (int32_t i = 0; i < count; ++i)
@@ -419,7 +421,8 @@ void CAnimCurveChannel::UpdateCachedPoints()
         g_NumScratchPoints = n;
         if (n < 2)
         {
-            dbg_csol->Output("Cannot evaluate catmull-rom animation curve, a minimum of 2 points is required");
+            dbg_csol->Output(
+                "Cannot evaluate catmull-rom animation curve, a minimum of 2 points is required");
             return;
         }
         const SeqCachedPoint last = g_ScratchPoints[n - 1];
@@ -523,7 +526,8 @@ CAnimCurve::~CAnimCurve()
     // With the collector, PreFree took the curve out of the table on the main thread; this may
     // run on the collector's thread.
     if (!g_fGarbageCollection) g_AnimCurveManager.Forget(this);
-    if (!g_fGarbageCollection) DeleteDropped(m_channels, m_numChannels, static_cast<CAnimCurveChannel**>(nullptr), 0);
+    if (!g_fGarbageCollection)
+        DeleteDropped(m_channels, m_numChannels, static_cast<CAnimCurveChannel**>(nullptr), 0);
     MemoryManager::Free(m_channels);
     m_channels = nullptr;
     m_numChannels = 0;
@@ -601,8 +605,8 @@ CAnimCurve* CAnimCurveManager::GetNewCurve()
     if (m_count == m_capacity)
     {
         const int32_t grown = m_capacity == 0 ? 1 : m_capacity * 2;
-        m_curves = static_cast<CAnimCurve**>(
-            MemoryManager::ReAlloc(m_curves, uint64_t(grown) * sizeof(CAnimCurve*), __FILE__, __LINE__, false));
+        m_curves = static_cast<CAnimCurve**>(MemoryManager::ReAlloc(
+            m_curves, uint64_t(grown) * sizeof(CAnimCurve*), __FILE__, __LINE__, false));
         std::fill(m_curves + m_capacity, m_curves + grown, nullptr);
         m_capacity = grown;
     }
@@ -653,7 +657,8 @@ CAnimCurve* CAnimCurveManager::GetCurveFromName(const char* name) const
 {
     if (!name) return nullptr;
     for (int32_t i = 0; i < m_capacity; ++i)
-        if (m_curves[i] && m_curves[i]->m_name && std::strcmp(m_curves[i]->m_name, name) == 0) return m_curves[i];
+        if (m_curves[i] && m_curves[i]->m_name && std::strcmp(m_curves[i]->m_name, name) == 0)
+            return m_curves[i];
     return nullptr;
 }
 
@@ -685,8 +690,8 @@ void CAnimCurveManager::ClearFileSlots(int32_t n)
     while (m_capacity < n + m_count)
     {
         const int32_t grown = m_capacity == 0 ? 1 : m_capacity * 2;
-        m_curves = static_cast<CAnimCurve**>(
-            MemoryManager::ReAlloc(m_curves, uint64_t(grown) * sizeof(CAnimCurve*), __FILE__, __LINE__, false));
+        m_curves = static_cast<CAnimCurve**>(MemoryManager::ReAlloc(
+            m_curves, uint64_t(grown) * sizeof(CAnimCurve*), __FILE__, __LINE__, false));
         std::fill(m_curves + m_capacity, m_curves + grown, nullptr);
         m_capacity = grown;
     }

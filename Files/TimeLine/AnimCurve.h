@@ -48,9 +48,9 @@ public:
     // what it was given.
     static constexpr int32_t kMaxIterations = 1024;
 
-    char* m_name = nullptr;   // engine heap, owned, or null
-    int32_t m_type = 0;       // 0 linear, any other value smooth
-    int32_t m_iterations = 16; // samples per smooth segment
+    char* m_name = nullptr;           // engine heap, owned, or null
+    int32_t m_type = 0;               // 0 linear, any other value smooth
+    int32_t m_iterations = 16;        // samples per smooth segment
     CCurvePoint** m_points = nullptr; // owned array; the points are collected objects
     int32_t m_numPoints = 0;
     SeqPointCache m_cache; // count 0: not built
@@ -84,8 +84,8 @@ public:
 class CAnimCurve : public CSequenceBaseClass
 {
 public:
-    int32_t m_id = -1;    // the slot in the curve manager, -1 when not there
-    char* m_name = nullptr; // engine heap, owned, or null
+    int32_t m_id = -1;                        // the slot in the curve manager, -1 when not there
+    char* m_name = nullptr;                   // engine heap, owned, or null
     CAnimCurveChannel** m_channels = nullptr; // owned array; the channels are collected objects
     int32_t m_numChannels = 0;
     bool m_fromFile = false; // made by the data file: scripts may not destroy it
@@ -156,4 +156,5 @@ double CatmullRomTime(double t, float ax, float ay, float bx, float by, double a
 void JS_AnimCurveObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_AnimCurveChannelObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc,
                                           RValue* args);
-void JS_CurvePointObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+void JS_CurvePointObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc,
+                                    RValue* args);

@@ -208,7 +208,8 @@ RefDynamicArrayOfRValue* ArrayOf(const RValue* value, const char* invalidArray)
 QXObjectBase* EntryOfKind(RefDynamicArrayOfRValue* array, int32_t i, int32_t kind)
 {
     const RValue* entry = Array_GetEntry(array, i);
-    if (KIND_RValue(entry) != VALUE_OBJECT || !entry->pObj || entry->pObj->m_objectType != kind) return nullptr;
+    if (KIND_RValue(entry) != VALUE_OBJECT || !entry->pObj || entry->pObj->m_objectType != kind)
+        return nullptr;
     return entry->pObj;
 }
 } // namespace SeqAccessor

@@ -47,8 +47,7 @@ float KeyValue(const CColorTrackKey* key, int32_t row)
 // row's channel (else its first key) adds either its curve, scaled over the keyframe's span, or its
 // value held over the keyframe. Colour tracks end a held value one frame earlier and scale bytes
 // to [0, 1].
-template <typename Key>
-void BuildRow(IKeyframeStore* store, SeqPointCache& points, int32_t row, float length)
+template <typename Key> void BuildRow(IKeyframeStore* store, SeqPointCache& points, int32_t row, float length)
 {
     constexpr bool kColour = Key::kType == kSeqKeyColour;
     const float l1 = length + 1.0f;
@@ -82,7 +81,8 @@ void BuildRow(IKeyframeStore* store, SeqPointCache& points, int32_t row, float l
                 continue;
             }
             const int32_t channel = std::min(row, curve->m_numChannels - 1);
-            if (channel >= 0) curve->Evaluate(points, channel, start, float(span), kColour ? 0.003921569f : 1.0f);
+            if (channel >= 0)
+                curve->Evaluate(points, channel, start, float(span), kColour ? 0.003921569f : 1.0f);
             continue;
         }
 
@@ -184,8 +184,8 @@ SeqPointCache& CSequenceParameterTrack::ResetRow(int32_t row)
     if (row >= m_rowCount)
     {
         const int32_t count = row + 1;
-        m_rows = static_cast<SeqPointCache*>(
-            MemoryManager::ReAlloc(m_rows, uint64_t(count) * sizeof(SeqPointCache), __FILE__, __LINE__, false));
+        m_rows = static_cast<SeqPointCache*>(MemoryManager::ReAlloc(
+            m_rows, uint64_t(count) * sizeof(SeqPointCache), __FILE__, __LINE__, false));
         m_rowBuilt = static_cast<int32_t*>(
             MemoryManager::ReAlloc(m_rowBuilt, uint64_t(count) * sizeof(int32_t), __FILE__, __LINE__, false));
         for (int32_t r = m_rowCount; r < count; ++r)

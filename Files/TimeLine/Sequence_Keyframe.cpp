@@ -9,7 +9,8 @@
 
 bool Seq_IsKeyType(int32_t type)
 {
-    return (type >= kSeqKeyGraphic && type <= kSeqKeySequence) || (type >= kSeqKeySpriteFrames && type <= kSeqKeyMoment);
+    return (type >= kSeqKeyGraphic && type <= kSeqKeySequence) ||
+           (type >= kSeqKeySpriteFrames && type <= kSeqKeyMoment);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -101,7 +102,8 @@ void CMessageEventKey::SetEvents(const char* const* texts, int32_t count)
     m_events = nullptr;
     m_eventCount = 0;
     if (count <= 0) return;
-    m_events = static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), __FILE__, __LINE__, true));
+    m_events =
+        static_cast<char**>(MemoryManager::Alloc(uint64_t(count) * sizeof(char*), __FILE__, __LINE__, true));
     for (int32_t i = 0; i < count; ++i)
         m_events[i] = QXStrDup(texts[i]);
     m_eventCount = count;
@@ -196,7 +198,8 @@ void Keyframe<CRealTrackKey>::UpdateDirtiness()
         [c, &newest](int, CTrackKeyBase* key)
         {
             if (!key) return;
-            CAnimCurve* curve = g_AnimCurveManager.GetCurveFromID(static_cast<CRealTrackKey*>(key)->m_curve.index);
+            CAnimCurve* curve =
+                g_AnimCurveManager.GetCurveFromID(static_cast<CRealTrackKey*>(key)->m_curve.index);
             if (curve && curve->IsDirty(c)) newest = std::max(newest, curve->m_changeIndex);
         });
     m_changeIndex = newest;
@@ -289,7 +292,8 @@ IKeyframeStore::~IKeyframeStore()
         {
             CKeyframeBase* keyframe = m_keyframes[i];
             // A script may have listed one keyframe twice; it is deleted once.
-            if (keyframe && std::find(m_keyframes, m_keyframes + i, keyframe) == m_keyframes + i) delete keyframe;
+            if (keyframe && std::find(m_keyframes, m_keyframes + i, keyframe) == m_keyframes + i)
+                delete keyframe;
         }
     }
     MemoryManager::Free(m_keyframes);
@@ -311,7 +315,8 @@ void IKeyframeStore::UpdateDirtiness()
     for (int32_t i = 0; i < m_count; ++i)
     {
         CKeyframeBase* keyframe = m_keyframes[i];
-        if (keyframe && keyframe->IsDirty(c)) m_changeIndex = std::max(m_changeIndex, keyframe->m_changeIndex);
+        if (keyframe && keyframe->IsDirty(c))
+            m_changeIndex = std::max(m_changeIndex, keyframe->m_changeIndex);
     }
 }
 
@@ -371,8 +376,8 @@ template <typename Test> int32_t LastPassing(CKeyframeBase* const* keyframes, in
 }
 } // namespace
 
-bool IKeyframeStore::GetKeyframeIndexRange(float from, float to, int32_t& first, int32_t& last, float direction,
-                                           bool boundaryInclusive, float boundary) const
+bool IKeyframeStore::GetKeyframeIndexRange(float from, float to, int32_t& first, int32_t& last,
+                                           float direction, bool boundaryInclusive, float boundary) const
 {
     const int32_t n = m_count;
     if (n == 0) return false;
@@ -433,7 +438,8 @@ bool IKeyframeStore::GetKeyframeIndexRanges(int32_t mode, float rate, float leng
             return range(1, 0, to, direction, boundaryInclusive, length) || found;
         }
         if (to <= from) return range(0, from, to, direction, boundaryInclusive, length);
-        if (!(from == 0 && boundaryInclusive)) found = range(0, from, 0, direction, boundaryInclusive, length);
+        if (!(from == 0 && boundaryInclusive))
+            found = range(0, from, 0, direction, boundaryInclusive, length);
         return range(1, length, to, direction, boundaryInclusive, length) || found;
     case 2:
     {

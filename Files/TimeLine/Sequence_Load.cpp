@@ -152,7 +152,8 @@ public:
 
     bool Word(uint32_t& out)
     {
-        if (++g_LoadWordsRead > m_wad.length + 65536) return m_wad.Fail("records read beyond the file's size", m_at);
+        if (++g_LoadWordsRead > m_wad.length + 65536)
+            return m_wad.Fail("records read beyond the file's size", m_at);
         if (!m_wad.U32(m_at, out)) return false;
         m_at += 4;
         return true;
@@ -220,8 +221,8 @@ bool Reader::Curve(bool named, bool registered, bool build, CAnimCurve*& out)
         if (!curve) return m_wad.Fail("no slot for a curve", m_at);
         Seq_ReplaceText(curve->m_name, name);
         if (channels > 0)
-            curve->m_channels = static_cast<CAnimCurveChannel**>(
-                MemoryManager::Alloc(uint64_t(channels) * sizeof(CAnimCurveChannel*), __FILE__, __LINE__, true));
+            curve->m_channels = static_cast<CAnimCurveChannel**>(MemoryManager::Alloc(
+                uint64_t(channels) * sizeof(CAnimCurveChannel*), __FILE__, __LINE__, true));
         curve->m_numChannels = int32_t(channels);
         curve->SignalChange();
     }
@@ -392,7 +393,8 @@ bool Reader::Keyframe(int32_t keyType, IKeyframeStore* store, bool build, bool e
 {
     float frame = 0, length = 0;
     uint32_t stretch = 0, disabled = 0, entries = 0;
-    if (!Float(frame) || !Float(length) || !Word(stretch) || !Word(disabled) || !Count(entries, EntryBytes(keyType)))
+    if (!Float(frame) || !Float(length) || !Word(stretch) || !Word(disabled) ||
+        !Count(entries, EntryBytes(keyType)))
         return false;
     SeqChannelMap* channels = build ? new SeqChannelMap() : nullptr;
     for (uint32_t k = 0; k < entries; ++k)
@@ -421,7 +423,8 @@ bool Reader::Keyframe(int32_t keyType, IKeyframeStore* store, bool build, bool e
         channels->ForEach(
             [store](int, CTrackKeyBase* key)
             {
-                CAnimCurve* curve = g_AnimCurveManager.GetCurveFromID(static_cast<CRealTrackKey*>(key)->m_curve.index);
+                CAnimCurve* curve =
+                    g_AnimCurveManager.GetCurveFromID(static_cast<CRealTrackKey*>(key)->m_curve.index);
                 if (curve) DeterminePotentialRoot(store, curve);
             });
     }
@@ -675,7 +678,8 @@ bool Sequence_Prepare()
             if (Code_Function_Find(key->m_scriptName, &function))
             {
                 SeqObject_AddReal(key, "event", -1.0);
-                key->Add("event", MethodOf(function), VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+                key->Add("event", MethodOf(function),
+                         VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
             }
             QXFree(key->m_scriptName);
             key->m_scriptName = nullptr;

@@ -112,7 +112,8 @@ void CSequenceBaseTrack::ReleaseOwnedCurves()
     for (int32_t i = 0; i < m_numCurves; ++i)
     {
         // A curve the table no longer holds was released with the table already.
-        if (m_curves[i] && g_AnimCurveManager.IsLiveCurve(m_curves[i])) g_AnimCurveManager.FreeCurve(m_curves[i]);
+        if (m_curves[i] && g_AnimCurveManager.IsLiveCurve(m_curves[i]))
+            g_AnimCurveManager.FreeCurve(m_curves[i]);
     }
 }
 
@@ -219,8 +220,8 @@ void CSequenceBaseTrack::AddCurve(CAnimCurve* curve)
     if (m_numCurves >= m_maxCurves)
     {
         const int32_t grown = m_maxCurves == 0 ? 1 : m_maxCurves * 2;
-        m_curves = static_cast<CAnimCurve**>(
-            MemoryManager::ReAlloc(m_curves, uint64_t(grown) * sizeof(CAnimCurve*), __FILE__, __LINE__, false));
+        m_curves = static_cast<CAnimCurve**>(MemoryManager::ReAlloc(
+            m_curves, uint64_t(grown) * sizeof(CAnimCurve*), __FILE__, __LINE__, false));
         m_maxCurves = grown;
     }
     m_curves[m_numCurves++] = curve;

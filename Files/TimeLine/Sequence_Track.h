@@ -210,8 +210,8 @@ class CSequenceParameterTrack : public CSequenceBaseTrack
 public:
     int32_t m_interpolation = 0; // 1 linear between cached points, 0 hold
     int32_t m_rowCount = 0;
-    int32_t* m_rowBuilt = nullptr;       // per row: -1 allocated but never built, else built
-    SeqPointCache* m_rows = nullptr;     // per row
+    int32_t* m_rowBuilt = nullptr;   // per row: -1 allocated but never built, else built
+    SeqPointCache* m_rows = nullptr; // per row
 
     ~CSequenceParameterTrack() override;
 
@@ -275,7 +275,8 @@ CSequenceBaseTrack* Seq_NewTrack(int32_t type);
 
 // M = M × T(-ox, -oy) × S(sx, sy) × Rz(degrees) × T(x, y) on row vectors (the left factor applies
 // first); T(-ox, -oy) is left out when both are 0.
-void MultiplyTrackMatrix(qxMatrix& m, float x, float y, float sx, float sy, float degrees, float ox, float oy);
+void MultiplyTrackMatrix(qxMatrix& m, float x, float y, float sx, float sy, float degrees, float ox,
+                         float oy);
 
 // The track registry: track id -> track. Removals are counted, so links can tell a target that
 // left it.

@@ -7,15 +7,15 @@ namespace
 enum class KeyWords
 {
     None,
-    Index,       // graphic, instance, sequence
-    ImageIndex,  // sprite frames
-    Flag,        // bool
-    Text,        // string
-    Audio,       // sound, emitter, playback mode
-    Real,        // value, curve
-    Colour,      // colour, curve
-    Messages,    // message events
-    Moment,      // an unread word, the script name
+    Index,      // graphic, instance, sequence
+    ImageIndex, // sprite frames
+    Flag,       // bool
+    Text,       // string
+    Audio,      // sound, emitter, playback mode
+    Real,       // value, curve
+    Colour,     // colour, curve
+    Messages,   // message events
+    Moment,     // an unread word, the script name
 };
 
 KeyWords WordsOf(const std::string& model)
@@ -25,10 +25,10 @@ KeyWords WordsOf(const std::string& model)
         const char* model;
         KeyWords words;
     } kModels[] = {
-        {"GraphicTrack", KeyWords::Index},    {"InstanceTrack", KeyWords::Index},
-        {"SequenceTrack", KeyWords::Index},   {"SpriteFramesTrack", KeyWords::ImageIndex},
-        {"BoolTrack", KeyWords::Flag},        {"StringTrack", KeyWords::Text},
-        {"AudioTrack", KeyWords::Audio},      {"RealTrack", KeyWords::Real},
+        {"GraphicTrack", KeyWords::Index},  {"InstanceTrack", KeyWords::Index},
+        {"SequenceTrack", KeyWords::Index}, {"SpriteFramesTrack", KeyWords::ImageIndex},
+        {"BoolTrack", KeyWords::Flag},      {"StringTrack", KeyWords::Text},
+        {"AudioTrack", KeyWords::Audio},    {"RealTrack", KeyWords::Real},
         {"ColourTrack", KeyWords::Colour},
     };
     for (const auto& row : kModels)

@@ -51,16 +51,16 @@ struct PackCurve
 struct PackKey
 {
     int32_t channel = 0;
-    int32_t index = -1;      // graphic: sprite; instance: object; sequence: sequence id
-    int32_t imageIndex = 0;  // sprite frames
+    int32_t index = -1;     // graphic: sprite; instance: object; sequence: sequence id
+    int32_t imageIndex = 0; // sprite frames
     int32_t sound = -1, emitter = -1, playbackMode = 0; // audio
-    uint32_t flagWord = 0;   // bool: its low byte is the value
-    std::optional<std::string> text; // string value; a moment's script name
-    std::vector<std::optional<std::string>> messages; // message events
-    float value = 0;                   // real
-    uint32_t colour = 0xFFFFFFFFu;     // colour, red in the low byte
-    int32_t curve = -1;                // real and colour: a curve of ACRV by id
-    std::optional<PackCurve> embedded; // real and colour: a curve of the key's own
+    uint32_t flagWord = 0;                              // bool: its low byte is the value
+    std::optional<std::string> text;                    // string value; a moment's script name
+    std::vector<std::optional<std::string>> messages;   // message events
+    float value = 0;                                    // real
+    uint32_t colour = 0xFFFFFFFFu;                      // colour, red in the low byte
+    int32_t curve = -1;                                 // real and colour: a curve of ACRV by id
+    std::optional<PackCurve> embedded;                  // real and colour: a curve of the key's own
     bool operator==(const PackKey&) const = default;
 };
 

@@ -38,12 +38,14 @@ std::vector<XY> SmoothReference(const std::vector<XY>& points, int32_t iteration
         double d = double(dx) * dx + double(dy) * dy;
         return t + std::pow(std::sqrt(d == 0 ? 0.0001 : d), 0.5);
     };
-    const auto mix = [](double wa, XY a, double wb, XY b, double reciprocal) -> XY
-    { return {float((wa * a.x + wb * b.x) * reciprocal), float((wa * a.value + wb * b.value) * reciprocal)}; };
+    const auto mix = [](double wa, XY a, double wb, XY b, double reciprocal) -> XY {
+        return {float((wa * a.x + wb * b.x) * reciprocal), float((wa * a.value + wb * b.value) * reciprocal)};
+    };
     std::vector<XY> out;
     for (int s = 0; s <= std::max(n - 3, 0); ++s)
     {
-        const XY p0 = pairs[s == 0 ? 0 : s - 1], p1 = pairs[s], p2 = pairs[s + 1], p3 = pairs[s + 2 == n ? 0 : s + 2];
+        const XY p0 = pairs[s == 0 ? 0 : s - 1], p1 = pairs[s], p2 = pairs[s + 1],
+                 p3 = pairs[s + 2 == n ? 0 : s + 2];
         const double t0 = 0, t1 = knot(t0, p0, p1), t2 = knot(t1, p1, p2), t3 = knot(t2, p2, p3);
         float m = p1.x;
         for (double t = t1; t <= t2; t += (t2 - t1) / iterations)
@@ -65,7 +67,8 @@ std::vector<XY> SmoothReference(const std::vector<XY>& points, int32_t iteration
 class AnimCurves : public SequenceWorld
 {
 protected:
-    static CAnimCurveChannel* Channel(const std::vector<XY>& points, int32_t type = 0, int32_t iterations = 16)
+    static CAnimCurveChannel* Channel(const std::vector<XY>& points, int32_t type = 0,
+                                      int32_t iterations = 16)
     {
         auto* channel = new CAnimCurveChannel();
         channel->m_type = type;
@@ -310,8 +313,12 @@ TEST_P(AnimCurves, ScalarPropertiesReadWriteAndRefuseIndexes)
     {
         QXObjectBase* object;
         const char* property;
-    } scalars[] = {{curve, "name"}, {channel, "name"}, {channel, "type"}, {channel, "iterations"},
-                   {channel->m_points[0], "posx"}, {channel->m_points[0], "value"}};
+    } scalars[] = {{curve, "name"},
+                   {channel, "name"},
+                   {channel, "type"},
+                   {channel, "iterations"},
+                   {channel->m_points[0], "posx"},
+                   {channel->m_points[0], "value"}};
     for (const auto& scalar : scalars)
     {
         OwnedValue out;
@@ -351,7 +358,8 @@ TEST_P(AnimCurves, ListPropertiesCheckTheirWholeArrayFirst)
 
     OwnedValue mixed;
     mixed.v = ObjectArray({first->m_points[0], second});
-    EXPECT_EQ(Raised([&] { Set(first, "points", mixed.v); }), "Entry 1 in array passed to points property is not a point");
+    EXPECT_EQ(Raised([&] { Set(first, "points", mixed.v); }),
+              "Entry 1 in array passed to points property is not a point");
     EXPECT_EQ(first->m_numPoints, 2) << "the old points stay";
     EXPECT_EQ(Raised([&] { Set(curve, "channels", mixed.v); }),
               "Entry 0 in array passed to channels property is not an animation curve channel");

@@ -82,14 +82,14 @@ TEST_P(KeyframeStore, OneRangeOfThePlayheadsMove)
         int32_t first, last;
     } rows[] = {
         {pair, 5, 15, 1, false, -1, true, 0, 1},
-        {pair, 10, 15, 1, false, -1, true, 1, 1},  // from the last keyframe that starts at or before lo
-        {pair, 0, 10, 1, false, 10, true, 0, 0},   // the one starting exactly at the far end: excluded
-        {pair, 0, 10, 1, true, 10, true, 0, 1},    // unless the far end is the boundary, inclusive
-        {pair, 0, 10, 1, true, 11, true, 0, 0},    // another boundary: excluded
-        {pair, 15, 5, -1, false, -1, true, 1, 0},  // backwards: visited from 1 down to 0
-        {gap, 10, 11, 1, false, -1, true, 0, 0},   // a keyframe ending where forward travel starts
+        {pair, 10, 15, 1, false, -1, true, 1, 1},    // from the last keyframe that starts at or before lo
+        {pair, 0, 10, 1, false, 10, true, 0, 0},     // the one starting exactly at the far end: excluded
+        {pair, 0, 10, 1, true, 10, true, 0, 1},      // unless the far end is the boundary, inclusive
+        {pair, 0, 10, 1, true, 11, true, 0, 0},      // another boundary: excluded
+        {pair, 15, 5, -1, false, -1, true, 1, 0},    // backwards: visited from 1 down to 0
+        {gap, 10, 11, 1, false, -1, true, 0, 0},     // a keyframe ending where forward travel starts
         {gap, 11, 10, -1, false, -1, false, -1, -1}, // backwards it does not count
-        {gap, 0, 0, -1, true, -1, true, 0, 0},     // at 0 backwards with inclusive: starts count
+        {gap, 0, 0, -1, true, -1, true, 0, 0},       // at 0 backwards with inclusive: starts count
         {{{0, 10}}, 12, 14, 1, false, -1, false, -1, -1},
         {{{0, 10, true}}, 12, 14, 1, false, -1, false, -1, -1}, // stretch does not enter the first index
         {{{5, 10}}, 0, 5, 1, false, -1, false, -1, -1},         // starts exactly at hi, forward
@@ -102,7 +102,7 @@ TEST_P(KeyframeStore, OneRangeOfThePlayheadsMove)
         CKeyFrameStore<CGraphicTrackKey>* store = Store(row.spans);
         int32_t first = -1, last = -1;
         EXPECT_EQ(store->GetKeyframeIndexRange(row.from, row.to, first, last, row.direction, row.inclusive,
-                                                row.boundary),
+                                               row.boundary),
                   row.found)
             << "row " << i;
         EXPECT_EQ(first, row.first) << "row " << i;
@@ -125,9 +125,9 @@ TEST_P(KeyframeStore, RangesOfOneStepUnderEachLoopMode)
         {0, 1, 5, 15, 1, true, true, 0, 1, -1, -1},
         {0, 1, 15, 5, -1, true, true, 1, 0, -1, -1},
         {1, 1, 12, 18, 1, true, true, 1, 1, -1, -1},
-        {1, 1, 28, 2, 1, true, true, 2, 2, 0, 0},      // wrapped past the end: the end first
-        {1, 1, 30, 2, 1, true, true, -1, -1, 0, 0},    // from exactly the length: the end not searched
-        {1, 1, 30, 2, 1, false, true, 2, 2, 0, 0},     // ... unless the step is not inclusive
+        {1, 1, 28, 2, 1, true, true, 2, 2, 0, 0},   // wrapped past the end: the end first
+        {1, 1, 30, 2, 1, true, true, -1, -1, 0, 0}, // from exactly the length: the end not searched
+        {1, 1, 30, 2, 1, false, true, 2, 2, 0, 0},  // ... unless the step is not inclusive
         {1, 1, 15, 5, -1, true, true, 1, 0, -1, -1},
         {1, 1, 2, 28, -1, true, true, 0, 0, 2, 2},     // wrapped past the start backwards
         {1, 1, 0, 28, -1, true, true, -1, -1, 2, 2},   // from exactly 0: the start not searched
@@ -144,8 +144,8 @@ TEST_P(KeyframeStore, RangesOfOneStepUnderEachLoopMode)
     {
         const auto& row = rows[i];
         int32_t firsts[2] = {7, 7}, lasts[2] = {7, 7};
-        EXPECT_EQ(store->GetKeyframeIndexRanges(row.mode, row.rate, 30, row.from, row.to, row.direction, firsts,
-                                                lasts, row.inclusive),
+        EXPECT_EQ(store->GetKeyframeIndexRanges(row.mode, row.rate, 30, row.from, row.to, row.direction,
+                                                firsts, lasts, row.inclusive),
                   row.found)
             << "row " << i;
         EXPECT_EQ(firsts[0], row.f0) << "row " << i;

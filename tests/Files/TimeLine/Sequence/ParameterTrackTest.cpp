@@ -40,8 +40,8 @@ protected:
                     static_cast<CRealTrackKey*>(made)->m_value = float(key.values[c]);
                 channels->Insert(c, made);
             }
-            EXPECT_TRUE(track->getKeyframeStore()->AddKeyframeCommon(key.frame, key.length, key.stretch, false,
-                                                                      channels));
+            EXPECT_TRUE(track->getKeyframeStore()->AddKeyframeCommon(key.frame, key.length, key.stretch,
+                                                                     false, channels));
         }
         return track;
     }
@@ -90,7 +90,8 @@ TEST_P(ParameterTracks, RealTracksInterpolateOrHold)
     EXPECT_FALSE(empty->getValue(0, 1, 10, &out)) << "no keyframes: no value";
     linear->setEnabled(false);
     EXPECT_FALSE(linear->getValue(0, 5, 100, &out)) << "disabled: no value";
-    for (CSequenceBaseClass* track : std::initializer_list<CSequenceBaseClass*>{linear, hold, real, colour, empty})
+    for (CSequenceBaseClass* track :
+         std::initializer_list<CSequenceBaseClass*>{linear, hold, real, colour, empty})
         Drop(track);
 }
 

@@ -109,9 +109,9 @@ TEST_P(SequenceModel, NewKeyframesAndKeysHoldTheirDefaults)
     {
         int32_t type;
         int32_t kind;
-    } kinds[] = {{1, OBJECT_KIND_TRACK_KEY}, {2, OBJECT_KIND_TRACK_KEY}, {3, OBJECT_KIND_TRACK_KEY},
-                 {4, OBJECT_KIND_TRACK_KEY}, {5, OBJECT_KIND_TRACK_KEY}, {6, OBJECT_KIND_TRACK_KEY},
-                 {7, OBJECT_KIND_TRACK_KEY}, {13, OBJECT_KIND_TRACK_KEY}, {14, OBJECT_KIND_TRACK_KEY},
+    } kinds[] = {{1, OBJECT_KIND_TRACK_KEY},  {2, OBJECT_KIND_TRACK_KEY},  {3, OBJECT_KIND_TRACK_KEY},
+                 {4, OBJECT_KIND_TRACK_KEY},  {5, OBJECT_KIND_TRACK_KEY},  {6, OBJECT_KIND_TRACK_KEY},
+                 {7, OBJECT_KIND_TRACK_KEY},  {13, OBJECT_KIND_TRACK_KEY}, {14, OBJECT_KIND_TRACK_KEY},
                  {15, OBJECT_KIND_TRACK_KEY}, {16, OBJECT_KIND_TRACK_KEY}};
     for (const auto& k : kinds)
     {
@@ -137,7 +137,8 @@ TEST_P(SequenceModel, NewKeyframesAndKeysHoldTheirDefaults)
     auto* moment = static_cast<CMomentEventKey*>(Seq_NewKey(kSeqKeyMoment));
     ASSERT_NE(moment->FindValue("event"), nullptr);
     EXPECT_EQ(moment->FindValue("event")->val, -1.0);
-    for (CSequenceBaseClass* object : std::initializer_list<CSequenceBaseClass*>{keyframe, colour, frames, graphic, moment})
+    for (CSequenceBaseClass* object :
+         std::initializer_list<CSequenceBaseClass*>{keyframe, colour, frames, graphic, moment})
         Drop(object);
 }
 
@@ -162,7 +163,7 @@ TEST_P(SequenceModel, TracksTakeIdsInOrderAndNeverGiveThemBack)
     {
         int32_t type;
         bool store;
-    } types[] = {{1, true}, {2, true}, {3, true}, {4, true}, {5, true}, {6, true}, {7, true},
+    } types[] = {{1, true},  {2, true},  {3, true},   {4, true},   {5, true},  {6, true}, {7, true},
                  {8, false}, {9, false}, {10, false}, {11, false}, {13, true}, {14, true}};
     for (const auto& t : types)
     {
@@ -407,8 +408,8 @@ TEST_P(SequenceMarking, ClassesKeepWhatTheyName)
 
     Collect();
     for (QXObjectBase* object :
-         std::initializer_list<QXObjectBase*>{holder, named, tableCurve, track, track->m_store, embeddedKey, embedded,
-                                              byId, sequenceKey, node, kept})
+         std::initializer_list<QXObjectBase*>{holder, named, tableCurve, track, track->m_store, embeddedKey,
+                                              embedded, byId, sequenceKey, node, kept})
         EXPECT_TRUE(Registered(object)) << object->m_class;
     EXPECT_FALSE(Registered(graphicNode));
     EXPECT_FALSE(Registered(notKept));
