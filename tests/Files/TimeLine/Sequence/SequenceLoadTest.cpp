@@ -155,8 +155,9 @@ PackSequence Everything()
     unknown.tracks = {Track("RealTrack", "inside unknown", {Frame(0, {Key(0)})})};
 
     s.tracks = {graphic, instance, nested, frames, audio, flag, text, group, clip, linked, unknown};
-    s.events = {{0, std::string("scr_create")}, {3, std::string("")}, {5, std::string("no_such_script")},
-                {9, std::string("scr_create")}, {-1, std::string("scr_create")}, {4, std::nullopt}};
+    s.events = {{0, std::string("scr_create")},     {3, std::string("")},
+                {5, std::string("no_such_script")}, {9, std::string("scr_create")},
+                {-1, std::string("scr_create")},    {4, std::nullopt}};
     PackKey moment = Key(0), unbound = Key(0);
     moment.text = "scr_moment";
     unbound.text = "no_such_script";
@@ -166,7 +167,8 @@ PackSequence Everything()
 
 // The data file: two scripts, two curves, the sequences `sequences` and, when given, a sprite.
 std::vector<uint8_t> File(const std::vector<std::optional<PackSequence>>& sequences,
-                          std::optional<PackSequence> spriteSequence = std::nullopt, bool sequencesFirst = false)
+                          std::optional<PackSequence> spriteSequence = std::nullopt,
+                          bool sequencesFirst = false)
 {
     PackFile file;
     Pack_Header(file, PackHeader{});
@@ -181,7 +183,8 @@ std::vector<uint8_t> File(const std::vector<std::optional<PackSequence>>& sequen
         sprite.sequence = spriteSequence;
         Pack_Sprites(file, {sprite});
     }
-    const std::vector<PackCurve> curves = {Curve("ease", {{0, 0}, {1, 1}}), Curve("wave", {{0, 1}, {1, 0}}, 1)};
+    const std::vector<PackCurve> curves = {Curve("ease", {{0, 0}, {1, 1}}),
+                                           Curve("wave", {{0, 1}, {1, 0}}, 1)};
     if (!sequencesFirst) Pack_AnimCurves(file, curves);
     Pack_Sequences(file, sequences);
     if (sequencesFirst) Pack_AnimCurves(file, curves);
@@ -243,7 +246,8 @@ TEST_F(SequenceChunks, EveryRecordKindRoundTrips)
     EXPECT_EQ(messages->m_channels->m_numUsed, 2);
 
     // Tracks read back in reverse record order; ids in record order, a track before its subs.
-    const char* order[] = {"linked", "clip", "group", "text", "flag", "sound", "frames", "nest", "driven", "sprite"};
+    const char* order[] = {"linked", "clip",   "group", "text",   "flag",
+                           "sound",  "frames", "nest",  "driven", "sprite"};
     for (int i = 0; i < 10; ++i)
         EXPECT_STREQ(Nth(s->m_firstTrack, i)->m_name, order[i]) << i;
     EXPECT_EQ(Nth(s->m_firstTrack, 10), nullptr) << "the unknown model yields no track";
@@ -476,13 +480,17 @@ TEST_F(SequenceChunks, DamagedRecordsFailNamingTheChunk)
         const char* error;
     };
     const Damage rows[] = {
-        {"sequence count past the chunk", {PackSequence{}},
+        {"sequence count past the chunk",
+         {PackSequence{}},
          [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t) { Pack_PokeU32(b, seqn + 4, 0x10000); },
          "chunk SEQN: count beyond the bytes"},
-        {"record offset past the file", {PackSequence{}},
-         [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t) { Pack_PokeU32(b, seqn + 8, uint32_t(b.size()) + 64); },
+        {"record offset past the file",
+         {PackSequence{}},
+         [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t)
+         { Pack_PokeU32(b, seqn + 8, uint32_t(b.size()) + 64); },
          "chunk SEQN: record 0: offset past the end"},
-        {"track count past the file", {PackSequence{}},
+        {"track count past the file",
+         {PackSequence{}},
          [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t)
          {
              uint32_t record = 0;
@@ -490,7 +498,8 @@ TEST_F(SequenceChunks, DamagedRecordsFailNamingTheChunk)
              Pack_PokeU32(b, record + 4 * 9, 0x7FFFFFFF); // after name ... volume and 0 messages
          },
          "chunk SEQN: record 0: count beyond the bytes"},
-        {"count above 2^31", {PackSequence{}},
+        {"count above 2^31",
+         {PackSequence{}},
          [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t)
          {
              uint32_t record = 0;
@@ -498,7 +507,8 @@ TEST_F(SequenceChunks, DamagedRecordsFailNamingTheChunk)
              Pack_PokeU32(b, record + 4 * 8, 0x80000000u);
          },
          "chunk SEQN: record 0: count above 2147483647"},
-        {"name past the file", {PackSequence{}},
+        {"name past the file",
+         {PackSequence{}},
          [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t)
          {
              uint32_t record = 0;
@@ -506,7 +516,8 @@ TEST_F(SequenceChunks, DamagedRecordsFailNamingTheChunk)
              Pack_PokeU32(b, record, uint32_t(b.size()) + 8);
          },
          "chunk SEQN: record 0: offset past the end"},
-        {"name without its NUL", {PackSequence{}},
+        {"name without its NUL",
+         {PackSequence{}},
          [](std::vector<uint8_t>& b, uint32_t seqn, uint32_t)
          {
              uint32_t record = 0;
@@ -515,18 +526,23 @@ TEST_F(SequenceChunks, DamagedRecordsFailNamingTheChunk)
              Pack_PokeU32(b, record, uint32_t(b.size()) - 1);
          },
          "chunk SEQN: record 0: text without NUL"},
-        {"point count past the file", {},
+        {"point count past the file",
+         {},
          [](std::vector<uint8_t>& b, uint32_t, uint32_t acrv)
          {
              uint32_t record = 0;
              std::memcpy(&record, b.data() + acrv + 8, 4);
-             Pack_PokeU32(b, record + 4 * 6, 0x20000000u); // name, unread, count, channel name, type, iterations
+             Pack_PokeU32(b, record + 4 * 6,
+                          0x20000000u); // name, unread, count, channel name, type, iterations
          },
          "chunk ACRV: record 0: count beyond the bytes"},
-        {"curve record offset 0", {},
+        {"curve record offset 0",
+         {},
          [](std::vector<uint8_t>& b, uint32_t, uint32_t acrv) { Pack_PokeU32(b, acrv + 8, 0); },
          "chunk ACRV: record 0: curve record offset 0"},
-        {"tracks nested too deep", {deep}, [](std::vector<uint8_t>&, uint32_t, uint32_t) {},
+        {"tracks nested too deep",
+         {deep},
+         [](std::vector<uint8_t>&, uint32_t, uint32_t) {},
          "chunk SEQN: record 0: tracks nested more than 64 deep"},
     };
     for (const Damage& row : rows)
@@ -556,7 +572,8 @@ TEST_P(SequenceChunkLoads, CutsAtEveryWordFailNamingTheChunk)
             Sequence_Init();
             WadReader wad(bytes.data(), cut);
             wad.Enter(chunk);
-            const bool loaded = std::strcmp(tag, "ACRV") == 0 ? AnimCurve_Load(wad, chunk) : Sequence_Load(wad, chunk);
+            const bool loaded =
+                std::strcmp(tag, "ACRV") == 0 ? AnimCurve_Load(wad, chunk) : Sequence_Load(wad, chunk);
             ASSERT_FALSE(loaded) << tag << " cut at " << cut;
             ASSERT_EQ(std::string(wad.error).rfind(std::string("chunk ") + tag + ":", 0), 0u) << wad.error;
         }
