@@ -181,7 +181,7 @@ TEST(SequenceDescription, LayersNameTheirSequences)
     EXPECT_FALSE(named.empty());
     PackJson(Description(R"(,
   "rooms": [{ "name": "r", "layers": [{ "type": "assets", "sequences": [{ "sequence": "zz" }] }] }])"),
-         error);
+             error);
     EXPECT_EQ(error, "$.rooms[0].layers[0].sequences[0].sequence: unknown sequence \"zz\"");
 }
 
@@ -223,8 +223,10 @@ TEST(SequenceDescription, RefusesWhatTheRunnerCouldNotResolve)
          "$.sequences[0].events[0].script: unknown script \"nope\""},
         {R"("sequences": [{ "name": "a", "moments": [{ "keys": [{ "script": "nope" }] }] }])",
          "$.sequences[0].moments[0].keys[0].script: unknown script \"nope\""},
-        {R"("sequences": [{ "name": "a" }, { "name": "a" }])", "$.sequences[1].name: sequence \"a\" listed twice"},
-        {R"("animCurves": [{ "name": "c" }, { "name": "c" }])", "$.animCurves[1].name: curve \"c\" listed twice"},
+        {R"("sequences": [{ "name": "a" }, { "name": "a" }])",
+         "$.sequences[1].name: sequence \"a\" listed twice"},
+        {R"("animCurves": [{ "name": "c" }, { "name": "c" }])",
+         "$.animCurves[1].name: curve \"c\" listed twice"},
         {R"("animCurves": [{ "name": "c", "channels": [{ "points": [[0]] }] }])",
          "$.animCurves[0].channels[0].points[0]: expected [x, value]"},
     };
