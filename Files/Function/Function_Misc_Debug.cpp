@@ -18,6 +18,7 @@
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -63,9 +64,9 @@ void PrintResourceCounts()
     dbg_csol->Output("Rooms: %d\n", Room_Number());
     dbg_csol->Output("Timelines: %d\n", TimeLine_Number());
     dbg_csol->Output("Audio Emitters: %d\n", CountAudioEmitters());
-    dbg_csol->Output("Particle Systems: %d\n", 0);
-    dbg_csol->Output("Particle Types: %d\n", 0);
-    dbg_csol->Output("Particle Emitters: %d\n", 0);
+    dbg_csol->Output("Particle Systems: %d\n", CountParticleSystems());
+    dbg_csol->Output("Particle Types: %d\n", CountParticleTypes());
+    dbg_csol->Output("Particle Emitters: %d\n", activeParticleEmitters);
 }
 
 // The commands "debug_event" recognises: the text matches a command when it begins with the

@@ -41,6 +41,7 @@
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
@@ -292,8 +293,7 @@ bool SecondPass()
 {
     init_csol->Output("Init Graphics\n");
     if (!InitGraphics()) return false;
-    // Particle textures, the remote debugger and the interpreter join these lines as their
-    // modules land.
+    // The remote debugger and the interpreter join these lines as their modules land.
     init_csol->Output("IO Init\n");
     IO_Init();
     init_csol->Output("Process Messages\n");
@@ -301,6 +301,7 @@ bool SecondPass()
     init_csol->Output("Start Frame\n");
     GR_D3D_Start_Frame();
     init_csol->Output("Part Create Textures\n");
+    Part_CreateTextures();
     init_csol->Output("Debug Init Remote Interface\n");
     init_csol->Output("VM Init\n");
     init_csol->Output("Create Load Form\n");
@@ -325,7 +326,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Graphics_Draw", INITIALIZE_Graphics_Draw},
     {"INITIALIZE_Code_Constant", INITIALIZE_Code_Constant},
     {"INITIALIZE_Graphics_Window", INITIALIZE_Graphics_Window},
-    {"INITIALIZE_Particle_Main", nullptr},
+    {"INITIALIZE_Particle_Main", INITIALIZE_Particle_Main},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
@@ -355,7 +356,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
     {"FINALIZE_Object_Main", FINALIZE_Object_Main},
     {"FINALIZE_Object_Class", FINALIZE_Object_Class},
-    {"FINALIZE_Particle_Main", nullptr},
+    {"FINALIZE_Particle_Main", FINALIZE_Particle_Main},
     {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
     {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
     {"FINALIZE_Support_File", FINALIZE_Support_File},
