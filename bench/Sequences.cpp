@@ -46,8 +46,9 @@ CAnimCurveChannel* Channel(int n, int32_t type)
 // The baseline: the last point at or before x by binary search, then a straight blend.
 float PlainLerp(const std::vector<std::pair<float, float>>& points, float x)
 {
-    const auto after = std::upper_bound(points.begin(), points.end(), x,
-                                        [](float v, const std::pair<float, float>& p) { return v < p.first; });
+    const auto after =
+        std::upper_bound(points.begin(), points.end(), x,
+                         [](float v, const std::pair<float, float>& p) { return v < p.first; });
     if (after == points.begin()) return points.front().second;
     if (after == points.end()) return points.back().second;
     const auto& a = *(after - 1);
@@ -147,11 +148,12 @@ int main(int argc, char** argv)
     BenchWorld_Start();
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
-    reporter.PrintRatios({{"channel Evaluate, 16 points", "ChannelEvaluate/16", "ChannelPlain/16"},
-                          {"channel Evaluate, 1024 points", "ChannelEvaluate/1024", "ChannelPlain/1024"},
-                          {"real track value, 16 keyframes", "RealTrackLookup/16", "RealTrackPlain/16"},
-                          {"real track value, 1024 keyframes", "RealTrackLookup/1024", "RealTrackPlain/1024"}},
-                         34);
+    reporter.PrintRatios(
+        {{"channel Evaluate, 16 points", "ChannelEvaluate/16", "ChannelPlain/16"},
+         {"channel Evaluate, 1024 points", "ChannelEvaluate/1024", "ChannelPlain/1024"},
+         {"real track value, 16 keyframes", "RealTrackLookup/16", "RealTrackPlain/16"},
+         {"real track value, 1024 keyframes", "RealTrackLookup/1024", "RealTrackPlain/1024"}},
+        34);
     std::printf("\nsmooth rebuild, 16 samples a segment: %.1f ns per control point (16 points), %.1f (256)\n",
                 reporter.Time("SmoothRebuild/16") / 16, reporter.Time("SmoothRebuild/256") / 256);
     return 0;

@@ -83,7 +83,8 @@ TEST_F(SequenceCollectorThread, DroppedSequencesAreFreedOffTheMainThread)
     {
         const QXObjectBase* object = g_slotObjects.m_objects[i];
         if (!object) continue;
-        EXPECT_TRUE(object->m_objectType < OBJECT_KIND_SEQUENCE || object->m_objectType > OBJECT_KIND_TRACK_EVAL_NODE)
+        EXPECT_TRUE(object->m_objectType < OBJECT_KIND_SEQUENCE ||
+                    object->m_objectType > OBJECT_KIND_TRACK_EVAL_NODE)
             << object->m_class;
     }
 }
