@@ -43,26 +43,28 @@ TEST(GameWorld, AStandInTakesARowsCallsAndPutsTheRowBack)
     ASSERT_TRUE(world.Started());
     ASSERT_TRUE(world.GotoRoom(2));
     CInstance* spawn = world.Instances("oGameSpawn").at(0);
-    const int32_t create = world.Row("ksc_Object_oGameSpawn_Create_0");
+    const int32_t step = world.Row("ksc_Object_oGameSpawn_Step_0");
     const int32_t script = world.Row("ksc_Script_CraftPlank");
-    ASSERT_GE(create, 0);
+    ASSERT_GE(step, 0);
     ASSERT_EQ(script, 1) << "a fixed row";
-    const QXMethodRoutine ownCreate = QXKSC_CodeEntry(create)->function;
+    const QXMethodRoutine ownStep = QXKSC_CodeEntry(step)->function;
     {
         int calls = 0;
         CInstance* seen = nullptr;
         GameWorld::StandIn spy(
-            create,
+            step,
             [&](CInstance* self, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
             {
                 ++calls;
                 seen = self;
                 return result;
             });
-        EXPECT_EQ(spy.original, ownCreate);
-        world.CallEvent(spawn, EVENT_CREATE, 0);
+        EXPECT_EQ(spy.original, ownStep);
+        world.CallEvent(spawn, EVENT_STEP, 0);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(seen, spawn);
+        world.Frames(2);
+        EXPECT_EQ(calls, 3) << "the frame loop's step events reach the row through the table";
 
         // A pending script given a body: called by name through the script gate.
         GameWorld::StandIn body(
@@ -74,7 +76,7 @@ TEST(GameWorld, AStandInTakesARowsCallsAndPutsTheRowBack)
             });
         EXPECT_EQ(GameProbe::Text(world.CallScript("CraftPlank", {QXRValue(21.0)})), "42");
     }
-    EXPECT_EQ(QXKSC_CodeEntry(create)->function, ownCreate);
+    EXPECT_EQ(QXKSC_CodeEntry(step)->function, ownStep);
 }
 
 TEST(GameWorld, RandomizeSeedsFromTheTestClock)
