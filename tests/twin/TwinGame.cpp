@@ -133,9 +133,10 @@ std::string Carry(const ControlLine& line)
         break;
     case ControlKind::SetVar:
     {
+        if (line.object == "last" && s_lastCreated < 0) return "no create line ran before";
         CInstance* target =
             line.object == "last" ? CInstance::Find(s_lastCreated) : FirstOf(line.object, why);
-        if (!target) return why.empty() ? "no instance made by a create line" : why;
+        if (!target) return why.empty() ? "instance " + std::to_string(s_lastCreated) + " is gone" : why;
         GameProbe::SetVar(target, line.name, ValueOf(line.value));
         break;
     }
@@ -168,6 +169,7 @@ std::string Carry(const ControlLine& line)
         break;
     case ControlKind::ProbeVar:
     {
+        if (GameProbe::ObjectIndex(line.object) < 0) return "no object " + line.object;
         CInstance* instance = FirstOf(line.object, why);
         Probe(line, instance ? GameProbe::Text(GameProbe::Var(instance, line.name)) : "none");
         break;

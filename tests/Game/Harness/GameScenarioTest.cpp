@@ -41,6 +41,7 @@ TEST(GameScenario, EveryControlLineTwiceWithTheSameBytes)
              "create 2 oPlayer 100 120 Instances",
              "create 2 oTwig p+40 p-8 Instances",
              "probe 2 each oTwig x",
+             "create 2 oTwig 0 0 NoSuchLayer",
              "setvar 3 last hp 5",
              "probe 3 var oTwig hp",
              "probe 3 var oTwig unset",
@@ -61,7 +62,11 @@ TEST(GameScenario, EveryControlLineTwiceWithTheSameBytes)
 
     const ScenarioOutcome run = ExpectDeterministic(scenario);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_EQ(run.errors, std::vector<std::string>{}) << run.out;
+    // A line the game refuses is reported, and the run goes on.
+    EXPECT_EQ(run.errors, std::vector<std::string>{"error 2 create 2 oTwig 0 0 NoSuchLayer: "
+                                                   "instance_create_layer :: specified layer \"NoSuchLayer\" "
+                                                   "does not exist"})
+        << run.out;
     EXPECT_EQ(run.Probe(1, "count oGameSpawn"), "1");
     EXPECT_EQ(run.Probe(1, "count oMouse"), "1");
     EXPECT_EQ(run.Probe(1, "global game"), "\"GameOne\"");
