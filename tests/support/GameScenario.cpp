@@ -85,7 +85,8 @@ std::string ScenarioOutcome::Probe(int frame, const std::string& what) const
 
 std::string GameDataPath(GameDataFile data)
 {
-    return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios" : QX_BIN_DIR "/../gamedata/lean/game.ios";
+    return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios"
+                                      : QX_BIN_DIR "/../gamedata/lean/game.ios";
 }
 
 ScenarioOutcome RunGameScenario(const GameScenario& scenario)

@@ -1,5 +1,7 @@
 // The game played end to end in the runner's twin: every control line at work in one scenario,
 // run twice for the same bytes; a write killed at each of its stages; a control file refused.
+// The title room's reference picture follows the game's art: when the art changes, renew it with
+// QX_WRITE_REFERENCES=1 (support/ReferenceImage.h) and look at it before committing.
 #include <gtest/gtest.h>
 
 #include <string>
