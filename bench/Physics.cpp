@@ -251,15 +251,17 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
     std::printf("\nsame run\n");
-    std::printf("pile of %d boxes: %.3f ms an update, library step alone %.3f ms  ratio %.2f (aim <= 1.3)\n", kPile,
-                reporter.Time("Update_Pile"), reporter.Time("Baseline_Pile"),
+    std::printf("pile of %d boxes: %.3f ms an update, library step alone %.3f ms  ratio %.2f (aim <= 1.3)\n",
+                kPile, reporter.Time("Update_Pile"), reporter.Time("Baseline_Pile"),
                 reporter.Ratio("Update_Pile", "Baseline_Pile"));
     std::printf("room start of %d bodies: %.3f ms, library bodies alone %.3f ms  ratio %.2f\n", kRoomBodies,
                 reporter.Time("Bodies_RoomStart"), reporter.Time("Baseline_RoomStart"),
                 reporter.Ratio("Bodies_RoomStart", "Baseline_RoomStart"));
-    std::printf("%d liquid particles: %.1f ns a particle a sub-step, library circles %.1f ns  ratio %.2f (aim well "
-                "below 1)\n",
-                kParticles, reporter.Time("Step_Liquid") * 1e6 / kParticles,
-                reporter.Time("Baseline_Liquid") * 1e6 / kParticles, reporter.Ratio("Step_Liquid", "Baseline_Liquid"));
+    std::printf(
+        "%d liquid particles: %.1f ns a particle a sub-step, library circles %.1f ns  ratio %.2f (aim well "
+        "below 1)\n",
+        kParticles, reporter.Time("Step_Liquid") * 1e6 / kParticles,
+        reporter.Time("Baseline_Liquid") * 1e6 / kParticles,
+        reporter.Ratio("Step_Liquid", "Baseline_Liquid"));
     return 0;
 }

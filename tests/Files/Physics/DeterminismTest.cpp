@@ -39,8 +39,8 @@ enum SceneObject : int32_t
     oPourer,
 };
 
-PackObject SceneBody(const char* name, int32_t shape, float density, std::vector<std::pair<float, float>> points,
-                     std::vector<int32_t> touches)
+PackObject SceneBody(const char* name, int32_t shape, float density,
+                     std::vector<std::pair<float, float>> points, std::vector<int32_t> touches)
 {
     PackObject object;
     object.name = name;
@@ -169,8 +169,8 @@ SceneRun RunScene()
         // Water above the ramp's top, poured as scripts pour it.
         Gate(self, "physics_particle_set_radius", {Real(3)});
         Gate(self, "physics_particle_group_begin",
-             {Real(0), Real(0), Real(80), Real(60), Real(0), Real(0), Real(0), Real(0), Real(0xFF0000), Real(1),
-              Real(1), Real(0)});
+             {Real(0), Real(0), Real(80), Real(60), Real(0), Real(0), Real(0), Real(0), Real(0xFF0000),
+              Real(1), Real(1), Real(0)});
         Gate(self, "physics_particle_group_box", {Real(30), Real(20)});
         Gate(self, "physics_particle_group_end");
     };
