@@ -347,7 +347,19 @@ bool WriteAll(int fd, const char* bytes, size_t length)
     }
     return true;
 }
+
+void TellStage(const char* path, LoadSaveWriteStage stage)
+{
+    if (g_LoadSaveHooks.writeStage) g_LoadSaveHooks.writeStage(path, stage);
+}
 } // namespace
+
+LoadSaveHooks g_LoadSaveHooks = LoadSaveHooks::Default();
+
+LoadSaveHooks LoadSaveHooks::Default()
+{
+    return {nullptr};
+}
 
 int32_t g_LastFileSize = 0;
 bool g_InitFilePathBuffer = false;
@@ -511,18 +523,25 @@ bool _WriteFile(const char* path, const void* bytes, int length)
         dbg_csol->Output("_WriteFile : %s %s\n", path, std::strerror(errno));
         return false;
     }
-    bool ok = WriteAll(fd, static_cast<const char*>(bytes), size_t(length)) && fsync(fd) == 0;
+    // Written in two halves, so that a write stopped in between is a stage of its own.
+    const char* data = static_cast<const char*>(bytes);
+    const size_t half = size_t(length) / 2;
+    bool ok = WriteAll(fd, data, half);
+    if (ok) TellStage(path, LoadSaveWriteStage::HalfWritten);
+    ok = ok && WriteAll(fd, data + half, size_t(length) - half) && fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok)
     {
         ok = false;
         error = errno;
     }
+    if (ok) TellStage(path, LoadSaveWriteStage::Synced);
     if (ok && std::rename(temp.c_str(), path) != 0)
     {
         ok = false;
         error = errno;
     }
+    if (ok) TellStage(path, LoadSaveWriteStage::Renamed);
     if (!ok)
     {
         ::unlink(temp.c_str());

@@ -19,6 +19,25 @@ extern int32_t g_LastFileSize;
 // (LoadSave::SetGameFile) and by the runtime's end, so the next use computes them again.
 extern bool g_InitFilePathBuffer;
 
+// The stages of a whole-file write (LoadSave::_WriteFile): half the bytes in the temporary file; all of
+// them synced and the temporary closed; the temporary renamed over the path.
+enum class LoadSaveWriteStage
+{
+    HalfWritten,
+    Synced,
+    Renamed,
+};
+// What a write tells the rest of the program as it goes: tests stop a process at a stage to show
+// that the file holds its earlier or its new bytes whole whenever the writer dies.
+struct LoadSaveHooks
+{
+    // `path` as LoadSave::_WriteFile was given it. May be null.
+    void (*writeStage)(const char* path, LoadSaveWriteStage stage);
+    // Nothing is told.
+    static LoadSaveHooks Default();
+};
+extern LoadSaveHooks g_LoadSaveHooks;
+
 namespace LoadSave
 {
 // Writes the save-area path of `name` into `out` (`capacity` bytes with the terminator). A

@@ -4,6 +4,7 @@
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/FileAreaTest.h"
+#include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -293,6 +295,43 @@ TEST_F(LoadSaveTest, AFailedWriteLeavesTheEarlierFileIntact)
 
     ASSERT_TRUE(LoadSave::WriteFile("slots/slot1.sav", second.data(), int(second.size())));
     EXPECT_EQ(FileText(m_save / "slots/slot1.sav"), second);
+}
+
+// The write's stages, each with what the path and the temporary file hold then: a writer that
+// dies at any of them leaves the earlier bytes or the new ones whole.
+TEST_F(LoadSaveTest, AWriteTellsItsStagesWithTheFileWholeAtEach)
+{
+    ASSERT_TRUE(LoadSave::WriteFile("slot1.sav", "earlier", 7));
+    struct Seen
+    {
+        LoadSaveWriteStage stage;
+        std::string path, atPath, temporary;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    ScopedOverride hooks(g_LoadSaveHooks.writeStage,
+                         [](const char* path, LoadSaveWriteStage stage)
+                         {
+                             std::string temporary = "<none>";
+                             for (const fs::directory_entry& entry :
+                                  fs::directory_iterator(fs::path(path).parent_path()))
+                                 if (entry.path() != path) temporary = FileText(entry.path());
+                             seen.push_back({stage, path, FileText(path), temporary});
+                         });
+    ASSERT_TRUE(LoadSave::WriteFile("slot1.sav", "the new bytes", 13));
+    const std::string path = m_save / "slot1.sav";
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].stage, LoadSaveWriteStage::HalfWritten);
+    EXPECT_EQ(seen[0].atPath, "earlier");
+    EXPECT_EQ(seen[0].temporary, "the ne");
+    EXPECT_EQ(seen[1].stage, LoadSaveWriteStage::Synced);
+    EXPECT_EQ(seen[1].atPath, "earlier");
+    EXPECT_EQ(seen[1].temporary, "the new bytes");
+    EXPECT_EQ(seen[2].stage, LoadSaveWriteStage::Renamed);
+    EXPECT_EQ(seen[2].atPath, "the new bytes");
+    EXPECT_EQ(seen[2].temporary, "<none>");
+    for (const Seen& each : seen)
+        EXPECT_EQ(each.path, path);
 }
 
 // Links in the save area lead no write out of it, however deep; links that stay inside it, a
