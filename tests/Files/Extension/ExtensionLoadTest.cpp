@@ -86,13 +86,14 @@ std::vector<std::string> Table()
             out.push_back("<empty>");
             continue;
         }
-        out.push_back("package " + Text(package->GetName()) + " in " + Text(package->GetFolder()) + " class " +
-                      Text(package->GetClassName()));
+        out.push_back("package " + Text(package->GetName()) + " in " + Text(package->GetFolder()) +
+                      " class " + Text(package->GetClassName()));
         for (int32_t f = 0; f < package->GetIncludesCount(); ++f)
         {
             const CExtensionFile* file = package->GetIncludesFile(f);
             out.push_back(" file " + Text(file->GetFileName()) + " kind " + std::to_string(file->GetKind()) +
-                          " init " + Text(file->GetFunction_Init()) + " final " + Text(file->GetFunction_Final()));
+                          " init " + Text(file->GetFunction_Init()) + " final " +
+                          Text(file->GetFunction_Final()));
             for (int32_t n = 0; n < file->GetFunctionsCount(); ++n)
                 out.push_back("  " + Describe(*file->GetFunction(n)));
         }
@@ -191,11 +192,15 @@ TEST_F(ExtensionLoad, DamageIsRefusedNamingTheChunkAndTheRecord)
         {"package record at the end", payload + 4, uint32_t(built.size() - 8),
          "chunk EXTN: record 0: offset past the end"},
         {"folder text outside", package, 0x7FFFFFF0, "chunk EXTN: record 0:"},
-        {"file count past the file", package + 12, 0x20000000, "chunk EXTN: record 0: count beyond the bytes"},
-        {"file record outside", package + 16, uint32_t(built.size()), "chunk EXTN: record 0: offset past the end"},
-        {"function count past the file", file + 16, 0x7FFFFFFF, "chunk EXTN: record 0: count beyond the bytes"},
+        {"file count past the file", package + 12, 0x20000000,
+         "chunk EXTN: record 0: count beyond the bytes"},
+        {"file record outside", package + 16, uint32_t(built.size()),
+         "chunk EXTN: record 0: offset past the end"},
+        {"function count past the file", file + 16, 0x7FFFFFFF,
+         "chunk EXTN: record 0: count beyond the bytes"},
         {"function record 0", file + 20, 0, "chunk EXTN: record 0: function record offset 0"},
-        {"argument count past the file", function + 20, 0x10000000, "chunk EXTN: record 0: count beyond the bytes"},
+        {"argument count past the file", function + 20, 0x10000000,
+         "chunk EXTN: record 0: count beyond the bytes"},
         {"external name outside", function + 16, 0xFFFFFFFF, "chunk EXTN: record 0:"},
     };
     for (const auto& c : cases)
@@ -312,14 +317,12 @@ TEST_F(ExtensionLoad, RunnerPackagesAreInvisibleAndStreamConstantsBecomeScriptCo
 
 TEST_F(ExtensionLoad, PreparationBindsEachIdToItsLibrarySymbol)
 {
-    std::vector<uint8_t> bytes =
-        File({Package("p", {Lib("native.so", {Fn("plain", 0, {2, 2}, 2, "f_add", 12),
-                                              Fn("std", 1, {1, 2}, 1, "f_122", 11),
-                                              Fn("first", 2, {}, 2, "f_1"),
-                                              Fn("negative", -4, {}, 2, "f_1"),
-                                              Fn("huge", EXTENSION_MAX_ID + 1, {}, 2, "f_1")}),
-                            Lib("native.so", {Fn("later", 2, {}, 2, "f_count")}),
-                            Lib("missing.so", {Fn("unbound", 5, {2}, 1, "f_12")})})});
+    std::vector<uint8_t> bytes = File({Package(
+        "p", {Lib("native.so", {Fn("plain", 0, {2, 2}, 2, "f_add", 12), Fn("std", 1, {1, 2}, 1, "f_122", 11),
+                                Fn("first", 2, {}, 2, "f_1"), Fn("negative", -4, {}, 2, "f_1"),
+                                Fn("huge", EXTENSION_MAX_ID + 1, {}, 2, "f_1")}),
+              Lib("native.so", {Fn("later", 2, {}, 2, "f_count")}),
+              Lib("missing.so", {Fn("unbound", 5, {2}, 1, "f_12")})})});
     LoadAndPrepare(bytes);
     EXPECT_EQ(maxfunction, 5);
     EXPECT_NE(release.text.find("huge: id 65536 above 65535, not bound"), std::string::npos) << release.text;
@@ -368,9 +371,10 @@ TEST_F(ExtensionLoad, PreparationBindsEachIdToItsLibrarySymbol)
 
 TEST_F(ExtensionLoad, NamesResolveScriptsThenExtensionFunctionsThenBuiltins)
 {
-    std::vector<uint8_t> bytes = File({Package("p", {Lib("native.so", {Fn("round", 2, {2}, 2, "f_11"),
-                                                                       Fn("floor", 3, {2, 1}, 2, "f_211")})})},
-                                      {PackScript{"ksc_Script_round", 0}});
+    std::vector<uint8_t> bytes = File(
+        {Package("p",
+                 {Lib("native.so", {Fn("round", 2, {2}, 2, "f_11"), Fn("floor", 3, {2, 1}, 2, "f_211")})})},
+        {PackScript{"ksc_Script_round", 0}});
     LoadAndPrepare(bytes);
     int id = 0;
     EXPECT_TRUE(Code_Function_Find("round", &id));
@@ -386,8 +390,8 @@ TEST_F(ExtensionLoad, NamesResolveScriptsThenExtensionFunctionsThenBuiltins)
 
 TEST_F(ExtensionLoad, TheCompiledGateCallsInsideTheTablesOnly)
 {
-    std::vector<uint8_t> bytes =
-        File({Package("p", {Lib("native.so", {Fn("add", 1, {2, 2}, 2, "f_add"), Fn("text", 2, {1}, 1, "f_22")})})});
+    std::vector<uint8_t> bytes = File({Package(
+        "p", {Lib("native.so", {Fn("add", 1, {2, 2}, 2, "f_add"), Fn("text", 2, {1}, 1, "f_22")})})});
     LoadAndPrepare(bytes);
     QXRValue a(2.0), b(5.0);
     QXRValue* pointers[2] = {&a, &b};
@@ -396,11 +400,9 @@ TEST_F(ExtensionLoad, TheCompiledGateCallsInsideTheTablesOnly)
         int id;
         const char* expected;
     } cases[] = {
-        {FUNCTION_ID_EXTENSION + 1, "7"},
-        {FUNCTION_ID_EXTENSION + 0, "kept"}, // no function of that id
-        {FUNCTION_ID_EXTENSION + 3, "kept"}, // past maxfunction
-        {FUNCTION_ID_EXTENSION - 1, "kept"},
-        {FUNCTION_ID_EXTENSION + 70000, "kept"},
+        {FUNCTION_ID_EXTENSION + 1, "7"},    {FUNCTION_ID_EXTENSION + 0, "kept"}, // no function of that id
+        {FUNCTION_ID_EXTENSION + 3, "kept"},                                      // past maxfunction
+        {FUNCTION_ID_EXTENSION - 1, "kept"}, {FUNCTION_ID_EXTENSION + 70000, "kept"},
     };
     for (const auto& c : cases)
     {
@@ -422,8 +424,9 @@ TEST_F(ExtensionLoad, LibrariesLoadOnlyFromTheRunnersOwnFolders)
 {
     fs::create_directories(bundle.Path() + "/sub");
     fs::copy_file(QX_NATIVE_FIXTURE, bundle.Path() + "/sub/native.so");
-    std::vector<uint8_t> bytes = File({Package("placed", {Lib("sub/native.so", {Fn("nested", 0, {}, 2, "f_1")}),
-                                                          Lib("native.so", {Fn("beside", 1, {}, 2, "f_1")})})});
+    std::vector<uint8_t> bytes =
+        File({Package("placed", {Lib("sub/native.so", {Fn("nested", 0, {}, 2, "f_1")}),
+                                 Lib("native.so", {Fn("beside", 1, {}, 2, "f_1")})})});
     LoadAndPrepare(bytes);
     EXPECT_NE(release.text.find("Extension placed: library \"sub/native.so\" is not a bare file name"),
               std::string::npos)

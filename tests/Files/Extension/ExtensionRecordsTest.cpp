@@ -85,7 +85,7 @@ TEST(ExtensionRecords, AccessorsKeepCopiesAndDefaultsHold)
     EXPECT_EQ(Describe(f), "<null>/<null> id 0 kind 0 args -1 2222222222222222 returns 2 script <null>");
     char name[] = "alpha";
     f.SetName(name);
-    name[0] = 'X'; // the record holds its own copy
+    name[0] = 'X';          // the record holds its own copy
     f.SetName(f.GetName()); // its own text again
     f.SetArgType(-1, 1);
     f.SetArgType(16, 1);
@@ -129,7 +129,8 @@ TEST(ExtensionRecords, ClearAndAssignMakeDeepCopies)
     EXPECT_EQ(Describe(*copy.GetIncludes(0)), expected);
     EXPECT_EQ(Describe(*copy.GetIncludes(1)), "<null> kind 0 init <null> final <null>");
     EXPECT_NE(copy.GetIncludes(0)->GetFunction(0), source.GetIncludes(0)->GetFunction(0));
-    EXPECT_NE(copy.GetIncludes(0)->GetFunction(0)->GetName(), source.GetIncludes(0)->GetFunction(0)->GetName());
+    EXPECT_NE(copy.GetIncludes(0)->GetFunction(0)->GetName(),
+              source.GetIncludes(0)->GetFunction(0)->GetName());
 
     // Setting a record by index copies into the slot; an index outside is ignored.
     CExtensionFile file;
@@ -235,14 +236,15 @@ TEST(ExtensionRecords, TheLegacyStreamFormReadsVersion700Only)
         {"file version", [](StreamWriter& w) { w.I(701).S("lib").I(0).S("").S("").I(0).I(0); }, false, 0},
         {"function version",
          [](StreamWriter& w) { w.I(700).S("lib").I(0).S("").S("").I(1).Function("f", 0, 2, 600); }, false, 1},
-        {"constant version", [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(0).I(1).I(7).S("a").S("b"); },
-         false, 0},
+        {"constant version",
+         [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(0).I(1).I(7).S("a").S("b"); }, false, 0},
         {"function count past the bytes",
-         [](StreamWriter& w) { w.I(700).S("lib").I(0).S("").S("").I(0x7FFFFFFF).Function("f", 0, 2); }, false, 0},
-        {"two functions, one there", [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(2).Function("f", 0, 2); },
-         false, 0},
-        {"constant count past the bytes", [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(0).I(1000); },
-         false, 0},
+         [](StreamWriter& w) { w.I(700).S("lib").I(0).S("").S("").I(0x7FFFFFFF).Function("f", 0, 2); }, false,
+         0},
+        {"two functions, one there",
+         [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(2).Function("f", 0, 2); }, false, 0},
+        {"constant count past the bytes",
+         [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(0).I(1000); }, false, 0},
         {"negative counts", [](StreamWriter& w) { w.I(700).S("l").I(0).S("").S("").I(-5).I(-1); }, true, 0},
     };
     for (const auto& c : cases)

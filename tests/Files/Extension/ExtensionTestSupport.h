@@ -17,9 +17,9 @@ inline std::string Describe(const CExtensionFunction& f)
     std::string types;
     for (int i = 0; i < 16; ++i)
         types += char('0' + f.GetArgType(i));
-    return Text(f.GetName()) + "/" + Text(f.GetExternalName()) + " id " + std::to_string(f.GetId()) + " kind " +
-           std::to_string(f.GetKind()) + " args " + std::to_string(f.GetArgCount()) + " " + types + " returns " +
-           std::to_string(f.GetReturnType()) + " script " + Text(f.GetScript());
+    return Text(f.GetName()) + "/" + Text(f.GetExternalName()) + " id " + std::to_string(f.GetId()) +
+           " kind " + std::to_string(f.GetKind()) + " args " + std::to_string(f.GetArgCount()) + " " + types +
+           " returns " + std::to_string(f.GetReturnType()) + " script " + Text(f.GetScript());
 }
 
 // A function of the packer: `args` and the result as types (1 text, 2 real), exported as
