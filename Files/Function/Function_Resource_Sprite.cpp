@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Rect.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Resource_Rows.h"
 #include "Files/Graphics/Bitmap32.h"

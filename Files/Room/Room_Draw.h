@@ -8,8 +8,8 @@
 // "Newer layout" below is a data file with layers and cameras (g_isTarn).
 #include <cstdint>
 
+#include "Files/Base/Rect.h"
 #include "Files/Code/RValue.h"
-#include "Files/Graphics/Bitmap32.h"
 #include "Platform/Matrix.h"
 
 class CCamera;
