@@ -9,8 +9,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Function/Function_3D_Rows.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 
 using namespace F3D;

@@ -9,10 +9,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Function/Function_Services_Rows.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/DS_Handles.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 

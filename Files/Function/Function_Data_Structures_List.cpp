@@ -5,27 +5,16 @@
 
 namespace Function_Data_Structures
 {
-// A free slot inside the table is silent; a handle outside it raises.
 void F_DsListDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    const int32_t handle = QXGetInt32(args, 0);
-    if (handle < 0 || handle >= listnumb)
-    {
-        NoSuchHandle();
-        return;
-    }
-    DS_AutoMutex lock; // the clear destroys nested maps
-    CDS_List* list = thelists.items[handle];
-    if (!list) return;
-    thelists.items[handle] = nullptr;
-    delete list;
+    DestroyDsList(QXGetInt32(args, 0));
 }
 
 void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (argc < 2)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     CDS_List* list = ListArgument(args);
@@ -107,7 +96,7 @@ void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args)
     CDS_List* list = ListAt(handle);
     if (!list)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     const int32_t index = QXGetInt32(args, 1);
@@ -152,7 +141,7 @@ void NativeListAdd(int32_t handle, const RValue* value)
     CDS_List* list = ListAt(handle);
     if (!list)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     list->Add(value);
@@ -164,7 +153,7 @@ const RValue* NativeListValue(int32_t handle, int32_t index)
     CDS_List* list = ListAt(handle);
     if (!list)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return nullptr;
     }
     return list->GetValue(index);
@@ -177,7 +166,7 @@ const RValue* NativeListValue(int32_t handle, int32_t index)
 CDS_List* F_DsListGetCDS(int32_t list)
 {
     CDS_List* found = ListAt(list);
-    if (!found) NoSuchHandle();
+    if (!found) DS_NoSuchHandle();
     return found;
 }
 
@@ -185,13 +174,6 @@ int32_t F_DsListSize_Internal(int32_t list)
 {
     CDS_List* found = F_DsListGetCDS(list);
     return found ? found->Size() : 0;
-}
-
-void DestroyDsList(int32_t list)
-{
-    OwnedValue handle{double(list)};
-    OwnedValue unused;
-    F_DsListDestroy(unused.v, nullptr, nullptr, 1, &handle.v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +189,7 @@ void dsListClear(int32_t list)
     CDS_List* target = ListAt(list);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     target->Clear();

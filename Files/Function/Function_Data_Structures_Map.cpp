@@ -1,7 +1,5 @@
-// The ds_map_* rows, the map entry points for any thread and those for native code. Every row
+// The ds_map_* rows and the map entry points for native code. Every row
 // holds the container lock from its first step to its last.
-#include <cstdarg>
-
 #include "Files/Code/OwnedValue.h"
 #include "Files/Function/Function_Data_Structures_Rows.h"
 #include "Files/Instance/Array.h"
@@ -18,20 +16,6 @@ int32_t NewMap(int32_t buckets)
     if (handle < 0) return -1;
     themaps.items[handle] = new CDS_Map(buckets < 1 ? 256 : buckets);
     return handle;
-}
-
-void DestroyMapHandle(int32_t handle)
-{
-    DS_AutoMutex lock;
-    if (handle < 0 || handle >= mapnumb)
-    {
-        NoSuchHandle();
-        return;
-    }
-    CDS_Map* map = themaps.items[handle];
-    if (!map) return;
-    themaps.items[handle] = nullptr;
-    delete map;
 }
 
 // The nested handle of "ds_map_add_list" and "ds_map_add_map": only a plain real (whole kind
@@ -52,7 +36,7 @@ void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 
 void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
 {
-    DestroyMapHandle(QXGetInt32(args, 0));
+    DestroyDsMap(QXGetInt32(args, 0));
 }
 
 void F_DsMapAdd(RValue& result, CInstance*, CInstance*, int, RValue* args)
@@ -112,7 +96,7 @@ template <bool Map> void F_DsMapReplaceNested(RValue& result, CInstance*, CInsta
     CDS_Map* map = MapAt(handle);
     if (!map)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     const int32_t nested = QXGetInt32(args, 2);
@@ -226,14 +210,6 @@ using namespace Function_Data_Structures;
 
 namespace
 {
-// A map entry point's add, under the lock: false for a bad handle.
-bool AddUnderLock(int32_t handle, const RValue* key, const RValue* value)
-{
-    DS_AutoMutex lock;
-    CDS_Map* map = MapAt(handle);
-    return map && map->Add(key, value);
-}
-
 // The native entries' add: as "ds_map_add", a bad handle raising.
 void NativeMapAdd(int32_t handle, const char* key, const RValue* value)
 {
@@ -241,7 +217,7 @@ void NativeMapAdd(int32_t handle, const char* key, const RValue* value)
     CDS_Map* map = MapAt(handle);
     if (!map)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     OwnedValue keyValue(key);
@@ -265,108 +241,6 @@ bool QXKSC_ds_map_add(int32_t map, const RValue& key, const RValue& value)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Map entry points for any thread
-
-CDS_Map* GetDsMap(int32_t map)
-{
-    DS_AutoMutex lock;
-    return MapAt(map);
-}
-
-bool AddToDsMap(int32_t map, const char* key, double value)
-{
-    if (!key) return false;
-    DS_AutoMutex lock; // the whole add: the main thread may destroy the map meanwhile
-    CDS_Map* target = MapAt(map);
-    if (!target) return false;
-    target->Add(key, value, nullptr);
-    return true;
-}
-
-bool AddToDsMap(int32_t map, const char* key, const char* value)
-{
-    if (!key) return false;
-    DS_AutoMutex lock;
-    CDS_Map* target = MapAt(map);
-    if (!target) return false;
-    OwnedValue keyValue(key), text(value);
-    target->Add(&keyValue.v, &text.v);
-    return true;
-}
-
-int32_t CreateDsMap(int count, ...)
-{
-    // Filled before it is published: no other thread can see it until it has its slot.
-    CDS_Map* map = new CDS_Map();
-    va_list pairs;
-    va_start(pairs, count);
-    for (int i = 0; i < count; ++i)
-    {
-        const char* key = va_arg(pairs, const char*);
-        const double real = va_arg(pairs, double);
-        const char* text = va_arg(pairs, const char*);
-        map->Add(key ? key : "", real, text);
-    }
-    va_end(pairs);
-
-    DS_AutoMutex lock; // from the reservation until the map is stored
-    const int32_t handle = FindFreeDsMapIndex();
-    if (handle < 0)
-    {
-        delete map;
-        return -1;
-    }
-    themaps.items[handle] = map;
-    return handle;
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, double value)
-{
-    if (!key) return false;
-    OwnedValue keyValue(key), real(value);
-    return AddUnderLock(map, &keyValue.v, &real.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value)
-{
-    if (!key) return false;
-    OwnedValue keyValue(key), number;
-    SetInt64(&number.v, value);
-    return AddUnderLock(map, &keyValue.v, &number.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, const RValue* value)
-{
-    if (!key || !value) return false;
-    OwnedValue keyValue(key);
-    return AddUnderLock(map, &keyValue.v, value);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, const char* value)
-{
-    if (!key) return false;
-    OwnedValue keyValue(key), text(value);
-    return AddUnderLock(map, &keyValue.v, &text.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, double key, double value)
-{
-    OwnedValue keyValue(key), real(value);
-    return AddUnderLock(map, &keyValue.v, &real.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, double key, const char* value)
-{
-    OwnedValue keyValue(key), text(value);
-    return AddUnderLock(map, &keyValue.v, &text.v);
-}
-
-void DestroyDsMap(int32_t map)
-{
-    DestroyMapHandle(map);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Entry points for native code
 
 int32_t dsMapCreate()
@@ -380,7 +254,7 @@ void dsMapClear(int32_t map)
     CDS_Map* target = MapAt(map);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     target->Clear();
@@ -425,7 +299,7 @@ void dsMapAddList(int32_t map, const char* key, int32_t list)
     CDS_Map* target = MapAt(map);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     if (!ListAt(list))

@@ -11,7 +11,7 @@ void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (argc < 2)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     CDS_Stack* stack = StackArgument(args);
@@ -121,7 +121,7 @@ void QXKSC_ds_stack_push(int32_t argc, RValue** args)
 {
     if (argc < 2 || !args)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     CDS_Stack* stack = StackArgument(args[0]);
@@ -137,7 +137,7 @@ RValue* QXKSC_ds_stack_pop(int32_t stack)
     CDS_Stack* target = StackAt(stack);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return &s_undefined;
     }
     RValue* value = target->Pop();

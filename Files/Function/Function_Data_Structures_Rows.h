@@ -30,44 +30,9 @@ namespace Function_Data_Structures
 // ---------------------------------------------------------------------------------------------
 // Handle tables
 
-template <typename T> T* Lookup(const DS_HandleTable<T>& table, int32_t used, int32_t handle)
-{
-    return handle >= 0 && handle < used ? table.items[handle] : nullptr;
-}
-
-// The first free entry below the used count, else the used count (the table first growing by
-// 16 entries when full), which then rises. -1 when the heap cannot grow the table (its failure
-// handler has reported it).
-template <typename T> int32_t ReserveHandle(DS_HandleTable<T>& table, int32_t& used)
-{
-    for (int32_t i = 0; i < used; ++i)
-        if (!table.items[i]) return i;
-    if (used >= table.capacity)
-    {
-        const int32_t grown = used + DS_TABLE_GROWTH;
-        void* block =
-            MemoryManager::ReAlloc(table.items, uint64_t(grown) * sizeof(T*), __FILE__, __LINE__, true);
-        if (!block) return -1;
-        table.items = static_cast<T**>(block);
-        for (int32_t i = table.capacity; i < grown; ++i)
-            table.items[i] = nullptr;
-        table.capacity = grown;
-    }
-    return used++;
-}
-
-// Stores a new container under a fresh handle; -1 (the container deleted) when none can be had.
-template <typename T> int32_t Place(DS_HandleTable<T>& table, int32_t& used, T* container)
-{
-    const int32_t handle = ReserveHandle(table, used);
-    if (handle < 0)
-    {
-        delete container;
-        return -1;
-    }
-    table.items[handle] = container;
-    return handle;
-}
+using DS_Handles::Lookup;
+using DS_Handles::Place;
+using DS_Handles::ReserveHandle;
 
 inline CDS_Stack* StackAt(int32_t handle)
 {
@@ -95,16 +60,11 @@ inline CDS_Map* MapAt(int32_t handle)
     return Lookup(themaps, mapnumb, handle);
 }
 
-inline void NoSuchHandle()
-{
-    QXError("Data structure with index does not exist.");
-}
-
 // The container named by argument `index`, or null after raising the handle error.
 template <typename T, T* (*At)(int32_t)> T* Argument(const RValue* args, int index)
 {
     T* container = At(QXGetInt32(args, index));
-    if (!container) NoSuchHandle();
+    if (!container) DS_NoSuchHandle();
     return container;
 }
 
@@ -133,7 +93,7 @@ inline CDS_Map* MapArgument(const RValue* args, int index = 0)
 inline CDS_Grid* CheckedGrid(int32_t handle)
 {
     CDS_Grid* grid = GridAt(handle);
-    if (!grid) NoSuchHandle();
+    if (!grid) DS_NoSuchHandle();
     return grid;
 }
 
@@ -185,7 +145,7 @@ void F_DsDestroyRow(RValue&, CInstance*, CInstance*, int, RValue* args)
     T* container = Lookup(Table, Used, handle);
     if (!container)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     Table.items[handle] = nullptr;

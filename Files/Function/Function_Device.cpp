@@ -17,12 +17,12 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Quixal_Rows.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
 #include "Files/Run/Header.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/Timing.h"
 
 namespace

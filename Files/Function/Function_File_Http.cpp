@@ -11,11 +11,11 @@
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/ArgumentReaders.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_File_Rows.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
 

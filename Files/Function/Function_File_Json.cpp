@@ -12,10 +12,10 @@
 #include <string>
 
 #include "Files/Code/ArgumentReaders.h"
-#include "Files/Code/QXAlloc.h"
 #include "Files/Code/NumberText.h"
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Code/QXAlloc.h"
 #include "Files/Function/Function_File_Rows.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/JSON.h"
 
 using namespace Function_File;

@@ -3,7 +3,6 @@
 #include "Files/Base/Assets.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/IO/HttpRequests.h"
@@ -13,6 +12,7 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Support/DLL.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
