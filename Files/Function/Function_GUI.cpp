@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Device.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Quixal_Rows.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/IO_State.h"

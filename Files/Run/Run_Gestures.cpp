@@ -8,6 +8,7 @@
 #include "Files/Event/Event_Data.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/IO_State.h"

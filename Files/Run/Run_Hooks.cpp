@@ -5,12 +5,16 @@
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/CollisionTracking.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DLL.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -29,5 +33,7 @@ void Run_InstallHooks()
         reinterpret_cast<void*>(static_cast<bool (*)(int32_t, const char*, double)>(&F_DsMapAdd_Internal));
     g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
+    g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
+    g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
 }

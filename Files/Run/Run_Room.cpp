@@ -358,7 +358,7 @@ void StartRoom(int32_t room, bool gameStart)
         Run_Room_Set(made);
     }
     if (!CollisionTreeExists()) RebuildTree(true);
-    if (g_isTarn) g_CM.StartRoom();
+    if (g_isTarn) g_CM.StartRoom(g_DummyObjectIndex);
     CLayerManager::BuildRoomLayerRuntimeData(Run_Room);
     ParticleSystem_AddAllToLayers();
     Draw_Room_SetSize();
