@@ -4,8 +4,8 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/QXKSC.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Misc_Rows.h"

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "Files/Buffer/SaveRecord.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"

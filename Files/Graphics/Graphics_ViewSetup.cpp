@@ -209,4 +209,3 @@ void SetGuiView()
     Graphics::SetMatrix(eMatrixProjection, projection.m);
     ApplyGUITransform();
 }
-

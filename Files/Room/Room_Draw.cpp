@@ -8,8 +8,8 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Camera.h"

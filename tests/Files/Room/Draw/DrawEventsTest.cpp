@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
