@@ -217,7 +217,7 @@ QXRValue& QXKSC_CallExtensionFunction(CInstance*, CInstance*, QXRValue& result, 
     return result;
 }
 
-void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Method)
 {
     FREE_RValue(&result);
     if (argc < 2 || !args) return;

@@ -31,12 +31,12 @@ using namespace Function_Data_Structures;
 
 namespace Function_Data_Structures
 {
-void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsSetPrecision)
 {
     DS_SetPrecision(QXGetReal(args, 0));
 }
 
-void F_DsExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsExists)
 {
     DS_AutoMutex lock;
     const int32_t handle = QXGetInt32(args, 0);

@@ -5,12 +5,12 @@
 
 namespace Function_Data_Structures
 {
-void F_DsListDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListDestroy)
 {
     DestroyDsList(QXGetInt32(args, 0));
 }
 
-void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsListAdd)
 {
     if (argc < 2)
     {
@@ -23,40 +23,40 @@ void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         list->Add(&args[i]);
 }
 
-void F_DsListInsert(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListInsert)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Insert(QXGetInt32(args, 1), &args[2]);
 }
 
-void F_DsListReplace(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListReplace)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Replace(QXGetInt32(args, 1), &args[2]);
 }
 
-void F_DsListDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListDelete)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Delete(QXGetInt32(args, 1));
 }
 
-void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListFindIndex)
 {
     if (CDS_List* list = ListArgument(args)) ReplaceReal(&result, list->Find(&args[1]));
 }
 
-void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListFindValue)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     if (const RValue* value = list->GetValue(QXGetInt32(args, 1))) CopyOutUnmarked(result, value);
 }
 
-template <uint32_t Mark> void F_DsListIsMarked(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <uint32_t Mark> BUILTIN_ROUTINE(F_DsListIsMarked)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
@@ -64,7 +64,7 @@ template <uint32_t Mark> void F_DsListIsMarked(RValue& result, CInstance*, CInst
         ReplaceBool(&result, (value->kind & Mark) != 0);
 }
 
-template <uint32_t Mark> void F_DsListMark(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <uint32_t Mark> BUILTIN_ROUTINE(F_DsListMark)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
@@ -78,19 +78,19 @@ template <uint32_t Mark> void F_DsListMark(RValue& result, CInstance*, CInstance
     CopyOutUnmarked(result, value);
 }
 
-void F_DsListSort(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListSort)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Sort(QXGetBool(args, 1));
 }
 
-void F_DsListShuffle(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListShuffle)
 {
     if (CDS_List* list = ListArgument(args)) list->Shuffle();
 }
 
-void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListSet)
 {
     const int32_t handle = QXGetInt32(args, 0);
     CDS_List* list = ListAt(handle);
@@ -109,7 +109,7 @@ void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 
 // "_pre" gives the new value, "_post" the old one; a negative index is a runtime error.
-template <bool Post> void F_DsListSetAccessor(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Post> BUILTIN_ROUTINE(F_DsListSetAccessor)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;

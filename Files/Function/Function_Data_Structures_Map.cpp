@@ -28,37 +28,37 @@ bool PlainHandleNames(const RValue* value, bool map)
 }
 } // namespace
 
-void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsMapCreate)
 {
     const int32_t buckets = argc >= 1 ? QXGetInt32(args, 0) : 256;
     ReplaceReal(&result, NewMap(buckets));
 }
 
-void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapDestroy)
 {
     DestroyDsMap(QXGetInt32(args, 0));
 }
 
-void F_DsMapAdd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapAdd)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
-void F_DsMapSet(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSet)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-void F_DsMapSetPre(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSetPre)
 {
     DS_AutoMutex lock;
     CopyOut(result, &args[2]); // also when the handle then proves bad
     if (CDS_Map* map = MapArgument(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSetPost)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -67,13 +67,13 @@ void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args)
     map->Set(&args[1], &args[2], nullptr);
 }
 
-void F_DsMapReplace(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapReplace)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
-template <bool Map> void F_DsMapAddNested(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Map> BUILTIN_ROUTINE(F_DsMapAddNested)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -89,7 +89,7 @@ template <bool Map> void F_DsMapAddNested(RValue& result, CInstance*, CInstance*
 }
 
 // The nested value keeps the low 28 bits of its kind word and takes the one mark.
-template <bool Map> void F_DsMapReplaceNested(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Map> BUILTIN_ROUTINE(F_DsMapReplaceNested)
 {
     DS_AutoMutex lock;
     const int32_t handle = QXGetInt32(args, 0);
@@ -116,19 +116,19 @@ template <bool Map> void F_DsMapReplaceNested(RValue& result, CInstance*, CInsta
     ReplaceReal(&result, map->Replace(&args[1], &marked.v) ? 1 : 0);
 }
 
-void F_DsMapDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapDelete)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) map->Delete(&args[1]);
 }
 
-void F_DsMapExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapExists)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Exists(&args[1]) ? 1 : 0);
 }
 
-void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapFindValue)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -136,7 +136,7 @@ void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
     if (const MapStore* entry = map->Find(&args[1])) CopyOutUnmarked(result, &entry->m_value);
 }
 
-template <uint32_t Mark> void F_DsMapIsMarked(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <uint32_t Mark> BUILTIN_ROUTINE(F_DsMapIsMarked)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -144,7 +144,7 @@ template <uint32_t Mark> void F_DsMapIsMarked(RValue& result, CInstance*, CInsta
     if (const MapStore* entry = map->Find(&args[1])) ReplaceBool(&result, (entry->m_value.kind & Mark) != 0);
 }
 
-template <bool Last> void F_DsMapFindEnd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Last> BUILTIN_ROUTINE(F_DsMapFindEnd)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -153,7 +153,7 @@ template <bool Last> void F_DsMapFindEnd(RValue& result, CInstance*, CInstance*,
         CopyOutUnmarked(result, &entry->m_key);
 }
 
-template <bool Previous> void F_DsMapFindStep(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Previous> BUILTIN_ROUTINE(F_DsMapFindStep)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -165,7 +165,7 @@ template <bool Previous> void F_DsMapFindStep(RValue& result, CInstance*, CInsta
 // Keys or values in iteration order at consecutive indexes of the result: after the elements of
 // the array given as second argument (which the result shares, copy-on-write), else in a new
 // array (undefined for an empty map). Marks are cleared: a script array never owns a container.
-template <bool Values> void F_DsMapToArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+template <bool Values> BUILTIN_ROUTINE(F_DsMapToArray)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);

@@ -131,15 +131,13 @@ inline bool LegacyArgument(int argc, const RValue* args)
 // Rows the kinds share (grids have their own: they read every argument before the handle).
 
 // A new container in a fresh slot; its handle.
-template <typename T, DS_HandleTable<T>& Table, int32_t& Used>
-void F_DsCreateRow(RValue& result, CInstance*, CInstance*, int, RValue*)
+template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F_DsCreateRow)
 {
     ReplaceReal(&result, Place(Table, Used, new T()));
 }
 
 // Stacks, queues and priority queues: a freed slot raises like any bad handle.
-template <typename T, DS_HandleTable<T>& Table, int32_t& Used>
-void F_DsDestroyRow(RValue&, CInstance*, CInstance*, int, RValue* args)
+template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F_DsDestroyRow)
 {
     const int32_t handle = QXGetInt32(args, 0);
     T* container = Lookup(Table, Used, handle);
@@ -159,13 +157,13 @@ struct NoGuard
 // `Guard` is held for the whole row: the container lock for maps, nothing for the others.
 template <typename T, T* (*At)(int32_t), typename Guard = NoGuard> struct SharedRows
 {
-    static void Clear(RValue&, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Clear)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) container->Clear();
     }
     // The destination is tested first; a copy onto itself does nothing.
-    static void Copy(RValue&, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Copy)
     {
         [[maybe_unused]] Guard guard;
         T* to = Argument<T, At>(args, 0);
@@ -173,24 +171,24 @@ template <typename T, T* (*At)(int32_t), typename Guard = NoGuard> struct Shared
         T* from = Argument<T, At>(args, 1);
         if (from && from != to) to->Assign(from);
     }
-    static void Size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Size)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) ReplaceReal(&result, container->Size());
     }
-    static void Empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Empty)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) ReplaceReal(&result, container->Empty() ? 1 : 0);
     }
-    static void Write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Write)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) SetText(result, container->WriteToString());
     }
     // A third argument selects the oldest value records: an integer above 0, or for priority
     // queues a boolean.
-    static void Read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+    static BUILTIN_ROUTINE(Read)
     {
         [[maybe_unused]] Guard guard;
         T* container = Argument<T, At>(args, 0);

@@ -66,7 +66,7 @@ int32_t Decode(const char* text)
 }
 } // namespace
 
-void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JsonEncode)
 {
     const int32_t handle = ArgumentView(argc, args).Int32(0);
     SetTextResult(result, "");
@@ -77,7 +77,7 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     QXFree(text);
 }
 
-void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JsonDecode)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
