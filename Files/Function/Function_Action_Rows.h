@@ -122,6 +122,23 @@ BUILTIN_ROUTINE(F_ActionIfHealth);
 BUILTIN_ROUTINE(F_ActionDrawHealth);
 BUILTIN_ROUTINE(F_ActionSetCaption);
 
+// Particles and the effect (Function_Action_Particle.cpp).
+BUILTIN_ROUTINE(F_ActionPartSystCreate);
+BUILTIN_ROUTINE(F_ActionPartSystDestroy);
+BUILTIN_ROUTINE(F_ActionPartSystClear);
+BUILTIN_ROUTINE(F_ActionPartTypeCreateOld);
+BUILTIN_ROUTINE(F_ActionPartTypeCreate);
+BUILTIN_ROUTINE(F_ActionPartTypeColor);
+BUILTIN_ROUTINE(F_ActionPartTypeLife);
+BUILTIN_ROUTINE(F_ActionPartTypeSpeed);
+BUILTIN_ROUTINE(F_ActionPartTypeGravity);
+BUILTIN_ROUTINE(F_ActionPartTypeSecondary);
+BUILTIN_ROUTINE(F_ActionPartEmitCreate);
+BUILTIN_ROUTINE(F_ActionPartEmitDestroy);
+BUILTIN_ROUTINE(F_ActionPartEmitBurst);
+BUILTIN_ROUTINE(F_ActionPartEmitStream);
+BUILTIN_ROUTINE(F_ActionEffect);
+
 // Drawing and the rest.
 BUILTIN_ROUTINE(F_ActionCDPlay);
 BUILTIN_ROUTINE(F_ActionCDStop);

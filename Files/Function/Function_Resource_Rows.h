@@ -18,6 +18,8 @@ void SetText(RValue& result, const char* text);
 // The lookup.
 BUILTIN_ROUTINE(F_AssetGetIndex);
 BUILTIN_ROUTINE(F_AssetGetType);
+// The sprite and background rows this platform lacks: one debug-console line, result -1.
+BUILTIN_ROUTINE(F_ResourceUnsupported);
 
 // Object types (Function_Object.cpp).
 BUILTIN_ROUTINE(F_ObjectExists);
@@ -81,7 +83,6 @@ BUILTIN_ROUTINE(F_SpriteAdd);
 BUILTIN_ROUTINE(F_SpriteReplace);
 BUILTIN_ROUTINE(F_SpriteAddAlpha);
 BUILTIN_ROUTINE(F_SpriteReplaceAlpha);
-BUILTIN_ROUTINE(F_SpriteUnsupported);
 BUILTIN_ROUTINE(F_SpriteCreateFromScreen);
 BUILTIN_ROUTINE(F_SpriteCreateFromSurface);
 BUILTIN_ROUTINE(F_SpriteAddFromScreen);
@@ -128,7 +129,6 @@ BUILTIN_ROUTINE(F_BackgroundAdd);
 BUILTIN_ROUTINE(F_BackgroundAddAlpha);
 BUILTIN_ROUTINE(F_BackgroundReplace);
 BUILTIN_ROUTINE(F_BackgroundReplaceAlpha);
-BUILTIN_ROUTINE(F_BackgroundUnsupported);
 BUILTIN_ROUTINE(F_BackgroundDelete);
 BUILTIN_ROUTINE(F_BackgroundDuplicate);
 BUILTIN_ROUTINE(F_BackgroundAssign);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
-#include "Files/Base/Rect.h"
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Resource_Rows.h"
 #include "Files/Graphics/Bitmap32.h"
@@ -429,13 +428,6 @@ BUILTIN_ROUTINE(F_SpriteReplaceAlpha)
     const bool precise = Flag(a, 3), preload = Flag(a, 4);
     const int32_t x = a.Int32(5), y = a.Int32(6);
     if (Sprite_Exists(index)) Sprite_Replace_Alpha(index, file, frames, precise, preload, x, y);
-    ReplaceReal(&result, -1);
-}
-
-// "sprite_add_sprite" and "sprite_replace_sprite".
-BUILTIN_ROUTINE(F_SpriteUnsupported)
-{
-    dbg_csol->Output("unsupported function");
     ReplaceReal(&result, -1);
 }
 
