@@ -45,8 +45,8 @@ protected:
         // and a revolute joint between their centres.
         ground = Box(0, 100, 100, 20, 20, 0);
         crate = Box(0, 200, 100, 10, 10, 1);
-        world->CreateRevoluteJoint(ground->m_pPhysicsObject, crate->m_pPhysicsObject, 15, 10, 0, 0, false, 0, 0,
-                                   false, false);
+        world->CreateRevoluteJoint(ground->m_pPhysicsObject, crate->m_pPhysicsObject, 15, 10, 0, 0, false, 0,
+                                   0, false, false);
     }
     void TearDown() override
     {
