@@ -6,26 +6,42 @@
 #            point runs, a few seconds, and reports without failing on its figures);
 #   fuzz: the data-file fuzz target (clang, libFuzzer), run on its seeds for 60 seconds.
 # Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
-# the end, also when a stage fails, so every log shows where the time went.
+# the end, also when a stage fails, so every log shows where the time went. Beside each wall time
+# stands the stage's CPU time (user + system of every process it waited for), which other load on
+# a shared machine disturbs much less than the wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 stage_names=()
 stage_times=()
+stage_cpu=()
 started=$(date +%s.%N)
+ticks_per_second=$(getconf CLK_TCK)
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# CPU clock ticks (user + system) of every child the script has waited for, grandchildren
+# included: /proc/<pid>/stat fields 16 and 17, counted after the parenthesised command name.
+child_ticks() {
+  local stat
+  read -r stat </proc/$$/stat
+  local fields=(${stat##*) })
+  echo $((fields[13] + fields[14]))
+}
+cpu_seconds_since() {
+  awk -v a="$1" -v b="$(child_ticks)" -v hz="$ticks_per_second" 'BEGIN { printf "%.1f", (b - a) / hz }'
+}
 
 report() {
   local status=$?
   echo
-  echo "== stage times (${jobs} jobs)"
+  echo "== stage times (${jobs} jobs): wall and CPU seconds"
   local i
   for i in "${!stage_names[@]}"; do
-    printf '  %-18s %8s s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+    printf '  %-18s %8s %9s\n' "${stage_names[$i]}" "${stage_times[$i]}" "${stage_cpu[$i]}"
   done
-  printf '  %-18s %8s s\n' "total" "$(seconds_since "$started")"
+  printf '  %-18s %8s %9s\n' "total" "$(seconds_since "$started")" "$(cpu_seconds_since 0)"
   if [ "$status" -ne 0 ]; then echo "== failed (status $status)"; fi
 }
 trap report EXIT
@@ -34,13 +50,15 @@ trap report EXIT
 stage() {
   local name=$1
   shift
-  local t0 status=0
+  local t0 c0 status=0
   t0=$(date +%s.%N)
+  c0=$(child_ticks)
   "$@" || status=$?
   if [ "$status" -ne 0 ]; then name="$name (failed)"; fi
   stage_names+=("$name")
   stage_times+=("$(seconds_since "$t0")")
-  echo "== ${name}: ${stage_times[-1]} s"
+  stage_cpu+=("$(cpu_seconds_since "$c0")")
+  echo "== ${name}: ${stage_times[-1]} s (CPU ${stage_cpu[-1]} s)"
   return "$status"
 }
 
