@@ -2,9 +2,12 @@
 # Sets up, builds and runs every test.
 #   asan: address + undefined-behaviour sanitizers, all tests;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
-#   release: runner, packer, qxpack and the benchmarks (built; the sprite benchmark's one short
-#            point runs, a few seconds, and reports without failing on its figures);
-#   fuzz: the data-file fuzz target (clang, libFuzzer), run on its seeds for 60 seconds.
+#   release: only what CI runs: the runner with its packed game, qxpack and the sprite benchmark,
+#            whose one short point runs (a few seconds) and reports without failing on its figures
+#            (scripts/bench.sh builds the other benchmarks);
+#   fuzz: the data-file fuzz target (clang, libFuzzer) and its seeds, run for 60 seconds.
+# After each test run the number of test cases that ran is printed (ctest runs most programs'
+# cases in one process each: cmake/TestPrograms.cmake).
 # Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
 # the end, also when a stage fails, so every log shows where the time went. Beside each wall time
 # stands the stage's CPU time (user + system of every process it waited for), which other load on
@@ -64,20 +67,33 @@ stage() {
 
 configure() { cmake --preset "$1" >/dev/null; }
 
+# ctest on a preset's build, then the number of test cases that ran: the sum of GoogleTest's
+# closing line of every process, from ctest's log.
+run_tests() {
+  local status=0
+  ctest --preset "$1" -j "$jobs" || status=$?
+  local cases
+  cases=$(awk '/^\[==========\] [0-9]+ tests? from .* ran\./ { n += $2 } END { print n + 0 }' \
+    "build/$1/Testing/Temporary/LastTest.log")
+  echo "== $1: ${cases} test cases ran"
+  return "$status"
+}
+
 stage "set-up" bash scripts/setup.sh
 stage "format check" bash scripts/format.sh --check
 
-for preset in asan tsan release; do
+for preset in asan tsan; do
   stage "$preset configure" configure "$preset"
   stage "$preset build" cmake --build --preset "$preset" -j "$jobs"
-  if [ "$preset" != release ]; then
-    stage "$preset test" ctest --preset "$preset" -j "$jobs"
-  fi
+  stage "$preset test" run_tests "$preset"
 done
+
+stage "release configure" configure release
+stage "release build" cmake --build --preset release -j "$jobs" --target runner qxpack bench_SpriteThroughput
 stage "sprite bench quick" build/release/bench/bench_SpriteThroughput --quick
 
 # The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
 # finding fails CI and prints its input (scripts/fuzz.sh).
 stage "fuzz configure" configure fuzz
-stage "fuzz build" cmake --build --preset fuzz -j "$jobs"
+stage "fuzz build" bash scripts/fuzz.sh --build
 stage "fuzz run" bash scripts/fuzz.sh 60
