@@ -76,6 +76,12 @@ RunnerHarness::~RunnerHarness()
     rel_csol = g_savedConsoles[2];
 }
 
+void RestoreViewWindow()
+{
+    if (GLView_ContextCreated() && !Host_HasWindow())
+        Host_OpenMainWindow(0, 0, GLView_SupportsRetina(), nullptr);
+}
+
 bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
 {
     bundle.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
@@ -92,10 +98,9 @@ bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
     Shell_InstallWindowHost();
     // The process as a runner starts it, whatever the cases before left: the families not yet
     // registered (the pre-scan registers them, each family's start with them), and the window the
-    // view made once per process present on the null host even when a test reset the host since.
+    // view made once per process present.
     ForgetRegisteredFunctions();
-    if (GLView_ContextCreated() && !Host_HasWindow())
-        Host_OpenMainWindow(0, 0, GLView_SupportsRetina(), nullptr);
+    RestoreViewWindow();
     if (!Mac_Startup()) return false;
     BeginToEnd();
     return Run_Running;
