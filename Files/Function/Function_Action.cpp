@@ -64,6 +64,8 @@ constexpr int32_t kActionRandomTries = 99;
 
 void InitActionFunctions()
 {
+    part_syst = -1;
+    ResetParticleSlots(0);
     for (const BuiltinFunctionRow* row = g_ActionFunctionRows; row->name; ++row)
         Function_Add(row->name, row->routine, row->argc, true);
 }
@@ -286,10 +288,9 @@ ACTION_ROUTINE(F_ActionPathSpeed)
 // ---------------------------------------------------------------------------------------------
 // The rows, in the action editor's order: legacy names, movement, instances, sprites, sounds,
 // rooms, alarms and timelines, the game, resources, questions, scripts, score, lives and health,
-// the CD and the cursor, drawing. The particle rows belong between "action_set_caption" and
-// "action_cd_play", the motion planners' between "action_path_speed" and "action_kill_object",
-// and "action_effect" last. Pairs of names share one routine; action_show_video is show_video's. A null name
-// ends them.
+// particles, the CD and the cursor, drawing, the effect. The motion planners' rows belong between
+// "action_path_speed" and "action_kill_object". Pairs of names share one routine;
+// action_show_video is show_video's. A null name ends them.
 extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_path_old", F_ActionUnknown, 3},
     {"action_set_sprite", F_ActionSetSprite, 2},
@@ -389,6 +390,22 @@ extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_draw_health", F_ActionDrawHealth, 6},
     {"action_set_caption", F_ActionSetCaption, 6},
 
+    {"action_partsyst_create", F_ActionPartSystCreate, 1},
+    {"action_partsyst_destroy", F_ActionPartSystDestroy, 0},
+    {"action_partsyst_clear", F_ActionPartSystClear, 0},
+    {"action_parttype_create_old", F_ActionPartTypeCreateOld, 6},
+    {"action_parttype_create", F_ActionPartTypeCreate, 6},
+    {"action_parttype_color", F_ActionPartTypeColor, 6},
+    {"action_parttype_colour", F_ActionPartTypeColor, 6},
+    {"action_parttype_life", F_ActionPartTypeLife, 3},
+    {"action_parttype_speed", F_ActionPartTypeSpeed, 6},
+    {"action_parttype_gravity", F_ActionPartTypeGravity, 3},
+    {"action_parttype_secondary", F_ActionPartTypeSecondary, 5},
+    {"action_partemit_create", F_ActionPartEmitCreate, 6},
+    {"action_partemit_destroy", F_ActionPartEmitDestroy, 1},
+    {"action_partemit_burst", F_ActionPartEmitBurst, 3},
+    {"action_partemit_stream", F_ActionPartEmitStream, 3},
+
     {"action_cd_play", F_ActionCDPlay, 2},
     {"action_cd_stop", F_ActionCDStop, 0},
     {"action_cd_pause", F_ActionCDPause, 0},
@@ -413,5 +430,6 @@ extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_font", F_ActionFont, 2},
     {"action_fullscreen", F_ActionFullScreen, 1},
     {"action_snapshot", F_ActionSnapshot, 1},
+    {"action_effect", F_ActionEffect, 6},
     {nullptr, nullptr, 0},
 };

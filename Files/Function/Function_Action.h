@@ -12,8 +12,22 @@
 
 class CInstance;
 
-// Registers the family's rows in their fixed order. Once, at start-up, after the graphics family.
+// Registers the family's rows in their fixed order and resets the particle actions' slots (system
+// -1, every slot 0). Once, at start-up, after the graphics family.
 void InitActionFunctions();
+
+namespace Function_Action
+{
+// The particle actions' shared system (-1 while there is none) and their numbered type and emitter
+// slots. Registration sets every slot to 0, so until action_partsyst_create sets them to -1 a slot
+// names type 0 or emitter 0, whatever those are; a slot below 0 is made on demand.
+constexpr int32_t kParticleActionSlots = 16;
+extern int32_t part_syst;
+extern int32_t part_type[kParticleActionSlots];
+extern int32_t part_emit[kParticleActionSlots];
+// Every type and emitter slot set to `value`.
+void ResetParticleSlots(int32_t value);
+} // namespace Function_Action
 
 // ---------------------------------------------------------------------------------------------
 // Direct entries of compiled code, each as the action of its name.

@@ -127,6 +127,23 @@ ACTION_ROUTINE(F_ActionIfHealth);
 ACTION_ROUTINE(F_ActionDrawHealth);
 ACTION_ROUTINE(F_ActionSetCaption);
 
+// Particles and the effect (Function_Action_Particle.cpp).
+ACTION_ROUTINE(F_ActionPartSystCreate);
+ACTION_ROUTINE(F_ActionPartSystDestroy);
+ACTION_ROUTINE(F_ActionPartSystClear);
+ACTION_ROUTINE(F_ActionPartTypeCreateOld);
+ACTION_ROUTINE(F_ActionPartTypeCreate);
+ACTION_ROUTINE(F_ActionPartTypeColor);
+ACTION_ROUTINE(F_ActionPartTypeLife);
+ACTION_ROUTINE(F_ActionPartTypeSpeed);
+ACTION_ROUTINE(F_ActionPartTypeGravity);
+ACTION_ROUTINE(F_ActionPartTypeSecondary);
+ACTION_ROUTINE(F_ActionPartEmitCreate);
+ACTION_ROUTINE(F_ActionPartEmitDestroy);
+ACTION_ROUTINE(F_ActionPartEmitBurst);
+ACTION_ROUTINE(F_ActionPartEmitStream);
+ACTION_ROUTINE(F_ActionEffect);
+
 // Drawing and the rest.
 ACTION_ROUTINE(F_ActionCDPlay);
 ACTION_ROUTINE(F_ActionCDStop);

@@ -6,6 +6,7 @@
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/GameData.h"
@@ -41,6 +42,14 @@ bool AudioGroups_Load(WadReader& wad, const WadChunk& chunk)
 bool AudioData_Load(WadReader& wad, const WadChunk& chunk)
 {
     return g_UseNewAudio ? Audio_WAVs(wad, chunk, 0) : Sound_WAVs(wad, chunk);
+}
+
+// The particle shapes bind to the embedded images as soon as they are read.
+bool EmbeddedImages_LoadAndBind(WadReader& wad, const WadChunk& chunk)
+{
+    const bool loaded = EmbeddedImages_Load(wad, chunk);
+    Part_SetupEmbeddedImages();
+    return loaded;
 }
 
 // The script table is emptied before a script chunk fills it.
@@ -79,7 +88,7 @@ ChunkRow g_ChunkTable[] = {
     {"TPAG", Chunk_Skip, TPageEntries_Load},
     {"TXTR", Chunk_Skip, Texture_Load},
     {"AUDO", Chunk_Skip, AudioData_Load},
-    {"EMBI", Chunk_Skip, EmbeddedImages_Load},
+    {"EMBI", Chunk_Skip, EmbeddedImages_LoadAndBind},
     {"TGIN", Chunk_Skip, TextureGroupInfo_Load},
     {"CODE", Code_Load, Code_Patch},
     {"FUNC", Chunk_Skip, FUNC_Load},

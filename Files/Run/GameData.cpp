@@ -17,6 +17,7 @@
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
@@ -42,6 +43,14 @@ void ResetCameras()
     CreateDefaultCamera();
 }
 
+// Pages, page entries, embedded images and texture groups of an earlier game go, and the particle
+// shapes bound to its embedded images with them.
+void ResetTexturePages()
+{
+    TexturePages_Init();
+    Part_SetupEmbeddedImages();
+}
+
 // The resource tables the full load empties first, in this order; a module not built yet has
 // no routine.
 struct LoadResetRow
@@ -63,8 +72,7 @@ const LoadResetRow kLoadResetSteps[] = {
     {"Option_Init", Option_Init},
     // Game shaders point into an earlier game's data file.
     {"Shader_Init", Shader_Init},
-    // Pages, page entries, embedded images and texture groups of an earlier game.
-    {"TexturePages_Init", TexturePages_Init},
+    {"TexturePages_Init", ResetTexturePages},
     // The newer layout's cameras: every camera of an earlier game goes, the default one is made.
     {"CCameraManager::Clean", ResetCameras},
     // Tags and language texts of an earlier game point into its data file.

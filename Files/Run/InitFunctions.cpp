@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Metro.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Quixal.h"
 #include "Files/Function/Function_Resource.h"
@@ -46,7 +47,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Resource..", "InitResourceFunctions", InitResourceFunctions},
     {"Interaction..", "InitInteractionFunctions", InitInteractionFunctions},
     {"3D..", "Init3DFunctions", Init3DFunctions},
-    {"Particle..", "InitParticlesFunctions", nullptr},
+    {"Particle..", "InitParticlesFunctions", InitParticlesFunctions},
     {"Misc..", "InitMiscFunctions", InitMiscFunctions},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", InitSoundFunctions},

@@ -35,8 +35,6 @@
 #include "Files/TimeLine/Sequence_Manager.h"
 #include "Files/Variable/Variable_GameState.h"
 
-List<int32_t> g_ParticleDepthChange;
-
 namespace
 {
 constexpr RoomScrollHooks kRoomScrollHooks{[](CRoom* room) { room->UpdateLayers(); },

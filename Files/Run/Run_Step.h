@@ -9,10 +9,6 @@
 class CInstance;
 class CRoom;
 
-// Particle systems whose depth changed, not yet moved (ids; applied and emptied by the list
-// update).
-extern List<int32_t> g_ParticleDepthChange;
-
 // Layer scrolling, before the begin-step events, and legacy background scrolling, after drawing.
 // g_RoomScrollHooks starts as Default(); tests that trace the step replace them.
 struct RoomScrollHooks

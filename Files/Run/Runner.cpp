@@ -41,6 +41,7 @@
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Particle/Particle_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
@@ -211,11 +212,12 @@ std::string ResolveGamePath(const char* name)
     return path;
 }
 
-// The data file could not be opened or was refused before reading: the message names the file
-// as the user gave it, with the reason on a second line.
+// The data file could not be opened or was refused before reading: the console line names the
+// path tried (the name as given when it maps into no area), the message the file as the user gave
+// it, with the reason on a second line.
 void ReportGameNotFound(const std::string& path, const std::string& given, const char* reason)
 {
-    rel_csol->Output("FAILED to load File %s\n", path.c_str());
+    rel_csol->Output("FAILED to load File %s\n", path.empty() ? given.c_str() : path.c_str());
     char message[1024];
     std::snprintf(message, sizeof message, "Unable to find game!!: %s\n%s", given.c_str(), reason);
     ShowMessage(message);
@@ -291,8 +293,7 @@ bool SecondPass()
 {
     init_csol->Output("Init Graphics\n");
     if (!InitGraphics()) return false;
-    // Particle textures, the remote debugger and the interpreter join these lines as their
-    // modules land.
+    // The remote debugger and the interpreter join these lines as their modules land.
     init_csol->Output("IO Init\n");
     IO_Init();
     init_csol->Output("Process Messages\n");
@@ -300,6 +301,7 @@ bool SecondPass()
     init_csol->Output("Start Frame\n");
     GR_D3D_Start_Frame();
     init_csol->Output("Part Create Textures\n");
+    Part_CreateTextures();
     init_csol->Output("Debug Init Remote Interface\n");
     init_csol->Output("VM Init\n");
     init_csol->Output("Create Load Form\n");
@@ -324,7 +326,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Graphics_Draw", INITIALIZE_Graphics_Draw},
     {"INITIALIZE_Code_Constant", INITIALIZE_Code_Constant},
     {"INITIALIZE_Graphics_Window", INITIALIZE_Graphics_Window},
-    {"INITIALIZE_Particle_Main", nullptr},
+    {"INITIALIZE_Particle_Main", INITIALIZE_Particle_Main},
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
@@ -354,7 +356,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Object_Lists", FINALIZE_Object_Lists},
     {"FINALIZE_Object_Main", FINALIZE_Object_Main},
     {"FINALIZE_Object_Class", FINALIZE_Object_Class},
-    {"FINALIZE_Particle_Main", nullptr},
+    {"FINALIZE_Particle_Main", FINALIZE_Particle_Main},
     {"FINALIZE_Sprite_Class", FINALIZE_Sprite_Class},
     {"FINALIZE_Sprite_Main", FINALIZE_Sprite_Main},
     {"FINALIZE_Support_File", FINALIZE_Support_File},

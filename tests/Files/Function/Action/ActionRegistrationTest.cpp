@@ -23,7 +23,7 @@ TEST(ActionRegistration, MatchesTheGoldenTable)
     g_KSCFunctionsRegistered = false;
     InitKSCFunctions();
     const int first = Function_Find("action_path_old");
-    const int last = Function_Find("action_snapshot");
+    const int last = Function_Find("action_effect");
     ASSERT_GT(first, 0);
     EXPECT_EQ(last - first + 1, int(rows.size()));
     EXPECT_LT(Function_Find("draw_primitive_end"), first) << "the graphics family comes before";

@@ -470,8 +470,11 @@ TEST_F(DrawEdges, APerspectiveCameraFramesTheRectangle)
 TEST_F(DrawEdges, TheHardwareCursorQueuesOneQuad)
 {
     Graphics::Flush();
-    DrawHardwareCursor(100, 50, 1);
-    EXPECT_EQ(QueuedQuads(), 0);
+    {
+        const ScopedOverride<Texture*> none(g_MouseCursor, nullptr);
+        DrawHardwareCursor(100, 50, 1);
+        EXPECT_EQ(QueuedQuads(), 0);
+    }
     Texture* cursor = RomDisk::LoadTexture(16);
     ASSERT_NE(cursor, nullptr);
     const ScopedOverride<Texture*> texture(g_MouseCursor, cursor);
