@@ -11,8 +11,9 @@
 # ctest starts (a ctest test "Suite.Case" each):
 #  - every case of a program from a folder named "threads" (label "threads", which the tsan preset
 #    runs): the threads a case starts, and the thread sanitizer's reports on them, stay its own;
-#  - the cases of suites named "<Name>Process" or "<Name>Twin" in any program: each starts the
-#    runner or its twin as a child process, which takes seconds; apart, they run beside the rest.
+#  - the cases of suites named "<Name>Process", "<Name>Twin" or "<Name>Scenario" in any program
+#    (the game's scenarios included): each starts the runner or its twin as a child process, which
+#    takes seconds; apart, they run in parallel beside the rest.
 # The rule reads only folder and suite names, so a new folder of tests, or a new suite, needs no
 # edit here.
 #
@@ -23,7 +24,7 @@ include(GoogleTest)
 option(QX_TEST_PER_CASE "One process and one ctest test per test case" OFF)
 
 # The suites whose cases run one process each, as a GoogleTest filter.
-set(QX_TEST_ALONE_SUITES "*Process.*:*Twin.*")
+set(QX_TEST_ALONE_SUITES "*Process.*:*Twin.*:*Scenario.*")
 set(QX_RUN_TEST_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/run_test_program.sh)
 
 # qx_register_test_program(<target> <threaded> <sources>): the ctest tests of one test program.
