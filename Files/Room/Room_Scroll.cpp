@@ -76,11 +76,12 @@ void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
 {
     const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
     if (!ahead) return;
-    __builtin_prefetch(&ahead->layer->m_xoffset);
-    __builtin_prefetch(&ahead->layer->m_elements);
-    __builtin_prefetch(&ahead->element->m_type);
-    __builtin_prefetch(&ahead->element->m_pNext);
-    if (ahead->instance) __builtin_prefetch(&ahead->instance->m_InstFlags);
+    PrefetchLike(ahead->layer, hint.layer, &hint.layer->m_xoffset);
+    PrefetchLike(ahead->layer, hint.layer, &hint.layer->m_elements);
+    PrefetchLike(ahead->element, hint.element, &hint.element->m_type);
+    PrefetchLike(ahead->element, hint.element, &hint.element->m_pNext);
+    if (ahead->instance && hint.instance)
+        PrefetchLike(ahead->instance, hint.instance, &hint.instance->m_InstFlags);
 }
 
 const CInstance* InstanceOf(const CLayerElementBase* element)

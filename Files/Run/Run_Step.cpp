@@ -89,10 +89,10 @@ void FollowActiveTrail(size_t place, const CInstance* instance)
 {
     const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
     if (!ahead) return;
-    __builtin_prefetch(&(*ahead)->m_InstFlags);
-    __builtin_prefetch(&(*ahead)->m_x);
-    __builtin_prefetch(&(*ahead)->m_hspeed);
-    __builtin_prefetch(&(*ahead)->m_pNext);
+    PrefetchLike(*ahead, instance, &instance->m_InstFlags);
+    PrefetchLike(*ahead, instance, &instance->m_x);
+    PrefetchLike(*ahead, instance, &instance->m_hspeed);
+    PrefetchLike(*ahead, instance, &instance->m_pNext);
 }
 
 // Previous positions and animation; notes whether any instance plays a timeline or follows a

@@ -46,12 +46,13 @@ inline WalkTrail<WalkHint>& TrailOf(int32_t objectIndex)
 // (SkippedByWalk's, the event lookup's) of the one the last walk met a few places further.
 inline void FollowTrail(WalkTrail<WalkHint>& trail, size_t place, const SLinkedListNode* node)
 {
-    const WalkHint* ahead = trail.Follow(place, {node, node->m_pObj});
+    const CInstance* live = node->m_pObj;
+    const WalkHint* ahead = trail.Follow(place, {node, live});
     if (!ahead) return;
     __builtin_prefetch(ahead->node);
-    if (!ahead->instance) return;
-    __builtin_prefetch(&ahead->instance->m_CreateCounter);
-    __builtin_prefetch(&ahead->instance->m_ObjectIndex);
+    if (!ahead->instance || !live) return;
+    PrefetchLike(ahead->instance, live, &live->m_CreateCounter);
+    PrefetchLike(ahead->instance, live, &live->m_ObjectIndex);
 }
 
 // Calls `handle` for the instances of every type listed for (type, subtype), type by type, each
