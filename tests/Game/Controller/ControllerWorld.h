@@ -61,6 +61,14 @@ inline void StartGame(GameWorld& world)
     ASSERT_EQ(TextOf(GameProbe::Global("room")), "4") << world.runner.debug.text;
 }
 
+// camera_get_view_x / _y / _width / _height (`what`: "x", "y", "width", "height") of the running
+// room's view 0.
+inline double View(const std::string& what)
+{
+    const QXRValue camera = GameProbe::CallBuiltin("view_get_camera", {Num(0)});
+    return GameProbe::CallBuiltin(("camera_get_view_" + what).c_str(), {camera}).val;
+}
+
 inline CInstance* Only(GameWorld& world, const char* object)
 {
     const std::vector<CInstance*> found = world.Instances(object);

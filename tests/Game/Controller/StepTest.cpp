@@ -135,8 +135,8 @@ TEST_F(GameStep, NOpensOneNotebookAndEscapeClosesIt)
     {
         CInstance* made = Only(world, object);
         ASSERT_NE(made, nullptr) << object;
-        const double viewX = GameProbe::CallBuiltin("camera_get_view_x", {Num(0)}).val;
-        const double viewY = GameProbe::CallBuiltin("camera_get_view_y", {Num(0)}).val;
+        const double viewX = View("x");
+        const double viewY = View("y");
         EXPECT_EQ(made->m_x, float(viewX + dx)) << object;
         EXPECT_EQ(made->m_y, float(viewY + dy)) << object;
     }
@@ -160,8 +160,8 @@ TEST_F(GameStep, ThePauseAndControlPagesFollowTheirFlagsInTheSameStep)
                               "oSprintControl", "oNotesControl", "oBack"};
     Set({0, 0, 0, 0});
     Step({kEscape});
-    const double viewX = GameProbe::CallBuiltin("camera_get_view_x", {Num(0)}).val;
-    const double viewY = GameProbe::CallBuiltin("camera_get_view_y", {Num(0)}).val;
+    const double viewX = View("x");
+    const double viewY = View("y");
     for (int i = 0; i < 5; ++i)
     {
         CInstance* button = Only(world, mainPage[i]);
