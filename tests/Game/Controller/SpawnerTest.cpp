@@ -91,6 +91,7 @@ TEST(Spawner, EachRoadMakesItsInstancesInOrder)
     {
         SCOPED_TRACE(road.name);
         loads = 0;
+        clockBeforeLoading = false;
         world.SetGlobal("gameLoad", Num(road.gameLoad));
         world.SetGlobal("tutorialTF", Num(road.tutorialTF));
         world.SetGlobal("loadingProcess", Num(1));
