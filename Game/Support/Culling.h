@@ -8,13 +8,13 @@
 #include "Game/Support/World.h"
 
 // The alarm's order.
-inline constexpr std::array<int32_t, 9> kCullAlarmOrder = {oGrownTree, oGrownTreeShadow, oBush,
-                                                           oShadowBush, oBerryBush, oFence,
-                                                           oBodyWater, oDeadCampfire, oSmallRock};
+inline constexpr std::array<int32_t, 9> kCullAlarmOrder = {oGrownTree,  oGrownTreeShadow, oBush,
+                                                           oShadowBush, oBerryBush,       oFence,
+                                                           oBodyWater,  oDeadCampfire,    oSmallRock};
 // The first culling's order (the controller's step, once the world is ready).
-inline constexpr std::array<int32_t, 9> kCullFirstOrder = {oGrownTreeShadow, oGrownTree, oShadowBush,
-                                                           oBush, oBerryBush, oFence,
-                                                           oBodyWater, oDeadCampfire, oSmallRock};
+inline constexpr std::array<int32_t, 9> kCullFirstOrder = {
+    oGrownTreeShadow, oGrownTree, oShadowBush,   oBush,     oBerryBush,
+    oFence,           oBodyWater, oDeadCampfire, oSmallRock};
 // Pixels added to the view on each side: covers 50 pixels of view movement a step between two
 // cullings three steps apart.
 inline constexpr double kCullMargin = 150;

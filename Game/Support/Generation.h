@@ -21,22 +21,33 @@ struct WorldPass
     bool berryKind; // a surviving instance gets `evolveBsh` := 1 (int64) after its create event
 };
 
-
 // In the order the counts are set and the passes run.
 inline constexpr std::array<WorldPass, 13> kWorldPasses = {{
-    {&g_VAR_waterBodyPlaceNum, 25, oBodyWater, 3273, 12745, false, nullptr, nullptr, "InstancesDeactivate", false},
-    {&g_VAR_treePlaceNumFirst, 4500, oGrownTree, 0, 0, true, &g_VAR_treeX, &g_VAR_treeY, "InstancesDeactivate", false},
-    {&g_VAR_treePlaceNumSecond, 4500, oGrownTree, 0, 0, true, &g_VAR_treeX, &g_VAR_treeY, "InstancesDeactivate", false},
-    {&g_VAR_treePlaceNumIslands, 150, oGrownTree, 0, 0, true, &g_VAR_treeX, &g_VAR_treeY, "InstancesDeactivate", false},
+    {&g_VAR_waterBodyPlaceNum, 25, oBodyWater, 3273, 12745, false, nullptr, nullptr, "InstancesDeactivate",
+     false},
+    {&g_VAR_treePlaceNumFirst, 4500, oGrownTree, 0, 0, true, &g_VAR_treeX, &g_VAR_treeY,
+     "InstancesDeactivate", false},
+    {&g_VAR_treePlaceNumSecond, 4500, oGrownTree, 0, 0, true, &g_VAR_treeX, &g_VAR_treeY,
+     "InstancesDeactivate", false},
+    {&g_VAR_treePlaceNumIslands, 150, oGrownTree, 0, 0, true, &g_VAR_treeX, &g_VAR_treeY,
+     "InstancesDeactivate", false},
     {&g_VAR_bushPlaceNum, 4000, oBush, 0, 0, true, &g_VAR_bushX, &g_VAR_bushY, "InstancesDeactivate", false},
-    {&g_VAR_bushPlaceNumIslands, 80, oBush, 0, 0, true, &g_VAR_bushX, &g_VAR_bushY, "InstancesDeactivate", false},
-    {&g_VAR_berryBushPlaceNum, 500, oBerryBush, 0, 0, true, &g_VAR_berryBushX, &g_VAR_berryBushY, "InstancesDeactivate", true},
-    {&g_VAR_berryBushPlaceNumIslands, 20, oBerryBush, 0, 0, true, &g_VAR_berryBushX, &g_VAR_berryBushY, "InstancesDeactivate", true},
-    {&g_VAR_rockPlaceNum, 3000, oSmallRock, 3072, 12944, false, nullptr, nullptr, "InstancesDeactivate", false},
-    {&g_VAR_canoepartsNum, 150, oCanoeParts, 3072, 12944, false, nullptr, nullptr, "InstancesDeactivate", false},
-    {&g_VAR_birdSpawnNum, 235, oBird, 3136, 12872, false, &g_VAR_birdX, &g_VAR_birdY, "InstancesActivate", false},
-    {&g_VAR_deerSpawnNum, 300, oDeer, 3136, 12872, false, &g_VAR_deerX, &g_VAR_deerY, "InstancesActivate", false},
-    {&g_VAR_wolfSpawnNum, 75, oWolf, 3136, 12872, false, &g_VAR_wolfX, &g_VAR_wolfY, "InstancesActivate", false},
+    {&g_VAR_bushPlaceNumIslands, 80, oBush, 0, 0, true, &g_VAR_bushX, &g_VAR_bushY, "InstancesDeactivate",
+     false},
+    {&g_VAR_berryBushPlaceNum, 500, oBerryBush, 0, 0, true, &g_VAR_berryBushX, &g_VAR_berryBushY,
+     "InstancesDeactivate", true},
+    {&g_VAR_berryBushPlaceNumIslands, 20, oBerryBush, 0, 0, true, &g_VAR_berryBushX, &g_VAR_berryBushY,
+     "InstancesDeactivate", true},
+    {&g_VAR_rockPlaceNum, 3000, oSmallRock, 3072, 12944, false, nullptr, nullptr, "InstancesDeactivate",
+     false},
+    {&g_VAR_canoepartsNum, 150, oCanoeParts, 3072, 12944, false, nullptr, nullptr, "InstancesDeactivate",
+     false},
+    {&g_VAR_birdSpawnNum, 235, oBird, 3136, 12872, false, &g_VAR_birdX, &g_VAR_birdY, "InstancesActivate",
+     false},
+    {&g_VAR_deerSpawnNum, 300, oDeer, 3136, 12872, false, &g_VAR_deerX, &g_VAR_deerY, "InstancesActivate",
+     false},
+    {&g_VAR_wolfSpawnNum, 75, oWolf, 3136, 12872, false, &g_VAR_wolfX, &g_VAR_wolfY, "InstancesActivate",
+     false},
 }};
 
 // Sets the pass's count to its start value.

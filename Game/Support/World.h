@@ -11,7 +11,8 @@ inline QXRValue CreateOnLayer(CInstance* self, CInstance* other, double x, doubl
                               int32_t object)
 {
     QXRValue px(x), py(y), kind(object), made;
-    Builtin(self, other, made, g_FUNC_instance_create_layer, {&px, &py, const_cast<QXRValue*>(&layer), &kind});
+    Builtin(self, other, made, g_FUNC_instance_create_layer,
+            {&px, &py, const_cast<QXRValue*>(&layer), &kind});
     return made;
 }
 inline QXRValue CreateOnLayer(CInstance* self, CInstance* other, double x, double y, const char* layer,
@@ -50,7 +51,8 @@ inline ViewRect ViewRectangle(CInstance* self, CInstance* other)
 }
 
 // point_in_rectangle(px, py, left, top, right, bottom): edges included.
-inline bool InRect(CInstance* self, CInstance* other, const QXRValue& px, const QXRValue& py, const ViewRect& rect)
+inline bool InRect(CInstance* self, CInstance* other, const QXRValue& px, const QXRValue& py,
+                   const ViewRect& rect)
 {
     QXRValue left(rect.left), top(rect.top), right(rect.right), bottom(rect.bottom), inside;
     Builtin(self, other, inside, g_FUNC_point_in_rectangle,

@@ -63,11 +63,12 @@ void DrawClock(CInstance* self, CInstance* other)
 void DrawOverlay(CInstance* self, CInstance* other, const QXRValue& colour)
 {
     QXKSC_draw_set_alpha(float(Real(Var(self, g_VAR_darkness))));
-    QXRValue left(0.0), top(0.0), right(Var(self, g_VAR_guiWidth)), bottom(Var(self, g_VAR_guiHeight)), outline,
-        ignored;
+    QXRValue left(0.0), top(0.0), right(Var(self, g_VAR_guiWidth)), bottom(Var(self, g_VAR_guiHeight)),
+        outline, ignored;
     QXRValue* c = const_cast<QXRValue*>(&colour);
     SetBool(&outline, false);
-    Builtin(self, other, ignored, g_FUNC_draw_rectangle_color, {&left, &top, &right, &bottom, c, c, c, c, &outline});
+    Builtin(self, other, ignored, g_FUNC_draw_rectangle_color,
+            {&left, &top, &right, &bottom, c, c, c, c, &outline});
     QXKSC_draw_set_alpha(1);
 }
 
@@ -91,8 +92,8 @@ void ChangeGeneration(CInstance* self, CInstance* other)
             SetBuiltinVar(self, g_VAR_x, QXRValue(QXKSC_random_range(3273, 12745)));
             SetBuiltinVar(self, g_VAR_y, QXRValue(QXKSC_random_range(3273, 12745)));
         }
-    CreateOnLayer(self, other, Real(ObjectVar(oPlayer, g_VAR_x) + 64), Real(ObjectVar(oPlayer, g_VAR_y) + 128),
-                  "Instances", oNoteBookItem);
+    CreateOnLayer(self, other, Real(ObjectVar(oPlayer, g_VAR_x) + 64),
+                  Real(ObjectVar(oPlayer, g_VAR_y) + 128), "Instances", oNoteBookItem);
     for (WithBlock with(self, other, int32_t(oPlayer)); with.Next();)
     {
         SetBuiltinVar(self, g_VAR_x, ObjectVar(oHouse, g_VAR_x));

@@ -62,7 +62,8 @@ void RunBatch(CInstance* self, CInstance* other, const Batch& batch, double coun
         const double y = QXKSC_random_range(3072, 12944);
         SetVar(self, *batch.yVar, QXRValue(y));
         QXRValue made = CreateOnLayer(self, other, x, y, layer, batch.object);
-        if (nightWolf) QXKSC_Variable_SetValue(INT32_RValue(&made), g_VAR_nightWolf.id, ARRAY_INDEX_NONE, &marked);
+        if (nightWolf)
+            QXKSC_Variable_SetValue(INT32_RValue(&made), g_VAR_nightWolf.id, ARRAY_INDEX_NONE, &marked);
         if (!batch.removedInView || !StandsInRect(self, other, made, ViewRectangle(self, other))) continue;
         QXRValue* target[] = {&made};
         QXKSC_instance_destroy(self, other, 1, target);

@@ -17,8 +17,8 @@ void ksc_Object_ShaderMenu_Draw_64(CInstance* self, CInstance* other)
     frame.line(3);
     QXKSC_draw_set_alpha(float(Real(Var(self, g_VAR_darkness))));
     frame.line(4);
-    QXRValue left(0.0), top(0.0), right(Var(self, g_VAR_guiWidth)), bottom(Var(self, g_VAR_guiHeight)), outline,
-        ignored;
+    QXRValue left(0.0), top(0.0), right(Var(self, g_VAR_guiWidth)), bottom(Var(self, g_VAR_guiHeight)),
+        outline, ignored;
     SetBool(&outline, false);
     Builtin(self, other, ignored, g_FUNC_draw_rectangle_color,
             {&left, &top, &right, &bottom, &colour, &colour, &colour, &colour, &outline});

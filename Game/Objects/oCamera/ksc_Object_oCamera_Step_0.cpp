@@ -8,7 +8,8 @@ namespace
 constexpr double kEasing = 15;
 
 // clamp(value, low, high) through its row.
-QXRValue Clamped(CInstance* self, CInstance* other, const QXRValue& value, const QXRValue& low, const QXRValue& high)
+QXRValue Clamped(CInstance* self, CInstance* other, const QXRValue& value, const QXRValue& low,
+                 const QXRValue& high)
 {
     QXRValue result;
     Builtin(self, other, result, g_FUNC_clamp,
@@ -52,7 +53,8 @@ void ksc_Object_oCamera_Step_0(CInstance* self, CInstance* other)
     // Without a shake the step is 1 / 0 × 0, not a number, and max keeps 0.
     frame.line(5);
     QXRValue floor(0.0),
-        left = Var(self, g_VAR_shakeRemain) - (1.0 / Var(self, g_VAR_shakeLength)) * Var(self, g_VAR_shakeMagnitude),
+        left = Var(self, g_VAR_shakeRemain) -
+               (1.0 / Var(self, g_VAR_shakeLength)) * Var(self, g_VAR_shakeMagnitude),
         remaining;
     QXRValue* candidates[] = {&floor, &left};
     QXKSC_max(remaining, 2, candidates);

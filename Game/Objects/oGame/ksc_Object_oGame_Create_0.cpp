@@ -48,8 +48,10 @@ void ksc_Object_oGame_Create_0(CInstance* self, CInstance* other)
                zero);
 
     frame.line(5);
-    for (auto [global, fn] : {std::pair{&g_VAR_winx, &g_FUNC_window_get_x}, {&g_VAR_winy, &g_FUNC_window_get_y},
-                              {&g_VAR_winw, &g_FUNC_window_get_width}, {&g_VAR_winh, &g_FUNC_window_get_height}})
+    for (auto [global, fn] : {std::pair{&g_VAR_winx, &g_FUNC_window_get_x},
+                              {&g_VAR_winy, &g_FUNC_window_get_y},
+                              {&g_VAR_winw, &g_FUNC_window_get_width},
+                              {&g_VAR_winh, &g_FUNC_window_get_height}})
     {
         QXRValue value;
         Builtin(self, other, value, *fn);
@@ -85,7 +87,8 @@ void ksc_Object_oGame_Create_0(CInstance* self, CInstance* other)
     noItem = 0LL;
     SetGlobal(g_VAR_playerHold, noItem);
     SetGlobals({&g_VAR_dropLoot, &g_VAR_backpackOpen, &g_VAR_backpackEquipped, &g_VAR_backpackEquippedNum,
-                &g_VAR_trunkOpen, &g_VAR_trunkRepaired, &g_VAR_logRepair, &g_VAR_twigRepair, &g_VAR_controlsMenu},
+                &g_VAR_trunkOpen, &g_VAR_trunkRepaired, &g_VAR_logRepair, &g_VAR_twigRepair,
+                &g_VAR_controlsMenu},
                zero);
 
     frame.line(11);

@@ -25,7 +25,8 @@ constexpr int32_t kHintWait = 600;
 
 void DrawHint(CInstance* self, CInstance* other)
 {
-    const double right = ViewOf(self, other, g_FUNC_camera_get_view_x) + ViewOf(self, other, g_FUNC_camera_get_view_width);
+    const double right =
+        ViewOf(self, other, g_FUNC_camera_get_view_x) + ViewOf(self, other, g_FUNC_camera_get_view_width);
     const double top = ViewOf(self, other, g_FUNC_camera_get_view_y);
     for (const Hint& hint : kLessons)
     {

@@ -15,7 +15,11 @@ struct Placed
 
 // The pause menu's main page and its control-hint page, in the order they are made and removed.
 constexpr std::array<Placed, 5> kPausePage = {{
-    {oResume, 500, 10}, {oControls, 500, 35}, {oMute, 500, 60}, {oFullscreen, 500, 85}, {oSaveAndQuit, 500, 110},
+    {oResume, 500, 10},
+    {oControls, 500, 35},
+    {oMute, 500, 60},
+    {oFullscreen, 500, 85},
+    {oSaveAndQuit, 500, 110},
 }};
 constexpr std::array<Placed, 7> kControlsPage = {{
     {oMoveControl, 500, 10},
@@ -46,8 +50,7 @@ QXRValue Flipped(const QXRValue& flag)
 
 // Each kind of the page that has no instance is made at its place on "InstancesActivate"; the
 // view is read anew for each.
-template <size_t N>
-void Show(CInstance* self, CInstance* other, const std::array<Placed, N>& page)
+template <size_t N> void Show(CInstance* self, CInstance* other, const std::array<Placed, N>& page)
 {
     for (const Placed& placed : page)
     {
@@ -59,8 +62,7 @@ void Show(CInstance* self, CInstance* other, const std::array<Placed, N>& page)
 }
 
 // Every instance of each kind of the page is destroyed.
-template <size_t N>
-void Hide(CInstance* self, CInstance* other, const std::array<Placed, N>& page)
+template <size_t N> void Hide(CInstance* self, CInstance* other, const std::array<Placed, N>& page)
 {
     for (const Placed& placed : page)
     {

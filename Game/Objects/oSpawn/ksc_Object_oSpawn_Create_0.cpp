@@ -106,9 +106,9 @@ void ksc_Object_oSpawn_Create_0(CInstance* self, CInstance* other)
     SetGlobal(g_VAR_spawnLoad, QXRValue(0.0));
 
     frame.line(2);
-    const Road road = IsSet(Global(g_VAR_gameLoad))        ? Road::Load
+    const Road road = IsSet(Global(g_VAR_gameLoad))   ? Road::Load
                       : Global(g_VAR_tutorialTF) == 1 ? Road::Tutorial
-                                                          : Road::NewGame;
+                                                      : Road::NewGame;
     const double hx = Real(Global(g_VAR_buildPlayerHouseX)), hy = Real(Global(g_VAR_buildPlayerHouseY));
 
     frame.line(3);
@@ -132,8 +132,8 @@ void ksc_Object_oSpawn_Create_0(CInstance* self, CInstance* other)
 
     frame.line(5);
     if (road == Road::Tutorial)
-        CreateOnLayer(self, other, Real(ObjectVar(oPlayer, g_VAR_x)), Real(ObjectVar(oPlayer, g_VAR_y)), kStaying,
-                      oLoadingScreen);
+        CreateOnLayer(self, other, Real(ObjectVar(oPlayer, g_VAR_x)), Real(ObjectVar(oPlayer, g_VAR_y)),
+                      kStaying, oLoadingScreen);
     else
         CreateOnLayer(self, other, hx, hy, kStaying, oLoadingScreen);
 

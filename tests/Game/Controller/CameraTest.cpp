@@ -44,8 +44,10 @@ TEST_F(Camera, TheCentreEasesAFifteenthOfTheRestEachStep)
 
 TEST_F(Camera, TheViewNeverShowsOutsideTheRoom)
 {
-    for (auto [px, py, left, top] : {std::tuple{100.0, 8000.0, 0.0, -1.0}, {15990.0, 8000.0, 16000.0 - 640, -1.0},
-                                     {8000.0, 5.0, -1.0, 0.0}, {8000.0, 15999.0, -1.0, 16000.0 - 360}})
+    for (auto [px, py, left, top] : {std::tuple{100.0, 8000.0, 0.0, -1.0},
+                                     {15990.0, 8000.0, 16000.0 - 640, -1.0},
+                                     {8000.0, 5.0, -1.0, 0.0},
+                                     {8000.0, 15999.0, -1.0, 16000.0 - 360}})
     {
         Place(player, px, py);
         Place(camera, px, py);

@@ -49,9 +49,17 @@ TEST_F(Clock, StartsAtAWholeRandomHourOfDayZero)
     EXPECT_EQ(hours, std::floor(hours));
     EXPECT_GE(hours, 0);
     EXPECT_LE(hours, 23);
-    for (auto [name, value] : {std::pair{"seconds", "0"}, {"minutes", "0"}, {"day", "0"}, {"month", "0"},
-                               {"year", "0"}, {"generation", "1"}, {"dayRespawn", "0"}, {"respawnedWolf", "0"},
-                               {"timeIncrement", "1.25"}, {"guiWidth", "1280"}, {"guiHeight", "720"}})
+    for (auto [name, value] : {std::pair{"seconds", "0"},
+                               {"minutes", "0"},
+                               {"day", "0"},
+                               {"month", "0"},
+                               {"year", "0"},
+                               {"generation", "1"},
+                               {"dayRespawn", "0"},
+                               {"respawnedWolf", "0"},
+                               {"timeIncrement", "1.25"},
+                               {"guiWidth", "1280"},
+                               {"guiHeight", "720"}})
         EXPECT_EQ(Get(name), value) << name;
     EXPECT_EQ(Get("hoursDisplay"), Get("hours"));
     EXPECT_EQ(Global("trunkDayRepair"), "7");
@@ -144,8 +152,11 @@ TEST_F(Clock, ANewDayAtHour24)
         EXPECT_EQ(Global("trunkDayRepair"), left) << "repaired " << repaired;
     }
     // 30 days a month, 12 months a year; the day never resets.
-    for (auto [before, month, year] : {std::tuple{28.0, "0", "0"}, {29.0, "1", "0"}, {358.0, "11", "0"},
-                                       {359.0, "0", "1"}, {719.0, "0", "2"}})
+    for (auto [before, month, year] : {std::tuple{28.0, "0", "0"},
+                                       {29.0, "1", "0"},
+                                       {358.0, "11", "0"},
+                                       {359.0, "0", "1"},
+                                       {719.0, "0", "2"}})
     {
         Set("day", before);
         JustBefore(23.5, 59);
@@ -162,7 +173,8 @@ TEST_F(Clock, ANewDayRestoresExactly3000RocksWhereverTheyLie)
     Make("oSmallRock", 2000, 12000, 12000, "InstancesDeactivate");
     Make("oSmallRock", 990, View("x") + 20, View("y") + 20, "InstancesDeactivate");
     GameProbe::CallBuiltin("instance_deactivate_object", {Num(oSmallRock)});
-    GameProbe::CallBuiltin("instance_activate_region", {Num(View("x")), Num(View("y")), Num(640), Num(360), Num(1)});
+    GameProbe::CallBuiltin("instance_activate_region",
+                           {Num(View("x")), Num(View("y")), Num(640), Num(360), Num(1)});
     world.Frames(1);
     ASSERT_EQ(TextOf(GameProbe::CallBuiltin("instance_number", {Num(oSmallRock)})), "990");
     JustBefore(23.5, 59);
@@ -240,7 +252,8 @@ protected:
     {
         std::vector<std::string> texts;
         for (const RowCall& call : Draw())
-            if (call.name == "draw_text_color") texts.push_back(call.args[0] + " " + call.args[1] + " " + call.args[2]);
+            if (call.name == "draw_text_color")
+                texts.push_back(call.args[0] + " " + call.args[1] + " " + call.args[2]);
         return texts;
     }
     RowRecorder rows{{"draw_text_color", "draw_rectangle_color"}};
@@ -255,11 +268,13 @@ TEST_F(ClockDrawing, TheTextsInPlayPausedAndOtherwise)
     Set("month", 2);
     Set("year", 1);
     Set("generation", 3);
-    const std::vector<std::string> play = {"10 10 \"Time: 13:07\"", "10 30 \"Day: 4\"", "10 50 \"Generation: 3\""};
+    const std::vector<std::string> play = {"10 10 \"Time: 13:07\"", "10 30 \"Day: 4\"",
+                                           "10 50 \"Generation: 3\""};
     EXPECT_EQ(Texts(), play);
     world.SetGlobal("gamePaused", Num(1));
-    const std::vector<std::string> paused = {"10 10 \"Time: 13:07\"", "10 30 \"Day: 4\"", "10 50 \"Month: 2\"",
-                                             "10 70 \"Year: 1\"", "10 90 \"Generation: 3\""};
+    const std::vector<std::string> paused = {"10 10 \"Time: 13:07\"", "10 30 \"Day: 4\"",
+                                             "10 50 \"Month: 2\"", "10 70 \"Year: 1\"",
+                                             "10 90 \"Generation: 3\""};
     EXPECT_EQ(Texts(), paused);
     Set("hoursDisplay", 9);
     Set("minutes", 30);
@@ -284,9 +299,10 @@ TEST_F(ClockDrawing, TheOverlayIsDrawnOverTheTexts)
     const std::vector<RowCall> calls = Draw();
     ASSERT_EQ(calls.size(), 4u);
     EXPECT_EQ(calls.back().name, "draw_rectangle_color");
-    const std::string colour = TextOf(GameProbe::CallBuiltin("merge_color", {Num(0), Num(8388608), Num(0.1)}));
-    EXPECT_EQ(calls.back().args, (std::vector<std::string>{"0", "0", "1000", "500", colour, colour, colour, colour,
-                                                            "false"}));
+    const std::string colour =
+        TextOf(GameProbe::CallBuiltin("merge_color", {Num(0), Num(8388608), Num(0.1)}));
+    EXPECT_EQ(calls.back().args,
+              (std::vector<std::string>{"0", "0", "1000", "500", colour, colour, colour, colour, "false"}));
     EXPECT_EQ(Get("defDark"), "0.7");
     EXPECT_EQ(TextOf(GameProbe::CallBuiltin("draw_get_alpha")), "1");
 }
@@ -331,9 +347,10 @@ TEST_F(ClockDrawing, TheNextGenerationStartsAtTheHouse)
     GameProbe::CallBuiltin("ds_grid_set", {world.Global("backpackInventory"), Num(12), Num(1), Num(5)});
     GameProbe::CallBuiltin("ds_grid_set", {world.Global("trunkInventory"), Num(3), Num(1), Num(9)});
     const std::pair<const char*, QXRValue> before[] = {
-        {"noteStore", Str("my notes")}, {"notesOpen", Num(1)},  {"healthValue", Num(0)},  {"hungerValue", Num(3)},
-        {"thirstValue", Num(4)},        {"staminaValue", Num(5)}, {"logRepair", Num(1)}, {"trunkRepaired", Num(1)},
-        {"twigRepair", Num(1)},         {"playerDie", Num(1)},  {"generationLoad", Num(0)}};
+        {"noteStore", Str("my notes")}, {"notesOpen", Num(1)},     {"healthValue", Num(0)},
+        {"hungerValue", Num(3)},        {"thirstValue", Num(4)},   {"staminaValue", Num(5)},
+        {"logRepair", Num(1)},          {"trunkRepaired", Num(1)}, {"twigRepair", Num(1)},
+        {"playerDie", Num(1)},          {"generationLoad", Num(0)}};
     for (const auto& [name, value] : before)
         world.SetGlobal(name, value);
     Set("darkness", 0.999);
@@ -342,9 +359,12 @@ TEST_F(ClockDrawing, TheNextGenerationStartsAtTheHouse)
     Draw();
 
     const std::pair<const char*, const char*> after[] = {
-        {"generationLoad", "1"}, {"noteGenSt", "\"my notes\""}, {"noteStore", "\"\""}, {"gamePaused", "0"},
-        {"notesOpen", "0"},      {"healthValue", "150"},         {"hungerValue", "200"}, {"thirstValue", "200"},
-        {"staminaValue", "100"}, {"logRepair", "0"},             {"trunkRepaired", "0"}, {"twigRepair", "0"},
+        {"generationLoad", "1"}, {"noteGenSt", "\"my notes\""},
+        {"noteStore", "\"\""},   {"gamePaused", "0"},
+        {"notesOpen", "0"},      {"healthValue", "150"},
+        {"hungerValue", "200"},  {"thirstValue", "200"},
+        {"staminaValue", "100"}, {"logRepair", "0"},
+        {"trunkRepaired", "0"},  {"twigRepair", "0"},
         {"playerDie", "0"}};
     for (auto [name, value] : after)
         EXPECT_EQ(Global(name), value) << name;
@@ -352,7 +372,8 @@ TEST_F(ClockDrawing, TheNextGenerationStartsAtTheHouse)
     EXPECT_EQ(Get("darkness"), "0.3");
     EXPECT_EQ(player->m_x, house->m_x);
     EXPECT_EQ(player->m_y, house->m_y + 128);
-    EXPECT_EQ(TextOf(world.Var(player, "state")), TextOf(Num(world.Row("ksc_Script_PlayerStateFree") + 100000)));
+    EXPECT_EQ(TextOf(world.Var(player, "state")),
+              TextOf(Num(world.Row("ksc_Script_PlayerStateFree") + 100000)));
     CInstance* notebook = Only(world, "oNoteBookItem");
     ASSERT_NE(notebook, nullptr);
     EXPECT_EQ(notebook->m_x, 9064);
@@ -365,6 +386,8 @@ TEST_F(ClockDrawing, TheNextGenerationStartsAtTheHouse)
     for (auto [grid, width] : {std::pair{"inventory", 7}, {"backpackInventory", 13}})
         for (int c = 0; c < width; ++c)
             for (int r = 0; r < 2; ++r)
-                ASSERT_EQ(TextOf(GameProbe::CallBuiltin("ds_grid_get", {world.Global(grid), Num(c), Num(r)})), "0");
-    EXPECT_EQ(TextOf(GameProbe::CallBuiltin("ds_grid_get", {world.Global("trunkInventory"), Num(3), Num(1)})), "9");
+                ASSERT_EQ(TextOf(GameProbe::CallBuiltin("ds_grid_get", {world.Global(grid), Num(c), Num(r)})),
+                          "0");
+    EXPECT_EQ(TextOf(GameProbe::CallBuiltin("ds_grid_get", {world.Global("trunkInventory"), Num(3), Num(1)})),
+              "9");
 }

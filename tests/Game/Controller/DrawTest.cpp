@@ -63,8 +63,8 @@ protected:
     {
         const auto uv = Drawn([&] { world.CallEvent(game, EVENT_DRAW, 0); });
         if (uv.empty()) return -1;
-        for (int32_t sprite : {sHintHit, sHintPickup, sHintNotes, sHintCrafting, sHintHandleCraft, sHintShardCraft,
-                               sHintGoodLuck})
+        for (int32_t sprite : {sHintHit, sHintPickup, sHintNotes, sHintCrafting, sHintHandleCraft,
+                               sHintShardCraft, sHintGoodLuck})
             if (uv.size() == 1 && uv[0] == SpriteMark(sprite)) return sprite;
         return -2;
     }
@@ -97,9 +97,12 @@ TEST_F(Drawing, TheHintsWaitSixHundredDrawnStepsAndGoInOrder)
     {
         const char* flag;
         int32_t next;
-    } lessons[] = {{"tutorialHit", sHintPickup},         {"tutorialPickup", sHintNotes},
-                   {"tutorialNotes", sHintCrafting},     {"tutorialCrafting", sHintHandleCraft},
-                   {"tutorialHandleCraft", sHintShardCraft}, {"tutorialShardCraft", sHintGoodLuck}};
+    } lessons[] = {{"tutorialHit", sHintPickup},
+                   {"tutorialPickup", sHintNotes},
+                   {"tutorialNotes", sHintCrafting},
+                   {"tutorialCrafting", sHintHandleCraft},
+                   {"tutorialHandleCraft", sHintShardCraft},
+                   {"tutorialShardCraft", sHintGoodLuck}};
     for (const auto& lesson : lessons)
     {
         world.SetGlobal(lesson.flag, Num(0));

@@ -43,7 +43,8 @@ TEST(SmallObjects, TheMenuTintCoversTheGuiOfTheMomentAndLeavesAlphaOne)
     RowRecorder rows({"draw_rectangle_color"});
     world.CallEvent(tint, EVENT_DRAW, 64);
     ASSERT_EQ(RowRecorder::Calls().size(), 1u);
-    const std::string colour = TextOf(GameProbe::CallBuiltin("merge_color", {Num(0), Num(8388608), Num(0.4)}));
+    const std::string colour =
+        TextOf(GameProbe::CallBuiltin("merge_color", {Num(0), Num(8388608), Num(0.4)}));
     EXPECT_EQ(RowRecorder::Calls()[0].args,
               (std::vector<std::string>{"0", "0", "800", "450", colour, colour, colour, colour, "false"}));
     EXPECT_EQ(TextOf(GameProbe::CallBuiltin("draw_get_alpha")), "1");

@@ -21,7 +21,8 @@ std::vector<Made> MadeAfter(GameWorld& world, int32_t after)
     for (CInstance* instance : GameProbe::AllInstances())
     {
         if (instance->m_ID <= after) continue;
-        const std::string name = TextOf(GameProbe::CallBuiltin("object_get_name", {Num(instance->m_ObjectIndex)}));
+        const std::string name =
+            TextOf(GameProbe::CallBuiltin("object_get_name", {Num(instance->m_ObjectIndex)}));
         made.push_back({name.substr(1, name.size() - 2), instance->m_x, instance->m_y,
                         TextOf(world.Var(instance, "var_slot"))});
     }
@@ -32,8 +33,8 @@ std::vector<Made> Display(double gox, double goy)
 {
     std::vector<Made> display = {{"oInventory", float(gox), float(goy), "undefined"}};
     for (int c = 0; c < 7; ++c)
-        display.push_back({"oInventorySlots", float(gox + 8 + 24 * (c == 6 ? c + 1 : c)), float(goy),
-                           std::to_string(c)});
+        display.push_back(
+            {"oInventorySlots", float(gox + 8 + 24 * (c == 6 ? c + 1 : c)), float(goy), std::to_string(c)});
     display.push_back({"oBackpackInventory", float(gox), float(goy), "undefined"});
     for (int c = 0; c < 13; ++c)
     {
@@ -45,7 +46,8 @@ std::vector<Made> Display(double gox, double goy)
     for (int c = 0; c < 16; ++c)
     {
         const double x = c <= 7 ? 8 + 24 * c + 270 : 8 + 24 * c - 193 + 270;
-        display.push_back({"oTrunkSlots", float(gox + x), float(goy + (c <= 7 ? -200 : -175)), std::to_string(c)});
+        display.push_back(
+            {"oTrunkSlots", float(gox + x), float(goy + (c <= 7 ? -200 : -175)), std::to_string(c)});
     }
     return display;
 }
@@ -121,7 +123,8 @@ TEST(Spawner, EachRoadMakesItsInstancesInOrder)
                         {"oHouseFloor", float(hx), float(hy - 128), "undefined"}};
         for (const Made& m : Display(gox, goy))
             expected.push_back(m);
-        const float screenX = road.road == Tutorial ? 5000 : float(hx), screenY = road.road == Tutorial ? 5000 : float(hy);
+        const float screenX = road.road == Tutorial ? 5000 : float(hx),
+                    screenY = road.road == Tutorial ? 5000 : float(hy);
         expected.push_back({"oLoadingScreen", screenX, screenY, "undefined"});
         expected.push_back({"DayNightCycle", 0, 0, "undefined"});
         EXPECT_EQ(Describe(MadeAfter(world, id)), Describe(expected));
@@ -138,8 +141,8 @@ TEST(Spawner, TheAlarmsGenerateTheWorldPassByPass)
     GameWorld world;
     StartGame(world);
     std::vector<std::unique_ptr<GameWorld::StandIn>> quiet;
-    for (const char* object :
-         {"oBodyWater", "oGrownTree", "oBush", "oBerryBush", "oSmallRock", "oCanoeParts", "oBird", "oDeer", "oWolf"})
+    for (const char* object : {"oBodyWater", "oGrownTree", "oBush", "oBerryBush", "oSmallRock", "oCanoeParts",
+                               "oBird", "oDeer", "oWolf"})
         quiet.push_back(std::make_unique<GameWorld::StandIn>(
             world.Row(std::string("ksc_Object_") + object + "_Create_0"),
             [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& { return result; }));
@@ -157,10 +160,10 @@ TEST(Spawner, TheAlarmsGenerateTheWorldPassByPass)
         const char* object;
         size_t count;
         double low, high;
-    } passes[] = {{"oBodyWater", 25, 3273, 12745}, {"oGrownTree", 9150, 0, 16000}, {"oBush", 4080, 0, 16000},
-                  {"oBerryBush", 520, 0, 16000},   {"oSmallRock", 3000, 3072, 12944},
-                  {"oCanoeParts", 150, 3072, 12944}, {"oBird", 235, 3136, 12872},
-                  {"oDeer", 300, 3136, 12872},     {"oWolf", 75, 3136, 12872}};
+    } passes[] = {
+        {"oBodyWater", 25, 3273, 12745}, {"oGrownTree", 9150, 0, 16000},    {"oBush", 4080, 0, 16000},
+        {"oBerryBush", 520, 0, 16000},   {"oSmallRock", 3000, 3072, 12944}, {"oCanoeParts", 150, 3072, 12944},
+        {"oBird", 235, 3136, 12872},     {"oDeer", 300, 3136, 12872},       {"oWolf", 75, 3136, 12872}};
     const std::vector<Made> made = MadeAfter(world, before);
     size_t at = 0;
     for (const auto& pass : passes)
@@ -190,6 +193,7 @@ TEST(Spawner, TheAlarmsGenerateTheWorldPassByPass)
     world.CallEvent(spawner, EVENT_ALARM, 1);
     const std::vector<Made> water = MadeAfter(world, afterWorld);
     EXPECT_EQ(water.size(), 25u);
-    EXPECT_TRUE(std::all_of(water.begin(), water.end(), [](const Made& m) { return m.object == "oBodyWater"; }));
+    EXPECT_TRUE(
+        std::all_of(water.begin(), water.end(), [](const Made& m) { return m.object == "oBodyWater"; }));
     EXPECT_EQ(TextOf(world.Global("loadingProcess")), "0");
 }

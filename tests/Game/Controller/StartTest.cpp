@@ -12,25 +12,26 @@ TEST(GameStart, TheCreateEventSetsEveryGlobalAndGoesToTheWorldRoom)
 {
     GameWorld world;
     std::vector<std::string> wrapArgs;
-    GameWorld::StandIn wrap(world.Row("ksc_Script_sTextWrap"),
-                            [&](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
-                            {
-                                for (int i = 0; i < argc; ++i)
-                                    wrapArgs.push_back(TextOf(*args[i]));
-                                result = "wrapped";
-                                return result;
-                            });
+    GameWorld::StandIn wrap(
+        world.Row("ksc_Script_sTextWrap"),
+        [&](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+        {
+            for (int i = 0; i < argc; ++i)
+                wrapArgs.push_back(TextOf(*args[i]));
+            result = "wrapped";
+            return result;
+        });
     // The room while the create event runs: the change to room 4 waits for the end of the step.
     std::string roomDuringCreate;
     const QXMethodRoutine ownCreate = QXKSC_CodeEntry(world.Row("ksc_Object_oGame_Create_0"))->function;
-    GameWorld::StandIn spy(world.Row("ksc_Object_oGame_Create_0"),
-                           [&](CInstance* self, CInstance* other, QXRValue& result, int argc,
-                               QXRValue** args) -> QXRValue&
-                           {
-                               ownCreate(self, other, result, argc, args);
-                               roomDuringCreate = TextOf(GameProbe::Global("room"));
-                               return result;
-                           });
+    GameWorld::StandIn spy(
+        world.Row("ksc_Object_oGame_Create_0"),
+        [&](CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+        {
+            ownCreate(self, other, result, argc, args);
+            roomDuringCreate = TextOf(GameProbe::Global("room"));
+            return result;
+        });
     RowRecorder rows({"randomize", "room_goto"});
     StartGame(world);
     EXPECT_EQ(roomDuringCreate, "2");
@@ -49,25 +50,56 @@ TEST(GameStart, TheCreateEventSetsEveryGlobalAndGoesToTheWorldRoom)
     EXPECT_EQ(TextOf(world.Var(game, "depth")), "-24000");
 
     const std::vector<std::pair<const char*, const char*>> globals = {
-        {"canDig", "0"}, {"canPlaceCampfire", "0"}, {"canPlaceFence", "0"}, {"canPlaceSnare", "0"},
-        {"canPlantBushBerry", "0"}, {"canPlantTree", "0"}, {"canPickUp", "0"}, {"noteGenSt", "\"\""},
-        {"generationLoad", "0"}, {"canoeHold", "0"}, {"canoeDurabHold", "0"}, {"desertFind", "0"},
+        {"canDig", "0"},
+        {"canPlaceCampfire", "0"},
+        {"canPlaceFence", "0"},
+        {"canPlaceSnare", "0"},
+        {"canPlantBushBerry", "0"},
+        {"canPlantTree", "0"},
+        {"canPickUp", "0"},
+        {"noteGenSt", "\"\""},
+        {"generationLoad", "0"},
+        {"canoeHold", "0"},
+        {"canoeDurabHold", "0"},
+        {"desertFind", "0"},
         {"winFull", "0"},
-        {"notesOpen", "0"}, {"notebooklost", "0"}, {"noteStore", "\"\""}, {"tutorialTimer", "0"},
-        {"tutorialTabTimer", "0"}, {"tutorialHit", "1"}, {"tutorialPickup", "1"}, {"tutorialNotes", "1"},
-        {"tutorialCrafting", "1"}, {"tutorialHandleCraft", "1"}, {"tutorialShardCraft", "1"},
-        {"tutorialGoodLuck", "1"}, {"playerDie", "0"}, {"craftingOpen", "0"}, {"selectItem", "0"},
-        {"playerHold", "0"}, {"dropLoot", "0"}, {"backpackOpen", "0"}, {"backpackEquipped", "0"},
-        {"backpackEquippedNum", "0"}, {"trunkOpen", "0"}, {"trunkRepaired", "0"}, {"logRepair", "0"},
-        {"twigRepair", "0"}, {"controlsMenu", "0"},
+        {"notesOpen", "0"},
+        {"notebooklost", "0"},
+        {"noteStore", "\"\""},
+        {"tutorialTimer", "0"},
+        {"tutorialTabTimer", "0"},
+        {"tutorialHit", "1"},
+        {"tutorialPickup", "1"},
+        {"tutorialNotes", "1"},
+        {"tutorialCrafting", "1"},
+        {"tutorialHandleCraft", "1"},
+        {"tutorialShardCraft", "1"},
+        {"tutorialGoodLuck", "1"},
+        {"playerDie", "0"},
+        {"craftingOpen", "0"},
+        {"selectItem", "0"},
+        {"playerHold", "0"},
+        {"dropLoot", "0"},
+        {"backpackOpen", "0"},
+        {"backpackEquipped", "0"},
+        {"backpackEquippedNum", "0"},
+        {"trunkOpen", "0"},
+        {"trunkRepaired", "0"},
+        {"logRepair", "0"},
+        {"twigRepair", "0"},
+        {"controlsMenu", "0"},
         // Left by the spawner of room 4 (a new game waits 300 steps for its world).
-        {"spawnLoad", "0"}, {"loadingProcess", "1"}, {"gamePaused", "0"},
+        {"spawnLoad", "0"},
+        {"loadingProcess", "1"},
+        {"gamePaused", "0"},
     };
     for (auto [name, value] : globals)
         EXPECT_EQ(TextOf(world.Global(name)), value) << name;
     // The window's rectangle, kept for leaving full screen.
-    for (auto [name, row] : {std::pair{"winx", "window_get_x"}, {"winy", "window_get_y"},
-                             {"winw", "window_get_width"}, {"winh", "window_get_height"}})
+    for (auto [name, row] : {std::pair{"winx", "window_get_x"},
+                             {"winy", "window_get_y"},
+                             {"winw", "window_get_width"},
+                             {"winh", "window_get_height"}})
         EXPECT_EQ(TextOf(world.Global(name)), TextOf(GameProbe::CallBuiltin(row))) << name;
     EXPECT_EQ(TextOf(world.Global("winw")), "1280");
     const QXRValue hold = world.Global("playerHold");

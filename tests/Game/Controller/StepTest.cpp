@@ -156,8 +156,9 @@ TEST_F(GameStep, NOpensOneNotebookAndEscapeClosesIt)
 TEST_F(GameStep, ThePauseAndControlPagesFollowTheirFlagsInTheSameStep)
 {
     const char* mainPage[] = {"oResume", "oControls", "oMute", "oFullscreen", "oSaveAndQuit"};
-    const char* hintPage[] = {"oMoveControl",   "oDropControl",  "oInteractControl", "oAttackControl",
-                              "oSprintControl", "oNotesControl", "oBack"};
+    const char* hintPage[] = {"oMoveControl",   "oDropControl",   "oInteractControl",
+                              "oAttackControl", "oSprintControl", "oNotesControl",
+                              "oBack"};
     Set({0, 0, 0, 0});
     Step({kEscape});
     const double viewX = View("x");
