@@ -45,13 +45,13 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
     GameScenario scenario;
     scenario.StartInRoom2();
     // What the player's and the panels' create events will make.
-    for (const char* line : {"set 0 global hungerValue 200", "set 0 global thirstValue 200",
-                             "set 0 global healthValue 150", "set 0 global staminaValue 100",
-                             "grid 0 inventory 7 2", "grid 0 backpackInventory 13 2", "grid 0 trunkInventory 16 2",
-                             "grid 0 mouse_slot 1 2"})
+    for (const char* line :
+         {"set 0 global hungerValue 200", "set 0 global thirstValue 200", "set 0 global healthValue 150",
+          "set 0 global staminaValue 100", "grid 0 inventory 7 2", "grid 0 backpackInventory 13 2",
+          "grid 0 trunkInventory 16 2", "grid 0 mouse_slot 1 2"})
         scenario.Control(line);
-    const char* kinds[] = {"oBodyWater", "oGrownTree", "oBush",  "oBerryBush", "oSmallRock",
-                           "oCanoeParts", "oBird",     "oDeer", "oWolf"};
+    const char* kinds[] = {"oBodyWater",  "oGrownTree", "oBush", "oBerryBush", "oSmallRock",
+                           "oCanoeParts", "oBird",      "oDeer", "oWolf"};
     const std::string at = std::to_string(kWorld);
     std::vector<std::string> lines = {
         "shot " + std::to_string(kLoading) + " loading.png",
@@ -124,9 +124,9 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
         const char* kind;
         const char* count;
         bool culled;
-    } world[] = {{"oBodyWater", "25", true}, {"oGrownTree", "9150", true}, {"oBush", "4080", true},
+    } world[] = {{"oBodyWater", "25", true},  {"oGrownTree", "9150", true}, {"oBush", "4080", true},
                  {"oBerryBush", "520", true}, {"oSmallRock", "3000", true}, {"oCanoeParts", "150", false},
-                 {"oBird", "235", false},    {"oDeer", "300", false},      {"oWolf", "75", false}};
+                 {"oBird", "235", false},     {"oDeer", "300", false},      {"oWolf", "75", false}};
     for (const auto& kind : world)
     {
         EXPECT_EQ(run.Probe(kWorld, std::string("count ") + kind.kind), kind.count) << kind.kind;
