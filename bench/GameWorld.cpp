@@ -36,8 +36,8 @@ namespace
 {
 // Instances one generation makes (25 + 9,150 + 4,080 + 520 + 3,000 + 150 + 235 + 300 + 75).
 constexpr double kCreations = 17535;
-constexpr int32_t kGenerated[] = {oBodyWater, oGrownTree, oBush, oBerryBush, oSmallRock,
-                                  oCanoeParts, oBird, oDeer, oWolf};
+constexpr int32_t kGenerated[] = {oBodyWater,  oGrownTree, oBush, oBerryBush, oSmallRock,
+                                  oCanoeParts, oBird,      oDeer, oWolf};
 
 TimingTestClock g_clock;
 double g_cullInstances[4]; // the room's instances in the culling runs, by worlds made
@@ -92,7 +92,8 @@ bool EnterWorldRoom()
 {
     Timing_SetTestClock(&g_clock);
     TestAudio_Install();
-    static std::string save = [] {
+    static std::string save = []
+    {
         char folder[] = "/tmp/bench_GameWorld_XXXXXX";
         return std::string(mkdtemp(folder) ? folder : "/tmp");
     }();
@@ -117,7 +118,8 @@ bool EnterWorldRoom()
     SetGlobal("mute", QXRValue(0.0));
     for (const char* stat : {"hungerValue", "thirstValue", "healthValue", "staminaValue"})
         SetGlobal(stat, QXRValue(100.0));
-    for (auto [grid, width] : {std::pair{"inventory", 7.0}, {"backpackInventory", 13.0}, {"trunkInventory", 16.0}})
+    for (auto [grid, width] :
+         {std::pair{"inventory", 7.0}, {"backpackInventory", 13.0}, {"trunkInventory", 16.0}})
         SetGlobal(grid, Call("ds_grid_create", {QXRValue(width), QXRValue(2.0)}));
     // The spawner's own alarm makes the first world 300 steps later; the benchmarks make theirs.
     Frames(310);
@@ -178,10 +180,10 @@ void Baseline_Creations(benchmark::State& state)
     {
         int32_t object, count;
         const char* layer;
-    } passes[] = {{oBodyWater, 25, "InstancesDeactivate"},  {oGrownTree, 9150, "InstancesDeactivate"},
-                  {oBush, 4080, "InstancesDeactivate"},     {oBerryBush, 520, "InstancesDeactivate"},
+    } passes[] = {{oBodyWater, 25, "InstancesDeactivate"},   {oGrownTree, 9150, "InstancesDeactivate"},
+                  {oBush, 4080, "InstancesDeactivate"},      {oBerryBush, 520, "InstancesDeactivate"},
                   {oSmallRock, 3000, "InstancesDeactivate"}, {oCanoeParts, 150, "InstancesDeactivate"},
-                  {oBird, 235, "InstancesActivate"},        {oDeer, 300, "InstancesActivate"},
+                  {oBird, 235, "InstancesActivate"},         {oDeer, 300, "InstancesActivate"},
                   {oWolf, 75, "InstancesActivate"}};
     const int row = Function_Find("instance_create_layer");
     for (auto _ : state)
@@ -191,7 +193,8 @@ void Baseline_Creations(benchmark::State& state)
         state.ResumeTiming();
         for (const auto& pass : passes)
         {
-            QXRValue args[4] = {QXRValue(0.0), QXRValue(0.0), Text(pass.layer), QXRValue(double(pass.object))};
+            QXRValue args[4] = {QXRValue(0.0), QXRValue(0.0), Text(pass.layer),
+                                QXRValue(double(pass.object))};
             for (int32_t i = 0; i < pass.count; ++i)
             {
                 args[0].val = 3100 + (i * 37) % 9800;
