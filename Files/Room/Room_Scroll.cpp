@@ -76,21 +76,12 @@ void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
 {
     const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
     if (!ahead) return;
-<<<<<<< HEAD
-    PrefetchLike(ahead->layer, hint.layer, &hint.layer->m_xoffset);
-    PrefetchLike(ahead->layer, hint.layer, &hint.layer->m_elements);
-    PrefetchLike(ahead->element, hint.element, &hint.element->m_type);
-    PrefetchLike(ahead->element, hint.element, &hint.element->m_pNext);
-    if (ahead->instance && hint.instance)
-        PrefetchLike(ahead->instance, hint.instance, &hint.instance->m_InstFlags);
-=======
     PrefetchField(ahead->layer, &CLayer::m_xoffset, hint.layer);
     PrefetchField(ahead->layer, &CLayer::m_elements, hint.layer);
     PrefetchField(ahead->element, &CLayerElementBase::m_type, hint.element);
     PrefetchField(ahead->element, &CLayerElementBase::m_pNext, hint.element);
     if (ahead->instance && hint.instance)
         PrefetchField(ahead->instance, &CInstance::m_InstFlags, hint.instance);
->>>>>>> main
 }
 
 const CInstance* InstanceOf(const CLayerElementBase* element)

@@ -89,17 +89,10 @@ void FollowActiveTrail(size_t place, const CInstance* instance)
 {
     const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
     if (!ahead) return;
-<<<<<<< HEAD
-    PrefetchLike(*ahead, instance, &instance->m_InstFlags);
-    PrefetchLike(*ahead, instance, &instance->m_x);
-    PrefetchLike(*ahead, instance, &instance->m_hspeed);
-    PrefetchLike(*ahead, instance, &instance->m_pNext);
-=======
     PrefetchField(*ahead, &CInstance::m_InstFlags, instance);
     PrefetchField(*ahead, &CInstance::m_x, instance);
     PrefetchField(*ahead, &CInstance::m_hspeed, instance);
     PrefetchField(*ahead, &CInstance::m_pNext, instance);
->>>>>>> main
 }
 
 // Previous positions and animation; notes whether any instance plays a timeline or follows a

@@ -46,19 +46,12 @@ inline WalkTrail<WalkHint>& TrailOf(int32_t objectIndex)
 // (SkippedByWalk's, the event lookup's) of the one the last walk met a few places further.
 inline void FollowTrail(WalkTrail<WalkHint>& trail, size_t place, const SLinkedListNode* node)
 {
-    const CInstance* live = node->m_pObj;
-    const WalkHint* ahead = trail.Follow(place, {node, live});
+    const WalkHint* ahead = trail.Follow(place, {node, node->m_pObj});
     if (!ahead) return;
     __builtin_prefetch(ahead->node);
-<<<<<<< HEAD
-    if (!ahead->instance || !live) return;
-    PrefetchLike(ahead->instance, live, &live->m_CreateCounter);
-    PrefetchLike(ahead->instance, live, &live->m_ObjectIndex);
-=======
     if (!ahead->instance || !node->m_pObj) return;
     PrefetchField(ahead->instance, &CInstance::m_CreateCounter, node->m_pObj);
     PrefetchField(ahead->instance, &CInstance::m_ObjectIndex, node->m_pObj);
->>>>>>> main
 }
 
 // Calls `handle` for the instances of every type listed for (type, subtype), type by type, each

@@ -11,16 +11,6 @@
 // How many places ahead a walk asks for.
 constexpr size_t kWalkTrailAhead = 8;
 
-// Asks for the memory of one field of the object a hint names: `field` is that field of `live`, a
-// live object of the same type (the one the walk is at), and the hinted object's field lies at the
-// same offset. The hinted object may have been freed since the last walk, so it is never named as
-// an object: a member access through it would make the sanitizers' type checks read freed memory.
-template <typename T> inline void PrefetchLike(const T* hinted, const T* live, const void* field)
-{
-    const std::ptrdiff_t offset = static_cast<const char*>(field) - reinterpret_cast<const char*>(live);
-    __builtin_prefetch(reinterpret_cast<const char*>(hinted) + offset);
-}
-
 template <typename Hint> struct WalkTrail
 {
     std::vector<Hint> m_hints;
