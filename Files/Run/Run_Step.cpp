@@ -89,14 +89,10 @@ void FollowActiveTrail(size_t place, const CInstance* instance)
 {
     const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
     if (!ahead) return;
-    // The instance ahead may have gone since the last walk: its fields are asked for at their
-    // offsets in the live instance, never reached through it.
-    const char* const base = reinterpret_cast<const char*>(instance);
-    const char* const next = reinterpret_cast<const char*>(*ahead);
-    for (const void* field :
-         {static_cast<const void*>(&instance->m_InstFlags), static_cast<const void*>(&instance->m_x),
-          static_cast<const void*>(&instance->m_hspeed), static_cast<const void*>(&instance->m_pNext)})
-        __builtin_prefetch(next + (static_cast<const char*>(field) - base));
+    PrefetchField(*ahead, &CInstance::m_InstFlags, instance);
+    PrefetchField(*ahead, &CInstance::m_x, instance);
+    PrefetchField(*ahead, &CInstance::m_hspeed, instance);
+    PrefetchField(*ahead, &CInstance::m_pNext, instance);
 }
 
 // Previous positions and animation; notes whether any instance plays a timeline or follows a
