@@ -104,7 +104,7 @@ TEST(GameMap, PackedWorldRoomHoldsTheCells)
         const bool lean = path == kLeanGamePath;
         RunnerHarness runner(GameCode());
         ASSERT_TRUE(runner.Start(ReadBytes(path))) << runner.debug.text;
-        Num("room_goto", {Real(4)});
+        StartGameTowardsTheWorld();
         runner.Frames(2);
         ASSERT_NE(Run_Room, nullptr);
         ASSERT_EQ(Current_Room, 4);
