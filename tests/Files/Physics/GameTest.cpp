@@ -188,8 +188,10 @@ TEST(PhysicsGame, TheEndOfTheRunEmptiesTheFixtureAndJointTablesOnceTheWorldsAreG
 // handler does): the rooms, their worlds and the joints on their bodies then go with the static
 // destructors, in whatever order the link gave the files, and nothing is touched after it went.
 // What such a run leaves unfreed is by design, so the child's allocations are not leak-checked.
+// The child starts afresh: a fork would lack the threads earlier tests left running.
 TEST(PhysicsGame, AnExitFromInsideTheRunWithJointsEndsClean)
 {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
 #if defined(__SANITIZE_ADDRESS__)
