@@ -19,6 +19,7 @@
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -58,7 +59,7 @@ void PrintResourceCounts()
     if (Run_Room) dbg_csol->Output("Instances: %d\n", Run_Room->m_Active.m_Count);
     dbg_csol->Output("Sprites: %d\n", Sprite_Number());
     dbg_csol->Output("Surfaces: %d\n", 0);
-    dbg_csol->Output("Paths: %d\n", 0);
+    dbg_csol->Output("Paths: %d\n", CountPaths());
     dbg_csol->Output("Buffers: %d\n", g_BufferCount);
     dbg_csol->Output("Fonts: %d\n", 0);
     dbg_csol->Output("Rooms: %d\n", Room_Number());

@@ -42,6 +42,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
@@ -329,7 +330,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
-    {"INITIALIZE_Path", nullptr},
+    {"INITIALIZE_Path", INITIALIZE_Path},
     {"INITIALIZE_Score", INITIALIZE_Score},
     {"INITIALIZE_Main", INITIALIZE_Main},
     {"CCameraManager::SetupKSCFunctions", CCameraManager::SetupKSCFunctions},
@@ -655,6 +656,7 @@ void RunGame()
 
 void FINALIZE_Runner_Form()
 {
+    Path_Quit();
     // The header and every table that pointed into the data file are gone by now.
     CLangMan::Clean();
     Header_Free();

@@ -415,7 +415,7 @@ TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
     for (const char* tag : {"GEN8", "GEN7", "GENL", "CODE", "STRG", "VARI"})
         EXPECT_NE(Chunk_Find(tag)->prescan, Chunk_Skip) << tag;
     for (const char* tag :
-         {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "SHDR", "FONT"})
+         {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "PATH", "SHDR", "FONT"})
         EXPECT_NE(Chunk_Find(tag)->load, Chunk_NotSupportedYet) << tag;
     for (const char* tag : {"STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         EXPECT_EQ(Chunk_Find(tag)->load, Chunk_Skip) << tag;

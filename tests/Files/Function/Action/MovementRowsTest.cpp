@@ -288,8 +288,7 @@ TEST_F(MovementRows, WrapContactAndBounce)
 TEST_F(MovementRows, Paths)
 {
     CInstance* self = Make(kThing, 10, 20);
-    g_PathItems.push_back(new LinePath(100, 50, 200, 50));
-    const int32_t path = int32_t(g_PathItems.size() - 1);
+    const int32_t path = AddLinePath(100, 50, 200, 50);
 
     CallRow("action_path", {Real(path), Real(2), Real(0), Real(0)}, self);
     EXPECT_EQ(self->PathAndTimeline()->m_pathIndex, path);
@@ -310,6 +309,5 @@ TEST_F(MovementRows, Paths)
     CInstance* fresh = Make(kThing);
     EXPECT_EQ(Run("action_path_position", {Real(0.25)}, fresh, true), "");
     EXPECT_EQ(fresh->PathAndTimeline()->m_pathPosition, 0.25f) << "no record reads 0";
-    delete g_PathItems.back();
-    g_PathItems.pop_back();
+    Path_Init();
 }
