@@ -59,6 +59,8 @@ ACTION_ROUTINE(F_ActionPath);
 ACTION_ROUTINE(F_ActionPathEnd);
 ACTION_ROUTINE(F_ActionPathPosition);
 ACTION_ROUTINE(F_ActionPathSpeed);
+ACTION_ROUTINE(F_ActionLinearStep);
+ACTION_ROUTINE(F_ActionPotentialStep);
 
 // Instances, sprites, sounds, rooms, timelines and the game.
 ACTION_ROUTINE(F_ActionKillObject);

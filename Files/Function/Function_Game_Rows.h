@@ -101,6 +101,29 @@ GAME_ROUTINE(F_MoveWrap);
 GAME_ROUTINE(F_PathStart);
 GAME_ROUTINE(F_PathEnd);
 
+// Motion planning (Function_Game_Planning.cpp).
+GAME_ROUTINE(F_MpLinearStep);
+GAME_ROUTINE(F_MpLinearPath);
+GAME_ROUTINE(F_MpLinearStepObject);
+GAME_ROUTINE(F_MpLinearPathObject);
+GAME_ROUTINE(F_MpPotentialSettings);
+GAME_ROUTINE(F_MpPotentialStep);
+GAME_ROUTINE(F_MpPotentialPath);
+GAME_ROUTINE(F_MpPotentialStepObject);
+GAME_ROUTINE(F_MpPotentialPathObject);
+GAME_ROUTINE(F_MpGridCreate);
+GAME_ROUTINE(F_MpGridDestroy);
+GAME_ROUTINE(F_MpGridClearAll);
+GAME_ROUTINE(F_MpGridClearCell);
+GAME_ROUTINE(F_MpGridClearRectangle);
+GAME_ROUTINE(F_MpGridAddCell);
+GAME_ROUTINE(F_MpGridGetCell);
+GAME_ROUTINE(F_MpGridAddRectangle);
+GAME_ROUTINE(F_MpGridAddInstances);
+GAME_ROUTINE(F_MpGridPath);
+GAME_ROUTINE(F_MpGridDraw);
+GAME_ROUTINE(F_MpGrid_to_DSGrid);
+
 // Rooms and the game.
 GAME_ROUTINE(F_RoomGoto);
 GAME_ROUTINE(F_RoomGotoPrevious);

@@ -18,6 +18,7 @@
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
@@ -55,7 +56,7 @@ void PrintResourceCounts()
     dbg_csol->Output("DS Grids: %d\n", Function_Data_Structures::gridnumb);
     dbg_csol->Output("DS Priority: %d\n", Function_Data_Structures::prionumb);
     dbg_csol->Output("DS Stacks: %d\n", Function_Data_Structures::stacknumb);
-    dbg_csol->Output("MP Grids: %d\n", 0); // no motion-planning grids in this system yet
+    dbg_csol->Output("MP Grids: %d\n", CountMpGridEntries());
     if (Run_Room) dbg_csol->Output("Instances: %d\n", Run_Room->m_Active.m_Count);
     dbg_csol->Output("Sprites: %d\n", Sprite_Number());
     dbg_csol->Output("Surfaces: %d\n", 0);

@@ -37,6 +37,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Lists.h"
@@ -349,7 +350,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Code_Function", FINALIZE_Code_Function},
     {"FINALIZE_Code_Main", FINALIZE_Code_Main},
     {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
-    {"FINALIZE_Motion_Grid", nullptr},
+    {"FINALIZE_Motion_Grid", FINALIZE_Motion_Grid},
     {"FINALIZE_Room_Main", FINALIZE_Room_Main},
     {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
     {"FINALIZE_Run_Main", FINALIZE_Run_Main},
