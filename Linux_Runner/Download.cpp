@@ -101,9 +101,13 @@ void StartDownload()
         DownloadSettings_ShowContents();
         return;
     }
+    const std::string target = GameFolder() + "/" + kArchiveName;
+    // The game folder is the runner's own and is replaced whole once a download is expanded: a
+    // link put in its place that leads out of the save area goes (itself, not what it names), so
+    // the download lands inside.
+    if (!LoadSave::StaysInSaveArea(target.c_str())) iDeleteDirectory(GameFolder().c_str());
     std::error_code ignored;
     std::filesystem::create_directories(GameFolder(), ignored);
-    const std::string target = GameFolder() + "/" + kArchiveName;
     const std::string url = "http://" + address + ":" + port + "/" + kArchiveName;
     DownloadView_Show();
     const std::string label = address + " port " + port;

@@ -1,5 +1,5 @@
-// libFuzzer target over the data-file walks; the same entry runs the seeded mutation test of the
-// normal suite.
+// libFuzzer target over the data-file walks and the world a loaded file makes; the same entries
+// run the seeded mutation test of the normal suite.
 #include <cstddef>
 #include <cstdint>
 
@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// Both walks of the file; a file that loads then runs its first room for a few frames.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    WadFuzz_One(data, size);
+    if (WadFuzz_One(data, size)) WadFuzz_World(data, size);
     return 0;
 }

@@ -87,7 +87,8 @@ void EnsureDirectoryIsCreated(const char* name)
     for (const char* at = name; *at; ++at)
         if (*at == '/' || *at == '\\') last = at;
     if (!last) return;
-    ForceDirectories(std::string(name, size_t(last - name)).c_str());
+    const std::string folder(name, size_t(last - name));
+    if (LoadSave::StaysInSaveArea(folder.c_str())) ForceDirectories(folder.c_str());
 }
 
 // The rows: binary and text handles; the legacy file, whole files and directories, names, search,

@@ -28,5 +28,6 @@ void FINALIZE_Function_File();
 
 // Creates the folder a file name lies in, with every missing parent: the part of `name` before its
 // last '/' or '\' (ForceDirectories). A name without a separator, or longer than 2,047 bytes, does
-// nothing. `name` is a path on disk, used as given.
+// nothing, and so does a folder that a link would lead out of the save area. `name` is a path on
+// disk, used as given.
 void EnsureDirectoryIsCreated(const char* name);

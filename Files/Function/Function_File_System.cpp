@@ -158,9 +158,11 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     const char* to = arg.String(1);
     ReplaceReal(&result, 0);
     if (!LoadSave::SaveFileExists(from)) return;
-    const std::string target = SaveName(to);
-    if (target.empty()) return;
-    ReplaceReal(&result, std::rename(SaveName(from).c_str(), target.c_str()) == 0 ? 1 : 0);
+    const std::string source = SaveName(from), target = SaveName(to);
+    if (target.empty() || !LoadSave::StaysInSaveArea(source.c_str()) ||
+        !LoadSave::StaysInSaveArea(target.c_str()))
+        return;
+    ReplaceReal(&result, std::rename(source.c_str(), target.c_str()) == 0 ? 1 : 0);
 }
 
 void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
@@ -198,14 +200,16 @@ void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int argc, RValue*
 void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
 {
     const std::string folder = SaveName(ArgumentView(argc, args).String(0));
-    ReplaceReal(&result, !folder.empty() && ForceDirectories(folder.c_str()) ? 1 : 0);
+    const bool made =
+        !folder.empty() && LoadSave::StaysInSaveArea(folder.c_str()) && ForceDirectories(folder.c_str());
+    ReplaceReal(&result, made ? 1 : 0);
 }
 
 void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 {
     // The area itself maps to "" and is never removed.
     const std::string folder = SaveName(ArgumentView(argc, args).String(0));
-    if (!folder.empty()) iDeleteDirectory(folder.c_str());
+    if (!folder.empty() && LoadSave::StaysInSaveArea(folder.c_str())) iDeleteDirectory(folder.c_str());
 }
 
 void F_FileAttributes(RValue& result, CInstance*, CInstance*, int argc, RValue* args)

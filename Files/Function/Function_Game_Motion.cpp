@@ -59,29 +59,44 @@ GAME_ROUTINE(F_MotionAdd)
     if (CInstance* caller = InstanceOrNull(self)) caller->AddTo_Speed(direction, speed);
 }
 
-void MoveRandomFree(CInstance* caller, int32_t hsnap, int32_t vsnap, int32_t tries)
+namespace
 {
-    if (!Run_Room || !caller) return;
+// The ranges of a random position that keep the instance's box inside the running room (its box
+// brought up to date first), or the room itself for an instance without sprite and mask.
+struct RandomRanges
+{
+    int32_t left, right, top, bottom;
+};
+
+RandomRanges RandomRangesOf(CInstance* caller)
+{
     const float width = float(Run_Room->m_width), height = float(Run_Room->m_height);
-    int32_t left = 0, right = Run_Room->m_width, top = 0, bottom = Run_Room->m_height;
-    if (Sprite_Exists(caller->m_SpriteIndex) || Sprite_Exists(caller->m_MaskIndex))
-    {
-        if (caller->m_InstFlags & INSTANCE_BBOX_DIRTY) caller->Compute_BoundingBox(true);
-        const tagQXRECT& box = caller->m_bbox;
-        // The ranges keep the whole box inside the room.
-        left = RoundToInt32(caller->m_x - float(box.left));
-        right = RoundToInt32(width + caller->m_x - float(box.right));
-        top = RoundToInt32(caller->m_y - float(box.top));
-        bottom = RoundToInt32(height + caller->m_y - float(box.bottom));
-    }
+    if (!Sprite_Exists(caller->m_SpriteIndex) && !Sprite_Exists(caller->m_MaskIndex))
+        return {0, Run_Room->m_width, 0, Run_Room->m_height};
+    if (caller->m_InstFlags & INSTANCE_BBOX_DIRTY) caller->Compute_BoundingBox(true);
+    const tagQXRECT& box = caller->m_bbox;
+    return {RoundToInt32(caller->m_x - float(box.left)), RoundToInt32(width + caller->m_x - float(box.right)),
+            RoundToInt32(caller->m_y - float(box.top)),
+            RoundToInt32(height + caller->m_y - float(box.bottom))};
+}
+
+void MoveRandomWithin(CInstance* caller, const RandomRanges& r, int32_t hsnap, int32_t vsnap, int32_t tries)
+{
     for (int32_t i = 0; i < tries; ++i)
     {
-        const float x = RandomCoordinate(left, right, hsnap);
-        const float y = RandomCoordinate(top, bottom, vsnap);
+        const float x = RandomCoordinate(r.left, r.right, hsnap);
+        const float y = RandomCoordinate(r.top, r.bottom, vsnap);
         if (!Command_IsFree(caller, x, y)) continue;
         caller->SetPosition(x, y);
         return;
     }
+}
+} // namespace
+
+void MoveRandomFree(CInstance* caller, int32_t hsnap, int32_t vsnap, int32_t tries)
+{
+    if (!Run_Room || !caller) return;
+    MoveRandomWithin(caller, RandomRangesOf(caller), hsnap, vsnap, tries);
 }
 
 GAME_ROUTINE(F_MoveRandom)
@@ -89,9 +104,11 @@ GAME_ROUTINE(F_MoveRandom)
     ArgumentView a(argc, args);
     CInstance* caller = InstanceOrNull(self);
     if (!Run_Room || !caller) return;
+    // The ranges come before the snaps are read, which may raise.
+    const RandomRanges ranges = RandomRangesOf(caller);
     const int32_t hsnap = a.Int32(0);
     const int32_t vsnap = a.Int32(1);
-    MoveRandomFree(caller, hsnap, vsnap, kRandomTries);
+    MoveRandomWithin(caller, ranges, hsnap, vsnap, kRandomTries);
 }
 
 GAME_ROUTINE(F_PlaceSnapped)

@@ -15,7 +15,9 @@
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Misc_Rows.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/GraphicsPerf.h"
+#include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Motion/Motion_Grid.h"
@@ -50,19 +52,20 @@ void TagForDebugger(const char* text)
 void PrintResourceCounts()
 {
     dbg_csol->Output("Resource Counts\n");
-    dbg_csol->Output("DS Lists: %d\n", listnumb);
-    dbg_csol->Output("DS Maps: %d\n", mapnumb);
-    dbg_csol->Output("DS Queues: %d\n", Function_Data_Structures::queuenumb);
-    dbg_csol->Output("DS Grids: %d\n", Function_Data_Structures::gridnumb);
-    dbg_csol->Output("DS Priority: %d\n", Function_Data_Structures::prionumb);
-    dbg_csol->Output("DS Stacks: %d\n", Function_Data_Structures::stacknumb);
+    // Live containers: the tables' used counts only ever grow.
+    dbg_csol->Output("DS Lists: %d\n", int32_t(CountDsListEntries()));
+    dbg_csol->Output("DS Maps: %d\n", int32_t(CountDsMapEntries()));
+    dbg_csol->Output("DS Queues: %d\n", int32_t(CountDsQueueEntries()));
+    dbg_csol->Output("DS Grids: %d\n", int32_t(CountDsGridEntries()));
+    dbg_csol->Output("DS Priority: %d\n", int32_t(CountDsPrioEntries()));
+    dbg_csol->Output("DS Stacks: %d\n", int32_t(CountDsStackEntries()));
     dbg_csol->Output("MP Grids: %d\n", CountMpGridEntries());
     if (Run_Room) dbg_csol->Output("Instances: %d\n", Run_Room->m_Active.m_Count);
     dbg_csol->Output("Sprites: %d\n", Sprite_Number());
-    dbg_csol->Output("Surfaces: %d\n", 0);
+    dbg_csol->Output("Surfaces: %d\n", GR_Surface_Count());
     dbg_csol->Output("Paths: %d\n", CountPaths());
     dbg_csol->Output("Buffers: %d\n", g_BufferCount);
-    dbg_csol->Output("Fonts: %d\n", 0);
+    dbg_csol->Output("Fonts: %d\n", CountFonts());
     dbg_csol->Output("Rooms: %d\n", Room_Number());
     dbg_csol->Output("Timelines: %d\n", TimeLine_Number());
     dbg_csol->Output("Audio Emitters: %d\n", CountAudioEmitters());

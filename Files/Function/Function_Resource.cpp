@@ -6,6 +6,7 @@
 
 #include "Files/Background/Background_Functions.h"
 #include "Files/Background/Background_Main.h"
+#include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Constant.h"
 #include "Files/Code/RefString.h"
@@ -220,6 +221,12 @@ RESOURCE_ROUTINE(F_AssetGetType)
     ReplaceReal(&result, type);
 }
 
+RESOURCE_ROUTINE(F_ResourceUnsupported)
+{
+    dbg_csol->Output("unsupported function\n");
+    ReplaceReal(&result, -1);
+}
+
 void InitResourceFunctions()
 {
     for (const BuiltinFunctionRow* row = g_ResourceFunctionRows; row->name; ++row)
@@ -303,8 +310,8 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"sprite_replace", F_SpriteReplace, 9},
     {"sprite_add_alpha", F_SpriteAddAlpha, 6},
     {"sprite_replace_alpha", F_SpriteReplaceAlpha, 7},
-    {"sprite_add_sprite", F_SpriteUnsupported, 1},
-    {"sprite_replace_sprite", F_SpriteUnsupported, 2},
+    {"sprite_add_sprite", F_ResourceUnsupported, 1},
+    {"sprite_replace_sprite", F_ResourceUnsupported, 2},
     {"sprite_create_from_screen", F_SpriteCreateFromScreen, 8},
     {"sprite_create_from_screen", F_SpriteCreateFromScreen, 10},
     {"sprite_create_from_surface", F_SpriteCreateFromSurface, 9},
@@ -362,8 +369,8 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"background_replace", F_BackgroundReplace, 4},
     {"background_replace", F_BackgroundReplace, 5},
     {"background_replace_alpha", F_BackgroundReplaceAlpha, 3},
-    {"background_add_background", F_BackgroundUnsupported, 1},
-    {"background_replace_background", F_BackgroundUnsupported, 2},
+    {"background_add_background", F_ResourceUnsupported, 1},
+    {"background_replace_background", F_ResourceUnsupported, 2},
     {"background_delete", F_BackgroundDelete, 1},
     {"background_duplicate", F_BackgroundDuplicate, 1},
     {"background_assign", F_BackgroundAssign, 2},

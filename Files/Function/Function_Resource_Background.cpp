@@ -185,12 +185,6 @@ RESOURCE_ROUTINE(F_BackgroundReplaceAlpha)
     ReplaceReal(&result, Background_Replace_Alpha(index, file, preload));
 }
 
-RESOURCE_ROUTINE(F_BackgroundUnsupported)
-{
-    dbg_csol->Output("unsupported function\n");
-    ReplaceReal(&result, -1);
-}
-
 RESOURCE_ROUTINE(F_BackgroundDelete)
 {
     ArgumentView a(argc, args);

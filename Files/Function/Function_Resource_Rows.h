@@ -23,6 +23,8 @@ void SetText(RValue& result, const char* text);
 // The lookup.
 RESOURCE_ROUTINE(F_AssetGetIndex);
 RESOURCE_ROUTINE(F_AssetGetType);
+// The sprite and background rows this platform lacks: one debug-console line, result -1.
+RESOURCE_ROUTINE(F_ResourceUnsupported);
 
 // Object types (Function_Object.cpp).
 RESOURCE_ROUTINE(F_ObjectExists);
@@ -86,7 +88,6 @@ RESOURCE_ROUTINE(F_SpriteAdd);
 RESOURCE_ROUTINE(F_SpriteReplace);
 RESOURCE_ROUTINE(F_SpriteAddAlpha);
 RESOURCE_ROUTINE(F_SpriteReplaceAlpha);
-RESOURCE_ROUTINE(F_SpriteUnsupported);
 RESOURCE_ROUTINE(F_SpriteCreateFromScreen);
 RESOURCE_ROUTINE(F_SpriteCreateFromSurface);
 RESOURCE_ROUTINE(F_SpriteAddFromScreen);
@@ -133,7 +134,6 @@ RESOURCE_ROUTINE(F_BackgroundAdd);
 RESOURCE_ROUTINE(F_BackgroundAddAlpha);
 RESOURCE_ROUTINE(F_BackgroundReplace);
 RESOURCE_ROUTINE(F_BackgroundReplaceAlpha);
-RESOURCE_ROUTINE(F_BackgroundUnsupported);
 RESOURCE_ROUTINE(F_BackgroundDelete);
 RESOURCE_ROUTINE(F_BackgroundDuplicate);
 RESOURCE_ROUTINE(F_BackgroundAssign);

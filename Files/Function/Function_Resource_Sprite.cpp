@@ -431,13 +431,6 @@ RESOURCE_ROUTINE(F_SpriteReplaceAlpha)
     ReplaceReal(&result, -1);
 }
 
-// "sprite_add_sprite" and "sprite_replace_sprite".
-RESOURCE_ROUTINE(F_SpriteUnsupported)
-{
-    dbg_csol->Output("unsupported function");
-    ReplaceReal(&result, -1);
-}
-
 // 8: x, y, w, h, remove background, smooth, x, y. 10: x, y, w, h, precise, transparent, smooth,
 // preload, x, y.
 RESOURCE_ROUTINE(F_SpriteCreateFromScreen)

@@ -156,6 +156,14 @@ bool GR_Surface_Exists(int32_t id)
     return GR_Surface_Get(id) != nullptr;
 }
 
+int32_t GR_Surface_Count()
+{
+    size_t count = 0;
+    for (const std::list<RSurface>& bucket : g_surfaces)
+        count += bucket.size();
+    return int32_t(count);
+}
+
 RSurface* GR_Surface_Get(int32_t id)
 {
     for (RSurface& surface : SurfaceBucket(id))

@@ -53,6 +53,8 @@ int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 int32_t GR_Surface_Create_Special(int32_t width, int32_t height, int32_t id, int32_t kind);
 bool GR_Surface_Exists(int32_t id);
 RSurface* GR_Surface_Get(int32_t id);
+// The surfaces that exist, the application surface among them.
+int32_t GR_Surface_Count();
 // The application surface answers g_ApplicationWidth/Height; -1 for an id without a surface.
 int32_t GR_Surface_Get_Width(int32_t id);
 int32_t GR_Surface_Get_Height(int32_t id);

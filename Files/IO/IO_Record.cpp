@@ -1,11 +1,17 @@
 #include "Files/IO/IO_Record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "Files/Base/Console.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
+#include "Files/IO/LoadSave.h"
 
 uint8_t g_IO_Record = 0;
 uint8_t g_IO_Playback = 0;
@@ -22,7 +28,7 @@ struct Block
     void* at;
     size_t bytes;
 };
-const Block kBlocks[] = {
+constexpr Block kBlocks[] = {
     {&IO_LastChar, sizeof IO_LastChar},
     {IO_InputString, sizeof IO_InputString},
     {&IO_LastKey, sizeof IO_LastKey},
@@ -42,11 +48,29 @@ const Block kBlocks[] = {
     {&g_MouseY, sizeof g_MouseY},
 };
 
+// Where block `index` starts in a record (the record's size for the count of blocks).
+constexpr size_t OffsetOfBlock(size_t index)
+{
+    size_t offset = 0;
+    for (size_t i = 0; i < index; ++i)
+        offset += kBlocks[i].bytes;
+    return offset;
+}
+
 // Offsets of the parts the check reads.
 constexpr size_t kStringAt = 4, kStringEntries = kInputStringMax + 1;
 constexpr size_t kKeyTablesAt = 4112, kKeyTableBytes = 3 * 256;
 constexpr size_t kButtonsAt = 4880, kButtonWords = 2 * kInputDevices;
 constexpr size_t kButtonTablesAt = 4960, kButtonTableBytes = 3 * 30 + 2 * kInputDevices;
+constexpr size_t kPointerAt = 5078;
+
+// A field whose size changes must change the record size and these offsets with it, or Encode and
+// Decode would run past a record. The string, the key tables, the buttons, the button tables and
+// the pointer are blocks 1, 4, 7, 9 and 15.
+static_assert(OffsetOfBlock(std::size(kBlocks)) == size_t(kInputRecordBytes), "the blocks fill a record");
+static_assert(OffsetOfBlock(1) == kStringAt && OffsetOfBlock(4) == kKeyTablesAt &&
+              OffsetOfBlock(7) == kButtonsAt && OffsetOfBlock(9) == kButtonTablesAt &&
+              OffsetOfBlock(15) == kPointerAt);
 
 void Encode(uint8_t* out)
 {
@@ -80,6 +104,34 @@ bool OnlyFlags(const uint8_t* at, size_t bytes)
     return true;
 }
 
+// The files are opened without waiting (a FIFO would hold the open up, or the frame loop once its
+// pipe fills) and kept only when they are regular files. Null when the open failed, with
+// `refused` set when something other than a regular file is there.
+FILE* OpenPlayback(const char* name, bool& refused)
+{
+    const char* why = nullptr;
+    const int fd = LoadSave::_OpenRegularFile(name, nullptr, &why);
+    refused = why && std::strcmp(why, "not a regular file") == 0;
+    if (fd < 0) return nullptr;
+    FILE* file = fdopen(fd, "rb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+// Created, or emptied when it is a regular file.
+FILE* OpenRecording(const char* name, bool& refused)
+{
+    struct stat status;
+    refused = stat(name, &status) == 0 && !S_ISREG(status.st_mode);
+    const int fd = refused ? -1 : ::open(name, O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    // What was opened is checked again: the path may have changed since.
+    refused = fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+    FILE* file = !refused && ftruncate(fd, 0) == 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!file) ::close(fd);
+    return file;
+}
+
 // Checks every record of the open playback file and rewinds it; false (with the line) when one
 // fails.
 bool CheckPlaybackFile(const char* name)
@@ -93,7 +145,7 @@ bool CheckPlaybackFile(const char* name)
         if (std::ferror(g_hIOFile)) fault = "unreadable";
         if (fault)
         {
-            rel_csol->Output("Input playback file %s refused: record %ld %s\n", name, index, fault);
+            rel_csol->Output("-playback %s refused: record %ld %s\n", name, index, fault);
             return false;
         }
     }
@@ -116,6 +168,13 @@ const char* IO_Record_Fault(const uint8_t* bytes)
         const int32_t button = ReadS32(bytes + kButtonsAt + 4 * i);
         if (button < 0 || button > kMouseButtons) return "has a button outside 0-3";
     }
+    static_assert(kPointerLimit == 16777216, "the fault names the limit");
+    for (size_t i = 0; i < 2; ++i)
+    {
+        const int32_t position = ReadS32(bytes + kPointerAt + 4 * i);
+        if (position < -kPointerLimit || position > kPointerLimit)
+            return "has a pointer position beyond 16777216 pixels";
+    }
     return nullptr;
 }
 
@@ -130,11 +189,18 @@ void IO_Record_Open()
     IO_Record_Close();
     if (!(g_IO_Record || g_IO_Playback) || !g_pIO_RecordFileName) return;
     if (g_IO_Playback) g_IO_Record = 0;
-    g_hIOFile = std::fopen(g_pIO_RecordFileName, g_IO_Playback ? "rb" : "w+b");
-    if (!g_hIOFile) return;
+    const char* const name = g_pIO_RecordFileName;
+    const char* const option = g_IO_Playback ? "-playback" : "-record";
+    bool refused = false;
+    g_hIOFile = g_IO_Playback ? OpenPlayback(name, refused) : OpenRecording(name, refused);
+    if (!g_hIOFile)
+    {
+        if (refused) rel_csol->Output("%s %s refused: not a regular file\n", option, name);
+        return;
+    }
     // Unbuffered before the first read or write, the only time the C library promises to honour it.
     std::setvbuf(g_hIOFile, nullptr, _IONBF, 0);
-    if (g_IO_Playback && !CheckPlaybackFile(g_pIO_RecordFileName)) IO_Record_Close();
+    if (g_IO_Playback && !CheckPlaybackFile(name)) IO_Record_Close();
 }
 
 void IO_Record()

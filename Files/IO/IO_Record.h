@@ -11,6 +11,9 @@
 #include <cstdint>
 
 constexpr int32_t kInputRecordBytes = 5086;
+// The largest magnitude of a recorded pointer position: far beyond any display, and within the
+// range where single precision, the precision of room positions, holds every whole pixel.
+constexpr int32_t kPointerLimit = 1 << 24;
 
 // The command line's choice (reset on every run).
 extern uint8_t g_IO_Record;
@@ -19,8 +22,11 @@ extern char* g_pIO_RecordFileName;
 
 // Opens the file asked for (closing one left open): for playback after checking every record (a
 // whole number of records, each string ending within its 1025 entries, byte tables 0 or 1,
-// buttons 0-3; a file that fails is refused with one release-console line naming the file, the
-// record and the fault, and playback goes on without a file); for recording, created or emptied.
+// buttons 0-3, pointer positions within kPointerLimit; a file that fails is refused with one
+// release-console line naming the option, the file, the record and the fault, and playback goes
+// on without a file); for recording, created or emptied. Only a regular file (or, for recording,
+// a new one) is used: anything else (a FIFO, a device, a folder) is refused with one line
+// "<option> <file> refused: not a regular file", and the game runs on without the file.
 void IO_Record_Open();
 void IO_Record_Close();
 // Writes the step's state as one record and flushes it. A write that fails is reported once on

@@ -8,8 +8,10 @@
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -279,6 +281,59 @@ const char* ReasonOf(int error)
     }
 }
 
+// `path` resolved as far as it exists (symbolic links followed), the rest joined lexically; empty
+// when it cannot be resolved.
+std::filesystem::path Resolved(const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+    return error ? std::filesystem::path() : resolved;
+}
+
+// `path` is `folder` or lies below it, comparing whole components.
+bool Below(const std::filesystem::path& path, const std::filesystem::path& folder)
+{
+    auto p = path.begin();
+    for (auto f = folder.begin(); f != folder.end(); ++f, ++p)
+    {
+        if (f->empty() && std::next(f) == folder.end()) break; // a trailing separator
+        if (p == path.end() || *p != *f) return false;
+    }
+    return true;
+}
+
+// The temporary files of `path` left by a process that is gone ("<name>.tmp<pid>.<n>", a
+// regular file, a process id other than ours that names no process) are removed. A file of this
+// process, or of another that still runs, may be being written and stays.
+void RemoveStaleTemporaries(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return;
+    const pid_t self = getpid();
+    while (const dirent* entry = readdir(entries))
+    {
+        const char* name = entry->d_name;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
+        char* end = nullptr;
+        const char* digits = name + prefix.size();
+        if (*digits < '0' || *digits > '9') continue;
+        errno = 0;
+        const unsigned long long pid = std::strtoull(digits, &end, 10);
+        if (errno != 0 || *end != '.' || end[1] < '0' || end[1] > '9') continue;
+        char* last = nullptr;
+        std::strtoull(end + 1, &last, 10);
+        if (*last != '\0' || pid == 0 || pid > 0x7FFFFFFF || pid_t(pid) == self) continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        struct stat info;
+        if (fstatat(dirfd(entries), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            unlinkat(dirfd(entries), name, 0);
+    }
+    closedir(entries);
+}
+
 // Writes every byte, retrying after interruptions and partial writes.
 bool WriteAll(int fd, const char* bytes, size_t length)
 {
@@ -292,7 +347,19 @@ bool WriteAll(int fd, const char* bytes, size_t length)
     }
     return true;
 }
+
+void TellStage(const char* path, LoadSaveWriteStage stage)
+{
+    if (g_LoadSaveHooks.writeStage) g_LoadSaveHooks.writeStage(path, stage);
+}
 } // namespace
+
+LoadSaveHooks g_LoadSaveHooks = LoadSaveHooks::Default();
+
+LoadSaveHooks LoadSaveHooks::Default()
+{
+    return {nullptr};
+}
 
 int32_t g_LastFileSize = 0;
 bool g_InitFilePathBuffer = false;
@@ -431,6 +498,7 @@ bool _WriteFile(const char* path, const void* bytes, int length)
         dbg_csol->Output("_WriteFile : %s %s\n", path ? path : "", std::strerror(EINVAL));
         return false;
     }
+    if (!StaysInSaveArea(path)) return false;
     // Only a regular file is replaced: a FIFO, device or folder at the path is never written
     // through or swapped for a file.
     struct stat target;
@@ -439,6 +507,8 @@ bool _WriteFile(const char* path, const void* bytes, int length)
         dbg_csol->Output("_WriteFile : %s %s\n", path, kNotRegularFile);
         return false;
     }
+    // What writes of this file interrupted for good left behind goes first.
+    RemoveStaleTemporaries(path);
     // A unique name in the same folder, so the rename below replaces the file in one step.
     std::string temp;
     int fd = -1;
@@ -453,18 +523,25 @@ bool _WriteFile(const char* path, const void* bytes, int length)
         dbg_csol->Output("_WriteFile : %s %s\n", path, std::strerror(errno));
         return false;
     }
-    bool ok = WriteAll(fd, static_cast<const char*>(bytes), size_t(length)) && fsync(fd) == 0;
+    // Written in two halves, so that a write stopped in between is a stage of its own.
+    const char* data = static_cast<const char*>(bytes);
+    const size_t half = size_t(length) / 2;
+    bool ok = WriteAll(fd, data, half);
+    if (ok) TellStage(path, LoadSaveWriteStage::HalfWritten);
+    ok = ok && WriteAll(fd, data + half, size_t(length) - half) && fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok)
     {
         ok = false;
         error = errno;
     }
+    if (ok) TellStage(path, LoadSaveWriteStage::Synced);
     if (ok && std::rename(temp.c_str(), path) != 0)
     {
         ok = false;
         error = errno;
     }
+    if (ok) TellStage(path, LoadSaveWriteStage::Renamed);
     if (!ok)
     {
         ::unlink(temp.c_str());
@@ -481,9 +558,29 @@ bool WriteFile(const char* name, const void* bytes, int length, HTTP_REQ_CONTEXT
         dbg_csol->Output("_WriteFile : %s %s\n", name ? name : "", "name outside the save area");
         return false;
     }
+    // Checked before the folders are made: a link must not take them elsewhere either.
+    if (!StaysInSaveArea(path.c_str())) return false;
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0) ForceDirectories(path.substr(0, slash).c_str());
     return _WriteFile(path.c_str(), bytes, length);
+}
+
+bool StaysInSaveArea(const char* path)
+{
+    if (!path) return false;
+    const std::string folder = SaveFolder();
+    const std::string normalised = NormaliseFolder(path);
+    // Outside the save area by name: a whitelisted path, used as the user chose it.
+    if (!InFolder(normalised.c_str(), folder.c_str())) return true;
+    // The folder that holds the path; the area itself holds itself (its folders are made too).
+    const size_t slash = normalised.rfind('/');
+    const std::string holder = normalised == folder || slash == std::string::npos || slash == 0
+                                   ? normalised
+                                   : normalised.substr(0, slash);
+    const std::filesystem::path area = Resolved(folder), resolved = Resolved(holder);
+    if (!area.empty() && !resolved.empty() && Below(resolved, area)) return true;
+    dbg_csol->Output("%s leads out of the save area\n", path);
+    return false;
 }
 
 void SetBundleFolder(const char* folder)
@@ -606,7 +703,7 @@ bool RemoveSaveFile(const char* name)
     struct stat info;
     // Only files: a script's name never removes a folder.
     if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    return ::unlink(path.c_str()) == 0;
+    return StaysInSaveArea(path.c_str()) && ::unlink(path.c_str()) == 0;
 }
 
 void SetUp(IniFile*) {}

@@ -19,6 +19,25 @@ extern int32_t g_LastFileSize;
 // (LoadSave::SetGameFile) and by the runtime's end, so the next use computes them again.
 extern bool g_InitFilePathBuffer;
 
+// The stages of a whole-file write (LoadSave::_WriteFile): half the bytes in the temporary file; all of
+// them synced and the temporary closed; the temporary renamed over the path.
+enum class LoadSaveWriteStage
+{
+    HalfWritten,
+    Synced,
+    Renamed,
+};
+// What a write tells the rest of the program as it goes: tests stop a process at a stage to show
+// that the file holds its earlier or its new bytes whole whenever the writer dies.
+struct LoadSaveHooks
+{
+    // `path` as LoadSave::_WriteFile was given it. May be null.
+    void (*writeStage)(const char* path, LoadSaveWriteStage stage);
+    // Nothing is told.
+    static LoadSaveHooks Default();
+};
+extern LoadSaveHooks g_LoadSaveHooks;
+
 namespace LoadSave
 {
 // Writes the save-area path of `name` into `out` (`capacity` bytes with the terminator). A
@@ -61,10 +80,12 @@ char* ReadBundleFile(const char* name, int* length);
 char* ReadSaveOrBundleFile(const char* name, int* length);
 
 // Writes `length` bytes as the whole file at `path` (used as given): the bytes go to a new
-// temporary file beside it, which is then renamed over the path, so a failed write leaves any
-// earlier file untouched. Something other than a regular file at the path (a FIFO, a device, a
-// folder) is refused and left as it is. False on any failure (printed on the debug console) or
-// a negative length; `bytes` may be null only for length 0.
+// temporary file beside it ("<path>.tmp<pid>.<n>"), which is then renamed over the path, so a
+// failed write leaves any earlier file untouched. Temporary files of the same path left by
+// processes that are gone are removed first. Something other than a regular file at the path (a
+// FIFO, a device, a folder) is refused and left as it is, and so is a path in the save area that
+// a link would lead out of it (StaysInSaveArea). False on any failure (printed on the debug
+// console) or a negative length; `bytes` may be null only for length 0.
 bool _WriteFile(const char* path, const void* bytes, int length);
 // Maps `name` into the save area, creates the missing folders of its path and writes the file
 // as _WriteFile does. False for a refused name. `request` is not used on this platform.
@@ -83,8 +104,17 @@ std::string SaveFolder();
 // g_InitFilePathBuffer. Main thread.
 void SetGameFile(const char* name);
 
-// Removes the save-area file of `name`: true when it was removed (never a folder).
+// Removes the save-area file of `name`: true when it was removed (never a folder, and a link
+// itself rather than what it names).
 bool RemoveSaveFile(const char* name);
+// Whether a write, a new folder or a removal at `path` (a full path, as the mappers give it)
+// stays in the save area whatever symbolic links someone placed there. A path outside the save
+// folder by name (a whitelisted one) is the caller's choice and passes. Below it, the folder that
+// holds the path must resolve, links followed, to the real save folder or a folder inside it; the
+// path itself is never followed by writes (they rename a new file over it) or removals, so a link
+// there is replaced or removed, not written through. A refused path is named on the debug
+// console: "<path> leads out of the save area". Every writer and remover of save-area files asks.
+bool StaysInSaveArea(const char* path);
 // Platform settings from the options document: nothing here.
 void SetUp(IniFile* options);
 

@@ -354,18 +354,21 @@ void CInstance::Compute_BoundingBox(bool updateTree)
         m_InstFlags &= ~(INSTANCE_PRECISE_BBOX | INSTANCE_BBOX_DIRTY);
         return;
     }
-    const tagQXRECT& box = sprite->m_bbox;
+    // The sprite's box and origin in 64 bits: a sprite changed by a script may hold any 32-bit
+    // values, and their sums and differences must not overflow. The conversions saturate.
+    const int64_t l = sprite->m_bbox.left, t = sprite->m_bbox.top, r = sprite->m_bbox.right,
+                  b = sprite->m_bbox.bottom, ox = sprite->m_xOrigin, oy = sprite->m_yOrigin;
     const float sx = m_ImageScaleX;
     const float sy = m_ImageScaleY;
     const float angle = m_ImageAngle;
     if (angle == 0 || std::isnan(angle))
     {
-        const float w = float(box.right + 1 - box.left);
-        const float h = float(box.bottom + 1 - box.top);
-        int32_t left = Instance_Nearest(float(box.left - sprite->m_xOrigin) * sx + m_x);
+        const float w = float(r + 1 - l);
+        const float h = float(b + 1 - t);
+        int32_t left = Instance_Nearest(float(l - ox) * sx + m_x);
         int32_t right = Instance_Nearest(w * sx + float(left));
         if (left > right) std::swap(left, right);
-        int32_t top = Instance_Nearest(float(box.top - sprite->m_yOrigin) * sy + m_y);
+        int32_t top = Instance_Nearest(float(t - oy) * sy + m_y);
         int32_t bottom = Instance_Nearest(h * sy + float(top));
         if (top > bottom) std::swap(top, bottom);
         m_bbox = tagQXRECT{left, top, right - 1, bottom - 1};
@@ -375,10 +378,10 @@ void CInstance::Compute_BoundingBox(bool updateTree)
         const float a = angle * kDegToRad;
         const float c = std::cos(a);
         const float s = std::sin(a);
-        const float a0 = float(std::min(box.left, box.right) - sprite->m_xOrigin) * sx;
-        const float a1 = float(std::max(box.left, box.right) + 1 - sprite->m_xOrigin) * sx;
-        const float b0 = float(std::min(box.top, box.bottom) - sprite->m_yOrigin) * sy;
-        const float b1 = float(std::max(box.top, box.bottom) + 1 - sprite->m_yOrigin) * sy;
+        const float a0 = float(std::min(l, r) - ox) * sx;
+        const float a1 = float(std::max(l, r) + 1 - ox) * sx;
+        const float b0 = float(std::min(t, b) - oy) * sy;
+        const float b1 = float(std::max(t, b) + 1 - oy) * sy;
         m_bbox.left = Instance_Nearest(std::min(a0 * c, a1 * c) + m_x + std::min(b0 * s, b1 * s));
         m_bbox.right = Instance_Nearest(std::max(a0 * c, a1 * c) + m_x + std::max(b0 * s, b1 * s)) - 1;
         m_bbox.top = Instance_Nearest(m_y - std::max(a0 * s, a1 * s) + std::min(b0 * c, b1 * c));

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/RValue.h"
 #include "Files/Event/Event_Data.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
@@ -147,8 +148,8 @@ protected:
         m_py = m_y;
         m_x = g_MousePosX[m_device];
         m_y = g_MousePosY[m_device];
-        m_dx = m_x - m_px;
-        m_dy = m_y - m_py;
+        m_dx = int64_t(m_x) - m_px;
+        m_dy = int64_t(m_y) - m_py;
         if (time > m_lastUpdate)
             m_speed = Inches(float(m_dx), float(m_dy)) / (float(time - m_lastUpdate) / 1e6f);
         if (m_view < 0) m_view = GR_Window_Views_Get_ID(m_x, m_y);
@@ -178,10 +179,10 @@ protected:
             {"rawposY", double(y)},
             {"guiposX", double(guiX)},
             {"guiposY", double(guiY)},
-            {"diffX", double(room.x - previous.x)},
-            {"diffY", double(room.y - previous.y)},
-            {"rawdiffX", double(x - px)},
-            {"rawdiffY", double(y - py)},
+            {"diffX", double(room.x) - previous.x},
+            {"diffY", double(room.y) - previous.y},
+            {"rawdiffX", double(x) - px},
+            {"rawdiffY", double(y) - py},
             {"guidiffX", double(guiX - guiPX)},
             {"guidiffY", double(guiY - guiPY)},
             {"rawstartposX", double(m_sx)},
@@ -210,7 +211,7 @@ protected:
     int32_t m_device;
     int32_t m_view = -1;
     int32_t m_x, m_y, m_px, m_py, m_sx, m_sy;
-    int32_t m_dx = 0, m_dy = 0;
+    int64_t m_dx = 0, m_dy = 0; // positions may lie anywhere in 32 bits: differences take 64
     float m_speed = 0;
 };
 
@@ -306,7 +307,8 @@ public:
 private:
     bool NearStart() const
     {
-        return Inches(float(m_x - m_sx), float(m_y - m_sy)) < g_GestureDoubleTapTriggerDistance;
+        return Inches(float(int64_t(m_x) - m_sx), float(int64_t(m_y) - m_sy)) <
+               g_GestureDoubleTapTriggerDistance;
     }
 
     void SingleUpdate(int64_t time)
@@ -451,7 +453,9 @@ protected:
 
     void AddPoint(std::vector<MapValue>& values, const char* const names[6], float x, float y) const
     {
-        const RoomPoint room = InRoom(m_view, int32_t(x), int32_t(y));
+        // The float of a position at the top of the 32-bit range lies past it: converted as the
+        // conversion instruction does, never undefined.
+        const RoomPoint room = InRoom(m_view, TruncToInt32(x), TruncToInt32(y));
         float guiX, guiY;
         ConvertRawToGUI(x, y, guiX, guiY);
         values.push_back({names[0], double(room.x)});
@@ -476,8 +480,8 @@ protected:
         m_centreX = (float(a->Back(0).x) + float(b->Back(0).x)) / 2;
         m_centreY = (float(a->Back(0).y) + float(b->Back(0).y)) / 2;
         m_instances.clear();
-        AppendListed(m_instances, int32_t(m_centreX), int32_t(m_centreY), subtypes);
-        m_view = GR_Window_Views_Get_ID(int32_t(m_centreX), int32_t(m_centreY));
+        AppendListed(m_instances, TruncToInt32(m_centreX), TruncToInt32(m_centreY), subtypes);
+        m_view = GR_Window_Views_Get_ID(TruncToInt32(m_centreX), TruncToInt32(m_centreY));
     }
 
     int32_t m_uid1, m_uid2;

@@ -214,11 +214,12 @@ std::string ResolveGamePath(const char* name)
     return path;
 }
 
-// The data file could not be opened or was refused before reading: the message names the file
-// as the user gave it, with the reason on a second line.
+// The data file could not be opened or was refused before reading: the console line names the
+// path tried (the name as given when it maps into no area), the message the file as the user gave
+// it, with the reason on a second line.
 void ReportGameNotFound(const std::string& path, const std::string& given, const char* reason)
 {
-    rel_csol->Output("FAILED to load File %s\n", path.c_str());
+    rel_csol->Output("FAILED to load File %s\n", path.empty() ? given.c_str() : path.c_str());
     char message[1024];
     std::snprintf(message, sizeof message, "Unable to find game!!: %s\n%s", given.c_str(), reason);
     ShowMessage(message);

@@ -130,6 +130,23 @@ bool CSprite::LoadFromChunk(WadReader& wad, uint64_t record)
     m_rotatedRect = collision == 2;
     bool ok = true;
     if (m_width < 0 || m_height < 0) ok = wad.Fail("negative frame size", record + 4);
+    const struct
+    {
+        int32_t value;
+        uint64_t at;
+        const char* fault;
+    } coordinates[] = {
+        {left, 12, "box left beyond 16777216 pixels"},
+        {right, 16, "box right beyond 16777216 pixels"},
+        {bottom, 20, "box bottom beyond 16777216 pixels"},
+        {top, 24, "box top beyond 16777216 pixels"},
+        {m_xOrigin, 48, "origin x beyond 16777216 pixels"},
+        {m_yOrigin, 52, "origin y beyond 16777216 pixels"},
+    };
+    static_assert(kSpriteCoordinateLimit == 16777216, "the faults above name the limit");
+    for (const auto& c : coordinates)
+        if (c.value < -kSpriteCoordinateLimit || c.value > kSpriteCoordinateLimit)
+            ok = wad.Fail(c.fault, record + c.at);
     if (frames < -1) ok = wad.Fail("frame count below -1", record + 56);
     if (!ok)
     {

@@ -37,6 +37,11 @@ struct CMask
 // Counts the sprites whose packed data-file masks were unpacked (a debug counter).
 extern int32_t g_SpriteMasksUnpacked;
 
+// The largest magnitude of a box edge or origin a data file may give a sprite: 2^24, the range in
+// which single precision, the precision of positions and scales, still holds every whole pixel.
+// Sums and differences of such values stay far inside 32 bits.
+constexpr int32_t kSpriteCoordinateLimit = 1 << 24;
+
 class CSprite
 {
 public:

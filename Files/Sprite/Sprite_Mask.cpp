@@ -244,7 +244,8 @@ void CSprite::TMaskCreate(const CMask* combined, CMask& target, const CBitmap32*
     else if (kind >= 1 && kind <= 3)
     {
         const tagQXRECT& b = m_bbox;
-        const int32_t cx = (b.left + b.right) / 2, cy = (b.top + b.bottom) / 2;
+        // A box set by a script may hold any 32-bit edges: the centre is taken in 64 bits.
+        const int64_t cx = (int64_t(b.left) + b.right) / 2, cy = (int64_t(b.top) + b.bottom) / 2;
         const float rx = float(cx - b.left) + 0.5f, ry = float(cy - b.top) + 0.5f;
         for (int32_t y = std::max(b.top, 0); y <= std::min(b.bottom, h - 1); ++y)
         {

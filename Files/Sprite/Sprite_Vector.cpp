@@ -387,6 +387,10 @@ private:
         t.xmax *= g_SWF_twipscale;
         t.ymin *= g_SWF_twipscale;
         t.ymax *= g_SWF_twipscale;
+        // The bounds become the sprite's box and frame size (Sprite_Class.h's limit).
+        for (const float bound : {t.xmin, t.xmax, t.ymin, t.ymax})
+            if (!(std::fabs(bound) <= float(kSpriteCoordinateLimit)))
+                return m_in.Fail("timeline bounds beyond 16777216 pixels");
         if (frames > INT32_MAX || !m_in.Fits(frames, 20)) return m_in.Fail("frame count beyond the bytes");
         t.frames.resize(frames);
         for (SWF_Frame& frame : t.frames)

@@ -18,6 +18,9 @@ constexpr double kMaxFrameStep = 1.0e15; // microseconds; keeps absurd frame rat
 
 std::atomic<int64_t> s_MonotonicOrigin{0};
 std::atomic<TimingTestClock*> s_TestClock{nullptr};
+// Set on the thread that installed the test clock: the only thread whose waits move it, so the
+// clock's course is the same in every run however other threads are scheduled.
+thread_local bool t_TestClockOwner = false;
 
 int64_t ReadClock(clockid_t id)
 {
@@ -86,6 +89,11 @@ void Timing_Sleep(int64_t microseconds)
 
     if (TimingTestClock* clock = s_TestClock.load())
     {
+        if (!t_TestClockOwner)
+        {
+            SystemSleep(microseconds);
+            return;
+        }
         if (systemSleep > 0)
         {
             clock->lastSystemSleep.store(systemSleep);
@@ -111,6 +119,7 @@ void Timing_Wait(int64_t microseconds)
 
 void Timing_SetTestClock(TimingTestClock* clock)
 {
+    t_TestClockOwner = clock != nullptr;
     s_TestClock.store(clock);
 }
 

@@ -22,9 +22,11 @@ void Timing_Sleep(int64_t microseconds);
 // The same as Timing_Sleep.
 void Timing_Wait(int64_t microseconds);
 
-// A clock that tests drive by hand. While installed, Timing_Time reads `now` and Timing_Sleep
-// moves `now` forward by the time it would wait, without waiting, recording the system sleep
-// it would have asked for. Timing_Init sets `now` to 0 and takes g_TimingStart from `timeOfDay`.
+// A clock that tests drive by hand. While installed, Timing_Time reads `now` and Timing_Sleep on
+// the thread that installed it moves `now` forward by the time it would wait, without waiting,
+// recording the system sleep it would have asked for; a sleep on any other thread waits in real
+// time and leaves `now` alone, so only that thread moves time. Timing_Init sets `now` to 0 and
+// takes g_TimingStart from `timeOfDay`.
 struct TimingTestClock
 {
     std::atomic<int64_t> now{0};             // microseconds since Timing_Init
@@ -34,6 +36,7 @@ struct TimingTestClock
 };
 
 // Installs a test clock (owned by the caller, kept until replaced), or the system clock for null.
+// The calling thread becomes the one whose sleeps move the clock.
 void Timing_SetTestClock(TimingTestClock* clock);
 
 // Game speeds (frames per second) the game timer accepts from a data file's header or a script:

@@ -4,6 +4,8 @@
 // older game; a new download that silences the one it replaces.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +104,26 @@ TEST(ShellDownload, AnArchiveNamedOnTheCommandLineIsExpandedBeforeTheStart)
     EXPECT_EQ(ShellWorld::State(), EngineState_EngineStartup);
     ASSERT_TRUE(world.TickUntil(EngineState_GameRunning));
     EXPECT_EQ(std::string(g_pGameName), world.save / "game/assets/game.ios");
+}
+
+// A link someone put in place of the game folder, to a folder outside the save area: the
+// download neither lands nor expands there; the link goes and the game runs from the save area.
+TEST(ShellDownload, ALinkInPlaceOfTheGameFolderLeadsNothingOutOfTheSaveArea)
+{
+    const std::string archive = ZipBytes({{"assets/game.ios", ShellWorld::SmallGame()}});
+    HttpTestServer server([&](const TestHttpRequest&) { return TestHttpReply{200, {}, archive}; });
+    TempFolder outside;
+    ShellWorld world;
+    ASSERT_EQ(symlink(outside.Path().c_str(), (world.save / "game").c_str()), 0);
+    ASSERT_TRUE(world.Launch({"-runTest"}));
+    PointAt(server.Port());
+    ASSERT_TRUE(Shell_Tick());
+    ASSERT_TRUE(TickWhile(EngineState_AssetDownloading));
+    EXPECT_TRUE(fs::is_empty(outside.Path())) << "the archive landed outside";
+    ASSERT_TRUE(world.TickUntil(EngineState_GameRunning));
+    EXPECT_TRUE(fs::is_empty(outside.Path()));
+    EXPECT_FALSE(fs::is_symlink(world.save / "game"));
+    EXPECT_EQ(GameFolderNames(world.save), (std::vector<std::string>{"GameAssetsMac.zip", "assets"}));
 }
 
 TEST(ShellDownload, ADownServerIsAskedAgainAtGrowingIntervals)

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Run/GameData.h"
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Packer.h"
@@ -15,6 +16,7 @@
 #include "Tools/Packer/Sprites.h"
 #include "support/GameDataTeardown.h"
 #include "support/FakeCompiledCode.h"
+#include "support/RunnerHarness.h"
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
 {
@@ -163,6 +165,48 @@ bool WadFuzz_PackDescription(const std::string& path, const std::string& frames,
     return true;
 }
 
+SLLVMVars* FuzzCompiledCode()
+{
+    struct Table
+    {
+        std::vector<std::string> names;
+        std::vector<CompiledCodeEntry> rows;
+    };
+    static const Table table = []
+    {
+        Table made;
+        const SLLVMVars* fake = FakeCompiledCode();
+        made.rows.assign(fake->pKSCFuncs, fake->pKSCFuncs + fake->nCodeEntries);
+        for (int row = kFakeCodeRows; row < kFuzzCodeRows; ++row)
+            made.names.push_back("ksc_Script_row" + std::to_string(row));
+        for (const std::string& name : made.names)
+            made.rows.push_back(CompiledCodeEntry{
+                name.c_str(),
+                [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& { return result; },
+                nullptr});
+        return made;
+    }();
+    static SLLVMVars record;
+    record = *FakeCompiledCode();
+    record.nCodeEntries = kFuzzCodeRows;
+    record.pKSCFuncs = const_cast<CompiledCodeEntry*>(table.rows.data());
+    return &record;
+}
+
+bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
+{
+    tagIConsole* const savedInit = init_csol;
+    init_csol = &g_dummyConsole;
+    bool running = false;
+    {
+        RunnerHarness runner(*FuzzCompiledCode());
+        running = runner.Start(std::vector<uint8_t>(data, data + size));
+        if (running) runner.Frames(frames);
+    }
+    init_csol = savedInit;
+    return running;
+}
+
 bool WadFuzz_One(const uint8_t* data, size_t size)
 {
     // An exact-size copy, so a read one byte past the end is caught by the address sanitizer.
@@ -175,7 +219,7 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     init_csol = &g_dummyConsole;
     dbg_csol = &g_dummyConsole;
     rel_csol = &g_dummyConsole;
-    g_pCompiledCodeRecord = FakeCompiledCode();
+    g_pCompiledCodeRecord = FuzzCompiledCode();
     bool ok = GetResolution(copy.get(), size);
     ok = ok && LoadGameData(copy.get(), size);
     if (!ok && LoadGameData_Error()[0] == '\0') std::abort();

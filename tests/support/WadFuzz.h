@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+struct SLLVMVars;
+
 // Packer-built files made by builder calls, for what a description cannot say: older file
 // versions and option layouts, code tables with reference chains, unused chunks.
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds();
@@ -21,3 +23,12 @@ bool WadFuzz_PackDescription(const std::string& path, const std::string& frames,
 // Runs the pre-scan and the full load over a private, exactly sized copy of the bytes, with the
 // consoles silenced. True when both walks succeeded; a failed walk always leaves its fault text.
 bool WadFuzz_One(const uint8_t* data, size_t size);
+// Starts the runner in process on the bytes (RunnerHarness: both start-up passes with the null
+// backends, the first room of the room order started) and runs `frames` frames, then ends the
+// game and frees what it made. The compiled code is FuzzCompiledCode(). True when the game was
+// running after start-up.
+bool WadFuzz_World(const uint8_t* data, size_t size, int frames = 4);
+// The code table of the fuzzing: FakeCompiledCode's rows and empty ones after them up to
+// kFuzzCodeRows, so a data file naming rows of a larger game (the game's own) loads and runs.
+constexpr int kFuzzCodeRows = 1024;
+SLLVMVars* FuzzCompiledCode();

@@ -57,6 +57,11 @@ TEST_F(TextLayoutTest, BreaksAndWrapsSplitAsListed)
         {"abcdefghij xyz", 30, {"abcdefghij", "xyz"}},
         {"a b  c d", 25, {"a b", " c d"}},
         {"  lead", 1000, {"  lead"}},
+        // The spaces that begin a line are never a place to cut, one or several: cutting there
+        // would give an empty line and overflow on the next all the same.
+        {" abcdefghij", 50, {" abcdefghij"}},
+        {"  abcdefghij", 50, {"  abcdefghij"}},
+        {"   abc defghij", 50, {"   abc", "defghij"}},
         {"ab\ncd ef", 25, {"ab", "cd", "ef"}},
         {"abc", 30, {"abc"}},
         {"abcd", 35, {"abcd"}}, // a word is never broken

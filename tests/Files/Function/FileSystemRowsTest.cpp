@@ -1,6 +1,9 @@
 // Whole files, directories, names, search, programs, parameters, the environment and the legacy
 // file through their registered rows.
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "Files/Function/FileWorld.h"
 #include "Files/Run/Runner.h"
@@ -56,6 +59,38 @@ TEST_F(FileSystemRows, WholeFilesAndDirectories)
     EXPECT_EQ(console.text, "Unable to open source file none.txt\n"
                             "_WriteFile : ../out.txt name outside the save area\n"
                             "Unable to open destination file ../out.txt\n");
+}
+
+// Links someone placed in the save area: one to a folder outside it, one to a file outside it.
+// No row writes, makes, renames or removes anything outside through them; the link to the file
+// is replaced by the file written, and reading through a link still works.
+TEST_F(FileSystemRows, LinksNeverLeadChangesOutOfTheSaveArea)
+{
+    TempFolder outside;
+    outside.WriteFile("victim.txt", "victim");
+    outside.WriteFile("tree/leaf.txt", "leaf");
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_save / "out").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "victim.txt").c_str(), (m_save / "peek.txt").c_str()), 0);
+    m_save.WriteFile("mine.txt", "mine");
+    RunSteps({
+        {"file_exists", {Str("out/victim.txt")}, N(1)},
+        {"file_delete", {Str("out/victim.txt")}, N(0)},
+        {"file_rename", {Str("mine.txt"), Str("out/mine.txt")}, N(0)},
+        {"file_rename", {Str("out/victim.txt"), Str("stolen.txt")}, N(0)},
+        {"file_copy", {Str("mine.txt"), Str("out/copy.txt")}, N(-1)},
+        {"directory_create", {Str("out/made")}, N(0)},
+        {"directory_destroy", {Str("out/tree")}, U()},
+        {"file_copy", {Str("mine.txt"), Str("peek.txt")}, N(0)},
+        {"file_delete", {Str("out")}, N(1)}, // the link itself goes
+    });
+    EXPECT_EQ(FilesBelow(outside.Path()), (std::vector<std::string>{"tree/leaf.txt", "victim.txt"}));
+    EXPECT_EQ(FileBytes(outside / "victim.txt"), "victim");
+    EXPECT_EQ(Saved("peek.txt"), "mine");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_save / "peek.txt"));
+    EXPECT_EQ(console.text.find("_WriteFile"), std::string::npos) << console.text;
+    for (const char* name : {"out/victim.txt", "out/mine.txt", "out/copy.txt", "out/made", "out/tree"})
+        EXPECT_NE(console.text.find((m_save / name) + " leads out of the save area\n"), std::string::npos)
+            << name;
 }
 
 TEST(DirectoryExistsTest, AFileAFolderAndNothing)

@@ -4,6 +4,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,9 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/GraphicsPerf.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Run/CommandLine.h"
@@ -151,6 +154,40 @@ TEST_F(MiscDebug, DebugEventsRunTheFirstCommandTheTextBeginsWith)
     EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 7u);
     Do("show_debug_overlay", A({false}));
     EXPECT_EQ(GraphicsPerf::ms_DisplayFlags, 5u);
+}
+
+// The counts are what lives now: containers destroyed are gone from them, and the surfaces and
+// fonts come from their tables.
+TEST_F(MiscDebug, ResourceCountsCountWhatLives)
+{
+    double lists[3], maps[2], surfaces[2], fonts[2];
+    for (double& list : lists)
+        list = Num("ds_list_create");
+    for (double& map : maps)
+        map = Num("ds_map_create");
+    for (double& surface : surfaces)
+        surface = Num("surface_create", A({16, 8}));
+    Font_Init();
+    TempFolder save;
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", save / "face.ttf");
+    LoadSave::SetSaveFolder(save.Path().c_str());
+    for (double& font : fonts)
+        font = Num("font_add", A({"face.ttf", 12, 0.0, 0.0, 32, 127}));
+    LoadSave::SetSaveFolder(nullptr);
+    for (double list : lists)
+        Do("ds_list_destroy", A({list}));
+    Do("ds_map_destroy", A({maps[0]}));
+    Do("surface_free", A({surfaces[0]}));
+    Do("font_delete", A({fonts[0]}));
+
+    m_debug.pieces.clear();
+    Do("debug_event", A({"ResourceCounts"}));
+    const std::string all = m_debug.All();
+    for (const char* line : {"DS Lists: 0\n", "DS Maps: 1\n", "Surfaces: 1\n", "Fonts: 1\n"})
+        EXPECT_NE(all.find(line), std::string::npos) << line << " in\n" << all;
+    Do("ds_map_destroy", A({maps[1]}));
+    Do("surface_free", A({surfaces[1]}));
+    Do("font_delete", A({fonts[1]}));
 }
 
 TEST_F(MiscDebug, CallStackListsTheCallersBelowTheRunningFunction)

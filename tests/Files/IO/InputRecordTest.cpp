@@ -2,7 +2,12 @@
 // by step, held state past the end, files refused before the first step, a write that fails.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -154,11 +159,22 @@ TEST_F(InputRecord, DamagedFilesAreRefusedAndTheGameRunsWithoutInput)
     tableByte[4112 + 65] = 2;
     std::string button = sound;
     button[4920] = 4;
+    // Pointer positions just past the limit, and at the ends of the range.
+    auto pointer = [&](size_t at, int32_t value)
+    {
+        std::string record = sound;
+        std::memcpy(&record[at], &value, 4);
+        return sound + record;
+    };
     const Case cases[] = {
         {"cut.rec", sound + sound.substr(0, 100), "record 1 cut short"},
         {"unterminated.rec", unterminated, "record 1 has a string without its end"},
         {"table.rec", tableByte, "record 0 has a table byte other than 0 or 1"},
         {"button.rec", button, "record 0 has a button outside 0-3"},
+        {"right.rec", pointer(5078, kPointerLimit + 1),
+         "record 1 has a pointer position beyond 16777216 pixels"},
+        {"top.rec", pointer(5082, INT32_MIN), "record 1 has a pointer position beyond 16777216 pixels"},
+        {"far.rec", pointer(5078, INT32_MAX), "record 1 has a pointer position beyond 16777216 pixels"},
     };
     for (const Case& c : cases)
     {
@@ -167,8 +183,7 @@ TEST_F(InputRecord, DamagedFilesAreRefusedAndTheGameRunsWithoutInput)
         const std::string path = folder / c.name;
         WriteAll(path, c.bytes);
         Start(g_IO_Playback, path);
-        EXPECT_EQ(WithoutGamepadLines(console.text),
-                  "Input playback file " + path + " refused: " + c.line + "\n");
+        EXPECT_EQ(WithoutGamepadLines(console.text), "-playback " + path + " refused: " + c.line + "\n");
         KeyDown(0);
         Step();
         EXPECT_FALSE(IO_Key_Down(65)) << "playback stays on, without input";
@@ -185,12 +200,57 @@ TEST_F(InputRecord, DamagedFilesAreRefusedAndTheGameRunsWithoutInput)
     EXPECT_EQ(WithoutGamepadLines(console.text), "");
 }
 
+// Files may not grow past one record while recording: the second write fails.
 TEST_F(InputRecord, AFailedWriteIsReportedOnceAndRecordingStops)
 {
-    Start(g_IO_Record, "/dev/full");
-    Step();
-    Step();
-    EXPECT_EQ(WithoutGamepadLines(console.text), "Input recording to /dev/full failed: recording stopped\n");
+    const std::string path = folder / "short.rec";
+    rlimit kept{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    rlimit one = kept;
+    one.rlim_cur = kInputRecordBytes;
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &one), 0);
+    Start(g_IO_Record, path);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, handler);
+    EXPECT_EQ(WithoutGamepadLines(console.text),
+              "Input recording to " + path + " failed: recording stopped\n");
+    EXPECT_EQ(ReadAll(path).size(), size_t(kInputRecordBytes));
+}
+
+// A FIFO would hold up the start (playback) or, once its pipe is full, the frame loop
+// (recording); a device or a folder is no recording either. Each is refused with one line and
+// the steps run on without the file; the FIFO stays as it was.
+TEST_F(InputRecord, FilesThatAreNotRegularAreRefusedAndTheGameRunsOn)
+{
+    const std::string fifo = folder / "pipe.rec";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case
+    {
+        uint8_t* mode;
+        std::string option, path;
+    } cases[] = {
+        {&g_IO_Playback, "-playback", fifo},        {&g_IO_Record, "-record", fifo},
+        {&g_IO_Playback, "-playback", "/dev/zero"}, {&g_IO_Record, "-record", "/dev/null"},
+        {&g_IO_Record, "-record", folder.Path()},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.option + " " + c.path);
+        console.text.clear();
+        Start(*c.mode, c.path);
+        EXPECT_EQ(WithoutGamepadLines(console.text),
+                  c.option + " " + c.path + " refused: not a regular file\n");
+        // More records than a pipe holds.
+        for (int i = 0; i < 20; ++i)
+            Step();
+        IO_Quit();
+        Reset();
+        g_IO_Record = g_IO_Playback = 0;
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST_F(InputRecord, PlaybackSwitchesRecordingOff)

@@ -4,10 +4,12 @@
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/FileAreaTest.h"
+#include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -17,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -292,6 +295,103 @@ TEST_F(LoadSaveTest, AFailedWriteLeavesTheEarlierFileIntact)
 
     ASSERT_TRUE(LoadSave::WriteFile("slots/slot1.sav", second.data(), int(second.size())));
     EXPECT_EQ(FileText(m_save / "slots/slot1.sav"), second);
+}
+
+// The write's stages, each with what the path and the temporary file hold then: a writer that
+// dies at any of them leaves the earlier bytes or the new ones whole.
+TEST_F(LoadSaveTest, AWriteTellsItsStagesWithTheFileWholeAtEach)
+{
+    ASSERT_TRUE(LoadSave::WriteFile("slot1.sav", "earlier", 7));
+    struct Seen
+    {
+        LoadSaveWriteStage stage;
+        std::string path, atPath, temporary;
+    };
+    static std::vector<Seen> seen;
+    seen.clear();
+    ScopedOverride hooks(g_LoadSaveHooks.writeStage,
+                         [](const char* path, LoadSaveWriteStage stage)
+                         {
+                             std::string temporary = "<none>";
+                             for (const fs::directory_entry& entry :
+                                  fs::directory_iterator(fs::path(path).parent_path()))
+                                 if (entry.path() != path) temporary = FileText(entry.path());
+                             seen.push_back({stage, path, FileText(path), temporary});
+                         });
+    ASSERT_TRUE(LoadSave::WriteFile("slot1.sav", "the new bytes", 13));
+    const std::string path = m_save / "slot1.sav";
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].stage, LoadSaveWriteStage::HalfWritten);
+    EXPECT_EQ(seen[0].atPath, "earlier");
+    EXPECT_EQ(seen[0].temporary, "the ne");
+    EXPECT_EQ(seen[1].stage, LoadSaveWriteStage::Synced);
+    EXPECT_EQ(seen[1].atPath, "earlier");
+    EXPECT_EQ(seen[1].temporary, "the new bytes");
+    EXPECT_EQ(seen[2].stage, LoadSaveWriteStage::Renamed);
+    EXPECT_EQ(seen[2].atPath, "the new bytes");
+    EXPECT_EQ(seen[2].temporary, "<none>");
+    for (const Seen& each : seen)
+        EXPECT_EQ(each.path, path);
+}
+
+// Links in the save area lead no write out of it, however deep; links that stay inside it, a
+// save folder reached through a link and whitelisted paths outside are written as before.
+TEST_F(LoadSaveTest, WritesFollowNoLinkOutOfTheSaveArea)
+{
+    TempFolder outside, home;
+    fs::create_directories(m_save / "real");
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_save / "out").c_str()), 0);
+    ASSERT_EQ(symlink("real", (m_save / "inside").c_str()), 0);
+    CaptureConsole debug;
+    tagIConsole* const saved = dbg_csol;
+    dbg_csol = &debug;
+
+    EXPECT_FALSE(LoadSave::WriteFile("out/a.sav", "a", 1));
+    EXPECT_FALSE(LoadSave::WriteFile("out/new/b.sav", "b", 1));
+    EXPECT_FALSE(LoadSave::_WriteFile((m_save / "out/c.sav").c_str(), "c", 1));
+    EXPECT_TRUE(fs::is_empty(outside.Path())) << "nothing written or made outside";
+    EXPECT_EQ(debug.text, (m_save / "out/a.sav") + " leads out of the save area\n" +
+                              (m_save / "out/new/b.sav") + " leads out of the save area\n" +
+                              (m_save / "out/c.sav") + " leads out of the save area\n");
+
+    EXPECT_TRUE(LoadSave::WriteFile("inside/d.sav", "d", 1));
+    EXPECT_EQ(FileText(m_save / "real/d.sav"), "d");
+    AddToWhiteList(g_pSaveWhitelist, (outside / "chosen.sav").c_str(), false);
+    EXPECT_TRUE(LoadSave::_WriteFile((outside / "chosen.sav").c_str(), "e", 1));
+    ASSERT_EQ(symlink(m_save.Path().c_str(), (home / "data").c_str()), 0);
+    LoadSave::SetSaveFolder((home / "data").c_str());
+    EXPECT_TRUE(LoadSave::WriteFile("f.sav", "f", 1));
+    EXPECT_EQ(FileText(m_save / "f.sav"), "f");
+    dbg_csol = saved;
+}
+
+// Every crash in the middle of a save leaves its temporary file behind. The next write of the
+// same file removes those of processes that are gone; a file of this process or of one still
+// running may be being written and stays, and so does anything not of that exact form.
+TEST_F(LoadSaveTest, StaleTemporaryFilesOfTheTargetGoBeforeItIsWritten)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child), self = std::to_string(getpid());
+    const std::string stale[] = {"slot.sav.tmp" + gone + ".0", "slot.sav.tmp" + gone + ".17"};
+    const std::string kept[] = {"slot.sav.tmp" + self + ".3",  "slot.sav.tmp1.2",
+                                "other.sav.tmp" + gone + ".0", "slot.sav.tmp" + gone + ".x",
+                                "slot.sav.tmp" + gone,         "slot.sav.tmp" + gone + ".4~"};
+    for (const std::string& name : stale)
+        m_save.WriteFile("slots/" + name, "half");
+    for (const std::string& name : kept)
+        m_save.WriteFile("slots/" + name, "half");
+    fs::create_directories(m_save / ("slots/slot.sav.tmp" + gone + ".5"));
+
+    ASSERT_TRUE(LoadSave::WriteFile("slots/slot.sav", "whole", 5));
+    for (const std::string& name : stale)
+        EXPECT_FALSE(fs::exists(m_save / ("slots/" + name))) << name;
+    for (const std::string& name : kept)
+        EXPECT_TRUE(fs::exists(m_save / ("slots/" + name))) << name;
+    EXPECT_TRUE(fs::is_directory(m_save / ("slots/slot.sav.tmp" + gone + ".5")));
+    EXPECT_EQ(FileText(m_save / "slots/slot.sav"), "whole");
 }
 
 // A FIFO opened for reading would wait for a writer for ever, and one opened for writing for a

@@ -166,6 +166,74 @@ TEST_F(InstanceMotionTest, BoxesFollowScaleAngleAndRounding)
     }
 }
 
+// Sprite boxes and origins a script may set anywhere in 32 bits, and scales and positions at the
+// ends of single precision: the edges saturate, never overflow (the sanitizer would stop here).
+TEST_F(InstanceMotionTest, ExtremeSpritesScalesAndPositionsSaturateTheBox)
+{
+    constexpr int32_t kMax = INT32_MAX, kLow = INT32_MIN + 1;
+    struct Case
+    {
+        const char* name;
+        tagQXRECT spriteBox;
+        int32_t xOrigin, yOrigin;
+        float x, y, scale, angle;
+        tagQXRECT box;
+    } cases[] = {
+        {"box at the top of the range, origin at the bottom",
+         {kMax, kMax, kMax, kMax},
+         INT32_MIN,
+         INT32_MIN,
+         100,
+         50,
+         1,
+         0,
+         {kMax, kMax, kMax - 1, kMax - 1}},
+        {"huge scale covers the plane",
+         {0, 0, 15, 15},
+         8,
+         8,
+         100,
+         50,
+         1e30f,
+         0,
+         {kLow, kLow, kMax - 1, kMax - 1}},
+        {"turned, at the ends of the float range",
+         {0, 0, 15, 15},
+         8,
+         8,
+         3e38f,
+         -3e38f,
+         1e30f,
+         45,
+         {kMax, kLow, kMax - 1, INT32_MIN}},
+        // A quarter turn lays the 2^32-pixel-wide box downwards, where it saturates; across, single
+        // precision's cos(90°), about -1.6e-7, times 2^32 leaves 700 pixels.
+        {"turned, with a box spanning the range",
+         {INT32_MIN, 0, kMax, 0},
+         kMax,
+         0,
+         100,
+         50,
+         1,
+         90,
+         {100, 49, 800, kMax - 1}},
+    };
+    CSprite* sprite = Sprite_Data(m_sprite);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        sprite->m_bbox = c.spriteBox;
+        sprite->m_xOrigin = c.xOrigin;
+        sprite->m_yOrigin = c.yOrigin;
+        m_mover->SetPosition(c.x, c.y);
+        m_mover->m_ImageScaleX = m_mover->m_ImageScaleY = c.scale;
+        m_mover->m_ImageAngle = c.angle;
+        m_mover->Compute_BoundingBox(false);
+        EXPECT_EQ(m_mover->m_bbox, c.box) << m_mover->m_bbox.left << "," << m_mover->m_bbox.top << ","
+                                          << m_mover->m_bbox.right << "," << m_mover->m_bbox.bottom;
+    }
+}
+
 TEST_F(InstanceMotionTest, TheMaskSpriteAndItsPreciseSettingMakeTheBox)
 {
     const int32_t mask = AddSprite({2, 2, 5, 5}, 0, 0, 1, true);

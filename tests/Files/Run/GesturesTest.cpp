@@ -283,6 +283,41 @@ TEST_F(Gestures, ARotationAcrossTheWrapStaysContinuous)
         EXPECT_NEAR(absolute[i] - absolute[i - 1], 10.0, 1.5) << i;
 }
 
+// Positions at the ends of the 32-bit range (where a playback file could once put the pointer):
+// taps, a drag across the whole range, a flick and a pinch of two such fingers, without overflow.
+TEST_F(Gestures, PositionsAtTheEndsOfTheRangeNeverOverflow)
+{
+    Hold(0, INT32_MIN, INT32_MIN);
+    Step();
+    Lift(0);
+    Step();
+    Hold(0, INT32_MAX, INT32_MAX); // a second tap, far from the first
+    Step();
+    Lift(0);
+    Step();
+    for (int i = 0; i < 12; ++i)
+        Step();
+
+    Hold(0, INT32_MIN, 0);
+    std::vector<Queued> events;
+    for (int i = 0; i < 12 && Subtypes(events) != Kinds{EVENT_GESTURE_DRAG_START}; ++i)
+        events = Step();
+    ASSERT_EQ(Subtypes(events), Kinds{EVENT_GESTURE_DRAG_START});
+    Hold(0, INT32_MAX, 0);
+    events = Step();
+    ASSERT_EQ(Subtypes(events), Kinds{EVENT_GESTURE_DRAGGING});
+    EXPECT_EQ(events[0].values.at("rawdiffX"), "4.29497e+09"); // 2^32 - 1, not wrapped to -1
+    Lift(0);
+    EXPECT_EQ(Subtypes(Step()), (Kinds{EVENT_GESTURE_DRAG_END, EVENT_GESTURE_FLICK}));
+
+    Hold(0, INT32_MAX, INT32_MAX);
+    Hold(1, INT32_MAX, INT32_MIN);
+    for (int i = 0; i < 3; ++i)
+        Step();
+    Hold(1, INT32_MIN, INT32_MAX);
+    Step();
+}
+
 TEST_F(Gestures, NothingIsRecognisedForTheOlderLayoutOrAClickBetweenSteps)
 {
     g_isTarn = false;

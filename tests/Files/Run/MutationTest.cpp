@@ -1,5 +1,6 @@
 // Seeded mutations of packer-built files through both walks: whatever the damage, the walks end
-// with success or a named fault, and the sanitizers see no bad access.
+// with success or a named fault, and the sanitizers see no bad access; files that load run their
+// first room.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -118,4 +119,29 @@ TEST(DataFileMutation, DamagedFilesNeverCrashTheWalks)
     }
     // Most damage is caught; some edits hit fields nothing checks (a flag, a room index).
     EXPECT_GT(failed, kRounds / 4);
+}
+
+// The seeds that describe a game (those of fuzz/seeds/ and the game's own) start their first
+// room and run a few frames with the null backends, and so do damaged copies that still load:
+// whatever the load let through, the world never trips a sanitizer.
+TEST(DataFileMutation, LoadedFilesRunTheirFirstRoom)
+{
+    const std::vector<std::vector<uint8_t>> seeds = AllSeeds();
+    const size_t builderMade = WadFuzz_Seeds().size();
+    std::mt19937 random(20241104);
+    int worlds = 0;
+    for (size_t i = builderMade; i < seeds.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(WadFuzz_World(seeds[i].data(), seeds[i].size()));
+        for (int round = 0; round < 24; ++round)
+        {
+            std::vector<uint8_t> file = seeds[i];
+            Mutate(file, random);
+            if (!WadFuzz_One(file.data(), file.size())) continue;
+            WadFuzz_World(file.data(), file.size());
+            ++worlds;
+        }
+    }
+    EXPECT_GT(worlds, 0);
 }

@@ -352,6 +352,11 @@ TEST(RunnerProcess, StartupMessagesNameTheFileAndTheReason)
         EXPECT_FALSE(ran.stalled);
         EXPECT_EQ(ran.status, 1) << ran.out;
         EXPECT_EQ(ran.err, c.shown);
+        if (c.arguments.front() == "-game")
+        {
+            EXPECT_EQ(Occurrences(ran.out, "FAILED to load File " + c.arguments.back() + "\n"), 1u)
+                << ran.out;
+        }
     }
 }
 

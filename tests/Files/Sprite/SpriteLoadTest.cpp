@@ -305,6 +305,19 @@ TEST_F(SpriteFileTest, RawRecordVariants)
              EXPECT_EQ(s.m_numFrames, 2147483647);
              EXPECT_NE(s.m_skeleton, nullptr);
          }},
+        {"box and origin at the limit load", true,
+         [&](const PackPages& p)
+         {
+             Words w = Head(1) + Words{entry(p, 0), PackRawWord::Of(0)};
+             w[3] = PackRawWord::Of(-16777216);
+             w[12] = PackRawWord::Of(16777216);
+             return w;
+         },
+         [](const CSprite& s)
+         {
+             EXPECT_EQ(s.m_bbox.left, -16777216);
+             EXPECT_EQ(s.m_xOrigin, 16777216);
+         }},
         {"an unknown kind leaves the sprite without frames", true,
          [&](const PackPages&)
          {
@@ -419,6 +432,33 @@ TEST_F(SpriteFileTest, BadRecordsNameTheChunkAndTheRecord)
              return w;
          },
          none, "chunk SPRT: record 1: count beyond the bytes"},
+        {"box left at the 32-bit limit",
+         [&](const PackPages& p)
+         {
+             Words w = good(p);
+             w[3] = PackRawWord::Of(0x7FFFFFFF);
+             return w;
+         },
+         none, "chunk SPRT: record 1: box left beyond 16777216 pixels"},
+        {"origin y one pixel past the limit",
+         [&](const PackPages& p)
+         {
+             Words w = good(p);
+             w[13] = PackRawWord::Of(-16777217);
+             return w;
+         },
+         none, "chunk SPRT: record 1: origin y beyond 16777216 pixels"},
+        {"vector bounds past the limit",
+         [&](const PackPages&)
+         {
+             Words block(9, PackRawWord::Of(0));   // the timeline: no frames or masks
+             block[3] = PackRawWord::Float(1e10f); // x max, 1e10 twips
+             return Head(-1) +
+                    Words{PackRawWord::Of(1), PackRawWord::Of(1), PackRawWord::Float(30), PackRawWord::Of(0),
+                          PackRawWord::Of(4), PackRawWord::Of(0), PackRawWord::Of(0)} +
+                    block;
+         },
+         none, "timeline bounds beyond 16777216 pixels"},
         {"page entry offset 0 in TPAG", good, pokeAbsolute("TPAG", 8, 0),
          "chunk TPAG: record 1: page entry offset 0"},
         {"page entry past the end in TPAG", good, pokeSlot("TPAG", 4, 1 << 20),

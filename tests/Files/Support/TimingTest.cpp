@@ -4,6 +4,8 @@
 
 #include <sys/time.h>
 
+#include <thread>
+
 namespace
 {
 // Every test here runs on a hand-driven clock; none waits on wall time.
@@ -77,6 +79,17 @@ TEST_F(TimingTest, WaitIsSleep)
     Timing_Wait(16667);
     EXPECT_EQ(Timing_Time(), 16667);
     EXPECT_EQ(m_clock.lastSystemSleep.load(), 6667);
+}
+
+TEST_F(TimingTest, OnlyTheThreadThatInstalledTheClockMovesIt)
+{
+    // A collector or mixer thread's wait passes in real time, whatever the clock reads.
+    std::thread other([] { Timing_Sleep(2000); });
+    other.join();
+    EXPECT_EQ(Timing_Time(), 0);
+    EXPECT_EQ(m_clock.systemSleeps.load(), 0);
+    Timing_Sleep(2000);
+    EXPECT_EQ(Timing_Time(), 2000);
 }
 
 TEST_F(TimingTest, FixedRateTimerAdvancesWholeMicrosecondStepsWithoutReadingTheClock)

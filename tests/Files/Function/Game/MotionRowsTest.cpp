@@ -77,7 +77,11 @@ TEST_F(MotionRows, MoveRandom)
     self->SetImageScaleX(80); // box 640 wide: x can only be 0
     CallRow("move_random", {Real(0), Real(0)}, self);
     EXPECT_EQ(self->m_x, 0);
+    // A snap that raises is read after the ranges: the out-of-date box was brought up to date.
+    self->SetImageScaleX(40);
+    ASSERT_NE(self->m_InstFlags & INSTANCE_BBOX_DIRTY, 0u);
     EXPECT_NE(ErrorWith("move_random", {Str("h"), Real(1)}, self).find("argument 1"), std::string::npos);
+    EXPECT_EQ(self->m_InstFlags & INSTANCE_BBOX_DIRTY, 0u);
 }
 
 // move_contact_solid(0, 0) moves right up to the wall; from inside it does not move.

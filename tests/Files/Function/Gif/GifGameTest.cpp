@@ -1,6 +1,6 @@
 // A GIF recorded by a running game: a packer-built game whose compiled Create event draws into a
-// surface and records it through the GIF routines, on the process's EGL context. The save area
-// then holds one GIF that decodes to the surface's colours.
+// surface and records it through the GIF rows, called by their script names, on the process's EGL
+// context. The save area then holds one GIF that decodes to the surface's colours.
 #include <gif_lib.h>
 
 #include <fstream>
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Files/Code/QXKSC.h"
-#include "Files/Function/Function_Gif.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Room/RoomWorld.h"
@@ -28,15 +27,10 @@ VariableRef* g_noVariables[] = {nullptr};
 BuiltinFunctionRef* g_noFunctions[] = {nullptr};
 double g_saved = -99; // what "gif_save" answered
 
-// A GIF routine called as the gate calls a row: a fresh result, the arguments contiguous.
-double CallGif(BuiltinRoutine routine, CInstance* self, const std::vector<TestValue>& args)
+// A GIF row called by its script name through the function table, as compiled code reaches it.
+double CallGif(const char* name, CInstance* self, const std::vector<TestValue>& args)
 {
-    std::vector<RValue> raw;
-    for (const TestValue& arg : args)
-        raw.push_back(arg.v);
-    QXRValue result;
-    routine(result, self, self, int(raw.size()), raw.data());
-    return result.val;
+    return NumberOf(CallRow(name, args, self, self));
 }
 
 // Two frames: the surface cleared to red, then to blue, each added unquantised.
@@ -44,15 +38,15 @@ QXRValue& RecorderCreate(CInstance* self, CInstance*, QXRValue& result, int, QXR
 {
     QXKSCFrame frame("ksc_Object_oRecorder_Create_0", self);
     const int32_t surface = GR_Surface_Create(24, 24, -1);
-    const double gif = CallGif(F_Gif_Open, self, {Real(24), Real(24)});
+    const double gif = CallGif("gif_open", self, {Real(24), Real(24)});
     for (uint32_t colour : {0xFF0000FFu, 0xFFFF0000u})
     {
         QXKSC_surface_set_target_ext(0, surface);
         Graphics::Clear(colour, 1.0f, 0, 1);
         QXKSC_surface_reset_target();
-        CallGif(F_Gif_Add_Surface, self, {Real(gif), Real(surface), Real(4), Real(0), Real(0), Real(0)});
+        CallGif("gif_add_surface", self, {Real(gif), Real(surface), Real(4), Real(0), Real(0), Real(0)});
     }
-    g_saved = CallGif(F_Gif_Save, self, {Real(gif), Str("clip.gif")});
+    g_saved = CallGif("gif_save", self, {Real(gif), Str("clip.gif")});
     GR_Surface_Free(surface, false);
     return result;
 }

@@ -77,7 +77,7 @@ TEST_F(SpriteRunTime, AddsFromFilesInBothGenerations)
     m_runner->debug.text.clear();
     EXPECT_EQ(Num("sprite_add_sprite", {Str("x")}), -1);
     EXPECT_EQ(Num("sprite_replace_sprite", {Real(0), Str("x")}), -1);
-    EXPECT_EQ(m_runner->debug.text, "unsupported functionunsupported function");
+    EXPECT_EQ(m_runner->debug.text, "unsupported function\nunsupported function\n");
 }
 
 TEST_F(SpriteRunTime, ReplacesInBothGenerations)
