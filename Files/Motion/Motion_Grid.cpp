@@ -194,15 +194,15 @@ bool CGrid::FindPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg
     return found;
 }
 
-void CGrid::BuildPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, int32_t start, int32_t goal,
-                      bool diagonal)
+void CGrid::BuildPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, int32_t start,
+                      int32_t goal, bool diagonal)
 {
     path->Clear();
     path->SetKind(CPath::kStraight);
     path->SetClosed(false);
     path->AddPoint(float(xg), float(yg), 100);
     // Back from the goal, each time to a neighbour one step nearer the start, in this order.
-    static constexpr int32_t kSteps[8][2] = {{-1, 0}, {1, 0},  {0, -1}, {0, 1},
+    static constexpr int32_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1},  {0, 1},
                                              {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
     const int32_t steps = diagonal ? 8 : 4;
     int32_t i = goal / m_vcells, j = goal % m_vcells;
@@ -244,8 +244,8 @@ int32_t Motion_Grid_Create(int32_t left, int32_t top, int32_t hcells, int32_t vc
 {
     if (cellwidth == 0 || cellheight == 0 || hcells < 1 || vcells < 1 || int64_t(hcells) * vcells > INT32_MAX)
     {
-        dbg_csol->Output("mp_grid_create: refused a grid of %d x %d cells of %d x %d pixels\n", hcells, vcells,
-                         cellwidth, cellheight);
+        dbg_csol->Output("mp_grid_create: refused a grid of %d x %d cells of %d x %d pixels\n", hcells,
+                         vcells, cellwidth, cellheight);
         return -1;
     }
     auto grid = std::make_unique<CGrid>(left, top, hcells, vcells, cellwidth, cellheight);
@@ -277,7 +277,8 @@ void FINALIZE_Motion_Grid()
 
 int32_t CountMpGridEntries()
 {
-    return int32_t(std::count_if(g_grids.begin(), g_grids.end(), [](const auto& grid) { return grid != nullptr; }));
+    return int32_t(
+        std::count_if(g_grids.begin(), g_grids.end(), [](const auto& grid) { return grid != nullptr; }));
 }
 
 void Motion_Grid_ClearAll(int32_t grid)

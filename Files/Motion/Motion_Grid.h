@@ -53,7 +53,10 @@ private:
     int64_t Column(int64_t x) const { return (x - m_left) / m_cellWidth; }
     int64_t Row(int64_t y) const { return (y - m_top) / m_cellHeight; }
     bool Inside(int32_t x, int32_t y) const;
-    bool Free(int32_t i, int32_t j) const { return i >= 0 && i < m_hcells && j >= 0 && j < m_vcells && At(i, j) == 0; }
+    bool Free(int32_t i, int32_t j) const
+    {
+        return i >= 0 && i < m_hcells && j >= 0 && j < m_vcells && At(i, j) == 0;
+    }
     int32_t& At(int32_t i, int32_t j) { return m_cells[size_t(i) * size_t(m_vcells) + size_t(j)]; }
     int32_t At(int32_t i, int32_t j) const { return m_cells[size_t(i) * size_t(m_vcells) + size_t(j)]; }
     void BuildPath(CPath* path, int32_t xs, int32_t ys, int32_t xg, int32_t yg, int32_t start, int32_t goal,

@@ -8,7 +8,8 @@
 MotionHooks MotionHooks::Default()
 {
     return {[](CInstance*, int32_t, float, float) { return false; },
-            [](CInstance*, int32_t, float, float) { return true; }, [](CInstance*, float, float) { return true; }};
+            [](CInstance*, int32_t, float, float) { return true; },
+            [](CInstance*, float, float) { return true; }};
 }
 
 MotionHooks g_MotionHooks = MotionHooks::Default();

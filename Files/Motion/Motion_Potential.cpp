@@ -46,12 +46,14 @@ void Motion_Potential_Settings(float maxrot, float rotstep, float ahead, bool on
     Pot_OnSpot = onspot;
 }
 
-bool Motion_Potential_Step(CInstance* instance, float x, float y, float stepsize, int32_t object, bool checkall)
+bool Motion_Potential_Step(CInstance* instance, float x, float y, float stepsize, int32_t object,
+                           bool checkall)
 {
     const float x0 = instance->m_x, y0 = instance->m_y;
     if (x0 == x && y0 == y) return true;
     const double dx = double(x) - x0, dy = double(y) - y0;
-    if (std::sqrt(dx * dx + dy * dy) <= stepsize) return Motion_Linear_Step(instance, x, y, stepsize, object, checkall);
+    if (std::sqrt(dx * dx + dy * dy) <= stepsize)
+        return Motion_Linear_Step(instance, x, y, stepsize, object, checkall);
 
     // Directions ever further from the goal's, on either side (t itself twice).
     const float t = ComputeDir(x0, y0, x, y);

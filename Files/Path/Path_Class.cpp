@@ -249,8 +249,8 @@ void CPath::GetPosition(float f, float* x, float* y, float* speed) const
     // The segment [j, j + 1] holding distance d: the last j <= count - 2 whose successor's
     // length is at most d (lengths never decrease, so a binary search finds it).
     const float d = f * m_length;
-    const PathInternalPoint* next =
-        std::partition_point(points + 1, points + count - 1, [d](const PathInternalPoint& p) { return d >= p.length; });
+    const PathInternalPoint* next = std::partition_point(
+        points + 1, points + count - 1, [d](const PathInternalPoint& p) { return d >= p.length; });
     const PathInternalPoint& a = next[-1];
     const PathInternalPoint& b = next[0];
     if (a.length == b.length)

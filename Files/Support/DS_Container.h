@@ -61,8 +61,8 @@ void DS_DetachProxy(DS_GCProxy*& proxy);
 void DS_StoreValue(RValue* slot, const RValue* value, DS_GCProxy* proxy);
 
 // The handle tables of maps, lists and grids and the container lock, as list and map clears and
-// the motion grids' copy need them. The module that owns the tables installs the hooks at start-up; while one is null, marks name
-// no container and no lock is taken.
+// the motion grids' copy need them. The module that owns the tables installs the hooks at start-up; while one
+// is null, marks name no container and no lock is taken.
 struct DS_TableHooks
 {
     // Takes and releases one level of the container lock (recursive).

@@ -72,21 +72,54 @@ TEST_F(Grid, SearchesAndTheRoutesTheyWrite)
             Motion_Grid_AddCell(g, 5, j);
     };
     const Case cases[] = {
-        {"column 5 forbidden but (5, 9): down to row 9 and back up", wallButRow9, 16, 16, 300, 16, false,
+        {"column 5 forbidden but (5, 9): down to row 9 and back up",
+         wallButRow9,
+         16,
+         16,
+         300,
+         16,
+         false,
          {{16, 16},   {16, 48},   {16, 80},   {16, 112},  {16, 144},  {16, 176},  {16, 208},
           {16, 240},  {16, 272},  {16, 304},  {48, 304},  {80, 304},  {112, 304}, {144, 304},
           {176, 304}, {208, 304}, {208, 272}, {208, 240}, {208, 208}, {208, 176}, {208, 144},
           {208, 112}, {208, 80},  {208, 48},  {208, 16},  {240, 16},  {272, 16},  {300, 16}}},
-        {"start and goal in one cell: the two points", [](int32_t) {}, 3, 4, 30, 31, false, {{3, 4}, {30, 31}}},
+        {"start and goal in one cell: the two points",
+         [](int32_t) {},
+         3,
+         4,
+         30,
+         31,
+         false,
+         {{3, 4}, {30, 31}}},
         {"a straight run", [](int32_t) {}, 16, 16, 112, 16, false, {{16, 16}, {48, 16}, {80, 16}, {112, 16}}},
-        {"diagonals when both sides are free", [](int32_t) {}, 16, 16, 80, 80, true, {{16, 16}, {48, 48}, {80, 80}}},
-        {"no diagonal past a forbidden side", [](int32_t g) { Motion_Grid_AddCell(g, 1, 0); }, 16, 16, 48, 48, true,
+        {"diagonals when both sides are free",
+         [](int32_t) {},
+         16,
+         16,
+         80,
+         80,
+         true,
+         {{16, 16}, {48, 48}, {80, 80}}},
+        {"no diagonal past a forbidden side",
+         [](int32_t g) { Motion_Grid_AddCell(g, 1, 0); },
+         16,
+         16,
+         48,
+         48,
+         true,
          {{16, 16}, {16, 48}, {48, 48}}},
         {"goal forbidden", [](int32_t g) { Motion_Grid_AddCell(g, 3, 0); }, 16, 16, 100, 16, false, {}},
         {"start forbidden", [](int32_t g) { Motion_Grid_AddCell(g, 0, 0); }, 16, 16, 100, 16, false, {}},
         {"goal outside", [](int32_t) {}, 16, 16, 320, 16, false, {}},
         {"start outside", [](int32_t) {}, -1, 16, 100, 16, false, {}},
-        {"walled in", [](int32_t g) { Motion_Grid_AddRectangle(g, 0, 64, 319, 64); }, 16, 16, 16, 300, true, {}},
+        {"walled in",
+         [](int32_t g) { Motion_Grid_AddRectangle(g, 0, 64, 319, 64); },
+         16,
+         16,
+         16,
+         300,
+         true,
+         {}},
     };
     for (const Case& c : cases)
     {
@@ -215,8 +248,8 @@ TEST_F(Grid, CopiesIntoADsGrid)
     static CDS_Grid* s_target = nullptr;
     CDS_Grid target(2, 3);
     s_target = &target;
-    ScopedOverride<CDS_Grid* (*)(int32_t)> find(g_DSTableHooks.findGrid,
-                                                [](int32_t handle) { return handle == 5 ? s_target : nullptr; });
+    ScopedOverride<CDS_Grid* (*)(int32_t)> find(g_DSTableHooks.findGrid, [](int32_t handle)
+                                                { return handle == 5 ? s_target : nullptr; });
     const int32_t grid = Motion_Grid_Create(0, 0, 2, 3, 8, 8);
     Motion_Grid_AddCell(grid, 1, 2);
     Motion_Grid_to_dsGrid(grid, 5);

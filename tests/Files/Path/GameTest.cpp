@@ -50,8 +50,8 @@ std::string Description()
     for (int32_t k = 0; k < 11; ++k)
     {
         const std::string id = std::to_string(100003 + k);
-        walls += std::string(k ? ", " : "") + R"({"object": "oWall", "x": 160, "y": )" + std::to_string(16 * k) +
-                 R"(, "id": )" + id + "}";
+        walls += std::string(k ? ", " : "") + R"({"object": "oWall", "x": 160, "y": )" +
+                 std::to_string(16 * k) + R"(, "id": )" + id + "}";
         ids += (k ? ", " : "") + id;
     }
     std::string json = kPathGame;
@@ -94,9 +94,11 @@ TEST_F(PathGame, InstancesFollowALoadedPathAndAPlannedRoute)
     g_traceBodies[kPlannerCreate] = [&](CInstance* self, CInstance*)
     {
         grid = Call(self, "mp_grid_create", Reals({0, 0, 20, 15, 16, 16}));
-        Call(self, "mp_grid_add_instances", {Real(grid), Real(Call(self, "asset_get_index", {Str("oWall")})), Bool(false)});
+        Call(self, "mp_grid_add_instances",
+             {Real(grid), Real(Call(self, "asset_get_index", {Str("oWall")})), Bool(false)});
         const double route = Call(self, "asset_get_index", {Str("ptRoute")});
-        planned = Call(self, "mp_grid_path", {Real(grid), Real(route), Real(20), Real(20), Real(280), Real(20), Bool(true)});
+        planned = Call(self, "mp_grid_path",
+                       {Real(grid), Real(route), Real(20), Real(20), Real(280), Real(20), Bool(true)});
         Call(self, "path_start", {Real(route), Real(8), Real(0), Bool(true)});
     };
     std::vector<std::pair<int32_t, int>> ends; // (instance, frame) of each End of Path

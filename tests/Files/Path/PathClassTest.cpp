@@ -37,7 +37,8 @@ std::vector<XY> Internal(const CPath& path)
 }
 
 // A path record as the data file holds it: name offset, kind, closed, precision, count, points.
-std::vector<uint8_t> Record(int32_t kind, uint32_t closed, int32_t precision, const std::vector<PathPoint>& points)
+std::vector<uint8_t> Record(int32_t kind, uint32_t closed, int32_t precision,
+                            const std::vector<PathPoint>& points)
 {
     std::vector<uint8_t> bytes(20 + 12 * points.size());
     const int32_t words[] = {0, kind, int32_t(closed), precision, int32_t(points.size())};
@@ -100,7 +101,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.AddPoint(100, 0, 100);
          },
          {{0, 0}, {100, 0}, {0, 0}},
-         200, 0, 4, true, 51},
+         200,
+         0,
+         4,
+         true,
+         51},
         {"open: one leg",
          [](CPath& p)
          {
@@ -109,7 +114,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.SetClosed(false);
          },
          {{0, 0}, {100, 0}},
-         100, 0, 4, false, 25},
+         100,
+         0,
+         4,
+         false,
+         25},
         {"open smooth with one point: twice that point",
          [](CPath& p)
          {
@@ -118,7 +127,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.AddPoint(7, 9, 100);
          },
          {{7, 9}, {7, 9}},
-         0, 1, 4, false, 0},
+         0,
+         1,
+         4,
+         false,
+         0},
         {"open smooth with precision 0: the end points only",
          [](CPath& p)
          {
@@ -129,7 +142,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
                  p.AddPoint(q.x, q.y, 100);
          },
          {{0, 0}, {100, 100}},
-         float(std::sqrt(20000.0f)), 1, 0, false, -1},
+         float(std::sqrt(20000.0f)),
+         1,
+         0,
+         false,
+         -1},
         {"the smooth example with precision 2",
          [](CPath& p)
          {
@@ -140,7 +157,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
                  p.AddPoint(q.x, q.y, 100);
          },
          {{0, 0}, {71.875f, 3.125f}, {87.5f, 12.5f}, {96.875f, 28.125f}, {100, 100}},
-         -1, 1, 2, false, -1},
+         -1,
+         1,
+         2,
+         false,
+         -1},
         {"closed smooth with precision 0: no points at all",
          [](CPath& p)
          {
@@ -150,7 +171,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
                  p.AddPoint(q.x, q.y, 100);
          },
          {},
-         0, 1, 0, true, 0},
+         0,
+         1,
+         0,
+         true,
+         0},
         {"precision 12 is stored as 8, kind 5 as straight",
          [](CPath& p)
          {
@@ -158,7 +183,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.SetKind(5);
          },
          {},
-         0, 0, 8, true, 0},
+         0,
+         0,
+         8,
+         true,
+         0},
         {"a negative kind is straight too",
          [](CPath& p)
          {
@@ -167,7 +196,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.SetPrecision(-3);
          },
          {},
-         0, 0, 0, true, 0},
+         0,
+         0,
+         0,
+         true,
+         0},
         {"rotated by 90 degrees about the centre",
          [](CPath& p)
          {
@@ -176,7 +209,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.Rotate(90);
          },
          {{5, 5}, {5, -5}, {5, 5}},
-         20, 0, 4, true, 6},
+         20,
+         0,
+         4,
+         true,
+         6},
         {"precision 100 from a file, points 1e30 apart: subdivision stops at depth 16",
          [huge](CPath& p)
          {
@@ -189,7 +226,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.DeletePoint(1);
          },
          {{0, 0}, {0, 0}},
-         0, 1, 100, false, 0},
+         0,
+         1,
+         100,
+         false,
+         0},
         {"a length that is not a number draws nothing",
          [nan](CPath& p)
          {
@@ -198,7 +239,11 @@ TEST(Path, InternalPointsLengthsAndStoredSettings)
              p.AddPoint(nan, 0, 100);
          },
          {{0, 0}, {nan, 0}},
-         nan, 0, 4, false, 0},
+         nan,
+         0,
+         4,
+         false,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -243,7 +288,8 @@ TEST(Path, PositionsAlongThePath)
     struct Case
     {
         float f, x, y, speed;
-    } cases[] = {{0.25f, 50, 0, 100}, {-3, 0, 0, 50}, {2, 100, 100, 150}, {0.75f, 100, 50, 150}, {1, 100, 100, 150}};
+    } cases[] = {
+        {0.25f, 50, 0, 100}, {-3, 0, 0, 50}, {2, 100, 100, 150}, {0.75f, 100, 50, 150}, {1, 100, 100, 150}};
     for (const Case& c : cases)
     {
         float x, y, speed;
@@ -308,7 +354,8 @@ TEST(Path, EditsAndTransforms)
         {"flip about y = 10", [](CPath& p) { p.Flip(); }, {{0, 20}, {10, 20}, {10, 0}}},
         {"scale about (5, 10)", [](CPath& p) { p.Scale(2, 0.5f); }, {{-5, 5}, {15, 5}, {15, 15}}},
         {"shift", [](CPath& p) { p.Shift(1, -1); }, {{1, -1}, {11, -1}, {11, 19}}},
-        {"append itself, then nothing", [](CPath& p)
+        {"append itself, then nothing",
+         [](CPath& p)
          {
              p.Append(&p);
              p.Append(nullptr);

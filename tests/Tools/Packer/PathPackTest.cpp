@@ -57,7 +57,8 @@ TEST(PackerPaths, FaultsNameTheJsonPath)
         {R"({"paths": [{"name": "p", "kind": "curved"}]})",
          "$.paths[0].kind: expected one of \"straight\", \"smooth\""},
         {R"({"paths": [{"name": "p", "points": [[1, 2]]}]})", "$.paths[0].points[0]: expected [x, y, speed]"},
-        {R"({"paths": [{"name": "p", "points": [[1, 2, "x"]]}]})", "$.paths[0].points[0][2]: expected a number"},
+        {R"({"paths": [{"name": "p", "points": [[1, 2, "x"]]}]})",
+         "$.paths[0].points[0][2]: expected a number"},
         {R"({"paths": [{"name": "p", "speed": 3}]})", "$.paths[0].speed: unknown key"},
         {R"({"paths": {"name": "p"}})", "$.paths: expected an array"},
     };

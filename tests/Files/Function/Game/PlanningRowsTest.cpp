@@ -58,13 +58,37 @@ TEST_F(PlanningRows, LinearSteps)
     } const cases[] = {
         {"own position", 50, 50, "mp_linear_step", {50, 50, 5, 1}, 1, 50, 50, 45},
         {"within the step: onto the goal", 0, 0, "mp_linear_step", {3, 4, 5, 1}, 1, 3, 4, 360 - 53.130102f},
-        {"blocked goal within the step: true, not moved", 25, 25, "mp_linear_step", {35, 36, 15, 0}, 1, 25, 25, 45},
+        {"blocked goal within the step: true, not moved",
+         25,
+         25,
+         "mp_linear_step",
+         {35, 36, 15, 0},
+         1,
+         25,
+         25,
+         45},
         {"a step towards a far goal", 100, 100, "mp_linear_step", {100, 50, 10, 0}, 0, 100, 90, 90},
         {"blocked by a solid wall", 30, 44, "mp_linear_step", {100, 44, 4, 0}, 0, 30, 44, 45},
         {"not solid: passes without check all", 190, 200, "mp_linear_step", {250, 200, 8, 0}, 0, 198, 200, 0},
         {"not solid: blocks with check all", 190, 200, "mp_linear_step", {250, 200, 8, 1}, 0, 190, 200, 45},
-        {"object form: the thing blocks", 190, 200, "mp_linear_step_object", {250, 200, 8, kThing}, 0, 190, 200, 45},
-        {"object form: walls do not", 190, 200, "mp_linear_step_object", {250, 200, 8, kWall}, 0, 198, 200, 0},
+        {"object form: the thing blocks",
+         190,
+         200,
+         "mp_linear_step_object",
+         {250, 200, 8, kThing},
+         0,
+         190,
+         200,
+         45},
+        {"object form: walls do not",
+         190,
+         200,
+         "mp_linear_step_object",
+         {250, 200, 8, kWall},
+         0,
+         198,
+         200,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -89,7 +113,8 @@ TEST_F(PlanningRows, StepsAndPathsAroundAWall)
     Make(kWall, 140, 92); // 140 .. 155 x 92 .. 107, across the line y = 100
     CInstance* self = Walker(100, 96);
     int32_t steps = 0;
-    while (NumWith("mp_potential_step", {Real(220), Real(96), Real(4), Bool(false)}, self) == 0 && steps < 200)
+    while (NumWith("mp_potential_step", {Real(220), Real(96), Real(4), Bool(false)}, self) == 0 &&
+           steps < 200)
     {
         ASSERT_FALSE(InAWall(self)) << steps;
         ++steps;
@@ -118,7 +143,8 @@ TEST_F(PlanningRows, StepsAndPathsAroundAWall)
     };
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.row) + " to " + std::to_string(c.args[1]) + ", " + std::to_string(c.args[2]));
+        SCOPED_TRACE(std::string(c.row) + " to " + std::to_string(c.args[1]) + ", " +
+                     std::to_string(c.args[2]));
         Path_Data(path)->AddPoint(-9, -9, 1);
         std::vector<TestValue> args;
         for (double value : c.args)
@@ -138,7 +164,8 @@ TEST_F(PlanningRows, StepsAndPathsAroundAWall)
     }
     EXPECT_EQ(ErrorWith("mp_linear_path", {Real(9), Real(0), Real(0), Real(4), Bool(false)}, self),
               "Trying to assign to a non-existing path.");
-    EXPECT_EQ(ErrorWith("mp_potential_path_object", {Real(9), Real(0), Real(0), Real(4), Real(2), Real(kWall)}, self),
+    EXPECT_EQ(ErrorWith("mp_potential_path_object",
+                        {Real(9), Real(0), Real(0), Real(4), Real(2), Real(kWall)}, self),
               "Trying to assign to a non-existing path.");
 }
 
@@ -155,7 +182,8 @@ TEST_F(PlanningRows, PotentialPathsGiveUp)
     Make(kWall, 116, 100);
     CInstance* self = Walker(104, 104); // in the one free cell, 100 .. 115
     const int32_t path = Path_Add();
-    EXPECT_EQ(NumWith("mp_potential_path", {Real(path), Real(300), Real(104), Real(4), Real(1000), Bool(false)}, self),
+    EXPECT_EQ(NumWith("mp_potential_path",
+                      {Real(path), Real(300), Real(104), Real(4), Real(1000), Bool(false)}, self),
               0);
     EXPECT_LE(Path_Data(path)->GetCount(), 1 + 101) << "at most 101 steps without progress";
     EXPECT_EQ(self->m_x, 104);
@@ -230,16 +258,20 @@ TEST_F(PlanningRows, GridRows)
     Do("mp_grid_clear_cell", {Real(grid), Real(1), Real(1)});
     Do("mp_grid_add_cell", {Real(grid), Real(3), Real(3)});
     const int32_t path = Path_Add();
-    EXPECT_EQ(Num("mp_grid_path", {Real(grid), Real(path), Real(4), Real(4), Real(28), Real(4), Bool(false)}), 1);
+    EXPECT_EQ(Num("mp_grid_path", {Real(grid), Real(path), Real(4), Real(4), Real(28), Real(4), Bool(false)}),
+              1);
     EXPECT_EQ(Path_Data(path)->GetCount(), 6) << "around column 1 through (1, 1)";
-    EXPECT_EQ(Num("mp_grid_path", {Real(grid + 1), Real(path), Real(4), Real(4), Real(28), Real(4), Bool(false)}), 0);
+    EXPECT_EQ(
+        Num("mp_grid_path", {Real(grid + 1), Real(path), Real(4), Real(4), Real(28), Real(4), Bool(false)}),
+        0);
 
     // The copy into a ds_grid reads two arguments although it is registered with one.
     const double dsgrid = Num("ds_grid_create", {Real(4), Real(4)});
     Do("mp_grid_to_ds_grid", {Real(grid), Real(dsgrid)});
     EXPECT_EQ(Num("ds_grid_get", {Real(dsgrid), Real(3), Real(3)}), -1);
     EXPECT_NE(ErrorOfRow("mp_grid_to_ds_grid", {Real(grid)}), "");
-    EXPECT_EQ(ErrorOfRow("mp_grid_to_ds_grid", {Real(grid), Real(dsgrid + 1)}), "Invalid source or destination grid");
+    EXPECT_EQ(ErrorOfRow("mp_grid_to_ds_grid", {Real(grid), Real(dsgrid + 1)}),
+              "Invalid source or destination grid");
     Do("ds_grid_destroy", {Real(dsgrid)});
     Do("mp_grid_destroy", {Real(grid)});
     EXPECT_EQ(Num("mp_grid_get_cell", {Real(grid), Real(0), Real(0)}), -1);
