@@ -1,7 +1,11 @@
-// Process entry of the runner.
+// Process entry of the runner: the game's compiled code is linked in, and its table is installed
+// before the shell starts the run.
+#include "Files/Run/Runner.h"
+#include "Game/Generated/CodeTable.h"
 #include "Linux_Runner/Shell.h"
 
 int main(int argc, char** argv)
 {
+    g_pInitLLVM = Game_InitLLVM;
     return Shell_Run(argc, argv);
 }

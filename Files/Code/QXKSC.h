@@ -21,6 +21,8 @@
 #include "Files/Code/With.h" // with blocks: WithBlock and the with gates
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Support/CompareVal.h"     // QXCompareVal
+#include "Files/Variable/Variable_Main.h" // the variable gates by id
 
 class CInstance;
 
@@ -124,6 +126,9 @@ QXRValue operator*(double left, const QXRValue& right);
 QXRValue operator/(const QXRValue& left, const QXRValue& right);
 QXRValue operator/(const QXRValue& left, double right);
 QXRValue operator/(double left, const QXRValue& right);
+
+// The math epsilon of compiled comparisons (0.00001 at start; math_set_epsilon changes it).
+extern double g_KSCMathEpsilon;
 
 // Comparisons through QXCompareVal with g_KSCMathEpsilon: == with errors off, the orderings
 // raising the comparison errors.

@@ -76,7 +76,7 @@ void Mutate(std::vector<uint8_t>& file, std::mt19937& random)
 }
 
 // The fuzz target's seeds: the builder-made ones, the descriptions of fuzz/seeds/ and the game's
-// own data file.
+// own data file (its lean variant).
 std::vector<std::vector<uint8_t>> AllSeeds()
 {
     std::vector<std::vector<uint8_t>> seeds = WadFuzz_Seeds();
@@ -90,7 +90,7 @@ std::vector<std::vector<uint8_t>> AllSeeds()
         EXPECT_TRUE(WadFuzz_PackDescription(entry.path(), frames.Path(), bytes, error)) << error;
         seeds.push_back(bytes);
     }
-    std::ifstream game(std::string(QX_BIN_DIR) + "/assets/game.ios", std::ios::binary);
+    std::ifstream game(std::string(QX_BIN_DIR) + "/../gamedata/lean/game.ios", std::ios::binary);
     seeds.emplace_back(std::istreambuf_iterator<char>(game), std::istreambuf_iterator<char>());
     return seeds;
 }

@@ -115,7 +115,8 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     // "-game" intact.
     const std::string game = folder / "my game \xC3\xA9t\xC3\xA9/game.ios";
     std::filesystem::create_directories(std::filesystem::path(game).parent_path());
-    const std::string description = std::filesystem::path(QX_SOURCE_DIR) / "GameData/game.json";
+    // The packer's input the build wrote for the lean game (its pictures and sounds beside it).
+    const std::string description = kBin + "/../gamedata/lean/game.json";
     ProcessOutcome packed = RunProgram(kBin + "/qxpack", {description, "-o", game}, folder);
     ASSERT_EQ(packed.status, 0) << packed.err;
     ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
@@ -259,7 +260,7 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
     {
         PackFile file;
         Pack_Header(file, PackHeader{});
-        Pack_GlobalScripts(file, {0});
+        Pack_GlobalScripts(file, {1000000}); // past the game's table bound into the runner
         return file.Build();
     };
     const struct
@@ -291,7 +292,7 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
          "chunk STRG: text without NUL"},
         {"count beyond the bytes", damaged([&](auto& b) { Pack_PokeU32(b, strg, 1000); }),
          "chunk STRG: count beyond the bytes"},
-        {"row past the compiled table", rows(), "chunk GLOB: record 0: code index 0 at or beyond the 0"},
+        {"row past the compiled table", rows(), "chunk GLOB: record 0: code index 1000000 at or beyond the "},
     };
     for (const auto& c : cases)
     {

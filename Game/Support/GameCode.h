@@ -1,0 +1,87 @@
+#pragma once
+// The vocabulary of the game's compiled code: the one header every script and object event of the
+// game includes. It brings the compiled-code interface of the runtime (QXRValue with its operators,
+// QXKSCFrame, the call gates, the with guard WithBlock, QXCompareVal) and the generated names of
+// the game (object, sprite, sound, font and room numbers, item numbers, script ids, the variable
+// and built-in function records, the compiled functions), and adds the few forms every body
+// spells the same way:
+//   - built-ins by row: Builtin(self, other, result, g_FUNC_clamp, {&v, &low, &high});
+//   - variables by id: Var(self, g_VAR_amountInt) reads the cell in place, SetVar stores through
+//     the context stack; Global / SetGlobal the same on the global object; BuiltinVar and
+//     SetBuiltinVar the built-in variables (x, bbox_left ...); ObjectVar reads a variable through
+//     an object index or instance id (oPlayer.x), raising the runtime's error when none exists;
+//   - comparisons: Compare(a, b) is QXCompareVal with the math epsilon, errors raised for the
+//     orderings as the compiled operators raise them.
+// Everything here runs on the main thread, inside a compiled function's frame.
+#include <cstdint>
+#include <initializer_list>
+
+#include "Files/Code/QXKSC.h"
+#include "Game/Generated/GameFunctions.h"
+#include "Game/Generated/GameIds.h"
+#include "Game/Generated/GameRows.h"
+#include "Game/Generated/GameVariables.h"
+
+// Built-in `fn` (its row, bound at load) with the argument values, borrowed for the call: the
+// result is released to undefined first and returned.
+inline QXRValue& Builtin(CInstance* self, CInstance* other, QXRValue& result, const BuiltinFunctionRef& fn,
+                         std::initializer_list<QXRValue*> args = {})
+{
+    return QXKSC_CallLegacyFunction(self, other, result, static_cast<int>(args.size()), fn.id,
+                                    const_cast<QXRValue**>(args.begin()));
+}
+
+// The cell of script variable `var` on `object`, made (unset) when missing; read it in place,
+// store into it only through SetVar.
+inline QXRValue& Var(QXObjectBase* object, const VariableRef& var)
+{
+    return AsQXRValue(*object->InternalGetQXVarRef(var.id));
+}
+inline QXRValue& Var(CInstance* self, const VariableRef& var)
+{
+    return Var(AsObject(self), var);
+}
+// Stores a copy of `value` into script variable `var` of `self`, the object charged as container.
+inline void SetVar(CInstance* self, const VariableRef& var, const RValue& value)
+{
+    QXKSC_StoreVar(self, var.id, value);
+}
+
+// The same on the global object (the game's globals: inventory, gamePaused ...).
+inline QXRValue& Global(const VariableRef& var)
+{
+    return Var(g_pGlobal, var);
+}
+inline void SetGlobal(const VariableRef& var, const RValue& value)
+{
+    QXKSC_StoreVar(g_pGlobal, var.id, value);
+}
+
+// Built-in variable `var` of `self` (x, depth, bbox_left, mouse_x ...), without an array index.
+inline QXRValue BuiltinVar(CInstance* self, const VariableRef& var)
+{
+    QXRValue value;
+    Variable_GetValue_Direct(AsObject(self), var.id, ARRAY_INDEX_NONE, &value, false, false);
+    return value;
+}
+inline void SetBuiltinVar(CInstance* self, const VariableRef& var, const RValue& value)
+{
+    Variable_SetValue_Direct(AsObject(self), var.id, ARRAY_INDEX_NONE, const_cast<RValue*>(&value));
+}
+
+// Variable `var` of the first instance `target` denotes (an object index or an instance id), as
+// compiled code reads oPlayer.x: raises "Unable to find any instance for object index '%d' name
+// '%s'" when there is none.
+inline QXRValue ObjectVar(int32_t target, const VariableRef& var)
+{
+    QXRValue value;
+    QXKSC_ErrCheck_Variable_GetValue(target, var.id, ARRAY_INDEX_NONE, &value);
+    return value;
+}
+
+// -1, 0 or 1 as `a` is below, equal to (within the math epsilon) or above `b`; with `raise`, an
+// array against a number and a text that does not convert raise (the orderings do, == does not).
+inline int32_t Compare(const RValue& a, const RValue& b, bool raise = true)
+{
+    return QXCompareVal(&a, &b, g_KSCMathEpsilon, raise);
+}
