@@ -32,26 +32,28 @@ struct Walk
     std::vector<float> lengths, xs, ys;
 };
 
-Walk& Positions()
+void Fill(Walk& w)
 {
-    static Walk walk = []
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> coordinate(0, 1000), unit(0, 1);
+    w.path.SetClosed(false);
+    for (int32_t i = 0; i < kPoints; ++i)
+        w.path.AddPoint(coordinate(random), coordinate(random), 100);
+    for (int32_t i = 0; i < kQueries; ++i)
+        w.fractions.push_back(unit(random));
+    for (const PathInternalPoint& p : w.path.InternalPoints())
     {
-        Walk w;
-        std::mt19937 random(7);
-        std::uniform_real_distribution<float> coordinate(0, 1000), unit(0, 1);
-        w.path.SetClosed(false);
-        for (int32_t i = 0; i < kPoints; ++i)
-            w.path.AddPoint(coordinate(random), coordinate(random), 100);
-        for (int32_t i = 0; i < kQueries; ++i)
-            w.fractions.push_back(unit(random));
-        for (const PathInternalPoint& p : w.path.InternalPoints())
-        {
-            w.lengths.push_back(p.length);
-            w.xs.push_back(p.x);
-            w.ys.push_back(p.y);
-        }
-        return w;
-    }();
+        w.lengths.push_back(p.length);
+        w.xs.push_back(p.x);
+        w.ys.push_back(p.y);
+    }
+}
+
+const Walk& Positions()
+{
+    static Walk walk;
+    static const bool filled = (Fill(walk), true);
+    (void)filled;
     return walk;
 }
 
@@ -130,7 +132,8 @@ void FindPath(benchmark::State& state)
     const bool diagonal = state.range(0) != 0;
     CPath path;
     for (auto _ : state)
-        benchmark::DoNotOptimize(Motion_Grid_Path(grid, &path, 2, 2, 4 * kCells - 2, 4 * kCells - 2, diagonal));
+        benchmark::DoNotOptimize(
+            Motion_Grid_Path(grid, &path, 2, 2, 4 * kCells - 2, 4 * kCells - 2, diagonal));
     if (path.GetCount() < 2) state.SkipWithError("no route");
 }
 
@@ -178,7 +181,7 @@ void Baseline_FindPath(benchmark::State& state)
             if (ru && r && u) reach(i + 1, j - 1);
         }
         route.clear();
-        static constexpr int32_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1},
+        static constexpr int32_t kSteps[8][2] = {{-1, 0}, {1, 0}, {0, -1},  {0, 1},
                                                  {-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
         int32_t i = kCells - 1, j = kCells - 1;
         while (distance[size_t(goal)] > 0 && (i || j))
@@ -188,7 +191,8 @@ void Baseline_FindPath(benchmark::State& state)
             for (; k < (diagonal ? 8 : 4); ++k)
             {
                 const int32_t a = i + kSteps[k][0], b = j + kSteps[k][1];
-                if (a >= 0 && a < kCells && b >= 0 && b < kCells && distance[size_t(a * kCells + b)] == wanted)
+                if (a >= 0 && a < kCells && b >= 0 && b < kCells &&
+                    distance[size_t(a * kCells + b)] == wanted)
                     break;
             }
             if (k == (diagonal ? 8 : 4)) break;
@@ -215,16 +219,16 @@ int main(int argc, char** argv)
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
     std::printf("\nsame run\n");
-    std::printf("GetPosition on %d points  %6.1f ns a query, baseline %6.1f ns  ratio %.2f (aim <= 1.5)\n", kPoints,
-                reporter.Time("GetPosition") * 1000 / kQueries,
+    std::printf("GetPosition on %d points  %6.1f ns a query, baseline %6.1f ns  ratio %.2f (aim <= 1.5)\n",
+                kPoints, reporter.Time("GetPosition") * 1000 / kQueries,
                 reporter.Time("Baseline_GetPosition") * 1000 / kQueries,
                 reporter.Ratio("GetPosition", "Baseline_GetPosition"));
     for (const char* arg : {"0", "1"})
     {
         const std::string run = std::string("FindPath/") + arg, base = "Baseline_" + run;
-        std::printf("FindPath %d x %d %-13s %8.1f us, baseline %8.1f us  ratio %.2f (aim <= 1.5)\n", kCells, kCells,
-                    arg[0] == '1' ? "diagonals" : "no diagonals", reporter.Time(run), reporter.Time(base),
-                    reporter.Ratio(run, base));
+        std::printf("FindPath %d x %d %-13s %8.1f us, baseline %8.1f us  ratio %.2f (aim <= 1.5)\n", kCells,
+                    kCells, arg[0] == '1' ? "diagonals" : "no diagonals", reporter.Time(run),
+                    reporter.Time(base), reporter.Ratio(run, base));
     }
     return 0;
 }
