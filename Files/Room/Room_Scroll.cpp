@@ -53,12 +53,17 @@ void AnimateTilemap(CLayerTilemapElement* map, double fps)
     map->m_frame = float(std::fmod(double(map->m_frame) + step, double(tileset->m_tileFrames)));
 }
 
-// The layers, elements and instances the last layer walk met, element by element in walk order.
+// What the last layer walk read, element by element in walk order: the addresses of its layer's
+// speeds and links, the element's kind and links and its instance's flags (null for other
+// elements), taken while they were live. Hints are only prefetched, never read through, so an
+// element or instance freed since costs a wasted prefetch and nothing else.
 struct LayerWalkHint
 {
-    const CLayer* layer;
-    const CLayerElementBase* element;
-    const CInstance* instance; // null for other elements
+    const void* layerSpeeds;
+    const void* layerElements;
+    const void* elementType;
+    const void* elementNext;
+    const void* instanceFlags;
 };
 WalkTrail<LayerWalkHint> g_layerTrail;
 
@@ -72,15 +77,20 @@ constexpr size_t kLayerWalkAhead = 96;
 // what the walk reads of the one the last walk met further on: its layer's speeds and links, the
 // element's kind and links, and its instance's flags. Rooms of tens of thousands of instances
 // otherwise wait on memory for every element and every instance.
-void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
+void FollowLayerTrail(size_t place, const CLayer* layer, const CLayerElementBase* element,
+                      const CInstance* instance)
 {
-    const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
+    const LayerWalkHint* ahead =
+        g_layerTrail.Follow(place,
+                            {&layer->m_xoffset, &layer->m_elements, &element->m_type, &element->m_pNext,
+                             instance ? &instance->m_InstFlags : nullptr},
+                            kLayerWalkAhead);
     if (!ahead) return;
-    __builtin_prefetch(&ahead->layer->m_xoffset);
-    __builtin_prefetch(&ahead->layer->m_elements);
-    __builtin_prefetch(&ahead->element->m_type);
-    __builtin_prefetch(&ahead->element->m_pNext);
-    if (ahead->instance) __builtin_prefetch(&ahead->instance->m_InstFlags);
+    __builtin_prefetch(ahead->layerSpeeds);
+    __builtin_prefetch(ahead->layerElements);
+    __builtin_prefetch(ahead->elementType);
+    __builtin_prefetch(ahead->elementNext);
+    if (ahead->instanceFlags) __builtin_prefetch(ahead->instanceFlags);
 }
 
 const CInstance* InstanceOf(const CLayerElementBase* element)
@@ -103,7 +113,7 @@ void CRoom::UpdateLayers()
              element = element->m_pNext, ++place)
         {
             const CInstance* instance = InstanceOf(element);
-            FollowLayerTrail(place, {layer, element, instance});
+            FollowLayerTrail(place, layer, element, instance);
             if (element->m_type == LAYER_ELEMENT_INSTANCE)
             {
                 // Deactivated instances close the layer's list: what follows is not animated.
