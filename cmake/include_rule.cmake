@@ -38,6 +38,8 @@ set(QX_LAYER_EXCEPTIONS
 # 3. Rules that hold whatever the layers allow.
 #    - Files/Sound never includes Files/Code: the audio thread touches no script value.
 #    - FreeType headers (ft2build.h, freetype/) only under Files/Font/.
+#    - The physics library's headers (box2d/) only under Files/Physics/ and bench/ (whose
+#      baselines step the library alone).
 #    - SDL and curl/ headers only under Linux_Runner/Host/.
 #    - GL/, EGL/, KHR/ and epoxy/ headers only under Files/Graphics_API/, Linux_Runner/, tests/
 #      and bench/.
@@ -120,6 +122,10 @@ foreach(rel ${sources})
     elseif(name MATCHES "^(GL|EGL|KHR|epoxy)/")
       if(NOT rel MATCHES "^(Files/Graphics_API|Linux_Runner|tests|bench)/")
         set(rule "GL, EGL, KHR and epoxy headers only in Files/Graphics_API, Linux_Runner, tests and bench")
+      endif()
+    elseif(name MATCHES "^box2d/")
+      if(NOT rel MATCHES "^(Files/Physics|bench)/")
+        set(rule "physics library headers only in Files/Physics and bench")
       endif()
     elseif(name MATCHES "^(ft2build\\.h$|freetype/)")
       if(NOT rel MATCHES "^Files/Font/")

@@ -10,7 +10,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -115,7 +115,7 @@ CInstance::~CInstance()
 {
     if (!m_disconnected)
     {
-        DestroyPhysicsBody(Run_Room);
+        DestroyPhysicsBody();
         DisconnectFromLists();
     }
     delete m_pPathAndTimeline;
@@ -187,7 +187,7 @@ void CInstance::ChangeObjectIndex(int32_t objectIndex)
     TakeTypeFlags(type);
     SetSpriteIndex(type->m_SpriteIndex);
     if (!g_isTarn) g_InstanceChangeDepth.AddUnique(this);
-    DestroyPhysicsBody(Run_Room);
+    DestroyPhysicsBody();
     if (type->m_UsesPhysics) CreatePhysicsBody(Run_Room);
     MarkBoxDirty();
 }
@@ -258,15 +258,13 @@ void CInstance::Set_MaskIndex(int32_t mask)
     MarkBoxDirty();
 }
 
-void CInstance::DestroyPhysicsBody(CRoom* room)
+void CInstance::DestroyPhysicsBody()
 {
     if (!m_pPhysicsObject) return;
+    // The body knows its world: it goes with its joints wherever the room now is.
     CPhysicsObject* body = m_pPhysicsObject;
     m_pPhysicsObject = nullptr;
-    if (room && room->m_pPhysicsWorld)
-        room->m_pPhysicsWorld->DestroyBody(body);
-    else
-        delete body;
+    delete body;
 }
 
 bool CInstance::Mark4GC(uint32_t* bitmap, int32_t bitCount)
@@ -278,7 +276,7 @@ bool CInstance::Mark4GC(uint32_t* bitmap, int32_t bitCount)
 
 void CInstance::PreFree()
 {
-    DestroyPhysicsBody(Run_Room);
+    DestroyPhysicsBody();
     DisconnectFromLists();
     m_disconnected = true;
 }

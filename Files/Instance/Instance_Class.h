@@ -270,8 +270,8 @@ private:
     void MarkBoxDirty();
     // The type's solid, visible and persistent defaults with the collision-tracking rule.
     void TakeTypeFlags(const CObjectVT* type);
-    // Destroys the physics body in the room's world (deletes it when there is none).
-    void DestroyPhysicsBody(CRoom* room);
+    // Destroys the physics body (and its joints) in the world it belongs to.
+    void DestroyPhysicsBody();
 
     bool m_disconnected = false; // PreFree ran: the destructor touches no shared list
 };

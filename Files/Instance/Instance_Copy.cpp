@@ -138,7 +138,7 @@ void CInstance::CreatePhysicsBody(CRoom* room)
     const char* name = type->m_pName ? type->m_pName : "";
     const std::vector<float>& points = type->m_PhysicsShapePoints;
     const size_t pointCount = points.size() / 2;
-    const float s = world->m_pixelToMetre;
+    const float s = world->m_scale;
     const float sx = m_ImageScaleX;
     const float sy = m_ImageScaleY;
 
@@ -161,6 +161,12 @@ void CInstance::CreatePhysicsBody(CRoom* room)
     }
 
     CPhysicsFixture* fixture = CPhysicsFixtureFactory::CreateFixture();
+    // The fixture goes back to the factory also when binding raises an error.
+    struct Return
+    {
+        int32_t id;
+        ~Return() { CPhysicsFixtureFactory::DestroyFixture(id); }
+    } giveBack{fixture->m_id};
     float offsetX = 0, offsetY = 0;
     switch (type->m_PhysicsShape)
     {
@@ -193,11 +199,10 @@ void CInstance::CreatePhysicsBody(CRoom* room)
     if (type->m_PhysicsKinematic) fixture->m_kinematic = true;
 
     world->CreateBody(fixture, this, offsetX, offsetY);
-    CPhysicsFixtureFactory::DestroyFixture(fixture->m_id);
 }
 
 void CInstance::RebuildPhysicsBody(CRoom* room)
 {
-    DestroyPhysicsBody(room);
+    DestroyPhysicsBody();
     if (m_pObject && m_pObject->m_UsesPhysics) CreatePhysicsBody(room);
 }

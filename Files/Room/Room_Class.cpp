@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RValue.h"
@@ -19,6 +20,7 @@
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Support/Timing.h"
 #include "Files/Support/WadReader.h"
 
 CRoom* Run_Room = nullptr;
@@ -316,8 +318,9 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool createInstances)
             m_pViews[i]->cameraID = camera ? camera->GetID() : -1;
         }
     }
-    // A source's physics world would be copied here; no room has one until the physics module
-    // provides worlds (MakePhysicsWorld).
+    // The source's world settings, before any instance needs the world for its body.
+    delete m_pPhysicsWorld;
+    m_pPhysicsWorld = source->m_pPhysicsWorld ? new CPhysicsWorld(*source->m_pPhysicsWorld) : nullptr;
     CLayerManager::DuplicateRoomLayers(this, source);
 
     if (m_isDuplicate)
@@ -450,11 +453,13 @@ void CRoom::CopyLiveInstances(CRoom* source)
 
 void CRoom::MakePhysicsWorld()
 {
-    // No physics world can be made before the physics module exists; the room runs without one.
-    static bool s_reported = false;
-    if (s_reported) return;
-    s_reported = true;
-    dbg_csol->Output("Room asks for a physics world: physics is not available, the room has none\n");
+    delete m_pPhysicsWorld;
+    m_pPhysicsWorld = nullptr;
+    // A scale that cannot make a world leaves the room without one (the refusal names it).
+    if (!CPhysicsWorld::ScaleAcceptable(m_physicsPixToMeters)) return;
+    const int32_t updateSpeed = g_isTarn ? SaturatingTrunc<int32_t>(g_GameTimer.GetFPS()) : m_speed;
+    m_pPhysicsWorld = new CPhysicsWorld(m_physicsPixToMeters, updateSpeed);
+    m_pPhysicsWorld->SetGravity(float(m_physicsGravityX), float(m_physicsGravityY));
 }
 
 void CRoom::InsertActiveByDepth(CInstance* instance)

@@ -13,11 +13,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "Files/Support/Timing.h"
 
 DebugModeHook g_pSetupDataStructureFunctions = nullptr;
 DebugModeHook g_pSetupVertexBufferFunctions = nullptr;
-PhysicsDebugHook g_pPhysicsSetDebugMode = nullptr;
+PhysicsDebugHook g_pPhysicsSetDebugMode = CPhysicsWorld::SetDebugMode;
 
 bool g_fDebugMode = false;
 int32_t g_PerfOverlayFlags = 0;

@@ -15,6 +15,7 @@
 #include "Files/Function/Function_Metro.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Particle.h"
+#include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Quixal.h"
 #include "Files/Function/Function_Resource.h"
@@ -51,7 +52,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Misc..", "InitMiscFunctions", InitMiscFunctions},
     {"DS..", "InitDataStructuresFunctions", InitDataStructuresFunctions},
     {"Sound..", "InitSoundFunctions", InitSoundFunctions},
-    {"Physics..", "InitPhysicsFunctions", nullptr},
+    {"Physics..", "InitPhysicsFunctions", InitPhysicsFunctions},
     {"Gamepad..", "InitGamepadFunctions", InitGamepadFunctions},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},

@@ -37,7 +37,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
-#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"

@@ -23,7 +23,9 @@
 //   player  - game A (row 0) launches game B (row 1) with qxg_player_run, which comes back to A;
 //   locale  - no game: the host's preferred locale ("locale <language> <country>");
 //   download - no game in the bundle (QX_TWIN_BUNDLE): the download panels read back and
-//             answered, the archive fetched from the test server at QX_TWIN_PORT (TwinDownload.cpp).
+//             answered, the archive fetched from the test server at QX_TWIN_PORT (TwinDownload.cpp);
+//   game    - the real game (its code table) on a test clock, driven and read by the control file
+//             QX_TWIN_CONTROL names (support/GameControl.h, TwinGame.cpp).
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,7 @@
 #include <string>
 
 #include "Files/Run/Runner.h"
+#include "Game/Generated/CodeTable.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
 #include "support/InputScenario.h"
@@ -56,6 +59,7 @@ int main(int argc, char** argv)
     if (name == "view") return Twin_View();
     if (name == "pads") return Twin_Pads();
     if (name == "download") return Twin_Download(argc, argv);
+    if (name == "game") return Twin_Game(argc, argv, Game_InitLLVM);
     if (name == "locale")
     {
         const HostLocale locale = Host_PreferredLocale();

@@ -2,6 +2,7 @@
 // The twin's scenarios (see RunnerTwin.cpp). Each prints lines "twin: ..." on standard output.
 #include <cstdint>
 
+#include "Files/Run/Runner.h"
 #include "Linux_Runner/Host/Host.h"
 
 class CInstance;
@@ -28,6 +29,8 @@ int Twin_Mixer();
 int Twin_View();
 int Twin_Pads();
 int Twin_Download(int argc, char** argv);
+// The game scenario with the game's code table `code` (TwinGame.cpp).
+int Twin_Game(int argc, char** argv, InitLLVMRoutine code);
 // Posts a key or text event (`key` a position code, -1 for text) to SDL's queue.
 void Twin_PostKey(HostInputKind kind, int32_t key, const char* text = "");
 // A line "twin: <text>" on standard output, flushed.

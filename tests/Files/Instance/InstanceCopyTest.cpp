@@ -1,43 +1,16 @@
-// Copying instances, the debug listing, and physics bodies made through a recording world.
+// Copying instances, the debug listing, and physics bodies made in the running room's world.
 #include <algorithm>
 
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "InstanceWorld.h"
 #include "support/CaptureConsole.h"
 
 namespace
 {
-// A world that keeps a copy of every fixture a body is made from.
-class RecordingWorld final : public CPhysicsWorld
-{
-public:
-    struct Body
-    {
-        CPhysicsFixture fixture;
-        CInstance* instance;
-        float offsetX, offsetY;
-        int32_t liveFixtures; // fixtures the factory held while the body was made
-    };
-
-    RecordingWorld() : CPhysicsWorld(0.1f) {}
-    void CreateBody(CPhysicsFixture* fixture, CInstance* instance, float offsetX, float offsetY) override
-    {
-        bodies.push_back(Body{*fixture, instance, offsetX, offsetY, CPhysicsFixtureFactory::Count()});
-        instance->m_pPhysicsObject = new CPhysicsObject();
-    }
-    void DestroyBody(CPhysicsObject* body) override
-    {
-        ++destroyed;
-        delete body;
-    }
-
-    std::vector<Body> bodies;
-    int destroyed = 0;
-};
-
 class InstanceCopyTest : public InstanceWorld
 {
 protected:
@@ -185,7 +158,7 @@ protected:
     void SetUp() override
     {
         InstanceCopyTest::SetUp();
-        m_world = new RecordingWorld();
+        m_world = new CPhysicsWorld(0.1f, 60); // owned by the room
         Run_Room->m_pPhysicsWorld = m_world;
         m_type = AddType(0, "oBall", m_sprite);
         m_type->m_UsesPhysics = true;
@@ -206,58 +179,48 @@ protected:
         delete m_ball;
         InstanceCopyTest::TearDown();
     }
-    RecordingWorld* m_world = nullptr;
+    CPhysicsObject* Body() const { return m_ball->m_pPhysicsObject; }
+
+    CPhysicsWorld* m_world = nullptr;
     CObjectVT* m_type = nullptr;
     CInstance* m_ball = nullptr;
 };
 
 TEST_F(PhysicsBodyTest, PolygonsTakeTheTypeSettingsAndKeepTheirWindingWhenMirrored)
 {
+    // Clockwise on screen as stored; a mirrored outline would turn anti-clockwise (and be refused
+    // as such) unless its points go in backwards.
     m_type->m_PhysicsShape = 1;
     m_type->m_PhysicsShapePoints = {0, 0, 10, 0, 10, 20};
     struct Case
     {
         float xscale, yscale;
-        std::vector<PhysicsPoint> points;
+        float centreX, centreY; // metres
     } cases[] = {
-        {1, 1, {{0, 0}, {1, 0}, {1, 2}}},
-        {-1, 1, {{-1, 2}, {-1, 0}, {0, 0}}},
-        {-1, -1, {{0, 0}, {-1, 0}, {-1, -2}}},
+        {1, 1, 2 / 3.0f, 2 / 3.0f},
+        {-1, 1, -2 / 3.0f, 2 / 3.0f},
+        {-1, -1, -2 / 3.0f, -2 / 3.0f},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.xscale << ", " << c.yscale);
-        m_world->bodies.clear();
         m_ball->m_ImageScaleX = c.xscale;
         m_ball->m_ImageScaleY = c.yscale;
-        m_ball->RebuildPhysicsBody(Run_Room);
-        ASSERT_EQ(m_world->bodies.size(), 1u);
-        const RecordingWorld::Body& body = m_world->bodies[0];
-        EXPECT_EQ(body.instance, m_ball);
-        EXPECT_EQ(body.fixture.m_shape, PhysicsShapeKind::Polygon);
-        ASSERT_EQ(body.fixture.m_points.size(), c.points.size());
-        for (size_t i = 0; i < c.points.size(); ++i)
-        {
-            EXPECT_FLOAT_EQ(body.fixture.m_points[i].x, c.points[i].x) << i;
-            EXPECT_FLOAT_EQ(body.fixture.m_points[i].y, c.points[i].y) << i;
-        }
-        EXPECT_EQ(body.offsetX, 0.0f);
-        EXPECT_EQ(body.liveFixtures, 1);
+        EXPECT_EQ(Raised([&] { m_ball->RebuildPhysicsBody(Run_Room); }), "");
+        ASSERT_NE(Body(), nullptr);
+        float x, y;
+        Body()->GetLocalCenter(x, y);
+        EXPECT_NEAR(x, c.centreX, 1e-5);
+        EXPECT_NEAR(y, c.centreY, 1e-5);
+        EXPECT_EQ(CPhysicsFixtureFactory::Count(), 0) << "the fixture goes back to the factory";
     }
-    const CPhysicsFixture& fixture = m_world->bodies[0].fixture;
-    EXPECT_EQ(fixture.m_density, 0.8f);
-    EXPECT_EQ(fixture.m_restitution, 0.3f);
-    EXPECT_EQ(fixture.m_friction, 0.6f);
-    EXPECT_EQ(fixture.m_linearDamping, 0.15f);
-    EXPECT_EQ(fixture.m_angularDamping, 0.25f);
-    EXPECT_EQ(fixture.m_collisionGroup, 0x2345);
-    EXPECT_TRUE(fixture.m_sensor);
-    EXPECT_FALSE(fixture.m_awake);
-    EXPECT_TRUE(fixture.m_kinematic);
-    // The fixture goes back to the factory once the body is made; the old bodies were destroyed
-    // in the world.
-    EXPECT_EQ(CPhysicsFixtureFactory::Count(), 0);
-    EXPECT_EQ(m_world->destroyed, 2);
+    EXPECT_EQ(Body()->BodyType(), 2) << "a density makes it dynamic whatever the kinematic flag";
+    EXPECT_FLOAT_EQ(Body()->GetDensity(0), 0.8f);
+    EXPECT_FLOAT_EQ(Body()->GetRestitution(0), 0.3f);
+    EXPECT_FLOAT_EQ(Body()->GetFriction(0), 0.6f);
+    EXPECT_FLOAT_EQ(Body()->GetLinearDamping(), 0.15f);
+    EXPECT_FLOAT_EQ(Body()->GetAngularDamping(), 0.25f);
+    EXPECT_FALSE(Body()->IsAwake());
 }
 
 TEST_F(PhysicsBodyTest, CircleScalesMayDifferByLessThanATenThousandth)
@@ -281,7 +244,6 @@ TEST_F(PhysicsBodyTest, CircleScalesMayDifferByLessThanATenThousandth)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.yscale << (c.suppressed ? " suppressed" : ""));
-        m_world->bodies.clear();
         Code_Error_Occured = false;
         g_fSuppressErrors = c.suppressed;
         m_ball->m_ImageScaleX = 2;
@@ -291,15 +253,17 @@ TEST_F(PhysicsBodyTest, CircleScalesMayDifferByLessThanATenThousandth)
         EXPECT_EQ(CPhysicsFixtureFactory::Count(), 0);
         if (c.k == 0)
         {
-            EXPECT_TRUE(m_world->bodies.empty());
+            EXPECT_EQ(Body(), nullptr);
             continue;
         }
-        ASSERT_EQ(m_world->bodies.size(), 1u);
-        const RecordingWorld::Body& body = m_world->bodies[0];
-        EXPECT_EQ(body.fixture.m_shape, PhysicsShapeKind::Circle);
-        EXPECT_FLOAT_EQ(body.fixture.m_radius, 0.1f * c.k * 10);
-        EXPECT_FLOAT_EQ(body.offsetX, -4 * c.k);
-        EXPECT_FLOAT_EQ(body.offsetY, -6 * c.k);
+        ASSERT_NE(Body(), nullptr);
+        // A circle of radius 0.1 × k × 10 metres; the body origin is the instance less the offset.
+        const float radius = 0.1f * c.k * 10;
+        EXPECT_NEAR(Body()->GetMass(), 0.8f * float(M_PI) * radius * radius, 1e-4);
+        float x, y;
+        Body()->GetPosition(x, y);
+        EXPECT_FLOAT_EQ(x, 0.1f * 4 * c.k);
+        EXPECT_FLOAT_EQ(y, 0.1f * 6 * c.k);
         m_ball->RebuildPhysicsBody(nullptr); // drops the body
     }
 }
@@ -312,8 +276,7 @@ TEST_F(PhysicsBodyTest, ACircleWithoutItsTwoPointsMakesNoBody)
     g_fSuppressErrors = true;
     EXPECT_EQ(Raised([&] { m_ball->CreatePhysicsBody(Run_Room); }), "");
     EXPECT_TRUE(Code_Error_Occured);
-    EXPECT_TRUE(m_world->bodies.empty());
-    EXPECT_EQ(m_ball->m_pPhysicsObject, nullptr);
+    EXPECT_EQ(Body(), nullptr);
     EXPECT_EQ(CPhysicsFixtureFactory::Count(), 0);
 }
 
@@ -329,10 +292,10 @@ TEST_F(PhysicsBodyTest, NoBodyWithoutPhysicsTypeSpriteRoomOrWorld)
     m_ball->SetSpriteIndex(m_sprite);
     m_type->m_UsesPhysics = false;
     m_ball->CreatePhysicsBody(Run_Room);
-    EXPECT_TRUE(m_world->bodies.empty());
+    EXPECT_EQ(Body(), nullptr);
     m_type->m_UsesPhysics = true;
     m_ball->CreatePhysicsBody(Run_Room);
-    EXPECT_EQ(m_world->bodies.size(), 1u);
+    EXPECT_NE(Body(), nullptr);
 }
 
 TEST_F(PhysicsBodyTest, ATypeChangeRemakesTheBodyInTheRunningRoom)
@@ -342,14 +305,13 @@ TEST_F(PhysicsBodyTest, ATypeChangeRemakesTheBodyInTheRunningRoom)
     AddType(1, "oPlain", m_sprite);
     CInstance* instance = Spawn(1, 100002);
     instance->CreatePhysicsBody(Run_Room);
-    EXPECT_TRUE(m_world->bodies.empty());
+    EXPECT_EQ(instance->m_pPhysicsObject, nullptr);
 
     instance->ChangeObjectIndex(0);
-    ASSERT_EQ(m_world->bodies.size(), 1u);
     EXPECT_NE(instance->m_pPhysicsObject, nullptr);
 
     instance->ChangeObjectIndex(1);
-    EXPECT_EQ(m_world->destroyed, 1);
     EXPECT_EQ(instance->m_pPhysicsObject, nullptr);
+    EXPECT_EQ(m_world->FirstBody(), nullptr) << "the old body is gone from the world";
 }
 } // namespace

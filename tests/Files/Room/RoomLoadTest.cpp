@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Files/Graphics/Camera.h"
+#include "Files/Physics/PhysicsWorld.h"
 #include "support/CaptureConsole.h"
 
 #include "RoomWorld.h"
@@ -171,7 +172,12 @@ TEST_F(RoomLoad, SettingsBackgroundsViewsAndPlacementsRoundTrip)
     EXPECT_EQ(room->m_physicsGravityX, -3) << "gravity truncates toward zero";
     EXPECT_EQ(room->m_physicsGravityY, 9);
     EXPECT_FLOAT_EQ(room->m_physicsPixToMeters, 0.05f);
-    EXPECT_EQ(room->m_pPhysicsWorld, nullptr) << "no physics world can be made yet";
+    ASSERT_NE(room->m_pPhysicsWorld, nullptr);
+    EXPECT_FLOAT_EQ(room->m_pPhysicsWorld->m_scale, 0.05f);
+    float gravityX = 0, gravityY = 0;
+    room->m_pPhysicsWorld->GetGravity(gravityX, gravityY);
+    EXPECT_EQ(gravityX, -3);
+    EXPECT_EQ(gravityY, 9);
     for (int32_t i = 0; i < 8; ++i)
     {
         const CBackVT& background = *room->m_pBackgrounds[i];

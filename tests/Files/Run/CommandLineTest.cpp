@@ -142,6 +142,7 @@ TEST_F(CommandLine, DebugModeHooks)
 {
     static int physics = 0;
     static std::vector<bool> dataStructures, vertexBuffers;
+    const PhysicsDebugHook physicsHook = g_pPhysicsSetDebugMode;
     g_pPhysicsSetDebugMode = [] { ++physics; };
     g_pSetupDataStructureFunctions = [](bool debug) { dataStructures.push_back(debug); };
     g_pSetupVertexBufferFunctions = [](bool debug) { vertexBuffers.push_back(debug); };
@@ -155,7 +156,7 @@ TEST_F(CommandLine, DebugModeHooks)
     EXPECT_EQ(vertexBuffers, (std::vector<bool>{false, true}));
     EXPECT_EQ(g_DebugMode, 1);
 
-    g_pPhysicsSetDebugMode = nullptr;
+    g_pPhysicsSetDebugMode = physicsHook;
     g_pSetupDataStructureFunctions = g_pSetupVertexBufferFunctions = nullptr;
 }
 

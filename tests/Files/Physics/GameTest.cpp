@@ -1,0 +1,151 @@
+// A packer-built game with a physics room, run through start-up and the frame loop: the room
+// makes its world, two boxes with physics bodies fall onto a static floor and onto each other,
+// and the collision events run with their subtypes while the contact data answers only during
+// them.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Files/Event/Event_Types.h"
+#include "Files/Graphics/Null/NullRenderer.h"
+#include "Files/Physics/PhysicsWorld.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Run_Main.h"
+#include "Tools/Packer/Objects.h"
+#include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/Sprites.h"
+#include "support/RunnerHarness.h"
+#include "support/ScopedOverride.h"
+#include "support/SpritePictures.h"
+#include "support/TraceCodeTable.h"
+
+namespace
+{
+enum GameRow : int32_t
+{
+    kGameBoxHit = 1,
+    kGameFloorHit = 2,
+};
+
+enum GameObject : int32_t
+{
+    oBox,
+    oFloor,
+};
+
+constexpr int32_t kTop = 100001, kBottom = 100002, kFloor = 100003;
+
+PackObject BodyObject(const char* name, float width, float height, float density,
+                      std::vector<PackEvent> events)
+{
+    PackObject object;
+    object.name = name;
+    object.sprite = 0;
+    object.usesPhysics = true;
+    object.shape = 1;
+    object.density = density;
+    // Corners clockwise on screen (y down), from the instance's position.
+    object.points = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+    object.events = std::move(events);
+    return object;
+}
+
+std::vector<uint8_t> BuildPhysicsGame()
+{
+    PackFile file;
+    PackHeader header;
+    header.projectName = "Physics";
+    header.roomOrder = {0};
+    Pack_Header(file, header);
+    Pack_Options(file, PackOptions{});
+    Pack_Scripts(file, {});
+    Pack_GlobalScripts(file, {});
+    Pack_GameEndScripts(file, {});
+    Pack_EmptyFunctions(file);
+
+    PackSprite block;
+    block.name = "sBlock";
+    block.frames = {Picture(std::vector<std::string>(16, std::string(16, '#')))};
+    Pack_Sprites(file, {block});
+    Pack_Objects(
+        file,
+        {BodyObject("oBox", 16, 16, 0.5f,
+                    {Ev(EVENT_COLLISION, oBox, kGameBoxHit), Ev(EVENT_COLLISION, oFloor, kGameBoxHit)}),
+         BodyObject("oFloor", 320, 16, 0, {Ev(EVENT_COLLISION, oBox, kGameFloorHit)})},
+        17);
+
+    PackRoom room;
+    room.name = "rmPhysics";
+    room.speed = 60;
+    room.physics = true;
+    room.gravityY = 10;
+    room.pixelsToMetres = 0.1f;
+    auto place = [&](int32_t object, int32_t id, int32_t x, int32_t y)
+    {
+        PackPlacedInstance instance;
+        instance.object = object;
+        instance.id = id;
+        instance.x = x;
+        instance.y = y;
+        room.instances.push_back(instance);
+    };
+    place(oBox, kTop, 100, 60);
+    place(oBox, kBottom, 104, 120);
+    place(oFloor, kFloor, 0, 200);
+    PackLayer layer;
+    layer.name = "Instances";
+    layer.id = 1;
+    for (const PackPlacedInstance& instance : room.instances)
+        layer.instances.push_back(instance.id);
+    room.layers = std::vector<PackLayer>{layer};
+    EXPECT_EQ(Pack_CheckRooms({room}), "");
+    Pack_Rooms(file, {room}, 17);
+    return file.Build();
+}
+
+struct GameHit
+{
+    int64_t frame;
+    int32_t self, other, subtype, points;
+};
+
+TEST(PhysicsGame, BoxesFallAndCollideWithTheirEventsAndContactData)
+{
+    ScopedOverride<NullRendererRecord> renderer{g_NullRenderer};
+    TraceCodeTable table;
+    std::vector<GameHit> hits;
+    auto record = [&](CInstance* self, CInstance* other)
+    {
+        const CPhysicsWorld* world = Run_Room->m_pPhysicsWorld;
+        hits.push_back({g_GlobalGameFrame, self->m_ID, other->m_ID, Current_Event_Number,
+                        world->GetCurrentContactPointCount(self)});
+    };
+    g_traceBodies[kGameBoxHit] = record;
+    g_traceBodies[kGameFloorHit] = record;
+    RunnerHarness runner(table.Record());
+    ASSERT_TRUE(runner.Start(BuildPhysicsGame())) << runner.debug.text;
+    ASSERT_NE(Run_Room->m_pPhysicsWorld, nullptr) << "the room made its world";
+    CInstance* top = CInstance::Find(kTop);
+    ASSERT_NE(top, nullptr);
+    ASSERT_NE(top->m_pPhysicsObject, nullptr) << "placed instances get their bodies";
+
+    runner.Frames(120);
+    EXPECT_GT(top->m_y, 150) << "the top box has come down";
+    EXPECT_LT(top->m_y, 200);
+    EXPECT_EQ(Run_Room->m_pPhysicsWorld->GetCurrentContactPointCount(top), 0) << "outside the events";
+
+    std::set<std::pair<int32_t, int32_t>> pairs;
+    for (const GameHit& hit : hits)
+    {
+        SCOPED_TRACE(testing::Message() << "frame " << hit.frame << " " << hit.self << " with " << hit.other);
+        pairs.insert({hit.self, hit.other});
+        EXPECT_EQ(hit.subtype, hit.other == kFloor ? oFloor : oBox) << "the other's object is the subtype";
+        EXPECT_GT(hit.points, 0) << "the contact answers during the event";
+    }
+    const std::set<std::pair<int32_t, int32_t>> expected = {
+        {kBottom, kFloor}, {kFloor, kBottom}, {kTop, kBottom}, {kBottom, kTop}};
+    EXPECT_EQ(pairs, expected);
+}
+} // namespace

@@ -1,0 +1,93 @@
+// The game in process: its rooms and instances read by name, rows stood in for one test and put
+// back, scripts and events run through the gates, randomize seeded from the test clock.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/Event/Event_Types.h"
+#include "support/GameProbe.h"
+#include "support/GameWorld.h"
+
+namespace
+{
+QXRValue Text(const char* text)
+{
+    QXRValue value;
+    value = text;
+    return value;
+}
+} // namespace
+
+TEST(GameWorld, ReadsAndSetsTheRunningGameByName)
+{
+    GameWorld world;
+    ASSERT_TRUE(world.Started());
+    ASSERT_TRUE(world.GotoRoom(2));
+    ASSERT_EQ(world.Instances("oGameSpawn").size(), 1u);
+    EXPECT_EQ(world.Instances("oMouse").size(), 1u) << "the title room's mouse comes along";
+    EXPECT_EQ(world.Instances("oNoSuchObject").size(), 0u);
+
+    world.SetGlobal("game", Text("GameOne"));
+    EXPECT_EQ(GameProbe::Text(world.Global("game")), "\"GameOne\"");
+    EXPECT_EQ(GameProbe::Text(world.Global("neverSet")), "undefined");
+    CInstance* spawn = world.Instances("oGameSpawn")[0];
+    world.SetVar(spawn, "x", QXRValue(24.5));
+    EXPECT_EQ(GameProbe::Text(world.Var(spawn, "x")), "24.5");
+    EXPECT_EQ(world.Frames(3), 3);
+    EXPECT_FALSE(world.GotoRoom(99));
+}
+
+TEST(GameWorld, AStandInTakesARowsCallsAndPutsTheRowBack)
+{
+    GameWorld world;
+    ASSERT_TRUE(world.Started());
+    ASSERT_TRUE(world.GotoRoom(2));
+    CInstance* spawn = world.Instances("oGameSpawn").at(0);
+    const int32_t step = world.Row("ksc_Object_oGameSpawn_Step_0");
+    const int32_t script = world.Row("ksc_Script_CraftPlank");
+    ASSERT_GE(step, 0);
+    ASSERT_EQ(script, 1) << "a fixed row";
+    const QXMethodRoutine ownStep = QXKSC_CodeEntry(step)->function;
+    {
+        int calls = 0;
+        CInstance* seen = nullptr;
+        GameWorld::StandIn spy(
+            step,
+            [&](CInstance* self, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+            {
+                ++calls;
+                seen = self;
+                return result;
+            });
+        EXPECT_EQ(spy.original, ownStep);
+        world.CallEvent(spawn, EVENT_STEP, 0);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, spawn);
+        world.Frames(2);
+        EXPECT_EQ(calls, 3) << "the frame loop's step events reach the row through the table";
+
+        // A pending script given a body: called by name through the script gate.
+        GameWorld::StandIn body(
+            script,
+            [](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+            {
+                result = argc > 0 ? args[0]->val * 2 : -1.0;
+                return result;
+            });
+        EXPECT_EQ(GameProbe::Text(world.CallScript("CraftPlank", {QXRValue(21.0)})), "42");
+    }
+    EXPECT_EQ(QXKSC_CodeEntry(step)->function, ownStep);
+}
+
+TEST(GameWorld, RandomizeSeedsFromTheTestClock)
+{
+    GameWorld world;
+    ASSERT_TRUE(world.Started());
+    world.runner.clock.now = 5000000;
+    const std::string first = GameProbe::Text(GameProbe::CallBuiltin("randomize"));
+    world.runner.clock.now = 7000000;
+    EXPECT_NE(GameProbe::Text(GameProbe::CallBuiltin("randomize")), first);
+    world.Frames(10);
+    world.runner.clock.now = 5000000;
+    EXPECT_EQ(GameProbe::Text(GameProbe::CallBuiltin("randomize")), first);
+}

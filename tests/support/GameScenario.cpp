@@ -1,0 +1,166 @@
+#include "support/GameScenario.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "support/GameControl.h"
+#include "support/RunnerProcess.h"
+#include "support/TempFolder.h"
+
+namespace fs = std::filesystem;
+
+namespace
+{
+// The save area's folder name: the bundle's identifier (the runner's bundle.ini).
+std::string BundleIdentifier()
+{
+    std::istringstream lines(ReadWholeFile(QX_BIN_DIR "/assets/bundle.ini"));
+    const std::string key = "CFBundleIdentifier=";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(key, 0) == 0) return line.substr(key.size());
+    return "com.quixal.runner";
+}
+
+std::map<std::string, std::string> FilesUnder(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), folder).string()] = ReadWholeFile(it->path().string());
+    return files;
+}
+
+// The names whose bytes differ between two sets of files (or that only one holds).
+std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
+                                   const std::map<std::string, std::string>& b)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : a)
+        if (!b.count(name) || b.at(name) != bytes) names.push_back(name);
+    for (const auto& [name, bytes] : b)
+        if (!a.count(name)) names.push_back(name);
+    return names;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+} // namespace
+
+void GameScenario::Control(const std::string& line)
+{
+    const std::string fault = Control_CheckLine(line);
+    if (!fault.empty()) ADD_FAILURE() << "control line '" << line << "': " << fault;
+    lines.push_back(line);
+}
+
+void GameScenario::StartInRoom2()
+{
+    Control("room 2");
+    Control("set 0 global tutorialTF 0");
+    Control("set 0 global game \"GameOne\"");
+    Control("set 0 global mute 0");
+}
+
+void GameScenario::Save(const std::string& name, const std::string& bytes)
+{
+    saves[name] = bytes;
+}
+
+std::string ScenarioOutcome::Probe(int frame, const std::string& what) const
+{
+    const std::string head = "probe " + std::to_string(frame) + " " + what + " ";
+    for (const std::string& line : probes)
+        if (line.rfind(head, 0) == 0) return line.substr(head.size());
+    return "<no probe>";
+}
+
+std::string GameDataPath(GameDataFile data)
+{
+    return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios"
+                                      : QX_BIN_DIR "/../gamedata/lean/game.ios";
+}
+
+ScenarioOutcome RunGameScenario(const GameScenario& scenario)
+{
+    ScenarioOutcome outcome;
+    ControlFile control;
+    std::string fault;
+    if (!Control_Read(Joined(scenario.lines), control, fault))
+    {
+        ADD_FAILURE() << "control file: " << fault;
+        return outcome;
+    }
+    if (scenario.input.LastFrame() >= control.end)
+        ADD_FAILURE() << "input at frame " << scenario.input.LastFrame() << " comes after the end ("
+                      << control.end << ")";
+
+    TempFolder folder;
+    const std::string saveArea = folder / ("data/" + BundleIdentifier());
+    fs::create_directories(saveArea);
+    for (const auto& [name, bytes] : scenario.saves)
+        folder.WriteFile("data/" + BundleIdentifier() + "/" + name, bytes);
+    folder.WriteFile("control.txt", Joined(scenario.lines));
+
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", GameDataPath(scenario.data)};
+    if (scenario.input.LastFrame() >= 0)
+    {
+        const std::string recording = folder / "input.rec";
+        EXPECT_TRUE(scenario.input.Write(recording, control.end)) << "writing " << recording;
+        run.arguments.insert(run.arguments.end(), {"-playback", recording});
+    }
+    run.arguments.insert(run.arguments.end(), scenario.arguments.begin(), scenario.arguments.end());
+    run.environment = {"QX_TWIN=game", "QX_TWIN_CONTROL=" + (folder / "control.txt"),
+                       "XDG_DATA_HOME=" + (folder / "data"), "SDL_VIDEODRIVER=offscreen",
+                       "SDL_AUDIODRIVER=dummy"};
+    // The control file ends the game; nothing is closed from outside.
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(QX_BIN_DIR "/runner_twin", run, folder);
+
+    outcome.status = ran.status;
+    outcome.stalled = ran.stalled;
+    outcome.out = ran.out;
+    outcome.err = ran.err;
+    std::istringstream lines(ran.out);
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line.rfind("twin: ", 0) != 0) continue;
+        line.erase(0, 6);
+        if (line.rfind("probe ", 0) == 0) outcome.probes.push_back(line);
+        if (line.rfind("stats ", 0) == 0) outcome.stats.push_back(line);
+        if (line.rfind("error ", 0) == 0) outcome.errors.push_back(line);
+    }
+    outcome.saves = FilesUnder(saveArea);
+    for (const ControlLine& line : control.lines)
+    {
+        if (line.kind != ControlKind::Shot) continue;
+        const auto shot = outcome.saves.find(line.name);
+        if (shot == outcome.saves.end()) continue;
+        outcome.shots[line.name] = shot->second;
+        outcome.saves.erase(shot);
+    }
+    return outcome;
+}
+
+ScenarioOutcome ExpectDeterministic(const GameScenario& scenario)
+{
+    const ScenarioOutcome first = RunGameScenario(scenario);
+    const ScenarioOutcome second = RunGameScenario(scenario);
+    EXPECT_EQ(first.status, second.status);
+    EXPECT_EQ(first.probes, second.probes);
+    EXPECT_EQ(first.errors, second.errors);
+    EXPECT_EQ(first.stats.size(), second.stats.size());
+    EXPECT_EQ(Differing(first.saves, second.saves), std::vector<std::string>{})
+        << "save-area files of two runs";
+    EXPECT_EQ(Differing(first.shots, second.shots), std::vector<std::string>{}) << "shots of two runs";
+    return first;
+}
