@@ -636,6 +636,7 @@ void FreeAllObjects()
     JS_ClearBuiltinGlobals();
     g_pQXKSCMethodPrototype = nullptr;
     g_pInstancePrototype = nullptr;
+    g_pKSCPrototype = nullptr;
     g_pScopeHead = nullptr;
     length_slot = -1;
 }

@@ -22,6 +22,7 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/Sequence_Load.h"
 #include "Files/TimeLine/TimeLineNames.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
@@ -42,8 +43,7 @@ struct Registry
     int32_t (*find)(const char* name);
 };
 
-// The lookup order: the first registry that knows a name wins. Sequences and animation curves
-// keep no names in this runner; they take their places after shaders when they do.
+// The lookup order: the first registry that knows a name wins.
 const Registry kRegistries[] = {
     {eAssetType_Object, Object_Find},
     {eAssetType_Sprite, Sprite_Find},
@@ -56,6 +56,8 @@ const Registry kRegistries[] = {
     {eAssetType_Script, Script_Find_Id},
     {eAssetType_Room, Room_Find},
     {eAssetType_Shader, Shader_Find},
+    {eAssetType_Sequence, Sequence_Find},
+    {eAssetType_AnimCurve, AnimCurve_Find},
 };
 
 // Rows registered only under a condition of the loaded data file: the data layout (g_isTarn) or
@@ -193,6 +195,10 @@ const char* ResourceGetName(int32_t index, int32_t type)
         return Sound_Exists(index) ? Sound_Name(index) : nullptr;
     case eAssetType_Shader:
         return ShaderExists(index) ? Shader_Name(index) : nullptr;
+    case eAssetType_Sequence:
+        return Sequence_Name(index);
+    case eAssetType_AnimCurve:
+        return AnimCurve_Name(index);
     default:
         return nullptr; // kinds without a table of names in this runner
     }

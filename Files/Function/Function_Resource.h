@@ -13,8 +13,8 @@
 // audio assets (only when no legacy sound has the name), backgrounds, paths, fonts, timelines,
 // scripts, rooms, shaders, sequences and animation curves in that order; a script answers its id
 // (100000 + its slot) and matches its stored name with or without the leading "ksc_Script_".
-// The kind goes to *type; -1, with *type left as the caller set it, when none has the name. Paths, sequences
-// and animation curves keep no names in this runner and answer none.
+// The kind goes to *type; -1, with *type left as the caller set it, when none has the name. Paths
+// keep no names in this runner and answer none.
 int32_t ResourceGetTypeIndex(const char* name, eAssetType* type);
 
 // The name of asset `index` of kind `type` (the registry's own text, valid while the asset

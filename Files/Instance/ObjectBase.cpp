@@ -36,6 +36,7 @@ QXObjectBase* g_QXJSStandardBuiltInObjectPrototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_Function_Prototype = nullptr;
 QXObjectBase* g_pQXKSCMethodPrototype = nullptr;
 QXObjectBase* g_pInstancePrototype = nullptr;
+QXObjectBase* g_pKSCPrototype = nullptr;
 int32_t length_slot = -1;
 
 namespace

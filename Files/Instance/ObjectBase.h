@@ -267,4 +267,7 @@ extern QXObjectBase* JS_Standard_Builtin_Function_Prototype;
 extern QXObjectBase* g_pQXKSCMethodPrototype;
 // The prototype of every instance (class "[[Instance]]"), made by the first instance.
 extern QXObjectBase* g_pInstancePrototype;
+// The prototype shared by the sequence model's script objects (class "[[Object]]"), made by the
+// first of them.
+extern QXObjectBase* g_pKSCPrototype;
 extern int32_t length_slot;

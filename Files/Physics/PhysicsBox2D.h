@@ -39,13 +39,26 @@ template <typename... Values> bool CheckFinite(Values... values)
 {
     return PhysicsCheck(AllFinite(values...), L"a physics value is not a finite number");
 }
+// Positions and lengths (metres) the library is given stay within this distance of the origin:
+// far beyond it floats lose the precision the library's continuous collision needs, and its
+// time-of-impact solver asserts.
+constexpr float kMaxPhysicsLength = 1.0e5f;
+inline bool InReach(float metres)
+{
+    return std::fabs(metres) <= kMaxPhysicsLength; // false for not-a-number too
+}
+template <typename... Values> bool CheckLengths(Values... values)
+{
+    return PhysicsCheck((InReach(values) && ...),
+                        L"a physics position or length is not a number within 100000 metres");
+}
 // The library takes no change while it steps the world.
 bool CheckUnlocked(const b2World* world);
 
-// Whether `count` points (metres) make a polygon the library accepts: 3 to 8 finite points whose
+// Whether `count` points (metres) make a polygon the library accepts: 3 to 8 points in reach whose
 // welded hull has at least 3 vertices, edges of non-zero length and an area.
 bool PolygonAcceptable(const b2Vec2* points, int32_t count);
-// Whether `count` points make a chain the library accepts: finite, at least 2 (3 for a loop),
+// Whether `count` points make a chain the library accepts: in reach, at least 2 (3 for a loop),
 // each step longer than the linear slop (the closing step too for a loop).
 bool ChainAcceptable(const b2Vec2* points, int32_t count, bool loop);
 // Whether a dynamic body's mass from `shapes` (each with its density, in the order the library

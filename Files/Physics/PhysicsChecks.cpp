@@ -27,7 +27,7 @@ bool PolygonAcceptable(const b2Vec2* points, int32_t count)
 {
     if (count < 3 || count > b2_maxPolygonVertices) return false;
     for (int32_t i = 0; i < count; ++i)
-        if (!AllFinite(points[i].x, points[i].y)) return false;
+        if (!InReach(points[i].x) || !InReach(points[i].y)) return false;
 
     // The library welds points closer than half the linear slop, then wraps a hull around the
     // rest: the same computation, so the same hull.
@@ -93,7 +93,7 @@ bool ChainAcceptable(const b2Vec2* points, int32_t count, bool loop)
 {
     if (count < (loop ? 3 : 2)) return false;
     for (int32_t i = 0; i < count; ++i)
-        if (!AllFinite(points[i].x, points[i].y)) return false;
+        if (!InReach(points[i].x) || !InReach(points[i].y)) return false;
     const int32_t steps = loop ? count : count - 1;
     for (int32_t i = 0; i < steps; ++i)
         if (!(b2DistanceSquared(points[i], points[(i + 1) % count]) > b2_linearSlop * b2_linearSlop))

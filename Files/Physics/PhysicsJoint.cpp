@@ -259,7 +259,10 @@ float CPhysicsJoint::GetValue(int32_t code) const
 
 void CPhysicsJoint::SetValue(int32_t code, float value)
 {
-    if (!CheckFinite(value) || !CheckUnlocked(m_pWorld->LibraryWorld())) return;
+    // Codes 15 and 22 are lengths.
+    if (!(code == 15 || code == 22 ? CheckLengths(value) : CheckFinite(value)) ||
+        !CheckUnlocked(m_pWorld->LibraryWorld()))
+        return;
     auto* revolute = m_kind == kJointRevolute ? static_cast<b2RevoluteJoint*>(m_pJoint) : nullptr;
     auto* prismatic = m_kind == kJointPrismatic ? static_cast<b2PrismaticJoint*>(m_pJoint) : nullptr;
     auto* wheel = m_kind == kJointWheel ? static_cast<b2WheelJoint*>(m_pJoint) : nullptr;
@@ -349,7 +352,7 @@ int32_t Made(CPhysicsWorld* world, const b2JointDef& def, PhysicsJointKind kind)
 int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
                                            float y2, bool collide)
 {
-    if (!CheckFinite(x1, y1, x2, y2) || !JoinableBodies(this, a, b)) return -1;
+    if (!CheckLengths(x1, y1, x2, y2) || !JoinableBodies(this, a, b)) return -1;
     b2DistanceJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x1, y1), b2Vec2(x2, y2));
     def.stiffness = def.damping = 0;
@@ -360,7 +363,7 @@ int32_t CPhysicsWorld::CreateDistanceJoint(CPhysicsObject* a, CPhysicsObject* b,
 int32_t CPhysicsWorld::CreateRopeJoint(CPhysicsObject* a, CPhysicsObject* b, float x1, float y1, float x2,
                                        float y2, float maxLength, bool collide)
 {
-    if (!CheckFinite(x1, y1, x2, y2, maxLength) || !JoinableBodies(this, a, b)) return -1;
+    if (!CheckLengths(x1, y1, x2, y2, maxLength) || !JoinableBodies(this, a, b)) return -1;
     b2DistanceJointDef def;
     def.bodyA = a->m_pBody;
     def.bodyB = b->m_pBody;
@@ -379,7 +382,7 @@ int32_t CPhysicsWorld::CreateRevoluteJoint(CPhysicsObject* a, CPhysicsObject* b,
                                            float lower, float upper, bool limit, float maxMotorTorque,
                                            float motorSpeed, bool motor, bool collide)
 {
-    if (!CheckFinite(x, y, lower, upper, maxMotorTorque, motorSpeed) ||
+    if (!CheckLengths(x, y) || !CheckFinite(lower, upper, maxMotorTorque, motorSpeed) ||
         !PhysicsCheck(lower <= upper, L"a joint's lower limit lies above its upper limit") ||
         !JoinableBodies(this, a, b))
         return -1;
@@ -399,7 +402,7 @@ int32_t CPhysicsWorld::CreatePrismaticJoint(CPhysicsObject* a, CPhysicsObject* b
                                             float axisX, float axisY, float lower, float upper, bool limit,
                                             float maxMotorForce, float motorSpeed, bool motor, bool collide)
 {
-    if (!CheckFinite(x, y, axisX, axisY, lower, upper, maxMotorForce, motorSpeed) ||
+    if (!CheckLengths(x, y, lower, upper) || !CheckFinite(axisX, axisY, maxMotorForce, motorSpeed) ||
         !PhysicsCheck(lower <= upper, L"a joint's lower limit lies above its upper limit") ||
         !JoinableBodies(this, a, b))
         return -1;
@@ -419,8 +422,9 @@ int32_t CPhysicsWorld::CreatePulleyJoint(CPhysicsObject* a, CPhysicsObject* b, f
                                          float groundX2, float groundY2, float localX1, float localY1,
                                          float localX2, float localY2, float ratio, bool collide)
 {
-    if (!CheckFinite(groundX1, groundY1, groundX2, groundY2, localX1, localY1, localX2, localY2, ratio) ||
-        !PhysicsCheck(ratio > b2_epsilon, L"a pulley's ratio must be above 0") || !JoinableBodies(this, a, b))
+    if (!CheckLengths(groundX1, groundY1, groundX2, groundY2, localX1, localY1, localX2, localY2) ||
+        !CheckFinite(ratio) || !PhysicsCheck(ratio > b2_epsilon, L"a pulley's ratio must be above 0") ||
+        !JoinableBodies(this, a, b))
         return -1;
     b2PulleyJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(groundX1, groundY1), b2Vec2(groundX2, groundY2),
@@ -434,7 +438,8 @@ int32_t CPhysicsWorld::CreateWheelJoint(CPhysicsObject* a, CPhysicsObject* b, fl
                                         float axisY, bool motor, float maxMotorTorque, float motorSpeed,
                                         float frequency, float dampingRatio, bool collide)
 {
-    if (!CheckFinite(x, y, axisX, axisY, maxMotorTorque, motorSpeed, frequency, dampingRatio) ||
+    if (!CheckLengths(x, y) ||
+        !CheckFinite(axisX, axisY, maxMotorTorque, motorSpeed, frequency, dampingRatio) ||
         !JoinableBodies(this, a, b))
         return -1;
     b2WheelJointDef def;
@@ -476,7 +481,9 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
                                        float referenceAngle, float frequency, float dampingRatio,
                                        bool collide)
 {
-    if (!CheckFinite(x, y, referenceAngle, frequency, dampingRatio) || !JoinableBodies(this, a, b)) return -1;
+    if (!CheckLengths(x, y) || !CheckFinite(referenceAngle, frequency, dampingRatio) ||
+        !JoinableBodies(this, a, b))
+        return -1;
     b2WeldJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x, y));
     // Degrees in the image sense, as body angles are kept.
@@ -492,7 +499,7 @@ int32_t CPhysicsWorld::CreateWeldJoint(CPhysicsObject* a, CPhysicsObject* b, flo
 int32_t CPhysicsWorld::CreateFrictionJoint(CPhysicsObject* a, CPhysicsObject* b, float x, float y,
                                            float maxForce, float maxTorque, bool collide)
 {
-    if (!CheckFinite(x, y, maxForce, maxTorque) || !JoinableBodies(this, a, b)) return -1;
+    if (!CheckLengths(x, y) || !CheckFinite(maxForce, maxTorque) || !JoinableBodies(this, a, b)) return -1;
     b2FrictionJointDef def;
     def.Initialize(a->m_pBody, b->m_pBody, b2Vec2(x, y));
     def.maxForce = maxForce;

@@ -124,8 +124,8 @@ void CPhysicsObject::SetRestitution(int32_t index, float restitution)
 
 void CPhysicsObject::SetMass(float mass, float centreX, float centreY, float inertia)
 {
-    if (!CheckFinite(mass, centreX, centreY, inertia) || !CheckUnlocked(m_pWorld->LibraryWorld()) ||
-        m_pBody->GetType() != b2_dynamicBody)
+    if (!CheckFinite(mass, inertia) || !CheckLengths(centreX, centreY) ||
+        !CheckUnlocked(m_pWorld->LibraryWorld()) || m_pBody->GetType() != b2_dynamicBody)
         return;
     // The library keeps the inertia about the centre and asserts that it stays positive.
     const float kept = mass > 0 ? mass : 1;
@@ -142,7 +142,7 @@ void CPhysicsObject::SetMass(float mass, float centreX, float centreY, float ine
 
 void CPhysicsObject::SetPosition(float x, float y)
 {
-    if (!CheckFinite(x, y) || !CheckUnlocked(m_pWorld->LibraryWorld())) return;
+    if (!CheckLengths(x, y) || !CheckUnlocked(m_pWorld->LibraryWorld())) return;
     m_pBody->SetTransform(b2Vec2(x, y), m_pBody->GetAngle());
     m_pBody->SetAwake(true);
 }
@@ -179,26 +179,26 @@ bool Pushable(const b2Body* body)
 
 void CPhysicsObject::ApplyForce(float x, float y, float forceX, float forceY)
 {
-    if (!CheckFinite(x, y, forceX, forceY) || !Pushable(m_pBody)) return;
+    if (!CheckLengths(x, y) || !CheckFinite(forceX, forceY) || !Pushable(m_pBody)) return;
     m_pBody->ApplyForce(b2Vec2(forceX, forceY), b2Vec2(x, y), true);
 }
 
 void CPhysicsObject::ApplyImpulse(float x, float y, float impulseX, float impulseY)
 {
-    if (!CheckFinite(x, y, impulseX, impulseY) || !Pushable(m_pBody)) return;
+    if (!CheckLengths(x, y) || !CheckFinite(impulseX, impulseY) || !Pushable(m_pBody)) return;
     m_pBody->ApplyLinearImpulse(b2Vec2(impulseX, impulseY), b2Vec2(x, y), true);
 }
 
 void CPhysicsObject::ApplyLocalForce(float x, float y, float forceX, float forceY)
 {
-    if (!CheckFinite(x, y, forceX, forceY) || !Pushable(m_pBody)) return;
+    if (!CheckLengths(x, y) || !CheckFinite(forceX, forceY) || !Pushable(m_pBody)) return;
     m_pBody->ApplyForce(m_pBody->GetWorldVector(b2Vec2(forceX, forceY)), m_pBody->GetWorldPoint(b2Vec2(x, y)),
                         true);
 }
 
 void CPhysicsObject::ApplyLocalImpulse(float x, float y, float impulseX, float impulseY)
 {
-    if (!CheckFinite(x, y, impulseX, impulseY) || !Pushable(m_pBody)) return;
+    if (!CheckLengths(x, y) || !CheckFinite(impulseX, impulseY) || !Pushable(m_pBody)) return;
     m_pBody->ApplyLinearImpulse(m_pBody->GetWorldVector(b2Vec2(impulseX, impulseY)),
                                 m_pBody->GetWorldPoint(b2Vec2(x, y)), true);
 }

@@ -49,7 +49,7 @@ bool MakeShape(const CPhysicsFixture& fixture, LibraryShape& out)
     switch (fixture.m_shape)
     {
     case PhysicsShapeKind::Circle:
-        if (!CheckFinite(fixture.m_radius) ||
+        if (!CheckLengths(fixture.m_radius) ||
             !PhysicsCheck(fixture.m_radius >= 0, L"a circle shape's radius is negative"))
             return false;
         out.circle.m_radius = fixture.m_radius;
@@ -59,7 +59,7 @@ bool MakeShape(const CPhysicsFixture& fixture, LibraryShape& out)
     {
         const float hx = fixture.m_halfWidth, hy = fixture.m_halfHeight;
         const b2Vec2 corners[4] = {{-hx, -hy}, {hx, -hy}, {hx, hy}, {-hx, hy}};
-        if (!CheckFinite(hx, hy) ||
+        if (!CheckLengths(hx, hy) ||
             !PhysicsCheck(hx > 0 && hy > 0 && PolygonAcceptable(corners, 4), L"a box shape has no area"))
             return false;
         out.polygon.SetAsBox(hx, hy);
@@ -68,21 +68,22 @@ bool MakeShape(const CPhysicsFixture& fixture, LibraryShape& out)
     }
     case PhysicsShapeKind::Edge:
         if (!PhysicsCheck(ChainAcceptable(points.data(), count, false),
-                          L"an edge shape's points are not finite or lie too close together"))
+                          L"an edge shape's points lie too close together or beyond reach"))
             return false;
         out.edge.SetTwoSided(points[0], points[1]);
         out.shape = &out.edge;
         return true;
     case PhysicsShapeKind::Polygon:
-        if (!PhysicsCheck(PolygonAcceptable(points.data(), count),
-                          L"a polygon shape's points enclose no area (collinear, repeated or not finite)"))
+        if (!PhysicsCheck(
+                PolygonAcceptable(points.data(), count),
+                L"a polygon shape's points enclose no area (collinear or repeated) or lie beyond reach"))
             return false;
         out.polygon.Set(points.data(), count);
         out.shape = &out.polygon;
         return true;
     case PhysicsShapeKind::Chain:
         if (!PhysicsCheck(ChainAcceptable(points.data(), count, fixture.m_closed),
-                          L"a chain shape needs 2 points (a loop 3), finite and spaced apart"))
+                          L"a chain shape needs 2 points (a loop 3) spaced apart and within reach"))
             return false;
         if (fixture.m_closed)
             out.chain.CreateLoop(points.data(), count);
@@ -578,8 +579,9 @@ int32_t CPhysicsWorld::CreateBody(CPhysicsFixture* fixture, CInstance* instance,
     const float angle = instance->m_ImageAngle * kBodyAngleFromImage;
     CPhysicsObject* wrapper = instance->m_pPhysicsObject;
     if (!CheckFinite(fixture->m_density, fixture->m_friction, fixture->m_restitution,
-                     fixture->m_linearDamping, fixture->m_angularDamping, instance->m_x, instance->m_y, angle,
-                     offsetX, offsetY) ||
+                     fixture->m_linearDamping, fixture->m_angularDamping, angle) ||
+        !CheckLengths(instance->m_x * m_scale, instance->m_y * m_scale, offsetX * m_scale,
+                      offsetY * m_scale) ||
         !PhysicsCheck(fixture->m_density >= 0, L"a fixture's density is negative") ||
         !PhysicsCheck(fixture->m_linearDamping >= 0 && fixture->m_angularDamping >= 0,
                       L"a fixture's damping is negative") ||
@@ -664,7 +666,8 @@ bool CPhysicsWorld::TestOverlap(CInstance* a, CInstance* b, float x, float y, fl
 {
     const CPhysicsObject* bodyA = a ? a->m_pPhysicsObject : nullptr;
     const CPhysicsObject* bodyB = b ? b->m_pPhysicsObject : nullptr;
-    if (!bodyA || !bodyB || !bodyA->m_pBody->GetFixtureList() || !CheckFinite(x, y, angle)) return false;
+    if (!bodyA || !bodyB || !bodyA->m_pBody->GetFixtureList() || !CheckLengths(x, y) || !CheckFinite(angle))
+        return false;
     const b2Transform placed(b2Vec2(x, y), b2Rot(angle));
     const b2Transform& other = bodyB->m_pBody->GetTransform();
     for (const b2Fixture* fa = bodyA->m_pBody->GetFixtureList(); fa; fa = fa->GetNext())

@@ -18,6 +18,7 @@
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/Sequence_Load.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
 namespace
@@ -82,8 +83,8 @@ ChunkRow g_ChunkTable[] = {
     {"FONT", Chunk_Skip, Font_Load},
     {"TMLN", Chunk_Skip, TimeLine_Load},
     {"OBJT", Chunk_Skip, Object_Load},
-    {"ACRV", Chunk_Skip, Chunk_NotSupportedYet},
-    {"SEQN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"ACRV", Chunk_Skip, AnimCurve_Load},
+    {"SEQN", Chunk_Skip, Sequence_Load},
     {"TAGS", Chunk_Skip, Tags_Load},
     {"ROOM", Chunk_Skip, Room_Load},
     {"TPAG", Chunk_Skip, TPageEntries_Load},

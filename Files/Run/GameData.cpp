@@ -26,6 +26,7 @@
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
+#include "Files/TimeLine/Sequence_Load.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryLog.h"
@@ -62,6 +63,8 @@ struct LoadResetRow
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", Sound_Init},
     {"Sprite_Init", Sprite_Init},
+    // Sequences and curves after the sprites, whose sequences hold tracks with curves of the table.
+    {"Sequence_Init", Sequence_Init},
     {"Background_Init", Background_Init},
     {"Path_Init", Path_Init},
     {"Script_Init", Script_Init},

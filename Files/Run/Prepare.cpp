@@ -16,6 +16,7 @@
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sound/Sound_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/TimeLine/Sequence_Load.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 
 namespace
@@ -42,7 +43,7 @@ PrepareStepRow g_PrepareSteps[] = {
     {"Room_Prepare() \n", "Room_Prepare", Room_Prepare, "Failed to compile the actions in the objects.",
      true},
     {"Sound_Prepare() \n", "Sound_Prepare", PrepareSound, "Failed to prepare the sounds.", true},
-    {nullptr, "Sequence_Prepare", nullptr, "Failed to prepare Sequences", true},
+    {nullptr, "Sequence_Prepare", Sequence_Prepare, "Failed to prepare Sequences", true},
     {nullptr, "Audio_Prepare", Audio_Prepare, nullptr, false},
 };
 

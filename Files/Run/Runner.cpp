@@ -64,6 +64,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
+#include "Files/TimeLine/Sequence_Manager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Files/Variable/Variable_Global.h"
@@ -345,7 +346,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"QuitQuixalFunctions", QuitQuixalFunctions},
     {"QuitNetworkingFunctions", nullptr},
     {"Steam_Shutdown", nullptr},
-    {"FINALIZE_Sequence_Main", nullptr},
+    {"FINALIZE_Sequence_Main", FINALIZE_Sequence_Main},
     {"FINALIZE_Score", FINALIZE_Score},
     {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},
     {"FINALIZE_Code_Function", FINALIZE_Code_Function},

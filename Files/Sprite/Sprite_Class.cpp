@@ -6,7 +6,8 @@
 //   2 rotated rectangle, else the box), 48 origin x, 52 origin y, 56 frame count or -1.
 // Older layout (word 56 is not -1): a bitmap sprite whose kind data starts at 60.
 // Newer layout: 60 layout version V, 64 kind (0 bitmap, 1 vector, 2 skeleton); with g_isTarn
-// 68 playback speed (f32), 72 speed type, and for V >= 2 76 sequence offset. The kind data
+// 68 playback speed (f32), 72 speed type, and for V >= 2 76 sequence offset (the sequence record
+// begins 4 bytes after it; the sprite takes the sequence's origin). The kind data
 // starts at 80 (g_isTarn, V >= 2), 76 (g_isTarn, V < 2) or 68 (no g_isTarn).
 // Bitmap kind data: with g_isTarn and a frame count of 0 so far, a frame count; the frame
 // count's page-entry offsets; a mask count M and, for M >= 1, M packed masks of height rows of
@@ -19,10 +20,15 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Base/Saturate.h"
+#include "Files/Code/GC.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
+#include "Files/Instance/ObjectContainer.h"
 #include "Files/Sprite/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Vector.h"
+#include "Files/TimeLine/Sequence_Load.h"
+#include "Files/TimeLine/Sequence_Manager.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -64,6 +70,14 @@ void CSprite::Free(CSprite* sprite)
 
 void CSprite::Clear()
 {
+    if (m_sequence)
+    {
+        if (g_fGarbageCollection)
+            RemoveGlobalObject(m_sequence);
+        else
+            delete m_sequence;
+        m_sequence = nullptr;
+    }
     m_skeleton.reset();
     ClearSWFData();
     ForgetLocalEntries();
@@ -157,10 +171,10 @@ bool CSprite::LoadFromChunk(WadReader& wad, uint64_t record)
     int32_t kind = 0;
     uint64_t at = record + 60;
     bool countInData = g_isTarn;
+    uint32_t sequence = 0; // offset of the sequence, 0 for none
     if (frames == -1)
     {
         int32_t version = 0;
-        uint32_t sequence = 0;
         wad.I32(record + 60, version);
         wad.I32(record + 64, kind);
         at = record + 68;
@@ -171,10 +185,7 @@ bool CSprite::LoadFromChunk(WadReader& wad, uint64_t record)
             at = record + 76;
             if (version >= 2)
             {
-                // The sequence record begins 4 bytes after the offset; building sequences from
-                // it is left to the sequence module, so only its place is checked.
                 wad.U32(record + 76, sequence);
-                if (sequence != 0) wad.Range(sequence, 8);
                 at = record + 80;
             }
         }
@@ -199,11 +210,27 @@ bool CSprite::LoadFromChunk(WadReader& wad, uint64_t record)
         ok = !wad.failed;
         break; // an unknown kind has no frames
     }
+    if (ok && !wad.failed && sequence != 0) ok = LoadOwnSequence(wad, sequence + 4ull);
     if (!ok || wad.failed)
     {
         Clear();
         return false;
     }
+    return true;
+}
+
+bool CSprite::LoadOwnSequence(WadReader& wad, uint64_t record)
+{
+    auto* sequence = new CSequence();
+    if (!LoadSequence(wad, sequence, record))
+    {
+        Sequence_Discard(sequence);
+        return false;
+    }
+    m_sequence = sequence;
+    if (g_fGarbageCollection) AddGlobalObject(sequence);
+    m_xOrigin = SaturatingTrunc<int32_t>(sequence->m_xorigin);
+    m_yOrigin = SaturatingTrunc<int32_t>(sequence->m_yorigin);
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "Platform/Matrix.h"
 
 class CInstance;
+class CSequence;
 class CSkeletonSprite;
 class IBitmap;
 class IBitmapLoader;
@@ -276,6 +277,7 @@ public:
     std::vector<QXTPageEntry> m_localEntries;          // storage of owned page entries
     std::unique_ptr<CSkeletonSprite> m_skeleton;       // skeleton sprites only
     std::unique_ptr<SWF_Data> m_swf;                   // vector sprites only
+    CSequence* m_sequence = nullptr;                   // a newer-layout record's sequence, or null
     const uint8_t* m_maskData = nullptr;               // packed masks in the data file, or null
     const char* m_name = nullptr;                      // the table's copy of the name
     int32_t m_bboxMode = 0;                            // 0 automatic, 1 full image, 2 manual
@@ -303,6 +305,8 @@ private:
     // Unregisters the owned page entries and drops them.
     void ForgetLocalEntries();
     bool LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData);
+    // The record's sequence at file offset `record`: kept rooted, its origin the sprite's.
+    bool LoadOwnSequence(WadReader& wad, uint64_t record);
     bool LoadVectorKind(WadReader& wad, uint64_t at);
     bool LoadSkeletonKind(WadReader& wad, uint64_t at);
     // The shared start of the single-sprite tests: 1 or 0 is the answer, -1 goes on.

@@ -7,6 +7,7 @@
 #include "Tools/Packer/Fonts.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/Sequences.h"
 #include "Tools/Packer/Sounds.h"
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/Tags.h"
@@ -205,6 +206,7 @@ PackSprite ReadSprite(json_object* object, const std::string& path, const std::s
         {"speed", sprite.playbackSpeed},
         {"speedType", sprite.playbackSpeedType, 0, 1},
         {"textureGroup", sprite.textureGroup},
+        {"sequence"}, // read with the sequences
     };
     const Members s(object, path, fields);
     if (sprite.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sprite name");
@@ -814,14 +816,370 @@ PackTile ReadTile(json_object* object, const std::string& path,
     return tile;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Animation curves and sequences
+
+// What keys, events and tracks name: assets of the description by name.
+struct SequenceNames
+{
+    const std::vector<std::optional<PackSprite>>& sprites;
+    const std::vector<std::optional<PackObject>>& objects;
+    const std::vector<std::optional<PackSound>>& sounds;
+    const std::vector<std::optional<PackScript>>& scripts;
+    const std::vector<PackCurve>& curves;
+    const std::vector<std::string>& sequences;
+    // Track labels by the load-order id of their track; ids count the sprites' sequences first.
+    std::map<std::string, int32_t> labels;
+    int32_t nextTrack = 0;
+};
+
+// The parameter names of sub-tracks and their builtin numbers.
+const std::pair<const char*, int32_t> kSequenceParameters[] = {
+    {"gain", 5},         {"pitch", 6},           {"falloff", 7},      {"rotation", 8},
+    {"blend_add", 9},    {"blend_multiply", 10}, {"mask", 12},        {"subject", 13},
+    {"position", 14},    {"scale", 15},          {"origin", 16},      {"image_speed", 17},
+    {"image_index", 18}, {"image_angle", 19},    {"image_blend", 20}, {"width", 22},
+    {"height", 23},
+};
+
+const char* const kTrackModels[] = {"RealTrack",         "GraphicTrack",  "InstanceTrack",    "ColourTrack",
+                                    "SpriteFramesTrack", "SequenceTrack", "AudioTrack",       "GroupTrack",
+                                    "ClipMaskTrack",     "ClipMask_Mask", "ClipMask_Subject", "StringTrack",
+                                    "BoolTrack"};
+
+// A curve's channels; `named` reads its name too.
+PackCurve ReadCurve(json_object* object, const std::string& path, bool named)
+{
+    static const char* const kTypes[] = {"linear", "smooth"};
+    PackCurve curve;
+    std::string name;
+    const Field namedFields[] = {{"name", name, kRequired}, {"channels"}};
+    const Field embeddedFields[] = {{"channels"}};
+    const Members c(object, path,
+                    named ? std::span<const Field>(namedFields) : std::span<const Field>(embeddedFields));
+    if (named)
+    {
+        if (name.empty()) throw DescriptionError(c.PathOf("name"), "empty curve name");
+        curve.name = name;
+    }
+    const std::vector<json_object*> channels = Elements(c, "channels");
+    for (size_t i = 0; i < channels.size(); ++i)
+    {
+        PackCurveChannel channel;
+        std::optional<std::string> channelName;
+        const Field fields[] = {
+            {"name", channelName},
+            {"type", channel.type, kTypes},
+            {"iterations", channel.iterations, 0, 1024},
+            {"points"},
+        };
+        const Members ch(channels[i], ElementPath(c, "channels", i), fields);
+        channel.name = channelName;
+        const std::vector<json_object*> points = Elements(ch, "points");
+        for (size_t k = 0; k < points.size(); ++k)
+        {
+            const std::string pointPath = ElementPath(ch, "points", k);
+            if (!json_object_is_type(points[k], json_type_array) || json_object_array_length(points[k]) != 2)
+                throw DescriptionError(pointPath, "expected [x, value]");
+            channel.points.push_back(
+                {Members::NumberValue(json_object_array_get_idx(points[k], 0), pointPath),
+                 Members::NumberValue(json_object_array_get_idx(points[k], 1), pointPath), 0});
+        }
+        curve.channels.push_back(channel);
+    }
+    return curve;
+}
+
+std::vector<PackCurve> ReadAnimCurves(const Members& root)
+{
+    std::vector<PackCurve> curves;
+    const std::vector<json_object*> entries = Elements(root, "animCurves");
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        const std::string path = ElementPath(root, "animCurves", i);
+        curves.push_back(ReadCurve(entries[i], path, true));
+        for (size_t k = 0; k + 1 < curves.size(); ++k)
+            if (curves[k].name == curves.back().name)
+                throw DescriptionError(path + ".name",
+                                       "curve " + Quoted(*curves.back().name) + " listed twice");
+    }
+    return curves;
+}
+
+// A script an event or moment names, which must be a script of the description.
+std::string ScriptName(const Members& m, const char* key, const SequenceNames& names)
+{
+    const std::string name = m.RequiredText(key);
+    if (!SlotOf(names.scripts, name)) throw DescriptionError(m.PathOf(key), "unknown script " + Quoted(name));
+    return name;
+}
+
+// An index by name in a list of names: -1 when absent.
+int32_t NamedIndex(const Members& m, const char* key, const std::vector<std::string>& list, const char* what)
+{
+    if (!m.Get(key)) return -1;
+    const std::string name = m.RequiredText(key);
+    const auto found = std::find(list.begin(), list.end(), name);
+    if (found == list.end())
+        throw DescriptionError(m.PathOf(key), std::string("unknown ") + what + " " + Quoted(name));
+    return static_cast<int32_t>(found - list.begin());
+}
+
+// One key of a keyframe of `model` ("Messages" and "Moments" for a sequence's events).
+PackKey ReadKey(json_object* object, const std::string& path, const std::string& model, SequenceNames& names)
+{
+    PackKey key;
+    key.channel = 0;
+    bool flag = false;
+    std::optional<std::string> text;
+    std::vector<Field> fields = {{"channel", key.channel, INT32_MIN, INT32_MAX}};
+    if (model == "GraphicTrack")
+        fields.push_back({"sprite"});
+    else if (model == "InstanceTrack")
+        fields.push_back({"object"});
+    else if (model == "SequenceTrack")
+        fields.push_back({"sequence"});
+    else if (model == "SpriteFramesTrack")
+        fields.push_back({"imageIndex", key.imageIndex, INT32_MIN, INT32_MAX});
+    else if (model == "AudioTrack")
+        fields.insert(fields.end(), {{"sound"},
+                                     {"emitter", key.emitter, INT32_MIN, INT32_MAX},
+                                     {"mode", key.playbackMode, INT32_MIN, INT32_MAX}});
+    else if (model == "BoolTrack")
+        fields.push_back({"value", flag});
+    else if (model == "StringTrack")
+        fields.push_back({"value", text});
+    else if (model == "RealTrack")
+        fields.insert(fields.end(), {{"value", key.value}, {"curve"}});
+    else if (model == "ColourTrack")
+        fields.insert(fields.end(), {{"colour", key.colour, 0, UINT32_MAX}, {"curve"}});
+    else if (model == "Messages")
+        fields.push_back({"messages"});
+    else if (model == "Moments")
+        fields.push_back({"script", kRequired});
+    const Members k(object, path, fields);
+    key.flagWord = flag ? 1 : 0;
+    key.text = text;
+    if (model == "GraphicTrack") key.index = NamedSlot(k, "sprite", names.sprites, "sprite");
+    if (model == "InstanceTrack") key.index = NamedSlot(k, "object", names.objects, "object");
+    if (model == "SequenceTrack") key.index = NamedIndex(k, "sequence", names.sequences, "sequence");
+    if (model == "AudioTrack") key.sound = NamedSlot(k, "sound", names.sounds, "sound");
+    if (model == "Moments") key.text = ScriptName(k, "script", names);
+    const std::vector<json_object*> messages = Elements(k, "messages");
+    for (size_t i = 0; i < messages.size(); ++i)
+        key.messages.push_back(Members::TextValue(messages[i], ElementPath(k, "messages", i)));
+    if (json_object* curve = k.Get("curve"))
+    {
+        if (json_object_is_type(curve, json_type_object))
+        {
+            key.embedded = ReadCurve(curve, k.PathOf("curve"), false);
+        }
+        else
+        {
+            const std::string name = k.RequiredText("curve");
+            const auto found = std::find_if(names.curves.begin(), names.curves.end(),
+                                            [&](const PackCurve& c) { return c.name == name; });
+            if (found == names.curves.end())
+                throw DescriptionError(k.PathOf("curve"), "unknown curve " + Quoted(name));
+            key.curve = static_cast<int32_t>(found - names.curves.begin());
+        }
+    }
+    return key;
+}
+
+std::vector<PackKeyframe> ReadKeyframes(const Members& m, const char* key, const std::string& model,
+                                        SequenceNames& names)
+{
+    std::vector<PackKeyframe> keyframes;
+    const std::vector<json_object*> entries = Elements(m, key);
+    for (size_t i = 0; i < entries.size(); ++i)
+    {
+        PackKeyframe keyframe;
+        const Field fields[] = {
+            {"frame", keyframe.frame},
+            {"length", keyframe.length},
+            {"stretch", keyframe.stretch},
+            {"disabled", keyframe.disabled},
+            {"keys"},
+        };
+        const Members f(entries[i], ElementPath(m, key, i), fields);
+        const std::vector<json_object*> keys = Elements(f, "keys");
+        for (size_t k = 0; k < keys.size(); ++k)
+            keyframe.keys.push_back(ReadKey(keys[k], ElementPath(f, "keys", k), model, names));
+        keyframes.push_back(keyframe);
+    }
+    return keyframes;
+}
+
+PackTrack ReadTrack(json_object* object, const std::string& path, SequenceNames& names)
+{
+    PackTrack track;
+    int32_t model = 0;
+    std::optional<std::string> label, link;
+    bool visible = true, enabled = true;
+    const Field fields[] = {
+        {"model", model, kTrackModels, kRequired},
+        {"name", track.name},
+        {"label", label},
+        {"parameter"},
+        {"traits", track.traits, INT32_MIN, INT32_MAX},
+        {"applyOnce", track.applyOnce},
+        {"visible", visible},
+        {"enabled", enabled},
+        {"link", link},
+        {"curves"},
+        {"tracks"},
+        {"interpolation"},
+        {"keyframes"},
+    };
+    const Members t(object, path, fields);
+    track.model = kTrackModels[model];
+    if (json_object* parameter = t.Get("parameter"))
+    {
+        const std::string name = Members::TextValue(parameter, t.PathOf("parameter"));
+        const auto found = std::find_if(std::begin(kSequenceParameters), std::end(kSequenceParameters),
+                                        [&](const auto& p) { return name == p.first; });
+        if (found == std::end(kSequenceParameters))
+            throw DescriptionError(t.PathOf("parameter"), "unknown parameter " + Quoted(name));
+        track.builtin = found->second;
+    }
+    const bool parameterTrack = track.model == "RealTrack" || track.model == "ColourTrack";
+    track.interpolation = 1;
+    if (t.Get("interpolation"))
+    {
+        if (!parameterTrack)
+            throw DescriptionError(t.PathOf("interpolation"), "only for real and colour tracks");
+        t.Read({"interpolation", track.interpolation, 0, 1});
+    }
+    if (t.Get("keyframes") && !Pack_IsKeyedModel(track.model))
+        throw DescriptionError(t.PathOf("keyframes"), "a " + track.model + " has no keyframes");
+    if (!visible) track.tags.push_back({1, 0});
+    if (!enabled) track.tags.push_back({2, 0});
+    const int32_t id = names.nextTrack++;
+    if (link)
+    {
+        const auto found = names.labels.find(*link);
+        if (found == names.labels.end())
+            throw DescriptionError(t.PathOf("link"), "no earlier track labelled " + Quoted(*link));
+        track.tags.push_back({0, found->second});
+    }
+    if (label && !names.labels.emplace(*label, id).second)
+        throw DescriptionError(t.PathOf("label"), "label " + Quoted(*label) + " used twice");
+    const std::vector<json_object*> curves = Elements(t, "curves");
+    for (size_t i = 0; i < curves.size(); ++i)
+    {
+        PackTrackResource resource;
+        resource.curve = ReadCurve(curves[i], ElementPath(t, "curves", i), false);
+        track.resources.push_back(resource);
+    }
+    const std::vector<json_object*> subs = Elements(t, "tracks");
+    for (size_t i = 0; i < subs.size(); ++i)
+        track.tracks.push_back(ReadTrack(subs[i], ElementPath(t, "tracks", i), names));
+    track.keyframes = ReadKeyframes(t, "keyframes", track.model, names);
+    return track;
+}
+
+PackSequence ReadSequence(json_object* object, const std::string& path, SequenceNames& names)
+{
+    static const char* const kLoops[] = {"once", "loop", "pingpong"};
+    static const char* const kEvents[] = {"create",    "destroy", "cleanup",    "step",
+                                          "beginstep", "endstep", "asyncsystem"};
+    PackSequence sequence;
+    std::string name;
+    const Field fields[] = {
+        {"name", name, kRequired},
+        {"loop", sequence.loopmode, kLoops},
+        {"speed", sequence.playbackSpeed},
+        {"speedType", sequence.playbackSpeedType, 0, 1},
+        {"length", sequence.length},
+        {"origin"},
+        {"volume", sequence.volume},
+        {"events"},
+        {"messages"},
+        {"moments"},
+        {"tracks"},
+    };
+    const Members s(object, path, fields);
+    if (name.empty()) throw DescriptionError(s.PathOf("name"), "empty sequence name");
+    sequence.name = name;
+    if (s.Get("origin"))
+    {
+        const std::vector<int32_t> origin = IntegerList(s, "origin", 2);
+        sequence.xorigin = origin[0];
+        sequence.yorigin = origin[1];
+    }
+    const std::vector<json_object*> events = Elements(s, "events");
+    for (size_t i = 0; i < events.size(); ++i)
+    {
+        PackEventScript event;
+        const Field eventFields[] = {{"event", event.event, kEvents, kRequired}, {"script", kRequired}};
+        const Members e(events[i], ElementPath(s, "events", i), eventFields);
+        event.script = ScriptName(e, "script", names);
+        sequence.events.push_back(event);
+    }
+    sequence.messages = ReadKeyframes(s, "messages", "Messages", names);
+    sequence.moments = ReadKeyframes(s, "moments", "Moments", names);
+    const std::vector<json_object*> tracks = Elements(s, "tracks");
+    for (size_t i = 0; i < tracks.size(); ++i)
+        sequence.tracks.push_back(ReadTrack(tracks[i], ElementPath(s, "tracks", i), names));
+    return sequence;
+}
+
+// The sequences' names, in slot order (empty for an empty slot), before any is read: keys name
+// sequences before or after their own.
+std::vector<std::string> SequenceNamesOf(const Members& root)
+{
+    std::vector<std::string> out;
+    const std::vector<json_object*> slots = Elements(root, "sequences");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        json_object* name = nullptr;
+        if (json_object_is_type(slots[i], json_type_object) &&
+            json_object_object_get_ex(slots[i], "name", &name))
+            out.push_back(Members::TextValue(name, ElementPath(root, "sequences", i) + ".name"));
+        else
+            out.emplace_back();
+        if (!out.back().empty() && std::count(out.begin(), out.end(), out.back()) > 1)
+            throw DescriptionError(ElementPath(root, "sequences", i) + ".name",
+                                   "sequence " + Quoted(out.back()) + " listed twice");
+    }
+    return out;
+}
+
+// The sprites' sequences first (their tracks take the first ids of the load), then the sequence
+// slots.
+std::vector<std::optional<PackSequence>>
+ReadSequences(const Members& root, std::vector<std::optional<PackSprite>>& sprites, SequenceNames& names)
+{
+    const std::vector<json_object*> spriteSlots = Elements(root, "sprites");
+    for (size_t i = 0; i < spriteSlots.size(); ++i)
+    {
+        json_object* sequence = nullptr;
+        if (sprites[i] && json_object_object_get_ex(spriteSlots[i], "sequence", &sequence))
+            sprites[i]->sequence =
+                ReadSequence(sequence, ElementPath(root, "sprites", i) + ".sequence", names);
+    }
+    std::vector<std::optional<PackSequence>> sequences;
+    const std::vector<json_object*> slots = Elements(root, "sequences");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+            sequences.emplace_back();
+        else
+            sequences.push_back(ReadSequence(slots[i], ElementPath(root, "sequences", i), names));
+    }
+    return sequences;
+}
+
 // A sprite or a sequence placed on an asset layer.
 PackLayerAsset ReadAsset(json_object* object, const std::string& path,
-                         const std::vector<std::optional<PackSprite>>& sprites, bool sequence)
+                         const std::vector<std::optional<PackSprite>>& sprites,
+                         const std::vector<std::string>& sequences, bool sequence)
 {
     PackLayerAsset asset;
     const Field fields[] = {
         {"name", asset.name},
-        sequence ? Field{"sequence", asset.index, -1, INT32_MAX} : Field{"sprite"},
+        sequence ? Field{"sequence"} : Field{"sprite"},
         {"x", asset.x, INT32_MIN, INT32_MAX},
         {"y", asset.y, INT32_MIN, INT32_MAX},
         {"scaleX", asset.xscale},
@@ -833,7 +1191,8 @@ PackLayerAsset ReadAsset(json_object* object, const std::string& path,
         {"angle", asset.angle},
     };
     const Members a(object, path, fields);
-    if (!sequence) asset.index = NamedSlot(a, "sprite", sprites, "sprite");
+    asset.index = sequence ? NamedIndex(a, "sequence", sequences, "sequence")
+                           : NamedSlot(a, "sprite", sprites, "sprite");
     return asset;
 }
 
@@ -1044,7 +1403,8 @@ Members ReadLayerFields(json_object* object, const std::string& path, PackLayer&
 // What a layer of its type holds: a background, instances, tiles and assets, or a tilemap.
 void ReadLayerContents(const Members& l, PackLayer& layer,
                        const std::vector<std::optional<PackSprite>>& sprites,
-                       const std::vector<std::optional<PackBackground>>& tilesets)
+                       const std::vector<std::optional<PackBackground>>& tilesets,
+                       const std::vector<std::string>& sequences)
 {
     const char* const typeKeys[] = {"background", "instances", "tiles", "sprites", "sequences", "tilemap"};
     const int32_t keyType[] = {kPackLayerBackground, kPackLayerInstances, kPackLayerAssets,
@@ -1082,7 +1442,7 @@ void ReadLayerContents(const Members& l, PackLayer& layer,
         const std::vector<json_object*> assets = Elements(l, key);
         for (size_t i = 0; i < assets.size(); ++i)
             (sequence ? layer.sequences : layer.sprites)
-                .push_back(ReadAsset(assets[i], ElementPath(l, key, i), sprites, sequence));
+                .push_back(ReadAsset(assets[i], ElementPath(l, key, i), sprites, sequences, sequence));
     }
     if (json_object* object = l.Get("tilemap"))
     {
@@ -1170,8 +1530,8 @@ void ReadPlacedInstances(const Members& r, PackRoom& room, const std::map<std::s
 PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<std::string, uint32_t>& rows,
                   const std::vector<std::optional<PackObject>>& objects,
                   const std::vector<std::optional<PackSprite>>& sprites,
-                  const std::vector<std::optional<PackBackground>>& tilesets, IdCounter& instanceIds,
-                  IdCounter& tileIds)
+                  const std::vector<std::optional<PackBackground>>& tilesets,
+                  const std::vector<std::string>& sequences, IdCounter& instanceIds, IdCounter& tileIds)
 {
     PackRoom room;
     const Field fields[] = {
@@ -1275,7 +1635,7 @@ PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<s
         for (size_t i = 0; i < layers.size(); ++i)
         {
             PackLayer& layer = (*room.layers)[i];
-            ReadLayerContents(records[i], layer, sprites, tilesets);
+            ReadLayerContents(records[i], layer, sprites, tilesets, sequences);
             if (!records[i].Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
         }
     }
@@ -1287,7 +1647,7 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
                                                const std::vector<std::optional<PackObject>>& objects,
                                                const std::vector<std::optional<PackSprite>>& sprites,
                                                const std::vector<std::optional<PackBackground>>& tilesets,
-                                               PackHeader& header)
+                                               const std::vector<std::string>& sequences, PackHeader& header)
 {
     std::vector<std::optional<PackRoom>> rooms;
     IdCounter instanceIds{header.lastInstanceId}, tileIds{header.lastTileId};
@@ -1300,7 +1660,8 @@ std::vector<std::optional<PackRoom>> ReadRooms(const Members& root,
             continue;
         }
         const std::string path = ElementPath(root, "rooms", i);
-        PackRoom room = ReadRoom(slots[i], path, rows, objects, sprites, tilesets, instanceIds, tileIds);
+        PackRoom room =
+            ReadRoom(slots[i], path, rows, objects, sprites, tilesets, sequences, instanceIds, tileIds);
         if (SlotOf(rooms, room.name))
             throw DescriptionError(path + ".name", "room " + Quoted(room.name) + " listed twice");
         rooms.push_back(room);
@@ -1323,10 +1684,11 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
 
     try
     {
-        const Field sections[] = {"header",         "options", "code",        "scripts", "globalInit",
-                                  "gameEnd",        "sprites", "tilesets",    "objects", "rooms",
-                                  "timelines",      "tags",    "audioGroups", "sounds",  "textureGroups",
-                                  "embeddedImages", "shaders", "fonts",       "paths"};
+        const Field sections[] = {"header",         "options", "code",        "scripts",    "globalInit",
+                                  "gameEnd",        "sprites", "tilesets",    "objects",    "rooms",
+                                  "timelines",      "tags",    "audioGroups", "sounds",     "textureGroups",
+                                  "embeddedImages", "shaders", "fonts",       "animCurves", "sequences",
+                                  "paths"};
         const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
@@ -1348,11 +1710,12 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         }
         const std::vector<uint32_t> globalInit = ReadRowList(m, "globalInit", rows);
         const std::vector<uint32_t> gameEnd = ReadRowList(m, "gameEnd", rows);
-        const std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
+        std::vector<std::optional<PackSprite>> sprites = ReadSprites(m, folder);
         const std::vector<std::optional<PackObject>> objects = ReadObjects(m, rows, sprites);
         const std::vector<std::optional<PackBackground>> tilesets = ReadTilesets(m, folder);
+        const std::vector<std::string> sequenceNames = SequenceNamesOf(m);
         const std::vector<std::optional<PackRoom>> rooms =
-            ReadRooms(m, rows, objects, sprites, tilesets, header);
+            ReadRooms(m, rows, objects, sprites, tilesets, sequenceNames, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
         const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
         const std::vector<std::optional<PackPath>> paths = ReadPaths(m);
@@ -1360,6 +1723,9 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines, shaders});
         const std::vector<std::string> audioGroups = ReadAudioGroups(m);
         const SoundsDescription sounds = ReadSounds(m, audioGroups, folder);
+        const std::vector<PackCurve> curves = ReadAnimCurves(m);
+        SequenceNames names{sprites, objects, sounds.sounds, scripts, curves, sequenceNames, {}, 0};
+        const std::vector<std::optional<PackSequence>> sequences = ReadSequences(m, sprites, names);
 
         Pack_Header(file, header);
         Pack_Options(file, options);
@@ -1399,6 +1765,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
             Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
         if (m.Get("paths")) Pack_Paths(file, paths);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
+        if (m.Get("animCurves")) Pack_AnimCurves(file, curves);
+        if (m.Get("sequences")) Pack_Sequences(file, sequences);
         if (m.Get("rooms")) Pack_Rooms(file, rooms, header.version);
         if (m.Get("timelines")) Pack_Timelines(file, timelines);
         if (m.Get("shaders")) Pack_Shaders(file, shaders);

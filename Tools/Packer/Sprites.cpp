@@ -254,14 +254,17 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
             chunk.Align4();
             continue;
         }
-        const bool newerLayout = newerRuntime && (sprite.playbackSpeed || sprite.playbackSpeedType);
+        const bool newerLayout =
+            newerRuntime && (sprite.playbackSpeed || sprite.playbackSpeedType || sprite.sequence);
+        uint32_t sequenceSlot = 0;
         if (newerLayout)
         {
             chunk.I32(-1);
-            chunk.I32(1); // layout version
-            chunk.I32(0); // bitmap kind
+            chunk.I32(sprite.sequence ? 2 : 1); // layout version
+            chunk.I32(0);                       // bitmap kind
             chunk.F32(sprite.playbackSpeed.value_or(30.0f));
             chunk.I32(sprite.playbackSpeedType.value_or(0));
+            if (sprite.sequence) sequenceSlot = chunk.Slot();
             chunk.I32(frames);
         }
         else
@@ -278,6 +281,12 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
         chunk.I32(maskCount);
         chunk.bytes.insert(chunk.bytes.end(), masks.begin(), masks.end());
         chunk.Align4();
+        if (newerLayout && sprite.sequence)
+        {
+            chunk.PointHere(sequenceSlot);
+            chunk.U32(1); // a version word, unread
+            Pack_SequenceRecord(chunk, *sprite.sequence);
+        }
     }
 }
 

@@ -8,7 +8,7 @@
 // entries on 4-byte boundaries), "TXTR" (a count, the record offsets, the records {flags (bit 0:
 // the group may be scaled), [mip levels in the newer runtime layout], blob offset}, then the
 // blobs) and "SPRT" (a count, the record offsets, 0 for an empty slot, then the records; layout
-// in Files/Sprite/Sprite_Class.cpp).
+// in Files/Sprite/Sprite_Class.cpp; a sprite's sequence record follows its masks).
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +16,7 @@
 
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Png.h"
+#include "Tools/Packer/Sequences.h"
 #include "Tools/Packer/VectorSprites.h"
 
 // The group of sprites and tilesets that name none.
@@ -57,6 +58,9 @@ struct PackSprite
     // page entries name (written with the block's version word when it is 8 or more). Its size
     // is the masks' size, else the block bounds' x-max by y-max in pixels; its box the bounds.
     std::optional<PackVectorBlock> vector;
+    // A bitmap sprite's sequence: the newer record layout, version 2, whose word 76 is the offset
+    // of an unread word followed by the sequence record.
+    std::optional<PackSequence> sequence;
     bool operator==(const PackSprite&) const = default;
 };
 

@@ -13,6 +13,7 @@
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
+#include "Tools/Packer/Sequences.h"
 #include "Tools/Packer/Sprites.h"
 #include "support/GameDataTeardown.h"
 #include "support/FakeCompiledCode.h"
@@ -111,6 +112,32 @@ std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
         b.sharedMask = true;
         b.playbackSpeed = 10.0f;
         Pack_Sprites(file, {a, std::nullopt, b});
+        seeds.push_back(file.Build());
+    }
+    {
+        // Sequences before their curves, with what a description cannot say: a link cycle, an
+        // unknown model with a curve resource and sub-tracks, tags and resources of other kinds.
+        PackFile file;
+        Pack_Header(file, PackHeader{});
+        PackSequence sequence;
+        sequence.name = "raw";
+        PackTrack a, b, unknown, inside;
+        a.model = b.model = inside.model = "RealTrack";
+        a.tags = {{0, 1}, {7, 0}};
+        b.tags = {{0, 0}};
+        PackKey key;
+        key.embedded = PackCurve{std::nullopt, {PackCurveChannel{std::nullopt, 1, -3, {{0, 0}, {1, 1}}}}};
+        a.keyframes = {PackKeyframe{0, 2, true, false, {key}}};
+        unknown.model = "MysteryTrack";
+        PackTrackResource other;
+        other.type = "Other";
+        unknown.resources = {PackTrackResource{}, other};
+        inside.keyframes = {PackKeyframe{3, 1, false, true, {key}}};
+        unknown.tracks = {inside};
+        sequence.tracks = {a, b, unknown};
+        sequence.events = {{12, std::string("x")}, {-1, std::nullopt}};
+        Pack_Sequences(file, {sequence, std::nullopt});
+        Pack_AnimCurves(file, {PackCurve{std::string("c"), {PackCurveChannel{}}}});
         seeds.push_back(file.Build());
     }
     return seeds;

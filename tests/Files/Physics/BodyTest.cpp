@@ -262,7 +262,21 @@ TEST_F(PhysicsBodyTest, PreconditionsRefuseWhatTheLibraryWouldAssertOn)
              fixture->m_density = 1;
              return t.Bind(t.Place(0, 0, 0), fixture);
          },
-         "a polygon shape's points enclose no area (collinear, repeated or not finite)"},
+         "a polygon shape's points enclose no area (collinear or repeated) or lie beyond reach"},
+        {"a polygon point far beyond the world",
+         [](PhysicsBodyTest& t)
+         {
+             // Found by fuzzing: a finite but huge vertex reached the library's time-of-impact
+             // assertion once the body moved.
+             CPhysicsFixture* fixture = CPhysicsFixtureFactory::CreateFixture();
+             fixture->SetPolygonShape();
+             for (PhysicsPoint p :
+                  {PhysicsPoint{0, 2.95e19f}, PhysicsPoint{-1.6f, 1.6f}, PhysicsPoint{-1.6f, 0}})
+                 fixture->AddShapePoint(p.x, p.y);
+             fixture->m_density = 1;
+             return t.Bind(t.Place(0, 0, 0), fixture);
+         },
+         "a polygon shape's points enclose no area (collinear or repeated) or lie beyond reach"},
         {"negative density",
          [](PhysicsBodyTest& t)
          {
@@ -272,7 +286,7 @@ TEST_F(PhysicsBodyTest, PreconditionsRefuseWhatTheLibraryWouldAssertOn)
          "a fixture's density is negative"},
         {"a position that is not a number",
          [](PhysicsBodyTest& t) { return t.Bind(t.Place(0, kNaN, 0), BoxFixture(5, 5, 1)); },
-         "a physics value is not a finite number"},
+         "a physics position or length is not a number within 100000 metres"},
         {"a radius that is not a number",
          [](PhysicsBodyTest& t)
          {
@@ -280,7 +294,7 @@ TEST_F(PhysicsBodyTest, PreconditionsRefuseWhatTheLibraryWouldAssertOn)
              fixture->SetCircleShape(kNaN);
              return t.Bind(t.Place(0, 0, 0), fixture);
          },
-         "a physics value is not a finite number"},
+         "a physics position or length is not a number within 100000 metres"},
         {"a box without area",
          [](PhysicsBodyTest& t) { return t.Bind(t.Place(0, 0, 0), BoxFixture(0, 5, 1)); },
          "a box shape has no area"},
@@ -293,7 +307,7 @@ TEST_F(PhysicsBodyTest, PreconditionsRefuseWhatTheLibraryWouldAssertOn)
              fixture->AddShapePoint(1, 0);
              return t.Bind(t.Place(0, 0, 0), fixture);
          },
-         "a chain shape needs 2 points (a loop 3), finite and spaced apart"},
+         "a chain shape needs 2 points (a loop 3) spaced apart and within reach"},
         {"a body jointed to itself",
          [](PhysicsBodyTest& t)
          {

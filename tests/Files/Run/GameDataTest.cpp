@@ -332,7 +332,7 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
          "chunk FORM: chunk header cut short at offset " + sz(size)},
         {"unknown tag", unknown,
          "chunk ZZZZ: unknown chunk at offset " + sz(Pack_FindChunk(unknown, "ZZZZ") - 8)},
-        {"tag not yet supported", withChunk("SEQN", {0, 0, 0, 0}), "chunk SEQN is not supported yet"},
+        {"tag not yet supported", withChunk("PATH", {0, 0, 0, 0}), "chunk PATH is not supported yet"},
         {"header not first",
          []
          {
@@ -406,7 +406,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"SEQN"})
+    for (const char* tag : {"EXTN", "PATH"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
@@ -414,8 +414,8 @@ TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
     }
     for (const char* tag : {"GEN8", "GEN7", "GENL", "CODE", "STRG", "VARI"})
         EXPECT_NE(Chunk_Find(tag)->prescan, Chunk_Skip) << tag;
-    for (const char* tag :
-         {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "PATH", "SHDR", "FONT"})
+    for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "PATH",
+                            "SHDR", "FONT", "ACRV", "SEQN"})
         EXPECT_NE(Chunk_Find(tag)->load, Chunk_NotSupportedYet) << tag;
     for (const char* tag : {"STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         EXPECT_EQ(Chunk_Find(tag)->load, Chunk_Skip) << tag;

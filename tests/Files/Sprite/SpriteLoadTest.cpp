@@ -181,26 +181,41 @@ TEST_F(SpriteFileTest, RawRecordVariants)
     };
     auto entry = [](const PackPages& pages, int k) { return PackRawWord::Entry(pages.entryPositions[k]); };
     const Case cases[] = {
-        {"newer layout, version 2: kind data at 80, a sequence offset builds nothing", true,
+        {"newer layout, version 2: kind data at 80; the sequence after the masks gives the origin", true,
          [&](const PackPages& p)
          {
-             return Head(-1) + Words{PackRawWord::Of(2),
-                                     PackRawWord::Of(0),
-                                     PackRawWord::Float(12.5f),
-                                     PackRawWord::Of(1),
-                                     PackRawWord::Here(0),
-                                     PackRawWord::Of(2),
-                                     entry(p, 0),
-                                     entry(p, 1),
-                                     PackRawWord::Of(2),
-                                     PackRawWord::Of(0x40808010)};
+             // The sequence: an unread word at byte 100, then a record without name, tracks or
+             // keyframes whose origin is (7, -2).
+             return Head(-1) +
+                    Words{PackRawWord::Of(2),
+                          PackRawWord::Of(0),
+                          PackRawWord::Float(12.5f),
+                          PackRawWord::Of(1),
+                          PackRawWord::Here(100),
+                          PackRawWord::Of(2),
+                          entry(p, 0),
+                          entry(p, 1),
+                          PackRawWord::Of(2),
+                          PackRawWord::Of(0x40808010),
+                          PackRawWord::Of(1),
+                          PackRawWord::Of(0),
+                          PackRawWord::Of(0),
+                          PackRawWord::Float(30),
+                          PackRawWord::Of(0),
+                          PackRawWord::Float(0),
+                          PackRawWord::Of(7),
+                          PackRawWord::Of(-2),
+                          PackRawWord::Float(1)} +
+                    Words(4, PackRawWord::Of(0));
          },
          [](const CSprite& s)
          {
              EXPECT_EQ(s.m_numFrames, 2);
              EXPECT_EQ(s.m_pageEntries[1]->x, 6); // past the first 4-pixel frame and the gap
              EXPECT_FLOAT_EQ(s.m_playbackSpeed, 12.5f);
-             EXPECT_EQ(s.m_xOrigin, 1);
+             ASSERT_NE(s.m_sequence, nullptr);
+             EXPECT_EQ(s.m_xOrigin, 7);
+             EXPECT_EQ(s.m_yOrigin, -2);
              EXPECT_EQ(s.m_numFileMasks, 2);
              EXPECT_TRUE(s.m_separateMasks);
          }},

@@ -12,6 +12,7 @@
 
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Packer.h"
+#include "Tools/Packer/Sequences.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -60,6 +61,31 @@ TEST(PackerDescription, MatchesTheBuilderCalls)
     Pack_GlobalScripts(file, {2});
     Pack_GameEndScripts(file, {3});
     Pack_EmptyFunctions(file);
+    PackCurveChannel ease{"x", 1, 8, {{0, 0}, {0.5f, 0.8f}, {1, 1}}};
+    Pack_AnimCurves(file, {PackCurve{"ease", {ease}}});
+    PackSequence intro;
+    intro.name = "intro";
+    intro.loopmode = 1;
+    intro.length = 60;
+    intro.events = {{0, "scr_init"}};
+    PackKey halfway, save, x, y;
+    halfway.messages = {"halfway"};
+    save.text = "scr_save";
+    x.curve = 0;
+    y.channel = 1;
+    y.value = 100;
+    intro.messages = {PackKeyframe{30, 1, false, false, {halfway}}};
+    intro.moments = {PackKeyframe{59, 1, false, false, {save}}};
+    PackTrack title, position;
+    title.name = "title";
+    position.model = "RealTrack";
+    position.name = "position";
+    position.builtin = 14;
+    position.interpolation = 1;
+    position.keyframes = {PackKeyframe{0, 60, false, false, {x, y}}};
+    title.tracks = {position};
+    intro.tracks = {title};
+    Pack_Sequences(file, {intro});
     EXPECT_EQ(bytes, file.Build());
 
     // The script-object switch is bit 15 of the header's flags.

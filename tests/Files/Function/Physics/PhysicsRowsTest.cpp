@@ -230,7 +230,8 @@ TEST_F(PhysicsRows, BindingCountsFixturesPerBody)
         Call("physics_fixture_add_point", {Real(flat), Real(x), Real(0)});
     EXPECT_EQ(Number("physics_fixture_bind", {Real(flat), Real(bare->m_ID)}), -1);
     EXPECT_EQ(bare->m_pPhysicsObject, nullptr);
-    EXPECT_EQ(debug.text, "a polygon shape's points enclose no area (collinear, repeated or not finite)\n");
+    EXPECT_EQ(debug.text,
+              "a polygon shape's points enclose no area (collinear or repeated) or lie beyond reach\n");
 }
 
 TEST_F(PhysicsRows, BodyRowsNeedABodyThenAWorld)
