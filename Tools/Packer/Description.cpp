@@ -1684,11 +1684,10 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
 
     try
     {
-        const Field sections[] = {"header",         "options", "code",        "scripts",    "globalInit",
-                                  "gameEnd",        "sprites", "tilesets",    "objects",    "rooms",
-                                  "timelines",      "tags",    "audioGroups", "sounds",     "textureGroups",
-                                  "embeddedImages", "shaders", "fonts",       "animCurves", "sequences",
-                                  "paths"};
+        const Field sections[] = {
+            "header",        "options",        "code",    "scripts",   "globalInit", "gameEnd",     "sprites",
+            "tilesets",      "objects",        "rooms",   "timelines", "tags",       "audioGroups", "sounds",
+            "textureGroups", "embeddedImages", "shaders", "fonts",     "animCurves", "sequences",   "paths"};
         const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
