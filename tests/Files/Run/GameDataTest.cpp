@@ -332,7 +332,7 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
          "chunk FORM: chunk header cut short at offset " + sz(size)},
         {"unknown tag", unknown,
          "chunk ZZZZ: unknown chunk at offset " + sz(Pack_FindChunk(unknown, "ZZZZ") - 8)},
-        {"tag not yet supported", withChunk("PATH", {0, 0, 0, 0}), "chunk PATH is not supported yet"},
+        {"tag not yet supported", withChunk("EXTN", {0, 0, 0, 0}), "chunk EXTN is not supported yet"},
         {"header not first",
          []
          {
@@ -406,7 +406,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"EXTN", "PATH"})
+    for (const char* tag : {"EXTN"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
