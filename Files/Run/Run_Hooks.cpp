@@ -3,6 +3,8 @@
 #include "Files/Base/Assets.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
@@ -31,5 +33,7 @@ void Run_InstallHooks()
         reinterpret_cast<void*>(static_cast<bool (*)(int32_t, const char*, double)>(&F_DsMapAdd_Internal));
     g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
+    g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
+    g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
 }
