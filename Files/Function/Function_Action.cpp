@@ -72,7 +72,7 @@ void InitActionFunctions()
         Function_Add(row->name, row->routine, row->argc, true);
 }
 
-ACTION_ROUTINE(F_ActionUnknown) {}
+BUILTIN_ROUTINE(F_ActionUnknown) {}
 
 // ---------------------------------------------------------------------------------------------
 // Movement
@@ -82,7 +82,7 @@ void QXKSC_action_set_relative(bool relative)
     Argument_Relative = relative ? 1 : 0;
 }
 
-ACTION_ROUTINE(F_ActionSetRelative)
+BUILTIN_ROUTINE(F_ActionSetRelative)
 {
     QXKSC_action_set_relative(ArgumentView(argc, args).Bool(0));
 }
@@ -101,7 +101,7 @@ void QXKSC_action_move(CInstance* self, const char* directions, float speed)
     caller->SetSpeed(0);
 }
 
-ACTION_ROUTINE(F_ActionMove)
+BUILTIN_ROUTINE(F_ActionMove)
 {
     ArgumentView a(argc, args);
     const char* directions = a.String(0);
@@ -109,7 +109,7 @@ ACTION_ROUTINE(F_ActionMove)
     QXKSC_action_move(self, directions, speed);
 }
 
-ACTION_ROUTINE(F_ActionSetMotion)
+BUILTIN_ROUTINE(F_ActionSetMotion)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -121,13 +121,13 @@ ACTION_ROUTINE(F_ActionSetMotion)
     caller->SetSpeed(speed);
 }
 
-ACTION_ROUTINE(F_ActionSetHspeed)
+BUILTIN_ROUTINE(F_ActionSetHspeed)
 {
     const float value = ArgumentView(argc, args).Float(0);
     if (CInstance* caller = InstanceOrNull(self)) caller->SetHspeed(Relative(value, caller->m_hspeed));
 }
 
-ACTION_ROUTINE(F_ActionSetVspeed)
+BUILTIN_ROUTINE(F_ActionSetVspeed)
 {
     const float value = ArgumentView(argc, args).Float(0);
     if (CInstance* caller = InstanceOrNull(self)) caller->SetVspeed(Relative(value, caller->m_vspeed));
@@ -142,7 +142,7 @@ void QXKSC_action_set_gravity(CInstance* self, float direction, float amount)
     caller->m_gravity = Relative(amount, caller->m_gravity);
 }
 
-ACTION_ROUTINE(F_ActionSetGravity)
+BUILTIN_ROUTINE(F_ActionSetGravity)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -150,7 +150,7 @@ ACTION_ROUTINE(F_ActionSetGravity)
     QXKSC_action_set_gravity(self, direction, amount);
 }
 
-ACTION_ROUTINE(F_ActionSetFriction)
+BUILTIN_ROUTINE(F_ActionSetFriction)
 {
     const float amount = ArgumentView(argc, args).Float(0);
     if (CInstance* caller = InstanceOrNull(self)) caller->m_friction = Relative(amount, caller->m_friction);
@@ -164,14 +164,14 @@ void QXKSC_action_move_point(CInstance* self, float x, float y, float speed)
     Command_MoveTowards(caller, x, y, speed);
 }
 
-ACTION_ROUTINE(F_ActionMovePoint)
+BUILTIN_ROUTINE(F_ActionMovePoint)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), speed = a.Float(2);
     QXKSC_action_move_point(self, x, y, speed);
 }
 
-ACTION_ROUTINE(F_ActionMoveTo)
+BUILTIN_ROUTINE(F_ActionMoveTo)
 {
     ArgumentView a(argc, args);
     float x = a.Float(0), y = a.Float(1);
@@ -181,12 +181,12 @@ ACTION_ROUTINE(F_ActionMoveTo)
     caller->SetPosition(x, y);
 }
 
-ACTION_ROUTINE(F_ActionMoveStart)
+BUILTIN_ROUTINE(F_ActionMoveStart)
 {
     if (CInstance* caller = InstanceOrNull(self)) caller->SetPosition(caller->m_xstart, caller->m_ystart);
 }
 
-ACTION_ROUTINE(F_ActionMoveRandom)
+BUILTIN_ROUTINE(F_ActionMoveRandom)
 {
     ArgumentView a(argc, args);
     const int32_t hsnap = a.Int32(0);
@@ -194,7 +194,7 @@ ACTION_ROUTINE(F_ActionMoveRandom)
     MoveRandomFree(InstanceOrNull(self), hsnap, vsnap, kActionRandomTries);
 }
 
-ACTION_ROUTINE(F_ActionSnap)
+BUILTIN_ROUTINE(F_ActionSnap)
 {
     ArgumentView a(argc, args);
     const float hsnap = a.Float(0);
@@ -202,7 +202,7 @@ ACTION_ROUTINE(F_ActionSnap)
     if (CInstance* caller = InstanceOrNull(self)) Command_Snap(caller, hsnap, vsnap);
 }
 
-ACTION_ROUTINE(F_ActionWrap)
+BUILTIN_ROUTINE(F_ActionWrap)
 {
     const int32_t kind = ArgumentView(argc, args).Int32(0);
     if (CInstance* caller = InstanceOrNull(self))
@@ -219,17 +219,17 @@ void QXKSC_action_reverse_ydir(CInstance* self)
     if (CInstance* caller = InstanceOrNull(self)) caller->SetVspeed(-caller->m_vspeed);
 }
 
-ACTION_ROUTINE(F_ActionReverseXDir)
+BUILTIN_ROUTINE(F_ActionReverseXDir)
 {
     QXKSC_action_reverse_xdir(self);
 }
 
-ACTION_ROUTINE(F_ActionReverseYDir)
+BUILTIN_ROUTINE(F_ActionReverseYDir)
 {
     QXKSC_action_reverse_ydir(self);
 }
 
-ACTION_ROUTINE(F_ActionMoveContact)
+BUILTIN_ROUTINE(F_ActionMoveContact)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -238,7 +238,7 @@ ACTION_ROUTINE(F_ActionMoveContact)
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveContact(caller, all, direction, maximum);
 }
 
-ACTION_ROUTINE(F_ActionBounce)
+BUILTIN_ROUTINE(F_ActionBounce)
 {
     ArgumentView a(argc, args);
     const bool precise = a.Bool(0);
@@ -252,7 +252,7 @@ void QXKSC_action_path(CInstance* self, int32_t path, float speed, int32_t endAc
         caller->Assign_Path(path, speed, 1, 0, !absolute, endAction);
 }
 
-ACTION_ROUTINE(F_ActionPath)
+BUILTIN_ROUTINE(F_ActionPath)
 {
     ArgumentView a(argc, args);
     const int32_t path = a.Int32(0);
@@ -262,12 +262,12 @@ ACTION_ROUTINE(F_ActionPath)
     QXKSC_action_path(self, path, speed, endAction, absolute);
 }
 
-ACTION_ROUTINE(F_ActionPathEnd)
+BUILTIN_ROUTINE(F_ActionPathEnd)
 {
     QXKSC_action_path(self, -1, 0, 0, true);
 }
 
-ACTION_ROUTINE(F_ActionPathPosition)
+BUILTIN_ROUTINE(F_ActionPathPosition)
 {
     const float position = ArgumentView(argc, args).Float(0);
     CInstance* caller = InstanceOrNull(self);
@@ -278,7 +278,7 @@ ACTION_ROUTINE(F_ActionPathPosition)
     caller->SetPathPosition(Relative(position, current));
 }
 
-ACTION_ROUTINE(F_ActionPathSpeed)
+BUILTIN_ROUTINE(F_ActionPathSpeed)
 {
     const float speed = ArgumentView(argc, args).Float(0);
     CInstance* caller = InstanceOrNull(self);
@@ -295,7 +295,7 @@ void QXKSC_action_linear_step(CInstance* self, float x, float y, float stepsize,
     Motion_Linear_Step(caller, x, y, stepsize, kMotionAllInstances, stopAtAll);
 }
 
-ACTION_ROUTINE(F_ActionLinearStep)
+BUILTIN_ROUTINE(F_ActionLinearStep)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), stepsize = a.Float(2);
@@ -303,7 +303,7 @@ ACTION_ROUTINE(F_ActionLinearStep)
     QXKSC_action_linear_step(self, x, y, stepsize, stopAtAll);
 }
 
-ACTION_ROUTINE(F_ActionPotentialStep)
+BUILTIN_ROUTINE(F_ActionPotentialStep)
 {
     ArgumentView a(argc, args);
     float x = a.Float(0), y = a.Float(1);

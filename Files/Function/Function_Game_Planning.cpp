@@ -79,27 +79,27 @@ void OnRectangle(const ArgumentView& a, RectangleOperation operation)
 }
 } // namespace
 
-GAME_ROUTINE(F_MpLinearStep)
+BUILTIN_ROUTINE(F_MpLinearStep)
 {
     Step(result, self, ArgumentView(argc, args), Motion_Linear_Step, false);
 }
 
-GAME_ROUTINE(F_MpLinearStepObject)
+BUILTIN_ROUTINE(F_MpLinearStepObject)
 {
     Step(result, self, ArgumentView(argc, args), Motion_Linear_Step, true);
 }
 
-GAME_ROUTINE(F_MpPotentialStep)
+BUILTIN_ROUTINE(F_MpPotentialStep)
 {
     Step(result, self, ArgumentView(argc, args), Motion_Potential_Step, false);
 }
 
-GAME_ROUTINE(F_MpPotentialStepObject)
+BUILTIN_ROUTINE(F_MpPotentialStepObject)
 {
     Step(result, self, ArgumentView(argc, args), Motion_Potential_Step, true);
 }
 
-GAME_ROUTINE(F_MpPotentialSettings)
+BUILTIN_ROUTINE(F_MpPotentialSettings)
 {
     ArgumentView a(argc, args);
     const float maxrot = a.Float(0), rotstep = a.Float(1), ahead = a.Float(2);
@@ -107,27 +107,27 @@ GAME_ROUTINE(F_MpPotentialSettings)
     Motion_Potential_Settings(maxrot, rotstep, ahead, onspot);
 }
 
-GAME_ROUTINE(F_MpLinearPath)
+BUILTIN_ROUTINE(F_MpLinearPath)
 {
     LinearPath(result, self, ArgumentView(argc, args), false);
 }
 
-GAME_ROUTINE(F_MpLinearPathObject)
+BUILTIN_ROUTINE(F_MpLinearPathObject)
 {
     LinearPath(result, self, ArgumentView(argc, args), true);
 }
 
-GAME_ROUTINE(F_MpPotentialPath)
+BUILTIN_ROUTINE(F_MpPotentialPath)
 {
     PotentialPath(result, self, ArgumentView(argc, args), false);
 }
 
-GAME_ROUTINE(F_MpPotentialPathObject)
+BUILTIN_ROUTINE(F_MpPotentialPathObject)
 {
     PotentialPath(result, self, ArgumentView(argc, args), true);
 }
 
-GAME_ROUTINE(F_MpGridCreate)
+BUILTIN_ROUTINE(F_MpGridCreate)
 {
     ArgumentView a(argc, args);
     const int32_t left = a.Int32(0), top = a.Int32(1), hcells = a.Int32(2), vcells = a.Int32(3);
@@ -135,46 +135,46 @@ GAME_ROUTINE(F_MpGridCreate)
     ReplaceReal(&result, Motion_Grid_Create(left, top, hcells, vcells, cellwidth, cellheight));
 }
 
-GAME_ROUTINE(F_MpGridDestroy)
+BUILTIN_ROUTINE(F_MpGridDestroy)
 {
     ArgumentView a(argc, args);
     Motion_Grid_Destroy(a.Int32(0));
 }
 
-GAME_ROUTINE(F_MpGridClearAll)
+BUILTIN_ROUTINE(F_MpGridClearAll)
 {
     ArgumentView a(argc, args);
     Motion_Grid_ClearAll(a.Int32(0));
 }
 
-GAME_ROUTINE(F_MpGridClearCell)
+BUILTIN_ROUTINE(F_MpGridClearCell)
 {
     OnCell(ArgumentView(argc, args), Motion_Grid_ClearCell);
 }
 
-GAME_ROUTINE(F_MpGridAddCell)
+BUILTIN_ROUTINE(F_MpGridAddCell)
 {
     OnCell(ArgumentView(argc, args), Motion_Grid_AddCell);
 }
 
-GAME_ROUTINE(F_MpGridGetCell)
+BUILTIN_ROUTINE(F_MpGridGetCell)
 {
     ArgumentView a(argc, args);
     const int32_t grid = a.Int32(0), i = a.Int32(1), j = a.Int32(2);
     ReplaceReal(&result, Motion_Grid_GetCell(grid, i, j));
 }
 
-GAME_ROUTINE(F_MpGridClearRectangle)
+BUILTIN_ROUTINE(F_MpGridClearRectangle)
 {
     OnRectangle(ArgumentView(argc, args), Motion_Grid_ClearRectangle);
 }
 
-GAME_ROUTINE(F_MpGridAddRectangle)
+BUILTIN_ROUTINE(F_MpGridAddRectangle)
 {
     OnRectangle(ArgumentView(argc, args), Motion_Grid_AddRectangle);
 }
 
-GAME_ROUTINE(F_MpGridAddInstances)
+BUILTIN_ROUTINE(F_MpGridAddInstances)
 {
     ArgumentView a(argc, args);
     const int32_t grid = a.Int32(0), target = a.Int32(1);
@@ -183,7 +183,7 @@ GAME_ROUTINE(F_MpGridAddInstances)
         if (IsLiveInstance(*it)) Motion_Grid_AddInstance(grid, *it, precise);
 }
 
-GAME_ROUTINE(F_MpGridPath)
+BUILTIN_ROUTINE(F_MpGridPath)
 {
     // The path (the second argument) is tested before anything else is read.
     ArgumentView a(argc, args);
@@ -194,13 +194,13 @@ GAME_ROUTINE(F_MpGridPath)
     ReplaceReal(&result, Motion_Grid_Path(grid, path, xs, ys, xg, yg, diagonal) ? 1 : 0);
 }
 
-GAME_ROUTINE(F_MpGridDraw)
+BUILTIN_ROUTINE(F_MpGridDraw)
 {
     ArgumentView a(argc, args);
     Motion_Grid_Draw(a.Int32(0));
 }
 
-GAME_ROUTINE(F_MpGrid_to_DSGrid)
+BUILTIN_ROUTINE(F_MpGrid_to_DSGrid)
 {
     // Registered with one argument but reads two: a call with one raises the reader's error.
     ArgumentView a(argc, args);

@@ -39,74 +39,74 @@ void PositionQuery(RValue& result, int argc, RValue* args, float (CPath::*at)(fl
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_PathExists)
+BUILTIN_ROUTINE(F_PathExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Path_Exists(a.Int32(0)) ? 1 : 0);
 }
 
-RESOURCE_ROUTINE(F_PathGetName)
+BUILTIN_ROUTINE(F_PathGetName)
 {
     ArgumentView a(argc, args);
     SetText(result, Path_Name(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_PathGetLength)
+BUILTIN_ROUTINE(F_PathGetLength)
 {
     PathQuery(result, argc, args, -1, [](const CPath& p) { return p.GetPathLength(); });
 }
 
-RESOURCE_ROUTINE(F_PathGetKind)
+BUILTIN_ROUTINE(F_PathGetKind)
 {
     PathQuery(result, argc, args, -1, [](const CPath& p) { return p.GetKind(); });
 }
 
-RESOURCE_ROUTINE(F_PathGetClosed)
+BUILTIN_ROUTINE(F_PathGetClosed)
 {
     PathQuery(result, argc, args, 0, [](const CPath& p) { return p.GetClosed() ? 1 : 0; });
 }
 
-RESOURCE_ROUTINE(F_PathGetPrecision)
+BUILTIN_ROUTINE(F_PathGetPrecision)
 {
     PathQuery(result, argc, args, -1, [](const CPath& p) { return p.GetPrecision(); });
 }
 
-RESOURCE_ROUTINE(F_PathGetNumber)
+BUILTIN_ROUTINE(F_PathGetNumber)
 {
     PathQuery(result, argc, args, -1, [](const CPath& p) { return p.GetCount(); });
 }
 
-RESOURCE_ROUTINE(F_PathGetPointX)
+BUILTIN_ROUTINE(F_PathGetPointX)
 {
     PointQuery(result, argc, args, [](const PathPoint& p) { return p.x; });
 }
 
-RESOURCE_ROUTINE(F_PathGetPointY)
+BUILTIN_ROUTINE(F_PathGetPointY)
 {
     PointQuery(result, argc, args, [](const PathPoint& p) { return p.y; });
 }
 
-RESOURCE_ROUTINE(F_PathGetPointSpeed)
+BUILTIN_ROUTINE(F_PathGetPointSpeed)
 {
     PointQuery(result, argc, args, [](const PathPoint& p) { return p.speed; });
 }
 
-RESOURCE_ROUTINE(F_PathGetX)
+BUILTIN_ROUTINE(F_PathGetX)
 {
     PositionQuery(result, argc, args, &CPath::XPosition);
 }
 
-RESOURCE_ROUTINE(F_PathGetY)
+BUILTIN_ROUTINE(F_PathGetY)
 {
     PositionQuery(result, argc, args, &CPath::YPosition);
 }
 
-RESOURCE_ROUTINE(F_PathGetSpeed)
+BUILTIN_ROUTINE(F_PathGetSpeed)
 {
     PositionQuery(result, argc, args, &CPath::Speed);
 }
 
-RESOURCE_ROUTINE(F_PathSetKind)
+BUILTIN_ROUTINE(F_PathSetKind)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -114,7 +114,7 @@ RESOURCE_ROUTINE(F_PathSetKind)
     if (path) path->SetKind(kind);
 }
 
-RESOURCE_ROUTINE(F_PathSetClosed)
+BUILTIN_ROUTINE(F_PathSetClosed)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -122,7 +122,7 @@ RESOURCE_ROUTINE(F_PathSetClosed)
     if (path) path->SetClosed(closed);
 }
 
-RESOURCE_ROUTINE(F_PathSetPrecision)
+BUILTIN_ROUTINE(F_PathSetPrecision)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -130,12 +130,12 @@ RESOURCE_ROUTINE(F_PathSetPrecision)
     if (path) path->SetPrecision(precision);
 }
 
-RESOURCE_ROUTINE(F_PathAdd)
+BUILTIN_ROUTINE(F_PathAdd)
 {
     ReplaceReal(&result, Path_Add());
 }
 
-RESOURCE_ROUTINE(F_PathDuplicate)
+BUILTIN_ROUTINE(F_PathDuplicate)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -143,7 +143,7 @@ RESOURCE_ROUTINE(F_PathDuplicate)
     ReplaceReal(&result, Path_Duplicate(index));
 }
 
-RESOURCE_ROUTINE(F_PathAssign)
+BUILTIN_ROUTINE(F_PathAssign)
 {
     ArgumentView a(argc, args);
     const int32_t destination = a.Int32(0);
@@ -151,7 +151,7 @@ RESOURCE_ROUTINE(F_PathAssign)
     if (!Path_Assign(destination, source)) QXError("Error assigning a path.");
 }
 
-RESOURCE_ROUTINE(F_PathAppend)
+BUILTIN_ROUTINE(F_PathAppend)
 {
     ArgumentView a(argc, args);
     CPath* destination = Path_Data(a.Int32(0));
@@ -160,7 +160,7 @@ RESOURCE_ROUTINE(F_PathAppend)
     destination->Append(source);
 }
 
-RESOURCE_ROUTINE(F_PathDelete)
+BUILTIN_ROUTINE(F_PathDelete)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -168,7 +168,7 @@ RESOURCE_ROUTINE(F_PathDelete)
     ReplaceReal(&result, Path_Delete(index) ? 1 : 0);
 }
 
-RESOURCE_ROUTINE(F_PathAddPoint)
+BUILTIN_ROUTINE(F_PathAddPoint)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -176,7 +176,7 @@ RESOURCE_ROUTINE(F_PathAddPoint)
     if (path) path->AddPoint(x, y, speed);
 }
 
-RESOURCE_ROUTINE(F_PathInsertPoint)
+BUILTIN_ROUTINE(F_PathInsertPoint)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -185,7 +185,7 @@ RESOURCE_ROUTINE(F_PathInsertPoint)
     if (path) path->InsertPoint(point, x, y, speed);
 }
 
-RESOURCE_ROUTINE(F_PathChangePoint)
+BUILTIN_ROUTINE(F_PathChangePoint)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -194,7 +194,7 @@ RESOURCE_ROUTINE(F_PathChangePoint)
     if (path) path->ChangePoint(point, x, y, speed);
 }
 
-RESOURCE_ROUTINE(F_PathDeletePoint)
+BUILTIN_ROUTINE(F_PathDeletePoint)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -202,31 +202,31 @@ RESOURCE_ROUTINE(F_PathDeletePoint)
     if (path) path->DeletePoint(point);
 }
 
-RESOURCE_ROUTINE(F_PathClearPoints)
+BUILTIN_ROUTINE(F_PathClearPoints)
 {
     ArgumentView a(argc, args);
     if (CPath* path = Path_Data(a.Int32(0))) path->Clear();
 }
 
-RESOURCE_ROUTINE(F_PathReverse)
+BUILTIN_ROUTINE(F_PathReverse)
 {
     ArgumentView a(argc, args);
     if (CPath* path = Path_Data(a.Int32(0))) path->Reverse();
 }
 
-RESOURCE_ROUTINE(F_PathMirror)
+BUILTIN_ROUTINE(F_PathMirror)
 {
     ArgumentView a(argc, args);
     if (CPath* path = Path_Data(a.Int32(0))) path->Mirror();
 }
 
-RESOURCE_ROUTINE(F_PathFlip)
+BUILTIN_ROUTINE(F_PathFlip)
 {
     ArgumentView a(argc, args);
     if (CPath* path = Path_Data(a.Int32(0))) path->Flip();
 }
 
-RESOURCE_ROUTINE(F_PathRotate)
+BUILTIN_ROUTINE(F_PathRotate)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -234,7 +234,7 @@ RESOURCE_ROUTINE(F_PathRotate)
     if (path) path->Rotate(angle);
 }
 
-RESOURCE_ROUTINE(F_PathRescale)
+BUILTIN_ROUTINE(F_PathRescale)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
@@ -242,7 +242,7 @@ RESOURCE_ROUTINE(F_PathRescale)
     if (path) path->Scale(xscale, yscale);
 }
 
-RESOURCE_ROUTINE(F_PathShift)
+BUILTIN_ROUTINE(F_PathShift)
 {
     ArgumentView a(argc, args);
     CPath* path = Path_Data(a.Int32(0));
