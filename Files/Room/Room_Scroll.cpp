@@ -53,17 +53,12 @@ void AnimateTilemap(CLayerTilemapElement* map, double fps)
     map->m_frame = float(std::fmod(double(map->m_frame) + step, double(tileset->m_tileFrames)));
 }
 
-// What the last layer walk read, element by element in walk order: the addresses of its layer's
-// speeds and links, the element's kind and links and its instance's flags (null for other
-// elements), taken while they were live. Hints are only prefetched, never read through, so an
-// element or instance freed since costs a wasted prefetch and nothing else.
+// The layers, elements and instances the last layer walk met, element by element in walk order.
 struct LayerWalkHint
 {
-    const void* layerSpeeds;
-    const void* layerElements;
-    const void* elementType;
-    const void* elementNext;
-    const void* instanceFlags;
+    const CLayer* layer;
+    const CLayerElementBase* element;
+    const CInstance* instance; // null for other elements
 };
 WalkTrail<LayerWalkHint> g_layerTrail;
 
@@ -77,20 +72,16 @@ constexpr size_t kLayerWalkAhead = 96;
 // what the walk reads of the one the last walk met further on: its layer's speeds and links, the
 // element's kind and links, and its instance's flags. Rooms of tens of thousands of instances
 // otherwise wait on memory for every element and every instance.
-void FollowLayerTrail(size_t place, const CLayer* layer, const CLayerElementBase* element,
-                      const CInstance* instance)
+void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
 {
-    const LayerWalkHint* ahead =
-        g_layerTrail.Follow(place,
-                            {&layer->m_xoffset, &layer->m_elements, &element->m_type, &element->m_pNext,
-                             instance ? &instance->m_InstFlags : nullptr},
-                            kLayerWalkAhead);
+    const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
     if (!ahead) return;
-    __builtin_prefetch(ahead->layerSpeeds);
-    __builtin_prefetch(ahead->layerElements);
-    __builtin_prefetch(ahead->elementType);
-    __builtin_prefetch(ahead->elementNext);
-    if (ahead->instanceFlags) __builtin_prefetch(ahead->instanceFlags);
+    PrefetchField(ahead->layer, &CLayer::m_xoffset, hint.layer);
+    PrefetchField(ahead->layer, &CLayer::m_elements, hint.layer);
+    PrefetchField(ahead->element, &CLayerElementBase::m_type, hint.element);
+    PrefetchField(ahead->element, &CLayerElementBase::m_pNext, hint.element);
+    if (ahead->instance && hint.instance)
+        PrefetchField(ahead->instance, &CInstance::m_InstFlags, hint.instance);
 }
 
 const CInstance* InstanceOf(const CLayerElementBase* element)
@@ -113,7 +104,7 @@ void CRoom::UpdateLayers()
              element = element->m_pNext, ++place)
         {
             const CInstance* instance = InstanceOf(element);
-            FollowLayerTrail(place, layer, element, instance);
+            FollowLayerTrail(place, {layer, element, instance});
             if (element->m_type == LAYER_ELEMENT_INSTANCE)
             {
                 // Deactivated instances close the layer's list: what follows is not animated.

@@ -80,31 +80,19 @@ void ResizeEvent()
     RemoveMarked();
 }
 
-// The fields the animation and movement walks read of an instance, their addresses taken while
-// it is live: an instance freed since the last walk is then only a wasted prefetch, never a read
-// through a freed object.
-struct ActiveHint
-{
-    const void* flags;
-    const void* position;
-    const void* speed;
-    const void* next;
-};
-
 // The running room's active list as its last walk met it (animation and movement walk it).
-WalkTrail<ActiveHint> g_activeTrail;
+WalkTrail<const CInstance*> g_activeTrail;
 
 // Notes the instance at `place` of an active-list walk and asks for the fields the animation and
 // movement walks read of the one the last walk met a few places further.
 void FollowActiveTrail(size_t place, const CInstance* instance)
 {
-    const ActiveHint* ahead = g_activeTrail.Follow(
-        place, {&instance->m_InstFlags, &instance->m_x, &instance->m_hspeed, &instance->m_pNext});
+    const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
     if (!ahead) return;
-    __builtin_prefetch(ahead->flags);
-    __builtin_prefetch(ahead->position);
-    __builtin_prefetch(ahead->speed);
-    __builtin_prefetch(ahead->next);
+    PrefetchField(*ahead, &CInstance::m_InstFlags, instance);
+    PrefetchField(*ahead, &CInstance::m_x, instance);
+    PrefetchField(*ahead, &CInstance::m_hspeed, instance);
+    PrefetchField(*ahead, &CInstance::m_pNext, instance);
 }
 
 // Previous positions and animation; notes whether any instance plays a timeline or follows a

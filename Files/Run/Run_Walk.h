@@ -27,13 +27,11 @@ inline bool SkippedByWalk(const CInstance* instance, int64_t created)
            instance->m_CreateCounter > created;
 }
 
-// The nodes each type's list held at its last walk, by object index, with the addresses of the
-// instance fields the walk reads, taken while the instance was live (never read through).
+// The nodes and instances each type's list held at its last walk, by object index.
 struct WalkHint
 {
-    const void* node;
-    const void* created;     // the instance's m_CreateCounter, null without an instance
-    const void* objectIndex; // its m_ObjectIndex
+    const SLinkedListNode* node;
+    const CInstance* instance;
 };
 inline std::vector<WalkTrail<WalkHint>> g_walkTrails;
 
@@ -48,14 +46,12 @@ inline WalkTrail<WalkHint>& TrailOf(int32_t objectIndex)
 // (SkippedByWalk's, the event lookup's) of the one the last walk met a few places further.
 inline void FollowTrail(WalkTrail<WalkHint>& trail, size_t place, const SLinkedListNode* node)
 {
-    const CInstance* instance = node->m_pObj;
-    const WalkHint* ahead = trail.Follow(place, {node, instance ? &instance->m_CreateCounter : nullptr,
-                                                 instance ? &instance->m_ObjectIndex : nullptr});
+    const WalkHint* ahead = trail.Follow(place, {node, node->m_pObj});
     if (!ahead) return;
     __builtin_prefetch(ahead->node);
-    if (!ahead->created) return;
-    __builtin_prefetch(ahead->created);
-    __builtin_prefetch(ahead->objectIndex);
+    if (!ahead->instance || !node->m_pObj) return;
+    PrefetchField(ahead->instance, &CInstance::m_CreateCounter, node->m_pObj);
+    PrefetchField(ahead->instance, &CInstance::m_ObjectIndex, node->m_pObj);
 }
 
 // Calls `handle` for the instances of every type listed for (type, subtype), type by type, each
