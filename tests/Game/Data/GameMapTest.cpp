@@ -1,6 +1,6 @@
 // The world's generated map: grass over the whole middle square the game scatters its world in,
 // a closed blocking ring inside every coast, the border on the room's edge, the same cells on
-// every run, and the full data file carrying them into room 4 (the lean one carrying none).
+// every run, and the full data file carrying them into room 4 (the lean one a single empty cell).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,7 +114,9 @@ TEST(GameMap, PackedWorldRoomHoldsTheCells)
             ASSERT_NE(map, nullptr) << l.layer;
             if (lean)
             {
-                EXPECT_EQ(map->m_mapWidth * map->m_mapHeight, 0) << l.layer;
+                // One empty cell, so a pixel read finds a map (every other pixel reads -1).
+                ASSERT_EQ(map->m_mapWidth * map->m_mapHeight, 1) << l.layer;
+                EXPECT_EQ(map->m_pTiles[0], 0u) << l.layer;
                 continue;
             }
             ASSERT_EQ(map->m_mapWidth, Map().width) << l.layer;
