@@ -245,78 +245,6 @@ QXRValue& ksc_Script_HighlightInv(CInstance* self, CInstance*, QXRValue& result,
     return result;
 }
 
-QXRValue& ksc_GlobalScript_PlayerStateFree(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerStateFree", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerStateFree(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerStateFree", self, result, g_Script_PlayerStateFree.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerAnimateSprite(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerAnimateSprite", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerAnimateSprite(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerAnimateSprite", self, result, g_Script_PlayerAnimateSprite.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerStateAttack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerStateAttack", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerStateAttack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerStateAttack", self, result, g_Script_PlayerStateAttack.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerHit(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerHit", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerHit(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerHit", self, result, g_Script_PlayerHit.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerShoot(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerShoot", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerShoot(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerShoot", self, result, g_Script_PlayerShoot.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerStateDie(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerStateDie", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerStateDie(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerStateDie", self, result, g_Script_PlayerStateDie.id);
-    return result;
-}
-
 QXRValue& ksc_GlobalScript_CraftLeafContainer(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftLeafContainer", self, result);
@@ -326,18 +254,6 @@ QXRValue& ksc_GlobalScript_CraftLeafContainer(CInstance* self, CInstance*, QXRVa
 QXRValue& ksc_Script_CraftLeafContainer(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_Script_CraftLeafContainer", self, result, g_Script_CraftLeafContainer.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollision(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollision", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollision(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollision", self, result, g_Script_PlayerCollision.id);
     return result;
 }
 
@@ -362,42 +278,6 @@ QXRValue& ksc_GlobalScript_CraftShaft(CInstance* self, CInstance*, QXRValue& res
 QXRValue& ksc_Script_CraftShaft(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_Script_CraftShaft", self, result, g_Script_CraftShaft.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionTreeAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionTreeAfter", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionTreeAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionTreeAfter", self, result, g_Script_PlayerCollisionTreeAfter.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionCanoeAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionCanoeAfter", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionCanoeAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionCanoeAfter", self, result, g_Script_PlayerCollisionCanoeAfter.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionHouseAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionHouseAfter", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionHouseAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionHouseAfter", self, result, g_Script_PlayerCollisionHouseAfter.id);
     return result;
 }
 
@@ -446,54 +326,6 @@ QXRValue& ksc_GlobalScript_CraftBerryPitRd(CInstance* self, CInstance*, QXRValue
 QXRValue& ksc_Script_CraftBerryPitRd(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_Script_CraftBerryPitRd", self, result, g_Script_CraftBerryPitRd.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionWaterAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionWaterAfter", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionWaterAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionWaterAfter", self, result, g_Script_PlayerCollisionWaterAfter.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionTrunkAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionTrunkAfter", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionTrunkAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionTrunkAfter", self, result, g_Script_PlayerCollisionTrunkAfter.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionFenceAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionFenceAfter", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionFenceAfter(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionFenceAfter", self, result, g_Script_PlayerCollisionFenceAfter.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_PlayerCollisionTreeAndHouse(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionTreeAndHouse", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_PlayerCollisionTreeAndHouse(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_PlayerCollisionTreeAndHouse", self, result, g_Script_PlayerCollisionTreeAndHouse.id);
     return result;
 }
 
@@ -566,30 +398,6 @@ QXRValue& ksc_GlobalScript_MACROS(CInstance* self, CInstance*, QXRValue& result,
 QXRValue& ksc_Script_MACROS(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_Script_MACROS", self, result, g_Script_MACROS.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_sAxeSound(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_sAxeSound", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_sAxeSound(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_sAxeSound", self, result, g_Script_sAxeSound.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_sTreeSound(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_sTreeSound", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_sTreeSound(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_sTreeSound", self, result, g_Script_sTreeSound.id);
     return result;
 }
 
@@ -1037,29 +845,9 @@ void ksc_Object_oBerryBush_Destroy_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oBerryBush_Destroy_0", self);
 }
 
-void ksc_Object_oPlayer_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Create_0", self);
-}
-
-void ksc_Object_oPlayer_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Step_1", self);
-}
-
-void ksc_Object_oPlayer_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Step_0", self);
-}
-
 void ksc_Object_oPlayer_KeyPress_69(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oPlayer_KeyPress_69", self);
-}
-
-void ksc_Object_oPlayer_Draw_74(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Draw_74", self);
 }
 
 void ksc_Object_oPlayer_Collision_oTwig(CInstance* self, CInstance*)
@@ -1280,16 +1068,6 @@ void ksc_Object_oPlayer_Collision_oShovel(CInstance* self, CInstance*)
 void ksc_Object_oPlayer_Collision_oLeafContainerFilled(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oPlayer_Collision_oLeafContainerFilled", self);
-}
-
-void ksc_Object_oShadow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShadow_Create_0", self);
-}
-
-void ksc_Object_oShadow_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShadow_Step_0", self);
 }
 
 void ksc_Object_oBerryPnk_Create_0(CInstance* self, CInstance*)

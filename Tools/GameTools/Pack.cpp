@@ -322,9 +322,11 @@ json_object* Rooms(const Manifest& manifest, const PackOptionsGame& options)
                 Put(t, "tileset", Text(layer.tileset));
                 if (options.lean)
                 {
-                    // No cells: every pixel reads -1 (outside), false as an empty cell reads.
-                    Put(t, "width", Int(0));
-                    Put(t, "height", Int(0));
+                    // One empty cell: every pixel outside it reads -1, the cell 0, both false. A
+                    // map without cells would make every pixel read raise an error.
+                    Put(t, "width", Int(1));
+                    Put(t, "height", Int(1));
+                    Put(t, "rows", Rows({0}, 1, 1));
                 }
                 else
                 {
