@@ -106,8 +106,9 @@ protected:
     // The name of the script a `state`-like variable holds.
     std::string StateName(const char* variable)
     {
-        const double id = Real(variable);
-        return TextOf(GameProbe::CallBuiltin("script_get_name", {Num(id)}));
+        const QXRValue name = GameProbe::CallBuiltin("script_get_name", {Num(Real(variable))});
+        const std::string text = TextOf(name);
+        return text.size() >= 2 && text.front() == '"' ? text.substr(1, text.size() - 2) : text;
     }
 
     // A cell of the grid a global holds.
