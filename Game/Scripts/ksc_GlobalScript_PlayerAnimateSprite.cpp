@@ -28,9 +28,11 @@ QXRValue& ksc_Script_PlayerAnimateSprite(CInstance* self, CInstance* other, QXRV
     frame.line(3);
     SetBuiltinVar(self, g_VAR_image_index, Var(self, g_VAR_localFrame) + facing * strip);
     frame.line(4);
-    SetVar(self, g_VAR_localFrame, Var(self, g_VAR_localFrame) + SpriteRow(self, other, g_FUNC_sprite_get_speed) / 60.0);
+    SetVar(self, g_VAR_localFrame,
+           Var(self, g_VAR_localFrame) + SpriteRow(self, other, g_FUNC_sprite_get_speed) / 60.0);
     frame.line(5);
-    if (BuiltinVar(self, g_VAR_sprite_index) == kShotSprite && Compare(Var(self, g_VAR_localFrame), strip / 2.0) == 0)
+    if (BuiltinVar(self, g_VAR_sprite_index) == kShotSprite &&
+        Compare(Var(self, g_VAR_localFrame), strip / 2.0) == 0)
         SetVar(self, g_VAR_shootArrow, QXRValue(1.0));
     frame.line(6);
     if (Compare(Var(self, g_VAR_localFrame), strip) < 0)

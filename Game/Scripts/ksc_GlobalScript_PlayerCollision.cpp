@@ -63,14 +63,14 @@ QXRValue& ksc_Script_PlayerCollision(CInstance* self, CInstance* other, QXRValue
     frame.line(1);
     result = 0;
     frame.line(2);
-    const bool horizontal = Resolve(self, other, g_VAR_x, g_VAR_hSpeed, [&](const QXRValue& map, const QXRValue& x) {
-        return TileAt(self, other, map, x, Y(self));
-    });
+    const bool horizontal =
+        Resolve(self, other, g_VAR_x, g_VAR_hSpeed,
+                [&](const QXRValue& map, const QXRValue& x) { return TileAt(self, other, map, x, Y(self)); });
     frame.line(5);
     // The vertical test uses the new x.
-    const bool vertical = Resolve(self, other, g_VAR_y, g_VAR_vSpeed, [&](const QXRValue& map, const QXRValue& y) {
-        return TileAt(self, other, map, X(self), y);
-    });
+    const bool vertical =
+        Resolve(self, other, g_VAR_y, g_VAR_vSpeed,
+                [&](const QXRValue& map, const QXRValue& y) { return TileAt(self, other, map, X(self), y); });
     frame.line(8);
     if (horizontal || vertical) result = 1;
     return result;

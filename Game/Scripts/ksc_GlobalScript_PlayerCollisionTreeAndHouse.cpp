@@ -27,7 +27,8 @@ void Block(CInstance* self, CInstance* other, int32_t kind, int leftAhead)
 QXRValue& ksc_Script_PlayerCollisionTreeAndHouse(CInstance* self, CInstance* other, QXRValue& result, int,
                                                  QXRValue**)
 {
-    QXKSCFrame frame("ksc_Script_PlayerCollisionTreeAndHouse", self, result, g_Script_PlayerCollisionTreeAndHouse.id);
+    QXKSCFrame frame("ksc_Script_PlayerCollisionTreeAndHouse", self, result,
+                     g_Script_PlayerCollisionTreeAndHouse.id);
     frame.line(1);
     Block(self, other, oGrownTree, -1);
     frame.line(2);
@@ -35,7 +36,8 @@ QXRValue& ksc_Script_PlayerCollisionTreeAndHouse(CInstance* self, CInstance* oth
     return result;
 }
 
-QXRValue& ksc_GlobalScript_PlayerCollisionTreeAndHouse(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
+QXRValue& ksc_GlobalScript_PlayerCollisionTreeAndHouse(CInstance* self, CInstance*, QXRValue& result, int,
+                                                       QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_PlayerCollisionTreeAndHouse", self, result);
     DefineScript(self, g_VAR_PlayerCollisionTreeAndHouse, ksc_Script_PlayerCollisionTreeAndHouse);

@@ -89,7 +89,8 @@ QXRValue& ksc_Script_PlayerStateFree(CInstance* self, CInstance* other, QXRValue
         if (Global(g_VAR_playerHold) == kItemBow)
         {
             // Every backpack column, whatever backpackEquipped says.
-            if (TakeArrow(g_VAR_inventory, inventoryWidth) || TakeArrow(g_VAR_backpackInventory, backpackWidth))
+            if (TakeArrow(g_VAR_inventory, inventoryWidth) ||
+                TakeArrow(g_VAR_backpackInventory, backpackWidth))
                 SetVar(self, g_VAR_stateHit, ScriptId(g_Script_PlayerShoot));
         }
         else

@@ -60,7 +60,8 @@ inline QXRValue TilemapOf(CInstance* self, CInstance* other, const char* layer)
     return map;
 }
 // tilemap_get_at_pixel(map, x, y) is true: a tile there (an empty cell or outside reads false).
-inline bool TileAt(CInstance* self, CInstance* other, const QXRValue& map, const QXRValue& x, const QXRValue& y)
+inline bool TileAt(CInstance* self, CInstance* other, const QXRValue& map, const QXRValue& x,
+                   const QXRValue& y)
 {
     QXRValue tile;
     Builtin(self, other, tile, g_FUNC_tilemap_get_at_pixel,

@@ -69,8 +69,8 @@ void ksc_Object_oPlayer_Draw_74(CInstance* self, CInstance* other)
         Line(self, other, kLeft, bar.bottom, kLeft, bar.top, 2);
         Line(self, other, kLeft, bar.top, bar.right, bar.top, 2);
         Line(self, other, bar.right, bar.top, bar.right, bar.bottom, 2);
-        QXRValue x1(kFillLeft), y1(bar.fillTop), x2 = kFillBase + Global(*bar.stat), y2(bar.fillBottom), outline,
-            ignored;
+        QXRValue x1(kFillLeft), y1(bar.fillTop), x2 = kFillBase + Global(*bar.stat), y2(bar.fillBottom),
+                                                 outline, ignored;
         SetBool(&outline, false);
         QXRValue colour(*fills[i]);
         Builtin(self, other, ignored, g_FUNC_draw_rectangle_color,

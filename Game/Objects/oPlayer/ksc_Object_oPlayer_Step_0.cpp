@@ -203,7 +203,8 @@ void WolfAndSprites(CInstance* self, CInstance* other)
 // 10. The direction keys (the second key read only while the first is up) and K.
 void Keys(CInstance* self, CInstance* other)
 {
-    const auto either = [](int32_t first, int32_t second) { return Number(KeyHeld(first) || KeyHeld(second)); };
+    const auto either = [](int32_t first, int32_t second)
+    { return Number(KeyHeld(first) || KeyHeld(second)); };
     SetVar(self, g_VAR_keyLeft, either(37, 65));
     SetVar(self, g_VAR_keyRight, either(39, 68));
     SetVar(self, g_VAR_keyUp, either(38, 87));

@@ -78,10 +78,19 @@ TEST_F(Attack, KWithTheBowTakesOneArrowFromTheFirstColumnHoldingOne)
         const char *count, *item, *stateHit;
     } cases[] = {
         {"columns 2 and 4 and the backpack: column 2",
-         {{"inventory", 2, 3}, {"inventory", 4, 5}, {"backpackInventory", 0, 2}}, "inventory", 2, "2", "15",
+         {{"inventory", 2, 3}, {"inventory", 4, 5}, {"backpackInventory", 0, 2}},
+         "inventory",
+         2,
+         "2",
+         "15",
          "PlayerShoot"},
         {"the crafting slot", {{"inventory", 6, 2}}, "inventory", 6, "1", "15", "PlayerShoot"},
-        {"the backpack, not worn", {{"backpackInventory", 12, 2}}, "backpackInventory", 12, "1", "15",
+        {"the backpack, not worn",
+         {{"backpackInventory", 12, 2}},
+         "backpackInventory",
+         12,
+         "1",
+         "15",
          "PlayerShoot"},
         {"the last arrow empties its column", {{"inventory", 3, 1}}, "inventory", 3, "0", "0", "PlayerShoot"},
         {"none: a swing", {}, "inventory", 1, "0", "0", "PlayerHit"},
@@ -117,14 +126,16 @@ TEST_F(Attack, KWithTheBowTakesOneArrowFromTheFirstColumnHoldingOne)
 TEST_F(Attack, AShotReleasesOneArrowMidStripAndSpendsTheBowsUseAtTheEnd)
 {
     std::vector<std::vector<std::string>> uses;
-    GameWorld::StandIn spend(world.Row("ksc_Script_InventoryIncreaseDecrease"),
-                             [&](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue& {
-                                 std::vector<std::string> call;
-                                 for (int i = 0; i < argc; ++i)
-                                     call.push_back(TextOf(*args[i]));
-                                 uses.push_back(call);
-                                 return result;
-                             });
+    GameWorld::StandIn spend(
+        world.Row("ksc_Script_InventoryIncreaseDecrease"),
+        [&](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+        {
+            std::vector<std::string> call;
+            for (int i = 0; i < argc; ++i)
+                call.push_back(TextOf(*args[i]));
+            uses.push_back(call);
+            return result;
+        });
     const struct
     {
         const char* name;
@@ -217,9 +228,9 @@ TEST_F(Attack, TheBeginStepSwitchesToDeathAtZeroWithinTheEpsilonAlsoWhilePaused)
         double value;
         const char* state;
     } cases[] = {
-        {"thirstValue", 0, "PlayerStateDie"},       {"hungerValue", 0, "PlayerStateDie"},
-        {"healthValue", 0, "PlayerStateDie"},       {"healthValue", 0.000005, "PlayerStateDie"},
-        {"thirstValue", -3, "PlayerStateDie"},      {"healthValue", 0.00002, "PlayerStateFree"},
+        {"thirstValue", 0, "PlayerStateDie"},        {"hungerValue", 0, "PlayerStateDie"},
+        {"healthValue", 0, "PlayerStateDie"},        {"healthValue", 0.000005, "PlayerStateDie"},
+        {"thirstValue", -3, "PlayerStateDie"},       {"healthValue", 0.00002, "PlayerStateFree"},
         {"hungerValue", 0.00002, "PlayerStateFree"},
     };
     SetG("gamePaused", 1);

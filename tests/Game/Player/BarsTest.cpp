@@ -30,12 +30,17 @@ protected:
     std::vector<std::string> Draw()
     {
         Drawn().clear();
-        ScopedOverride<BuiltinRoutine> line(the_functions[Function_Find("draw_line_width_color")].routine, Record);
-        ScopedOverride<BuiltinRoutine> fill(the_functions[Function_Find("draw_rectangle_color")].routine, Record);
+        ScopedOverride<BuiltinRoutine> line(the_functions[Function_Find("draw_line_width_color")].routine,
+                                            Record);
+        ScopedOverride<BuiltinRoutine> fill(the_functions[Function_Find("draw_rectangle_color")].routine,
+                                            Record);
         Event(EVENT_DRAW, 74);
         return Drawn();
     }
-    std::string Colour(int red, int green, int blue) { return std::to_string(red + green * 256 + blue * 65536); }
+    std::string Colour(int red, int green, int blue)
+    {
+        return std::to_string(red + green * 256 + blue * 65536);
+    }
 };
 } // namespace
 
@@ -70,7 +75,8 @@ TEST_F(Bars, SixteenLinesAndFourFillsInOrder)
         "draw_line_width_color 61 438 61 428 2 0 0",
         "draw_line_width_color 61 428 161 428 2 0 0",
         "draw_line_width_color 161 428 161 438 2 0 0",
-        "draw_rectangle_color 62 429 62 436 " + stamina + " " + stamina + " " + stamina + " " + stamina + " false",
+        "draw_rectangle_color 62 429 62 436 " + stamina + " " + stamina + " " + stamina + " " + stamina +
+            " false",
     };
     EXPECT_EQ(drawn, expected);
     EXPECT_EQ(Text("ww"), ww);

@@ -19,7 +19,10 @@ protected:
         // No regeneration.
         SetG("hungerValue", 150);
     }
-    std::string Sprites() { return Text("spriteIdle") + " " + Text("spriteWalk") + " " + Text("spriteSprint"); }
+    std::string Sprites()
+    {
+        return Text("spriteIdle") + " " + Text("spriteWalk") + " " + Text("spriteSprint");
+    }
     std::string LayerName(CInstance* instance)
     {
         const QXRValue name = GameProbe::CallBuiltin("layer_get_name", {world.Var(instance, "layer")});
@@ -36,8 +39,8 @@ TEST_F(HeldItems, TheItemInHandPicksTheSpriteSet)
         double held, canoe, x;
         const char* sprites;
     } cases[] = {
-        {8, 0, 8000, "0 8 11"},       {11, 0, 8000, "2 9 12"},    {36, 0, 8000, "149 131 155"},
-        {7, 0, 8000, "1 7 10"},       {0, 0, 8000, "1 7 10"},     {39, 1, 8008, "150 62 10"},
+        {8, 0, 8000, "0 8 11"},     {11, 0, 8000, "2 9 12"}, {36, 0, 8000, "149 131 155"},
+        {7, 0, 8000, "1 7 10"},     {0, 0, 8000, "1 7 10"},  {39, 1, 8008, "150 62 10"},
         {39, 1, 7900, "79 163 10"},
     };
     for (const auto& c : cases)
@@ -87,7 +90,8 @@ TEST_F(HeldItems, TheAxeSoundsOncePerSwingThatMeetsATree)
 {
     int sounds = 0;
     GameWorld::StandIn spy(world.Row("ksc_Script_sAxeSound"),
-                           [&](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& {
+                           [&](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                           {
                                ++sounds;
                                return result;
                            });
@@ -107,7 +111,8 @@ TEST_F(HeldItems, TheAxeSoundsOncePerSwingThatMeetsATree)
 
 TEST_F(HeldItems, ThePreviewOfTheHeldItemFollowsTheHand)
 {
-    const auto at = [&](const char* object) {
+    const auto at = [&](const char* object)
+    {
         const std::vector<CInstance*> found = world.Instances(object);
         if (found.size() != 1) return std::to_string(found.size()) + " instances";
         return TextOf(world.Var(found[0], "x")) + " " + TextOf(world.Var(found[0], "y")) + " " +
@@ -172,9 +177,11 @@ TEST_F(HeldItems, ThePreviewOfTheHeldItemFollowsTheHand)
 
 TEST_F(HeldItems, ECanoeActions)
 {
-    const auto canoeDurability = [&] {
+    const auto canoeDurability = [&]
+    {
         const std::vector<CInstance*> canoes = world.Instances("oCanoe");
-        return canoes.size() == 1 ? TextOf(world.Var(canoes[0], "durability")) : std::to_string(canoes.size());
+        return canoes.size() == 1 ? TextOf(world.Var(canoes[0], "durability"))
+                                  : std::to_string(canoes.size());
     };
     // A broken canoe a few pixels below the player's mask, Sap in the selected column.
     const int32_t canoe = Make("oCanoe", 8000, 8012);

@@ -46,8 +46,10 @@ protected:
         world.SetGlobal("tutorialTF", Num(0));
         world.SetGlobal("game", Str("GameOne"));
         world.SetGlobal("mute", Num(0));
-        for (auto [name, width] :
-             {std::pair{"inventory", 7}, {"backpackInventory", 13}, {"trunkInventory", 16}, {"mouse_slot", 1}})
+        for (auto [name, width] : {std::pair{"inventory", 7},
+                                   {"backpackInventory", 13},
+                                   {"trunkInventory", 16},
+                                   {"mouse_slot", 1}})
             world.SetGlobal(name, GameProbe::CallBuiltin("ds_grid_create", {Num(width), Num(2)}));
         world.Frames(1);
         ASSERT_EQ(TextOf(GameProbe::Global("room")), "4") << world.runner.debug.text;

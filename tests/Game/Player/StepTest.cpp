@@ -126,8 +126,8 @@ TEST_F(PlayerStep, KIsNotReadWithTheShovelAFenceAHandleOrInTheCanoe)
         double held, canoe, keyAttackBefore;
         const char *keyAttack, *state;
     } cases[] = {
-        {36, 0, 0, "0", "PlayerStateFree"},  {23, 0, 0, "0", "PlayerStateFree"},
-        {6, 0, 0, "0", "PlayerStateFree"},   {0, 1, 0, "0", "PlayerStateFree"},
+        {36, 0, 0, "0", "PlayerStateFree"},   {23, 0, 0, "0", "PlayerStateFree"},
+        {6, 0, 0, "0", "PlayerStateFree"},    {0, 1, 0, "0", "PlayerStateFree"},
         {36, 0, 1, "1", "PlayerStateAttack"}, {0, 0, 0, "1", "PlayerStateAttack"},
     };
     for (const auto& c : cases)
@@ -153,14 +153,10 @@ TEST_F(PlayerStep, HealthRegeneratesWhileWellFedUpTo150AlsoWhileLoading)
         const char* name;
         double loading, paused, notes, hunger, health, after;
     } cases[] = {
-        {"playing", 0, 0, 0, 161, 100, 100.003},
-        {"loading", 1, 0, 0, 161, 100, 100.003},
-        {"paused", 0, 1, 0, 161, 100, 100},
-        {"notebook", 0, 0, 1, 161, 100, 100},
-        {"hunger 160", 0, 0, 0, 160, 100, 100},
-        {"up to 150", 0, 0, 0, 161, 149.999, 150},
-        {"at 150", 0, 0, 0, 161, 150, 150},
-        {"above 150 from elsewhere stays", 0, 0, 0, 161, 170, 170},
+        {"playing", 0, 0, 0, 161, 100, 100.003}, {"loading", 1, 0, 0, 161, 100, 100.003},
+        {"paused", 0, 1, 0, 161, 100, 100},      {"notebook", 0, 0, 1, 161, 100, 100},
+        {"hunger 160", 0, 0, 0, 160, 100, 100},  {"up to 150", 0, 0, 0, 161, 149.999, 150},
+        {"at 150", 0, 0, 0, 161, 150, 150},      {"above 150 from elsewhere stays", 0, 0, 0, 161, 170, 170},
     };
     for (const auto& c : cases)
     {
@@ -222,9 +218,14 @@ TEST_F(PlayerStep, TheKeysGiveTheDirection)
         std::initializer_list<int32_t> keys;
         const char *direction, *magnitude;
     } cases[] = {
-        {{kKeyD}, "0", "1"},          {{kUp}, "90", "1"},           {{kKeyA, kLeft}, "180", "1"},
-        {{kKeyS}, "270", "1"},        {{kKeyD, kKeyW}, "45", "1"},  {{kKeyA, kKeyD}, "0", "0"},
-        {{kKeyA, kKeyD, kUp}, "90", "1"}, {{kDown, kRight}, "315", "1"},
+        {{kKeyD}, "0", "1"},
+        {{kUp}, "90", "1"},
+        {{kKeyA, kLeft}, "180", "1"},
+        {{kKeyS}, "270", "1"},
+        {{kKeyD, kKeyW}, "45", "1"},
+        {{kKeyA, kKeyD}, "0", "0"},
+        {{kKeyA, kKeyD, kUp}, "90", "1"},
+        {{kDown, kRight}, "315", "1"},
     };
     for (const auto& c : cases)
     {
