@@ -19,7 +19,7 @@ QXRValue Snapped(const QXRValue& c)
 bool Paddling()
 {
     const QXRValue& held = Global(g_VAR_playerHold);
-    return Global(g_VAR_canoeHold) == 1 && (held == kItemPaddle || held == kItemPaddleRefined);
+    return Global(g_VAR_canoeHold) == 1 && (IsItem(held, Item_Paddle) || IsItem(held, Item_PaddleRefined));
 }
 
 // One axis (`position` x or y, `speed` hSpeed or vSpeed): the "Coll" test, the "borderColl" test,

@@ -7,13 +7,13 @@ QXRValue& ksc_Script_PlayerHit(CInstance* self, CInstance* other, QXRValue& resu
 {
     QXKSCFrame frame("ksc_Script_PlayerHit", self, result, g_Script_PlayerHit.id);
     frame.line(1);
-    if (!(Global(g_VAR_gamePaused) == 0) || !(Global(g_VAR_notesOpen) == 0)) return result;
+    if (!InPlay()) return result;
 
     frame.line(2);
     const QXRValue sprite = BuiltinVar(self, g_VAR_sprite_index);
     if (!(sprite == 16) && !(sprite == 19))
     {
-        const bool hatchet = Global(g_VAR_playerHold) == kItemHatchet;
+        const bool hatchet = IsItem(Global(g_VAR_playerHold), Item_Hatchet);
         SetBuiltinVar(self, g_VAR_sprite_index, Number(hatchet ? 19 : 16));
         SetVar(self, g_VAR_localFrame, Number(0));
         SetBuiltinVar(self, g_VAR_image_index, Number(0));

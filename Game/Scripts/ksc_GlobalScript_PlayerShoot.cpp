@@ -10,12 +10,11 @@ namespace
 // column during the shot never spends another item.
 int32_t BowColumn(CInstance* self, CInstance* other)
 {
-    const QXRValue& selected = Global(g_VAR_selectItem);
-    if (Cell(g_VAR_inventory, selected, 0) == kItemBow) return INT32_RValue(&selected);
+    if (SelectedColumnHolds(self, other, Item_Bow)) return INT32_RValue(&Global(g_VAR_selectItem));
     QXRValue width;
     Builtin(self, other, width, g_FUNC_ds_grid_width, {&Global(g_VAR_inventory)});
     for (QXRValue c(0.0); Compare(c, width) < 0; c += 1)
-        if (Cell(g_VAR_inventory, c, 0) == kItemBow) return INT32_RValue(&c);
+        if (IsItem(Cell(g_VAR_inventory, c, 0), Item_Bow)) return INT32_RValue(&c);
     return -1;
 }
 } // namespace
@@ -26,7 +25,7 @@ QXRValue& ksc_Script_PlayerShoot(CInstance* self, CInstance* other, QXRValue& re
     frame.line(1);
     SetVar(self, g_VAR_shootArrow, Number(0));
     frame.line(2);
-    if (!(Global(g_VAR_gamePaused) == 0) || !(Global(g_VAR_notesOpen) == 0)) return result;
+    if (!InPlay()) return result;
 
     frame.line(3);
     if (!(BuiltinVar(self, g_VAR_sprite_index) == 21))

@@ -9,12 +9,12 @@ QXRValue& ksc_Script_PlayerStateDie(CInstance* self, CInstance*, QXRValue& resul
     QXKSCFrame frame("ksc_Script_PlayerStateDie", self, result, g_Script_PlayerStateDie.id);
     frame.line(1);
     const QXRValue& held = Global(g_VAR_playerHold);
-    if (held == kItemHatchet)
+    if (IsItem(held, Item_Hatchet))
         SetBuiltinVar(self, g_VAR_sprite_index, Number(15));
-    else if (!(held == kItemBow))
+    else if (!(IsItem(held, Item_Bow)))
         SetBuiltinVar(self, g_VAR_sprite_index, Number(13));
     frame.line(3);
-    if (Global(g_VAR_playerHold) == kItemBow) SetBuiltinVar(self, g_VAR_sprite_index, Number(14));
+    if (IsItem(Global(g_VAR_playerHold), Item_Bow)) SetBuiltinVar(self, g_VAR_sprite_index, Number(14));
     frame.line(4);
     SetBuiltinVar(self, g_VAR_mask_index, Number(1));
     SetVar(self, g_VAR_stateHit, ScriptId(g_Script_PlayerHit));

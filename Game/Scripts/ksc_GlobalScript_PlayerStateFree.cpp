@@ -29,9 +29,9 @@ bool TakeArrow(const VariableRef& grid, const QXRValue& width)
 {
     for (QXRValue c(0.0); Compare(c, width) < 0; c += 1)
     {
-        if (!(Cell(grid, c, 0) == kItemArrow) || !IsSet(Cell(grid, c, 1))) continue;
+        if (!(IsItem(Cell(grid, c, 0), Item_ArrowItem)) || !IsSet(Cell(grid, c, 1))) continue;
         SetCell(grid, c, 1, Cell(grid, c, 1) - 1);
-        if (Cell(grid, c, 1) == 0) SetCell(grid, c, 0, NoItem());
+        if (Cell(grid, c, 1) == 0) SetCell(grid, c, 0, ItemValue(Item_None));
         return true;
     }
     return false;
@@ -47,7 +47,7 @@ QXRValue& ksc_Script_PlayerStateFree(CInstance* self, CInstance* other, QXRValue
     Builtin(self, other, backpackWidth, g_FUNC_ds_grid_width, {&Global(g_VAR_backpackInventory)});
 
     frame.line(2);
-    if (!(Global(g_VAR_gamePaused) == 0) || !(Global(g_VAR_notesOpen) == 0)) return result;
+    if (!InPlay()) return result;
 
     frame.line(3);
     const float length = float(Real(Var(self, g_VAR_inputMagnitude) * Var(self, g_VAR_speedWalk)));
@@ -86,7 +86,7 @@ QXRValue& ksc_Script_PlayerStateFree(CInstance* self, CInstance* other, QXRValue
     if (IsSet(Var(self, g_VAR_keyAttack)))
     {
         SetVar(self, g_VAR_state, ScriptId(g_Script_PlayerStateAttack));
-        if (Global(g_VAR_playerHold) == kItemBow)
+        if (IsItem(Global(g_VAR_playerHold), Item_Bow))
         {
             // Every backpack column, whatever backpackEquipped says.
             if (TakeArrow(g_VAR_inventory, inventoryWidth) ||

@@ -2,13 +2,11 @@
 // What the player's events and scripts say the same way: keys, tile and place tests at the
 // player's position, grid cells, the sprite and state variables, and the push-back out of one kind
 // of obstacle that six scripts share. Main thread, inside a compiled function's frame.
+#include "Game/Support/Pickup.h"
 #include "Game/Support/Scripts.h"
 #include "Game/Support/World.h"
 
-// The item numbers the player's code tests.
-constexpr int32_t kItemSap = 12, kItemHatchet = 8, kItemBow = 11, kItemArrow = 15, kItemShovel = 36,
-                  kItemFence = 23, kItemHandle = 6, kItemPaddle = 39, kItemPaddleRefined = 40;
-constexpr int32_t kKeyShift = 16, kKeyE = 69, kKeyK = 75;
+constexpr int32_t kKeyShift = 16, kKeyK = 75;
 
 // keyboard_check(key) through its direct entry: 1 while the key is down this step.
 inline bool KeyHeld(int32_t key)
@@ -21,6 +19,17 @@ inline bool KeyPressed(CInstance* self, CInstance* other, int32_t key)
     QXRValue code(key), down;
     Builtin(self, other, down, g_FUNC_keyboard_check_pressed, {&code});
     return IsSet(down);
+}
+
+// The value is the item number `item` (compared as numbers, the item as a 64-bit integer).
+inline bool IsItem(const QXRValue& value, int64_t item)
+{
+    return value == static_cast<long long>(item);
+}
+// The player's hand holds `item`.
+inline bool Holds(int64_t item)
+{
+    return IsItem(Global(g_VAR_playerHold), item);
 }
 
 inline QXRValue Number(double value)
@@ -122,13 +131,6 @@ inline QXRValue Cell(const VariableRef& grid, const RValue& column, int32_t row)
 inline void SetCell(const VariableRef& grid, const RValue& column, int32_t row, const RValue& value)
 {
     QXKSC_ds_grid_set(INT32_RValue(&Global(grid)), INT32_RValue(&column), row, value);
-}
-// The 64-bit integer 0 an emptied column's item cell takes.
-inline QXRValue NoItem()
-{
-    QXRValue none;
-    none = 0LL;
-    return none;
 }
 
 // The push-back out of one kind of obstacle: while the player overlaps it with a horizontal key

@@ -322,8 +322,9 @@ json_object* Rooms(const Manifest& manifest, const PackOptionsGame& options)
                 Put(t, "tileset", Text(layer.tileset));
                 if (options.lean)
                 {
-                    // One empty cell: every pixel outside it reads -1, the cell 0, both false. A
-                    // map without cells would make every pixel read raise an error.
+                    // One empty cell at the origin: every other pixel reads -1 (outside), false
+                    // as an empty cell reads. (A map without cells raises "tilemap element
+                    // corrupted" on every pixel read.)
                     Put(t, "width", Int(1));
                     Put(t, "height", Int(1));
                     Put(t, "rows", Rows({0}, 1, 1));

@@ -18,16 +18,16 @@ struct SpriteSet
     double idle, walk, sprint;
 };
 constexpr std::array<SpriteSet, 4> kSpriteSets = {{
-    {kItemHatchet, 0, 8, 11},
-    {kItemBow, 2, 9, 12},
-    {kItemShovel, 149, 131, 155},
+    {Item_Hatchet, 0, 8, 11},
+    {Item_Bow, 2, 9, 12},
+    {Item_Shovel, 149, 131, 155},
     {0, 1, 7, 10},
 }};
 // The hurt sprite (all three) in the first step of a wolf contact, by the item in hand.
 constexpr std::array<std::pair<int32_t, double>, 4> kHurtSprites = {{
-    {kItemHatchet, 3},
-    {kItemBow, 5},
-    {kItemShovel, 136},
+    {Item_Hatchet, 3},
+    {Item_Bow, 5},
+    {Item_Shovel, 136},
     {0, 4},
 }};
 
@@ -59,10 +59,6 @@ constexpr std::array<std::pair<int32_t, int32_t>, 5> kSingleItemPreviews = {{
     {36, oDigPhantom},
 }};
 
-bool Holds(int32_t item)
-{
-    return Global(g_VAR_playerHold) == item;
-}
 bool InCanoe()
 {
     return Global(g_VAR_canoeHold) == 1;
@@ -84,7 +80,7 @@ void ViewEdges(CInstance* self, CInstance* other)
 // 2. Slow healing while well fed and watered, never past 150 (more from other sources stays).
 void Regenerate()
 {
-    if (!(Global(g_VAR_notesOpen) == 0) || !(Global(g_VAR_gamePaused) == 0)) return;
+    if (!InPlay()) return;
     if (!Above(Global(g_VAR_hungerValue), 160) || !Above(Global(g_VAR_thirstValue), 160)) return;
     const double health = Real(Global(g_VAR_healthValue));
     if (health >= kHealthRegenerationCap) return;
@@ -119,14 +115,11 @@ void CanoeFlag(CInstance* self, CInstance* other)
 // Sap must be in the selected column itself: the hand shows the item of the frame before.
 void CanoeActions(CInstance* self, CInstance* other)
 {
-    if (!KeyPressed(self, other, kKeyE)) return;
-    if (!(Global(g_VAR_gamePaused) == 0) || !(Global(g_VAR_notesOpen) == 0)) return;
-    const QXRValue& column = Global(g_VAR_selectItem);
+    if (!UseKeyPressed(self, other) || !InPlay()) return;
     if (Below(DistanceTo(self, other, oCanoe), 10) && !InCanoe() && Global(g_VAR_canPickUp) == 0 &&
-        Holds(kItemSap) && Cell(g_VAR_inventory, column, 0) == kItemSap)
+        Holds(Item_Sap) && SelectedColumnHolds(self, other, Item_Sap))
     {
-        SetCell(g_VAR_inventory, column, 1, Cell(g_VAR_inventory, column, 1) - 1);
-        if (Cell(g_VAR_inventory, column, 1) == 0) SetCell(g_VAR_inventory, column, 0, NoItem());
+        TakeOneFromSelectedColumn(self, other);
         const QXRValue nearest = Nearest(self, other, oCanoe);
         for (WithBlock with(self, other, nearest); with.Next();)
             SetVar(self, g_VAR_durability, Var(self, g_VAR_durability) + 1);
@@ -141,7 +134,7 @@ void CanoeActions(CInstance* self, CInstance* other)
         SetGlobal(g_VAR_canoeHold, Number(0));
     }
     else if (Below(DistanceTo(self, other, oCanoe), 4) && !InCanoe() && Global(g_VAR_canPickUp) == 1 &&
-             !Holds(kItemSap))
+             !Holds(Item_Sap))
     {
         const QXRValue nearest = Nearest(self, other, oCanoe);
         for (WithBlock with(self, other, nearest); with.Next();)
@@ -211,7 +204,8 @@ void Keys(CInstance* self, CInstance* other)
     SetVar(self, g_VAR_keyDown, either(40, 83));
     // Holding the shovel, a fence or a handle, or in the canoe, K is not read: keyAttack keeps its
     // value.
-    if (!Holds(kItemShovel) && !Holds(kItemFence) && !Holds(kItemHandle) && !IsSet(Global(g_VAR_canoeHold)))
+    if (!Holds(Item_Shovel) && !Holds(Item_FenceItem) && !Holds(Item_Handle) &&
+        !IsSet(Global(g_VAR_canoeHold)))
         SetVar(self, g_VAR_keyAttack, Number(KeyPressed(self, other, kKeyK)));
 }
 
@@ -227,7 +221,7 @@ void Sprint(CInstance* self, CInstance* other)
         SetVar(self, g_VAR_sprintStop, Number(Above(Global(g_VAR_staminaValue), 10) ? 0 : 1));
     }
 
-    if (InCanoe() && !Holds(kItemPaddle) && !Holds(kItemPaddleRefined) && OnWater(self, other))
+    if (InCanoe() && !Holds(Item_Paddle) && !Holds(Item_PaddleRefined) && OnWater(self, other))
         for (const VariableRef* key : {&g_VAR_keyLeft, &g_VAR_keyRight, &g_VAR_keyUp, &g_VAR_keyDown})
             SetVar(self, *key, Number(0));
 
@@ -259,9 +253,9 @@ void Sprint(CInstance* self, CInstance* other)
 void CanoeSpeed(CInstance* self, CInstance* other)
 {
     if (!InCanoe() || !OnWater(self, other)) return;
-    if (Holds(kItemPaddle))
+    if (Holds(Item_Paddle))
         SetVar(self, g_VAR_speedWalk, Number(2.5));
-    else if (Holds(kItemPaddleRefined))
+    else if (Holds(Item_PaddleRefined))
         SetVar(self, g_VAR_speedWalk, Number(3.2));
     else
     {

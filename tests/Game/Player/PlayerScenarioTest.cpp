@@ -44,7 +44,8 @@ Rgb PixelAtGui(const PackImage& image, double x, double y)
 }
 bool Near(Rgb a, Rgb b, int tolerance = 24)
 {
-    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+           std::abs(a.b - b.b) <= tolerance;
 }
 std::string Show(Rgb c)
 {
@@ -71,8 +72,8 @@ TEST(PlayerScenario, WalkSprintSwingBarsAndADeathMidShot)
     GameScenario scenario;
     scenario.StartInRoom2();
     // What the panels' create events will make.
-    for (const char* line : {"grid 0 inventory 7 2", "grid 0 backpackInventory 13 2", "grid 0 trunkInventory 16 2",
-                             "grid 0 mouse_slot 1 2"})
+    for (const char* line : {"grid 0 inventory 7 2", "grid 0 backpackInventory 13 2",
+                             "grid 0 trunkInventory 16 2", "grid 0 mouse_slot 1 2"})
         scenario.Control(line);
     const auto at = [](int frame, const std::string& rest) { return std::to_string(frame) + " " + rest; };
     const std::vector<std::string> lines = {
