@@ -6,7 +6,8 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kBackpackSteps[] = {{16, 16, 6, 6, 1}};
-constexpr Recipe kBackpack = MakeRecipe({Item_Hide, oHide}, {Item_Twine, oTwine}, Item_Backpack, kBackpackSteps, RecipeExtra::BackpackGate);
+constexpr Recipe kBackpack =
+    MakeRecipe(Item_Hide, Item_Twine, Item_Backpack, kBackpackSteps, RecipeExtra::BackpackGate);
 } // namespace
 
 QXRValue& ksc_Script_CraftBackpack(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

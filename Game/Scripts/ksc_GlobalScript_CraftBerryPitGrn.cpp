@@ -4,8 +4,12 @@
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kBerryPitGrnSteps[] = {{16, 16, 16, 16, 16}, {15, 15, 15, 15, 15}, {14, 14, 14, 14, 14}, {13, 13, 13, 13, 13}, {12, 12, 12, 12, 12}, {11, 11, 11, 11, 11}, {10, 10, 10, 10, 10}, {9, 9, 9, 9, 9}, {8, 8, 8, 8, 8}, {7, 7, 7, 7, 7}, {6, 6, 6, 6, 6}, {5, 5, 5, 5, 5}, {4, 4, 4, 4, 4}, {3, 3, 3, 3, 3}, {2, 2, 2, 2, 2}, {1, 1, 1, 1, 1}};
-constexpr Recipe kBerryPitGrn = MakeRecipe({Item_BerryGrn, oBerryGrn}, {Item_BerryGrn, oBerryGrn}, Item_BerryPitGrn, kBerryPitGrnSteps);
+constexpr RecipeStep kBerryPitGrnSteps[] = {
+    {16, 16, 16, 16, 16}, {15, 15, 15, 15, 15}, {14, 14, 14, 14, 14}, {13, 13, 13, 13, 13},
+    {12, 12, 12, 12, 12}, {11, 11, 11, 11, 11}, {10, 10, 10, 10, 10}, {9, 9, 9, 9, 9},
+    {8, 8, 8, 8, 8},      {7, 7, 7, 7, 7},      {6, 6, 6, 6, 6},      {5, 5, 5, 5, 5},
+    {4, 4, 4, 4, 4},      {3, 3, 3, 3, 3},      {2, 2, 2, 2, 2},      {1, 1, 1, 1, 1}};
+constexpr Recipe kBerryPitGrn = MakeRecipe(Item_BerryGrn, Item_BerryGrn, Item_BerryPitGrn, kBerryPitGrnSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftBerryPitGrn(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kBowSteps[] = {{13, 13, 6, 6, 15}};
-constexpr Recipe kBow = MakeRecipe({Item_ShavedTwig, oShavedTwig}, {Item_Twine, oTwine}, Item_Bow, kBowSteps);
+constexpr Recipe kBow = MakeRecipe(Item_ShavedTwig, Item_Twine, Item_Bow, kBowSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftBow(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kCampfireSteps[] = {{3, 3, 7, 7, 1}};
-constexpr Recipe kCampfire = MakeRecipe({Item_Log, oLog}, {Item_SmallRock, oSmallRock}, Item_CampfireItem, kCampfireSteps);
+constexpr Recipe kCampfire = MakeRecipe(Item_Log, Item_SmallRock, Item_CampfireItem, kCampfireSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftCampfire(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

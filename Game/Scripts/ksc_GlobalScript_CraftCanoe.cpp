@@ -6,7 +6,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kCanoeSteps[] = {{4, 4, 10, 10, 0}};
-constexpr Recipe kCanoe = MakeRecipe({Item_CanoeParts, oCanoeParts}, {Item_Plank, oPlank}, Item_None, kCanoeSteps, RecipeExtra::Canoe);
+constexpr Recipe kCanoe = MakeRecipe(Item_CanoeParts, Item_Plank, Item_None, kCanoeSteps, RecipeExtra::Canoe);
 } // namespace
 
 QXRValue& ksc_Script_CraftCanoe(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

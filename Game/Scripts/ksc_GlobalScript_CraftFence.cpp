@@ -4,8 +4,9 @@
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kFenceSteps[] = {{16, 16, 16, 16, 4}, {12, 12, 12, 12, 3}, {8, 8, 8, 8, 2}, {4, 4, 4, 4, 1}};
-constexpr Recipe kFence = MakeRecipe({Item_Log, oLog}, {Item_Twine, oTwine}, Item_FenceItem, kFenceSteps);
+constexpr RecipeStep kFenceSteps[] = {
+    {16, 16, 16, 16, 4}, {12, 12, 12, 12, 3}, {8, 8, 8, 8, 2}, {4, 4, 4, 4, 1}};
+constexpr Recipe kFence = MakeRecipe(Item_Log, Item_Twine, Item_FenceItem, kFenceSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftFence(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,8 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kHandleSteps[] = {{6, 6, 5, 5, 1}};
-constexpr Recipe kHandle = MakeRecipe({Item_Fibre, oFibre}, {Item_Twig, oTwig}, Item_Handle, kHandleSteps, RecipeExtra::HandleTutorial);
+constexpr Recipe kHandle =
+    MakeRecipe(Item_Fibre, Item_Twig, Item_Handle, kHandleSteps, RecipeExtra::HandleTutorial);
 } // namespace
 
 QXRValue& ksc_Script_CraftHandle(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

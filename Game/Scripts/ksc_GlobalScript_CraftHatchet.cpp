@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kHatchetSteps[] = {{5, 5, 1, 1, 10}};
-constexpr Recipe kHatchet = MakeRecipe({Item_RockShard, oRockShard}, {Item_Handle, oHandle}, Item_Hatchet, kHatchetSteps);
+constexpr Recipe kHatchet = MakeRecipe(Item_RockShard, Item_Handle, Item_Hatchet, kHatchetSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftHatchet(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

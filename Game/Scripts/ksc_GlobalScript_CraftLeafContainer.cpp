@@ -4,8 +4,9 @@
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kLeafContainerSteps[] = {{16, 16, 4, 4, 4}, {12, 12, 3, 3, 3}, {8, 8, 2, 2, 2}, {4, 4, 1, 1, 1}};
-constexpr Recipe kLeafContainer = MakeRecipe({Item_Leaf, oLeaf}, {Item_Fibre, oFibre}, Item_LeafContainer, kLeafContainerSteps);
+constexpr RecipeStep kLeafContainerSteps[] = {
+    {16, 16, 4, 4, 4}, {12, 12, 3, 3, 3}, {8, 8, 2, 2, 2}, {4, 4, 1, 1, 1}};
+constexpr Recipe kLeafContainer = MakeRecipe(Item_Leaf, Item_Fibre, Item_LeafContainer, kLeafContainerSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftLeafContainer(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kPaddleSteps[] = {{2, 2, 1, 1, 1}};
-constexpr Recipe kPaddle = MakeRecipe({Item_Log, oLog}, {Item_Handle, oHandle}, Item_Paddle, kPaddleSteps);
+constexpr Recipe kPaddle = MakeRecipe(Item_Log, Item_Handle, Item_Paddle, kPaddleSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftPaddle(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

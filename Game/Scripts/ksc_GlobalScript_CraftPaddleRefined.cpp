@@ -5,7 +5,8 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kPaddleRefinedSteps[] = {{1, 1, 5, 5, 1}};
-constexpr Recipe kPaddleRefined = MakeRecipe({Item_Paddle, oPaddle}, {Item_Plank, oPlank}, Item_PaddleRefined, kPaddleRefinedSteps);
+constexpr Recipe kPaddleRefined =
+    MakeRecipe(Item_Paddle, Item_Plank, Item_PaddleRefined, kPaddleRefinedSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftPaddleRefined(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

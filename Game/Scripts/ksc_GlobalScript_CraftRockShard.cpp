@@ -5,8 +5,11 @@
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kRockShardSteps[] = {{8, 8, 8, 8, 16}, {7, 7, 7, 7, 14}, {6, 6, 6, 6, 12}, {5, 5, 5, 5, 10}, {4, 4, 4, 4, 8}, {3, 3, 3, 3, 6}, {2, 2, 2, 2, 4}, {1, 1, 1, 1, 2}};
-constexpr Recipe kRockShard = MakeRecipe({Item_SmallRock, oSmallRock}, {Item_SmallRock, oSmallRock}, Item_RockShard, kRockShardSteps, RecipeExtra::ShardTutorial);
+constexpr RecipeStep kRockShardSteps[] = {{8, 8, 8, 8, 16}, {7, 7, 7, 7, 14}, {6, 6, 6, 6, 12},
+                                          {5, 5, 5, 5, 10}, {4, 4, 4, 4, 8},  {3, 3, 3, 3, 6},
+                                          {2, 2, 2, 2, 4},  {1, 1, 1, 1, 2}};
+constexpr Recipe kRockShard =
+    MakeRecipe(Item_SmallRock, Item_SmallRock, Item_RockShard, kRockShardSteps, RecipeExtra::ShardTutorial);
 } // namespace
 
 QXRValue& ksc_Script_CraftRockShard(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -4,8 +4,10 @@
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kShaftSteps[] = {{8, 8, 16, 16, 8}, {7, 7, 14, 14, 7}, {6, 6, 12, 12, 6}, {5, 5, 10, 10, 5}, {4, 4, 8, 8, 4}, {3, 3, 6, 6, 3}, {2, 2, 4, 4, 2}, {1, 1, 2, 2, 1}};
-constexpr Recipe kShaft = MakeRecipe({Item_Feather, oFeather}, {Item_Twig, oTwig}, Item_Shaft, kShaftSteps);
+constexpr RecipeStep kShaftSteps[] = {{8, 8, 16, 16, 8}, {7, 7, 14, 14, 7}, {6, 6, 12, 12, 6},
+                                      {5, 5, 10, 10, 5}, {4, 4, 8, 8, 4},   {3, 3, 6, 6, 3},
+                                      {2, 2, 4, 4, 2},   {1, 1, 2, 2, 1}};
+constexpr Recipe kShaft = MakeRecipe(Item_Feather, Item_Twig, Item_Shaft, kShaftSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftShaft(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,8 +5,12 @@
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kShavedTwigSteps[] = {{1, 0, 16, 16, 16}, {1, 0, 15, 15, 15}, {1, 0, 14, 14, 14}, {1, 0, 13, 13, 13}, {1, 0, 12, 12, 12}, {1, 0, 11, 11, 11}, {1, 0, 10, 10, 10}, {1, 0, 9, 9, 9}, {1, 0, 8, 8, 8}, {1, 0, 7, 7, 7}, {1, 0, 6, 6, 6}, {1, 0, 5, 5, 5}, {1, 0, 4, 4, 4}, {1, 0, 3, 3, 3}, {1, 0, 2, 2, 2}, {1, 0, 1, 1, 1}};
-constexpr Recipe kShavedTwig = MakeRecipe({Item_RockShard, oRockShard}, {Item_Twig, oTwig}, Item_ShavedTwig, kShavedTwigSteps);
+constexpr RecipeStep kShavedTwigSteps[] = {
+    {1, 0, 16, 16, 16}, {1, 0, 15, 15, 15}, {1, 0, 14, 14, 14}, {1, 0, 13, 13, 13},
+    {1, 0, 12, 12, 12}, {1, 0, 11, 11, 11}, {1, 0, 10, 10, 10}, {1, 0, 9, 9, 9},
+    {1, 0, 8, 8, 8},    {1, 0, 7, 7, 7},    {1, 0, 6, 6, 6},    {1, 0, 5, 5, 5},
+    {1, 0, 4, 4, 4},    {1, 0, 3, 3, 3},    {1, 0, 2, 2, 2},    {1, 0, 1, 1, 1}};
+constexpr Recipe kShavedTwig = MakeRecipe(Item_RockShard, Item_Twig, Item_ShavedTwig, kShavedTwigSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftShavedTwig(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kShovelSteps[] = {{5, 5, 1, 1, 25}};
-constexpr Recipe kShovel = MakeRecipe({Item_SmallRock, oSmallRock}, {Item_Handle, oHandle}, Item_Shovel, kShovelSteps);
+constexpr Recipe kShovel = MakeRecipe(Item_SmallRock, Item_Handle, Item_Shovel, kShovelSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftShovel(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kSnareSteps[] = {{12, 12, 16, 16, 3}, {8, 8, 12, 12, 2}, {4, 4, 6, 6, 1}};
-constexpr Recipe kSnare = MakeRecipe({Item_Twig, oTwig}, {Item_Twine, oTwine}, Item_SnareItem, kSnareSteps);
+constexpr Recipe kSnare = MakeRecipe(Item_Twig, Item_Twine, Item_SnareItem, kSnareSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftSnare(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -5,7 +5,7 @@ namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
 constexpr RecipeStep kTwineSteps[] = {{4, 4, 16, 16, 4}, {3, 3, 12, 12, 3}, {2, 2, 8, 8, 2}, {1, 1, 4, 4, 1}};
-constexpr Recipe kTwine = MakeRecipe({Item_Sap, oSap}, {Item_Fibre, oFibre}, Item_Twine, kTwineSteps);
+constexpr Recipe kTwine = MakeRecipe(Item_Sap, Item_Fibre, Item_Twine, kTwineSteps);
 } // namespace
 
 QXRValue& ksc_Script_CraftTwine(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "Game/Support/Items.h"
 #include "Game/Support/World.h"
 
 namespace
@@ -25,12 +26,6 @@ void SetCell(CInstance* self, CInstance* other, const VariableRef& grid, double 
 {
     QXRValue handle(Global(grid)), x(column), y(row), done;
     Builtin(self, other, done, g_FUNC_ds_grid_set, {&handle, &x, &y, const_cast<QXRValue*>(&value)});
-}
-QXRValue Int64(int64_t number)
-{
-    QXRValue value;
-    value = static_cast<long long>(number);
-    return value;
 }
 
 // mouse == clamp(mouse, low, high) on one axis of self's box: the mouse inside, edges included.
@@ -66,12 +61,12 @@ bool PlayerExists(CInstance* self, CInstance* other)
     return QXKSC_instance_exists(self, other, oPlayer);
 }
 
-// The slot's surplus of `input` over `keep`, from amountInt, offered whole to the inventory, then
+// The slot's surplus of `item` over `keep`, from amountInt, offered whole to the inventory, then
 // to the worn backpack, else dropped as one world item per unit at the player (read anew for
 // each). False, with nothing placed, when it has to drop and there is no player.
-bool GiveBack(CInstance* self, CInstance* other, const RecipeInput& input, int32_t keep)
+bool GiveBack(CInstance* self, CInstance* other, int64_t input, int32_t keep)
 {
-    const QXRValue item = Int64(input.item);
+    const QXRValue item = ItemValue(input);
     QXRValue placed;
     {
         QXRValue amount, surplus;
@@ -92,7 +87,7 @@ bool GiveBack(CInstance* self, CInstance* other, const RecipeInput& input, int32
     {
         const double x = Real(ObjectVar(oPlayer, g_VAR_x));
         const double y = Real(ObjectVar(oPlayer, g_VAR_y));
-        CreateOnLayer(self, other, x, y, kDropLayer, input.dropObject);
+        CreateOnLayer(self, other, x, y, kDropLayer, WorldObjectOf(input));
     }
     return true;
 }
@@ -102,7 +97,8 @@ void LowerCursor(CInstance* self, CInstance* other, int32_t take)
 {
     if (take == 0) return;
     SetCell(self, other, g_VAR_mouse_slot, 0, 1, Cell(self, other, g_VAR_mouse_slot, 0, 1) - take);
-    if (Cell(self, other, g_VAR_mouse_slot, 0, 1) == 0) SetCell(self, other, g_VAR_mouse_slot, 0, 0, Int64(0));
+    if (Cell(self, other, g_VAR_mouse_slot, 0, 1) == 0)
+        SetCell(self, other, g_VAR_mouse_slot, 0, 0, ItemValue(0));
 }
 
 void MakeCanoe(CInstance* self, CInstance* other)
@@ -125,27 +121,27 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
     const QXRValue item = Cell(self, other, g_VAR_inventory, column, 0);
     const QXRValue count = Cell(self, other, g_VAR_inventory, column, 1);
     bool placed = true;
-    if (item == static_cast<long long>(recipe.a.item) && count > step.takeA)
+    if (item == static_cast<long long>(recipe.a) && count > step.takeA)
         placed = GiveBack(self, other, recipe.a, step.takeA);
-    else if (item == static_cast<long long>(recipe.b.item) && count > step.takeB)
+    else if (item == static_cast<long long>(recipe.b) && count > step.takeB)
         placed = GiveBack(self, other, recipe.b, step.takeB);
     if (!placed) return;
 
     const QXRValue held = Cell(self, other, g_VAR_mouse_slot, 0, 0);
-    if (held == static_cast<long long>(recipe.a.item))
+    if (held == static_cast<long long>(recipe.a))
         LowerCursor(self, other, step.takeA);
-    else if (held == static_cast<long long>(recipe.b.item))
+    else if (held == static_cast<long long>(recipe.b))
         LowerCursor(self, other, step.takeB);
 
     if (recipe.extra == RecipeExtra::Canoe)
     {
         MakeCanoe(self, other);
-        SetCell(self, other, g_VAR_inventory, column, 0, Int64(0));
+        SetCell(self, other, g_VAR_inventory, column, 0, ItemValue(0));
         SetCell(self, other, g_VAR_inventory, column, 1, QXRValue(0.0));
     }
     else
     {
-        SetCell(self, other, g_VAR_inventory, column, 0, Int64(recipe.product));
+        SetCell(self, other, g_VAR_inventory, column, 0, ItemValue(recipe.product));
         SetCell(self, other, g_VAR_inventory, column, 1, QXRValue(step.product));
     }
     SetVar(self, g_VAR_craftingProcess, QXRValue(1.0));
@@ -159,19 +155,21 @@ void Craft(CInstance* self, CInstance* other, const Recipe& recipe)
 
     const QXRValue slot(Var(self, g_VAR_var_slot));
     const double column = std::trunc(Real(slot));
-    const Stacks stacks{Cell(self, other, g_VAR_inventory, column, 0), Cell(self, other, g_VAR_inventory, column, 1),
+    const Stacks stacks{Cell(self, other, g_VAR_inventory, column, 0),
+                        Cell(self, other, g_VAR_inventory, column, 1),
                         Cell(self, other, g_VAR_mouse_slot, 0, 0), Cell(self, other, g_VAR_mouse_slot, 0, 1)};
     SetVar(self, g_VAR_amountInt, Cell(self, other, g_VAR_inventory, column, 1));
-    if (recipe.extra == RecipeExtra::BackpackGate && !(Global(g_VAR_backpackEquippedNum) < kUsableBackpackColumns))
+    if (recipe.extra == RecipeExtra::BackpackGate &&
+        !(Global(g_VAR_backpackEquippedNum) < kUsableBackpackColumns))
         return;
     if (!(slot == kCraftingSlot)) return;
 
-    const bool oneInput = recipe.a.item == recipe.b.item;
+    const bool oneInput = recipe.a == recipe.b;
     for (size_t i = 0; i < recipe.stepCount; ++i)
     {
         const RecipeStep& step = recipe.steps[i];
-        if (Holds(stacks, recipe.a.item, step.needA, recipe.b.item, step.needB) ||
-            (!oneInput && Holds(stacks, recipe.b.item, step.needB, recipe.a.item, step.needA)))
+        if (Holds(stacks, recipe.a, step.needA, recipe.b, step.needB) ||
+            (!oneInput && Holds(stacks, recipe.b, step.needB, recipe.a, step.needA)))
         {
             Act(self, other, recipe, step, column);
             return;

@@ -8,19 +8,13 @@
 // of its steps, the largest step first and at each step the direct arrangement (A in the slot, B
 // on the cursor) before the mirrored one. The step that fires gives the slot's surplus over what
 // the step takes back whole (inventory, else worn backpack, else one world item per unit at the
-// player), lowers the cursor by what the step takes, writes the product into the slot and sets
-// the slot's craftingProcess to 1. Any press inside a slot writes its count into amountInt first.
+// player, the item's world object of Game/Support/Items.h), lowers the cursor by what the step takes, writes
+// the product into the slot and sets the slot's craftingProcess to 1. Any press inside a slot writes its
+// count into amountInt first.
 #include <cstddef>
 #include <cstdint>
 
 #include "Game/Support/GameCode.h"
-
-// One input of a recipe: its item and the world object one unit of it drops as.
-struct RecipeInput
-{
-    int64_t item;
-    int32_t dropObject;
-};
 
 // One yield step: how many of each input must be there (need) and how many it uses (take; 0 for a
 // tool that is not consumed), and the product's row-1 value (a count, or a tool's uses).
@@ -43,15 +37,15 @@ enum class RecipeExtra
 
 struct Recipe
 {
-    RecipeInput a, b; // the same input twice for a one-input recipe, tested one way only
-    int64_t product;  // ignored by the canoe
+    int64_t a, b;    // the inputs (ItemId); the same item twice for a one-input recipe, tested one way only
+    int64_t product; // ignored by the canoe
     const RecipeStep* steps;
     size_t stepCount;
     RecipeExtra extra;
 };
 
 template <size_t N>
-constexpr Recipe MakeRecipe(RecipeInput a, RecipeInput b, int64_t product, const RecipeStep (&steps)[N],
+constexpr Recipe MakeRecipe(int64_t a, int64_t b, int64_t product, const RecipeStep (&steps)[N],
                             RecipeExtra extra = RecipeExtra::None)
 {
     return {a, b, product, steps, N, extra};

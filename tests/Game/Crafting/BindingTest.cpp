@@ -75,7 +75,8 @@ TEST(RecipeBinding, EachGlobalHoldsAMethodRunningItsBodyOnTheGlobalObject)
         }
         if (b.scriptId)
         {
-            EXPECT_EQ(TextOf(GameProbe::CallBuiltin("method_get_index", {QXRValue(value)})), TextOf(Num(b.scriptId)));
+            EXPECT_EQ(TextOf(GameProbe::CallBuiltin("method_get_index", {QXRValue(value)})),
+                      TextOf(Num(b.scriptId)));
         }
     }
 }

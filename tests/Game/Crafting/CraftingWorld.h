@@ -82,11 +82,12 @@ inline uint32_t KindOf(const QXRValue& value)
 inline const std::vector<std::string>& PressOrder()
 {
     static const std::vector<std::string> order = {
-        "CraftHandle",        "CraftHatchet",     "CraftTwine",       "CraftBow",         "CraftShaft",
-        "CraftArrow",         "CraftBackpack",    "CraftCampfire",    "CraftLeafContainer", "CraftBerryPitPurple",
-        "CraftBerryPitRd",    "CraftBerryPitPnk", "CraftBerryPitGrn", "CraftBerryPitBle", "CraftFence",
-        "CraftSnare",         "CraftRockShard",   "CraftShavedTwig",  "CraftShovel",      "CraftPlank",
-        "CraftCanoe",         "CraftPaddle",      "CraftPaddleRefined"};
+        "CraftHandle",        "CraftHatchet",        "CraftTwine",        "CraftBow",
+        "CraftShaft",         "CraftArrow",          "CraftBackpack",     "CraftCampfire",
+        "CraftLeafContainer", "CraftBerryPitPurple", "CraftBerryPitRd",   "CraftBerryPitPnk",
+        "CraftBerryPitGrn",   "CraftBerryPitBle",    "CraftFence",        "CraftSnare",
+        "CraftRockShard",     "CraftShavedTwig",     "CraftShovel",       "CraftPlank",
+        "CraftCanoe",         "CraftPaddle",         "CraftPaddleRefined"};
     return order;
 }
 
@@ -99,7 +100,8 @@ protected:
     {
         StartGame(world);
         world.SetGlobal("mouse_slot", GameProbe::CallBuiltin("ds_grid_create", {Num(1), Num(2)}));
-        for (const char* flag : {"backpackEquipped", "backpackEquippedNum", "tutorialHandleCraft", "tutorialShardCraft"})
+        for (const char* flag :
+             {"backpackEquipped", "backpackEquippedNum", "tutorialHandleCraft", "tutorialShardCraft"})
             world.SetGlobal(flag, Num(0));
         for (CInstance* slot : world.Instances("oInventorySlots"))
             slots[static_cast<int>(world.Var(slot, "var_slot").val)] = slot;
@@ -172,11 +174,11 @@ class StackingStandIns
 public:
     explicit StackingStandIns(GameWorld& world)
         : m_inventory(world.Row("ksc_Script_InventoryFind"),
-                      [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue& {
-                          return Place(result, "inventory", 7, 6, *args[0], *args[1]);
-                      }),
+                      [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue&
+                      { return Place(result, "inventory", 7, 6, *args[0], *args[1]); }),
           m_backpack(world.Row("ksc_Script_InventoryFindBackpack"),
-                     [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue& {
+                     [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue&
+                     {
                          if (!(GameProbe::Global("backpackEquipped").val > 0.5)) return result = Num(0);
                          const int usable = static_cast<int>(GameProbe::Global("backpackEquippedNum").val);
                          return Place(result, "backpackInventory", usable < 12 ? usable : 12, -1, *args[0],
@@ -190,13 +192,16 @@ private:
                            const QXRValue& amount)
     {
         const QXRValue grid = GameProbe::Global(name);
-        auto cell = [&](int c, int r) { return GameProbe::CallBuiltin("ds_grid_get", {grid, Num(c), Num(r)}).val; };
+        auto cell = [&](int c, int r) {
+            return GameProbe::CallBuiltin("ds_grid_get", {grid, Num(c), Num(r)}).val;
+        };
         auto cellItem = [&](int c) {
             return static_cast<double>(ItemOf(GameProbe::CallBuiltin("ds_grid_get", {grid, Num(c), Num(0)})));
         };
         const double it = static_cast<double>(ItemOf(item)), n = amount.val;
         for (int c = 0; c < columns; ++c)
-            if (c != skip && cellItem(c) == it && cell(c, 1) < 16 && cell(c, 1) + n <= 16 && it != 8 && it != 11)
+            if (c != skip && cellItem(c) == it && cell(c, 1) < 16 && cell(c, 1) + n <= 16 && it != 8 &&
+                it != 11)
             {
                 GameProbe::CallBuiltin("ds_grid_set", {grid, Num(c), Num(1), Num(cell(c, 1) + n)});
                 return result = Num(1);

@@ -27,11 +27,26 @@ struct Case
 
 // The world object each input drops as.
 const std::map<int64_t, std::string> kDropObject = {
-    {Twig, "oTwig"},           {ShavedTwig, "oShavedTwig"}, {SmallRock, "oSmallRock"}, {Fibre, "oFibre"},
-    {Hide, "oHide"},           {Handle, "oHandle"},         {Log, "oLog"},             {Twine, "oTwine"},
-    {Sap, "oSap"},             {Feather, "oFeather"},       {Shaft, "oShaft"},         {Leaf, "oLeaf"},
-    {BerryPurp, "oBerryPurp"}, {BerryPnk, "oBerryPnk"},     {BerryRd, "oBerryRd"},     {BerryGrn, "oBerryGrn"},
-    {BerryBle, "oBerryBle"},   {RockShard, "oRockShard"},   {Plank, "oPlank"},         {CanoeParts, "oCanoeParts"},
+    {Twig, "oTwig"},
+    {ShavedTwig, "oShavedTwig"},
+    {SmallRock, "oSmallRock"},
+    {Fibre, "oFibre"},
+    {Hide, "oHide"},
+    {Handle, "oHandle"},
+    {Log, "oLog"},
+    {Twine, "oTwine"},
+    {Sap, "oSap"},
+    {Feather, "oFeather"},
+    {Shaft, "oShaft"},
+    {Leaf, "oLeaf"},
+    {BerryPurp, "oBerryPurp"},
+    {BerryPnk, "oBerryPnk"},
+    {BerryRd, "oBerryRd"},
+    {BerryGrn, "oBerryGrn"},
+    {BerryBle, "oBerryBle"},
+    {RockShard, "oRockShard"},
+    {Plank, "oPlank"},
+    {CanoeParts, "oCanoeParts"},
     {Paddle, "oPaddle"},
 };
 
@@ -196,8 +211,8 @@ TEST_F(Recipes, EachRowCraftsOnceAndGivesTheSlotsSurplusBack)
     StackingStandIns stacking(world);
     for (const Case& c : kCrafts)
     {
-        SCOPED_TRACE(testing::Message() << c.recipe << " slot " << c.slot << " cursor " << c.cursor << " room "
-                                        << c.room);
+        SCOPED_TRACE(testing::Message()
+                     << c.recipe << " slot " << c.slot << " cursor " << c.cursor << " room " << c.room);
         Prepare(c);
         const std::string drop = kDropObject.at(c.slot.item);
         const size_t dropsBefore = Count(drop), canoesBefore = Count("oCanoe");
@@ -209,7 +224,8 @@ TEST_F(Recipes, EachRowCraftsOnceAndGivesTheSlotsSurplusBack)
         // The recipes after the one that acted wrote the product's count; the refined paddle is
         // the last one called.
         const bool last = std::string(c.recipe) == "PaddleRefined";
-        EXPECT_EQ(TextOf(world.Var(slots[6], "amountInt")), TextOf(Num(last ? c.slot.count : c.slotAfter.count)));
+        EXPECT_EQ(TextOf(world.Var(slots[6], "amountInt")),
+                  TextOf(Num(last ? c.slot.count : c.slotAfter.count)));
         // Items as 64-bit integers, counts as reals.
         EXPECT_EQ(KindOf(CellValue("inventory", 6, 0)), VALUE_INT64);
         EXPECT_EQ(KindOf(CellValue("inventory", 6, 1)), VALUE_REAL);
@@ -428,8 +444,8 @@ TEST_F(Recipes, WithoutTheDropLayerTheFirstDropRaisesAndTheStacksStay)
     catch (const QXKSCException& error)
     {
         EXPECT_NE(std::string(error.Message()).find("does not exist"), std::string::npos) << error.Message();
-        const QXRValue trace = GameProbe::CallBuiltin("variable_struct_get",
-                                                      {QXRValue(error.GetExceptionObject()), Str("stacktrace")});
+        const QXRValue trace = GameProbe::CallBuiltin(
+            "variable_struct_get", {QXRValue(error.GetExceptionObject()), Str("stacktrace")});
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(0)})),
                   "\"ksc_Script_CraftBerryPitBle (line 2)\"");
     }
