@@ -38,8 +38,8 @@ void ClearItems()
 
 void Make(double x, double y, int32_t object)
 {
-    GameCall("instance_create_layer", {QXRValue(x), QXRValue(y), GameText("InstancesDeactivate"),
-                                       QXRValue(double(object))});
+    GameCall("instance_create_layer",
+             {QXRValue(x), QXRValue(y), GameText("InstancesDeactivate"), QXRValue(double(object))});
 }
 
 // `count` items: the first 100 under the player, the rest spread over the island away from it.
@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
     const double empty = reporter.Time("Frame/0"), lying = reporter.Time("Frame/10000");
     std::printf("\nworld items\n");
-    std::printf("frame, 10,000 items   %8.1f us (no items %.1f us; %.2f x; %.1f %% of a 16.7 ms frame)\n", lying,
-                empty, lying / empty, lying / 16667.0 * 100.0);
+    std::printf("frame, 10,000 items   %8.1f us (no items %.1f us; %.2f x; %.1f %% of a 16.7 ms frame)\n",
+                lying, empty, lying / empty, lying / 16667.0 * 100.0);
     const double checked = reporter.Time("Creation_Checked/iterations:20");
     const double plain = reporter.Time("Baseline_PlainCreation/iterations:20");
     std::printf("creation with check   %8.2f us (plain %.2f us; %.2f x)\n", checked * 1000 / kMade,
