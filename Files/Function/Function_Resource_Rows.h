@@ -208,6 +208,40 @@ RESOURCE_ROUTINE(F_RoomTileAdd);
 RESOURCE_ROUTINE(F_RoomTileAddExt);
 RESOURCE_ROUTINE(F_RoomTileClear);
 
+// Sequences and animation curves (Function_Resource_Sequence.cpp).
+RESOURCE_ROUTINE(F_SequenceCreate);
+RESOURCE_ROUTINE(F_SequenceGet);
+RESOURCE_ROUTINE(F_SequenceExists);
+RESOURCE_ROUTINE(F_SequenceDestroy);
+RESOURCE_ROUTINE(F_SequenceLength);
+RESOURCE_ROUTINE(F_SequenceFps);
+RESOURCE_ROUTINE(F_SequenceLoopmode);
+RESOURCE_ROUTINE(F_SequenceName);
+RESOURCE_ROUTINE(F_SequenceGetLength);
+RESOURCE_ROUTINE(F_SequenceGetFps);
+RESOURCE_ROUTINE(F_SequenceGetLoopmode);
+RESOURCE_ROUTINE(F_SequenceGetName);
+RESOURCE_ROUTINE(F_SequenceGetTracks);
+RESOURCE_ROUTINE(F_SequenceGetObjects);
+RESOURCE_ROUTINE(F_SequenceTrackGetName);
+RESOURCE_ROUTINE(F_SequenceTrackGetType);
+RESOURCE_ROUTINE(F_SequenceTrackGetAnimCurves);
+RESOURCE_ROUTINE(F_SequenceTrackGetNumKeyframes);
+RESOURCE_ROUTINE(F_SequenceTrackGetKeyframe);
+RESOURCE_ROUTINE(F_SequenceTrackGetTracks);
+RESOURCE_ROUTINE(F_SequenceTrackNew);
+RESOURCE_ROUTINE(F_SequenceKeyframeNew);
+RESOURCE_ROUTINE(F_SequenceKeyframeDataNew);
+RESOURCE_ROUTINE(F_SequenceInstanceOverrideObject);
+RESOURCE_ROUTINE(F_AnimCurveCreate);
+RESOURCE_ROUTINE(F_AnimCurveGet);
+RESOURCE_ROUTINE(F_AnimCurveExists);
+RESOURCE_ROUTINE(F_AnimCurveDestroy);
+RESOURCE_ROUTINE(F_AnimCurveGetChannel);
+RESOURCE_ROUTINE(F_AnimCurveChannelEvaluate);
+RESOURCE_ROUTINE(F_AnimCurveChannelNew);
+RESOURCE_ROUTINE(F_AnimCurvePointNew);
+
 // Asset tags (Function_Tags.cpp).
 RESOURCE_ROUTINE(F_TagGetAssetIds);
 RESOURCE_ROUTINE(F_TagGetAssets);

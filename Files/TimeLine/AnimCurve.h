@@ -153,6 +153,10 @@ double CatmullRomTime(double t, float ax, float ay, float bx, float by, double a
 
 // The class set-up of a curve or a channel on an existing object value (its class name and
 // properties).
+// The curve a script value names: an object value must be a curve object (else null); any other
+// value is read as a curve id.
+CAnimCurve* GetCurveFromRValue(const RValue* value);
+
 void JS_AnimCurveObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 void JS_AnimCurveChannelObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc,
                                           RValue* args);

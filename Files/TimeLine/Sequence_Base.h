@@ -121,9 +121,9 @@ void Flag(QXRValue& result, bool value);
 // The text as a new string; an absent text gives the empty string.
 void Text(QXRValue& result, const char* text);
 // The object, or the real -1 when absent.
-void Object(QXRValue& result, QXObjectBase* object);
+void Object(RValue& result, QXObjectBase* object);
 // `result` becomes a new array of `count` elements (reals 0); null when it cannot be made.
-RefDynamicArrayOfRValue* MakeObjectArray(QXRValue& result, int32_t count);
+RefDynamicArrayOfRValue* MakeObjectArray(RValue& result, int32_t count);
 // Raises `format` (index, count): an index outside a list.
 void RefuseRange(const char* format, int32_t index, int32_t count);
 // A new array of `count` object values, `at(i)` each.
