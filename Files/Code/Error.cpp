@@ -9,6 +9,7 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VMFrame.h"

@@ -16,6 +16,7 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/With.h" // with blocks: WithBlock and the with gates
@@ -299,19 +300,26 @@ QXRValue& QXKSC_CallScriptFunction(CInstance* self, CInstance* other, QXRValue& 
 // other value.
 QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, int argc,
                            const RValue& callable, QXRValue** args);
-// Extension function `id` (500000 + n, asserted to be in the extension tables): the arguments
-// are copied by the copy rule, a native function (callkind 0) is called, the copies released.
-// The result is not reset: it keeps its old content when nothing is called.
+// Extension function `id` (500000 + n): the arguments are copied by the copy rule, the function
+// is called through Extension_Call_DLL_Function, the copies released. The result is not reset: it
+// keeps its old content when nothing is called (an id outside the tables included).
 QXRValue& QXKSC_CallExtensionFunction(CInstance* self, CInstance* other, QXRValue& result, int argc, int id,
                                       QXRValue** args);
 
 // The extension tables, indexed by extension function number (id - 500000) from 0 to
 // maxfunction: how each function is called (0 a native library function, 2 the platform's own
-// extension mechanism, -1 none) and its native function id. Null and 0 until the extension
-// module fills them.
+// extension mechanism, -1 none) and its native function id (Files/Support/DLL). Null and 0 until
+// the extension module fills them when the game is prepared.
 extern int32_t* callkind;
 extern int32_t* calllist;
 extern int32_t maxfunction;
+
+// Extension function `n` with `argc` values (borrowed): for n in 0 .. maxfunction whose callkind
+// is 0, DLL_Call of its native function (the result is the real 0 when nothing is bound) and
+// true; any other n calls nothing, leaves the result and gives false.
+bool Extension_Call_DLL_Function(int n, int argc, RValue* args, RValue* result);
+// Function id 500000 + n: Extension_Call_DLL_Function(n, ...).
+bool Ext_Call(int id, int argc, RValue* args, RValue* result);
 
 // The "method" built-in (self, other as usual; arguments: context, function). Context: undefined
 // for none or an object value (an empty one binds nothing); an instance number is looked up
@@ -320,7 +328,7 @@ extern int32_t maxfunction;
 // a built-in row gives a function object for that built-in; 100000 + n script n; otherwise the
 // result stays undefined. The result is a new method value (class "method") bound to the
 // script's compiled function and static-variables object, and to the context when there is one.
-void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_Method);
 
 // ---------------------------------------------------------------------------------------------
 // Direct entries of the maths family's string, array and method built-ins.

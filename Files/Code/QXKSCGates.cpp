@@ -209,15 +209,26 @@ QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, 
 QXRValue& QXKSC_CallExtensionFunction(CInstance*, CInstance*, QXRValue& result, int argc, int id,
                                       QXRValue** args)
 {
-    const int32_t n = id - FUNCTION_ID_EXTENSION;
-    assert(callkind && n >= 0 && n <= maxfunction && "an extension function bound at start-up");
     if (argc < 0 || !args) argc = 0;
     CopiedArguments copies(args, argc);
-    if (callkind[n] == 0) DLL_Call(calllist[n], argc, copies.data(), &result);
+    Ext_Call(id, argc, copies.data(), &result);
     return result;
 }
 
-void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+bool Extension_Call_DLL_Function(int n, int argc, RValue* args, RValue* result)
+{
+    // Compiled code may run against a data file listing fewer extension functions, or none.
+    if (!callkind || n < 0 || n > maxfunction || callkind[n] != 0) return false;
+    DLL_Call(calllist[n], argc, args, result);
+    return true;
+}
+
+bool Ext_Call(int id, int argc, RValue* args, RValue* result)
+{
+    return Extension_Call_DLL_Function(id - FUNCTION_ID_EXTENSION, argc, args, result);
+}
+
+BUILTIN_ROUTINE(F_Method)
 {
     FREE_RValue(&result);
     if (argc < 2 || !args) return;

@@ -93,6 +93,9 @@ inline CInstance* BodyInstance(b2Body* body)
 {
     return reinterpret_cast<CInstance*>(body->GetUserData().pointer);
 }
+class CPhysicsObject;
+// The wrapper of a body: its instance's, when that wrapper holds this body; else null.
+CPhysicsObject* BodyWrapper(b2Body* body);
 
 inline b2Vec2 Rotated(b2Vec2 v, float angle)
 {

@@ -129,6 +129,13 @@ public:
     }
 };
 
+CPhysicsObject* BodyWrapper(b2Body* body)
+{
+    CInstance* instance = BodyInstance(body);
+    CPhysicsObject* wrapper = instance ? instance->m_pPhysicsObject : nullptr;
+    return wrapper && wrapper->m_pBody == body ? wrapper : nullptr;
+}
+
 size_t CPhysicsWorld::PairHash::operator()(const PairKey& key) const
 {
     const uint64_t low = uint64_t(reinterpret_cast<uintptr_t>(key.low));
@@ -278,9 +285,9 @@ void CPhysicsWorld::PreProcess()
     for (b2Body* body = m_world->GetBodyList(); body; body = next)
     {
         next = body->GetNext();
+        CPhysicsObject* wrapper = BodyWrapper(body);
+        if (!wrapper) continue;
         CInstance* instance = BodyInstance(body);
-        CPhysicsObject* wrapper = instance ? instance->m_pPhysicsObject : nullptr;
-        if (!wrapper || wrapper->m_pBody != body) continue;
         if (instance->Marked())
         {
             // Its joints go with it; no other body does, so `next` stays.
@@ -309,9 +316,9 @@ void CPhysicsWorld::TransferPhysicalPositions()
 {
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
     {
+        const CPhysicsObject* wrapper = BodyWrapper(body);
+        if (!wrapper) continue;
         CInstance* instance = BodyInstance(body);
-        const CPhysicsObject* wrapper = instance ? instance->m_pPhysicsObject : nullptr;
-        if (!wrapper || wrapper->m_pBody != body) continue;
         const float angle = body->GetAngle();
         float ox, oy;
         ApplyVisualOffset(angle, wrapper->m_visualOffsetX, wrapper->m_visualOffsetY, ox, oy);
@@ -551,8 +558,7 @@ void CPhysicsWorld::UpdateInstantiatedShapesCollisionBits()
     m_categoriesChanged = false;
     for (b2Body* body = m_world->GetBodyList(); body; body = body->GetNext())
     {
-        const CInstance* instance = BodyInstance(body);
-        const CPhysicsObject* wrapper = instance ? instance->m_pPhysicsObject : nullptr;
+        const CPhysicsObject* wrapper = BodyWrapper(body);
         if (!wrapper || wrapper->m_collisionCategory < 0) continue;
         const CollisionCategory& slot = m_categories[wrapper->m_collisionCategory];
         for (b2Fixture* fixture = body->GetFixtureList(); fixture; fixture = fixture->GetNext())
@@ -682,10 +688,9 @@ void CPhysicsWorld::DestroyBodies()
     for (b2Body* body = m_world->GetBodyList(); body; body = next)
     {
         next = body->GetNext();
-        CInstance* instance = BodyInstance(body);
-        CPhysicsObject* wrapper = instance ? instance->m_pPhysicsObject : nullptr;
-        if (!wrapper || wrapper->m_pBody != body) continue;
-        instance->m_pPhysicsObject = nullptr;
+        CPhysicsObject* wrapper = BodyWrapper(body);
+        if (!wrapper) continue;
+        BodyInstance(body)->m_pPhysicsObject = nullptr;
         delete wrapper;
     }
 }

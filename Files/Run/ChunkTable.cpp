@@ -1,6 +1,7 @@
 // The chunk dispatch table: every tag a data file may hold, with its pre-scan and load readers.
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Language/LangMan.h"
@@ -69,7 +70,7 @@ ChunkRow g_ChunkTable[] = {
     {"GENL", Header_PreScan, Header_Load},
     {"OPTN", Chunk_Skip, Option_Load},
     {"LANG", Chunk_Skip, Language_Load},
-    {"EXTN", Chunk_Skip, Chunk_NotSupportedYet},
+    {"EXTN", Chunk_Skip, Extension_Load},
     {"SOND", Chunk_Skip, Sounds_Load},
     {"AGRP", Chunk_Skip, AudioGroups_Load},
     {"SPRT", Chunk_Skip, Sprite_Load},

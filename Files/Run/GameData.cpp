@@ -10,6 +10,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Camera.h"
@@ -81,6 +82,8 @@ const LoadResetRow kLoadResetSteps[] = {
     // Tags and language texts of an earlier game point into its data file.
     {"CTagManager::Clean", CTagManager::Clean},
     {"CLangMan::Clean", CLangMan::Clean},
+    // A game without extensions keeps none of an earlier game's bindings.
+    {"Extension_Init", Extension_Init},
 };
 
 // A binding step failed: its fault becomes the load's.

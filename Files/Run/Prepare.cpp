@@ -4,6 +4,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Constant.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Object/Object_Main.h"
@@ -31,7 +32,8 @@ bool PrepareSound()
 } // namespace
 
 PrepareStepRow g_PrepareSteps[] = {
-    {"Extension_Prepare() \n", "Extension_Prepare", nullptr, "Failed to prepare extension packages.", true},
+    {"Extension_Prepare() \n", "Extension_Prepare", Extension_Prepare,
+     "Failed to prepare extension packages.", true},
     {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", Code_Constant_Prepare,
      "Failed to define the constants.", true},
     {"Script_Prepare() \n", "Script_Prepare", Script_Prepare, "Failed to compile the scripts.", true},

@@ -3,20 +3,26 @@
 #include "Files/Base/Assets.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Code/Function.h"
+#include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/CollisionTracking.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DLL.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Run/Run_Walk.h"
 #include "Files/TimeLine/Sequence_Instance.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
@@ -33,6 +39,10 @@ void Run_InstallHooks()
         reinterpret_cast<void*>(static_cast<bool (*)(int32_t, const char*, double)>(&F_DsMapAdd_Internal));
     g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
+    g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
+    g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
+    g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
+    g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
     g_SequenceHooks.createAtDepth = [](int32_t object, float x, float y, int32_t depth, QXObjectBase* owner)
     { return Command_Create_Depth(object, x, y, depth, owner); };

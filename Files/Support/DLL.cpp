@@ -6,6 +6,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -53,13 +54,36 @@ bool StaysInside(const char* name)
     }
 }
 
+// The folder with links followed, or as given when it cannot be resolved.
+std::string RealFolder(const std::string& folder)
+{
+    char* real = realpath(folder.c_str(), nullptr);
+    if (!real) return folder;
+    std::string resolved = real;
+    std::free(real);
+    return resolved;
+}
+
+// A bundle inside the save area (a game expanded from a zip or fetched from the asset server,
+// where scripts and downloads write) counts as the save area: no library is loaded from it.
+bool BundleIsWritable()
+{
+    const std::string bundle = RealFolder(LoadSave::BundleFolder());
+    const std::string save = RealFolder(LoadSave::SaveFolder());
+    if (save.empty() || bundle.size() < save.size() || bundle.compare(0, save.size(), save) != 0)
+        return false;
+    return bundle.size() == save.size() || bundle[save.size()] == '/' || save.back() == '/';
+}
+
 // The bundle's path of `name` when a file is there, else the executable folder's path (whether
 // or not a file is there, so a failed load names it); "" when the name would leave its folder.
 std::string LibraryPath(const char* name, bool mustExist)
 {
     if (!StaysInside(name)) return "";
     char bundle[1024];
-    if (LoadSave::_GetBundleFileName(bundle, sizeof bundle, name) == 0 && IsFile(bundle)) return bundle;
+    if (!BundleIsWritable() && LoadSave::_GetBundleFileName(bundle, sizeof bundle, name) == 0 &&
+        IsFile(bundle))
+        return bundle;
     std::string exe = GetExeName();
     const size_t slash = exe.rfind('/');
     if (slash == std::string::npos) return "";
@@ -164,14 +188,14 @@ template <typename Result> Result Invoke(const DLL_RFunction& f, const double* d
 
 DLL_Hooks DLL_Hooks::Default()
 {
-    return {[] { return false; }, {nullptr, nullptr, nullptr, nullptr}};
+    return {[] { return false; }, {nullptr, nullptr, nullptr, nullptr}, false};
 }
 DLL_Hooks g_DLLHooks = DLL_Hooks::Default();
 
 int32_t DLL_Define(const char* library, const char* function, int32_t convention, int32_t argc,
                    const int32_t* kinds, bool textResult)
 {
-    if (!library || !function || argc < 0 || argc > DLL_MAX_ARGUMENTS) return -1;
+    if (g_DLLHooks.loadsDisabled || !library || !function || argc < 0 || argc > DLL_MAX_ARGUMENTS) return -1;
     if (argc > DLL_MAX_MIXED_ARGUMENTS)
         for (int32_t i = 0; i < argc; ++i)
             if (kinds[i] != 0) return -1;

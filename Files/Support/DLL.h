@@ -2,8 +2,10 @@
 // Native libraries: functions of shared libraries bound by name (DLL_Define) and called with up
 // to 16 script values (DLL_Call), each passed as a double or a pointer to text, under the
 // System V AMD64 C convention. Libraries load only from the bundle or the executable's folder,
-// never from the writable save area nor from the system's search folders. Records live to the
-// end of the program; freeing a library only unloads it. Main thread only.
+// never from the writable save area nor from the system's search folders; a bundle inside the
+// save area (a game expanded there) counts as the save area, leaving only the executable's
+// folder. Records live to the end of the program; freeing a library only unloads it. Main
+// thread only.
 #include <cstdint>
 #include <string>
 
@@ -36,16 +38,19 @@ struct DLL_Hooks
     // post an asynchronous event with a ds_map as async_load, create a ds_map from key/value
     // triples, add (map, key, double) and add (map, key, text).
     void* callbacks[4];
+    // No library is opened at all: every definition gives -1 (the fuzz target, whose mutated
+    // files must never open one).
+    bool loadsDisabled;
 
-    // Calls enabled; null entry points.
+    // Calls and loads enabled; null entry points.
     static DLL_Hooks Default();
 };
 extern DLL_Hooks g_DLLHooks;
 
 // Binds `function` of `library` and returns its id, or -1: more than 16 arguments, a text
 // argument with more than 4 arguments, no library (as named, then its stem + ".so", then
-// "lib" + stem + ".so", each in the bundle and then in the executable's folder), or no such
-// symbol (the refused definition keeps nothing).
+// "lib" + stem + ".so", each in the bundle unless it lies in the save area, then in the
+// executable's folder), no such symbol (the refused definition keeps nothing), or loads disabled.
 int32_t DLL_Define(const char* library, const char* function, int32_t convention, int32_t argc,
                    const int32_t* kinds, bool textResult);
 // Calls function `id` with `argc` values. `result` becomes the real 0 first; nothing is called for

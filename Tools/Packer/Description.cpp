@@ -11,6 +11,7 @@
 #include "Tools/Packer/Sounds.h"
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/Tags.h"
+#include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/TextureGroups.h"
 #include "Tools/Packer/Shaders.h"
 #include "Tools/Packer/Timelines.h"
@@ -495,6 +496,78 @@ std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
         timelines.push_back(timeline);
     }
     return timelines;
+}
+
+// Extension packages (null: an empty slot), their files (null: a file left at its defaults) and
+// functions. A function's external name defaults to its name, its id to one past the previous
+// function's (0 for the first), its types to "real".
+std::vector<std::optional<PackExtensionPackage>> ReadExtensions(const Members& root)
+{
+    static const char* const kTypes[] = {"text", "real"};
+    std::vector<std::optional<PackExtensionPackage>> packages;
+    int32_t nextId = 0;
+    const std::vector<json_object*> slots = Elements(root, "extensions");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            packages.emplace_back();
+            continue;
+        }
+        PackExtensionPackage package;
+        const Field fields[] = {
+            {"name", package.name}, {"folder", package.folder}, {"className", package.className}, {"files"}};
+        const Members p(slots[i], ElementPath(root, "extensions", i), fields);
+        const std::vector<json_object*> files = Elements(p, "files");
+        for (size_t f = 0; f < files.size(); ++f)
+        {
+            if (json_object_is_type(files[f], json_type_null))
+            {
+                package.files.emplace_back();
+                continue;
+            }
+            PackExtensionFile file;
+            std::string name;
+            const Field fileFields[] = {{"name", name, kRequired},
+                                        {"kind", file.kind, INT32_MIN, INT32_MAX},
+                                        {"init", file.init},
+                                        {"final", file.final},
+                                        {"functions"}};
+            const Members fm(files[f], ElementPath(p, "files", f), fileFields);
+            file.name = name;
+            const std::vector<json_object*> functions = Elements(fm, "functions");
+            for (size_t n = 0; n < functions.size(); ++n)
+            {
+                PackExtensionFunction function;
+                std::string functionName;
+                std::optional<int32_t> id;
+                int32_t returns = kPackExtensionReal - 1;
+                const Field functionFields[] = {
+                    {"name", functionName, kRequired}, {"external", function.external},
+                    {"id", id, INT32_MIN, INT32_MAX},  {"kind", function.kind, INT32_MIN, INT32_MAX},
+                    {"returns", returns, kTypes},      {"args"}};
+                const Members u(functions[n], ElementPath(fm, "functions", n), functionFields);
+                function.name = functionName;
+                if (!function.external) function.external = functionName;
+                function.id = id ? *id : nextId;
+                nextId = function.id == INT32_MAX ? INT32_MAX : function.id + 1;
+                function.returnType = returns + 1;
+                const std::vector<json_object*> args = Elements(u, "args");
+                for (size_t a = 0; a < args.size(); ++a)
+                {
+                    const std::string path = ElementPath(u, "args", a);
+                    const std::string type = Members::TextValue(args[a], path);
+                    if (type != "text" && type != "real")
+                        throw DescriptionError(path, "expected one of \"text\", \"real\"");
+                    function.args.push_back(type == "text" ? kPackExtensionText : kPackExtensionReal);
+                }
+                file.functions.push_back(std::move(function));
+            }
+            package.files.push_back(std::move(file));
+        }
+        packages.push_back(std::move(package));
+    }
+    return packages;
 }
 
 // Shader slots: name, type (default 1), version (absent, 0, 1 or 2), attribute names, and the
@@ -1658,7 +1731,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const Field sections[] = {"header",         "options", "code",        "scripts",    "globalInit",
                                   "gameEnd",        "sprites", "tilesets",    "objects",    "rooms",
                                   "timelines",      "tags",    "audioGroups", "sounds",     "textureGroups",
-                                  "embeddedImages", "shaders", "fonts",       "animCurves", "sequences"};
+                                  "embeddedImages", "shaders", "fonts",       "animCurves", "sequences",
+                                  "extensions"};
         const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
@@ -1692,6 +1766,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines, shaders});
         const std::vector<std::string> audioGroups = ReadAudioGroups(m);
         const SoundsDescription sounds = ReadSounds(m, audioGroups, folder);
+        const std::vector<std::optional<PackExtensionPackage>> extensions = ReadExtensions(m);
         const std::vector<PackCurve> curves = ReadAnimCurves(m);
         SequenceNames names{sprites, objects, sounds.sounds, scripts, curves, sequenceNames, {}, 0};
         const std::vector<std::optional<PackSequence>> sequences = ReadSequences(m, sprites, names);
@@ -1701,6 +1776,8 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_Scripts(file, scripts);
         Pack_GlobalScripts(file, globalInit);
         Pack_GameEndScripts(file, gameEnd);
+        // Function names resolve against the extensions: EXTN comes first.
+        if (m.Get("extensions")) Pack_Extensions(file, extensions);
         Pack_EmptyFunctions(file);
         if (m.Get("audioGroups")) Pack_AudioGroups(file, audioGroups);
         if (m.Get("sounds"))

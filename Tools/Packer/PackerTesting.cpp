@@ -61,6 +61,29 @@ PackRawWord PackRawWord::Float(float value)
     return {Value, bits, {}};
 }
 
+namespace
+{
+// One raw word of a record starting at payload position `start`.
+void RawWord(PackChunk& chunk, const PackRawWord& word, uint32_t start)
+{
+    switch (word.kind)
+    {
+    case PackRawWord::Value:
+        chunk.U32(word.value);
+        break;
+    case PackRawWord::TextWord:
+        chunk.Text(word.text.c_str());
+        break;
+    case PackRawWord::EntryWord:
+        chunk.Other("TPAG", word.value);
+        break;
+    case PackRawWord::HereWord:
+        chunk.Local(start + word.value);
+        break;
+    }
+}
+} // namespace
+
 void Pack_RawSprites(PackFile& file, const std::vector<std::optional<std::vector<PackRawWord>>>& records)
 {
     PackChunk& chunk = file.Add("SPRT");
@@ -81,22 +104,13 @@ void Pack_RawSprites(PackFile& file, const std::vector<std::optional<std::vector
         if (!record) continue;
         const uint32_t start = chunk.Size();
         for (const PackRawWord& word : *record)
-        {
-            switch (word.kind)
-            {
-            case PackRawWord::Value:
-                chunk.U32(word.value);
-                break;
-            case PackRawWord::TextWord:
-                chunk.Text(word.text.c_str());
-                break;
-            case PackRawWord::EntryWord:
-                chunk.Other("TPAG", word.value);
-                break;
-            case PackRawWord::HereWord:
-                chunk.Local(start + word.value);
-                break;
-            }
-        }
+            RawWord(chunk, word, start);
     }
+}
+
+void Pack_RawWords(PackFile& file, const char* tag, const std::vector<PackRawWord>& words)
+{
+    PackChunk& chunk = file.Add(tag);
+    for (const PackRawWord& word : words)
+        RawWord(chunk, word, 0);
 }

@@ -26,7 +26,7 @@ void Pack_SetChunkLength(std::vector<uint8_t>& file, const char* tag, uint32_t l
 // Cuts the file to its first `length` bytes.
 void Pack_Truncate(std::vector<uint8_t>& file, uint64_t length);
 
-// One 32-bit word of a raw sprite record.
+// One 32-bit word of a raw record.
 struct PackRawWord
 {
     enum Kind
@@ -49,3 +49,7 @@ struct PackRawWord
 // An "SPRT" chunk of raw records written word by word (nullopt = empty slot), for records of
 // layouts and kinds the sprite builder does not write.
 void Pack_RawSprites(PackFile& file, const std::vector<std::optional<std::vector<PackRawWord>>>& records);
+// A chunk tagged `tag` whose payload is `words`, one raw record (HereWord counts from the start of
+// the payload): damaged records of any chunk, such as "EXTN" counts and offsets the builders never
+// write.
+void Pack_RawWords(PackFile& file, const char* tag, const std::vector<PackRawWord>& words);

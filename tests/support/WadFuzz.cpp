@@ -8,9 +8,12 @@
 #include <sstream>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Run/GameData.h"
+#include "Files/Support/DLL.h"
 #include "Tools/Packer/Description.h"
+#include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Sequences.h"
@@ -18,6 +21,7 @@
 #include "support/GameDataTeardown.h"
 #include "support/FakeCompiledCode.h"
 #include "support/RunnerHarness.h"
+#include "support/ScopedOverride.h"
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
 {
@@ -37,6 +41,14 @@ std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
         Pack_Scripts(file, {PackScript{"ksc_Script_a", 1}, std::nullopt, PackScript{"ksc_Script_b", 0}});
         Pack_GlobalScripts(file, {1, 0});
         Pack_GameEndScripts(file, {2});
+        // Extensions: a package with a library file (never opened while fuzzing), an empty file
+        // slot, a runner package and an empty package slot.
+        PackExtensionFunction add{"ext_add", "f_add", 0, 12, kPackExtensionReal, {2, 2}};
+        PackExtensionFunction text{"ext_text", "f_22", 3, 11, kPackExtensionText, {1}};
+        PackExtensionFile library{"native.so", 1, "ext_add", "ext_text", {add, text}};
+        PackExtensionPackage package{"pkg", "extensions", "Pkg", {library, std::nullopt}};
+        PackExtensionPackage runner{"runner", "QuixalGames", std::nullopt, {library}};
+        Pack_Extensions(file, {package, std::nullopt, runner});
         Pack_EmptyFunctions(file);
         Pack_RawChunk(file, "DAFL", {});
         Pack_RawChunk(file, "STAT", {1, 2, 3, 4});
@@ -226,6 +238,10 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
     init_csol = &g_dummyConsole;
     bool running = false;
     {
+        // A mutated file never opens a native library. Runtime errors (an extension's initialiser
+        // the file names but does not list) only stop the game, as they would end the process.
+        ScopedOverride<bool> noLibraries(g_DLLHooks.loadsDisabled, true);
+        ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
         RunnerHarness runner(*FuzzCompiledCode());
         running = runner.Start(std::vector<uint8_t>(data, data + size));
         if (running) runner.Frames(frames);

@@ -16,6 +16,7 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "support/ObjectFile.h"
+#include "support/Raised.h"
 #include "support/ScopedOverride.h"
 
 constexpr float kScale = 0.1f;
@@ -87,20 +88,6 @@ public:
         fixture->m_sensor = sensor;
         Bind(instance, fixture);
         return instance;
-    }
-
-    // The message a call raises, or "" when it raises nothing.
-    template <typename Call> static std::string Raised(Call&& call)
-    {
-        try
-        {
-            call();
-        }
-        catch (const QXKSCException& e)
-        {
-            return e.Message() ? e.Message() : "(no text)";
-        }
-        return "";
     }
 
     // Body position in pixels.

@@ -10,12 +10,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/InitFunctions.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Timing.h"
 #include "Tools/Packer/Packer.h"
@@ -143,7 +143,7 @@ TEST_F(WalkFixture, VersionSevenHeaderKeepsTheOlderLayout)
             FINALIZE_Code_Function();
             g_KSCFunctionsRegistered = false;
             g_fileVersion = 800;
-            InitKSCFunctions();
+            Function_RegisterAll();
         }
     } newerAfter;
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();
@@ -406,7 +406,7 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
 // With the rows as shipped, every chunk whose loader has not landed fails the load by name.
 TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
 {
-    for (const char* tag : {"EXTN", "PATH"})
+    for (const char* tag : {"PATH"})
     {
         ChunkRow* row = Chunk_Find(tag);
         ASSERT_NE(row, nullptr) << tag;
@@ -415,7 +415,7 @@ TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
     for (const char* tag : {"GEN8", "GEN7", "GENL", "CODE", "STRG", "VARI"})
         EXPECT_NE(Chunk_Find(tag)->prescan, Chunk_Skip) << tag;
     for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "SHDR",
-                            "FONT", "ACRV", "SEQN"})
+                            "FONT", "ACRV", "SEQN", "EXTN"})
         EXPECT_NE(Chunk_Find(tag)->load, Chunk_NotSupportedYet) << tag;
     for (const char* tag : {"STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         EXPECT_EQ(Chunk_Find(tag)->load, Chunk_Skip) << tag;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Tools/Packer/Description.h"
+#include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sequences.h"
 #include "support/TempFolder.h"
@@ -60,6 +61,15 @@ TEST(PackerDescription, MatchesTheBuilderCalls)
     Pack_Scripts(file, {PackScript{"scr_init", 0}, std::nullopt, PackScript{"scr_save", 1}});
     Pack_GlobalScripts(file, {2});
     Pack_GameEndScripts(file, {3});
+    PackExtensionFile library{"libclipboard.so", 1, "clip_start", "clip_stop", {}};
+    library.functions = {
+        {"clip_start", "clip_start", 0, 12, kPackExtensionReal, {}},
+        {"clip_stop", "clip_stop", 1, 12, kPackExtensionReal, {}},
+        {"clip_get", "clip_get", 2, 12, kPackExtensionText, {}},
+        {"clip_set", "clipboard_set_text", 10, 12, kPackExtensionReal, {kPackExtensionText}}};
+    Pack_Extensions(
+        file, {PackExtensionPackage{"Clipboard", "extensions", "ClipboardExtension", {library, std::nullopt}},
+               std::nullopt});
     Pack_EmptyFunctions(file);
     PackCurveChannel ease{"x", 1, 8, {{0, 0}, {0.5f, 0.8f}, {1, 1}}};
     Pack_AnimCurves(file, {PackCurve{"ease", {ease}}});
@@ -133,6 +143,14 @@ TEST(PackerDescription, FaultsNameTheJsonPath)
         {"{\"code\": [\"f\"], \"scripts\": [{\"code\": \"f\"}]}", "$.scripts[0].name: missing"},
         {"{\"code\": [\"f\"], \"gameEnd\": [\"f\", \"h\"]}", "$.gameEnd[1]: unknown compiled function \"h\""},
         {"{\"globalInit\": {}}", "$.globalInit: expected an array"},
+        {"{\"extensions\": [{\"files\": [{\"functions\": []}]}]}", "$.extensions[0].files[0].name: missing"},
+        {"{\"extensions\": [{\"files\": [{\"name\": \"a.so\", \"functions\": [{\"name\": \"f\", "
+         "\"returns\": \"int\"}]}]}]}",
+         "$.extensions[0].files[0].functions[0].returns: expected one of \"text\", \"real\""},
+        {"{\"extensions\": [{\"files\": [{\"name\": \"a.so\", \"functions\": [{\"name\": \"f\", "
+         "\"args\": [\"real\", 2]}]}]}]}",
+         "$.extensions[0].files[0].functions[0].args[1]: expected a string"},
+        {"{\"extensions\": [{\"name\": \"p\", \"version\": 1}]}", "$.extensions[0].version: unknown key"},
         {"{\"header\": {}", "$: JSON syntax error at character 13: unexpected end of text"},
         {"{\"a\": 1,}", "$: JSON syntax error at character 8: unexpected character"},
         {"{} {}", "$: JSON syntax error at character 3: unexpected character"},
