@@ -51,7 +51,8 @@ std::vector<double> TrackIds(const CSequenceBaseTrack* first)
 
 // A sequence row's shared start: the count, then the sequence of argument 0 (null when there
 // is none: the result stays -1).
-CSequence* SequenceArgument(RValue& result, int argc, const RValue* args, int expected, const char* wrongCount)
+CSequence* SequenceArgument(RValue& result, int argc, const RValue* args, int expected,
+                            const char* wrongCount)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, expected, wrongCount)) return nullptr;
@@ -59,8 +60,8 @@ CSequence* SequenceArgument(RValue& result, int argc, const RValue* args, int ex
 }
 
 // The same for a track row; the result starts at `fallback`.
-CSequenceBaseTrack* TrackArgument(RValue& result, int argc, const RValue* args, int expected, const char* wrongCount,
-                                  double fallback = -1)
+CSequenceBaseTrack* TrackArgument(RValue& result, int argc, const RValue* args, int expected,
+                                  const char* wrongCount, double fallback = -1)
 {
     ReplaceReal(&result, fallback);
     if (!Count(argc, expected, wrongCount)) return nullptr;
@@ -104,7 +105,8 @@ void FillKeyframeMap(int32_t map, const CSequenceBaseTrack* track, const CTrackK
     switch (track->m_type)
     {
     case kSeqTrackGraphic:
-        F_DsMapAdd_Internal(map, "sprite_index", double(static_cast<const CGraphicTrackKey*>(key)->m_spriteIndex));
+        F_DsMapAdd_Internal(map, "sprite_index",
+                            double(static_cast<const CGraphicTrackKey*>(key)->m_spriteIndex));
         return;
     case kSeqTrackAudio:
     {
@@ -134,10 +136,12 @@ void FillKeyframeMap(int32_t map, const CSequenceBaseTrack* track, const CTrackK
         return;
     }
     case kSeqTrackSequence:
-        F_DsMapAdd_Internal(map, "sequence_index", double(static_cast<const CSequenceTrackKey*>(key)->m_sequenceId));
+        F_DsMapAdd_Internal(map, "sequence_index",
+                            double(static_cast<const CSequenceTrackKey*>(key)->m_sequenceId));
         return;
     case kSeqTrackInstance:
-        F_DsMapAdd_Internal(map, "object_index", double(static_cast<const CInstanceTrackKey*>(key)->m_objectIndex));
+        F_DsMapAdd_Internal(map, "object_index",
+                            double(static_cast<const CInstanceTrackKey*>(key)->m_objectIndex));
         return;
     default:
         return;
@@ -147,14 +151,15 @@ void FillKeyframeMap(int32_t map, const CSequenceBaseTrack* track, const CTrackK
 // Whether `type` is a key and keyframe class: 1 to 7 and 13 to 16.
 bool IsKeyframeType(int32_t type)
 {
-    return (type >= kSeqKeyGraphic && type <= kSeqKeySequence) || (type >= kSeqKeySpriteFrames && type <= kSeqKeyMoment);
+    return (type >= kSeqKeyGraphic && type <= kSeqKeySequence) ||
+           (type >= kSeqKeySpriteFrames && type <= kSeqKeyMoment);
 }
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Sequences
 
-RESOURCE_ROUTINE(F_SequenceCreate)
+BUILTIN_ROUTINE(F_SequenceCreate)
 {
     ReplaceReal(&result, -1);
     CSequence* sequence = g_SequenceManager.GetNewSequence();
@@ -166,7 +171,7 @@ RESOURCE_ROUTINE(F_SequenceCreate)
     SeqAccessor::Object(result, sequence);
 }
 
-RESOURCE_ROUTINE(F_SequenceGet)
+BUILTIN_ROUTINE(F_SequenceGet)
 {
     CSequence* sequence = SequenceArgument(result, argc, args, 1, "sequence_get() - requires a sequence ID");
     if (!sequence)
@@ -177,17 +182,18 @@ RESOURCE_ROUTINE(F_SequenceGet)
     SeqAccessor::Object(result, sequence);
 }
 
-RESOURCE_ROUTINE(F_SequenceExists)
+BUILTIN_ROUTINE(F_SequenceExists)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "sequence_exists() - requires a sequence ID or struct")) return;
     Exists(
         result, args[0], OBJECT_KIND_SEQUENCE,
-        [](QXObjectBase* object) { return g_SequenceManager.IsLiveSequence(static_cast<CSequence*>(object)); },
+        [](QXObjectBase* object)
+        { return g_SequenceManager.IsLiveSequence(static_cast<CSequence*>(object)); },
         [](int32_t id) { return g_SequenceManager.GetSequenceFromID(id) != nullptr; });
 }
 
-RESOURCE_ROUTINE(F_SequenceDestroy)
+BUILTIN_ROUTINE(F_SequenceDestroy)
 {
     CSequence* sequence =
         SequenceArgument(result, argc, args, 1, "sequence_destroy() - requires a sequence ID or object");
@@ -200,66 +206,70 @@ RESOURCE_ROUTINE(F_SequenceDestroy)
         g_SequenceManager.FreeSequence(sequence);
 }
 
-RESOURCE_ROUTINE(F_SequenceLength)
+BUILTIN_ROUTINE(F_SequenceLength)
 {
-    if (CSequence* sequence = SequenceArgument(result, argc, args, 2, "sequence_length() - wrong number of arguments"))
+    if (CSequence* sequence =
+            SequenceArgument(result, argc, args, 2, "sequence_length() - wrong number of arguments"))
         sequence->m_length = float(std::max(0, QXGetInt32(args, 1)));
 }
 
-RESOURCE_ROUTINE(F_SequenceFps)
+BUILTIN_ROUTINE(F_SequenceFps)
 {
-    if (CSequence* sequence = SequenceArgument(result, argc, args, 2, "sequence_fps() - wrong number of arguments"))
+    if (CSequence* sequence =
+            SequenceArgument(result, argc, args, 2, "sequence_fps() - wrong number of arguments"))
         sequence->m_playbackSpeed = std::max(0.0f, float(QXGetReal(args, 1)));
 }
 
-RESOURCE_ROUTINE(F_SequenceLoopmode)
+BUILTIN_ROUTINE(F_SequenceLoopmode)
 {
     if (CSequence* sequence =
             SequenceArgument(result, argc, args, 2, "sequence_loopmode() - wrong number of arguments"))
         sequence->m_loopmode = QXGetInt32(args, 1);
 }
 
-RESOURCE_ROUTINE(F_SequenceName)
+BUILTIN_ROUTINE(F_SequenceName)
 {
-    if (CSequence* sequence = SequenceArgument(result, argc, args, 2, "sequence_name() - wrong number of arguments"))
+    if (CSequence* sequence =
+            SequenceArgument(result, argc, args, 2, "sequence_name() - wrong number of arguments"))
         Seq_ReplaceText(sequence->m_name, QXGetString(args, 1));
 }
 
-RESOURCE_ROUTINE(F_SequenceGetLength)
+BUILTIN_ROUTINE(F_SequenceGetLength)
 {
     if (CSequence* sequence =
             SequenceArgument(result, argc, args, 1, "sequence_get_length() - wrong number of arguments"))
         ReplaceReal(&result, sequence->m_length);
 }
 
-RESOURCE_ROUTINE(F_SequenceGetFps)
+BUILTIN_ROUTINE(F_SequenceGetFps)
 {
-    if (CSequence* sequence = SequenceArgument(result, argc, args, 1, "sequence_get_fps() - wrong number of arguments"))
+    if (CSequence* sequence =
+            SequenceArgument(result, argc, args, 1, "sequence_get_fps() - wrong number of arguments"))
         ReplaceReal(&result, sequence->m_playbackSpeed);
 }
 
-RESOURCE_ROUTINE(F_SequenceGetLoopmode)
+BUILTIN_ROUTINE(F_SequenceGetLoopmode)
 {
     if (CSequence* sequence =
             SequenceArgument(result, argc, args, 1, "sequence_get_loopmode() - wrong number of arguments"))
         ReplaceReal(&result, sequence->m_loopmode);
 }
 
-RESOURCE_ROUTINE(F_SequenceGetName)
+BUILTIN_ROUTINE(F_SequenceGetName)
 {
     if (CSequence* sequence =
             SequenceArgument(result, argc, args, 1, "sequence_get_name() - wrong number of arguments"))
         Function_Resource::SetText(result, sequence->m_name ? sequence->m_name : "");
 }
 
-RESOURCE_ROUTINE(F_SequenceGetTracks)
+BUILTIN_ROUTINE(F_SequenceGetTracks)
 {
     if (CSequence* sequence =
             SequenceArgument(result, argc, args, 1, "sequence_get_tracks() - wrong number of arguments"))
         RealArray(result, TrackIds(sequence->m_firstTrack));
 }
 
-RESOURCE_ROUTINE(F_SequenceGetObjects)
+BUILTIN_ROUTINE(F_SequenceGetObjects)
 {
     CSequence* sequence =
         SequenceArgument(result, argc, args, 1, "sequence_get_objects() - wrong number of arguments");
@@ -272,21 +282,21 @@ RESOURCE_ROUTINE(F_SequenceGetObjects)
 // ---------------------------------------------------------------------------------------------
 // Tracks, keyframes and keys
 
-RESOURCE_ROUTINE(F_SequenceTrackGetName)
+BUILTIN_ROUTINE(F_SequenceTrackGetName)
 {
     if (CSequenceBaseTrack* track =
             TrackArgument(result, argc, args, 1, "sequence_track_get_name() - wrong number of arguments"))
         Function_Resource::SetText(result, track->m_name ? track->m_name : "");
 }
 
-RESOURCE_ROUTINE(F_SequenceTrackGetType)
+BUILTIN_ROUTINE(F_SequenceTrackGetType)
 {
     if (CSequenceBaseTrack* track =
             TrackArgument(result, argc, args, 1, "sequence_track_get_type() - wrong number of arguments"))
         ReplaceReal(&result, track->m_type);
 }
 
-RESOURCE_ROUTINE(F_SequenceTrackGetAnimCurves)
+BUILTIN_ROUTINE(F_SequenceTrackGetAnimCurves)
 {
     CSequenceBaseTrack* track =
         TrackArgument(result, argc, args, 1, "sequence_track_get_animcurves() - wrong number of arguments");
@@ -297,14 +307,14 @@ RESOURCE_ROUTINE(F_SequenceTrackGetAnimCurves)
     RealArray(result, ids);
 }
 
-RESOURCE_ROUTINE(F_SequenceTrackGetNumKeyframes)
+BUILTIN_ROUTINE(F_SequenceTrackGetNumKeyframes)
 {
-    if (CSequenceBaseTrack* track =
-            TrackArgument(result, argc, args, 1, "sequence_track_get_numkeyframes() - wrong number of arguments", 0))
+    if (CSequenceBaseTrack* track = TrackArgument(
+            result, argc, args, 1, "sequence_track_get_numkeyframes() - wrong number of arguments", 0))
         ReplaceReal(&result, track->getKeyframeCount());
 }
 
-RESOURCE_ROUTINE(F_SequenceTrackGetKeyframe)
+BUILTIN_ROUTINE(F_SequenceTrackGetKeyframe)
 {
     CSequenceBaseTrack* track =
         TrackArgument(result, argc, args, 2, "sequence_track_get_keyframe() - wrong number of arguments");
@@ -317,21 +327,22 @@ RESOURCE_ROUTINE(F_SequenceTrackGetKeyframe)
     const CTrackKeyBase* key = keyframe->FirstKey();
     // Only the types with keys listed make a map; the key must be of the track's own class.
     if (!ListsKeys(track->m_type) || !key || key->m_keyType != track->m_type) return;
-    const int32_t map = CreateDsMap(4, "key", double(keyframe->m_frame), nullptr, "length", double(keyframe->m_length),
-                                    nullptr, "stretch", keyframe->m_stretch ? 1.0 : 0.0, nullptr, "disabled",
-                                    keyframe->m_disabled ? 1.0 : 0.0, nullptr);
+    const int32_t map =
+        CreateDsMap(4, "key", double(keyframe->m_frame), nullptr, "length", double(keyframe->m_length),
+                    nullptr, "stretch", keyframe->m_stretch ? 1.0 : 0.0, nullptr, "disabled",
+                    keyframe->m_disabled ? 1.0 : 0.0, nullptr);
     FillKeyframeMap(map, track, key);
     ReplaceReal(&result, map);
 }
 
-RESOURCE_ROUTINE(F_SequenceTrackGetTracks)
+BUILTIN_ROUTINE(F_SequenceTrackGetTracks)
 {
-    if (CSequenceBaseTrack* track =
-            TrackArgument(result, argc, args, 1, "sequence_track_get_tracks() - wrong number of arguments", 0))
+    if (CSequenceBaseTrack* track = TrackArgument(
+            result, argc, args, 1, "sequence_track_get_tracks() - wrong number of arguments", 0))
         RealArray(result, TrackIds(track->m_firstSub));
 }
 
-RESOURCE_ROUTINE(F_SequenceTrackNew)
+BUILTIN_ROUTINE(F_SequenceTrackNew)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "sequencetrack_new() - requires a type parameter")) return;
@@ -344,7 +355,7 @@ RESOURCE_ROUTINE(F_SequenceTrackNew)
     SeqAccessor::Object(result, track);
 }
 
-RESOURCE_ROUTINE(F_SequenceKeyframeNew)
+BUILTIN_ROUTINE(F_SequenceKeyframeNew)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "sequencekeyframe_new() - requires a type parameter")) return;
@@ -357,7 +368,7 @@ RESOURCE_ROUTINE(F_SequenceKeyframeNew)
     SeqAccessor::Object(result, Seq_NewKeyframe(type));
 }
 
-RESOURCE_ROUTINE(F_SequenceKeyframeDataNew)
+BUILTIN_ROUTINE(F_SequenceKeyframeDataNew)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "sequencekeyframedata_new() - requires a type parameter")) return;
@@ -372,7 +383,7 @@ RESOURCE_ROUTINE(F_SequenceKeyframeDataNew)
 
 // The instance tracks of the instance's sequence make `object` (an object index below 10000) or
 // take the instance `id` (10000 and above) wherever they would make the given object.
-RESOURCE_ROUTINE(F_SequenceInstanceOverrideObject)
+BUILTIN_ROUTINE(F_SequenceInstanceOverrideObject)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 3, "sequence_instance_override_object() - wrong number of arguments")) return;
@@ -393,7 +404,7 @@ RESOURCE_ROUTINE(F_SequenceInstanceOverrideObject)
 // ---------------------------------------------------------------------------------------------
 // Animation curves
 
-RESOURCE_ROUTINE(F_AnimCurveCreate)
+BUILTIN_ROUTINE(F_AnimCurveCreate)
 {
     ReplaceReal(&result, -1);
     CAnimCurve* curve = g_AnimCurveManager.GetNewCurve();
@@ -405,7 +416,7 @@ RESOURCE_ROUTINE(F_AnimCurveCreate)
     SeqAccessor::Object(result, curve);
 }
 
-RESOURCE_ROUTINE(F_AnimCurveGet)
+BUILTIN_ROUTINE(F_AnimCurveGet)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "animcurve_get() - requires a curve ID")) return;
@@ -418,7 +429,7 @@ RESOURCE_ROUTINE(F_AnimCurveGet)
     SeqAccessor::Object(result, curve);
 }
 
-RESOURCE_ROUTINE(F_AnimCurveExists)
+BUILTIN_ROUTINE(F_AnimCurveExists)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "animcurve_exists() - requires an animcurve ID or struct")) return;
@@ -428,7 +439,7 @@ RESOURCE_ROUTINE(F_AnimCurveExists)
         [](int32_t id) { return g_AnimCurveManager.GetCurveFromID(id) != nullptr; });
 }
 
-RESOURCE_ROUTINE(F_AnimCurveDestroy)
+BUILTIN_ROUTINE(F_AnimCurveDestroy)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 1, "animcurve_destroy() - requires a curve ID or object")) return;
@@ -441,7 +452,7 @@ RESOURCE_ROUTINE(F_AnimCurveDestroy)
         g_AnimCurveManager.FreeCurve(curve);
 }
 
-RESOURCE_ROUTINE(F_AnimCurveGetChannel)
+BUILTIN_ROUTINE(F_AnimCurveGetChannel)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 2, "animcurve_get_channel() - wrong number of arguments")) return;
@@ -461,7 +472,8 @@ RESOURCE_ROUTINE(F_AnimCurveGetChannel)
     if (!curve)
     {
         if (curveKind == VALUE_OBJECT)
-            QXError("animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+            QXError("animcurve_get_channel() - invalid object specified as curve object (either null or "
+                    "wrong type)");
         return;
     }
     if (channelKind == VALUE_STRING)
@@ -492,7 +504,7 @@ RESOURCE_ROUTINE(F_AnimCurveGetChannel)
     SeqAccessor::Object(result, curve->m_channels[index]);
 }
 
-RESOURCE_ROUTINE(F_AnimCurveChannelEvaluate)
+BUILTIN_ROUTINE(F_AnimCurveChannelEvaluate)
 {
     ReplaceReal(&result, -1);
     if (!Count(argc, 2, "animcurvechannel_evaluate() - wrong number of arguments")) return;
@@ -505,12 +517,12 @@ RESOURCE_ROUTINE(F_AnimCurveChannelEvaluate)
     ReplaceReal(&result, channel->Evaluate(float(QXGetReal(args, 1))));
 }
 
-RESOURCE_ROUTINE(F_AnimCurveChannelNew)
+BUILTIN_ROUTINE(F_AnimCurveChannelNew)
 {
     SeqAccessor::Object(result, new CAnimCurveChannel());
 }
 
-RESOURCE_ROUTINE(F_AnimCurvePointNew)
+BUILTIN_ROUTINE(F_AnimCurvePointNew)
 {
     SeqAccessor::Object(result, new CCurvePoint());
 }

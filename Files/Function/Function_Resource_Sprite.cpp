@@ -357,7 +357,8 @@ BUILTIN_ROUTINE(F_SpriteGetSpeedType)
     if (!sprite)
         ReplaceReal(&result, -1);
     else
-        ReplaceReal(&result, sprite->m_sequence ? sprite->m_sequence->m_playbackSpeedType : sprite->m_playbackSpeedType);
+        ReplaceReal(&result, sprite->m_sequence ? sprite->m_sequence->m_playbackSpeedType
+                                                : sprite->m_playbackSpeedType);
 }
 
 BUILTIN_ROUTINE(F_SpriteGetSpeed)
@@ -367,7 +368,8 @@ BUILTIN_ROUTINE(F_SpriteGetSpeed)
     if (!sprite)
         ReplaceReal(&result, -1);
     else
-        ReplaceReal(&result, sprite->m_sequence ? sprite->m_sequence->m_playbackSpeed : sprite->m_playbackSpeed);
+        ReplaceReal(&result,
+                    sprite->m_sequence ? sprite->m_sequence->m_playbackSpeed : sprite->m_playbackSpeed);
 }
 
 // 6: file, frames, remove background, smooth, x, y. 8: file, frames, precise, transparent,

@@ -90,9 +90,9 @@ qxMatrix Translation(float x, float y)
 // Clip masks
 
 // The nine render states a clip-mask level sets, in the order they are applied.
-constexpr eRenderState kClipStates[9] = {eRS_StencilRef,       eRS_StencilEnable,   eRS_StencilFunc,
-                                         eRS_StencilPass,      eRS_ColorWriteEnable, eRS_ZWriteEnable,
-                                         eRS_AlphaTestEnable,  eRS_AlphaRef,        eRS_AlphaFunc};
+constexpr eRenderState kClipStates[9] = {eRS_StencilRef,      eRS_StencilEnable,    eRS_StencilFunc,
+                                         eRS_StencilPass,     eRS_ColorWriteEnable, eRS_ZWriteEnable,
+                                         eRS_AlphaTestEnable, eRS_AlphaRef,         eRS_AlphaFunc};
 enum ClipState
 {
     kStencilRef,
@@ -134,15 +134,15 @@ namespace
 // allocates nothing once the deepest nesting has been met.
 std::vector<ClippingMaskState> g_clippingMaskStack;
 // The states in force when the outermost level opened.
-ClippingMaskState g_globalClippingMaskState = {
-    {kLeaveState, kLeaveState, kLeaveState, kLeaveState, kLeaveState, kLeaveState, kLeaveState, kLeaveState,
-     kLeaveState}};
+ClippingMaskState g_globalClippingMaskState = {{kLeaveState, kLeaveState, kLeaveState, kLeaveState,
+                                                kLeaveState, kLeaveState, kLeaveState, kLeaveState,
+                                                kLeaveState}};
 
 // ---------------------------------------------------------------------------------------------
 // Walking the tracks
 
-void DrawTrackList(const DrawContext& context, TrackEvalNode* node, const Heads& heads, CSequenceBaseTrack* tracks,
-                   CSequence* sequence);
+void DrawTrackList(const DrawContext& context, TrackEvalNode* node, const Heads& heads,
+                   CSequenceBaseTrack* tracks, CSequence* sequence);
 
 bool IsParameterTrack(const CSequenceBaseTrack* track)
 {
@@ -172,7 +172,8 @@ int32_t GraphicFrame(CSprite* sprite, const TrackEvalNode* node, IKeyframeStore*
     const float start = keyframe->m_frame;
     float extent = keyframe->m_length;
     if (keyframe->m_stretch)
-        extent = (at + 1 < store->getKeyframeCount() ? store->At(at + 1)->m_frame : owner->m_length) - 1 - start;
+        extent =
+            (at + 1 < store->getKeyframeCount() ? store->At(at + 1)->m_frame : owner->m_length) - 1 - start;
     const float offset = OffsetInto(heads.head, start, extent);
 
     CSequence* own = sprite->m_sequence;
@@ -190,7 +191,8 @@ int32_t GraphicFrame(CSprite* sprite, const TrackEvalNode* node, IKeyframeStore*
     if (eval.flags & kEvalImageSpeedSet) rate *= eval.imageSpeed;
     float position = float(offset * rate);
 
-    if (eval.flags & kEvalImageIndexSet) return std::clamp(SaturatingTrunc<int32_t>(eval.imageIndex), 0, frames - 1);
+    if (eval.flags & kEvalImageIndexSet)
+        return std::clamp(SaturatingTrunc<int32_t>(eval.imageIndex), 0, frames - 1);
     if (own)
     {
         float direction = heads.last > heads.head ? -1.0f : 1.0f;
@@ -239,20 +241,26 @@ void HandleSequenceGraphic(const DrawContext& context, TrackEvalNode* node, CSeq
 
     const TrackEval& eval = node->m_eval;
     const CLayerSequenceElement* element = context.element;
-    const uint32_t colour = Channel(eval, 0, element->m_imageBlend) | Channel(eval, 1, element->m_imageBlend) << 8 |
+    const uint32_t colour = Channel(eval, 0, element->m_imageBlend) |
+                            Channel(eval, 1, element->m_imageBlend) << 8 |
                             Channel(eval, 2, element->m_imageBlend) << 16;
-    const float alpha = std::clamp((eval.colorMultiply[3] + eval.colorAdd[3]) * element->m_imageAlpha, 0.0f, 1.0f);
-    const float xscale = (eval.flags & kEvalWidthSet) ? eval.width / float(std::max(1, sprite->m_width)) : 1.0f;
-    const float yscale = (eval.flags & kEvalHeightSet) ? eval.height / float(std::max(1, sprite->m_height)) : 1.0f;
+    const float alpha =
+        std::clamp((eval.colorMultiply[3] + eval.colorAdd[3]) * element->m_imageAlpha, 0.0f, 1.0f);
+    const float xscale =
+        (eval.flags & kEvalWidthSet) ? eval.width / float(std::max(1, sprite->m_width)) : 1.0f;
+    const float yscale =
+        (eval.flags & kEvalHeightSet) ? eval.height / float(std::max(1, sprite->m_height)) : 1.0f;
     sprite->Draw(float(frame), float(sprite->m_xOrigin) * xscale + context.layer->m_xoffset,
-                 float(sprite->m_yOrigin) * yscale + context.layer->m_yoffset, xscale, yscale, 0.0f, colour, alpha);
+                 float(sprite->m_yOrigin) * yscale + context.layer->m_yoffset, xscale, yscale, 0.0f, colour,
+                 alpha);
 }
 
 void HandleSequenceSequence(const DrawContext& context, TrackEvalNode* node, CSequenceBaseTrack* track,
                             const Heads& heads, CSequence* owner)
 {
     int32_t firsts[2], lasts[2];
-    if (!GetTrackKeyRanges(heads.head, heads.last, heads.direction, 1.0f, track, owner, firsts, lasts)) return;
+    if (!GetTrackKeyRanges(heads.head, heads.last, heads.direction, 1.0f, track, owner, firsts, lasts))
+        return;
     IKeyframeStore* store = track->getKeyframes();
     const int32_t count = store->getKeyframeCount();
     const float whole = std::trunc(heads.head);
@@ -266,9 +274,9 @@ void HandleSequenceSequence(const DrawContext& context, TrackEvalNode* node, CSe
             {
                 CKeyframeBase* keyframe = store->At(i);
                 auto* key = static_cast<CSequenceTrackKey*>(keyframe->FirstKey());
-                CSequence* nested =
-                    key && key->m_keyType == kSeqKeySequence ? g_SequenceManager.GetSequenceFromID(key->m_sequenceId)
-                                                              : nullptr;
+                CSequence* nested = key && key->m_keyType == kSeqKeySequence
+                                        ? g_SequenceManager.GetSequenceFromID(key->m_sequenceId)
+                                        : nullptr;
                 // A sequence nested in itself was not played below itself either.
                 if (nested && !Seq_IsOnStack(nested))
                 {
@@ -303,8 +311,8 @@ void HandleSequenceSequence(const DrawContext& context, TrackEvalNode* node, CSe
 }
 
 // Draws the sub-tracks of a mask or subject track with its node's children.
-void DrawPart(const DrawContext& context, CSequenceBaseTrack* part, TrackEvalNode* partNode, const Heads& heads,
-              CSequence* owner)
+void DrawPart(const DrawContext& context, CSequenceBaseTrack* part, TrackEvalNode* partNode,
+              const Heads& heads, CSequence* owner)
 {
     SeqStackScope pushed(part);
     DrawTrackList(context, partNode->m_firstChild, heads, part->m_firstSub, owner);
@@ -432,13 +440,14 @@ void HandleSequenceInstance(const DrawContext& context, CSequenceBaseTrack* trac
             if (!record || record->instance < 0) return;
             CInstance* instance = CInstance::Find(record->instance);
             constexpr uint32_t kTested = INSTANCE_VISIBLE | INSTANCE_MARKED | INSTANCE_DEACTIVATED;
-            if (!instance || (instance->m_InstFlags & kTested) != INSTANCE_VISIBLE || !instance->m_pObject) return;
+            if (!instance || (instance->m_InstFlags & kTested) != INSTANCE_VISIBLE || !instance->m_pObject)
+                return;
             DrawInstance(instance);
         });
 }
 
-void DrawTrackList(const DrawContext& context, TrackEvalNode* node, const Heads& heads, CSequenceBaseTrack* tracks,
-                   CSequence* sequence)
+void DrawTrackList(const DrawContext& context, TrackEvalNode* node, const Heads& heads,
+                   CSequenceBaseTrack* tracks, CSequence* sequence)
 {
     if (!sequence) return;
     for (CSequenceBaseTrack* track = tracks; track; track = track->m_next)
@@ -470,7 +479,8 @@ void DrawTrackList(const DrawContext& context, TrackEvalNode* node, const Heads&
             default:
                 break;
             }
-            if (track->m_firstSub) DrawTrackList(context, node->m_firstChild, heads, track->m_firstSub, sequence);
+            if (track->m_firstSub)
+                DrawTrackList(context, node->m_firstChild, heads, track->m_firstSub, sequence);
         }
         if (node) node = node->m_next;
     }

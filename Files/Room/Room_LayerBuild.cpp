@@ -584,6 +584,8 @@ void CLayerManager::CleanElementRuntimeData(CRoom* room, CLayerElementBase* elem
             g_SequenceManager.HandleInstanceEvent(playing, 12, 0);
             g_SequenceManager.FreeInstance(playing);
         }
+        // The slot may serve another element's instance from now on.
+        sequence->m_instanceIndex = -1;
         break;
     }
     case LAYER_ELEMENT_OLD_TILEMAP:

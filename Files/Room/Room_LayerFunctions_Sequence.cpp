@@ -152,22 +152,23 @@ BUILTIN_ROUTINE(F_LayerSequencePause)
 // length - 1 when playing backwards (only un-finished when its sequence is gone).
 BUILTIN_ROUTINE(F_LayerSequencePlay)
 {
-    OnPlayingInstance(result, argc, args, "layer_sequence_play", 1, -1,
-                      [](CSequenceInstance* instance)
-                      {
-                          instance->Play();
-                          if (!instance->m_finished) return;
-                          if (instance->m_headDirection < 0)
-                          {
-                              if (CSequence* sequence = g_SequenceManager.GetSequenceFromID(instance->m_sequence))
-                                  instance->m_headPosition = instance->m_lastHeadPosition = sequence->m_length - 1;
-                          }
-                          else
-                          {
-                              instance->m_headPosition = instance->m_lastHeadPosition = 0;
-                          }
-                          instance->m_finished = false;
-                      });
+    OnPlayingInstance(
+        result, argc, args, "layer_sequence_play", 1, -1,
+        [](CSequenceInstance* instance)
+        {
+            instance->Play();
+            if (!instance->m_finished) return;
+            if (instance->m_headDirection < 0)
+            {
+                if (CSequence* sequence = g_SequenceManager.GetSequenceFromID(instance->m_sequence))
+                    instance->m_headPosition = instance->m_lastHeadPosition = sequence->m_length - 1;
+            }
+            else
+            {
+                instance->m_headPosition = instance->m_lastHeadPosition = 0;
+            }
+            instance->m_finished = false;
+        });
 }
 
 BUILTIN_ROUTINE(F_LayerSequenceSpeedScale)
@@ -191,21 +192,24 @@ BUILTIN_ROUTINE(F_LayerSequenceGetY)
 BUILTIN_ROUTINE(F_LayerSequenceGetHeadpos)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_headpos", 1, -1,
-                      [&result](CSequenceInstance* instance) { ReplaceReal(&result, instance->m_headPosition); });
+                      [&result](CSequenceInstance* instance)
+                      { ReplaceReal(&result, instance->m_headPosition); });
 }
 
 // The direction of a missing element or instance is 1.
 BUILTIN_ROUTINE(F_LayerSequenceGetHeaddir)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_headdir", 1, 1,
-                      [&result](CSequenceInstance* instance) { ReplaceReal(&result, instance->m_headDirection); });
+                      [&result](CSequenceInstance* instance)
+                      { ReplaceReal(&result, instance->m_headDirection); });
 }
 
 BUILTIN_ROUTINE(F_LayerSequenceGetSequence)
 {
-    OnPlayingInstance(result, argc, args, "layer_sequence_get_sequence", 1, -1,
-                      [&result](CSequenceInstance* instance)
-                      { SeqAccessor::Object(result, g_SequenceManager.GetSequenceFromID(instance->m_sequence)); });
+    OnPlayingInstance(
+        result, argc, args, "layer_sequence_get_sequence", 1, -1,
+        [&result](CSequenceInstance* instance)
+        { SeqAccessor::Object(result, g_SequenceManager.GetSequenceFromID(instance->m_sequence)); });
 }
 
 BUILTIN_ROUTINE(F_LayerSequenceGetInstance)
@@ -218,19 +222,22 @@ BUILTIN_ROUTINE(F_LayerSequenceGetInstance)
 BUILTIN_ROUTINE(F_LayerSequenceIsPaused)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_is_paused", 1, -1,
-                      [&result](CSequenceInstance* instance) { ReplaceReal(&result, instance->m_paused ? 1 : 0); });
+                      [&result](CSequenceInstance* instance)
+                      { ReplaceReal(&result, instance->m_paused ? 1 : 0); });
 }
 
 BUILTIN_ROUTINE(F_LayerSequenceIsFinished)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_is_finished", 1, -1,
-                      [&result](CSequenceInstance* instance) { ReplaceReal(&result, instance->m_finished ? 1 : 0); });
+                      [&result](CSequenceInstance* instance)
+                      { ReplaceReal(&result, instance->m_finished ? 1 : 0); });
 }
 
 BUILTIN_ROUTINE(F_LayerSequenceGetSpeedScale)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_speedscale", 1, -1,
-                      [&result](CSequenceInstance* instance) { ReplaceReal(&result, instance->m_speedScale); });
+                      [&result](CSequenceInstance* instance)
+                      { ReplaceReal(&result, instance->m_speedScale); });
 }
 
 BUILTIN_ROUTINE(F_LayerSequenceGetLength)

@@ -58,7 +58,8 @@ void AnimateFromSequence(CLayerSpriteElement* element, const CSprite* sprite, do
     HandleSequenceWrapping(sequence, element->m_sequencePos, element->m_sequenceDir, finished, wrapped);
     CSequenceBaseTrack* first = sequence->m_firstTrack;
     if (!first || first->m_type != kSeqTrackSpriteFrames || !first->getKeyframes()) return;
-    const CTrackKeyBase* key = Seq_KeyInForce(first->getKeyframes(), element->m_sequencePos, sequence->m_length);
+    const CTrackKeyBase* key =
+        Seq_KeyInForce(first->getKeyframes(), element->m_sequencePos, sequence->m_length);
     element->m_imageIndex = key ? float(static_cast<const CSpriteFramesTrackKey*>(key)->m_imageIndex) : -1.0f;
 }
 

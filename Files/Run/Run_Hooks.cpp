@@ -61,6 +61,7 @@ void Run_InstallHooks()
     g_SequenceHooks.broadcastMessage = [](int64_t created)
     {
         RunWalk::ForEachListed(EVENT_OTHER, 76, created,
-                               [](CInstance* instance) { Perform_Event(instance, instance, EVENT_OTHER, 76); });
+                               [](CInstance* instance)
+                               { Perform_Event(instance, instance, EVENT_OTHER, 76); });
     };
 }

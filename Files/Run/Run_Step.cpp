@@ -217,11 +217,13 @@ void AnimateFromSequence(CInstance* instance, CSequence* sequence)
     instance->m_LastSequencePosition = instance->m_SequencePosition;
     instance->m_SequencePosition += rate * instance->m_SequenceDirection * instance->m_ImageSpeed;
     bool finished = false, wrapped = false;
-    HandleSequenceWrapping(sequence, instance->m_SequencePosition, instance->m_SequenceDirection, finished, wrapped);
+    HandleSequenceWrapping(sequence, instance->m_SequencePosition, instance->m_SequenceDirection, finished,
+                           wrapped);
     if (finished) Perform_Event(instance, instance, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
     CSequenceBaseTrack* first = sequence->m_firstTrack;
     if (first && first->m_type == kSeqTrackSpriteFrames)
-        instance->m_ImageIndex = static_cast<CSequenceSpriteFramesTrack*>(first)->getValue(instance->m_SequencePosition);
+        instance->m_ImageIndex =
+            static_cast<CSequenceSpriteFramesTrack*>(first)->getValue(instance->m_SequencePosition);
 }
 } // namespace
 

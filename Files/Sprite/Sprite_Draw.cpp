@@ -60,7 +60,8 @@ int32_t FloorFrame(float image)
 void CSprite::Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha)
 {
-    if (NoSequenceFrame(image) || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
+    if (NoSequenceFrame(image) || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector))
+        return;
     const int32_t frame = Sprite_WrapImage(FloorFrame(image), m_numFrames);
     if (!ms_ignoreCull && !GR_3DMode)
     {

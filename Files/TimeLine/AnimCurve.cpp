@@ -713,7 +713,8 @@ CAnimCurve* GetCurveFromRValue(const RValue* value)
     if (KIND_RValue(value) == VALUE_OBJECT)
     {
         QXObjectBase* object = value->pObj;
-        return object && object->m_objectType == OBJECT_KIND_ANIMCURVE ? static_cast<CAnimCurve*>(object) : nullptr;
+        return object && object->m_objectType == OBJECT_KIND_ANIMCURVE ? static_cast<CAnimCurve*>(object)
+                                                                       : nullptr;
     }
     return g_AnimCurveManager.GetCurveFromID(QXGetInt32(value, 0));
 }

@@ -183,6 +183,11 @@ int32_t Int(const RValue* value)
     return INT32_RValue(value);
 }
 
+uint32_t ColourWord(const RValue* value)
+{
+    return uint32_t(INT64_RValue(value));
+}
+
 bool Bool(const RValue* value)
 {
     return BOOL_RValue(value);

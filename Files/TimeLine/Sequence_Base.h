@@ -163,6 +163,9 @@ void ObjectList(QXRValue& result, int32_t index, int32_t count, const char* rang
 // their own errors).
 float Float(const RValue* value);
 int32_t Int(const RValue* value);
+// A colour word (red in the low byte, alpha in the high): the value's low 32 bits, so words with
+// an alpha of 128 or more, which lie above the 32-bit signed range, keep every byte.
+uint32_t ColourWord(const RValue* value);
 bool Bool(const RValue* value);
 // The text of a value as the argument reader makes it (valid until the scratch area's reset).
 const char* TextOf(const RValue* value);

@@ -85,17 +85,18 @@ void CallSequenceMethod(CSequenceInstance* instance, CSequence* sequence, const 
     CallMethod(instance, value);
 }
 
-void Collect(std::vector<Pending>& list, CSequenceInstance* instance, CSequence* sequence, IKeyframeStore* store,
-             int32_t elementId, float fps, bool moment)
+void Collect(std::vector<Pending>& list, CSequenceInstance* instance, CSequence* sequence,
+             IKeyframeStore* store, int32_t elementId, float fps, bool moment)
 {
     if (!instance || !sequence || !store || store->getKeyframeCount() == 0) return;
-    float f = sequence->m_playbackSpeedType == 0 ? sequence->m_playbackSpeed / fps : sequence->m_playbackSpeed;
+    float f =
+        sequence->m_playbackSpeedType == 0 ? sequence->m_playbackSpeed / fps : sequence->m_playbackSpeed;
     if (instance->m_speedScale != 0) f *= instance->m_speedScale;
     const float d = f < 0 ? -instance->m_headDirection : instance->m_headDirection;
     int32_t firsts[2], lasts[2];
     if (!store->GetKeyframeIndexRanges(sequence->m_loopmode, 1.0f / std::fabs(f), sequence->m_length,
-                                       instance->m_lastHeadPosition, instance->m_headPosition, d, firsts, lasts,
-                                       true))
+                                       instance->m_lastHeadPosition, instance->m_headPosition, d, firsts,
+                                       lasts, true))
         return;
     for (int r = 0; r < 2; ++r)
     {
@@ -130,8 +131,8 @@ void SeqEvents_Reset()
 
 void HandleMessageEvents(CSequenceInstance* instance, CSequence* sequence, int32_t elementId, float fps)
 {
-    Collect(g_messageEvents, instance, sequence, sequence ? sequence->m_messageEvents : nullptr, elementId, fps,
-            false);
+    Collect(g_messageEvents, instance, sequence, sequence ? sequence->m_messageEvents : nullptr, elementId,
+            fps, false);
 }
 
 void HandleMomentEvents(CSequenceInstance* instance, CSequence* sequence, float fps)
@@ -154,12 +155,14 @@ void ProcessMessageEvents(CRoom* room)
             messages.emplace_back(key->m_events[m] ? key->m_events[m] : "");
         for (const std::string& message : messages)
         {
-            g_Generic_EventData =
-                g_SequenceHooks.messageMap ? g_SequenceHooks.messageMap(entry.elementId, message.c_str()) : -1;
+            g_Generic_EventData = g_SequenceHooks.messageMap
+                                      ? g_SequenceHooks.messageMap(entry.elementId, message.c_str())
+                                      : -1;
             g_SequenceManager.PerformInstanceEvents(room, EVENT_OTHER, 76);
             const int64_t created = CInstance::ms_CurrentCreateCounter++;
             if (g_SequenceHooks.broadcastMessage) g_SequenceHooks.broadcastMessage(created);
-            if (g_Generic_EventData >= 0 && g_SequenceHooks.destroyMap) g_SequenceHooks.destroyMap(g_Generic_EventData);
+            if (g_Generic_EventData >= 0 && g_SequenceHooks.destroyMap)
+                g_SequenceHooks.destroyMap(g_Generic_EventData);
             g_Generic_EventData = -1;
         }
     }
@@ -188,7 +191,8 @@ void CSequenceManager::PerformInstanceEvents(CRoom* room, int32_t type, int32_t 
     {
         CLayerElementBase* base = CLayerManager::GetElementFromID(room, room->m_SeqElements.m_pItems[e]);
         if (!base || base->m_type != LAYER_ELEMENT_SEQUENCE) continue;
-        CSequenceInstance* instance = GetInstanceFromID(static_cast<CLayerSequenceElement*>(base)->m_instanceIndex);
+        CSequenceInstance* instance =
+            GetInstanceFromID(static_cast<CLayerSequenceElement*>(base)->m_instanceIndex);
         if (!instance || instance->m_paused || instance->m_finished) continue;
         CSequence* sequence = GetSequenceFromID(instance->m_sequence);
         if (sequence) CallSequenceMethod(instance, sequence, member);
@@ -199,5 +203,6 @@ void CSequenceManager::HandleInstanceEvent(CSequenceInstance* instance, int32_t 
 {
     const char* member = EventMember(type, subtype, false);
     if (!instance || !member) return;
-    if (CSequence* sequence = GetSequenceFromID(instance->m_sequence)) CallSequenceMethod(instance, sequence, member);
+    if (CSequence* sequence = GetSequenceFromID(instance->m_sequence))
+        CallSequenceMethod(instance, sequence, member);
 }

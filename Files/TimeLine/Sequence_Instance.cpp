@@ -41,8 +41,8 @@ Record* SeqSnapshotMap<Record>::Insert(const CSeqStackSnapshot& key, const Recor
         entry->record = record;
         return &entry->record;
     }
-    auto** copy = static_cast<QXObjectBase**>(
-        MemoryManager::Alloc(uint64_t(std::max(key.count, 1)) * sizeof(QXObjectBase*), __FILE__, __LINE__, false));
+    auto** copy = static_cast<QXObjectBase**>(MemoryManager::Alloc(
+        uint64_t(std::max(key.count, 1)) * sizeof(QXObjectBase*), __FILE__, __LINE__, false));
     std::copy(key.entries, key.entries + key.count, copy);
     m_map.Insert(CSeqStackSnapshot{key.count, copy}, Entry{record, copy});
     return &m_map.FindCheckKey(CSeqStackSnapshot{key.count, copy})->record;
@@ -101,8 +101,10 @@ void Release(CInstance* instance)
 CInstance* MakeInstance(int32_t object, int32_t layer, CSequenceInstance* owner)
 {
     if (layer == -1)
-        return g_SequenceHooks.createAtDepth ? g_SequenceHooks.createAtDepth(object, 0, 0, 0, owner) : nullptr;
-    return g_SequenceHooks.createOnLayer ? g_SequenceHooks.createOnLayer(object, 0, 0, layer, owner) : nullptr;
+        return g_SequenceHooks.createAtDepth ? g_SequenceHooks.createAtDepth(object, 0, 0, 0, owner)
+                                             : nullptr;
+    return g_SequenceHooks.createOnLayer ? g_SequenceHooks.createOnLayer(object, 0, 0, layer, owner)
+                                         : nullptr;
 }
 
 // Calls `onTrack` for each track of a list and, through sequence tracks, clip masks and sub-tracks,
@@ -251,7 +253,8 @@ void CSequenceInstance::SetupInstances(CSequenceBaseTrack* tracks, int32_t repla
                 if (record)
                 {
                     if (record->object != -1 && record->instance == -1)
-                        if (CInstance* made = MakeInstance(record->object, layer, this)) record->instance = made->m_ID;
+                        if (CInstance* made = MakeInstance(record->object, layer, this))
+                            record->instance = made->m_ID;
                     return;
                 }
                 if (CInstance* made = MakeInstance(key->m_objectIndex, layer, this))
@@ -273,7 +276,8 @@ void CSequenceInstance::SetupAudioEmitters(CSequenceBaseTrack* tracks)
                                        const CSeqStackSnapshot path = g_SeqStack.Snapshot();
                                        if (m_audio.Find(path)) return;
                                        const int32_t emitter = Audio_CreateEmitter();
-                                       if (emitter != -1) m_audio.Insert(path, CSeqTrackAudioInfo{-1, 1, emitter});
+                                       if (emitter != -1)
+                                           m_audio.Insert(path, CSeqTrackAudioInfo{-1, 1, emitter});
                                    });
     };
     WalkTracks(tracks, onTrack);
@@ -418,16 +422,16 @@ CTrackKeyBase* Seq_KeyInForce(IKeyframeStore* store, float head, float length)
     return at >= 0 ? store->At(at)->FirstKey() : nullptr;
 }
 
-bool GetTrackKeyRanges(float head, float lastHead, float direction, float speedScale, CSequenceBaseTrack* track,
-                       CSequence* sequence, int32_t firsts[2], int32_t lasts[2])
+bool GetTrackKeyRanges(float head, float lastHead, float direction, float speedScale,
+                       CSequenceBaseTrack* track, CSequence* sequence, int32_t firsts[2], int32_t lasts[2])
 {
     if (!track || !sequence) return false;
     IKeyframeStore* store = track->getKeyframes();
     if (!store) return false;
     const float e = speedScale * sequence->m_playbackSpeed;
     const float d = e < 0 ? -direction : direction;
-    return store->GetKeyframeIndexRanges(sequence->m_loopmode, std::fabs(e), sequence->m_length, lastHead, head, d,
-                                         firsts, lasts, false);
+    return store->GetKeyframeIndexRanges(sequence->m_loopmode, std::fabs(e), sequence->m_length, lastHead,
+                                         head, d, firsts, lasts, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,7 +524,8 @@ void CSequence::GetObjectIDs(std::vector<int32_t>& out)
                             if (!key) return;
                             const int32_t id = static_cast<CSequenceTrackKey*>(key)->m_sequenceId;
                             CSequence* nested = g_SequenceManager.GetSequenceFromID(id);
-                            if (!nested || std::find(walked.begin(), walked.end(), nested) != walked.end()) return;
+                            if (!nested || std::find(walked.begin(), walked.end(), nested) != walked.end())
+                                return;
                             walked.push_back(nested);
                             Tracks(nested->m_firstTrack);
                         });

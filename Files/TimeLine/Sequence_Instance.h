@@ -107,8 +107,10 @@ struct SequenceHooks
 {
     // A new instance of `object` at (x, y) at `depth` or on layer `layer`, owned by `sequence`;
     // null when none could be made.
-    CInstance* (*createAtDepth)(int32_t object, float x, float y, int32_t depth, QXObjectBase* sequence) = nullptr;
-    CInstance* (*createOnLayer)(int32_t object, float x, float y, int32_t layer, QXObjectBase* sequence) = nullptr;
+    CInstance* (*createAtDepth)(int32_t object, float x, float y, int32_t depth,
+                                QXObjectBase* sequence) = nullptr;
+    CInstance* (*createOnLayer)(int32_t object, float x, float y, int32_t layer,
+                                QXObjectBase* sequence) = nullptr;
     // The event-data map of a message broadcast ({"event_type": "sequence event", "element_id",
     // "message"}); -1 when none could be made. The map is destroyed with destroyMap (under the
     // containers' lock).
@@ -127,7 +129,8 @@ extern SequenceHooks g_SequenceHooks;
 bool Seq_IsOnStack(const QXObjectBase* object);
 // Applies `sequence`'s loop mode to a head: ping-pong folds it (turning the direction), loop wraps
 // it, play-once clamps it and reports the end. `wrapped` is only ever set.
-void HandleSequenceWrapping(CSequence* sequence, float& head, float& direction, bool& finished, bool& wrapped);
+void HandleSequenceWrapping(CSequence* sequence, float& head, float& direction, bool& finished,
+                            bool& wrapped);
 // The keyframe of `store` in force at `head` of a sequence `length` frames long: the one holding
 // the head, else the last one when the head is at the length and its span ends there; -1 none.
 int32_t Seq_ActiveKeyframe(IKeyframeStore* store, float head, float length);
@@ -135,5 +138,5 @@ int32_t Seq_ActiveKeyframe(IKeyframeStore* store, float head, float length);
 CTrackKeyBase* Seq_KeyInForce(IKeyframeStore* store, float head, float length);
 // The keyframe ranges of `track`'s keys passed in a step from `lastHead` to `head`, for drawing
 // nested sequences.
-bool GetTrackKeyRanges(float head, float lastHead, float direction, float speedScale, CSequenceBaseTrack* track,
-                       CSequence* sequence, int32_t firsts[2], int32_t lasts[2]);
+bool GetTrackKeyRanges(float head, float lastHead, float direction, float speedScale,
+                       CSequenceBaseTrack* track, CSequence* sequence, int32_t firsts[2], int32_t lasts[2]);

@@ -48,9 +48,9 @@ struct Step
     CSequenceInstance* instance;
 };
 
-void UpdateTracks(const Step& step, CSequence* sequence, TrackEvalNode** slot, QXObjectBase* owner, float head,
-                  float lastHead, float direction, qxMatrix& matrix, CSequenceBaseTrack* parentTrack,
-                  CSequenceBaseTrack* tracks, bool force);
+void UpdateTracks(const Step& step, CSequence* sequence, TrackEvalNode** slot, QXObjectBase* owner,
+                  float head, float lastHead, float direction, qxMatrix& matrix,
+                  CSequenceBaseTrack* parentTrack, CSequenceBaseTrack* tracks, bool force);
 
 void SpriteTrackUpdate(TrackEval& record, CSequenceBaseTrack* track, float head, float length)
 {
@@ -119,8 +119,9 @@ void SequenceTrackUpdate(const Step& step, CSequence* outer, TrackEvalNode* node
                         const float end = start + length - 1;
                         float rate = 1;
                         if (outer->m_playbackSpeed != 0)
-                            rate = outer->m_playbackSpeedType == 0 ? nested->m_playbackSpeed / outer->m_playbackSpeed
-                                                                   : nested->m_playbackSpeed;
+                            rate = outer->m_playbackSpeedType == 0
+                                       ? nested->m_playbackSpeed / outer->m_playbackSpeed
+                                       : nested->m_playbackSpeed;
                         float nestedHead = NestedHead(head, start, end, rate);
                         float nestedDirection = lastHead > head ? -1.0f : 1.0f;
                         const float nestedLength = nested->m_length;
@@ -128,7 +129,8 @@ void SequenceTrackUpdate(const Step& step, CSequence* outer, TrackEvalNode* node
                         {
                             bool finished = false, wrapped = false;
                             if (nestedHead < 0 || nestedHead >= nestedLength)
-                                HandleSequenceWrapping(nested, nestedHead, nestedDirection, finished, wrapped);
+                                HandleSequenceWrapping(nested, nestedHead, nestedDirection, finished,
+                                                       wrapped);
                         }
                         else if (nested->m_loopmode == 1)
                         {
@@ -194,8 +196,8 @@ void AudioTrackUpdate(const Step& step, CSequence* sequence, TrackEvalNode* node
                 {
                     if (audio->sound != -1) Audio_StopSound(audio->sound);
                     audio->direction = int32_t(direction);
-                    audio->sound =
-                        Audio_PlaySoundOn(audio->emitter, key->m_soundIndex, key->m_playbackMode == 0 ? 1 : 0, 1.0);
+                    audio->sound = Audio_PlaySoundOn(audio->emitter, key->m_soundIndex,
+                                                     key->m_playbackMode == 0 ? 1 : 0, 1.0);
                     float position = audio->direction < 1
                                          ? std::max(keyframe->m_frame + keyframe->m_length - 1 - head, 0.0f)
                                          : head - keyframe->m_frame;
@@ -224,7 +226,8 @@ void InstanceTrackUpdate(const Step& step, CSequence* sequence, TrackEvalNode* n
     if (!store || store->getKeyframeCount() == 0) return;
     CSequenceInstance* instance = step.instance;
     const CLayerSequenceElement* element = step.element;
-    const qxMatrix w = Translated(matrix, element->m_x - sequence->m_xorigin, element->m_y - sequence->m_yorigin);
+    const qxMatrix w =
+        Translated(matrix, element->m_x - sequence->m_xorigin, element->m_y - sequence->m_yorigin);
     float angle = std::atan2(w.m[1], w.m[0]) * -57.295776f;
     float xscale = std::sqrt(w.m[0] * w.m[0] + w.m[1] * w.m[1]);
     float yscale = std::sqrt(w.m[4] * w.m[4] + w.m[5] * w.m[5]);
@@ -255,7 +258,8 @@ void InstanceTrackUpdate(const Step& step, CSequence* sequence, TrackEvalNode* n
                 if (!key) return;
                 SeqStackScope keyScope(key);
                 CSeqTrackInstanceInfo* driven = instance->m_instances.Find(g_SeqStack.Snapshot());
-                CInstance* target = driven && driven->instance >= 0 ? CInstance::Find(driven->instance) : nullptr;
+                CInstance* target =
+                    driven && driven->instance >= 0 ? CInstance::Find(driven->instance) : nullptr;
                 if (!target) return;
                 target->m_InstFlags |= INSTANCE_IN_SEQUENCE;
                 target->m_pOwningSequence = instance;
@@ -324,26 +328,35 @@ void CombineWithParent(TrackEval& child, const TrackEval& parent)
             for (int c = 0; c < 4; ++c)
                 child.colorAdd[c] += parent.colorAdd[c];
         });
-    group(0x20, [&] { child.gain = parent.gain; }, [&] { child.gain *= parent.gain; });
-    group(0x40, [&] { child.pitch = parent.pitch; }, [&] { child.pitch *= parent.pitch; });
-    group(0x80, [&] { child.falloff = parent.falloff; }, [&] { child.falloff *= parent.falloff; });
-    group(0x20000, [&] { child.imageSpeed = parent.imageSpeed; }, [&] { child.imageSpeed *= parent.imageSpeed; });
-    group(0x40000, [&] { child.imageIndex = parent.imageIndex; }, [&] { child.imageIndex += parent.imageIndex; });
+    group(
+        0x20, [&] { child.gain = parent.gain; }, [&] { child.gain *= parent.gain; });
+    group(
+        0x40, [&] { child.pitch = parent.pitch; }, [&] { child.pitch *= parent.pitch; });
+    group(
+        0x80, [&] { child.falloff = parent.falloff; }, [&] { child.falloff *= parent.falloff; });
+    group(
+        0x20000, [&] { child.imageSpeed = parent.imageSpeed; },
+        [&] { child.imageSpeed *= parent.imageSpeed; });
+    group(
+        0x40000, [&] { child.imageIndex = parent.imageIndex; },
+        [&] { child.imageIndex += parent.imageIndex; });
 }
 
-void UpdateTracks(const Step& step, CSequence* sequence, TrackEvalNode** slot, QXObjectBase* owner, float head,
-                  float lastHead, float direction, qxMatrix& matrix, CSequenceBaseTrack* parentTrack,
-                  CSequenceBaseTrack* tracks, bool force)
+void UpdateTracks(const Step& step, CSequence* sequence, TrackEvalNode** slot, QXObjectBase* owner,
+                  float head, float lastHead, float direction, qxMatrix& matrix,
+                  CSequenceBaseTrack* parentTrack, CSequenceBaseTrack* tracks, bool force)
 {
     for (CSequenceBaseTrack* track = tracks; track; track = track->m_next)
     {
-        if ((track->m_type >= kSeqTrackReal && track->m_type <= kSeqTrackString) || !track->enabled()) continue;
+        if ((track->m_type >= kSeqTrackReal && track->m_type <= kSeqTrackString) || !track->enabled())
+            continue;
         SeqStackScope trackScope(track);
         TrackEvalNode* node = *slot;
         if (!node)
         {
             node = new TrackEvalNode();
-            if (owner->m_objectType == OBJECT_KIND_TRACK_EVAL_NODE) node->m_parent = static_cast<TrackEvalNode*>(owner);
+            if (owner->m_objectType == OBJECT_KIND_TRACK_EVAL_NODE)
+                node->m_parent = static_cast<TrackEvalNode*>(owner);
             *slot = node;
             DeterminePotentialRoot(owner, node);
         }
@@ -382,7 +395,8 @@ void UpdateTracks(const Step& step, CSequence* sequence, TrackEvalNode** slot, Q
             AudioTrackUpdate(step, sequence, node, matrix, head, lastHead, direction, track);
             break;
         case kSeqTrackSequence:
-            SequenceTrackUpdate(step, sequence, node, matrix, track, true, evaluated, head, lastHead, direction);
+            SequenceTrackUpdate(step, sequence, node, matrix, track, true, evaluated, head, lastHead,
+                                direction);
             break;
         case kSeqTrackInstance:
             InstanceTrackUpdate(step, sequence, node, matrix, head, track);
@@ -415,7 +429,8 @@ void CSequenceManager::UpdateInstancesForRoom(CRoom* room)
     for (int32_t e = 0; e < room->m_SeqElements.m_Count; ++e)
     {
         CLayer* layer = nullptr;
-        CLayerElementBase* base = CLayerManager::GetElementFromID(room, room->m_SeqElements.m_pItems[e], &layer);
+        CLayerElementBase* base =
+            CLayerManager::GetElementFromID(room, room->m_SeqElements.m_pItems[e], &layer);
         if (!base || base->m_type != LAYER_ELEMENT_SEQUENCE || !layer) continue;
         auto* element = static_cast<CLayerSequenceElement*>(base);
         CSequenceInstance* instance = GetInstanceFromID(element->m_instanceIndex);
@@ -440,13 +455,14 @@ void CSequenceManager::UpdateInstancesForRoom(CRoom* room)
             instance->m_headPosition += step * instance->m_headDirection * instance->m_speedScale;
         }
         bool finished = false, wrapped = false;
-        HandleSequenceWrapping(sequence, instance->m_headPosition, instance->m_headDirection, finished, wrapped);
+        HandleSequenceWrapping(sequence, instance->m_headPosition, instance->m_headDirection, finished,
+                               wrapped);
         instance->m_finished = finished;
         qxMatrix matrix = Identity();
         const Step step{element, layer, instance};
         UpdateTracks(step, sequence, &instance->m_activeTracks, instance, instance->m_headPosition,
-                     instance->m_lastHeadPosition, instance->m_headDirection, matrix, nullptr, sequence->m_firstTrack,
-                     false);
+                     instance->m_lastHeadPosition, instance->m_headDirection, matrix, nullptr,
+                     sequence->m_firstTrack, false);
         if (!instance->m_paused)
         {
             HandleMessageEvents(instance, sequence, element->m_id, float(fps));

@@ -25,8 +25,8 @@ using namespace SeqAccessor;
 constexpr const char* kIndexRange = "trying to access index %d from an array with %d elements";
 
 // Generic scalar accessors over a field reached through `Ref`.
-template <typename T, typename F, F& (*Ref)(T*)> QXRValue& GetNumber(CInstance* self, CInstance*, QXRValue& result,
-                                                                    int, QXRValue** args)
+template <typename T, typename F, F& (*Ref)(T*)>
+QXRValue& GetNumber(CInstance* self, CInstance*, QXRValue& result, int, QXRValue** args)
 {
     if (!RefuseIndex(Index(args, 0))) Real(result, double(Ref(Owner<T>(self))));
     return result;
@@ -99,7 +99,7 @@ template <typename Entry> int32_t FirstForeign(RefDynamicArrayOfRValue* array, i
     {
         QXObjectBase* entry = EntryOfKind(array, i, kind);
         if (!entry) return i;
-        if constexpr (requires(Entry* e) { e->m_keyType; })
+        if constexpr (requires(Entry * e) { e->m_keyType; })
             if (keyType != 0 && static_cast<Entry*>(entry)->m_keyType != keyType) return i;
     }
     return -1;
@@ -169,7 +169,8 @@ void GetKeyframes(QXRValue& result, IKeyframeStore* store, int32_t index)
         Real(result, -1);
         return;
     }
-    ObjectList(result, index, store->m_count, kIndexRange, [store](int32_t i) -> QXObjectBase* { return store->At(i); });
+    ObjectList(result, index, store->m_count, kIndexRange,
+               [store](int32_t i) -> QXObjectBase* { return store->At(i); });
 }
 
 // The tracks of an array, checked whole: null (an error raised, or no array) when refused.
@@ -262,25 +263,29 @@ SEQ_ACCESSOR(SequenceSetSpeedType)
 
 SEQ_ACCESSOR(SequenceGetMessages)
 {
-    if (!RefuseIndex(Index(args, 0))) GetKeyframes(result, Owner<CSequence>(self)->m_messageEvents, ARRAY_INDEX_NONE);
+    if (!RefuseIndex(Index(args, 0)))
+        GetKeyframes(result, Owner<CSequence>(self)->m_messageEvents, ARRAY_INDEX_NONE);
     return result;
 }
 
 SEQ_ACCESSOR(SequenceSetMessages)
 {
-    ReplaceKeyframes(Owner<CSequence>(self)->m_messageEvents, args[0], Index(args, 1), "Sequence data is corrupted");
+    ReplaceKeyframes(Owner<CSequence>(self)->m_messageEvents, args[0], Index(args, 1),
+                     "Sequence data is corrupted");
     return result;
 }
 
 SEQ_ACCESSOR(SequenceGetMoments)
 {
-    if (!RefuseIndex(Index(args, 0))) GetKeyframes(result, Owner<CSequence>(self)->m_momentEvents, ARRAY_INDEX_NONE);
+    if (!RefuseIndex(Index(args, 0)))
+        GetKeyframes(result, Owner<CSequence>(self)->m_momentEvents, ARRAY_INDEX_NONE);
     return result;
 }
 
 SEQ_ACCESSOR(SequenceSetMoments)
 {
-    ReplaceKeyframes(Owner<CSequence>(self)->m_momentEvents, args[0], Index(args, 1), "Sequence data is corrupted");
+    ReplaceKeyframes(Owner<CSequence>(self)->m_momentEvents, args[0], Index(args, 1),
+                     "Sequence data is corrupted");
     return result;
 }
 
@@ -522,7 +527,8 @@ SEQ_ACCESSOR(TrackGetTraits)
 SEQ_ACCESSOR(TrackGetTracks)
 {
     std::vector<CSequenceBaseTrack*> tracks;
-    for (CSequenceBaseTrack* track = Owner<CSequenceBaseTrack>(self)->m_firstSub; track; track = track->m_next)
+    for (CSequenceBaseTrack* track = Owner<CSequenceBaseTrack>(self)->m_firstSub; track;
+         track = track->m_next)
         tracks.push_back(track);
     ObjectList(result, Index(args, 0), int32_t(tracks.size()), kIndexRange,
                [&tracks](int32_t i) -> QXObjectBase* { return tracks[size_t(i)]; });
@@ -567,7 +573,8 @@ SEQ_ACCESSOR(TrackSetEnabled)
 
 SEQ_ACCESSOR(TrackGetLinked)
 {
-    if (!RefuseIndex(Index(args, 0))) Flag(result, Owner<CSequenceBaseTrack>(self)->getLinkedTrack() != nullptr);
+    if (!RefuseIndex(Index(args, 0)))
+        Flag(result, Owner<CSequenceBaseTrack>(self)->getLinkedTrack() != nullptr);
     return result;
 }
 
@@ -699,7 +706,8 @@ SEQ_ACCESSOR(KeyframeGetChannels)
     // As a whole by ascending channel; by index in the map's own order.
     if (index == ARRAY_INDEX_NONE)
         std::stable_sort(keys.begin(), keys.end(),
-                         [](const CTrackKeyBase* a, const CTrackKeyBase* b) { return a->m_channel < b->m_channel; });
+                         [](const CTrackKeyBase* a, const CTrackKeyBase* b)
+                         { return a->m_channel < b->m_channel; });
     ObjectList(result, index, int32_t(keys.size()), kIndexRange,
                [&keys](int32_t i) -> QXObjectBase* { return keys[size_t(i)]; });
     return result;
@@ -753,7 +761,8 @@ const SeqPropertyRow kKeyframeProperties[] = {
     {"frame", GetNumber<CKeyframeBase, float, KeyframeFrame>, SetFloat<CKeyframeBase, KeyframeFrame>},
     {"length", GetNumber<CKeyframeBase, float, KeyframeLength>, SetFloat<CKeyframeBase, KeyframeLength>},
     {"stretch", GetFlagField<CKeyframeBase, KeyframeStretch>, SetFlagField<CKeyframeBase, KeyframeStretch>},
-    {"disabled", GetFlagField<CKeyframeBase, KeyframeDisabled>, SetFlagField<CKeyframeBase, KeyframeDisabled>},
+    {"disabled", GetFlagField<CKeyframeBase, KeyframeDisabled>,
+     SetFlagField<CKeyframeBase, KeyframeDisabled>},
     {"channels", KeyframeGetChannels, KeyframeSetChannels},
 };
 
@@ -795,7 +804,8 @@ SEQ_ACCESSOR(SequenceKeySet)
     if (RefuseIndex(Index(args, 1))) return result;
     CSequenceTrackKey* key = Owner<CSequenceTrackKey>(self);
     const RValue* value = args[0];
-    if (KIND_RValue(value) == VALUE_OBJECT && value->pObj && value->pObj->m_objectType == OBJECT_KIND_SEQUENCE)
+    if (KIND_RValue(value) == VALUE_OBJECT && value->pObj &&
+        value->pObj->m_objectType == OBJECT_KIND_SEQUENCE)
     {
         key->m_sequenceId = static_cast<CSequence*>(value->pObj)->m_id;
         return result;
@@ -851,7 +861,8 @@ template <typename K> QXRValue& CurveSet(CInstance* self, CInstance*, QXRValue& 
     K* key = Owner<K>(self);
     SeqKeyCurve& curve = key->m_curve;
     const RValue* value = args[0];
-    if (KIND_RValue(value) == VALUE_OBJECT && value->pObj && value->pObj->m_objectType == OBJECT_KIND_ANIMCURVE)
+    if (KIND_RValue(value) == VALUE_OBJECT && value->pObj &&
+        value->pObj->m_objectType == OBJECT_KIND_ANIMCURVE)
     {
         auto* given = static_cast<CAnimCurve*>(value->pObj);
         if (given->m_id == -1)
@@ -939,12 +950,13 @@ SEQ_ACCESSOR(ColourSet)
         }
         uint32_t bytes[4];
         for (int32_t i = 0; i < 4; ++i)
-            bytes[i] = uint32_t(SaturatingTrunc<int32_t>(double(Float(Array_GetEntry(array, i))) * 255.0)) & 0xFF;
+            bytes[i] =
+                uint32_t(SaturatingTrunc<int32_t>(double(Float(Array_GetEntry(array, i))) * 255.0)) & 0xFF;
         key->m_colour = bytes[1] | bytes[2] << 8 | bytes[3] << 16 | bytes[0] << 24;
     }
     else
     {
-        key->m_colour = uint32_t(Int(value));
+        key->m_colour = ColourWord(value);
     }
     ClearCurve(key->m_curve);
     return result;
@@ -1031,9 +1043,11 @@ template <uint8_t Flag> void SetNodeFlagAndRebuild(TrackEvalNode* node)
     RebuildMatrix(node);
 }
 
-template <float TrackEval::*Field, void (*After)(TrackEvalNode*) = nullptr> constexpr SeqPropertyRow NodeRow(const char* name)
+template <float TrackEval::*Field, void (*After)(TrackEvalNode*) = nullptr>
+constexpr SeqPropertyRow NodeRow(const char* name)
 {
-    return {name, GetNumber<TrackEvalNode, float, NodeField<Field>>, SetFloat<TrackEvalNode, NodeField<Field>, After>};
+    return {name, GetNumber<TrackEvalNode, float, NodeField<Field>>,
+            SetFloat<TrackEvalNode, NodeField<Field>, After>};
 }
 
 SEQ_ACCESSOR(MatrixGet)
@@ -1090,8 +1104,8 @@ SEQ_ACCESSOR(MatrixSet)
 }
 
 // The colours: read whole as alpha, red, green, blue; by index in their stored order (red first).
-template <float (TrackEval::*Colour)[4]> QXRValue& ColourOfNodeGet(CInstance* self, CInstance*, QXRValue& result,
-                                                                   int, QXRValue** args)
+template <float (TrackEval::*Colour)[4]>
+QXRValue& ColourOfNodeGet(CInstance* self, CInstance*, QXRValue& result, int, QXRValue** args)
 {
     const float* c = Owner<TrackEvalNode>(self)->m_eval.*Colour;
     const int32_t index = Index(args, 0);
@@ -1146,7 +1160,7 @@ QXRValue& ColourOfNodeSet(CInstance* self, CInstance*, QXRValue& result, int, QX
     }
     else
     {
-        const uint32_t word = uint32_t(Int(value));
+        const uint32_t word = ColourWord(value);
         for (int32_t i = 0; i < 4; ++i)
             c[i] = float((word >> (8 * i)) & 0xFF) / 255.0f;
     }
@@ -1158,8 +1172,8 @@ constexpr const char* kInvalidMultiply = "Invalid array passed to colorMultiply 
 constexpr const char* kInvalidAdd = "Invalid array passed to colorAdd property";
 
 // The index words, by the kind of the node's track.
-template <int32_t Type, int32_t Missing> QXRValue& DrivenGet(CInstance* self, CInstance*, QXRValue& result, int,
-                                                            QXRValue** args)
+template <int32_t Type, int32_t Missing>
+QXRValue& DrivenGet(CInstance* self, CInstance*, QXRValue& result, int, QXRValue** args)
 {
     if (RefuseIndex(Index(args, 0))) return result;
     const TrackEvalNode* node = Owner<TrackEvalNode>(self);
@@ -1187,7 +1201,8 @@ SEQ_ACCESSOR(NodeSequenceGet)
 {
     if (RefuseIndex(Index(args, 0))) return result;
     const TrackEvalNode* node = Owner<TrackEvalNode>(self);
-    Object(result, node->m_track && node->m_track->m_type == kSeqTrackSequence ? node->m_eval.sequence : nullptr);
+    Object(result,
+           node->m_track && node->m_track->m_type == kSeqTrackSequence ? node->m_eval.sequence : nullptr);
     return result;
 }
 
@@ -1233,8 +1248,10 @@ const SeqPropertyRow kNodeProperties[] = {
      ColourOfNodeSet<&TrackEval::colorMultiply, 0x100400, &kInvalidMultiply>},
     {"colourmultiply", ColourOfNodeGet<&TrackEval::colorMultiply>,
      ColourOfNodeSet<&TrackEval::colorMultiply, 0x100400, &kInvalidMultiply>},
-    {"coloradd", ColourOfNodeGet<&TrackEval::colorAdd>, ColourOfNodeSet<&TrackEval::colorAdd, 0x200, &kInvalidAdd>},
-    {"colouradd", ColourOfNodeGet<&TrackEval::colorAdd>, ColourOfNodeSet<&TrackEval::colorAdd, 0x200, &kInvalidAdd>},
+    {"coloradd", ColourOfNodeGet<&TrackEval::colorAdd>,
+     ColourOfNodeSet<&TrackEval::colorAdd, 0x200, &kInvalidAdd>},
+    {"colouradd", ColourOfNodeGet<&TrackEval::colorAdd>,
+     ColourOfNodeSet<&TrackEval::colorAdd, 0x200, &kInvalidAdd>},
     {"spriteIndex", DrivenGet<kSeqTrackGraphic, -1>, nullptr},
     {"emitterIndex", DrivenGet<kSeqTrackAudio, -1>, nullptr},
     {"soundIndex", NodeSoundGet, nullptr},

@@ -311,8 +311,9 @@ CSequenceBaseTrack* GetSequenceTrackFromRValue(const RValue* value)
     if (KIND_RValue(value) == VALUE_OBJECT)
     {
         QXObjectBase* object = value->pObj;
-        return object && object->m_objectType == OBJECT_KIND_SEQUENCE_TRACK ? static_cast<CSequenceBaseTrack*>(object)
-                                                                            : nullptr;
+        return object && object->m_objectType == OBJECT_KIND_SEQUENCE_TRACK
+                   ? static_cast<CSequenceBaseTrack*>(object)
+                   : nullptr;
     }
     return TrackRegistry_Find(QXGetInt32(value, 0));
 }

@@ -290,7 +290,8 @@ TEST_F(RoomLoad, EachLayerTypeRoundTripsAndCopiesReverseTheirElements)
     EXPECT_EQ(InstanceIds(CLayerManager::GetLayerFromID(running, 3)), (std::vector<int32_t>{100002, 100001}));
     // Each sequence element plays an instance of its own, and the room lists the elements.
     std::vector<int32_t> played, listed;
-    for (CLayerElementBase* e = CLayerManager::GetLayerFromID(running, 8)->m_elements.m_pFirst; e; e = e->m_pNext)
+    for (CLayerElementBase* e = CLayerManager::GetLayerFromID(running, 8)->m_elements.m_pFirst; e;
+         e = e->m_pNext)
         if (e->m_type == LAYER_ELEMENT_SEQUENCE)
         {
             auto* sequence = static_cast<CLayerSequenceElement*>(e);
