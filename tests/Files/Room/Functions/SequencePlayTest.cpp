@@ -31,7 +31,8 @@ protected:
 
     ObjectSlots Objects() const override
     {
-        return {Obj("Thing"), Obj("Child", kThing), Obj("Other"), Obj("Listener", -1, {Ev(EVENT_OTHER, 76, 0)})};
+        return {Obj("Thing"), Obj("Child", kThing), Obj("Other"),
+                Obj("Listener", -1, {Ev(EVENT_OTHER, 76, 0)})};
     }
 
     // Binds a method running `routine` to `member` of `object`.
@@ -86,13 +87,13 @@ TEST_F(SequencePlay, WrappingFollowsTheLoopMode)
         float head2, direction2;
         bool finished, wrapped;
     } cases[] = {
-        {1, 10, 10.5f, 1, 0.5f, 1, false, true},  {1, 10, -0.5f, -1, 9.5f, -1, false, true},
-        {1, 10, 5, 1, 5, 1, false, false},        {2, 10, 12, 1, 8, -1, false, true},
-        {2, 10, -3, -1, 3, 1, false, true},       {2, 10, 25, 1, 5, 1, false, true},
-        {2, 0, 3, 1, 3, 1, false, false},         {2, -4, -2, 1, 2, 1, false, false},
-        {0, 10, 10.5f, 1, 10, 1, true, true},     {0, 10, -0.2f, 1, 0, 1, false, false},
-        {0, 10, -0.2f, -1, 0, -1, true, true},    {0, 10, 10.5f, -1, 10, -1, false, false},
-        {1, 0, 7, 1, 7, 1, false, true},          {5, 10, 12, 1, 12, 1, false, false},
+        {1, 10, 10.5f, 1, 0.5f, 1, false, true}, {1, 10, -0.5f, -1, 9.5f, -1, false, true},
+        {1, 10, 5, 1, 5, 1, false, false},       {2, 10, 12, 1, 8, -1, false, true},
+        {2, 10, -3, -1, 3, 1, false, true},      {2, 10, 25, 1, 5, 1, false, true},
+        {2, 0, 3, 1, 3, 1, false, false},        {2, -4, -2, 1, 2, 1, false, false},
+        {0, 10, 10.5f, 1, 10, 1, true, true},    {0, 10, -0.2f, 1, 0, 1, false, false},
+        {0, 10, -0.2f, -1, 0, -1, true, true},   {0, 10, 10.5f, -1, 10, -1, false, false},
+        {1, 0, 7, 1, 7, 1, false, true},         {5, 10, 12, 1, 12, 1, false, false},
     };
     for (const Case& c : cases)
     {
@@ -373,8 +374,8 @@ TEST_F(SequencePlay, MessagesBroadcastInOrderWithTheirElementAndAMapThatGoes)
     CSequence* sequence = NewSequence(30, 0, 60);
     Keyframe<CMessageEventKey>(sequence->m_messageEvents, 10, 1)[0]->SetEvents(
         std::vector<const char*>{"a", "b"}.data(), 2);
-    Keyframe<CMessageEventKey>(sequence->m_messageEvents, 5, 1)[0]->SetEvents(std::vector<const char*>{"c"}.data(),
-                                                                              1);
+    Keyframe<CMessageEventKey>(sequence->m_messageEvents, 5, 1)[0]->SetEvents(
+        std::vector<const char*>{"c"}.data(), 1);
     Bind(sequence, "event_broadcast_message", RecordCall<kBroadcast>);
     const int32_t id = Place(sequence);
     Command_Create_Depth(kListener, 0, 0, 0, nullptr);

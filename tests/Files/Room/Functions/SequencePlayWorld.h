@@ -93,7 +93,8 @@ protected:
         track->m_interpolation = 1;
         const auto put = [track](float frame, float length, std::initializer_list<float> v)
         {
-            std::vector<CRealTrackKey*> keys = Keyframe<CRealTrackKey>(track, frame, length, int32_t(v.size()));
+            std::vector<CRealTrackKey*> keys =
+                Keyframe<CRealTrackKey>(track, frame, length, int32_t(v.size()));
             int32_t c = 0;
             for (float value : v)
                 keys[c++]->m_value = value;
@@ -116,8 +117,9 @@ protected:
     static CLayerSequenceElement* Element(int32_t id)
     {
         CLayerElementBase* element = CLayerManager::GetElementFromID(Run_Room, id);
-        return element && element->m_type == LAYER_ELEMENT_SEQUENCE ? static_cast<CLayerSequenceElement*>(element)
-                                                                    : nullptr;
+        return element && element->m_type == LAYER_ELEMENT_SEQUENCE
+                   ? static_cast<CLayerSequenceElement*>(element)
+                   : nullptr;
     }
 
     // The sequence instance playing element `id`.

@@ -13,7 +13,8 @@ class SequenceProperties : public SequenceWorld
 {
 protected:
     // A keyframe of key class K at `frame` with one key on channel 0.
-    template <typename K> static CKeyframeBase* KeyframeOf(IKeyframeStore* store, float frame, K** key = nullptr)
+    template <typename K>
+    static CKeyframeBase* KeyframeOf(IKeyframeStore* store, float frame, K** key = nullptr)
     {
         auto* channels = new SeqChannelMap();
         K* made = new K();
@@ -89,7 +90,8 @@ TEST_P(SequenceProperties, SequenceFieldsClampRefuseAndPrint)
     EXPECT_EQ(GetReal(sequence, "loopmode"), 2);
     debug.text.clear();
     Set(sequence, "playbackSpeedType", Real(2));
-    EXPECT_EQ(debug.text, "Trying to set playbackSpeedType property of sequence to out-of-bounds value 2.000000\n");
+    EXPECT_EQ(debug.text,
+              "Trying to set playbackSpeedType property of sequence to out-of-bounds value 2.000000\n");
     Set(sequence, "length", Real(-5));
     Set(sequence, "volume", Real(-5));
     EXPECT_EQ(GetReal(sequence, "length"), 0);
@@ -112,7 +114,8 @@ TEST_P(SequenceProperties, SequenceFieldsClampRefuseAndPrint)
     EXPECT_EQ(Objects(sequence, "tracks"), (std::vector<QXObjectBase*>{a, b}));
     OwnedValue mixed;
     mixed.v = ObjectArray({a, sequence});
-    EXPECT_EQ(SetRaises(sequence, "tracks", mixed.v), "Entry 1 in array passed to tracks property is not a track");
+    EXPECT_EQ(SetRaises(sequence, "tracks", mixed.v),
+              "Entry 1 in array passed to tracks property is not a track");
     EXPECT_EQ(SetRaises(sequence, "tracks", mixed.v, 0),
               "Can't currently set an individual element of the tracks property");
     EXPECT_EQ(Objects(sequence, "tracks"), (std::vector<QXObjectBase*>{a, b}));
@@ -263,7 +266,8 @@ TEST_P(SequenceProperties, KeysReadAndWriteTheirValues)
     Set(real, "value", Real(3));
     EXPECT_EQ(GetReal(real, "curve"), -1) << "a value drops the curve";
     EXPECT_EQ(GetReal(real, "value"), 3);
-    EXPECT_EQ(SetRaises(real, "curve", Real(999)), "Invalid curve passed to curve property of keyframe channel");
+    EXPECT_EQ(SetRaises(real, "curve", Real(999)),
+              "Invalid curve passed to curve property of keyframe channel");
 
     auto* sequenceKey = new CSequenceTrackKey();
     EXPECT_EQ(SetRaises(sequenceKey, "sequence", Real(-1)),
@@ -296,8 +300,8 @@ TEST_P(SequenceProperties, KeysReadAndWriteTheirValues)
     }
     ASSERT_EQ(messages->m_eventCount, 2);
     EXPECT_STREQ(messages->m_events[1], "b");
-    for (CSequenceBaseClass* key :
-         std::initializer_list<CSequenceBaseClass*>{colour, real, sequenceKey, flag, frames, graphic, messages})
+    for (CSequenceBaseClass* key : std::initializer_list<CSequenceBaseClass*>{colour, real, sequenceKey, flag,
+                                                                              frames, graphic, messages})
         Drop(key);
 }
 
@@ -321,7 +325,8 @@ TEST_P(SequenceProperties, EvaluationNodesRebuildTheirMatrixAndMarkTheirWrites)
     Set(node, "coloradd", Real(0.5), 2);
     EXPECT_EQ(node->m_eval.colorAdd[2], 0.5f);
     EXPECT_EQ(node->m_eval.changed, 0u) << "an indexed write marks nothing";
-    EXPECT_EQ(SetRaises(node, "coloradd", Real(0.5), 4), "Trying to access index 4 from an array with 4 elements");
+    EXPECT_EQ(SetRaises(node, "coloradd", Real(0.5), 4),
+              "Trying to access index 4 from an array with 4 elements");
 
     // A matrix write sets bits 8, 14, 15 and 19; a component write rebuilds from the components.
     OwnedValue fifteen;
@@ -334,7 +339,8 @@ TEST_P(SequenceProperties, EvaluationNodesRebuildTheirMatrixAndMarkTheirWrites)
     }
     EXPECT_EQ(SetRaises(node, "matrix", fifteen.v), "Invalid array passed to matrix property");
     EXPECT_EQ(GetRaises(node, "matrix", 16), "trying to access index 16 from an array with 16 elements");
-    EXPECT_EQ(SetRaises(node, "matrix", Real(1), 16), "Trying to access index 16 from an array with 16 elements");
+    EXPECT_EQ(SetRaises(node, "matrix", Real(1), 16),
+              "Trying to access index 16 from an array with 16 elements");
     node->m_eval.changed = 0;
     Set(node, "matrix", Real(7), 12);
     EXPECT_EQ(GetReal(node, "matrix", 12), 7);

@@ -84,7 +84,8 @@ TEST_P(SequenceRows, SequencesAreMadeFoundSetAndDestroyed)
     CSequenceBaseTrack* second = Seq_NewTrack(kSeqTrackInstance);
     sequence->AddTrack(second);
     sequence->AddTrack(first);
-    for (auto [track, objects] : {std::pair{first, std::vector<int32_t>{3, 3}}, std::pair{second, std::vector{4}}})
+    for (auto [track, objects] :
+         {std::pair{first, std::vector<int32_t>{3, 3}}, std::pair{second, std::vector{4}}})
         for (int32_t object : objects)
         {
             auto* channels = new SeqChannelMap();
@@ -114,13 +115,15 @@ TEST_P(SequenceRows, SequencesAreMadeFoundSetAndDestroyed)
     {
         EXPECT_EQ(Number(CallRow("sequence_exists", {s})), 0) << "destroyed: no longer live";
     }
-    EXPECT_EQ(CallRow("sequence_destroy", {Num(id)}).error, "sequence_destroy() - specified sequence not valid");
+    EXPECT_EQ(CallRow("sequence_destroy", {Num(id)}).error,
+              "sequence_destroy() - specified sequence not valid");
     EXPECT_EQ(CallRow("sequence_get", {Num(id)}).error, "sequence_get() - specified sequence not valid");
 }
 
 TEST_P(SequenceRows, AKeyframeReadsIntoAMapByItsTracksType)
 {
-    auto* real = static_cast<CSequenceBaseTrack*>(Object(CallRow("sequence_track_new", {Num(kSeqTrackReal)})));
+    auto* real =
+        static_cast<CSequenceBaseTrack*>(Object(CallRow("sequence_track_new", {Num(kSeqTrackReal)})));
     ASSERT_NE(real, nullptr);
     auto* channels = new SeqChannelMap();
     auto* key = new CRealTrackKey();
@@ -138,10 +141,12 @@ TEST_P(SequenceRows, AKeyframeReadsIntoAMapByItsTracksType)
                                                                    {"value", "2.5"},
                                                                    {"curve_index", "-1"}}));
     // A group track lists no keys.
-    auto* group = static_cast<CSequenceBaseTrack*>(Object(CallRow("sequence_track_new", {Num(kSeqTrackGroup)})));
+    auto* group =
+        static_cast<CSequenceBaseTrack*>(Object(CallRow("sequence_track_new", {Num(kSeqTrackGroup)})));
     EXPECT_EQ(Number(CallRow("sequence_track_get_keyframe", {Of(group), Num(0)})), -1);
     real->AddTrack(group);
-    EXPECT_EQ(Numbers(CallRow("sequence_track_get_tracks", {t})), (std::vector<double>{double(group->m_trackId)}));
+    EXPECT_EQ(Numbers(CallRow("sequence_track_get_tracks", {t})),
+              (std::vector<double>{double(group->m_trackId)}));
     EXPECT_EQ(Number(CallRow("sequence_track_get_tracks", {Num(-9)})), 0);
 
     // Constructors by type code.
@@ -183,13 +188,15 @@ TEST_P(SequenceRows, CurveChannelsAreFoundByIndexOrName)
     EXPECT_EQ(Number(CallRow("animcurve_get_channel", {Num(99), Num(0)})), -1) << "no error";
     EXPECT_EQ(CallRow("animcurve_get_channel", {c, Num(99)}).error,
               "animcurve_get_channel() - specified channel index out of range");
-    EXPECT_EQ(CallRow("animcurve_get_channel", {Of(channels[0]), Num(0)}).error,
-              "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
+    EXPECT_EQ(
+        CallRow("animcurve_get_channel", {Of(channels[0]), Num(0)}).error,
+        "animcurve_get_channel() - invalid object specified as curve object (either null or wrong type)");
     EXPECT_EQ(CallRow("animcurve_channel_evaluate", {c, Num(0)}).error,
               "animcurvechannel_evaluate() - first parameter is not valid animation curve channel");
     EXPECT_EQ(Number(CallRow("animcurve_exists", {c})), 1);
     curve->m_fromFile = true;
-    EXPECT_EQ(CallRow("animcurve_destroy", {c}).error, "animcurve_destroy() - can't delete a curve created in the IDE");
+    EXPECT_EQ(CallRow("animcurve_destroy", {c}).error,
+              "animcurve_destroy() - can't delete a curve created in the IDE");
     curve->m_fromFile = false;
     const int32_t id = curve->m_id;
     CallRow("animcurve_destroy", {c});
