@@ -7,8 +7,12 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Step.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Handles.h"
 #include "SequencePlayWorld.h"
+#include "support/AudioWorld.h"
 #include "support/PostedEvents.h"
 #include "support/RowCall.h"
 
@@ -16,7 +20,7 @@ namespace
 {
 using Args = std::vector<TestValue>;
 
-// The listener object: its broadcast-message event runs trace row 0.
+// The listener object: its broadcast-message event runs trace row 0, its Animation End row 1.
 constexpr int32_t kListener = 3;
 
 class SequencePlay : public SequencePlayWorld
@@ -32,7 +36,7 @@ protected:
     ObjectSlots Objects() const override
     {
         return {Obj("Thing"), Obj("Child", kThing), Obj("Other"),
-                Obj("Listener", -1, {Ev(EVENT_OTHER, 76, 0)})};
+                Obj("Listener", -1, {Ev(EVENT_OTHER, 76, 0), Ev(EVENT_OTHER, EVENT_OTHER_ANIMATION_END, 1)})};
     }
 
     // Binds a method running `routine` to `member` of `object`.
@@ -489,4 +493,127 @@ TEST_F(SequencePlay, SequenceMethodsRunForTheirInstances)
     for (const MethodCall& call : g_methodCalls)
         EXPECT_NE(call.self, nullptr);
     g_methodCalls.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sprites made from sequences
+
+TEST_F(SequencePlay, SpritesMadeFromSequencesStepThroughTheirFrames)
+{
+    // A sprite whose sequence shows image 0 over frames 0-1 and image 3 over 2-4 (a gap at 1-2),
+    // 4 frames long, played once at a frame a step.
+    const int32_t sprite = Sprite_AddEmpty();
+    auto* sequence = new CSequence();
+    if (g_fGarbageCollection) AddGlobalObject(sequence);
+    Sprite_Data(sprite)->m_sequence = sequence;
+    sequence->m_length = 4;
+    CSequenceBaseTrack* frames = Seq_NewTrack(kSeqTrackSpriteFrames);
+    sequence->AddTrack(frames);
+    Keyframe<CSpriteFramesTrackKey>(frames, 0, 1)[0]->m_imageIndex = 0;
+    Keyframe<CSpriteFramesTrackKey>(frames, 2, 2)[0]->m_imageIndex = 3;
+
+    // The speed rows read and write the sequence's speed.
+    Call("sprite_set_speed", {Real(sprite), Real(1), Real(1)});
+    EXPECT_EQ(sequence->m_playbackSpeed, 1);
+    EXPECT_EQ(sequence->m_playbackSpeedType, 1);
+    sequence->m_playbackSpeed = 2;
+    EXPECT_EQ(Quiet("sprite_get_speed", {Real(sprite)}), "2");
+    EXPECT_EQ(Quiet("sprite_get_speed_type", {Real(sprite)}), "1");
+    sequence->m_playbackSpeed = 1;
+
+    // An instance steps through the frames and gets Animation End when the play ends.
+    CInstance* listener = Command_Create_Depth(kListener, 0, 0, 0, nullptr);
+    listener->SetSpriteIndex(sprite);
+    g_trace.clear();
+    std::vector<float> images;
+    for (int step = 0; step < 4; ++step)
+    {
+        Instance_Animate(listener);
+        images.push_back(listener->m_ImageIndex);
+    }
+    EXPECT_EQ(images[1], 3) << "the frames track's value at head 2";
+    EXPECT_EQ(listener->m_SequencePosition, 4);
+    ASSERT_EQ(g_trace.size(), 1u) << "Animation End in the step that reached the end";
+    EXPECT_EQ(g_trace[0].type, EVENT_OTHER);
+    EXPECT_EQ(g_trace[0].number, EVENT_OTHER_ANIMATION_END);
+
+    // A sprite element takes the image of the key in force, -1 in the gap.
+    const int32_t element = Make("layer_sprite_create", {Str("Assets"), Real(0), Real(0), Real(sprite)});
+    auto* placed = static_cast<CLayerSpriteElement*>(CLayerManager::GetElementFromID(Run_Room, element));
+    ASSERT_NE(placed, nullptr);
+    placed->m_sequencePos = 0.5f;
+    sequence->m_playbackSpeed = 0.75f;
+    Call("sprite_set_speed", {Real(sprite), Real(0.75), Real(1)});
+    std::vector<float> shown;
+    for (int step = 0; step < 3; ++step)
+    {
+        Run_Room->UpdateLayers();
+        shown.push_back(placed->m_imageIndex);
+    }
+    EXPECT_EQ(shown, (std::vector<float>{-1, 3, 3})) << "heads 1.25, 2, 2.75";
+    Quiet("layer_sprite_destroy", {Real(element)});
+    Sprite_Free();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio tracks, heard on the test device
+
+TEST_F(SequencePlay, AnAudioKeyStartsRestartsMirrorsPausesAndStopsItsSound)
+{
+    AudioWorld audio;
+    const std::vector<uint8_t> tone = WaveImage(1, 44100, std::vector<int16_t>(44100, 16384));
+    ASSERT_TRUE(audio.Load({std::nullopt, {Sound("tone", kPackSoundWave, 0)}, {tone}}));
+    Audio_Tick();
+    // Sound 0 from frame 0 to 20 of a 40-frame sequence playing a frame a step (60 a second).
+    CSequence* sequence = NewSequence(40, 0, 60);
+    Keyframe<CAudioTrackKey>(Track(kSeqTrackAudio, sequence), 0, 20)[0]->m_soundIndex = 0;
+    const int32_t id = Place(sequence);
+    CSequenceInstance* playing = Playing(id);
+    const auto record = [playing]
+    {
+        CSeqTrackAudioInfo out;
+        playing->m_audio.ForEach([&out](CSeqTrackAudioInfo& found) { out = found; });
+        return out;
+    };
+
+    Steps();
+    const CSeqTrackAudioInfo first = record();
+    ASSERT_GE(first.emitter, 0);
+    ASSERT_GE(first.sound, 0);
+    EXPECT_TRUE(Audio_SoundIsPlaying(first.sound));
+    EXPECT_NEAR(Audio_GetTrackPos(first.sound), 1.0 / 60, 1e-3) << "head 1: a frame into the clip";
+    EXPECT_NEAR(audio.Render(2048)[2 * 2047], 0.5f * 0.70710678f, 1e-3f) << "heard";
+    Steps();
+    EXPECT_EQ(record().sound, first.sound) << "the key stays active: one sound";
+
+    // Backwards the sound restarts at the mirrored place: 20 - 1 - 1 frames into the clip.
+    playing->m_headDirection = -1;
+    Steps();
+    const CSeqTrackAudioInfo back = record();
+    EXPECT_NE(back.sound, first.sound);
+    EXPECT_EQ(back.direction, -1);
+    EXPECT_FALSE(Audio_SoundIsPlaying(first.sound));
+    EXPECT_NEAR(Audio_GetTrackPos(back.sound), 18.0 / 60, 1e-3);
+
+    // Pause pauses it and keeps it; play resumes it.
+    Quiet("layer_sequence_pause", {Real(id)});
+    EXPECT_TRUE(Audio_SoundIsPaused(back.sound));
+    Quiet("layer_sequence_play", {Real(id)});
+    EXPECT_FALSE(Audio_SoundIsPaused(back.sound));
+
+    // A head that does not move restarts it every step.
+    playing->m_speedScale = 0;
+    Steps();
+    const int32_t still = record().sound;
+    Steps();
+    EXPECT_NE(record().sound, still);
+
+    // Past the key the sound stops; removing the element releases the emitter.
+    playing->m_speedScale = 1;
+    playing->m_headDirection = 1;
+    playing->m_headPosition = 25;
+    Steps();
+    EXPECT_EQ(record().sound, -1);
+    Quiet("layer_sequence_destroy", {Real(id)});
+    EXPECT_FALSE(Audio_EmitterExists(first.emitter));
 }
