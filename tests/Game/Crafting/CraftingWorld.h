@@ -58,6 +58,8 @@ struct Stack
     int64_t item = 0;
     double count = 0;
 };
+inline constexpr Stack kEmpty{None, 0};
+
 inline bool operator==(const Stack& a, const Stack& b)
 {
     return a.item == b.item && a.count == b.count;

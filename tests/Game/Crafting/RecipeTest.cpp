@@ -32,8 +32,6 @@ const std::map<int64_t, std::string> kDropObject = {
     {Paddle, "oPaddle"},
 };
 
-const Stack kEmpty{None, 0};
-
 // clang-format off
 const Case kCrafts[] = {
     // Single products: needs both ways, surplus to each place, the cursor's rest.
