@@ -5,7 +5,8 @@
 #include "Game/Support/Inventory.h"
 #include "Game/Support/Scripts.h"
 
-QXRValue& ksc_Script_InventoryFind(CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args)
+QXRValue& ksc_Script_InventoryFind(CInstance* self, CInstance* other, QXRValue& result, int argc,
+                                   QXRValue** args)
 {
     QXKSCFrame frame("ksc_Script_InventoryFind", self, result, g_Script_InventoryFind.id);
     frame.line(2);

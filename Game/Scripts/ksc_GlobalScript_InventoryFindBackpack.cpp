@@ -4,7 +4,7 @@
 #include "Game/Support/Scripts.h"
 
 QXRValue& ksc_Script_InventoryFindBackpack(CInstance* self, CInstance* other, QXRValue& result, int argc,
-                                          QXRValue** args)
+                                           QXRValue** args)
 {
     QXKSCFrame frame("ksc_Script_InventoryFindBackpack", self, result, g_Script_InventoryFindBackpack.id);
     frame.line(2);
@@ -19,7 +19,8 @@ QXRValue& ksc_Script_InventoryFindBackpack(CInstance* self, CInstance* other, QX
     return result;
 }
 
-QXRValue& ksc_GlobalScript_InventoryFindBackpack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
+QXRValue& ksc_GlobalScript_InventoryFindBackpack(CInstance* self, CInstance*, QXRValue& result, int,
+                                                 QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_InventoryFindBackpack", self, result);
     frame.line(2);

@@ -6,15 +6,19 @@
 QXRValue& ksc_Script_InventoryIncreaseDecrease(CInstance* self, CInstance* other, QXRValue& result, int argc,
                                                QXRValue** args)
 {
-    QXKSCFrame frame("ksc_Script_InventoryIncreaseDecrease", self, result, g_Script_InventoryIncreaseDecrease.id);
+    QXKSCFrame frame("ksc_Script_InventoryIncreaseDecrease", self, result,
+                     g_Script_InventoryIncreaseDecrease.id);
     frame.line(2);
-    const QXRValue slot = Argument(argc, args, 0), amount = Argument(argc, args, 1), mode = Argument(argc, args, 2);
+    const QXRValue slot = Argument(argc, args, 0), amount = Argument(argc, args, 1),
+                   mode = Argument(argc, args, 2);
     if (mode == 0)
-        SetGridCell(self, other, g_VAR_inventory, slot, 1, GridCell(self, other, g_VAR_inventory, slot, 1) + amount);
+        SetGridCell(self, other, g_VAR_inventory, slot, 1,
+                    GridCell(self, other, g_VAR_inventory, slot, 1) + amount);
     else
         SetGridCell(self, other, g_VAR_inventory, slot, 1, amount);
     frame.line(5);
-    if (GridCell(self, other, g_VAR_inventory, slot, 1) <= 0) EmptyGridColumn(self, other, g_VAR_inventory, slot);
+    if (GridCell(self, other, g_VAR_inventory, slot, 1) <= 0)
+        EmptyGridColumn(self, other, g_VAR_inventory, slot);
     return result;
 }
 

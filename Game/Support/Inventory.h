@@ -35,7 +35,8 @@ inline void SetGridCell(CInstance* self, CInstance* other, const VariableRef& gr
     Builtin(self, other, done, g_FUNC_ds_grid_set, {&handle, &x, &y, const_cast<QXRValue*>(&value)});
 }
 // Empties a column: the 64-bit integer 0 as its item, the real 0 as its count.
-inline void EmptyGridColumn(CInstance* self, CInstance* other, const VariableRef& grid, const QXRValue& column)
+inline void EmptyGridColumn(CInstance* self, CInstance* other, const VariableRef& grid,
+                            const QXRValue& column)
 {
     SetGridCell(self, other, grid, column, 0, ItemValue(Item_None));
     SetGridCell(self, other, grid, column, 1, QXRValue(0.0));
@@ -58,8 +59,8 @@ inline void MakeGrid(CInstance* self, CInstance* other, const VariableRef& grid,
 }
 
 // mouse == clamp(mouse, low, high) on one axis of self's box: the mouse inside, edges included.
-inline bool MouseInsideOnAxis(CInstance* self, CInstance* other, const VariableRef& mouse, const VariableRef& low,
-                              const VariableRef& high)
+inline bool MouseInsideOnAxis(CInstance* self, CInstance* other, const VariableRef& mouse,
+                              const VariableRef& low, const VariableRef& high)
 {
     QXRValue at = BuiltinVar(self, mouse), from = BuiltinVar(self, low), to = BuiltinVar(self, high), held;
     Builtin(self, other, held, g_FUNC_clamp, {&at, &from, &to});
@@ -122,8 +123,8 @@ inline bool CountedInUses(const QXRValue& item)
 // never used: the whole amount onto the first stack of the item that it keeps within
 // STACK_LIMIT (never a tool's), else item and amount into the first empty column. Item and amount
 // are taken as reals. True when placed; false with the grid unchanged.
-inline bool StackInto(CInstance* self, CInstance* other, const VariableRef& grid, double columns, int32_t skip,
-                      const QXRValue& itemArgument, const QXRValue& amountArgument)
+inline bool StackInto(CInstance* self, CInstance* other, const VariableRef& grid, double columns,
+                      int32_t skip, const QXRValue& itemArgument, const QXRValue& amountArgument)
 {
     QXRValue item, amount;
     Builtin(self, other, item, g_FUNC_real, {const_cast<QXRValue*>(&itemArgument)});

@@ -44,7 +44,8 @@ void ksc_Object_oInventory_Draw_64(CInstance* self, CInstance* other)
                 {&tx, &ty, &text, &one, &one, &angle, &black, &black, &black, &black, &alpha});
         return;
     }
-    if (item == static_cast<long long>(Item_Paddle) || item == static_cast<long long>(Item_PaddleRefined)) return;
+    if (item == static_cast<long long>(Item_Paddle) || item == static_cast<long long>(Item_PaddleRefined))
+        return;
     frame.line(14);
     Disc(self, other, gx - 22, gy - 24, 0);
     Builtin(self, other, done, g_FUNC_draw_text_transformed, {&tx, &ty, &text, &one, &one, &angle});

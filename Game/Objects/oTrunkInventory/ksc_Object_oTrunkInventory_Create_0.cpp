@@ -1,5 +1,5 @@
-// The create event of oTrunkInventory: the panel's set-up, its grid `trunkInventory` (16 x 2) and a new cursor
-// grid.
+// The create event of oTrunkInventory: the panel's set-up, its grid `trunkInventory` (16 x 2) and a new
+// cursor grid.
 #include "Game/Support/Inventory.h"
 
 void ksc_Object_oTrunkInventory_Create_0(CInstance* self, CInstance* other)

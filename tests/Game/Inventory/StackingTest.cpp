@@ -8,7 +8,7 @@ namespace
 {
 using Cells = std::map<int, Stack>; // the columns a case sets or checks; the others empty
 
-struct Case
+struct StackCase
 {
     const char* what;
     Cells start;
@@ -22,7 +22,7 @@ struct Case
 class Stacking : public InventoryWorld
 {
 protected:
-    void Check(const char* script, const char* grid, int width, const Case& c)
+    void Check(const char* script, const char* grid, int width, const StackCase& c)
     {
         SCOPED_TRACE(c.what);
         GameProbe::CallBuiltin("ds_grid_clear", {world.Global(grid), Num(0)});
@@ -42,27 +42,51 @@ protected:
 
 TEST_F(Stacking, InventoryFindStacksWithinSixteenElseFillsTheFirstEmptyColumn)
 {
-    const Case cases[] = {
+    const StackCase cases[] = {
         {"15 + 1 makes 16", {{2, {Twig, 15}}}, Twig, 1, 1, {{2, {Twig, 16}}}},
         // The stack would pass 16: the whole amount goes to the first empty column.
-        {"15 + 5 goes to the first empty column", {{2, {Twig, 15}}}, Twig, 5, 1, {{0, {Twig, 5}}, {2, {Twig, 15}}}},
+        {"15 + 5 goes to the first empty column",
+         {{2, {Twig, 15}}},
+         Twig,
+         5,
+         1,
+         {{0, {Twig, 5}}, {2, {Twig, 15}}}},
         {"a full stack is passed over", {{2, {Twig, 16}}}, Twig, 1, 1, {{0, {Twig, 1}}, {2, {Twig, 16}}}},
         {"a stack anywhere wins over an empty column", {{5, {Log, 3}}}, Log, 2, 1, {{5, {Log, 5}}}},
         {"columns 0-5 full: the crafting column stays empty",
          {{0, {Log, 16}}, {1, {Sap, 2}}, {2, {Leaf, 2}}, {3, {Hide, 2}}, {4, {Fibre, 16}}, {5, {Feather, 1}}},
-         Twig, 1, 0,
-         {{0, {Log, 16}}, {1, {Sap, 2}}, {2, {Leaf, 2}}, {3, {Hide, 2}}, {4, {Fibre, 16}}, {5, {Feather, 1}}}},
-        {"a stack in the crafting column is never topped up", {{6, {Twig, 3}}}, Twig, 1, 1,
+         Twig,
+         1,
+         0,
+         {{0, {Log, 16}},
+          {1, {Sap, 2}},
+          {2, {Leaf, 2}},
+          {3, {Hide, 2}},
+          {4, {Fibre, 16}},
+          {5, {Feather, 1}}}},
+        {"a stack in the crafting column is never topped up",
+         {{6, {Twig, 3}}},
+         Twig,
+         1,
+         1,
          {{0, {Twig, 1}}, {6, {Twig, 3}}}},
-        {"a second hatchet takes its own column", {{0, {Hatchet, 10}}}, Hatchet, 10, 1,
+        {"a second hatchet takes its own column",
+         {{0, {Hatchet, 10}}},
+         Hatchet,
+         10,
+         1,
          {{0, {Hatchet, 10}}, {1, {Hatchet, 10}}}},
         {"a second bow takes its own column", {{0, {Bow, 4}}}, Bow, 10, 1, {{0, {Bow, 4}}, {1, {Bow, 10}}}},
         // Uses, not units: two shovels never merge their uses.
-        {"a second shovel takes its own column", {{0, {Shovel, 5}}}, Shovel, 3, 1,
+        {"a second shovel takes its own column",
+         {{0, {Shovel, 5}}},
+         Shovel,
+         3,
+         1,
          {{0, {Shovel, 5}}, {1, {Shovel, 3}}}},
         {"paddles stack", {{1, {Paddle, 1}}}, Paddle, 1, 1, {{1, {Paddle, 2}}}},
     };
-    for (const Case& c : cases)
+    for (const StackCase& c : cases)
         Check("InventoryFind", "inventory", 7, c);
     // The empty pass writes the item as a real.
     GameProbe::CallBuiltin("ds_grid_clear", {world.Global("inventory"), Num(0)});
@@ -84,12 +108,14 @@ TEST_F(Stacking, InventoryFindBackpackUsesTheWornColumnsOnly)
     const struct
     {
         double equipped, usable;
-        Case c;
+        StackCase c;
     } cases[] = {
         {0, 0, {"no backpack worn", {}, Twig, 1, 0, {}}},
         {1, 3, {"only the usable columns", full(3), Twig, 1, 0, full(3)}},
         {1, 3, {"stacks within 16", {{1, {Twig, 15}}}, Twig, 1, 1, {{1, {Twig, 16}}}}},
-        {1, 3, {"15 + 5 to an empty column", {{1, {Twig, 15}}}, Twig, 5, 1, {{0, {Twig, 5}}, {1, {Twig, 15}}}}},
+        {1,
+         3,
+         {"15 + 5 to an empty column", {{1, {Twig, 15}}}, Twig, 5, 1, {{0, {Twig, 5}}, {1, {Twig, 15}}}}},
         // Past 12 the search still ends before the worn backpacks' column.
         {1, 15, {"never column 12", full(12), Twig, 1, 0, full(12)}},
     };
