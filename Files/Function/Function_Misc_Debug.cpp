@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Room/Room_Class.h"
@@ -32,7 +33,6 @@
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
 
-bool g_fJSIgnoreBadRefs = false;
 bool g_ForceBreakOnError = false;
 
 namespace

@@ -4,19 +4,15 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/VMDefs.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Support/WadReader.h"
 
-bool g_fCompiledToVM = false;
-int32_t g_nLocalVariables = 0;
-int32_t g_CodeEntryCount = 0;
-uint64_t g_CodeOffsetTable = 0;
-int32_t g_QXStringCount = 0;
-uint64_t g_QXStringTable = 0;
 uint64_t g_VariableTable = 0;
 int32_t g_VariableTableSize = 0;
 
@@ -201,6 +197,43 @@ void RewriteOldCode(WadReader& wad, uint64_t start, uint64_t length)
     }
 }
 
+// Checks the bytecode [start, start + length) of one entry: whole words, every operand inside
+// the code, and every branch and environment target an instruction start within [0, length];
+// `offset` (the entry's start inside shared code) must be an instruction start too.
+bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t length, int32_t offset)
+{
+    if (length % 4 != 0) return wad.Fail("code length not a multiple of 4", entry + 4);
+    if (!wad.Range(start, length)) return false;
+    const uint8_t* code = wad.At(start);
+    std::vector<bool> starts(length / 4 + 1, false);
+    for (uint32_t at = 0; at < length;)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, code + at, 4);
+        starts[at / 4] = true;
+        const uint32_t size = VM_InstructionSize(word);
+        if (size > length - at) return wad.Fail("instruction operand past the end of its code", start + at);
+        at += size;
+    }
+    starts[length / 4] = true;
+    if (offset < 0 || uint32_t(offset) > length || offset % 4 != 0 || !starts[uint32_t(offset) / 4])
+        return wad.Fail("code offset not an instruction start", entry + 16);
+    for (uint32_t at = 0; at < length; at += VM_InstructionSize(*reinterpret_cast<const uint32_t*>(code + at)))
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, code + at, 4);
+        const uint32_t opcode = VM_Opcode(word);
+        const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue || opcode == VMOp::BranchFalse ||
+                            opcode == VMOp::PushEnv ||
+                            (opcode == VMOp::PopEnv && ((word >> 16) & 0xFF) != VM_POPENV_LEAVE);
+        if (!branch || word >= VM_BREAK_MARK) continue;
+        const int64_t target = int64_t(at) + 4 * int64_t(VM_Displacement(word));
+        if (target < 0 || target > int64_t(length) || !starts[uint64_t(target) / 4])
+            return wad.Fail("branch target not an instruction start", start + at);
+    }
+    return true;
+}
+
 // One CODE entry at file offset `entry`.
 bool CodeEntry(WadReader& wad, uint64_t entry)
 {
@@ -210,29 +243,38 @@ bool CodeEntry(WadReader& wad, uint64_t entry)
     {
         if (!wad.Range(entry + 8, length)) return false;
         RewriteOldCode(wad, entry + 8, length);
-        return true;
+        return CheckBytecode(wad, entry, entry + 8, length, 0);
     }
-    uint32_t shared = 0;
-    int32_t offset = 0;
-    if (!wad.I32(entry + 12, offset) || !wad.U32(entry + 16, shared)) return false;
-    if (shared != 0) return true;
+    int32_t offset = 0, inFunction = 0;
+    if (!wad.I32(entry + 12, offset) || !wad.I32(entry + 16, inFunction)) return false;
     const int64_t start = static_cast<int64_t>(entry + 12) + offset;
     if (start < 0) return wad.Fail("bytecode outside the file", entry + 12);
-    return wad.Range(static_cast<uint64_t>(start), length);
+    return CheckBytecode(wad, entry, static_cast<uint64_t>(start), length, inFunction);
 }
 } // namespace
+
+void CodeTables_Reset()
+{
+    g_fCompiledToVM = false;
+    g_CodeEntryCount = 0;
+    g_CodeOffsetTable = 0;
+    g_QXStringCount = 0;
+    g_QXStringTable = 0;
+    g_nLocalVariables = 0;
+}
 
 bool Code_Load(WadReader& wad, const WadChunk& c)
 {
     init_csol->Output("Code_Load()\n");
-    g_fCompiledToVM = true;
     uint32_t count = 0;
     if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
+    const uint64_t entryBytes = g_subFunctionsOption ? 20 : 8;
     for (uint32_t i = 0; i < count; ++i)
     {
         uint32_t entry = 0;
-        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, 8)) return false;
+        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, entryBytes)) return false;
     }
+    g_fCompiledToVM = count > 0;
     g_CodeEntryCount = static_cast<int32_t>(count);
     g_CodeOffsetTable = c.payload + 4;
     return true;
