@@ -22,6 +22,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Grab.h"
@@ -30,7 +31,6 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/TexturePages.h"
-#include "Files/Run/InitFunctions.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -161,7 +161,7 @@ int main()
         return 0;
     }
     g_isTarn = true;
-    InitKSCFunctions();
+    Function_RegisterAll();
     GR_D3D_Set_View_Port(0, 0, kGLContextWidth, kGLContextHeight);
     GR_D3D_Set_View_Area(0, 0, float(kGLContextWidth), float(kGLContextHeight), 0);
     g_roomExtents = tagQXRECT{0, 0, kGLContextWidth, kGLContextHeight};

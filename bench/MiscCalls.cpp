@@ -17,9 +17,9 @@
 #include <filesystem>
 #include <string>
 
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"

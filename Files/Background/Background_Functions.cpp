@@ -18,7 +18,7 @@ CBackground* TextureBackground(const RValue* args)
 }
 } // namespace
 
-void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BackgroundGetTexture)
 {
     ReplaceReal(&result, -1);
     const CBackground* background = TextureBackground(args);
@@ -29,7 +29,7 @@ void F_BackgroundGetTexture(RValue& result, CInstance*, CInstance*, int, RValue*
     result.kind = VALUE_PTR;
 }
 
-void F_BackgroundGetBaseUV(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BackgroundGetBaseUV)
 {
     ReplaceReal(&result, -1);
     const CBackground* background = TextureBackground(args);
@@ -40,7 +40,7 @@ void F_BackgroundGetBaseUV(RValue& result, CInstance*, CInstance*, int, RValue* 
     CreateArray(result, 8, uvs);
 }
 
-void F_BackgroundGetName(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BackgroundGetName)
 {
     FREE_RValue(&result);
     QXCreateString(&result, Background_Name(QXGetInt32(args, 0)));

@@ -333,7 +333,7 @@ QXObjectBase* QXAllocLocalStackNew(int32_t n)
     return locals;
 }
 
-void F_KSC_Method_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_KSC_Method_toString)
 {
     QXObjectBase* object = AsObject(self);
     const char* name = nullptr;

@@ -161,7 +161,7 @@ int32_t Code_StaticsMarkSlot();
 // The locals object of a bytecode frame: `n` slots, class "Locals", no prototype.
 QXObjectBase* QXAllocLocalStackNew(int32_t n);
 // The "toString" of methods: "function", or "function <name>" for a method with a name.
-void F_KSC_Method_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_KSC_Method_toString);
 
 // The "relative" checkbox of drag-and-drop actions.
 extern uint8_t Argument_Relative;

@@ -10,6 +10,7 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/QXKSC.h"

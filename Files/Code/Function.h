@@ -13,6 +13,13 @@ class CInstance;
 // contiguous array of that many arguments, borrowed for the duration of the call.
 using BuiltinRoutine = void (*)(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+// Declares or defines a built-in routine: every built-in has the one signature BuiltinRoutine
+// names, written `BUILTIN_ROUTINE(F_Name) { ... }` (or `BUILTIN_ROUTINE(F_Name);` to declare it). A
+// routine uses the parameters it needs.
+#define BUILTIN_ROUTINE(name)                                                                                \
+    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
+              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
+
 struct BuiltinFunctionEntry
 {
     char name[80]; // script name, at most 79 characters and a zero (the longest is 64)

@@ -16,6 +16,7 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/With.h" // with blocks: WithBlock and the with gates
@@ -327,7 +328,7 @@ bool Ext_Call(int id, int argc, RValue* args, RValue* result);
 // a built-in row gives a function object for that built-in; 100000 + n script n; otherwise the
 // result stays undefined. The result is a new method value (class "method") bound to the
 // script's compiled function and static-variables object, and to the context when there is one.
-void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_Method);
 
 // ---------------------------------------------------------------------------------------------
 // Direct entries of the maths family's string, array and method built-ins.

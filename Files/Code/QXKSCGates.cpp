@@ -228,7 +228,7 @@ bool Ext_Call(int id, int argc, RValue* args, RValue* result)
     return Extension_Call_DLL_Function(id - FUNCTION_ID_EXTENSION, argc, args, result);
 }
 
-void F_Method(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Method)
 {
     FREE_RValue(&result);
     if (argc < 2 || !args) return;

@@ -5,11 +5,6 @@
 #include "Files/Event/Event_Types.h"
 #include "Files/Object/ObjectNames.h"
 
-int32_t Current_Object = -1;
-int32_t Current_Event_Type = 0;
-int32_t Current_Event_Number = 0;
-int32_t Current_Action_Index = 0;
-
 namespace
 {
 char g_eventName[512];

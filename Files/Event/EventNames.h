@@ -1,13 +1,6 @@
 #pragma once
-// The event being run, as error reports and built-in variables read it, and readable event names.
+// Readable event names. The event being run is recorded in Files/Code/CurrentEvent.h.
 #include <cstdint>
-
-// Set by every event dispatch for the body it runs, and restored afterwards.
-extern int32_t Current_Object;       // the owner's object index (the timeline index during a moment)
-extern int32_t Current_Event_Type;   // the event type; 100000 a timeline moment, -1 shader compilation,
-                                     // -2 a room's creation code
-extern int32_t Current_Event_Number; // the event subtype, or the time step of a moment
-extern int32_t Current_Action_Index; // the running action, counted from 0
 
 // Readable names. Each result is a constant text or a static buffer the next call of the same
 // family overwrites: Get_Event_Name and Get_Event_Name_Short share 512 bytes, KeyToStr has 64.

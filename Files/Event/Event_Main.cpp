@@ -2,8 +2,8 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"

@@ -19,37 +19,37 @@ void SetFlag(RValue& result, bool flag)
 }
 } // namespace
 
-void F_D3DStart(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DStart)
 {
     SetFlag(result, GR_3D_Set_Mode(true));
 }
 
-void F_D3DEnd(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DEnd)
 {
     SetFlag(result, GR_3D_Set_Mode(false));
 }
 
-void F_D3DSetPerspective(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetPerspective)
 {
     GR_D3D_Set_Perspective(ArgumentView(argc, args).Bool(0));
 }
 
-void F_D3DSetHidden(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetHidden)
 {
     SetZBuffer(ArgumentView(argc, args).Bool(0));
 }
 
-void F_D3DSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetDepth)
 {
     GR_3D_Set_Depth(ArgumentView(argc, args).Float(0));
 }
 
-void F_D3DSetShading(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetShading)
 {
     GR_D3D_Set_Shading(ArgumentView(argc, args).Bool(0));
 }
 
-void F_D3DSetFog(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetFog)
 {
     const ArgumentView arguments(argc, args);
     const bool on = arguments.Bool(0);
@@ -59,40 +59,40 @@ void F_D3DSetFog(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_D3D_Set_Fog(on, colour, start, end);
 }
 
-void F_D3DSetCulling(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetCulling)
 {
     GR_D3D_Set_Culling(ArgumentView(argc, args).Bool(0));
 }
 
-void F_D3DSetZWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetZWriteEnable)
 {
     GR_D3D_Set_Z_Write_Enable(ArgumentView(argc, args).Bool(0));
 }
 
-void F_D3DPrimitiveBegin(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DPrimitiveBegin)
 {
     GR_3D_Primitive_Begin(ArgumentView(argc, args).Int32(0), -1);
 }
 
-void F_D3DPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DPrimitiveBeginTexture)
 {
     const ArgumentView arguments(argc, args);
     const int32_t kind = arguments.Int32(0);
     GR_3D_Primitive_Begin(kind, arguments.PtrOrInt(1));
 }
 
-void F_D3DPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DPrimitiveEnd)
 {
     GR_3D_Primitive_End();
 }
 
-void F_D3DVertex(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertex)
 {
     const Floats<3> v(ArgumentView(argc, args), 0);
     GR_3D_Vertex(v[0], v[1], v[2]);
 }
 
-void F_D3DVertexColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexColour)
 {
     const ArgumentView arguments(argc, args);
     const Floats<3> v(arguments, 0);
@@ -100,13 +100,13 @@ void F_D3DVertexColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3D_Vertex_Color(v[0], v[1], v[2], colour, arguments.Float(4));
 }
 
-void F_D3DVertexTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexTexture)
 {
     const Floats<5> v(ArgumentView(argc, args), 0);
     GR_3D_Vertex_Texture(v[0], v[1], v[2], v[3], v[4]);
 }
 
-void F_D3DVertexTextureColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexTextureColour)
 {
     const ArgumentView arguments(argc, args);
     const Floats<5> v(arguments, 0);
@@ -114,13 +114,13 @@ void F_D3DVertexTextureColour(RValue&, CInstance*, CInstance*, int argc, RValue*
     GR_3D_Vertex_Texture_Color(v[0], v[1], v[2], v[3], v[4], colour, arguments.Float(6));
 }
 
-void F_D3DVertexNormal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexNormal)
 {
     const Floats<6> v(ArgumentView(argc, args), 0);
     GR_3D_Vertex_N(v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-void F_D3DVertexNormalColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexNormalColour)
 {
     const ArgumentView arguments(argc, args);
     const Floats<6> v(arguments, 0);
@@ -128,13 +128,13 @@ void F_D3DVertexNormalColour(RValue&, CInstance*, CInstance*, int argc, RValue* 
     GR_3D_Vertex_N_Color(v[0], v[1], v[2], v[3], v[4], v[5], colour, arguments.Float(7));
 }
 
-void F_D3DVertexNormalTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexNormalTexture)
 {
     const Floats<8> v(ArgumentView(argc, args), 0);
     GR_3D_Vertex_N_Texture(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }
 
-void F_D3DVertexNormalTextureColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DVertexNormalTextureColour)
 {
     const ArgumentView arguments(argc, args);
     const Floats<8> v(arguments, 0);
@@ -161,13 +161,13 @@ struct ShapeArguments
 };
 } // namespace
 
-void F_D3DDrawBlock(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DDrawBlock)
 {
     const ShapeArguments s(ArgumentView(argc, args));
     GR_3D_Draw_Block(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
 }
 
-void F_D3DDrawCylinder(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DDrawCylinder)
 {
     const ArgumentView arguments(argc, args);
     const ShapeArguments s(arguments);
@@ -175,7 +175,7 @@ void F_D3DDrawCylinder(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3D_Draw_Cylinder(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, arguments.Int32(10));
 }
 
-void F_D3DDrawCone(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DDrawCone)
 {
     const ArgumentView arguments(argc, args);
     const ShapeArguments s(arguments);
@@ -183,45 +183,45 @@ void F_D3DDrawCone(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3D_Draw_Cone(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, closed, arguments.Int32(10));
 }
 
-void F_D3DDrawEllipsoid(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DDrawEllipsoid)
 {
     const ArgumentView arguments(argc, args);
     const ShapeArguments s(arguments);
     GR_3D_Draw_Ellipsoid(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v, arguments.Int32(9));
 }
 
-void F_D3DDrawWall(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DDrawWall)
 {
     const ShapeArguments s(ArgumentView(argc, args));
     GR_3D_Draw_Wall(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
 }
 
-void F_D3DDrawFloor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DDrawFloor)
 {
     const ShapeArguments s(ArgumentView(argc, args));
     GR_3D_Draw_Floor(s.x1, s.y1, s.z1, s.x2, s.y2, s.z2, s.texture, s.h, s.v);
 }
 
-void F_D3DSetProjection(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetProjection)
 {
     const Floats<9> v(ArgumentView(argc, args), 0);
     GR_3D_Projection_LookAt(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
-void F_D3DSetProjectionExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetProjectionExt)
 {
     const Floats<13> v(ArgumentView(argc, args), 0);
     GR_3D_Projection_LookAt_Ext(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10], v[11],
                                 v[12]);
 }
 
-void F_D3DSetProjectionOrtho(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetProjectionOrtho)
 {
     const Floats<5> v(ArgumentView(argc, args), 0);
     GR_3D_Projection_Ortho(v[0], v[1], v[2], v[3], v[4]);
 }
 
-void F_D3DSetProjectionPerspective(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DSetProjectionPerspective)
 {
     const Floats<5> v(ArgumentView(argc, args), 0);
     GR_3D_Projection_Perspective(v[0], v[1], v[2], v[3], v[4]);
@@ -247,102 +247,102 @@ void Transform4(int argc, RValue* args, void (*transform)(float, float, float, f
 }
 } // namespace
 
-void F_D3DTransformSetIdentity(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformSetIdentity)
 {
     GR_3D_Transform_Set_Identity();
 }
 
-void F_D3DTransformSetTranslation(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformSetTranslation)
 {
     Transform3(argc, args, GR_3D_Transform_Set_Translation);
 }
 
-void F_D3DTransformSetScaling(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformSetScaling)
 {
     Transform3(argc, args, GR_3D_Transform_Set_Scaling);
 }
 
-void F_D3DTransformSetRotationX(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformSetRotationX)
 {
     Transform1(argc, args, GR_3D_Transform_Set_Rotation_X);
 }
 
-void F_D3DTransformSetRotationY(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformSetRotationY)
 {
     Transform1(argc, args, GR_3D_Transform_Set_Rotation_Y);
 }
 
-void F_D3DTransformSetRotationZ(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformSetRotationZ)
 {
     Transform1(argc, args, GR_3D_Transform_Set_Rotation_Z);
 }
 
-void F_D3DTransformSetRotationAxis(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformSetRotationAxis)
 {
     Transform4(argc, args, GR_3D_Transform_Set_Rotation_Axis);
 }
 
-void F_D3DTransformAddTranslation(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformAddTranslation)
 {
     Transform3(argc, args, GR_3D_Transform_Add_Translation);
 }
 
-void F_D3DTransformAddScaling(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformAddScaling)
 {
     Transform3(argc, args, GR_3D_Transform_Add_Scaling);
 }
 
-void F_D3DTransformAddRotationX(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformAddRotationX)
 {
     Transform1(argc, args, GR_3D_Transform_Add_Rotation_X);
 }
 
-void F_D3DTransformAddRotationY(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformAddRotationY)
 {
     Transform1(argc, args, GR_3D_Transform_Add_Rotation_Y);
 }
 
-void F_D3DTransformAddRotationZ(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformAddRotationZ)
 {
     Transform1(argc, args, GR_3D_Transform_Add_Rotation_Z);
 }
 
-void F_D3DTransformAddRotationAxis(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformAddRotationAxis)
 {
     Transform4(argc, args, GR_3D_Transform_Add_Rotation_Axis);
 }
 
-void F_D3DTransformStackClear(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformStackClear)
 {
     GR_3D_Transform_Stack_Clear();
 }
 
-void F_D3DTransformStackEmpty(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformStackEmpty)
 {
     SetFlag(result, GR_3D_Transform_Stack_Empty());
 }
 
-void F_D3DTransformStackPush(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformStackPush)
 {
     SetFlag(result, GR_3D_Transform_Stack_Push());
 }
 
-void F_D3DTransformStackPop(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformStackPop)
 {
     SetFlag(result, GR_3D_Transform_Stack_Pop());
 }
 
-void F_D3DTransformStackTop(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformStackTop)
 {
     SetFlag(result, GR_3D_Transform_Stack_Top());
 }
 
-void F_D3DTransformStackDiscard(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DTransformStackDiscard)
 {
     SetFlag(result, GR_3D_Transform_Stack_Discard());
 }
 
-void F_D3DTransformVertex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DTransformVertex)
 {
     const Floats<3> v(ArgumentView(argc, args), 0);
     float x = v[0], y = v[1], z = v[2];

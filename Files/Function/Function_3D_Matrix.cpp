@@ -80,7 +80,7 @@ void MatrixStack_SetBaseIdentity()
     std::memcpy(g_matstack[0], kIdentity, sizeof kIdentity);
 }
 
-void F_MatrixGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixGet)
 {
     const int32_t kind = MatrixKind(ArgumentView(argc, args));
     float m[16];
@@ -88,7 +88,7 @@ void F_MatrixGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     MatrixResult(result, m);
 }
 
-void F_MatrixSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixSet)
 {
     const int32_t kind = MatrixKind(ArgumentView(argc, args));
     const RefDynamicArrayOfRValue* array = MatrixArgument(argc, args, 1);
@@ -98,12 +98,12 @@ void F_MatrixSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     Graphics::SetMatrix(eMatrix(kind), m.m);
 }
 
-void F_MatrixBuildIdentity(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_MatrixBuildIdentity)
 {
     MatrixResult(result, kIdentity);
 }
 
-void F_MatrixBuild(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixBuild)
 {
     if (argc != 9) QXError("Illegal argument count or type");
     float v[9];
@@ -134,7 +134,7 @@ void F_MatrixBuild(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     MatrixResult(result, m);
 }
 
-void F_MatrixBuildLookAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixBuildLookAt)
 {
     const ArgumentView arguments(argc, args);
     float v[9];
@@ -156,7 +156,7 @@ void ProjectionArguments(int argc, const RValue* args, float (&v)[4])
 }
 } // namespace
 
-void F_MatrixBuildProjectionOrtho(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixBuildProjectionOrtho)
 {
     float v[4];
     ProjectionArguments(argc, args, v);
@@ -165,7 +165,7 @@ void F_MatrixBuildProjectionOrtho(RValue& result, CInstance*, CInstance*, int ar
     MatrixResult(result, m);
 }
 
-void F_MatrixBuildProjectionPerspective(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixBuildProjectionPerspective)
 {
     float v[4];
     ProjectionArguments(argc, args, v);
@@ -176,7 +176,7 @@ void F_MatrixBuildProjectionPerspective(RValue& result, CInstance*, CInstance*, 
     MatrixResult(result, m);
 }
 
-void F_MatrixBuildProjectionPerspectiveFov(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixBuildProjectionPerspectiveFov)
 {
     float v[4];
     ProjectionArguments(argc, args, v);
@@ -187,7 +187,7 @@ void F_MatrixBuildProjectionPerspectiveFov(RValue& result, CInstance*, CInstance
     MatrixResult(result, m);
 }
 
-void F_MatrixMultiply(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixMultiply)
 {
     if (argc != 2) QXError("Illegal argument count expected 2 got %d", argc);
     if (!ArrayArgument(argc, args, 0) || !ArrayArgument(argc, args, 1))
@@ -200,7 +200,7 @@ void F_MatrixMultiply(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     MatrixResult(result, product);
 }
 
-void F_MatrixTransformVertex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixTransformVertex)
 {
     const RefDynamicArrayOfRValue* array = ArrayArgument(argc, args, 0);
     if (!array) QXError("Illegal argument type");
@@ -218,7 +218,7 @@ void F_MatrixTransformVertex(RValue& result, CInstance*, CInstance*, int argc, R
     CreateArray(result, 3, values);
 }
 
-void F_FrustumBuild(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FrustumBuild)
 {
     SetReal(result, 0);
     qxMatrix view, projection, vp;
@@ -244,7 +244,7 @@ void F_FrustumBuild(RValue& result, CInstance*, CInstance*, int, RValue*)
     }
 }
 
-void F_FrustumTestSphere(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FrustumTestSphere)
 {
     const ArgumentView arguments(argc, args);
     const float x = arguments.Float(0), y = arguments.Float(1), z = arguments.Float(2),
@@ -261,7 +261,7 @@ void F_FrustumTestSphere(RValue& result, CInstance*, CInstance*, int argc, RValu
     SetReal(result, 1);
 }
 
-void F_MatrixStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixStackPush)
 {
     if (g_matstacktop >= kMatrixStackSize - 1) QXError("matrix_stack_push() - stack is full");
     float* below = g_matstack[g_matstacktop];
@@ -283,7 +283,7 @@ void F_MatrixStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     ++g_matstacktop;
 }
 
-void F_MatrixStackPop(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_MatrixStackPop)
 {
     if (g_matstacktop > 0)
     {
@@ -293,7 +293,7 @@ void F_MatrixStackPop(RValue&, CInstance*, CInstance*, int, RValue*)
     MatrixStack_SetBaseIdentity();
 }
 
-void F_MatrixStackSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MatrixStackSet)
 {
     const RefDynamicArrayOfRValue* array = ArrayArgument(argc, args, 0);
     if (argc != 1 || !array) QXError("matrix_stack_set() - expects matrix");
@@ -302,18 +302,18 @@ void F_MatrixStackSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     std::memcpy(g_matstack[g_matstacktop], m.m, sizeof m.m);
 }
 
-void F_MatrixStackClear(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_MatrixStackClear)
 {
     g_matstacktop = 0;
     MatrixStack_SetBaseIdentity();
 }
 
-void F_MatrixStackTop(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_MatrixStackTop)
 {
     MatrixResult(result, g_matstack[g_matstacktop]);
 }
 
-void F_MatrixStackIsEmpty(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_MatrixStackIsEmpty)
 {
     SetReal(result, g_matstacktop == 0 ? 1 : 0);
 }

@@ -24,22 +24,22 @@ int32_t g_Light_Type[8];
 uint32_t g_AmbientColour = 0xFFFFFFFFu;
 bool g_LightingEnabled = false;
 
-void F_D3DModelCreate(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_D3DModelCreate)
 {
     SetReal(result, GR_3DM_Create());
 }
 
-void F_D3DModelDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelDestroy)
 {
     GR_3DM_Destroy(ArgumentView(argc, args).Int32(0));
 }
 
-void F_D3DModelClear(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelClear)
 {
     GR_3DM_Clear(ArgumentView(argc, args).Int32(0));
 }
 
-void F_D3DModelLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelLoad)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -55,7 +55,7 @@ void F_D3DModelLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     SetReal(result, GR_3DM_LoadFromFile(model, name) ? 1 : 0);
 }
 
-void F_D3DModelLoadBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelLoadBuffer)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -64,7 +64,7 @@ void F_D3DModelLoadBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     GR_3DM_LoadFromBuffer(model, buffer);
 }
 
-void F_D3DModelSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelSave)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -77,14 +77,14 @@ void F_D3DModelSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3DM_SaveToFile(model, name);
 }
 
-void F_D3DModelSaveBuffer(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelSaveBuffer)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
     GR_3DM_SaveToBuffer(model, arguments.Int32(1));
 }
 
-void F_D3DModelDraw(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelDraw)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -92,19 +92,19 @@ void F_D3DModelDraw(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3DM_Draw(model, v[0], v[1], v[2], arguments.PtrOrInt(4));
 }
 
-void F_D3DModelPrimitiveBegin(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelPrimitiveBegin)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
     GR_3DM_Primitive_Begin(model, arguments.Int32(1));
 }
 
-void F_D3DModelPrimitiveEnd(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelPrimitiveEnd)
 {
     GR_3DM_Primitive_End(ArgumentView(argc, args).Int32(0));
 }
 
-void F_D3DModelVertex(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertex)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -112,7 +112,7 @@ void F_D3DModelVertex(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3DM_Vertex(model, v[0], v[1], v[2]);
 }
 
-void F_D3DModelVertexColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexColour)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -121,7 +121,7 @@ void F_D3DModelVertexColour(RValue&, CInstance*, CInstance*, int argc, RValue* a
     GR_3DM_Vertex_Color(model, v[0], v[1], v[2], colour, arguments.Float(5));
 }
 
-void F_D3DModelVertexTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexTexture)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -129,7 +129,7 @@ void F_D3DModelVertexTexture(RValue&, CInstance*, CInstance*, int argc, RValue* 
     GR_3DM_Vertex_Texture(model, v[0], v[1], v[2], v[3], v[4]);
 }
 
-void F_D3DModelVertexTextureColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexTextureColour)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -138,7 +138,7 @@ void F_D3DModelVertexTextureColour(RValue&, CInstance*, CInstance*, int argc, RV
     GR_3DM_Vertex_Texture_Color(model, v[0], v[1], v[2], v[3], v[4], colour, arguments.Float(7));
 }
 
-void F_D3DModelVertexNormal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexNormal)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -146,7 +146,7 @@ void F_D3DModelVertexNormal(RValue&, CInstance*, CInstance*, int argc, RValue* a
     GR_3DM_Vertex_N(model, v[0], v[1], v[2], v[3], v[4], v[5]);
 }
 
-void F_D3DModelVertexNormalColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexNormalColour)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -155,7 +155,7 @@ void F_D3DModelVertexNormalColour(RValue&, CInstance*, CInstance*, int argc, RVa
     GR_3DM_Vertex_N_Color(model, v[0], v[1], v[2], v[3], v[4], v[5], colour, arguments.Float(8));
 }
 
-void F_D3DModelVertexNormalTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexNormalTexture)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -163,7 +163,7 @@ void F_D3DModelVertexNormalTexture(RValue&, CInstance*, CInstance*, int argc, RV
     GR_3DM_Vertex_N_Texture(model, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
 }
 
-void F_D3DModelVertexNormalTextureColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelVertexNormalTextureColour)
 {
     const ArgumentView arguments(argc, args);
     const int32_t model = arguments.Int32(0);
@@ -184,13 +184,13 @@ struct ModelShape
 };
 } // namespace
 
-void F_D3DModelBlock(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelBlock)
 {
     const ModelShape s(ArgumentView(argc, args));
     GR_3DM_Block(s.model, s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5], s.v[6], s.v[7]);
 }
 
-void F_D3DModelCylinder(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelCylinder)
 {
     const ArgumentView arguments(argc, args);
     const ModelShape s(arguments);
@@ -199,7 +199,7 @@ void F_D3DModelCylinder(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                     arguments.Int32(10));
 }
 
-void F_D3DModelCone(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelCone)
 {
     const ArgumentView arguments(argc, args);
     const ModelShape s(arguments);
@@ -208,7 +208,7 @@ void F_D3DModelCone(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                 arguments.Int32(10));
 }
 
-void F_D3DModelEllipsoid(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelEllipsoid)
 {
     const ArgumentView arguments(argc, args);
     const ModelShape s(arguments);
@@ -216,13 +216,13 @@ void F_D3DModelEllipsoid(RValue&, CInstance*, CInstance*, int argc, RValue* args
                      arguments.Int32(9));
 }
 
-void F_D3DModelWall(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelWall)
 {
     const ModelShape s(ArgumentView(argc, args));
     GR_3DM_Wall(s.model, s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5], s.v[6], s.v[7]);
 }
 
-void F_D3DModelFloor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_D3DModelFloor)
 {
     const ModelShape s(ArgumentView(argc, args));
     GR_3DM_Floor(s.model, s.v[0], s.v[1], s.v[2], s.v[3], s.v[4], s.v[5], s.v[6], s.v[7]);
@@ -261,14 +261,14 @@ uint32_t ColourWord(const float (&c)[4])
 }
 } // namespace
 
-void F_LightDefineAmbient(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LightDefineAmbient)
 {
     const uint32_t colour = uint32_t(ArgumentView(argc, args).Int32(0));
     g_AmbientColour = colour;
     GR_3D_Set_Ambient(colour);
 }
 
-void F_LightDefineDirection(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LightDefineDirection)
 {
     const ArgumentView arguments(argc, args);
     const int32_t index = LightIndex(arguments);
@@ -285,7 +285,7 @@ void F_LightDefineDirection(RValue&, CInstance*, CInstance*, int argc, RValue* a
     GR_3D_Light_Define_Direction(index, nx, ny, nz, colour | 0xFF000000u);
 }
 
-void F_LightDefinePoint(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LightDefinePoint)
 {
     const ArgumentView arguments(argc, args);
     const int32_t index = LightIndex(arguments);
@@ -298,7 +298,7 @@ void F_LightDefinePoint(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3D_Light_Define_Point(index, p[0], p[1], p[2], p[3], colour | 0xFF000000u);
 }
 
-void F_LightEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LightEnable)
 {
     const ArgumentView arguments(argc, args);
     const int32_t index = LightIndex(arguments);
@@ -307,18 +307,18 @@ void F_LightEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_3D_Light_Enable(index, on);
 }
 
-void F_SetLighting(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SetLighting)
 {
     g_LightingEnabled = ArgumentView(argc, args).Bool(0);
     GR_D3D_Set_Lighting(g_LightingEnabled);
 }
 
-void F_LightGetAmbient(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_LightGetAmbient)
 {
     SetReal(result, g_AmbientColour);
 }
 
-void F_LightGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LightGet)
 {
     if (argc != 1) QXError("draw_light_get() - wrong number of arguments - should take light index");
     const int32_t index = QXGetInt32(args, 0);
@@ -335,7 +335,7 @@ void F_LightGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     CreateArray(result, 7, values);
 }
 
-void F_GetLighting(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GetLighting)
 {
     SetReal(result, g_LightingEnabled ? 1 : 0);
 }

@@ -9,8 +9,8 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Function/Function_3D_Rows.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 
 using namespace F3D;
@@ -133,7 +133,7 @@ bool AnisoInRange(int32_t value)
 }
 } // namespace
 
-void F_GPUSetTexFilter(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexFilter)
 {
     SetReal(result, -1);
     CheckCount(argc, 1, "gpu_set_texfilter() - should be passed a single parameter");
@@ -142,7 +142,7 @@ void F_GPUSetTexFilter(RValue& result, CInstance*, CInstance*, int argc, RValue*
         SetPair(stage, eSS_MagFilter, eSS_MinFilter, linear);
 }
 
-void F_GPUSetTexFilterExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexFilterExt)
 {
     SetReal(result, -1);
     CheckCount(argc, 2, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
@@ -151,7 +151,7 @@ void F_GPUSetTexFilterExt(RValue& result, CInstance*, CInstance*, int argc, RVal
     if (IsStage(stage)) SetPair(stage, eSS_MagFilter, eSS_MinFilter, linear);
 }
 
-void F_GPUSetTexRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexRepeat)
 {
     SetReal(result, -1);
     CheckCount(argc, 1, "gpu_set_texrepeat() - should be passed a single parameter");
@@ -160,7 +160,7 @@ void F_GPUSetTexRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue*
         SetPair(stage, eSS_AddressU, eSS_AddressV, clamp);
 }
 
-void F_GPUSetTexRepeatExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexRepeatExt)
 {
     SetReal(result, -1);
     CheckCount(argc, 2, "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
@@ -169,55 +169,55 @@ void F_GPUSetTexRepeatExt(RValue& result, CInstance*, CInstance*, int argc, RVal
     if (IsStage(stage)) SetPair(stage, eSS_AddressU, eSS_AddressV, clamp);
 }
 
-void F_GPUSetTexMipFilter(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMipFilter)
 {
     SetSamplerRow(result, argc, args, eSS_MipFilter, false, false,
                   "gpu_set_texmipfilter() - should be passed a single parameter");
 }
 
-void F_GPUSetTexMipFilterExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMipFilterExt)
 {
     SetSamplerRow(result, argc, args, eSS_MipFilter, false, true,
                   "gpu_set_texmipfilter_ext() - incorrect number of parameters, should be (stage,filter)");
 }
 
-void F_GPUSetTexMipBias(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMipBias)
 {
     SetSamplerRow(result, argc, args, eSS_MipBias, true, false,
                   "gpu_set_texmipbias() - should be passed a single parameter");
 }
 
-void F_GPUSetTexMipBiasExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMipBiasExt)
 {
     SetSamplerRow(result, argc, args, eSS_MipBias, true, true,
                   "gpu_set_texmipbias_ext() - incorrect number of parameters, should be (stage,bias)");
 }
 
-void F_GPUSetTexMinMip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMinMip)
 {
     SetSamplerRow(result, argc, args, eSS_MinMip, true, false,
                   "gpu_set_texminmip() - should be passed a single parameter");
 }
 
-void F_GPUSetTexMinMipExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMinMipExt)
 {
     SetSamplerRow(result, argc, args, eSS_MinMip, true, true,
                   "gpu_set_texminmip_ext() - incorrect number of parameters, should be (stage,minmip)");
 }
 
-void F_GPUSetTexMaxMip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMaxMip)
 {
     SetSamplerRow(result, argc, args, eSS_MaxMip, true, false,
                   "gpu_set_texmaxmip() - should be passed a single parameter");
 }
 
-void F_GPUSetTexMaxMipExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMaxMipExt)
 {
     SetSamplerRow(result, argc, args, eSS_MaxMip, true, true,
                   "gpu_set_texmaxmip_ext() - incorrect number of parameters, should be (stage,maxmip)");
 }
 
-void F_GPUSetTexMaxAniso(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMaxAniso)
 {
     SetReal(result, -1);
     CheckCount(argc, 1, "gpu_set_texmaxaniso() - should be passed a single parameter");
@@ -225,7 +225,7 @@ void F_GPUSetTexMaxAniso(RValue& result, CInstance*, CInstance*, int argc, RValu
     if (AnisoInRange(value)) SetAllStages(eSS_MaxAniso, uint32_t(value));
 }
 
-void F_GPUSetTexMaxAnisoExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMaxAnisoExt)
 {
     SetReal(result, -1);
     CheckCount(argc, 2,
@@ -236,26 +236,26 @@ void F_GPUSetTexMaxAnisoExt(RValue& result, CInstance*, CInstance*, int argc, RV
     SetSampler(stage, eSS_MaxAniso, uint32_t(value));
 }
 
-void F_GPUSetTexMipEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMipEnable)
 {
     SetSamplerRow(result, argc, args, eSS_MipEnable, false, false,
                   "gpu_set_texmipenable() - should be passed a single parameter");
 }
 
-void F_GPUSetTexMipEnableExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetTexMipEnableExt)
 {
     SetSamplerRow(result, argc, args, eSS_MipEnable, false, true,
                   "gpu_set_texmipenable_ext() - incorrect number of parameters, should be (stage,mipenable)");
 }
 
-void F_GPUGetTexFilter(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetTexFilter)
 {
     SetReal(result, 0);
     CheckCount(argc, 0, "gpu_get_texfilter() - shouldn't take any arguments");
     SetReal(result, Sampler(0, eSS_MagFilter) == 1 ? 1 : 0);
 }
 
-void F_GPUGetTexFilterExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexFilterExt)
 {
     SetReal(result, 0);
     CheckCount(argc, 1, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index");
@@ -263,14 +263,14 @@ void F_GPUGetTexFilterExt(RValue& result, CInstance*, CInstance*, int argc, RVal
     if (IsStage(stage)) SetReal(result, Sampler(stage, eSS_MagFilter) == 1 ? 1 : 0);
 }
 
-void F_GPUGetTexRepeat(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetTexRepeat)
 {
     SetReal(result, 0);
     CheckCount(argc, 0, "gpu_get_texrepeat() - shouldn't take any arguments");
     SetReal(result, Sampler(0, eSS_AddressU) == 0 ? 1 : 0);
 }
 
-void F_GPUGetTexRepeatExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexRepeatExt)
 {
     SetReal(result, 0);
     CheckCount(argc, 1, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index");
@@ -278,79 +278,79 @@ void F_GPUGetTexRepeatExt(RValue& result, CInstance*, CInstance*, int argc, RVal
     if (IsStage(stage)) SetReal(result, Sampler(stage, eSS_AddressU) == 0 ? 1 : 0);
 }
 
-void F_GPUGetTexMipFilter(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMipFilter)
 {
     GetSamplerRow(result, argc, args, eSS_MipFilter, false, false, -1,
                   "gpu_get_texmipfilter() - shouldn't take any arguments");
 }
 
-void F_GPUGetTexMipFilterExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMipFilterExt)
 {
     GetSamplerRow(result, argc, args, eSS_MipFilter, false, true, -1,
                   "gpu_get_texmipfilter_ext() - incorrect number of parameters, should take stage index");
 }
 
-void F_GPUGetTexMipBias(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMipBias)
 {
     GetSamplerRow(result, argc, args, eSS_MipBias, true, false, -1,
                   "gpu_get_texmipbias() - shouldn't take any parameters");
 }
 
-void F_GPUGetTexMipBiasExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMipBiasExt)
 {
     GetSamplerRow(result, argc, args, eSS_MipBias, true, true, -1,
                   "gpu_get_texmipbias_ext() - incorrect number of parameters, should take stage index");
 }
 
-void F_GPUGetTexMinMip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMinMip)
 {
     GetSamplerRow(result, argc, args, eSS_MinMip, true, false, -1,
                   "gpu_get_texminmip() - shouldn't take any parameters");
 }
 
-void F_GPUGetTexMinMipExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMinMipExt)
 {
     GetSamplerRow(result, argc, args, eSS_MinMip, true, true, -1,
                   "gpu_get_texminmip_ext() - incorrect number of parameters, should take stage index");
 }
 
-void F_GPUGetTexMaxMip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMaxMip)
 {
     GetSamplerRow(result, argc, args, eSS_MaxMip, true, false, -1,
                   "gpu_get_texmaxmip() - shouldn't take any parameters");
 }
 
-void F_GPUGetTexMaxMipExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMaxMipExt)
 {
     GetSamplerRow(result, argc, args, eSS_MaxMip, true, true, -1,
                   "gpu_get_texmaxmip_ext() - should take stage index");
 }
 
-void F_GPUGetTexMaxAniso(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMaxAniso)
 {
     GetSamplerRow(result, argc, args, eSS_MaxAniso, false, false, -1,
                   "gpu_get_texmaxaniso() - shouldn't take any parameters");
 }
 
-void F_GPUGetTexMaxAnisoExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMaxAnisoExt)
 {
     GetSamplerRow(result, argc, args, eSS_MaxAniso, false, true, -1,
                   "gpu_get_texmaxaniso_ext() - should take stage index");
 }
 
-void F_GPUGetTexMipEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMipEnable)
 {
     GetSamplerRow(result, argc, args, eSS_MipEnable, false, false, -1,
                   "gpu_get_texmipenable() - shouldn't take any parameters");
 }
 
-void F_GPUGetTexMipEnableExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUGetTexMipEnableExt)
 {
     GetSamplerRow(result, argc, args, eSS_MipEnable, false, true, -1,
                   "gpu_get_texmipenable_ext() - should take stage index");
 }
 
-void F_GPUGetState(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GPUGetState)
 {
     SetReal(result, -1);
     DS_AutoMutex lock;
@@ -405,7 +405,7 @@ void ApplyStateEntry(const char* key, const RValue* value)
 }
 } // namespace
 
-void F_GPUSetState(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetState)
 {
     SetReal(result, -1);
     CheckCount(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map");

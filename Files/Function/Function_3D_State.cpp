@@ -94,30 +94,30 @@ void ArrayResult(RValue& result, int n, const double* values)
 }
 } // namespace
 
-void F_GPUSetBlendEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetBlendEnable)
 {
     SetOne(result, argc, args, eRS_AlphaBlendEnable, false,
            "gpu_set_blendenable() - wrong number of parameters (takes a single true\\false parameter)");
 }
 
-void F_GPUSetZTestEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetZTestEnable)
 {
     SetOne(result, argc, args, eRS_ZEnable, false,
            "gpu_set_ztestenable() - wrong number of parameters (takes a single true\\false parameter)");
 }
 
-void F_GPUSetZFunc(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetZFunc)
 {
     SetOne(result, argc, args, eRS_ZFunc, false, "gpu_set_zfunc() - should be passed a single parameter");
 }
 
-void F_GPUSetZWriteEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetZWriteEnable)
 {
     SetOne(result, argc, args, eRS_ZWriteEnable, true,
            "gpu_set_zwriteenable() - wrong number of parameters (takes a single true\\false parameter)");
 }
 
-void F_GPUSetFog(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetFog)
 {
     SetReal(result, -1);
     if (argc != 1 && argc != 4)
@@ -135,7 +135,7 @@ void F_GPUSetFog(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     SetState(eRS_FogEnd, FloatBits(end));
 }
 
-void F_GPUSetCullMode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetCullMode)
 {
     SetOne(result, argc, args, eRS_CullMode, false,
            "gpu_set_cullmode() - should be passed a single parameter");
@@ -153,7 +153,7 @@ void SetBlendFactors(uint32_t src, uint32_t dest, uint32_t srcAlpha, uint32_t de
 }
 } // namespace
 
-void F_GPUSetBlendMode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetBlendMode)
 {
     SetReal(result, -1);
     CheckCount(argc, 1, "gpu_set_blendmode() - should be passed a single parameter");
@@ -176,7 +176,7 @@ void F_GPUSetBlendMode(RValue& result, CInstance*, CInstance*, int argc, RValue*
     SetBlendFactors(src, dest, src, dest, 0);
 }
 
-void F_GPUSetBlendModeExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetBlendModeExt)
 {
     SetReal(result, -1);
     if (argc != 1 && argc != 2) QXError("gpu_set_blendmode_ext() - should be passed two parameters");
@@ -187,7 +187,7 @@ void F_GPUSetBlendModeExt(RValue& result, CInstance*, CInstance*, int argc, RVal
     SetBlendFactors(src, dest, src, dest, 0);
 }
 
-void F_GPUSetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetBlendModeExtSepAlpha)
 {
     SetReal(result, -1);
     const RValue* values = ValuesOf(argc, args, 4, false);
@@ -200,7 +200,7 @@ void F_GPUSetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int ar
     SetBlendFactors(factors[0], factors[1], factors[2], factors[3], 1);
 }
 
-void F_GPUSetColourWriteEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetColourWriteEnable)
 {
     SetReal(result, -1);
     const RValue* values = ValuesOf(argc, args, 4, false);
@@ -212,52 +212,52 @@ void F_GPUSetColourWriteEnable(RValue& result, CInstance*, CInstance*, int argc,
     SetState(eRS_ColorWriteEnable, mask);
 }
 
-void F_GPUSetAlphaTestEnable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetAlphaTestEnable)
 {
     SetOne(result, argc, args, eRS_AlphaTestEnable, true,
            "gpu_set_alphatestenable() - wrong number of parameters (takes a single true\\false parameter)");
 }
 
-void F_GPUSetAlphaTestRef(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GPUSetAlphaTestRef)
 {
     SetOne(
         result, argc, args, eRS_AlphaRef, false,
         "gpu_set_alphatestref() - wrong number of parameters (takes a single alpha value (0-255) parameter)");
 }
 
-void F_GPUGetBlendEnable(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendEnable)
 {
     GetOne(result, argc, eRS_AlphaBlendEnable, true, "gpu_get_blendenable() - shouldn't take any arguments");
 }
 
-void F_GPUGetZTestEnable(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetZTestEnable)
 {
     GetOne(result, argc, eRS_ZEnable, true, "gpu_get_ztestenable() - shouldn't take any arguments");
 }
 
-void F_GPUGetZFunc(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetZFunc)
 {
     GetOne(result, argc, eRS_ZFunc, false, "gpu_get_zfunc() - shouldn't take any arguments");
 }
 
-void F_GPUGetZWriteEnable(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetZWriteEnable)
 {
     GetOne(result, argc, eRS_ZWriteEnable, true, "gpu_get_zwriteenable() - shouldn't take any arguments");
 }
 
-void F_GPUGetFog(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GPUGetFog)
 {
     const double values[4] = {State(eRS_FogEnable) != 0 ? 1.0 : 0.0, double(State(eRS_FogColor)),
                               double(BitsFloat(State(eRS_FogStart))), double(BitsFloat(State(eRS_FogEnd)))};
     ArrayResult(result, 4, values);
 }
 
-void F_GPUGetCullMode(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetCullMode)
 {
     GetOne(result, argc, eRS_CullMode, false, "gpu_get_cullmode() - shouldn't take any arguments");
 }
 
-void F_GPUGetBlendMode(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendMode)
 {
     SetReal(result, -1);
     CheckCount(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments");
@@ -270,7 +270,7 @@ void F_GPUGetBlendMode(RValue& result, CInstance*, CInstance*, int argc, RValue*
     if (dest == 6) SetReal(result, 0);
 }
 
-void F_GPUGetBlendModeExt(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendModeExt)
 {
     SetReal(result, -1);
     CheckCount(argc, 0, "gpu_get_blendmode_ext() - shouldn't take any arguments");
@@ -278,7 +278,7 @@ void F_GPUGetBlendModeExt(RValue& result, CInstance*, CInstance*, int argc, RVal
     ArrayResult(result, 2, values);
 }
 
-void F_GPUGetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendModeExtSepAlpha)
 {
     SetReal(result, -1);
     CheckCount(argc, 0, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments");
@@ -287,29 +287,29 @@ void F_GPUGetBlendModeExtSepAlpha(RValue& result, CInstance*, CInstance*, int ar
     ArrayResult(result, 4, values);
 }
 
-void F_GPUGetBlendModeSrc(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendModeSrc)
 {
     GetOne(result, argc, eRS_SrcBlend, false, "gpu_get_blendmode_src() - shouldn't take any arguments");
 }
 
-void F_GPUGetBlendModeDest(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendModeDest)
 {
     GetOne(result, argc, eRS_DestBlend, false, "gpu_get_blendmode_dest() - shouldn't take any arguments");
 }
 
-void F_GPUGetBlendModeSrcAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendModeSrcAlpha)
 {
     GetOne(result, argc, eRS_SrcBlendAlpha, false,
            "gpu_get_blendmode_srcalpha() - shouldn't take any arguments");
 }
 
-void F_GPUGetBlendModeDestAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetBlendModeDestAlpha)
 {
     GetOne(result, argc, eRS_DestBlendAlpha, false,
            "gpu_get_blendmode_destalpha() - shouldn't take any arguments");
 }
 
-void F_GPUGetColourWriteEnable(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetColourWriteEnable)
 {
     SetReal(result, 0);
     CheckCount(argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments");
@@ -320,39 +320,39 @@ void F_GPUGetColourWriteEnable(RValue& result, CInstance*, CInstance*, int argc,
     ArrayResult(result, 4, values);
 }
 
-void F_GPUGetAlphaTestEnable(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetAlphaTestEnable)
 {
     GetOne(result, argc, eRS_AlphaTestEnable, true,
            "gpu_get_alphatestenable() - shouldn't take any arguments");
 }
 
-void F_GPUGetAlphaTestRef(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_GPUGetAlphaTestRef)
 {
     GetOne(result, argc, eRS_AlphaRef, false, "gpu_get_alphatestref() - shouldn't take any arguments");
 }
 
-void F_GPUPushState(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GPUPushState)
 {
     g_States.SaveStates();
 }
 
-void F_GPUPopState(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GPUPopState)
 {
     g_States.RestoreStates();
 }
 
-void F_DrawEnableAlphaBlend(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawEnableAlphaBlend)
 {
     SetState(eRS_AlphaBlendEnable, uint32_t(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_DrawFlush(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawFlush)
 {
     SetReal(result, 0);
     Graphics::Flush();
 }
 
-void F_DrawTextureFlush(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawTextureFlush)
 {
     SetReal(result, 0);
     Graphics::Flush();

@@ -342,71 +342,137 @@ void PostingRow(RValue& result, int argc, RValue* args, bool integer)
 }
 } // namespace
 
-#define READING_ROUTINE(name, kinds)                                                                         \
-    SERVICE_ROUTINE_DEFINITION(name)                                                                         \
-    {                                                                                                        \
-        (void)result;                                                                                        \
-        Services_ReadArguments(ArgumentView(argc, args), kinds);                                             \
-    }
-#define REAL_ZERO_ROUTINE(name, kinds)                                                                       \
-    SERVICE_ROUTINE_DEFINITION(name)                                                                         \
-    {                                                                                                        \
-        ReplaceReal(&result, 0);                                                                             \
-        Services_ReadArguments(ArgumentView(argc, args), kinds);                                             \
-    }
-
-READING_ROUTINE(F_Quixal_LoginAchievements, "")
-READING_ROUTINE(F_Quixal_LogoutAchievements, "")
-READING_ROUTINE(F_Quixal_AchievementReset, "")
-READING_ROUTINE(F_Quixal_AchievementsShowAchievements, "")
-READING_ROUTINE(F_Quixal_AchievementsShowLeaderboards, "")
-READING_ROUTINE(F_Quixal_AchievementsLoadFriends, "")
-READING_ROUTINE(F_Quixal_Achievement_GetPic, "s")
-READING_ROUTINE(F_Quixal_AchievementGetChallenges, "")
-READING_ROUTINE(F_Quixal_AchievementShowChallengeNotifications, "iii")
-READING_ROUTINE(F_Quixal_OF_StartDashboard, "")
-READING_ROUTINE(F_Quixal_OF_AddAchievement, "ss")
-READING_ROUTINE(F_Quixal_OF_SendChallenge, "sss")
-READING_ROUTINE(F_Quixal_OF_SendInvite, "s")
-READING_ROUTINE(F_Quixal_OF_SendSocial, "sss")
-READING_ROUTINE(F_Quixal_OF_SetURL, "s")
-READING_ROUTINE(F_Quixal_OF_SendChallengeResult, "is")
-REAL_ZERO_ROUTINE(F_Quixal_AchievementLoadLeaderboard, "siii")
-REAL_ZERO_ROUTINE(F_Quixal_Achievement_GetInfo, "s")
-REAL_ZERO_ROUTINE(F_Quixal_AchievementLoadProgress, "")
-REAL_ZERO_ROUTINE(F_Quixal_AchievementSendChallenge, "ssiis")
-
-SERVICE_ROUTINE_DEFINITION(F_Quixal_AchievementsAvailable)
+BUILTIN_ROUTINE(F_Quixal_LoginAchievements)
 {
-    (void)argc;
-    (void)args;
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_LogoutAchievements)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementReset)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementsShowAchievements)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementsShowLeaderboards)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementsLoadFriends)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_Achievement_GetPic)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "s");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementGetChallenges)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementShowChallengeNotifications)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "iii");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_StartDashboard)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_AddAchievement)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "ss");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_SendChallenge)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "sss");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_SendInvite)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "s");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_SendSocial)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "sss");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_SetURL)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "s");
+}
+
+BUILTIN_ROUTINE(F_Quixal_OF_SendChallengeResult)
+{
+    Services_ReadArguments(ArgumentView(argc, args), "is");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementLoadLeaderboard)
+{
+    ReplaceReal(&result, 0);
+    Services_ReadArguments(ArgumentView(argc, args), "siii");
+}
+
+BUILTIN_ROUTINE(F_Quixal_Achievement_GetInfo)
+{
+    ReplaceReal(&result, 0);
+    Services_ReadArguments(ArgumentView(argc, args), "s");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementLoadProgress)
+{
+    ReplaceReal(&result, 0);
+    Services_ReadArguments(ArgumentView(argc, args), "");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementSendChallenge)
+{
+    ReplaceReal(&result, 0);
+    Services_ReadArguments(ArgumentView(argc, args), "ssiis");
+}
+
+BUILTIN_ROUTINE(F_Quixal_AchievementsAvailable)
+{
     ReplaceReal(&result, g_OnlineSystemAvailable ? 1 : 0);
 }
 
 // The login status of a desktop without an online service.
-SERVICE_ROUTINE_DEFINITION(F_Quixal_Achievement_IsOnline)
+BUILTIN_ROUTINE(F_Quixal_Achievement_IsOnline)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_PostAchievement)
+BUILTIN_ROUTINE(F_Quixal_PostAchievement)
 {
     PostingRow(result, argc, args, false);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_IncrementAchievement)
+BUILTIN_ROUTINE(F_Quixal_IncrementAchievement)
 {
     PostingRow(result, argc, args, false);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_PostScore)
+BUILTIN_ROUTINE(F_Quixal_PostScore)
 {
     PostingRow(result, argc, args, true);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_AchievementEvent)
+BUILTIN_ROUTINE(F_Quixal_AchievementEvent)
 {
     rel_csol->Output("Calling F_Quixal_AchievementEvent\n");
     ReplaceReal(&result, 0);
@@ -414,25 +480,21 @@ SERVICE_ROUTINE_DEFINITION(F_Quixal_AchievementEvent)
 }
 
 // Registered with two arguments; a third, when given, is the back end's last value (else 0).
-SERVICE_ROUTINE_DEFINITION(F_Quixal_AchievementsShow)
+BUILTIN_ROUTINE(F_Quixal_AchievementsShow)
 {
-    (void)result;
     const ArgumentView view(argc, args);
     Services_ReadArguments(view, "is");
     if (view.Has(2)) (void)view.Int32(2);
 }
 
 // The leaderboard kind is read only from a call of exactly three arguments (1 otherwise).
-SERVICE_ROUTINE_DEFINITION(F_Quixal_OF_AddLeaderboard)
+BUILTIN_ROUTINE(F_Quixal_OF_AddLeaderboard)
 {
-    (void)result;
     const ArgumentView view(argc, args);
     Services_ReadArguments(view, argc == 3 ? "ssi" : "ss");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_OF_AcceptChallenge)
+BUILTIN_ROUTINE(F_Quixal_OF_AcceptChallenge)
 {
-    (void)argc;
-    (void)args;
     QXCreateString(&result, "");
 }

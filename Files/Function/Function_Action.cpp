@@ -70,7 +70,7 @@ void InitActionFunctions()
         Function_Add(row->name, row->routine, row->argc, true);
 }
 
-ACTION_ROUTINE(F_ActionUnknown) {}
+BUILTIN_ROUTINE(F_ActionUnknown) {}
 
 // ---------------------------------------------------------------------------------------------
 // Movement
@@ -80,7 +80,7 @@ void QXKSC_action_set_relative(bool relative)
     Argument_Relative = relative ? 1 : 0;
 }
 
-ACTION_ROUTINE(F_ActionSetRelative)
+BUILTIN_ROUTINE(F_ActionSetRelative)
 {
     QXKSC_action_set_relative(ArgumentView(argc, args).Bool(0));
 }
@@ -99,7 +99,7 @@ void QXKSC_action_move(CInstance* self, const char* directions, float speed)
     caller->SetSpeed(0);
 }
 
-ACTION_ROUTINE(F_ActionMove)
+BUILTIN_ROUTINE(F_ActionMove)
 {
     ArgumentView a(argc, args);
     const char* directions = a.String(0);
@@ -107,7 +107,7 @@ ACTION_ROUTINE(F_ActionMove)
     QXKSC_action_move(self, directions, speed);
 }
 
-ACTION_ROUTINE(F_ActionSetMotion)
+BUILTIN_ROUTINE(F_ActionSetMotion)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -119,13 +119,13 @@ ACTION_ROUTINE(F_ActionSetMotion)
     caller->SetSpeed(speed);
 }
 
-ACTION_ROUTINE(F_ActionSetHspeed)
+BUILTIN_ROUTINE(F_ActionSetHspeed)
 {
     const float value = ArgumentView(argc, args).Float(0);
     if (CInstance* caller = InstanceOrNull(self)) caller->SetHspeed(Relative(value, caller->m_hspeed));
 }
 
-ACTION_ROUTINE(F_ActionSetVspeed)
+BUILTIN_ROUTINE(F_ActionSetVspeed)
 {
     const float value = ArgumentView(argc, args).Float(0);
     if (CInstance* caller = InstanceOrNull(self)) caller->SetVspeed(Relative(value, caller->m_vspeed));
@@ -140,7 +140,7 @@ void QXKSC_action_set_gravity(CInstance* self, float direction, float amount)
     caller->m_gravity = Relative(amount, caller->m_gravity);
 }
 
-ACTION_ROUTINE(F_ActionSetGravity)
+BUILTIN_ROUTINE(F_ActionSetGravity)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -148,7 +148,7 @@ ACTION_ROUTINE(F_ActionSetGravity)
     QXKSC_action_set_gravity(self, direction, amount);
 }
 
-ACTION_ROUTINE(F_ActionSetFriction)
+BUILTIN_ROUTINE(F_ActionSetFriction)
 {
     const float amount = ArgumentView(argc, args).Float(0);
     if (CInstance* caller = InstanceOrNull(self)) caller->m_friction = Relative(amount, caller->m_friction);
@@ -162,14 +162,14 @@ void QXKSC_action_move_point(CInstance* self, float x, float y, float speed)
     Command_MoveTowards(caller, x, y, speed);
 }
 
-ACTION_ROUTINE(F_ActionMovePoint)
+BUILTIN_ROUTINE(F_ActionMovePoint)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), speed = a.Float(2);
     QXKSC_action_move_point(self, x, y, speed);
 }
 
-ACTION_ROUTINE(F_ActionMoveTo)
+BUILTIN_ROUTINE(F_ActionMoveTo)
 {
     ArgumentView a(argc, args);
     float x = a.Float(0), y = a.Float(1);
@@ -179,12 +179,12 @@ ACTION_ROUTINE(F_ActionMoveTo)
     caller->SetPosition(x, y);
 }
 
-ACTION_ROUTINE(F_ActionMoveStart)
+BUILTIN_ROUTINE(F_ActionMoveStart)
 {
     if (CInstance* caller = InstanceOrNull(self)) caller->SetPosition(caller->m_xstart, caller->m_ystart);
 }
 
-ACTION_ROUTINE(F_ActionMoveRandom)
+BUILTIN_ROUTINE(F_ActionMoveRandom)
 {
     ArgumentView a(argc, args);
     const int32_t hsnap = a.Int32(0);
@@ -192,7 +192,7 @@ ACTION_ROUTINE(F_ActionMoveRandom)
     MoveRandomFree(InstanceOrNull(self), hsnap, vsnap, kActionRandomTries);
 }
 
-ACTION_ROUTINE(F_ActionSnap)
+BUILTIN_ROUTINE(F_ActionSnap)
 {
     ArgumentView a(argc, args);
     const float hsnap = a.Float(0);
@@ -200,7 +200,7 @@ ACTION_ROUTINE(F_ActionSnap)
     if (CInstance* caller = InstanceOrNull(self)) Command_Snap(caller, hsnap, vsnap);
 }
 
-ACTION_ROUTINE(F_ActionWrap)
+BUILTIN_ROUTINE(F_ActionWrap)
 {
     const int32_t kind = ArgumentView(argc, args).Int32(0);
     if (CInstance* caller = InstanceOrNull(self))
@@ -217,17 +217,17 @@ void QXKSC_action_reverse_ydir(CInstance* self)
     if (CInstance* caller = InstanceOrNull(self)) caller->SetVspeed(-caller->m_vspeed);
 }
 
-ACTION_ROUTINE(F_ActionReverseXDir)
+BUILTIN_ROUTINE(F_ActionReverseXDir)
 {
     QXKSC_action_reverse_xdir(self);
 }
 
-ACTION_ROUTINE(F_ActionReverseYDir)
+BUILTIN_ROUTINE(F_ActionReverseYDir)
 {
     QXKSC_action_reverse_ydir(self);
 }
 
-ACTION_ROUTINE(F_ActionMoveContact)
+BUILTIN_ROUTINE(F_ActionMoveContact)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -236,7 +236,7 @@ ACTION_ROUTINE(F_ActionMoveContact)
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveContact(caller, all, direction, maximum);
 }
 
-ACTION_ROUTINE(F_ActionBounce)
+BUILTIN_ROUTINE(F_ActionBounce)
 {
     ArgumentView a(argc, args);
     const bool precise = a.Bool(0);
@@ -250,7 +250,7 @@ void QXKSC_action_path(CInstance* self, int32_t path, float speed, int32_t endAc
         caller->Assign_Path(path, speed, 1, 0, !absolute, endAction);
 }
 
-ACTION_ROUTINE(F_ActionPath)
+BUILTIN_ROUTINE(F_ActionPath)
 {
     ArgumentView a(argc, args);
     const int32_t path = a.Int32(0);
@@ -260,12 +260,12 @@ ACTION_ROUTINE(F_ActionPath)
     QXKSC_action_path(self, path, speed, endAction, absolute);
 }
 
-ACTION_ROUTINE(F_ActionPathEnd)
+BUILTIN_ROUTINE(F_ActionPathEnd)
 {
     QXKSC_action_path(self, -1, 0, 0, true);
 }
 
-ACTION_ROUTINE(F_ActionPathPosition)
+BUILTIN_ROUTINE(F_ActionPathPosition)
 {
     const float position = ArgumentView(argc, args).Float(0);
     CInstance* caller = InstanceOrNull(self);
@@ -276,7 +276,7 @@ ACTION_ROUTINE(F_ActionPathPosition)
     caller->SetPathPosition(Relative(position, current));
 }
 
-ACTION_ROUTINE(F_ActionPathSpeed)
+BUILTIN_ROUTINE(F_ActionPathSpeed)
 {
     const float speed = ArgumentView(argc, args).Float(0);
     CInstance* caller = InstanceOrNull(self);

@@ -57,7 +57,7 @@ float WholeImage(float index)
 // ---------------------------------------------------------------------------------------------
 // Sprites, backgrounds and text
 
-ACTION_ROUTINE(F_ActionDrawSprite)
+BUILTIN_ROUTINE(F_ActionDrawSprite)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -71,7 +71,7 @@ ACTION_ROUTINE(F_ActionDrawSprite)
     sprite->Draw(image, x, y, 1, 1, 0, kWhite, 1);
 }
 
-ACTION_ROUTINE(F_ActionDrawBackground)
+BUILTIN_ROUTINE(F_ActionDrawBackground)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -85,7 +85,7 @@ ACTION_ROUTINE(F_ActionDrawBackground)
                           float(Run_Room->m_height), kWhite, 1);
 }
 
-ACTION_ROUTINE(F_ActionDrawText)
+BUILTIN_ROUTINE(F_ActionDrawText)
 {
     ArgumentView a(argc, args);
     const OwnedText text = ActionText(a[0]);
@@ -94,7 +94,7 @@ ACTION_ROUTINE(F_ActionDrawText)
     GR_Text_Draw(x, y, text.get(), -1, -1);
 }
 
-ACTION_ROUTINE(F_ActionDrawTextTransformed)
+BUILTIN_ROUTINE(F_ActionDrawTextTransformed)
 {
     ArgumentView a(argc, args);
     const OwnedText text = ActionText(a[0]);
@@ -107,7 +107,7 @@ ACTION_ROUTINE(F_ActionDrawTextTransformed)
 // ---------------------------------------------------------------------------------------------
 // Shapes in the draw colour, and gradients
 
-ACTION_ROUTINE(F_ActionDrawRectangle)
+BUILTIN_ROUTINE(F_ActionDrawRectangle)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
@@ -116,7 +116,7 @@ ACTION_ROUTINE(F_ActionDrawRectangle)
     QXKSC_draw_rectangle(c.x1, c.y1, c.x2, c.y2, outline);
 }
 
-ACTION_ROUTINE(F_ActionDrawGradientHor)
+BUILTIN_ROUTINE(F_ActionDrawGradientHor)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
@@ -124,7 +124,7 @@ ACTION_ROUTINE(F_ActionDrawGradientHor)
     GR_Draw_Rectangle_Ext(c.x1, c.y1, c.x2, c.y2, left, right, right, left, false);
 }
 
-ACTION_ROUTINE(F_ActionDrawGradientVert)
+BUILTIN_ROUTINE(F_ActionDrawGradientVert)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
@@ -132,7 +132,7 @@ ACTION_ROUTINE(F_ActionDrawGradientVert)
     GR_Draw_Rectangle_Ext(c.x1, c.y1, c.x2, c.y2, top, top, bottom, bottom, false);
 }
 
-ACTION_ROUTINE(F_ActionDrawEllipse)
+BUILTIN_ROUTINE(F_ActionDrawEllipse)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
@@ -141,7 +141,7 @@ ACTION_ROUTINE(F_ActionDrawEllipse)
     GR_Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, outline);
 }
 
-ACTION_ROUTINE(F_ActionDrawEllipseGradient)
+BUILTIN_ROUTINE(F_ActionDrawEllipseGradient)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
@@ -149,14 +149,14 @@ ACTION_ROUTINE(F_ActionDrawEllipseGradient)
     GR_Draw_Ellipse_Ext(c.x1, c.y1, c.x2, c.y2, centre, edge, false);
 }
 
-ACTION_ROUTINE(F_ActionDrawLine)
+BUILTIN_ROUTINE(F_ActionDrawLine)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
     GR_Draw_Line(c.x1, c.y1, c.x2, c.y2);
 }
 
-ACTION_ROUTINE(F_ActionDrawArrow)
+BUILTIN_ROUTINE(F_ActionDrawArrow)
 {
     ArgumentView a(argc, args);
     const Corners c(a, self);
@@ -164,12 +164,12 @@ ACTION_ROUTINE(F_ActionDrawArrow)
     GR_Draw_Arrow(c.x1, c.y1, c.x2, c.y2, tip);
 }
 
-ACTION_ROUTINE(F_ActionColor)
+BUILTIN_ROUTINE(F_ActionColor)
 {
     QXKSC_draw_set_colour(uint32_t(ArgumentView(argc, args).Int32(0)));
 }
 
-ACTION_ROUTINE(F_ActionFont)
+BUILTIN_ROUTINE(F_ActionFont)
 {
     ArgumentView a(argc, args);
     const int32_t font = a.Int32(0);
@@ -188,17 +188,17 @@ void QXKSC_action_fullscreen(int32_t kind)
     GR_Window_Set_FullScreen(!GR_Window_Get_FullScreen());
 }
 
-ACTION_ROUTINE(F_ActionFullScreen)
+BUILTIN_ROUTINE(F_ActionFullScreen)
 {
     QXKSC_action_fullscreen(ArgumentView(argc, args).Int32(0));
 }
 
-ACTION_ROUTINE(F_ActionSnapshot)
+BUILTIN_ROUTINE(F_ActionSnapshot)
 {
     Command_ScreenShot(ArgumentView(argc, args).String(0));
 }
 
-ACTION_ROUTINE(F_ActionCDPlay)
+BUILTIN_ROUTINE(F_ActionCDPlay)
 {
     ArgumentView a(argc, args);
     const int32_t first = a.Int32(0);
@@ -206,32 +206,32 @@ ACTION_ROUTINE(F_ActionCDPlay)
     CD_Play(first, last);
 }
 
-ACTION_ROUTINE(F_ActionCDStop)
+BUILTIN_ROUTINE(F_ActionCDStop)
 {
     CD_Stop();
 }
 
-ACTION_ROUTINE(F_ActionCDPause)
+BUILTIN_ROUTINE(F_ActionCDPause)
 {
     CD_Pause();
 }
 
-ACTION_ROUTINE(F_ActionCDResume)
+BUILTIN_ROUTINE(F_ActionCDResume)
 {
     CD_Resume();
 }
 
-ACTION_ROUTINE(F_ActionCDPresent)
+BUILTIN_ROUTINE(F_ActionCDPresent)
 {
     ReplaceReal(&result, CD_Present() ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionCDPlaying)
+BUILTIN_ROUTINE(F_ActionCDPlaying)
 {
     ReplaceReal(&result, CD_Playing() ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionSetCursor)
+BUILTIN_ROUTINE(F_ActionSetCursor)
 {
     ArgumentView a(argc, args);
     const int32_t sprite = a.Int32(0);
@@ -241,7 +241,7 @@ ACTION_ROUTINE(F_ActionSetCursor)
     GR_Window_Set_Cursor(show ? kCursorDefault : kCursorNone);
 }
 
-ACTION_ROUTINE(F_ActionWebpage)
+BUILTIN_ROUTINE(F_ActionWebpage)
 {
     ArgumentView a(argc, args);
     const char* address = a.String(0);

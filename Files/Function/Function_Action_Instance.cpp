@@ -117,7 +117,7 @@ void QXKSC_action_create_object_motion(CInstance* self, int32_t object, float x,
     CreateChecked(self, object, x, y, motion);
 }
 
-ACTION_ROUTINE(F_ActionCreateObject)
+BUILTIN_ROUTINE(F_ActionCreateObject)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(0);
@@ -125,7 +125,7 @@ ACTION_ROUTINE(F_ActionCreateObject)
     QXKSC_action_create_object(self, object, x, y);
 }
 
-ACTION_ROUTINE(F_ActionCreateObjectMotion)
+BUILTIN_ROUTINE(F_ActionCreateObjectMotion)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(0);
@@ -133,7 +133,7 @@ ACTION_ROUTINE(F_ActionCreateObjectMotion)
     QXKSC_action_create_object_motion(self, object, x, y, speed, direction);
 }
 
-ACTION_ROUTINE(F_ActionCreateObjectRandom)
+BUILTIN_ROUTINE(F_ActionCreateObjectRandom)
 {
     ArgumentView a(argc, args);
     int32_t objects[4];
@@ -157,7 +157,7 @@ void QXKSC_action_change_object(CInstance* self, int32_t object, bool performEve
     if (CInstance* caller = InstanceOrNull(self)) Command_Change(caller, object, performEvents);
 }
 
-ACTION_ROUTINE(F_ActionChangeObject)
+BUILTIN_ROUTINE(F_ActionChangeObject)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(0);
@@ -170,12 +170,12 @@ void QXKSC_action_kill_object(CInstance* self)
     if (CInstance* caller = InstanceOrNull(self)) Command_Destroy(caller);
 }
 
-ACTION_ROUTINE(F_ActionKillObject)
+BUILTIN_ROUTINE(F_ActionKillObject)
 {
     QXKSC_action_kill_object(self);
 }
 
-ACTION_ROUTINE(F_ActionKillPosition)
+BUILTIN_ROUTINE(F_ActionKillPosition)
 {
     ArgumentView a(argc, args);
     float x = a.Float(0), y = a.Float(1);
@@ -188,7 +188,7 @@ ACTION_ROUTINE(F_ActionKillPosition)
 // ---------------------------------------------------------------------------------------------
 // Sprites
 
-ACTION_ROUTINE(F_ActionSetSprite)
+BUILTIN_ROUTINE(F_ActionSetSprite)
 {
     ArgumentView a(argc, args);
     const int32_t sprite = a.Int32(0);
@@ -201,7 +201,7 @@ ACTION_ROUTINE(F_ActionSetSprite)
     caller->SetImageScaleY(scale);
 }
 
-ACTION_ROUTINE(F_ActionSpriteSet)
+BUILTIN_ROUTINE(F_ActionSpriteSet)
 {
     ArgumentView a(argc, args);
     const int32_t sprite = a.Int32(0);
@@ -214,7 +214,7 @@ ACTION_ROUTINE(F_ActionSpriteSet)
     caller->m_ImageSpeed = speed;
 }
 
-ACTION_ROUTINE(F_ActionSpriteTransform)
+BUILTIN_ROUTINE(F_ActionSpriteTransform)
 {
     ArgumentView a(argc, args);
     const float xscale = a.Float(0), yscale = a.Float(1), angle = a.Float(2);
@@ -228,7 +228,7 @@ ACTION_ROUTINE(F_ActionSpriteTransform)
     if (mirror == 2 || mirror == 3) caller->SetImageScaleY(-yscale);
 }
 
-ACTION_ROUTINE(F_ActionSpriteColor)
+BUILTIN_ROUTINE(F_ActionSpriteColor)
 {
     ArgumentView a(argc, args);
     const int32_t colour = a.Int32(0);
@@ -265,7 +265,7 @@ void QXKSC_action_end_sound(int32_t sound)
     SND_Stop(legacy->m_fileName.c_str(), legacy->GetSoundId());
 }
 
-ACTION_ROUTINE(F_ActionSound)
+BUILTIN_ROUTINE(F_ActionSound)
 {
     ArgumentView a(argc, args);
     const int32_t sound = a.Int32(0);
@@ -273,12 +273,12 @@ ACTION_ROUTINE(F_ActionSound)
     QXKSC_action_sound(sound, loop);
 }
 
-ACTION_ROUTINE(F_ActionEndSound)
+BUILTIN_ROUTINE(F_ActionEndSound)
 {
     QXKSC_action_end_sound(ArgumentView(argc, args).Int32(0));
 }
 
-ACTION_ROUTINE(F_ActionIfSound)
+BUILTIN_ROUTINE(F_ActionIfSound)
 {
     const int32_t sound = ArgumentView(argc, args).Int32(0);
     bool playing = false;
@@ -297,33 +297,33 @@ void QXKSC_action_next_room()
     Command_NextRoom();
 }
 
-ACTION_ROUTINE(F_ActionAnotherRoom)
+BUILTIN_ROUTINE(F_ActionAnotherRoom)
 {
     Command_GotoRoom(ArgumentView(argc, args).Int32(0));
 }
 
-ACTION_ROUTINE(F_ActionCurrentRoom)
+BUILTIN_ROUTINE(F_ActionCurrentRoom)
 {
     Command_CurrentRoom();
 }
 
-ACTION_ROUTINE(F_ActionPreviousRoom)
+BUILTIN_ROUTINE(F_ActionPreviousRoom)
 {
     Command_PreviousRoom();
 }
 
-ACTION_ROUTINE(F_ActionNextRoom)
+BUILTIN_ROUTINE(F_ActionNextRoom)
 {
     QXKSC_action_next_room();
 }
 
 // A room outside the room order is neither its first nor its last: both answer 1 there.
-ACTION_ROUTINE(F_ActionIfPreviousRoom)
+BUILTIN_ROUTINE(F_ActionIfPreviousRoom)
 {
     ReplaceReal(&result, Current_Room != Room_First() ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfNextRoom)
+BUILTIN_ROUTINE(F_ActionIfNextRoom)
 {
     ReplaceReal(&result, Current_Room != Room_Last() ? 1 : 0);
 }
@@ -340,7 +340,7 @@ void QXKSC_action_set_alarm(CInstance* self, int32_t steps, int32_t alarm)
     caller->SetTimer(alarm, steps);
 }
 
-ACTION_ROUTINE(F_ActionSetAlarm)
+BUILTIN_ROUTINE(F_ActionSetAlarm)
 {
     ArgumentView a(argc, args);
     const int32_t steps = a.Int32(0);
@@ -348,7 +348,7 @@ ACTION_ROUTINE(F_ActionSetAlarm)
     QXKSC_action_set_alarm(self, steps, alarm);
 }
 
-ACTION_ROUTINE(F_ActionSleep)
+BUILTIN_ROUTINE(F_ActionSleep)
 {
     ArgumentView a(argc, args);
     const double milliseconds = a.Real(0);
@@ -362,7 +362,7 @@ ACTION_ROUTINE(F_ActionSleep)
     Timing_Sleep(SleepMicroseconds(milliseconds));
 }
 
-ACTION_ROUTINE(F_ActionSetTimeline)
+BUILTIN_ROUTINE(F_ActionSetTimeline)
 {
     ArgumentView a(argc, args);
     const int32_t timeline = a.Int32(0);
@@ -375,7 +375,7 @@ ACTION_ROUTINE(F_ActionSetTimeline)
 }
 
 // Relative timeline values add what the variables read: -1 while the instance has no record.
-ACTION_ROUTINE(F_ActionSetTimelinePosition)
+BUILTIN_ROUTINE(F_ActionSetTimelinePosition)
 {
     const float position = ArgumentView(argc, args).Float(0);
     CInstance* caller = InstanceOrNull(self);
@@ -384,7 +384,7 @@ ACTION_ROUTINE(F_ActionSetTimelinePosition)
     Record(caller)->m_timelinePosition = Relative(position, current);
 }
 
-ACTION_ROUTINE(F_ActionSetTimelineSpeed)
+BUILTIN_ROUTINE(F_ActionSetTimelineSpeed)
 {
     const float speed = ArgumentView(argc, args).Float(0);
     CInstance* caller = InstanceOrNull(self);
@@ -393,7 +393,7 @@ ACTION_ROUTINE(F_ActionSetTimelineSpeed)
     Record(caller)->m_timelineSpeed = Relative(speed, current);
 }
 
-ACTION_ROUTINE(F_ActionTimelineSet)
+BUILTIN_ROUTINE(F_ActionTimelineSet)
 {
     ArgumentView a(argc, args);
     const int32_t timeline = a.Int32(0);
@@ -408,17 +408,17 @@ ACTION_ROUTINE(F_ActionTimelineSet)
     SetFlag(caller, INSTANCE_TIMELINE_LOOP, loop == 1);
 }
 
-ACTION_ROUTINE(F_ActionTimelineStart)
+BUILTIN_ROUTINE(F_ActionTimelineStart)
 {
     if (CInstance* caller = InstanceOrNull(self)) SetFlag(caller, INSTANCE_TIMELINE_RUNNING, true);
 }
 
-ACTION_ROUTINE(F_ActionTimelinePause)
+BUILTIN_ROUTINE(F_ActionTimelinePause)
 {
     if (CInstance* caller = InstanceOrNull(self)) SetFlag(caller, INSTANCE_TIMELINE_RUNNING, false);
 }
 
-ACTION_ROUTINE(F_ActionTimelineStop)
+BUILTIN_ROUTINE(F_ActionTimelineStop)
 {
     CInstance* caller = InstanceOrNull(self);
     if (!caller) return;
@@ -429,7 +429,7 @@ ACTION_ROUTINE(F_ActionTimelineStop)
 // ---------------------------------------------------------------------------------------------
 // The game
 
-ACTION_ROUTINE(F_ActionMessage)
+BUILTIN_ROUTINE(F_ActionMessage)
 {
     const OwnedText text = ActionText(ArgumentView(argc, args)[0]);
     g_DialogShell.showMessageExt(text.get(), "", "OK", "");
@@ -437,7 +437,7 @@ ACTION_ROUTINE(F_ActionMessage)
     IO_Clear();
 }
 
-ACTION_ROUTINE(F_ActionShowInfo)
+BUILTIN_ROUTINE(F_ActionShowInfo)
 {
     // There is no game-information window: only the input is cleared.
     IO_Clear();
@@ -453,22 +453,22 @@ void QXKSC_action_restart_game()
     Command_RestartGame();
 }
 
-ACTION_ROUTINE(F_ActionEndGame)
+BUILTIN_ROUTINE(F_ActionEndGame)
 {
     QXKSC_action_end_game();
 }
 
-ACTION_ROUTINE(F_ActionRestartGame)
+BUILTIN_ROUTINE(F_ActionRestartGame)
 {
     QXKSC_action_restart_game();
 }
 
-ACTION_ROUTINE(F_ActionSaveGame)
+BUILTIN_ROUTINE(F_ActionSaveGame)
 {
     Command_SaveGame(ArgumentView(argc, args).String(0));
 }
 
-ACTION_ROUTINE(F_ActionLoadGame)
+BUILTIN_ROUTINE(F_ActionLoadGame)
 {
     Command_LoadGame(ArgumentView(argc, args).String(0));
 }
@@ -476,7 +476,7 @@ ACTION_ROUTINE(F_ActionLoadGame)
 // ---------------------------------------------------------------------------------------------
 // Replacing resources from files, keeping their current settings
 
-ACTION_ROUTINE(F_ActionReplaceSprite)
+BUILTIN_ROUTINE(F_ActionReplaceSprite)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -488,7 +488,7 @@ ACTION_ROUTINE(F_ActionReplaceSprite)
                    sprite->m_preload, sprite->m_xOrigin, sprite->m_yOrigin);
 }
 
-ACTION_ROUTINE(F_ActionReplaceSound)
+BUILTIN_ROUTINE(F_ActionReplaceSound)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -498,7 +498,7 @@ ACTION_ROUTINE(F_ActionReplaceSound)
     Sound_Replace(index, file, sound->m_kind, sound->m_preload);
 }
 
-ACTION_ROUTINE(F_ActionReplaceBackground)
+BUILTIN_ROUTINE(F_ActionReplaceBackground)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);

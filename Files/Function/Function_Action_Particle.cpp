@@ -56,7 +56,7 @@ int32_t SlotEmitter(int32_t slot)
 
 using namespace ActionParticles;
 
-ACTION_ROUTINE(F_ActionPartSystCreate)
+BUILTIN_ROUTINE(F_ActionPartSystCreate)
 {
     const float depth = ArgumentView(argc, args).Float(0);
     MakeSystem();
@@ -66,19 +66,19 @@ ACTION_ROUTINE(F_ActionPartSystCreate)
     ResetParticleSlots(-1);
 }
 
-ACTION_ROUTINE(F_ActionPartSystDestroy)
+BUILTIN_ROUTINE(F_ActionPartSystDestroy)
 {
     if (part_syst < 0) return;
     ParticleSystem_Destroy(part_syst);
     part_syst = -1;
 }
 
-ACTION_ROUTINE(F_ActionPartSystClear)
+BUILTIN_ROUTINE(F_ActionPartSystClear)
 {
     if (part_syst >= 0) ParticleSystem_Particles_Clear(part_syst);
 }
 
-ACTION_ROUTINE(F_ActionPartTypeCreateOld)
+BUILTIN_ROUTINE(F_ActionPartTypeCreateOld)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), shape = a.Int32(1);
@@ -91,7 +91,7 @@ ACTION_ROUTINE(F_ActionPartTypeCreateOld)
     ParticleType_Color2(type, start, end);
 }
 
-ACTION_ROUTINE(F_ActionPartTypeCreate)
+BUILTIN_ROUTINE(F_ActionPartTypeCreate)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), shape = a.Int32(1), sprite = a.Int32(2);
@@ -103,7 +103,7 @@ ACTION_ROUTINE(F_ActionPartTypeCreate)
     ParticleType_Size(type, min, max, increment, 0);
 }
 
-ACTION_ROUTINE(F_ActionPartTypeColor)
+BUILTIN_ROUTINE(F_ActionPartTypeColor)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), kind = a.Int32(1);
@@ -118,14 +118,14 @@ ACTION_ROUTINE(F_ActionPartTypeColor)
     ParticleType_Alpha2(type, alpha1, alpha2);
 }
 
-ACTION_ROUTINE(F_ActionPartTypeLife)
+BUILTIN_ROUTINE(F_ActionPartTypeLife)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), min = a.Int32(1), max = a.Int32(2);
     if (Slots({slot})) ParticleType_Life(SlotType(slot), min, max);
 }
 
-ACTION_ROUTINE(F_ActionPartTypeSpeed)
+BUILTIN_ROUTINE(F_ActionPartTypeSpeed)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0);
@@ -137,7 +137,7 @@ ACTION_ROUTINE(F_ActionPartTypeSpeed)
     ParticleType_Direction(type, directionMin, directionMax, 0, 0);
 }
 
-ACTION_ROUTINE(F_ActionPartTypeGravity)
+BUILTIN_ROUTINE(F_ActionPartTypeGravity)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0);
@@ -146,7 +146,7 @@ ACTION_ROUTINE(F_ActionPartTypeGravity)
 }
 
 // The step and death slots' handles are passed as they stand, made or not.
-ACTION_ROUTINE(F_ActionPartTypeSecondary)
+BUILTIN_ROUTINE(F_ActionPartTypeSecondary)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), stepSlot = a.Int32(1), stepCount = a.Int32(2), deathSlot = a.Int32(3),
@@ -157,7 +157,7 @@ ACTION_ROUTINE(F_ActionPartTypeSecondary)
     ParticleType_Death(type, deathCount, part_type[deathSlot]);
 }
 
-ACTION_ROUTINE(F_ActionPartEmitCreate)
+BUILTIN_ROUTINE(F_ActionPartEmitCreate)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), shape = a.Int32(1);
@@ -169,7 +169,7 @@ ACTION_ROUTINE(F_ActionPartEmitCreate)
 }
 
 // Makes the system even when there is nothing to destroy.
-ACTION_ROUTINE(F_ActionPartEmitDestroy)
+BUILTIN_ROUTINE(F_ActionPartEmitDestroy)
 {
     const int32_t slot = ArgumentView(argc, args).Int32(0);
     if (!Slots({slot})) return;
@@ -179,7 +179,7 @@ ACTION_ROUTINE(F_ActionPartEmitDestroy)
     part_emit[slot] = -1;
 }
 
-ACTION_ROUTINE(F_ActionPartEmitBurst)
+BUILTIN_ROUTINE(F_ActionPartEmitBurst)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), typeSlot = a.Int32(1), count = a.Int32(2);
@@ -188,7 +188,7 @@ ACTION_ROUTINE(F_ActionPartEmitBurst)
     if (emitter >= 0) ParticleSystem_Emitter_Burst(part_syst, emitter, part_type[typeSlot], count);
 }
 
-ACTION_ROUTINE(F_ActionPartEmitStream)
+BUILTIN_ROUTINE(F_ActionPartEmitStream)
 {
     ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), typeSlot = a.Int32(1), count = a.Int32(2);
@@ -198,7 +198,7 @@ ACTION_ROUTINE(F_ActionPartEmitStream)
 }
 
 // (kind, x, y, size, colour, below): the point is relative to the instance when the flag is set.
-ACTION_ROUTINE(F_ActionEffect)
+BUILTIN_ROUTINE(F_ActionEffect)
 {
     ArgumentView a(argc, args);
     const int32_t kind = a.Int32(0);

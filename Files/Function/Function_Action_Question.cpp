@@ -18,13 +18,13 @@
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Action_Rows.h"
 #include "Files/Function/Function_Interaction_HighScore.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Text.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/Instance_Commands.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Score.h"
 #include "Files/Script/Script_Main.h"
@@ -112,19 +112,19 @@ constexpr uint32_t kBarColours[16] = {0x000000, 0x808080, 0xC0C0C0, 0xFFFFFF, 0x
 // ---------------------------------------------------------------------------------------------
 // Questions
 
-ACTION_ROUTINE(F_ActionIfEmpty)
+BUILTIN_ROUTINE(F_ActionIfEmpty)
 {
     bool empty = false;
     if (PlaceEmpty(self, argc, args, empty)) ReplaceReal(&result, empty ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfCollision)
+BUILTIN_ROUTINE(F_ActionIfCollision)
 {
     bool empty = false;
     if (PlaceEmpty(self, argc, args, empty)) ReplaceReal(&result, empty ? 0 : 1);
 }
 
-ACTION_ROUTINE(F_ActionIf)
+BUILTIN_ROUTINE(F_ActionIf)
 {
     ArgumentView a(argc, args);
     FREE_RValue(&result);
@@ -137,7 +137,7 @@ bool QXKSC_action_if_number(int32_t object, double number, int32_t comparison)
     return Compare(double(Command_InstanceNumber(object)), number, comparison);
 }
 
-ACTION_ROUTINE(F_ActionIfNumber)
+BUILTIN_ROUTINE(F_ActionIfNumber)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(0);
@@ -146,7 +146,7 @@ ACTION_ROUTINE(F_ActionIfNumber)
     ReplaceReal(&result, QXKSC_action_if_number(object, number, comparison) ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfObject)
+BUILTIN_ROUTINE(F_ActionIfObject)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(0);
@@ -157,7 +157,7 @@ ACTION_ROUTINE(F_ActionIfObject)
     ReplaceReal(&result, Command_IsMeeting(caller, object, x, y) ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfQuestion)
+BUILTIN_ROUTINE(F_ActionIfQuestion)
 {
     const OwnedText text = ActionText(ArgumentView(argc, args)[0]);
     const bool yes = InputQuery::Question("", text.get());
@@ -165,7 +165,7 @@ ACTION_ROUTINE(F_ActionIfQuestion)
     ReplaceReal(&result, yes ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfDice)
+BUILTIN_ROUTINE(F_ActionIfDice)
 {
     const double sides = ArgumentView(argc, args).Real(0);
     // A die that is not a number of sides, or has one side or fewer, always comes up.
@@ -176,7 +176,7 @@ ACTION_ROUTINE(F_ActionIfDice)
     ReplaceReal(&result, QXRandom(n) <= 1000 ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfMouse)
+BUILTIN_ROUTINE(F_ActionIfMouse)
 {
     const int32_t button = ArgumentView(argc, args).Int32(0);
     bool answer;
@@ -187,7 +187,7 @@ ACTION_ROUTINE(F_ActionIfMouse)
     ReplaceReal(&result, answer ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionIfAligned)
+BUILTIN_ROUTINE(F_ActionIfAligned)
 {
     ArgumentView a(argc, args);
     const double hsnap = a.Real(0);
@@ -215,7 +215,7 @@ bool QXKSC_action_if_variable(const RValue& a, const RValue& b, int32_t comparis
     }
 }
 
-ACTION_ROUTINE(F_ActionIfVariable)
+BUILTIN_ROUTINE(F_ActionIfVariable)
 {
     ArgumentView a(argc, args);
     const int32_t comparison = a.Int32(2);
@@ -225,7 +225,7 @@ ACTION_ROUTINE(F_ActionIfVariable)
 // ---------------------------------------------------------------------------------------------
 // Scripts and inherited events
 
-ACTION_ROUTINE(F_ActionExecuteScript)
+BUILTIN_ROUTINE(F_ActionExecuteScript)
 {
     ArgumentView a(argc, args);
     const int32_t script = a.Int32(0);
@@ -244,7 +244,7 @@ ACTION_ROUTINE(F_ActionExecuteScript)
     QXError("%s", text);
 }
 
-ACTION_ROUTINE(F_ActionInherited)
+BUILTIN_ROUTINE(F_ActionInherited)
 {
     QXKSC_event_inherited(self, other);
 }
@@ -252,7 +252,7 @@ ACTION_ROUTINE(F_ActionInherited)
 // ---------------------------------------------------------------------------------------------
 // Score, lives and health
 
-ACTION_ROUTINE(F_ActionDrawVariable)
+BUILTIN_ROUTINE(F_ActionDrawVariable)
 {
     ArgumentView a(argc, args);
     float x = a.Float(1), y = a.Float(2);
@@ -262,13 +262,13 @@ ACTION_ROUTINE(F_ActionDrawVariable)
     QXFree(text);
 }
 
-ACTION_ROUTINE(F_ActionSetScore)
+BUILTIN_ROUTINE(F_ActionSetScore)
 {
     const int32_t score = ArgumentView(argc, args).Int32(0);
     Score = Argument_Relative ? WrappingSum(score, Score) : score;
 }
 
-ACTION_ROUTINE(F_ActionIfScore)
+BUILTIN_ROUTINE(F_ActionIfScore)
 {
     ArgumentView a(argc, args);
     const double value = a.Real(0);
@@ -276,12 +276,12 @@ ACTION_ROUTINE(F_ActionIfScore)
     ReplaceReal(&result, Compare(double(Score), value, comparison) ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionDrawScore)
+BUILTIN_ROUTINE(F_ActionDrawScore)
 {
     DrawCaptioned(self, argc, args, Score);
 }
 
-ACTION_ROUTINE(F_ActionHighscoreShow)
+BUILTIN_ROUTINE(F_ActionHighscoreShow)
 {
     // The eleven arguments (the editor's table settings) are not read.
     if (!Run_Room) return;
@@ -289,12 +289,12 @@ ACTION_ROUTINE(F_ActionHighscoreShow)
     HighScore_DrawTable(w - 100, h - 100, w + 100, h + 100);
 }
 
-ACTION_ROUTINE(F_ActionHighscoreClear)
+BUILTIN_ROUTINE(F_ActionHighscoreClear)
 {
     HighScore_Clear();
 }
 
-ACTION_ROUTINE(F_ActionSetLife)
+BUILTIN_ROUTINE(F_ActionSetLife)
 {
     const int32_t lives = ArgumentView(argc, args).Int32(0);
     const int32_t old = Lives;
@@ -302,7 +302,7 @@ ACTION_ROUTINE(F_ActionSetLife)
     if (old > 0 && Lives <= 0) Perform_Event_All(EVENT_OTHER, EVENT_OTHER_NO_MORE_LIVES);
 }
 
-ACTION_ROUTINE(F_ActionIfLife)
+BUILTIN_ROUTINE(F_ActionIfLife)
 {
     ArgumentView a(argc, args);
     const int32_t value = a.Int32(0);
@@ -310,12 +310,12 @@ ACTION_ROUTINE(F_ActionIfLife)
     ReplaceReal(&result, Compare(Lives, value, comparison) ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionDrawLife)
+BUILTIN_ROUTINE(F_ActionDrawLife)
 {
     DrawCaptioned(self, argc, args, Lives);
 }
 
-ACTION_ROUTINE(F_ActionDrawLifeImages)
+BUILTIN_ROUTINE(F_ActionDrawLifeImages)
 {
     ArgumentView a(argc, args);
     float x = a.Float(0), y = a.Float(1);
@@ -327,7 +327,7 @@ ACTION_ROUTINE(F_ActionDrawLifeImages)
         sprite->Draw(0, x + float(i) * float(sprite->m_width), y, 1, 1, 0, 0xFFFFFF, 1);
 }
 
-ACTION_ROUTINE(F_ActionSetHealth)
+BUILTIN_ROUTINE(F_ActionSetHealth)
 {
     const double health = ArgumentView(argc, args).Real(0);
     const double old = Health;
@@ -335,7 +335,7 @@ ACTION_ROUTINE(F_ActionSetHealth)
     if (old > 0 && Health <= 0) Perform_Event_All(EVENT_OTHER, EVENT_OTHER_NO_MORE_HEALTH);
 }
 
-ACTION_ROUTINE(F_ActionIfHealth)
+BUILTIN_ROUTINE(F_ActionIfHealth)
 {
     ArgumentView a(argc, args);
     const double value = a.Real(0);
@@ -343,7 +343,7 @@ ACTION_ROUTINE(F_ActionIfHealth)
     ReplaceReal(&result, Compare(Health, value, comparison) ? 1 : 0);
 }
 
-ACTION_ROUTINE(F_ActionDrawHealth)
+BUILTIN_ROUTINE(F_ActionDrawHealth)
 {
     ArgumentView a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
@@ -363,7 +363,7 @@ ACTION_ROUTINE(F_ActionDrawHealth)
     GR_Draw_Healthbar(x1, y1, x2, y2, float(Health), backColour, low, middle, high, 0, showBack, true);
 }
 
-ACTION_ROUTINE(F_ActionSetCaption)
+BUILTIN_ROUTINE(F_ActionSetCaption)
 {
     ArgumentView a(argc, args);
     bool shows[3];

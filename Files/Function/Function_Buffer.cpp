@@ -15,9 +15,9 @@
 #include "Files/Code/QXAlloc.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Surface.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Vertex/VertexBuffers.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
@@ -320,7 +320,7 @@ void AddTemporaryFolder(const char* folder)
 // ---------------------------------------------------------------------------------------------
 // The built-ins.
 
-void F_BUFFER_Create(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Create)
 {
     ReplaceReal(&result, -1);
     const int size = QXGetInt32(args, 0);
@@ -339,7 +339,7 @@ void F_BUFFER_Create(RValue& result, CInstance*, CInstance*, int, RValue* args)
     ReplaceReal(&result, CreateBuffer(size, eBuffer_Format(kind), alignment));
 }
 
-void F_BUFFER_Delete(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Delete)
 {
     const int index = QXGetInt32(args, 0);
     IBuffer* buffer = GetIBuffer(index);
@@ -353,7 +353,7 @@ void F_BUFFER_Delete(RValue&, CInstance*, CInstance*, int, RValue* args)
     FreeIBuffer(index);
 }
 
-void F_BUFFER_Write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Write)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
@@ -361,7 +361,7 @@ void F_BUFFER_Write(RValue& result, CInstance*, CInstance*, int, RValue* args)
     ReplaceReal(&result, buffer->Write(TypeArgument(args, 1), &args[2]));
 }
 
-void F_BUFFER_Read(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Read)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
@@ -374,14 +374,14 @@ void F_BUFFER_Read(RValue& result, CInstance*, CInstance*, int, RValue* args)
     }
 }
 
-void F_BUFFER_Poke(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Poke)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
     buffer->Poke(QXGetInt32(args, 1), TypeArgument(args, 2), &args[3]);
 }
 
-void F_BUFFER_Peek(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Peek)
 {
     FREE_RValue(&result);
     IBuffer* buffer = BufferArgument(args, 0);
@@ -389,7 +389,7 @@ void F_BUFFER_Peek(RValue& result, CInstance*, CInstance*, int, RValue* args)
     buffer->Peek(QXGetInt32(args, 1), TypeArgument(args, 2), &result);
 }
 
-void F_BUFFER_Seek(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Seek)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
@@ -399,7 +399,7 @@ void F_BUFFER_Seek(RValue& result, CInstance*, CInstance*, int, RValue* args)
     ReplaceReal(&result, double(buffer->Seek(eBuffer_Seek(origin), offset)));
 }
 
-void F_BUFFER_Save(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Save)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -407,7 +407,7 @@ void F_BUFFER_Save(RValue& result, CInstance*, CInstance*, int, RValue* args)
     ReplaceReal(&result, 0);
 }
 
-void F_BUFFER_Save_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Save_Ext)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -417,7 +417,7 @@ void F_BUFFER_Save_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
     buffer->Save(name, offset, size);
 }
 
-void F_BUFFER_Load(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Load)
 {
     ReplaceReal(&result, -1);
     const char* name = QXGetString(args, 0);
@@ -426,7 +426,7 @@ void F_BUFFER_Load(RValue& result, CInstance*, CInstance*, int, RValue* args)
     ReplaceReal(&result, index);
 }
 
-void F_BUFFER_Load_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Load_Ext)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -434,7 +434,7 @@ void F_BUFFER_Load_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
     buffer->Load(name, 0, -1, QXGetInt32(args, 2));
 }
 
-void F_BUFFER_Load_Partial(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Load_Partial)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -445,7 +445,7 @@ void F_BUFFER_Load_Partial(RValue&, CInstance*, CInstance*, int, RValue* args)
     buffer->Load(name, sourceOffset, size, destOffset);
 }
 
-void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Save_Async)
 {
     ReplaceReal(&result, -1);
     if (g_pAsyncLoadBuffers)
@@ -475,7 +475,7 @@ void F_BUFFER_Save_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
     if (!g_pAsyncGroup) ReplaceReal(&result, KickSingleCall());
 }
 
-void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Load_Async)
 {
     ReplaceReal(&result, -1);
     if (g_pAsyncSaveBuffers)
@@ -499,7 +499,7 @@ void F_BUFFER_Load_Async(RValue& result, CInstance*, CInstance*, int, RValue* ar
     if (!g_pAsyncGroup) ReplaceReal(&result, KickSingleCall());
 }
 
-void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_Begin)
 {
     const char* name = QXGetString(args, 0);
     if (g_pAsyncGroup)
@@ -518,7 +518,7 @@ void F_BUFFER_Async_Group_Begin(RValue&, CInstance*, CInstance*, int, RValue* ar
     g_pAsyncGroup = QXStrDup(name);
 }
 
-void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_End)
 {
     ReplaceReal(&result, -1);
     if (!g_pAsyncGroup)
@@ -538,7 +538,7 @@ void F_BUFFER_Async_Group_End(RValue& result, CInstance*, CInstance*, int, RValu
     ReplaceReal(&result, KickAsyncBuffer(entries, group.c_str(), true));
 }
 
-void F_BUFFER_Async_Group_Option(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Async_Group_Option)
 {
     ReplaceReal(&result, 0);
     const char* option = QXGetString(args, 0);
@@ -572,7 +572,7 @@ void F_BUFFER_Async_Group_Option(RValue& result, CInstance*, CInstance*, int, RV
         dbg_csol->Output("unknown option %s passed to F_BUFFER_Async_Group_Option\n", option);
 }
 
-void F_BUFFER_Copy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Copy)
 {
     const int sourceIndex = QXGetInt32(args, 0);
     IBuffer* source = GetIBuffer(sourceIndex);
@@ -598,24 +598,24 @@ void F_BUFFER_Copy(RValue&, CInstance*, CInstance*, int, RValue* args)
     source->Copy(sourceOffset, size, dest, QXGetInt32(args, 4));
 }
 
-void F_BUFFER_Exists(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Exists)
 {
     ReplaceBool(&result, QuietBuffer(args) != nullptr);
 }
 
-void F_BUFFER_Get_Type(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Get_Type)
 {
     IBuffer* buffer = QuietBuffer(args);
     ReplaceReal(&result, buffer ? buffer->GetKind() : -1);
 }
 
-void F_BUFFER_Get_Alignment(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Get_Alignment)
 {
     IBuffer* buffer = QuietBuffer(args);
     ReplaceReal(&result, buffer ? buffer->GetAlignment() : -1);
 }
 
-void F_BUFFER_Fill(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Fill)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -625,21 +625,21 @@ void F_BUFFER_Fill(RValue&, CInstance*, CInstance*, int, RValue* args)
     buffer->Fill(offset, size, type, &args[3], -1, true);
 }
 
-void F_BUFFER_Get_Size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Get_Size)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (buffer) ReplaceReal(&result, buffer->GetSize());
 }
 
-void F_BUFFER_Tell(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Tell)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
     if (buffer) ReplaceReal(&result, double(buffer->GetPosition()));
 }
 
-void F_BUFFER_Resize(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Resize)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -662,27 +662,27 @@ template <void (IBuffer::*Operation)(RValue*, int, int)> void RegionToValue(RVal
     (buffer->*Operation)(&result, offset, size);
 }
 
-void F_BUFFER_MD5(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_MD5)
 {
     RegionToValue<&IBuffer::MD5>(result, args);
 }
 
-void F_BUFFER_SHA1(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_SHA1)
 {
     RegionToValue<&IBuffer::SHA1>(result, args);
 }
 
-void F_BUFFER_CRC32(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_CRC32)
 {
     RegionToValue<&IBuffer::CRC32>(result, args);
 }
 
-void F_BUFFER_Base64_Encode(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Base64_Encode)
 {
     RegionToValue<&IBuffer::Base64encode>(result, args);
 }
 
-void F_BUFFER_Base64_Decode(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Base64_Decode)
 {
     ReplaceReal(&result, -1);
     const char* text = QXGetString(args, 0);
@@ -690,7 +690,7 @@ void F_BUFFER_Base64_Decode(RValue& result, CInstance*, CInstance*, int, RValue*
                 FilledNewBuffer([text](IBuffer& buffer) { return buffer.Base64decode(text, 0, -1) != 0; }));
 }
 
-void F_BUFFER_Base64_Decode_Ext(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Base64_Decode_Ext)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -698,12 +698,12 @@ void F_BUFFER_Base64_Decode_Ext(RValue&, CInstance*, CInstance*, int, RValue* ar
     buffer->Base64decode(text, QXGetInt32(args, 2), -1);
 }
 
-void F_BUFFER_Sizeof(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Sizeof)
 {
     ReplaceReal(&result, IBuffer::SizeOf(TypeArgument(args, 0)));
 }
 
-void F_BUFFER_Get_Address(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Get_Address)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);
@@ -712,7 +712,7 @@ void F_BUFFER_Get_Address(RValue& result, CInstance*, CInstance*, int, RValue* a
     result.kind = VALUE_PTR;
 }
 
-void F_BUFFER_Get_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Get_Surface)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -721,7 +721,7 @@ void F_BUFFER_Get_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
     buffer->GetSurface(surface, QXGetInt32(args, 2), QXGetInt32(args, 3), QXGetInt32(args, 4));
 }
 
-void F_BUFFER_Set_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Set_Surface)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
@@ -730,7 +730,7 @@ void F_BUFFER_Set_Surface(RValue&, CInstance*, CInstance*, int, RValue* args)
     buffer->SetSurface(surface, QXGetInt32(args, 3), QXGetInt32(args, 4));
 }
 
-void F_BUFFER_Compress(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Compress)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = GetIBuffer(QXGetInt32(args, 0));
@@ -746,7 +746,7 @@ void F_BUFFER_Compress(RValue& result, CInstance*, CInstance*, int, RValue* args
     ReplaceReal(&result, BufferFromBlock(block, length, *buffer));
 }
 
-void F_BUFFER_Decompress(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Decompress)
 {
     ReplaceReal(&result, -1);
     IBuffer* buffer = BufferArgument(args, 0);

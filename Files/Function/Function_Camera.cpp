@@ -93,7 +93,7 @@ void SetViewVariable(int argc, RValue* args, const char* variable)
 // ---------------------------------------------------------------------------------------------
 // Cameras
 
-void F_CameraCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_CameraCreate)
 {
     ReplaceReal(&result, -1);
     if (argc != 0)
@@ -104,7 +104,7 @@ void F_CameraCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*)
     ReplaceReal(&result, g_CM.CreateCamera()->GetID());
 }
 
-void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraCreateView)
 {
     ReplaceReal(&result, -1);
     if (argc < 4)
@@ -136,7 +136,7 @@ void F_CameraCreateView(RValue& result, CInstance*, CInstance*, int argc, RValue
     camera->Build2DView(x + width / 2, y + height / 2);
 }
 
-void F_CameraDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraDestroy)
 {
     if (CCamera* camera = Camera(result, argc, args, 1, "camera_destroy"))
     {
@@ -145,31 +145,31 @@ void F_CameraDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     }
 }
 
-void F_CameraApply(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraApply)
 {
     if (CCamera* camera = Camera(result, argc, args, 1, "camera_apply")) camera->ApplyMatrices();
 }
 
-void F_CameraGetActive(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_CameraGetActive)
 {
     const CCamera* camera = g_CM.GetActiveCamera();
     ReplaceReal(&result, camera ? camera->GetID() : -1);
 }
 
-void F_CameraGetDefault(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_CameraGetDefault)
 {
     const CCamera* camera = g_CM.GetCamera(g_DefaultCameraID);
     ReplaceReal(&result, camera ? camera->GetID() : -1);
 }
 
 // No count check and no result written.
-void F_CameraSetDefault(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetDefault)
 {
     const ArgumentView arguments(argc, args);
     if (const CCamera* camera = g_CM.GetCamera(arguments.Int32(0))) g_DefaultCameraID = camera->GetID();
 }
 
-void F_CameraSetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewMat)
 {
     CCamera* camera = Camera(result, argc, args, 2, "camera_set_view_mat");
     qxMatrix matrix;
@@ -178,7 +178,7 @@ void F_CameraSetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue
     camera->SetViewMat(matrix);
 }
 
-void F_CameraSetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetProjMat)
 {
     CCamera* camera = Camera(result, argc, args, 2, "camera_set_proj_mat");
     qxMatrix matrix;
@@ -187,19 +187,19 @@ void F_CameraSetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue
     camera->SetProjMat(matrix);
 }
 
-void F_CameraSetUpdateScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetUpdateScript)
 {
     if (CCamera* camera = Camera(result, argc, args, 2, "camera_set_update_script"))
         camera->SetUpdateScript(args[1]);
 }
 
-void F_CameraSetBeginScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetBeginScript)
 {
     if (CCamera* camera = Camera(result, argc, args, 2, "camera_set_begin_script"))
         camera->SetBeginScript(args[1]);
 }
 
-void F_CameraSetEndScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetEndScript)
 {
     if (CCamera* camera = Camera(result, argc, args, 2, "camera_set_end_script"))
         camera->SetEndScript(args[1]);
@@ -217,27 +217,27 @@ void SetPair(RValue& result, int argc, RValue* args, const char* name, float CCa
     if (dirty) camera->SetViewDirty();
 }
 
-void F_CameraSetViewPos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewPos)
 {
     SetPair(result, argc, args, "camera_set_view_pos", &CCamera::m_viewX, &CCamera::m_viewY, true);
 }
 
-void F_CameraSetViewSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewSize)
 {
     SetPair(result, argc, args, "camera_set_view_size", &CCamera::m_viewWidth, &CCamera::m_viewHeight, true);
 }
 
-void F_CameraSetViewSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewSpeed)
 {
     SetPair(result, argc, args, "camera_set_view_speed", &CCamera::m_speedX, &CCamera::m_speedY, false);
 }
 
-void F_CameraSetViewBorder(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewBorder)
 {
     SetPair(result, argc, args, "camera_set_view_border", &CCamera::m_borderX, &CCamera::m_borderY, false);
 }
 
-void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewAngle)
 {
     CCamera* camera = Camera(result, argc, args, 2, "camera_set_view_angle");
     if (!camera) return;
@@ -245,13 +245,13 @@ void F_CameraSetViewAngle(RValue& result, CInstance*, CInstance*, int argc, RVal
     camera->SetViewDirty();
 }
 
-void F_CameraSetViewTarget(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetViewTarget)
 {
     if (CCamera* camera = Camera(result, argc, args, 2, "camera_set_view_target"))
         camera->m_targetInstance = QXGetInt32(args, 1);
 }
 
-void F_CameraGetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraGetViewMat)
 {
     CCamera* camera = Camera(result, argc, args, 1, "camera_get_view_mat");
     if (!camera) return;
@@ -259,7 +259,7 @@ void F_CameraGetViewMat(RValue& result, CInstance*, CInstance*, int argc, RValue
     SetMatrixResult(result, camera->m_viewMat);
 }
 
-void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraGetProjMat)
 {
     CCamera* camera = Camera(result, argc, args, 1, "camera_get_proj_mat");
     if (!camera) return;
@@ -267,19 +267,19 @@ void F_CameraGetProjMat(RValue& result, CInstance*, CInstance*, int argc, RValue
     SetMatrixResult(result, camera->GetAppliedProjMat());
 }
 
-void F_CameraGetUpdateScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraGetUpdateScript)
 {
     if (const CCamera* camera = Camera(result, argc, args, 1, "camera_get_update_script"))
         SetScriptResult(result, camera->m_updateScript);
 }
 
-void F_CameraGetBeginScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraGetBeginScript)
 {
     if (const CCamera* camera = Camera(result, argc, args, 1, "camera_get_begin_script"))
         SetScriptResult(result, camera->m_beginScript);
 }
 
-void F_CameraGetEndScript(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraGetEndScript)
 {
     if (const CCamera* camera = Camera(result, argc, args, 1, "camera_get_end_script"))
         SetScriptResult(result, camera->m_endScript);
@@ -294,7 +294,7 @@ void GetField(RValue& result, int argc, RValue* args, const char* name)
 }
 
 #define QX_CAMERA_GETTER(Routine, Type, Field, Name)                                                         \
-    void Routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(Routine)                                                                                 \
     {                                                                                                        \
         GetField<Type, &CCamera::Field>(result, argc, args, Name);                                           \
     }
@@ -314,12 +314,12 @@ QX_CAMERA_GETTER(F_CameraGetViewTarget, int32_t, m_targetInstance, "camera_get_v
 // Views
 
 #define QX_VIEW_GETTER(Routine, Variable)                                                                    \
-    void Routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(Routine)                                                                                 \
     {                                                                                                        \
         GetViewVariable(result, argc, args, Variable);                                                       \
     }
 #define QX_VIEW_SETTER(Routine, Variable)                                                                    \
-    void Routine(RValue&, CInstance*, CInstance*, int argc, RValue* args)                                    \
+    BUILTIN_ROUTINE(Routine)                                                                                 \
     {                                                                                                        \
         SetViewVariable(argc, args, Variable);                                                               \
     }
@@ -341,7 +341,7 @@ QX_VIEW_SETTER(F_ViewSetSurfaceID, "view_surface_id")
 #undef QX_VIEW_SETTER
 } // namespace
 
-void F_CameraSetView(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CameraSetView)
 {
     CCamera* camera = Camera(result, argc, args, 11, "camera_set_view");
     if (!camera) return;

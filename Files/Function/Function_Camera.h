@@ -11,4 +11,4 @@ extern const BuiltinFunctionRow g_CameraFunctionRows[];
 
 // camera_set_view (camera, x, y, width, height, speed x, speed y, border x, border y, angle,
 // target): sets every view field and marks the camera dirty. Registered under no script name.
-void F_CameraSetView(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_CameraSetView);

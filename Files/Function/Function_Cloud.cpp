@@ -9,10 +9,10 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Function/Function_Services_Rows.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/DS_Handles.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
@@ -81,7 +81,7 @@ const char* TextOrNothing(const std::string* text)
 }
 } // namespace
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_CloudStringSave)
+BUILTIN_ROUTINE(F_Quixal_CloudStringSave)
 {
     if (!CheckArguments(result, argc, args)) return;
     const ArgumentView view(argc, args);
@@ -92,7 +92,7 @@ SERVICE_ROUTINE_DEFINITION(F_Quixal_CloudStringSave)
     ReplaceReal(&result, id);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_CloudFileSave)
+BUILTIN_ROUTINE(F_Quixal_CloudFileSave)
 {
     if (!CheckArguments(result, argc, args)) return;
     const ArgumentView view(argc, args);
@@ -106,10 +106,8 @@ SERVICE_ROUTINE_DEFINITION(F_Quixal_CloudFileSave)
     ReplaceReal(&result, id);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_CloudSynchronise)
+BUILTIN_ROUTINE(F_Quixal_CloudSynchronise)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
     const int32_t id = TakeRequestId();
     g_PlatformServiceHooks.cloudSynchronise(CloudFuncAsync);

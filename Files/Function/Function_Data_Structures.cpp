@@ -1,7 +1,7 @@
-// The ds_* family: the six handle tables, the container lock, the rows over every kind, the
-// containers' view of the tables, registration and the lookups for other modules. Each kind's
-// rows and entry points are in Function_Data_Structures_<Kind>.cpp (grids, lists, maps, and
-// stacks with queues and priority queues), the row table in Function_Data_Structures_Rows.cpp.
+// The ds_* family: the handle tables of stacks, queues, priority queues and grids, the rows over
+// every kind, the containers' view of the map and list tables, registration and the lookups for other
+// modules. Each kind's rows and entry points are in Function_Data_Structures_<Kind>.cpp (grids, lists, maps,
+// and stacks with queues and priority queues), the row table in Function_Data_Structures_Rows.cpp.
 #include "Files/Function/Function_Data_Structures_Rows.h"
 
 #include "Files/Code/OwnedValue.h"
@@ -24,42 +24,19 @@ DS_HandleTable<CDS_Grid> thegrids = {0, nullptr};
 int32_t gridnumb = 0;
 } // namespace Function_Data_Structures
 
-DS_HandleTable<CDS_List> thelists = {0, nullptr};
-int32_t listnumb = 0;
-DS_HandleTable<CDS_Map> themaps = {0, nullptr};
-int32_t mapnumb = 0;
-
 using namespace Function_Data_Structures;
-
-Mutex* DS_GetMutex()
-{
-    // Made once by whichever thread comes first (a function-local static is thread-safe) and
-    // deliberately never destroyed: other threads may still hold it while the process ends.
-    static Mutex* const mutex = new Mutex("DsMutex");
-    return mutex;
-}
-
-DS_AutoMutex::DS_AutoMutex()
-{
-    DS_GetMutex()->Lock();
-}
-
-DS_AutoMutex::~DS_AutoMutex()
-{
-    DS_GetMutex()->Unlock();
-}
 
 // ---------------------------------------------------------------------------------------------
 // Handles, precision
 
 namespace Function_Data_Structures
 {
-void F_DsSetPrecision(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsSetPrecision)
 {
     DS_SetPrecision(QXGetReal(args, 0));
 }
 
-void F_DsExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsExists)
 {
     DS_AutoMutex lock;
     const int32_t handle = QXGetInt32(args, 0);
@@ -244,17 +221,6 @@ CDS_Grid** GetTheGrids(int32_t* count)
     return thegrids.items;
 }
 
-int32_t FindFreeDsListIndex()
-{
-    return ReserveHandle(thelists, listnumb);
-}
-
-int32_t FindFreeDsMapIndex()
-{
-    DS_AutoMutex lock;
-    return ReserveHandle(themaps, mapnumb);
-}
-
 uint32_t CountDsStackEntries()
 {
     return CountEntries(thestacks, stacknumb);
@@ -263,17 +229,6 @@ uint32_t CountDsStackEntries()
 uint32_t CountDsQueueEntries()
 {
     return CountEntries(thequeues, queuenumb);
-}
-
-uint32_t CountDsListEntries()
-{
-    return CountEntries(thelists, listnumb);
-}
-
-uint32_t CountDsMapEntries()
-{
-    DS_AutoMutex lock;
-    return CountEntries(themaps, mapnumb);
 }
 
 uint32_t CountDsPrioEntries()

@@ -1,16 +1,14 @@
 #pragma once
-// The ds_* built-ins: the six handle tables through which scripts reach containers, the
-// container lock "DsMutex", the 136 registered rows, the direct entries of compiled code and
-// the entry points through which other modules, other threads and native code make and fill
-// maps, lists and queues.
-//
-// Threads: GetDsMap, AddToDsMap, F_DsMapAdd_Internal, CreateDsMap and FindFreeDsMapIndex may be
-// called from any thread; they hold the container lock while they touch the map table or a map.
-// Everything else runs on the main thread. The map rows hold the lock from their first step to
-// their last, so a map another thread is filling is never seen half built.
+// The ds_* built-ins: the handle tables of stacks, queues, priority queues and grids (those of maps
+// and lists, the container lock and the map entry points for any thread are in
+// Files/Support/DS_Handles.h), the 136 registered rows, the direct entries of compiled code and
+// the entry points through which other modules and native code make and fill lists and queues.
+// Main thread only. The map rows hold the container lock from their first step to their last,
+// so a map another thread is filling is never seen half built.
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
+#include "Files/Support/DS_Handles.h"
 
 class CDS_Grid;
 class CDS_List;
@@ -18,19 +16,6 @@ class CDS_Map;
 class CDS_Priority;
 class CDS_Queue;
 class CDS_Stack;
-class Mutex;
-
-// One handle table: `capacity` entries of room and the entries themselves, owning pointers
-// (null for a free slot). A handle is an entry's index; with the table's used count it is valid
-// when 0 <= handle < used count and the entry is not null. The used count never falls and the
-// entries never shrink; the table grows by 16 entries when full.
-template <typename T> struct DS_HandleTable
-{
-    int32_t capacity;
-    T** items;
-};
-
-constexpr int32_t DS_TABLE_GROWTH = 16;
 
 namespace Function_Data_Structures
 {
@@ -43,26 +28,6 @@ extern int32_t prionumb;
 extern DS_HandleTable<CDS_Grid> thegrids;
 extern int32_t gridnumb;
 } // namespace Function_Data_Structures
-
-// The list and map tables. Maps: read and written only under the container lock.
-extern DS_HandleTable<CDS_List> thelists;
-extern int32_t listnumb;
-extern DS_HandleTable<CDS_Map> themaps;
-extern int32_t mapnumb;
-
-// The container lock: one recursive mutex, made by the first call from any thread and never
-// destroyed.
-Mutex* DS_GetMutex();
-
-// Holds the container lock for the life of the scope, so a runtime error releases it.
-class DS_AutoMutex
-{
-public:
-    DS_AutoMutex();
-    ~DS_AutoMutex();
-    DS_AutoMutex(const DS_AutoMutex&) = delete;
-    DS_AutoMutex& operator=(const DS_AutoMutex&) = delete;
-};
 
 // Registers the 136 ds_* rows in their fixed order (the checking grid cell forms), installs the
 // table hooks of the containers and the debug-mode hook of the command line. Once, at start-up.
@@ -106,41 +71,11 @@ CDS_Grid** GetTheGrids(int32_t* count);
 // gives null while errors are suppressed). Main thread.
 CDS_List* F_DsListGetCDS(int32_t list);
 int32_t F_DsListSize_Internal(int32_t list);
-// Reserve a handle by the allocation rule without storing a container: the caller stores its
-// new container there. Maps: the lock is taken here, and the caller must hold it from before
-// this call until the map is stored.
-int32_t FindFreeDsListIndex();
-int32_t FindFreeDsMapIndex();
 // Entries in use of each table. The map count takes the lock.
 uint32_t CountDsStackEntries();
 uint32_t CountDsQueueEntries();
-uint32_t CountDsListEntries();
-uint32_t CountDsMapEntries();
 uint32_t CountDsPrioEntries();
 uint32_t CountDsGridEntries();
-
-// Map entry points for any thread. Each holds the container lock for its whole work.
-// The map of a handle, or null. The pointer is only safe to use while the caller holds the lock.
-CDS_Map* GetDsMap(int32_t map);
-// Adds key -> real (or key -> text) to the map of a handle: false for a null key or no such
-// map, true otherwise (also when the key was present and nothing changed). Texts are copied.
-bool AddToDsMap(int32_t map, const char* key, double value);
-bool AddToDsMap(int32_t map, const char* key, const char* value);
-// A new map (256 buckets) of `count` entries given as triples (const char* key, double real,
-// const char* text): the value is a string of the text when it is not null, else the real; a
-// repeated key keeps its first value. Its handle.
-int32_t CreateDsMap(int count, ...);
-// Adds one pair as CDS_Map::Add (a present key keeps its value): true when added; false for a
-// bad handle or a null text key. Texts and the value are copied.
-bool F_DsMapAdd_Internal(int32_t map, const char* key, double value);
-bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value);
-bool F_DsMapAdd_Internal(int32_t map, const char* key, const RValue* value);
-bool F_DsMapAdd_Internal(int32_t map, const char* key, const char* value);
-bool F_DsMapAdd_Internal(int32_t map, double key, double value);
-bool F_DsMapAdd_Internal(int32_t map, double key, const char* value);
-// Destroy a map or list by handle as "ds_map_destroy" and "ds_list_destroy" do, errors included.
-void DestroyDsMap(int32_t map);
-void DestroyDsList(int32_t list);
 
 // Queue entry points for engine code: each goes through the ds_queue_* row of its name, so the
 // rows' checks and errors apply. A negative handle does nothing (size: 0).

@@ -53,14 +53,14 @@ void GridGetFast(RValue& result, int32_t handle, int32_t x, int32_t y)
 }
 } // namespace
 
-void F_DsGridCreate(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridCreate)
 {
     const int32_t width = QXGetInt32(args, 0);
     const int32_t height = QXGetInt32(args, 1);
     ReplaceReal(&result, QXKSC_ds_grid_create(width, height));
 }
 
-void F_DsGridDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridDestroy)
 {
     const int32_t handle = QXGetInt32(args, 0);
     CDS_Grid* grid = CheckedGrid(handle);
@@ -69,7 +69,7 @@ void F_DsGridDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
     delete grid;
 }
 
-void F_DsGridCopy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridCopy)
 {
     const int32_t destination = QXGetInt32(args, 0);
     const int32_t source = QXGetInt32(args, 1);
@@ -80,7 +80,7 @@ void F_DsGridCopy(RValue&, CInstance*, CInstance*, int, RValue* args)
     to->Assign(from);
 }
 
-void F_DsGridResize(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridResize)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t width = QXGetInt32(args, 1);
@@ -90,31 +90,31 @@ void F_DsGridResize(RValue&, CInstance*, CInstance*, int, RValue* args)
     grid->Resize(width < 0 ? 0 : width, height < 0 ? 0 : height);
 }
 
-void F_DsGridWidth(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridWidth)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
     if (grid) ReplaceReal(&result, grid->GetWidth());
 }
 
-void F_DsGridHeight(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridHeight)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
     if (grid) ReplaceReal(&result, grid->GetHeight());
 }
 
-void F_DsGridClear(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridClear)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
     if (grid) grid->Clear(&args[1]);
 }
 
-void F_DsGridShuffle(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridShuffle)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
     if (grid) grid->Shuffle();
 }
 
-void F_DsGridSort(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridSort)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t column = QXGetInt32(args, 1);
@@ -123,13 +123,13 @@ void F_DsGridSort(RValue&, CInstance*, CInstance*, int, RValue* args)
     if (grid) grid->Sort(column, ascending ? 1 : -1);
 }
 
-void F_DsGridWrite(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridWrite)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
     if (grid) SetText(result, grid->WriteToString());
 }
 
-void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsGridRead)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const char* text = QXGetString(args, 1);
@@ -138,7 +138,7 @@ void F_DsGridRead(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (grid) grid->ReadFromString(text, legacy);
 }
 
-void F_DsGridSet(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridSet)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x = QXGetInt32(args, 1);
@@ -146,7 +146,7 @@ void F_DsGridSet(RValue&, CInstance*, CInstance*, int, RValue* args)
     GridSetChecked(handle, x, y, &args[3]);
 }
 
-void F_DsGridSetFast(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridSetFast)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x = QXGetInt32(args, 1);
@@ -154,7 +154,7 @@ void F_DsGridSetFast(RValue&, CInstance*, CInstance*, int, RValue* args)
     GridSetFast(handle, x, y, &args[3]);
 }
 
-void F_DsGridGet(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridGet)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x = QXGetInt32(args, 1);
@@ -162,7 +162,7 @@ void F_DsGridGet(RValue& result, CInstance*, CInstance*, int, RValue* args)
     GridGetChecked(result, handle, x, y);
 }
 
-void F_DsGridGetFast(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsGridGetFast)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x = QXGetInt32(args, 1);
@@ -171,7 +171,7 @@ void F_DsGridGetFast(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 // "_pre" gives the new value, "_post" the old one; a cell outside prints the writing line.
-template <bool Post> void F_DsGridSetAccessor(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Post> BUILTIN_ROUTINE(F_DsGridSetAccessor)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x = QXGetInt32(args, 1);
@@ -189,7 +189,7 @@ template <bool Post> void F_DsGridSetAccessor(RValue& result, CInstance*, CInsta
     if (!Post) CopyOut(result, value);
 }
 
-template <int32_t Operation> void F_DsGridCellOperation(RValue&, CInstance*, CInstance*, int, RValue* args)
+template <int32_t Operation> BUILTIN_ROUTINE(F_DsGridCellOperation)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x = QXGetInt32(args, 1);
@@ -198,7 +198,7 @@ template <int32_t Operation> void F_DsGridCellOperation(RValue&, CInstance*, CIn
     if (grid) grid->Cell_Operation(handle, Operation, x, y, &args[3]);
 }
 
-template <int32_t Operation> void F_DsGridRegionOperation(RValue&, CInstance*, CInstance*, int, RValue* args)
+template <int32_t Operation> BUILTIN_ROUTINE(F_DsGridRegionOperation)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x1 = QXGetInt32(args, 1);
@@ -209,7 +209,7 @@ template <int32_t Operation> void F_DsGridRegionOperation(RValue&, CInstance*, C
     if (grid) grid->Region_Operation(Operation, x1, y1, x2, y2, &args[5]);
 }
 
-template <int32_t Operation> void F_DsGridDiskOperation(RValue&, CInstance*, CInstance*, int, RValue* args)
+template <int32_t Operation> BUILTIN_ROUTINE(F_DsGridDiskOperation)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const double x = QXGetReal(args, 1);
@@ -219,7 +219,7 @@ template <int32_t Operation> void F_DsGridDiskOperation(RValue&, CInstance*, CIn
     if (grid) grid->Disk_Operation(Operation, x, y, radius, &args[4]);
 }
 
-template <int32_t Operation> void F_DsGridGridOperation(RValue&, CInstance*, CInstance*, int, RValue* args)
+template <int32_t Operation> BUILTIN_ROUTINE(F_DsGridGridOperation)
 {
     const int32_t destination = QXGetInt32(args, 0);
     const int32_t source = QXGetInt32(args, 1);
@@ -235,8 +235,7 @@ template <int32_t Operation> void F_DsGridGridOperation(RValue&, CInstance*, CIn
     if (from) to->Grid_Operation(Operation, from, x1, y1, x2, y2, x, y);
 }
 
-template <RegionQuery Query>
-void F_DsGridRegionQuery(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <RegionQuery Query> BUILTIN_ROUTINE(F_DsGridRegionQuery)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x1 = QXGetInt32(args, 1);
@@ -247,7 +246,7 @@ void F_DsGridRegionQuery(RValue& result, CInstance*, CInstance*, int, RValue* ar
     if (grid) (grid->*Query)(&result, x1, y1, x2, y2);
 }
 
-template <DiskQuery Query> void F_DsGridDiskQuery(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <DiskQuery Query> BUILTIN_ROUTINE(F_DsGridDiskQuery)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const double x = QXGetReal(args, 1);
@@ -257,8 +256,7 @@ template <DiskQuery Query> void F_DsGridDiskQuery(RValue& result, CInstance*, CI
     if (grid) (grid->*Query)(&result, x, y, radius);
 }
 
-template <RegionSearch Search>
-void F_DsGridRegionSearch(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <RegionSearch Search> BUILTIN_ROUTINE(F_DsGridRegionSearch)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const int32_t x1 = QXGetInt32(args, 1);
@@ -269,8 +267,7 @@ void F_DsGridRegionSearch(RValue& result, CInstance*, CInstance*, int, RValue* a
     if (grid) (grid->*Search)(&result, x1, y1, x2, y2, &args[5]);
 }
 
-template <DiskSearch Search>
-void F_DsGridDiskSearch(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <DiskSearch Search> BUILTIN_ROUTINE(F_DsGridDiskSearch)
 {
     const int32_t handle = QXGetInt32(args, 0);
     const double x = QXGetReal(args, 1);

@@ -5,27 +5,16 @@
 
 namespace Function_Data_Structures
 {
-// A free slot inside the table is silent; a handle outside it raises.
-void F_DsListDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListDestroy)
 {
-    const int32_t handle = QXGetInt32(args, 0);
-    if (handle < 0 || handle >= listnumb)
-    {
-        NoSuchHandle();
-        return;
-    }
-    DS_AutoMutex lock; // the clear destroys nested maps
-    CDS_List* list = thelists.items[handle];
-    if (!list) return;
-    thelists.items[handle] = nullptr;
-    delete list;
+    DestroyDsList(QXGetInt32(args, 0));
 }
 
-void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsListAdd)
 {
     if (argc < 2)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     CDS_List* list = ListArgument(args);
@@ -34,40 +23,40 @@ void F_DsListAdd(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         list->Add(&args[i]);
 }
 
-void F_DsListInsert(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListInsert)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Insert(QXGetInt32(args, 1), &args[2]);
 }
 
-void F_DsListReplace(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListReplace)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Replace(QXGetInt32(args, 1), &args[2]);
 }
 
-void F_DsListDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListDelete)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Delete(QXGetInt32(args, 1));
 }
 
-void F_DsListFindIndex(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListFindIndex)
 {
     if (CDS_List* list = ListArgument(args)) ReplaceReal(&result, list->Find(&args[1]));
 }
 
-void F_DsListFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListFindValue)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     if (const RValue* value = list->GetValue(QXGetInt32(args, 1))) CopyOutUnmarked(result, value);
 }
 
-template <uint32_t Mark> void F_DsListIsMarked(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <uint32_t Mark> BUILTIN_ROUTINE(F_DsListIsMarked)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
@@ -75,7 +64,7 @@ template <uint32_t Mark> void F_DsListIsMarked(RValue& result, CInstance*, CInst
         ReplaceBool(&result, (value->kind & Mark) != 0);
 }
 
-template <uint32_t Mark> void F_DsListMark(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <uint32_t Mark> BUILTIN_ROUTINE(F_DsListMark)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
@@ -89,25 +78,25 @@ template <uint32_t Mark> void F_DsListMark(RValue& result, CInstance*, CInstance
     CopyOutUnmarked(result, value);
 }
 
-void F_DsListSort(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListSort)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
     list->Sort(QXGetBool(args, 1));
 }
 
-void F_DsListShuffle(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListShuffle)
 {
     if (CDS_List* list = ListArgument(args)) list->Shuffle();
 }
 
-void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsListSet)
 {
     const int32_t handle = QXGetInt32(args, 0);
     CDS_List* list = ListAt(handle);
     if (!list)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     const int32_t index = QXGetInt32(args, 1);
@@ -120,7 +109,7 @@ void F_DsListSet(RValue&, CInstance*, CInstance*, int, RValue* args)
 }
 
 // "_pre" gives the new value, "_post" the old one; a negative index is a runtime error.
-template <bool Post> void F_DsListSetAccessor(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Post> BUILTIN_ROUTINE(F_DsListSetAccessor)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
@@ -152,7 +141,7 @@ void NativeListAdd(int32_t handle, const RValue* value)
     CDS_List* list = ListAt(handle);
     if (!list)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     list->Add(value);
@@ -164,7 +153,7 @@ const RValue* NativeListValue(int32_t handle, int32_t index)
     CDS_List* list = ListAt(handle);
     if (!list)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return nullptr;
     }
     return list->GetValue(index);
@@ -177,7 +166,7 @@ const RValue* NativeListValue(int32_t handle, int32_t index)
 CDS_List* F_DsListGetCDS(int32_t list)
 {
     CDS_List* found = ListAt(list);
-    if (!found) NoSuchHandle();
+    if (!found) DS_NoSuchHandle();
     return found;
 }
 
@@ -185,13 +174,6 @@ int32_t F_DsListSize_Internal(int32_t list)
 {
     CDS_List* found = F_DsListGetCDS(list);
     return found ? found->Size() : 0;
-}
-
-void DestroyDsList(int32_t list)
-{
-    OwnedValue handle{double(list)};
-    OwnedValue unused;
-    F_DsListDestroy(unused.v, nullptr, nullptr, 1, &handle.v);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -207,7 +189,7 @@ void dsListClear(int32_t list)
     CDS_List* target = ListAt(list);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     target->Clear();

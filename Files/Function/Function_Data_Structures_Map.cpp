@@ -1,7 +1,5 @@
-// The ds_map_* rows, the map entry points for any thread and those for native code. Every row
+// The ds_map_* rows and the map entry points for native code. Every row
 // holds the container lock from its first step to its last.
-#include <cstdarg>
-
 #include "Files/Code/OwnedValue.h"
 #include "Files/Function/Function_Data_Structures_Rows.h"
 #include "Files/Instance/Array.h"
@@ -20,20 +18,6 @@ int32_t NewMap(int32_t buckets)
     return handle;
 }
 
-void DestroyMapHandle(int32_t handle)
-{
-    DS_AutoMutex lock;
-    if (handle < 0 || handle >= mapnumb)
-    {
-        NoSuchHandle();
-        return;
-    }
-    CDS_Map* map = themaps.items[handle];
-    if (!map) return;
-    themaps.items[handle] = nullptr;
-    delete map;
-}
-
 // The nested handle of "ds_map_add_list" and "ds_map_add_map": only a plain real (whole kind
 // word 0) whose truncation names a container of the kind.
 bool PlainHandleNames(const RValue* value, bool map)
@@ -44,37 +28,37 @@ bool PlainHandleNames(const RValue* value, bool map)
 }
 } // namespace
 
-void F_DsMapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsMapCreate)
 {
     const int32_t buckets = argc >= 1 ? QXGetInt32(args, 0) : 256;
     ReplaceReal(&result, NewMap(buckets));
 }
 
-void F_DsMapDestroy(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapDestroy)
 {
-    DestroyMapHandle(QXGetInt32(args, 0));
+    DestroyDsMap(QXGetInt32(args, 0));
 }
 
-void F_DsMapAdd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapAdd)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Add(&args[1], &args[2]) ? 1 : 0);
 }
 
-void F_DsMapSet(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSet)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-void F_DsMapSetPre(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSetPre)
 {
     DS_AutoMutex lock;
     CopyOut(result, &args[2]); // also when the handle then proves bad
     if (CDS_Map* map = MapArgument(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
-void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSetPost)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -83,13 +67,13 @@ void F_DsMapSetPost(RValue& result, CInstance*, CInstance*, int, RValue* args)
     map->Set(&args[1], &args[2], nullptr);
 }
 
-void F_DsMapReplace(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapReplace)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Replace(&args[1], &args[2]) ? 1 : 0);
 }
 
-template <bool Map> void F_DsMapAddNested(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Map> BUILTIN_ROUTINE(F_DsMapAddNested)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -105,14 +89,14 @@ template <bool Map> void F_DsMapAddNested(RValue& result, CInstance*, CInstance*
 }
 
 // The nested value keeps the low 28 bits of its kind word and takes the one mark.
-template <bool Map> void F_DsMapReplaceNested(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Map> BUILTIN_ROUTINE(F_DsMapReplaceNested)
 {
     DS_AutoMutex lock;
     const int32_t handle = QXGetInt32(args, 0);
     CDS_Map* map = MapAt(handle);
     if (!map)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     const int32_t nested = QXGetInt32(args, 2);
@@ -132,19 +116,19 @@ template <bool Map> void F_DsMapReplaceNested(RValue& result, CInstance*, CInsta
     ReplaceReal(&result, map->Replace(&args[1], &marked.v) ? 1 : 0);
 }
 
-void F_DsMapDelete(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapDelete)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) map->Delete(&args[1]);
 }
 
-void F_DsMapExists(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapExists)
 {
     DS_AutoMutex lock;
     if (CDS_Map* map = MapArgument(args)) ReplaceReal(&result, map->Exists(&args[1]) ? 1 : 0);
 }
 
-void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsMapFindValue)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -152,7 +136,7 @@ void F_DsMapFindValue(RValue& result, CInstance*, CInstance*, int, RValue* args)
     if (const MapStore* entry = map->Find(&args[1])) CopyOutUnmarked(result, &entry->m_value);
 }
 
-template <uint32_t Mark> void F_DsMapIsMarked(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <uint32_t Mark> BUILTIN_ROUTINE(F_DsMapIsMarked)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -160,7 +144,7 @@ template <uint32_t Mark> void F_DsMapIsMarked(RValue& result, CInstance*, CInsta
     if (const MapStore* entry = map->Find(&args[1])) ReplaceBool(&result, (entry->m_value.kind & Mark) != 0);
 }
 
-template <bool Last> void F_DsMapFindEnd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Last> BUILTIN_ROUTINE(F_DsMapFindEnd)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -169,7 +153,7 @@ template <bool Last> void F_DsMapFindEnd(RValue& result, CInstance*, CInstance*,
         CopyOutUnmarked(result, &entry->m_key);
 }
 
-template <bool Previous> void F_DsMapFindStep(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Previous> BUILTIN_ROUTINE(F_DsMapFindStep)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -181,7 +165,7 @@ template <bool Previous> void F_DsMapFindStep(RValue& result, CInstance*, CInsta
 // Keys or values in iteration order at consecutive indexes of the result: after the elements of
 // the array given as second argument (which the result shares, copy-on-write), else in a new
 // array (undefined for an empty map). Marks are cleared: a script array never owns a container.
-template <bool Values> void F_DsMapToArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+template <bool Values> BUILTIN_ROUTINE(F_DsMapToArray)
 {
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
@@ -226,14 +210,6 @@ using namespace Function_Data_Structures;
 
 namespace
 {
-// A map entry point's add, under the lock: false for a bad handle.
-bool AddUnderLock(int32_t handle, const RValue* key, const RValue* value)
-{
-    DS_AutoMutex lock;
-    CDS_Map* map = MapAt(handle);
-    return map && map->Add(key, value);
-}
-
 // The native entries' add: as "ds_map_add", a bad handle raising.
 void NativeMapAdd(int32_t handle, const char* key, const RValue* value)
 {
@@ -241,7 +217,7 @@ void NativeMapAdd(int32_t handle, const char* key, const RValue* value)
     CDS_Map* map = MapAt(handle);
     if (!map)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     OwnedValue keyValue(key);
@@ -265,108 +241,6 @@ bool QXKSC_ds_map_add(int32_t map, const RValue& key, const RValue& value)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Map entry points for any thread
-
-CDS_Map* GetDsMap(int32_t map)
-{
-    DS_AutoMutex lock;
-    return MapAt(map);
-}
-
-bool AddToDsMap(int32_t map, const char* key, double value)
-{
-    if (!key) return false;
-    DS_AutoMutex lock; // the whole add: the main thread may destroy the map meanwhile
-    CDS_Map* target = MapAt(map);
-    if (!target) return false;
-    target->Add(key, value, nullptr);
-    return true;
-}
-
-bool AddToDsMap(int32_t map, const char* key, const char* value)
-{
-    if (!key) return false;
-    DS_AutoMutex lock;
-    CDS_Map* target = MapAt(map);
-    if (!target) return false;
-    OwnedValue keyValue(key), text(value);
-    target->Add(&keyValue.v, &text.v);
-    return true;
-}
-
-int32_t CreateDsMap(int count, ...)
-{
-    // Filled before it is published: no other thread can see it until it has its slot.
-    CDS_Map* map = new CDS_Map();
-    va_list pairs;
-    va_start(pairs, count);
-    for (int i = 0; i < count; ++i)
-    {
-        const char* key = va_arg(pairs, const char*);
-        const double real = va_arg(pairs, double);
-        const char* text = va_arg(pairs, const char*);
-        map->Add(key ? key : "", real, text);
-    }
-    va_end(pairs);
-
-    DS_AutoMutex lock; // from the reservation until the map is stored
-    const int32_t handle = FindFreeDsMapIndex();
-    if (handle < 0)
-    {
-        delete map;
-        return -1;
-    }
-    themaps.items[handle] = map;
-    return handle;
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, double value)
-{
-    if (!key) return false;
-    OwnedValue keyValue(key), real(value);
-    return AddUnderLock(map, &keyValue.v, &real.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, int64_t value)
-{
-    if (!key) return false;
-    OwnedValue keyValue(key), number;
-    SetInt64(&number.v, value);
-    return AddUnderLock(map, &keyValue.v, &number.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, const RValue* value)
-{
-    if (!key || !value) return false;
-    OwnedValue keyValue(key);
-    return AddUnderLock(map, &keyValue.v, value);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, const char* key, const char* value)
-{
-    if (!key) return false;
-    OwnedValue keyValue(key), text(value);
-    return AddUnderLock(map, &keyValue.v, &text.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, double key, double value)
-{
-    OwnedValue keyValue(key), real(value);
-    return AddUnderLock(map, &keyValue.v, &real.v);
-}
-
-bool F_DsMapAdd_Internal(int32_t map, double key, const char* value)
-{
-    OwnedValue keyValue(key), text(value);
-    return AddUnderLock(map, &keyValue.v, &text.v);
-}
-
-void DestroyDsMap(int32_t map)
-{
-    DestroyMapHandle(map);
-}
-
-// ---------------------------------------------------------------------------------------------
 // Entry points for native code
 
 int32_t dsMapCreate()
@@ -380,7 +254,7 @@ void dsMapClear(int32_t map)
     CDS_Map* target = MapAt(map);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     target->Clear();
@@ -425,7 +299,7 @@ void dsMapAddList(int32_t map, const char* key, int32_t list)
     CDS_Map* target = MapAt(map);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     if (!ListAt(list))

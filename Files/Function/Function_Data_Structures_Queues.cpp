@@ -7,11 +7,11 @@
 
 namespace Function_Data_Structures
 {
-void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsStackPush)
 {
     if (argc < 2)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     CDS_Stack* stack = StackArgument(args);
@@ -20,14 +20,14 @@ void F_DsStackPush(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         stack->Push(&args[i]);
 }
 
-void F_DsStackPop(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsStackPop)
 {
     CDS_Stack* stack = StackArgument(args);
     if (!stack) return;
     if (const RValue* value = stack->Pop()) CopyOut(result, value);
 }
 
-void F_DsStackTop(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsStackTop)
 {
     CDS_Stack* stack = StackArgument(args);
     if (!stack) return;
@@ -35,7 +35,7 @@ void F_DsStackTop(RValue& result, CInstance*, CInstance*, int, RValue* args)
 }
 
 // With the handle alone it does nothing (unlike "ds_stack_push").
-void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsQueueEnqueue)
 {
     if (argc < 2) return;
     CDS_Queue* queue = QueueArgument(args);
@@ -44,44 +44,44 @@ void F_DsQueueEnqueue(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         queue->Enqueue(&args[i]);
 }
 
-void F_DsQueueDequeue(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsQueueDequeue)
 {
     CDS_Queue* queue = QueueArgument(args);
     if (!queue) return;
     if (const RValue* value = queue->Dequeue()) CopyOut(result, value);
 }
 
-template <bool Tail> void F_DsQueueEnd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Tail> BUILTIN_ROUTINE(F_DsQueueEnd)
 {
     CDS_Queue* queue = QueueArgument(args);
     if (!queue) return;
     if (const RValue* value = Tail ? queue->Tail() : queue->Head()) CopyOut(result, value);
 }
 
-void F_DsPriorityAdd(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsPriorityAdd)
 {
     if (CDS_Priority* priority = PriorityArgument(args)) priority->Add(&args[1], &args[2]);
 }
 
-void F_DsPriorityChangePriority(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsPriorityChangePriority)
 {
     if (CDS_Priority* priority = PriorityArgument(args)) priority->Change(&args[1], &args[2]);
 }
 
-void F_DsPriorityFindPriority(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsPriorityFindPriority)
 {
     CDS_Priority* priority = PriorityArgument(args);
     if (!priority) return;
     if (const RValue* found = priority->Find(&args[1])) CopyOut(result, found);
 }
 
-void F_DsPriorityDeleteValue(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DsPriorityDeleteValue)
 {
     if (CDS_Priority* priority = PriorityArgument(args)) priority->Delete(&args[1]);
 }
 
 // Empty: the real 0 (the find rows give undefined).
-template <bool Max> void F_DsPriorityDeleteEnd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Max> BUILTIN_ROUTINE(F_DsPriorityDeleteEnd)
 {
     CDS_Priority* priority = PriorityArgument(args);
     if (!priority) return;
@@ -91,7 +91,7 @@ template <bool Max> void F_DsPriorityDeleteEnd(RValue& result, CInstance*, CInst
         priority->DeleteMin(&result);
 }
 
-template <bool Max> void F_DsPriorityFindEnd(RValue& result, CInstance*, CInstance*, int, RValue* args)
+template <bool Max> BUILTIN_ROUTINE(F_DsPriorityFindEnd)
 {
     CDS_Priority* priority = PriorityArgument(args);
     if (!priority) return;
@@ -121,7 +121,7 @@ void QXKSC_ds_stack_push(int32_t argc, RValue** args)
 {
     if (argc < 2 || !args)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     CDS_Stack* stack = StackArgument(args[0]);
@@ -137,7 +137,7 @@ RValue* QXKSC_ds_stack_pop(int32_t stack)
     CDS_Stack* target = StackAt(stack);
     if (!target)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return &s_undefined;
     }
     RValue* value = target->Pop();

@@ -30,44 +30,9 @@ namespace Function_Data_Structures
 // ---------------------------------------------------------------------------------------------
 // Handle tables
 
-template <typename T> T* Lookup(const DS_HandleTable<T>& table, int32_t used, int32_t handle)
-{
-    return handle >= 0 && handle < used ? table.items[handle] : nullptr;
-}
-
-// The first free entry below the used count, else the used count (the table first growing by
-// 16 entries when full), which then rises. -1 when the heap cannot grow the table (its failure
-// handler has reported it).
-template <typename T> int32_t ReserveHandle(DS_HandleTable<T>& table, int32_t& used)
-{
-    for (int32_t i = 0; i < used; ++i)
-        if (!table.items[i]) return i;
-    if (used >= table.capacity)
-    {
-        const int32_t grown = used + DS_TABLE_GROWTH;
-        void* block =
-            MemoryManager::ReAlloc(table.items, uint64_t(grown) * sizeof(T*), __FILE__, __LINE__, true);
-        if (!block) return -1;
-        table.items = static_cast<T**>(block);
-        for (int32_t i = table.capacity; i < grown; ++i)
-            table.items[i] = nullptr;
-        table.capacity = grown;
-    }
-    return used++;
-}
-
-// Stores a new container under a fresh handle; -1 (the container deleted) when none can be had.
-template <typename T> int32_t Place(DS_HandleTable<T>& table, int32_t& used, T* container)
-{
-    const int32_t handle = ReserveHandle(table, used);
-    if (handle < 0)
-    {
-        delete container;
-        return -1;
-    }
-    table.items[handle] = container;
-    return handle;
-}
+using DS_Handles::Lookup;
+using DS_Handles::Place;
+using DS_Handles::ReserveHandle;
 
 inline CDS_Stack* StackAt(int32_t handle)
 {
@@ -95,16 +60,11 @@ inline CDS_Map* MapAt(int32_t handle)
     return Lookup(themaps, mapnumb, handle);
 }
 
-inline void NoSuchHandle()
-{
-    QXError("Data structure with index does not exist.");
-}
-
 // The container named by argument `index`, or null after raising the handle error.
 template <typename T, T* (*At)(int32_t)> T* Argument(const RValue* args, int index)
 {
     T* container = At(QXGetInt32(args, index));
-    if (!container) NoSuchHandle();
+    if (!container) DS_NoSuchHandle();
     return container;
 }
 
@@ -133,7 +93,7 @@ inline CDS_Map* MapArgument(const RValue* args, int index = 0)
 inline CDS_Grid* CheckedGrid(int32_t handle)
 {
     CDS_Grid* grid = GridAt(handle);
-    if (!grid) NoSuchHandle();
+    if (!grid) DS_NoSuchHandle();
     return grid;
 }
 
@@ -171,21 +131,19 @@ inline bool LegacyArgument(int argc, const RValue* args)
 // Rows the kinds share (grids have their own: they read every argument before the handle).
 
 // A new container in a fresh slot; its handle.
-template <typename T, DS_HandleTable<T>& Table, int32_t& Used>
-void F_DsCreateRow(RValue& result, CInstance*, CInstance*, int, RValue*)
+template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F_DsCreateRow)
 {
     ReplaceReal(&result, Place(Table, Used, new T()));
 }
 
 // Stacks, queues and priority queues: a freed slot raises like any bad handle.
-template <typename T, DS_HandleTable<T>& Table, int32_t& Used>
-void F_DsDestroyRow(RValue&, CInstance*, CInstance*, int, RValue* args)
+template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F_DsDestroyRow)
 {
     const int32_t handle = QXGetInt32(args, 0);
     T* container = Lookup(Table, Used, handle);
     if (!container)
     {
-        NoSuchHandle();
+        DS_NoSuchHandle();
         return;
     }
     Table.items[handle] = nullptr;
@@ -199,13 +157,13 @@ struct NoGuard
 // `Guard` is held for the whole row: the container lock for maps, nothing for the others.
 template <typename T, T* (*At)(int32_t), typename Guard = NoGuard> struct SharedRows
 {
-    static void Clear(RValue&, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Clear)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) container->Clear();
     }
     // The destination is tested first; a copy onto itself does nothing.
-    static void Copy(RValue&, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Copy)
     {
         [[maybe_unused]] Guard guard;
         T* to = Argument<T, At>(args, 0);
@@ -213,24 +171,24 @@ template <typename T, T* (*At)(int32_t), typename Guard = NoGuard> struct Shared
         T* from = Argument<T, At>(args, 1);
         if (from && from != to) to->Assign(from);
     }
-    static void Size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Size)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) ReplaceReal(&result, container->Size());
     }
-    static void Empty(RValue& result, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Empty)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) ReplaceReal(&result, container->Empty() ? 1 : 0);
     }
-    static void Write(RValue& result, CInstance*, CInstance*, int, RValue* args)
+    static BUILTIN_ROUTINE(Write)
     {
         [[maybe_unused]] Guard guard;
         if (T* container = Argument<T, At>(args, 0)) SetText(result, container->WriteToString());
     }
     // A third argument selects the oldest value records: an integer above 0, or for priority
     // queues a boolean.
-    static void Read(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+    static BUILTIN_ROUTINE(Read)
     {
         [[maybe_unused]] Guard guard;
         T* container = Argument<T, At>(args, 0);

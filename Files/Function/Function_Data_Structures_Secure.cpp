@@ -114,7 +114,7 @@ bool CheckEncryptedUDID(const char* text)
     return same;
 }
 
-void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSecureSave)
 {
     const ArgumentView arg(argc, args);
     const int32_t map = arg.Int32(0);
@@ -124,7 +124,7 @@ void F_DsMapSecureSave(RValue& result, CInstance*, CInstance*, int argc, RValue*
     ReplaceReal(&result, LoadSave::WriteFile(name, data.data(), int(data.size())) ? 0 : -1);
 }
 
-void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSecureLoad)
 {
     const char* name = ArgumentView(argc, args).String(0);
     ReplaceReal(&result, -1);
@@ -136,7 +136,7 @@ void F_DsMapSecureLoad(RValue& result, CInstance*, CInstance*, int argc, RValue*
     MemoryManager::Free(data);
 }
 
-void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSecureSaveBuffer)
 {
     const ArgumentView arg(argc, args);
     const int32_t map = arg.Int32(0);
@@ -147,7 +147,7 @@ void F_DsMapSecureSaveBuffer(RValue& result, CInstance*, CInstance*, int argc, R
 
 // The tag is read at the buffer's position and the rest after it, up to the buffer's end (the
 // data is "size - 80" bytes after the tag only when it starts at the buffer's beginning).
-void F_DsMapSecureLoadBuffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DsMapSecureLoadBuffer)
 {
     IBuffer* buffer = GetIBuffer(ArgumentView(argc, args).Int32(0));
     ReplaceReal(&result, -1);

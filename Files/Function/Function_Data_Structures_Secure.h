@@ -10,10 +10,10 @@ class CInstance;
 
 // The rows of "ds_map_secure_save", "ds_map_secure_load", "ds_map_secure_save_buffer" and
 // "ds_map_secure_load_buffer", registered by the container family.
-void F_DsMapSecureSave(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsMapSecureLoad(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsMapSecureSaveBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_DsMapSecureLoadBuffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_DsMapSecureSave);
+BUILTIN_ROUTINE(F_DsMapSecureLoad);
+BUILTIN_ROUTINE(F_DsMapSecureSaveBuffer);
+BUILTIN_ROUTINE(F_DsMapSecureLoadBuffer);
 
 // This device's tag: 80 lower-case hexadecimal digits, in a new 81-byte engine-heap block the
 // caller frees.

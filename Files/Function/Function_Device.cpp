@@ -17,12 +17,12 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RefString.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Quixal_Rows.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
 #include "Files/Run/Header.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/Timing.h"
 
 namespace
@@ -179,32 +179,32 @@ void QXAnalyticsEventExt(const char*, int, const SKeyValueNumber*) {}
 
 // The built-ins.
 
-void F_Quixal_GetTimer(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetTimer)
 {
     ReplaceReal(&result, double(Timing_Time()));
 }
 
-void F_Quixal_GetPlatform(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetPlatform)
 {
     ReplaceReal(&result, Quixal_GetPlatform_DoWork());
 }
 
-void F_Quixal_GetDevice(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetDevice)
 {
     ReplaceReal(&result, GetDeviceM());
 }
 
-void F_Quixal_GetCPUDetails(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetCPUDetails)
 {
     ReplaceReal(&result, GetCPUDetailsM());
 }
 
-void F_Quixal_GetConfig(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetConfig)
 {
     SetText(result, g_pGameConfigName);
 }
 
-void F_Quixal_OsGetInfo(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_OsGetInfo)
 {
     const int32_t map = Os_Get_Info();
     char* identifier = nullptr;
@@ -218,39 +218,39 @@ void F_Quixal_OsGetInfo(RValue& result, CInstance*, CInstance*, int, RValue*)
     ReplaceReal(&result, map);
 }
 
-void F_Quixal_GetTiltX(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetTiltX)
 {
     ReplaceReal(&result, g_AccelX);
 }
 
-void F_Quixal_GetTiltY(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetTiltY)
 {
     ReplaceReal(&result, g_AccelY);
 }
 
-void F_Quixal_GetTiltZ(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetTiltZ)
 {
     ReplaceReal(&result, g_AccelZ);
 }
 
-void F_Quixal_IsKeypadOpen(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_IsKeypadOpen)
 {
     ReplaceReal(&result, g_fKeypadOpen ? 1 : 0);
 }
 
-void F_Quixal_IsNetworkConnected(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_IsNetworkConnected)
 {
     const ArgumentView arg(argc, args);
     const bool flag = arg.Count() >= 1 ? arg.Bool(0) : true;
     ReplaceReal(&result, GetIsNetworkConnected(flag) ? 1 : 0);
 }
 
-void F_Quixal_PowersaveEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_PowersaveEnable)
 {
     QXPowersaveEnable(ArgumentView(argc, args).Bool(0));
 }
 
-void F_Quixal_LockOrientation(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_LockOrientation)
 {
     ReplaceReal(&result, 0);
     if (ArgumentView(argc, args).Int32(0) > 0)
@@ -263,12 +263,12 @@ void F_Quixal_LockOrientation(RValue& result, CInstance*, CInstance*, int argc, 
     RestrictOrientation(true, true, true, true);
 }
 
-void F_Quixal_AnalyticsEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_AnalyticsEvent)
 {
     QXAnalyticsEvent(ArgumentView(argc, args).String(0));
 }
 
-void F_Quixal_AnalyticsEventExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_AnalyticsEventExt)
 {
     const ArgumentView arg(argc, args);
     const char* event = arg.String(0);

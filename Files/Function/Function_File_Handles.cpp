@@ -130,7 +130,7 @@ void ReleaseHandles(bool writeBinaryBack)
 // ---------------------------------------------------------------------------------------------
 // Binary files
 
-void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinOpen)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
@@ -164,7 +164,7 @@ void F_FileBinOpen(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     ReplaceReal(&result, slot);
 }
 
-void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinRewrite)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "Trying to rewrite unopened file.");
     if (!entry) return;
@@ -174,7 +174,7 @@ void F_FileBinRewrite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     entry->mode = 1;
 }
 
-void F_FileBinClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinClose)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "Trying to close unopened file.");
     if (!entry) return;
@@ -184,7 +184,7 @@ void F_FileBinClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     bfilestatus[entry - binfiles] = 0;
 }
 
-void F_FileBinSeek(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinSeek)
 {
     const ArgumentView arg(argc, args);
     BinarySlot* entry = OpenBinary(arg, "File is not opened.");
@@ -192,7 +192,7 @@ void F_FileBinSeek(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     LoadSave::fseek(entry->file, arg.Int64(1), 0);
 }
 
-void F_FileBinSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinSize)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
     if (!entry) return;
@@ -201,14 +201,14 @@ void F_FileBinSize(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     LoadSave::fseek(entry->file, position, 0);
 }
 
-void F_FileBinPosition(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinPosition)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
     if (!entry) return;
     ReplaceReal(&result, double(LoadSave::ftell(entry->file)));
 }
 
-void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinReadByte)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "File is not opened.");
     if (!entry) return;
@@ -221,7 +221,7 @@ void F_FileBinReadByte(RValue& result, CInstance*, CInstance*, int argc, RValue*
     ReplaceReal(&result, byte);
 }
 
-void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileBinWriteByte)
 {
     const ArgumentView arg(argc, args);
     BinarySlot* entry = OpenBinary(arg, "File is not opened.");
@@ -233,7 +233,7 @@ void F_FileBinWriteByte(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 // ---------------------------------------------------------------------------------------------
 // Text files
 
-void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextOpenRead)
 {
     ReplaceReal(&result, -1);
     const char* name = ArgumentView(argc, args).String(0);
@@ -249,7 +249,7 @@ void F_FileTextOpenRead(RValue& result, CInstance*, CInstance*, int argc, RValue
     StoreText(result, slot, LoadSave::fopen(name, "rt"), found, kTextReading, found.c_str());
 }
 
-void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextOpenWrite)
 {
     ReplaceReal(&result, -1);
     const char* name = ArgumentView(argc, args).String(0);
@@ -266,7 +266,7 @@ void F_FileTextOpenWrite(RValue& result, CInstance*, CInstance*, int argc, RValu
     StoreText(result, slot, file, save, kTextWriting, save.c_str());
 }
 
-void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextOpenAppend)
 {
     ReplaceReal(&result, -1);
     const char* name = ArgumentView(argc, args).String(0);
@@ -293,7 +293,7 @@ void F_FileTextOpenAppend(RValue& result, CInstance*, CInstance*, int argc, RVal
     StoreText(result, slot, file, save, kTextWriting, save.c_str());
 }
 
-void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextOpenFromString)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
@@ -310,7 +310,7 @@ void F_FileTextOpenFromString(RValue& result, CInstance*, CInstance*, int argc, 
               kTextReading, "FileFromString");
 }
 
-void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextClose)
 {
     const int32_t slot = ArgumentView(argc, args).Int32(0);
     if (slot < 1 || slot >= kSlots)
@@ -325,14 +325,14 @@ void F_FileTextClose(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     filestatus[slot] = kTextClosed;
 }
 
-void F_FileTextEof(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextEof)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
     ReplaceReal(&result, LoadSave::qxfeof(file) ? 1 : 0);
 }
 
-void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextEoln)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
@@ -340,7 +340,7 @@ void F_FileTextEoln(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 // The text up to the line end, which stays in the file; 0xFF bytes are dropped.
-void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextReadString)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
@@ -358,7 +358,7 @@ void F_FileTextReadString(RValue& result, CInstance*, CInstance*, int argc, RVal
     SetTextResult(result, text);
 }
 
-void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextReadReal)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
@@ -368,7 +368,7 @@ void F_FileTextReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue
 }
 
 // The rest of the line with its line end (a CR before the LF kept).
-void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextReadln)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextReading);
     if (!file) return;
@@ -382,7 +382,7 @@ void F_FileTextReadln(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     SetTextResult(result, text);
 }
 
-void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextWriteString)
 {
     const ArgumentView arg(argc, args);
     _QXFILE* file = OpenText(arg, kTextWriting);
@@ -390,7 +390,7 @@ void F_FileTextWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     LoadSave::fputs(file, arg.String(1));
 }
 
-void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextWriteReal)
 {
     const ArgumentView arg(argc, args);
     _QXFILE* file = OpenText(arg, kTextWriting);
@@ -399,7 +399,7 @@ void F_FileTextWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args
     LoadSave::fputs(file, text.c_str());
 }
 
-void F_FileTextWriteln(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileTextWriteln)
 {
     _QXFILE* file = OpenText(ArgumentView(argc, args), kTextWriting);
     if (!file) return;

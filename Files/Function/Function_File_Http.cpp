@@ -11,11 +11,11 @@
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/ArgumentReaders.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_File_Rows.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/MemoryManager.h"
 
@@ -172,7 +172,7 @@ std::string HeaderText(int32_t handle, int32_t bodyLength, int32_t* contentLengt
 }
 } // namespace
 
-void F_HttpGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_HttpGet)
 {
     ReplaceReal(&result, -1);
     const char* url = ArgumentView(argc, args).String(0);
@@ -180,7 +180,7 @@ void F_HttpGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     ReplaceReal(&result, LoadSave::HTTP_Get(url, -1, HttpRequestCallback, FreeUserData, nullptr));
 }
 
-void F_HttpPostString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_HttpPostString)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
@@ -190,7 +190,7 @@ void F_HttpPostString(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     ReplaceReal(&result, LoadSave::HTTP_Post(url, body, HttpRequestCallback, FreeUserData, nullptr));
 }
 
-void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_HttpGetFile)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
@@ -203,7 +203,7 @@ void F_HttpGetFile(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     ReplaceReal(&result, LoadSave::HTTP_Get(url, -1, HttpGetFileCallback, FreeUserData, HeapCopy(save)));
 }
 
-void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_HttpRequest)
 {
     const ArgumentView arg(argc, args);
     const char* url = arg.String(0);
@@ -253,9 +253,9 @@ void F_HttpRequest(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     ReplaceReal(&result, id);
 }
 
-void F_HttpGetRequestCrossorigin(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_HttpGetRequestCrossorigin)
 {
     SetTextResult(result, "");
 }
 
-void F_HttpSetRequestCrossorigin(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_HttpSetRequestCrossorigin) {}

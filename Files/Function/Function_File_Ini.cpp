@@ -75,24 +75,24 @@ void FreeIniDocument()
 }
 } // namespace Function_File
 
-void F_IniOpen(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniOpen)
 {
     OpenDocument(ArgumentView(argc, args).String(0));
 }
 
-void F_IniOpenFromString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniOpenFromString)
 {
     OpenDocumentFromText(ArgumentView(argc, args).String(0));
 }
 
-void F_IniClose(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_IniClose)
 {
     char* text = CloseDocument();
     SetTextResult(result, text ? text : "");
     MemoryManager::Free(text);
 }
 
-void F_IniReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniReadString)
 {
     IniFile* document = Document(kReadError); // before the arguments are read
     if (!document) return;
@@ -106,7 +106,7 @@ void F_IniReadString(RValue& result, CInstance*, CInstance*, int argc, RValue* a
         SetTextResult(result, ValueText(arg[2]));
 }
 
-void F_IniReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniReadReal)
 {
     const ArgumentView arg(argc, args);
     const char* section = arg.String(0);
@@ -117,7 +117,7 @@ void F_IniReadReal(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     ReplaceReal(&result, ReadReal(document, section, key, fallback));
 }
 
-void F_IniWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniWriteString)
 {
     const ArgumentView arg(argc, args);
     const char* section = arg.String(0);
@@ -126,7 +126,7 @@ void F_IniWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (IniFile* document = Document(kWriteError)) document->SetKey(section, key, value);
 }
 
-void F_IniWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniWriteReal)
 {
     const ArgumentView arg(argc, args);
     const char* section = arg.String(0);
@@ -135,7 +135,7 @@ void F_IniWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (IniFile* document = Document(kWriteError)) WriteReal(document, section, key, value);
 }
 
-void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniKeyExists)
 {
     const ArgumentView arg(argc, args);
     const char* section = arg.String(0);
@@ -145,7 +145,7 @@ void F_IniKeyExists(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     ReplaceReal(&result, document->GetKey(section, key) ? 1 : 0);
 }
 
-void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniSectionExists)
 {
     const char* section = ArgumentView(argc, args).String(0);
     IniFile* document = Document(kReadError);
@@ -153,7 +153,7 @@ void F_IniSectionExists(RValue& result, CInstance*, CInstance*, int argc, RValue
     ReplaceReal(&result, document->GetSection(section) ? 1 : 0);
 }
 
-void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniKeyDelete)
 {
     const ArgumentView arg(argc, args);
     const char* section = arg.String(0);
@@ -161,7 +161,7 @@ void F_IniKeyDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (IniFile* document = Document(kChangeError)) document->DeleteKey(section, key);
 }
 
-void F_IniSectionDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_IniSectionDelete)
 {
     const char* section = ArgumentView(argc, args).String(0);
     if (IniFile* document = Document(kChangeError)) document->DeleteSection(section);

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "Files/Code/ArgumentReaders.h"
-#include "Files/Code/QXAlloc.h"
 #include "Files/Code/NumberText.h"
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Code/QXAlloc.h"
 #include "Files/Function/Function_File_Rows.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/JSON.h"
 
 using namespace Function_File;
@@ -66,7 +66,7 @@ int32_t Decode(const char* text)
 }
 } // namespace
 
-void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JsonEncode)
 {
     const int32_t handle = ArgumentView(argc, args).Int32(0);
     SetTextResult(result, "");
@@ -77,7 +77,7 @@ void F_JsonEncode(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     QXFree(text);
 }
 
-void F_JsonDecode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JsonDecode)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);

@@ -55,94 +55,89 @@ void FreeIniDocument();
 void FreeFindData();
 } // namespace Function_File
 
-#define FILE_ROUTINE(name)                                                                                   \
-    void name(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
-
 // Binary and text handles.
-FILE_ROUTINE(F_FileBinOpen);
-FILE_ROUTINE(F_FileBinRewrite);
-FILE_ROUTINE(F_FileBinClose);
-FILE_ROUTINE(F_FileBinSeek);
-FILE_ROUTINE(F_FileBinSize);
-FILE_ROUTINE(F_FileBinPosition);
-FILE_ROUTINE(F_FileBinReadByte);
-FILE_ROUTINE(F_FileBinWriteByte);
-FILE_ROUTINE(F_FileTextOpenRead);
-FILE_ROUTINE(F_FileTextOpenWrite);
-FILE_ROUTINE(F_FileTextOpenAppend);
-FILE_ROUTINE(F_FileTextOpenFromString);
-FILE_ROUTINE(F_FileTextClose);
-FILE_ROUTINE(F_FileTextEof);
-FILE_ROUTINE(F_FileTextEoln);
-FILE_ROUTINE(F_FileTextReadString);
-FILE_ROUTINE(F_FileTextReadReal);
-FILE_ROUTINE(F_FileTextReadln);
-FILE_ROUTINE(F_FileTextWriteString);
-FILE_ROUTINE(F_FileTextWriteReal);
-FILE_ROUTINE(F_FileTextWriteln);
+BUILTIN_ROUTINE(F_FileBinOpen);
+BUILTIN_ROUTINE(F_FileBinRewrite);
+BUILTIN_ROUTINE(F_FileBinClose);
+BUILTIN_ROUTINE(F_FileBinSeek);
+BUILTIN_ROUTINE(F_FileBinSize);
+BUILTIN_ROUTINE(F_FileBinPosition);
+BUILTIN_ROUTINE(F_FileBinReadByte);
+BUILTIN_ROUTINE(F_FileBinWriteByte);
+BUILTIN_ROUTINE(F_FileTextOpenRead);
+BUILTIN_ROUTINE(F_FileTextOpenWrite);
+BUILTIN_ROUTINE(F_FileTextOpenAppend);
+BUILTIN_ROUTINE(F_FileTextOpenFromString);
+BUILTIN_ROUTINE(F_FileTextClose);
+BUILTIN_ROUTINE(F_FileTextEof);
+BUILTIN_ROUTINE(F_FileTextEoln);
+BUILTIN_ROUTINE(F_FileTextReadString);
+BUILTIN_ROUTINE(F_FileTextReadReal);
+BUILTIN_ROUTINE(F_FileTextReadln);
+BUILTIN_ROUTINE(F_FileTextWriteString);
+BUILTIN_ROUTINE(F_FileTextWriteReal);
+BUILTIN_ROUTINE(F_FileTextWriteln);
 
 // The legacy file.
-FILE_ROUTINE(F_FileOpenRead);
-FILE_ROUTINE(F_FileOpenWrite);
-FILE_ROUTINE(F_FileOpenAppend);
-FILE_ROUTINE(F_FileClose);
-FILE_ROUTINE(F_FileEof);
-FILE_ROUTINE(F_FileReadString);
-FILE_ROUTINE(F_FileReadReal);
-FILE_ROUTINE(F_FileReadln);
-FILE_ROUTINE(F_FileWriteString);
-FILE_ROUTINE(F_FileWriteReal);
-FILE_ROUTINE(F_FileWriteln);
+BUILTIN_ROUTINE(F_FileOpenRead);
+BUILTIN_ROUTINE(F_FileOpenWrite);
+BUILTIN_ROUTINE(F_FileOpenAppend);
+BUILTIN_ROUTINE(F_FileClose);
+BUILTIN_ROUTINE(F_FileEof);
+BUILTIN_ROUTINE(F_FileReadString);
+BUILTIN_ROUTINE(F_FileReadReal);
+BUILTIN_ROUTINE(F_FileReadln);
+BUILTIN_ROUTINE(F_FileWriteString);
+BUILTIN_ROUTINE(F_FileWriteReal);
+BUILTIN_ROUTINE(F_FileWriteln);
 
 // Whole files, directories, names, search, programs, parameters and the environment.
-FILE_ROUTINE(F_FileExists);
-FILE_ROUTINE(F_FileDelete);
-FILE_ROUTINE(F_FileRename);
-FILE_ROUTINE(F_FileCopy);
-FILE_ROUTINE(F_DirectoryExists);
-FILE_ROUTINE(F_DirectoryCreate);
-FILE_ROUTINE(F_DirectoryDestroy);
-FILE_ROUTINE(F_FileAttributes);
-FILE_ROUTINE(F_FilenameName);
-FILE_ROUTINE(F_FilenamePath);
-FILE_ROUTINE(F_FilenameDir);
-FILE_ROUTINE(F_FilenameDrive);
-FILE_ROUTINE(F_FilenameExt);
-FILE_ROUTINE(F_FilenameChangeExt);
-FILE_ROUTINE(F_FileFindFirst);
-FILE_ROUTINE(F_FileFindNext);
-FILE_ROUTINE(F_FileFindClose);
-FILE_ROUTINE(F_ExecuteProgram);
-FILE_ROUTINE(F_ExecuteShell);
-FILE_ROUTINE(F_ParameterCount);
-FILE_ROUTINE(F_ParameterString);
-FILE_ROUTINE(F_EnvironmentGetVariable);
+BUILTIN_ROUTINE(F_FileExists);
+BUILTIN_ROUTINE(F_FileDelete);
+BUILTIN_ROUTINE(F_FileRename);
+BUILTIN_ROUTINE(F_FileCopy);
+BUILTIN_ROUTINE(F_DirectoryExists);
+BUILTIN_ROUTINE(F_DirectoryCreate);
+BUILTIN_ROUTINE(F_DirectoryDestroy);
+BUILTIN_ROUTINE(F_FileAttributes);
+BUILTIN_ROUTINE(F_FilenameName);
+BUILTIN_ROUTINE(F_FilenamePath);
+BUILTIN_ROUTINE(F_FilenameDir);
+BUILTIN_ROUTINE(F_FilenameDrive);
+BUILTIN_ROUTINE(F_FilenameExt);
+BUILTIN_ROUTINE(F_FilenameChangeExt);
+BUILTIN_ROUTINE(F_FileFindFirst);
+BUILTIN_ROUTINE(F_FileFindNext);
+BUILTIN_ROUTINE(F_FileFindClose);
+BUILTIN_ROUTINE(F_ExecuteProgram);
+BUILTIN_ROUTINE(F_ExecuteShell);
+BUILTIN_ROUTINE(F_ParameterCount);
+BUILTIN_ROUTINE(F_ParameterString);
+BUILTIN_ROUTINE(F_EnvironmentGetVariable);
 
 // INI documents.
-FILE_ROUTINE(F_IniOpen);
-FILE_ROUTINE(F_IniOpenFromString);
-FILE_ROUTINE(F_IniClose);
-FILE_ROUTINE(F_IniReadString);
-FILE_ROUTINE(F_IniReadReal);
-FILE_ROUTINE(F_IniWriteString);
-FILE_ROUTINE(F_IniWriteReal);
-FILE_ROUTINE(F_IniKeyExists);
-FILE_ROUTINE(F_IniSectionExists);
-FILE_ROUTINE(F_IniKeyDelete);
-FILE_ROUTINE(F_IniSectionDelete);
+BUILTIN_ROUTINE(F_IniOpen);
+BUILTIN_ROUTINE(F_IniOpenFromString);
+BUILTIN_ROUTINE(F_IniClose);
+BUILTIN_ROUTINE(F_IniReadString);
+BUILTIN_ROUTINE(F_IniReadReal);
+BUILTIN_ROUTINE(F_IniWriteString);
+BUILTIN_ROUTINE(F_IniWriteReal);
+BUILTIN_ROUTINE(F_IniKeyExists);
+BUILTIN_ROUTINE(F_IniSectionExists);
+BUILTIN_ROUTINE(F_IniKeyDelete);
+BUILTIN_ROUTINE(F_IniSectionDelete);
 
 // HTTP.
-FILE_ROUTINE(F_HttpGet);
-FILE_ROUTINE(F_HttpGetFile);
-FILE_ROUTINE(F_HttpPostString);
-FILE_ROUTINE(F_HttpRequest);
-FILE_ROUTINE(F_HttpGetRequestCrossorigin);
-FILE_ROUTINE(F_HttpSetRequestCrossorigin);
+BUILTIN_ROUTINE(F_HttpGet);
+BUILTIN_ROUTINE(F_HttpGetFile);
+BUILTIN_ROUTINE(F_HttpPostString);
+BUILTIN_ROUTINE(F_HttpRequest);
+BUILTIN_ROUTINE(F_HttpGetRequestCrossorigin);
+BUILTIN_ROUTINE(F_HttpSetRequestCrossorigin);
 
 // JSON, zip and CSV.
-FILE_ROUTINE(F_JsonEncode);
-FILE_ROUTINE(F_JsonDecode);
-FILE_ROUTINE(F_ZipUnzip);
-FILE_ROUTINE(F_LoadCsv);
-
-#undef FILE_ROUTINE
+BUILTIN_ROUTINE(F_JsonEncode);
+BUILTIN_ROUTINE(F_JsonDecode);
+BUILTIN_ROUTINE(F_ZipUnzip);
+BUILTIN_ROUTINE(F_LoadCsv);

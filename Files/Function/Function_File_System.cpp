@@ -139,19 +139,19 @@ void CloseLegacyFile()
 // ---------------------------------------------------------------------------------------------
 // Whole files and directories
 
-void F_FileExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileExists)
 {
     const char* name = ArgumentView(argc, args).String(0);
     ReplaceReal(&result, LoadSave::BundleFileExists(name) || LoadSave::SaveFileExists(name) ? 1 : 0);
 }
 
-void F_FileDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileDelete)
 {
     const char* name = ArgumentView(argc, args).String(0);
     ReplaceReal(&result, LoadSave::SaveFileExists(name) && LoadSave::RemoveSaveFile(name) ? 1 : 0);
 }
 
-void F_FileRename(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileRename)
 {
     const ArgumentView arg(argc, args);
     const char* from = arg.String(0);
@@ -165,7 +165,7 @@ void F_FileRename(RValue& result, CInstance*, CInstance*, int argc, RValue* args
     ReplaceReal(&result, std::rename(source.c_str(), target.c_str()) == 0 ? 1 : 0);
 }
 
-void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileCopy)
 {
     const ArgumentView arg(argc, args);
     const char* source = arg.String(0);
@@ -190,14 +190,14 @@ void F_FileCopy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     ReplaceReal(&result, 0);
 }
 
-void F_DirectoryExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DirectoryExists)
 {
     const char* name = ArgumentView(argc, args).String(0);
     const bool exists = DirectoryExists(SaveName(name).c_str()) || DirectoryExists(BundleName(name).c_str());
     ReplaceReal(&result, exists ? 1 : 0);
 }
 
-void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DirectoryCreate)
 {
     const std::string folder = SaveName(ArgumentView(argc, args).String(0));
     const bool made =
@@ -205,14 +205,14 @@ void F_DirectoryCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*
     ReplaceReal(&result, made ? 1 : 0);
 }
 
-void F_DirectoryDestroy(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DirectoryDestroy)
 {
     // The area itself maps to "" and is never removed.
     const std::string folder = SaveName(ArgumentView(argc, args).String(0));
     if (!folder.empty() && LoadSave::StaysInSaveArea(folder.c_str())) iDeleteDirectory(folder.c_str());
 }
 
-void F_FileAttributes(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileAttributes)
 {
     const ArgumentView arg(argc, args);
     arg.String(0);
@@ -223,7 +223,7 @@ void F_FileAttributes(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 // ---------------------------------------------------------------------------------------------
 // Names
 
-void F_FilenameName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FilenameName)
 {
     SetTextResult(result, Taken(ExtractFileName(ArgumentView(argc, args).String(0))));
 }
@@ -245,27 +245,27 @@ std::string FolderOf(const char* name, bool keepSeparator)
 }
 } // namespace
 
-void F_FilenamePath(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FilenamePath)
 {
     SetTextResult(result, FolderOf(ArgumentView(argc, args).String(0), true));
 }
 
-void F_FilenameDir(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FilenameDir)
 {
     SetTextResult(result, FolderOf(ArgumentView(argc, args).String(0), false));
 }
 
-void F_FilenameDrive(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FilenameDrive)
 {
     SetTextResult(result, ArgumentView(argc, args).String(0));
 }
 
-void F_FilenameExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FilenameExt)
 {
     SetTextResult(result, Taken(ExtractFileExt(ArgumentView(argc, args).String(0))));
 }
 
-void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FilenameChangeExt)
 {
     const ArgumentView arg(argc, args);
     const std::string name = arg.String(0);
@@ -282,7 +282,7 @@ void F_FilenameChangeExt(RValue& result, CInstance*, CInstance*, int argc, RValu
 // ---------------------------------------------------------------------------------------------
 // Search
 
-void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileFindFirst)
 {
     const ArgumentView arg(argc, args);
     const char* mask = arg.String(0);
@@ -295,7 +295,7 @@ void F_FileFindFirst(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     SetTextResult(result, g_qxFindData.active ? g_qxFindData.names[0].c_str() : "");
 }
 
-void F_FileFindNext(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileFindNext)
 {
     SetTextResult(result, "");
     if (!g_qxFindData.active) return;
@@ -305,7 +305,7 @@ void F_FileFindNext(RValue& result, CInstance*, CInstance*, int, RValue*)
         SetTextResult(result, g_qxFindData.names[g_qxFindData.cursor].c_str());
 }
 
-void F_FileFindClose(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileFindClose)
 {
     FreeFindData();
 }
@@ -313,7 +313,7 @@ void F_FileFindClose(RValue&, CInstance*, CInstance*, int, RValue*)
 // ---------------------------------------------------------------------------------------------
 // Programs, parameters and the environment
 
-void F_ExecuteProgram(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExecuteProgram)
 {
     const ArgumentView arg(argc, args);
     const char* program = arg.String(0);
@@ -323,7 +323,7 @@ void F_ExecuteProgram(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     ReplaceReal(&result, -1);
 }
 
-void F_ExecuteShell(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExecuteShell)
 {
     const ArgumentView arg(argc, args);
     const char* program = arg.String(0);
@@ -332,19 +332,19 @@ void F_ExecuteShell(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     ReplaceReal(&result, -1);
 }
 
-void F_ParameterCount(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_ParameterCount)
 {
     ReplaceReal(&result, g_argc);
 }
 
-void F_ParameterString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ParameterString)
 {
     const int32_t index = ArgumentView(argc, args).Int32(0);
     const bool inside = index >= 0 && index < g_argc && g_argv && g_argv[index];
     SetTextResult(result, inside ? g_argv[index] : "");
 }
 
-void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_EnvironmentGetVariable)
 {
     SetTextResult(result, Taken(EnvironmentGetVariable(ArgumentView(argc, args).String(0))));
 }
@@ -352,40 +352,40 @@ void F_EnvironmentGetVariable(RValue& result, CInstance*, CInstance*, int argc, 
 // ---------------------------------------------------------------------------------------------
 // The legacy file
 
-void F_FileOpenRead(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileOpenRead)
 {
     const char* name = ArgumentView(argc, args).String(0);
     CloseLegacyFile();
     if (LoadSave::SaveFileExists(name) || LoadSave::BundleFileExists(name)) OpenLegacy(name, "r", 1);
 }
 
-void F_FileOpenWrite(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileOpenWrite)
 {
     const char* name = ArgumentView(argc, args).String(0);
     CloseLegacyFile();
     if (!SaveName(name).empty()) OpenLegacy(name, "w+", 2);
 }
 
-void F_FileOpenAppend(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileOpenAppend)
 {
     const char* name = ArgumentView(argc, args).String(0);
     CloseLegacyFile();
     if (!SaveName(name).empty()) OpenLegacy(name, "a+", 2);
 }
 
-void F_FileClose(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileClose)
 {
     CloseLegacyFile();
 }
 
-void F_FileEof(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileEof)
 {
     if (!LegacyFile(1, "File is not opened for reading.")) return;
     ReplaceReal(&result, s_legacyEnd ? 1 : 0);
 }
 
 // Up to 1,023 characters before the next CR or LF, which is consumed.
-void F_FileReadString(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileReadString)
 {
     _QXFILE* file = LegacyFile(1, "File not opened for reading.");
     if (!file) return;
@@ -400,7 +400,7 @@ void F_FileReadString(RValue& result, CInstance*, CInstance*, int, RValue*)
 }
 
 // A number as "%lf" reads it: blanks skipped, the longest number taken; 0 when none.
-void F_FileReadReal(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileReadReal)
 {
     _QXFILE* file = LegacyFile(1, "File not opened for reading.");
     if (!file) return;
@@ -418,7 +418,7 @@ void F_FileReadReal(RValue& result, CInstance*, CInstance*, int, RValue*)
 }
 
 // Up to 1,023 characters up to and including the next LF.
-void F_FileReadln(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileReadln)
 {
     _QXFILE* file = LegacyFile(1, "File not opened for reading.");
     if (!file) return;
@@ -433,7 +433,7 @@ void F_FileReadln(RValue& result, CInstance*, CInstance*, int, RValue*)
     SetTextResult(result, text);
 }
 
-void F_FileWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileWriteString)
 {
     _QXFILE* file = LegacyFile(2, "File not opened for writing.");
     if (!file) return;
@@ -441,7 +441,7 @@ void F_FileWriteString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     LoadSave::fwrite(text, 1, std::strlen(text), file);
 }
 
-void F_FileWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FileWriteReal)
 {
     _QXFILE* file = LegacyFile(2, "File not opened for writing.");
     if (!file) return;
@@ -450,7 +450,7 @@ void F_FileWriteReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     LoadSave::fwrite(text.data(), 1, text.size(), file);
 }
 
-void F_FileWriteln(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_FileWriteln)
 {
     _QXFILE* file = LegacyFile(2, "File not opened for writing.");
     if (!file) return;
@@ -460,7 +460,7 @@ void F_FileWriteln(RValue&, CInstance*, CInstance*, int, RValue*)
 // ---------------------------------------------------------------------------------------------
 // Zip and CSV
 
-void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ZipUnzip)
 {
     const ArgumentView arg(argc, args);
     const char* archive = arg.String(0);
@@ -479,7 +479,7 @@ void F_ZipUnzip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     ReplaceReal(&result, Command_Unzip(path.c_str(), folder.c_str(), 0, 0, nullptr));
 }
 
-void F_LoadCsv(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LoadCsv)
 {
     const ArgumentView arg(argc, args);
     if (arg[0].kind != VALUE_STRING)

@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Device.h"
 #include "Files/Function/Function_Interaction.h"
 #include "Files/Function/Function_Quixal_Rows.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/IO_State.h"
@@ -85,43 +86,43 @@ void ConvertRawToGUI(float x, float y, float& gx, float& gy)
 
 // Language, permissions, density and the GUI layer.
 
-void F_Quixal_GetLanguage(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetLanguage)
 {
     QXCreateString(&result, GetLanguageString());
 }
 
-void F_Quixal_GetRegion(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetRegion)
 {
     QXCreateString(&result, GetRegionString());
 }
 
 // A desktop has no permissions to ask for: 0 without reading the argument.
-void F_Quixal_RequestPermission(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_RequestPermission)
 {
     SetRealResult(result, 0);
 }
 
-void F_Quixal_CheckPermission(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_CheckPermission)
 {
     SetRealResult(result, 0);
 }
 
-void F_CodeIsCompiled(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_CodeIsCompiled)
 {
     SetRealResult(result, 1);
 }
 
-void F_Quixal_GetDPIX(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetDPIX)
 {
     SetRealResult(result, GetDPIX());
 }
 
-void F_Quixal_GetDPIY(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetDPIY)
 {
     SetRealResult(result, GetDPIY());
 }
 
-void F_Quixal_SetGUISize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_SetGUISize)
 {
     const ArgumentView arg(argc, args);
     const int32_t width = arg.Int32(0);
@@ -134,19 +135,19 @@ void F_Quixal_SetGUISize(RValue& result, CInstance*, CInstance*, int argc, RValu
     SetRealResult(result, 0);
 }
 
-void F_Quixal_GetGUIWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetGUIWidth)
 {
     SetRealResult(result, g_GUI_Width >= 0 ? g_GUI_Width : g_ApplicationWidth);
 }
 
-void F_Quixal_GetGUIHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_GetGUIHeight)
 {
     SetRealResult(result, g_GUI_Height >= 0 ? g_GUI_Height : g_ApplicationHeight);
 }
 
 // Reads as many of (x scale, y scale, x offset, y offset) as the call gives; the rest keep their
 // defaults (scale 1, offset not given).
-void F_Quixal_SetGUIMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_SetGUIMaximise)
 {
     const ArgumentView arg(argc, args);
     float values[4] = {1.0f, 1.0f, kNoOffset, kNoOffset};
@@ -163,57 +164,55 @@ void F_Quixal_SetGUIMaximise(RValue&, CInstance*, CInstance*, int argc, RValue* 
 
 // The device mouse.
 
-void F_Quixal_MouseCheckButton(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseCheckButton)
 {
     const ArgumentView arg(argc, args);
     const int32_t button = arg.Int32(1);
     F_CheckMouseButton_Common(result, self, other, button, arg.Int32(0));
 }
 
-void F_Quixal_MouseCheckButtonPressed(RValue& result, CInstance* self, CInstance* other, int argc,
-                                      RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseCheckButtonPressed)
 {
     const ArgumentView arg(argc, args);
     const int32_t button = arg.Int32(1);
     F_CheckMouseButtonPressed_Common(result, self, other, button, arg.Int32(0));
 }
 
-void F_Quixal_MouseCheckButtonReleased(RValue& result, CInstance* self, CInstance* other, int argc,
-                                       RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseCheckButtonReleased)
 {
     const ArgumentView arg(argc, args);
     const int32_t button = arg.Int32(1);
     F_CheckMouseButtonReleased_Common(result, self, other, button, arg.Int32(0));
 }
 
-void F_Quixal_MouseX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseX)
 {
     SetRealResult(result, GR_Window_Views_Mouse_Get_X(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_Quixal_MouseY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseY)
 {
     SetRealResult(result, GR_Window_Views_Mouse_Get_Y(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_Quixal_MouseXRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseXRaw)
 {
     SetRealResult(result, GetRawMouseX(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_Quixal_MouseYRaw(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MouseYRaw)
 {
     SetRealResult(result, GetRawMouseY(ArgumentView(argc, args).Int32(0)));
 }
 
 // A device outside 0-9 sets no result.
-void F_MouseXToGUI(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MouseXToGUI)
 {
     float gx = 0, gy = 0;
     if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetRealResult(result, gx);
 }
 
-void F_MouseYToGUI(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MouseYToGUI)
 {
     float gx = 0, gy = 0;
     if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetRealResult(result, gy);
@@ -221,13 +220,13 @@ void F_MouseYToGUI(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 
 // Pause and focus.
 
-void F_Quixal_OSPauseEvent(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_OSPauseEvent)
 {
     SetRealResult(result, OSPauseEventRegistered() ? 1 : 0);
 }
 
 // A desktop window answers as focused, whatever the window system says.
-void F_Quixal_OSHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_OSHasFocus)
 {
     SetRealResult(result, 1);
 }
@@ -235,18 +234,18 @@ void F_Quixal_OSHasFocus(RValue& result, CInstance*, CInstance*, int, RValue*)
 // Release mode and the application surface.
 
 // Debug mode for values below 0.5 and for NaN (the comparison is false), release from 0.5 up.
-void F_KSCReleaseMode(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_KSCReleaseMode)
 {
     const double flag = ArgumentView(argc, args).Real(0);
     SetDebugMode(!(flag >= 0.5));
 }
 
-void F_KSCApplicationSurfaceDrawEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_KSCApplicationSurfaceDrawEnable)
 {
     g_Application_Surface_Autodraw = ArgumentView(argc, args).Real(0) > 0.5;
 }
 
-void F_ApplicationGetPos(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_ApplicationGetPos)
 {
     int32_t left = 0, top = 0, right = 0, bottom = 0;
     Get_FullScreenOffset(left, top, right, bottom);
@@ -256,7 +255,7 @@ void F_ApplicationGetPos(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 // The request takes effect at the start of the next frame; the size to come back to is taken
 // only when an enabled surface is switched off.
-void F_AppSurfaceEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AppSurfaceEnable)
 {
     const bool enable = ArgumentView(argc, args).Real(0) > 0.5;
     if (g_AppSurfaceEnabled && !enable)
@@ -267,7 +266,7 @@ void F_AppSurfaceEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     g_AppSurfaceEnabled = enable;
 }
 
-void F_AppSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AppSurfaceIsEnabled)
 {
     SetRealResult(result, g_AppSurfaceEnabled ? 1 : 0);
 }
@@ -277,7 +276,7 @@ void F_AppSurfaceIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*)
 // Launches `game` once this frame ends: the save area's file when it is there (or the bundle does
 // not have one either), else the bundle's. The game to come back to is the one this process
 // started with. A name the file layer refuses launches nothing.
-void F_PlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_PlayerRun)
 {
     const ArgumentView arg(argc, args);
     const char* game = arg.String(0);
@@ -302,25 +301,25 @@ void F_PlayerRun(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     dbg_csol->Output("Launching game from qxg_player_run..\n");
 }
 
-void F_PlayerRestarted(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_PlayerRestarted)
 {
     SetRealResult(result, g_FirstRun ? 0 : 1);
 }
 
-void F_PlayerGetLaunchArgs(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_PlayerGetLaunchArgs)
 {
     QXCreateString(&result, g_pPlayerLaunchArg ? g_pPlayerLaunchArg : "");
 }
 
 // Extension stubs.
 
-void F_ExtensionStubFuncReal(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_ExtensionStubFuncReal)
 {
     SetRealResult(result, 0);
 }
 
 // The empty string with no shared text.
-void F_ExtensionStubFuncString(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_ExtensionStubFuncString)
 {
     QXCreateString(&result, static_cast<RefString*>(nullptr));
 }

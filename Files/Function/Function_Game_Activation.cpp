@@ -207,7 +207,7 @@ const InstanceSnapshot& GetDeactiveList(InstanceVisitor visitor)
     return g_DeactiveList;
 }
 
-GAME_ROUTINE(F_InstanceDeactivateAll)
+BUILTIN_ROUTINE(F_InstanceDeactivateAll)
 {
     ArgumentView a(argc, args);
     const bool notme = a.Bool(0);
@@ -218,7 +218,7 @@ GAME_ROUTINE(F_InstanceDeactivateAll)
     if (caller && notme && !caller->Marked()) Activate(caller);
 }
 
-GAME_ROUTINE(F_InstanceDeactivateObject)
+BUILTIN_ROUTINE(F_InstanceDeactivateObject)
 {
     ArgumentView a(argc, args);
     const int32_t target = a.Int32(0);
@@ -236,7 +236,7 @@ GAME_ROUTINE(F_InstanceDeactivateObject)
         g_InstanceActivateDeactive.AddUnique(instance);
 }
 
-GAME_ROUTINE(F_InstanceDeactivateRegion)
+BUILTIN_ROUTINE(F_InstanceDeactivateRegion)
 {
     ArgumentView a(argc, args);
     ReadRegion(a);
@@ -245,25 +245,25 @@ GAME_ROUTINE(F_InstanceDeactivateRegion)
     KeepCallerActive(self, notme);
 }
 
-GAME_ROUTINE(F_InstanceActivateAll)
+BUILTIN_ROUTINE(F_InstanceActivateAll)
 {
     ActivateAll();
 }
 
-GAME_ROUTINE(F_InstanceActivateObject)
+BUILTIN_ROUTINE(F_InstanceActivateObject)
 {
     ArgumentView a(argc, args);
     QXKSC_instance_activate_object(self, other, a.Int32(0));
 }
 
-GAME_ROUTINE(F_InstanceActivateRegion)
+BUILTIN_ROUTINE(F_InstanceActivateRegion)
 {
     ArgumentView a(argc, args);
     ReadRegion(a);
     GetDeactiveList(InstanceRegionActivate);
 }
 
-GAME_ROUTINE(F_InstanceDeactivateRegionSpecial)
+BUILTIN_ROUTINE(F_InstanceDeactivateRegionSpecial)
 {
     ArgumentView a(argc, args);
     ReadRegion(a);

@@ -161,7 +161,7 @@ void AppendCollisionResults(CDS_List& found, CDS_List* destination, float x, flo
     }
 }
 
-GAME_ROUTINE(F_PlaceFree)
+BUILTIN_ROUTINE(F_PlaceFree)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0);
@@ -169,7 +169,7 @@ GAME_ROUTINE(F_PlaceFree)
     ReplaceReal(&result, Command_IsFree(InstanceOrNull(self), x, y) ? 1 : 0);
 }
 
-GAME_ROUTINE(F_PlaceEmpty)
+BUILTIN_ROUTINE(F_PlaceEmpty)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0);
@@ -178,7 +178,7 @@ GAME_ROUTINE(F_PlaceEmpty)
     ReplaceReal(&result, Command_IsEmpty(InstanceOrNull(self), object, x, y) ? 1 : 0);
 }
 
-GAME_ROUTINE(F_PlaceMeeting)
+BUILTIN_ROUTINE(F_PlaceMeeting)
 {
     ArgumentView a(argc, args);
     const int32_t object = ResolveMeetingTarget(a.Int32(2), self, other);
@@ -192,7 +192,7 @@ GAME_ROUTINE(F_PlaceMeeting)
     ReplaceReal(&result, Command_IsMeeting(InstanceOrNull(self), object, x, y) ? 1 : 0);
 }
 
-GAME_ROUTINE(F_PositionEmpty)
+BUILTIN_ROUTINE(F_PositionEmpty)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0);
@@ -200,7 +200,7 @@ GAME_ROUTINE(F_PositionEmpty)
     ReplaceReal(&result, Command_ObjectAt(x, y, kAll) ? 0 : 1);
 }
 
-GAME_ROUTINE(F_PositionMeeting)
+BUILTIN_ROUTINE(F_PositionMeeting)
 {
     ArgumentView a(argc, args);
     ReplaceBool(&result, false);
@@ -212,7 +212,7 @@ GAME_ROUTINE(F_PositionMeeting)
     ReplaceBool(&result, PositionMeeting(self, other, object, x, y));
 }
 
-GAME_ROUTINE(F_CollisionPoint)
+BUILTIN_ROUTINE(F_CollisionPoint)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
@@ -221,14 +221,14 @@ GAME_ROUTINE(F_CollisionPoint)
                    Command_CollisionPoint(InstanceOrNull(self), x, y, t.object, t.precise, t.notme, nullptr));
 }
 
-GAME_ROUTINE(F_CollisionPointList)
+BUILTIN_ROUTINE(F_CollisionPointList)
 {
     ShapeListQuery(result, self, ArgumentView(argc, args), 2, false,
                    [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
                    { Command_CollisionPoint(me, s[0], s[1], t.object, t.precise, t.notme, found); });
 }
 
-GAME_ROUTINE(F_CollisionRectangle)
+BUILTIN_ROUTINE(F_CollisionRectangle)
 {
     ArgumentView a(argc, args);
     const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
@@ -237,7 +237,7 @@ GAME_ROUTINE(F_CollisionRectangle)
                                                       t.precise, t.notme, nullptr));
 }
 
-GAME_ROUTINE(F_CollisionRectangleList)
+BUILTIN_ROUTINE(F_CollisionRectangleList)
 {
     ShapeListQuery(
         result, self, ArgumentView(argc, args), 4, true,
@@ -245,7 +245,7 @@ GAME_ROUTINE(F_CollisionRectangleList)
         { Command_CollisionRectangle(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found); });
 }
 
-GAME_ROUTINE(F_CollisionCircle)
+BUILTIN_ROUTINE(F_CollisionCircle)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), r = a.Float(2);
@@ -254,7 +254,7 @@ GAME_ROUTINE(F_CollisionCircle)
                                                     t.object, t.precise, t.notme, nullptr));
 }
 
-GAME_ROUTINE(F_CollisionCircleList)
+BUILTIN_ROUTINE(F_CollisionCircleList)
 {
     ShapeListQuery(result, self, ArgumentView(argc, args), 3, false,
                    [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
@@ -265,7 +265,7 @@ GAME_ROUTINE(F_CollisionCircleList)
                    });
 }
 
-GAME_ROUTINE(F_CollisionEllipse)
+BUILTIN_ROUTINE(F_CollisionEllipse)
 {
     ArgumentView a(argc, args);
     const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
@@ -274,7 +274,7 @@ GAME_ROUTINE(F_CollisionEllipse)
                                                     t.notme, nullptr));
 }
 
-GAME_ROUTINE(F_CollisionEllipseList)
+BUILTIN_ROUTINE(F_CollisionEllipseList)
 {
     ShapeListQuery(
         result, self, ArgumentView(argc, args), 4, true,
@@ -282,7 +282,7 @@ GAME_ROUTINE(F_CollisionEllipseList)
         { Command_CollisionEllipse(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found); });
 }
 
-GAME_ROUTINE(F_CollisionLine)
+BUILTIN_ROUTINE(F_CollisionLine)
 {
     ArgumentView a(argc, args);
     const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
@@ -291,7 +291,7 @@ GAME_ROUTINE(F_CollisionLine)
                                                  t.notme, nullptr));
 }
 
-GAME_ROUTINE(F_CollisionLineList)
+BUILTIN_ROUTINE(F_CollisionLineList)
 {
     ShapeListQuery(result, self, ArgumentView(argc, args), 4, false,
                    [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found) {
@@ -299,7 +299,7 @@ GAME_ROUTINE(F_CollisionLineList)
                    });
 }
 
-GAME_ROUTINE(F_InstancePosition)
+BUILTIN_ROUTINE(F_InstancePosition)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
@@ -307,7 +307,7 @@ GAME_ROUTINE(F_InstancePosition)
     SetFoundResult(result, Command_InstancePosition(x, y, object, nullptr));
 }
 
-GAME_ROUTINE(F_InstancePositionList)
+BUILTIN_ROUTINE(F_InstancePositionList)
 {
     ArgumentView a(argc, args);
     ListQuery list(a, 3);
@@ -318,7 +318,7 @@ GAME_ROUTINE(F_InstancePositionList)
     list.Finish(result, x, y);
 }
 
-GAME_ROUTINE(F_InstanceNearest)
+BUILTIN_ROUTINE(F_InstanceNearest)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
@@ -326,7 +326,7 @@ GAME_ROUTINE(F_InstanceNearest)
     SetFoundResult(result, Command_InstanceNearest(x, y, object));
 }
 
-GAME_ROUTINE(F_InstanceFurthest)
+BUILTIN_ROUTINE(F_InstanceFurthest)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
@@ -334,7 +334,7 @@ GAME_ROUTINE(F_InstanceFurthest)
     SetFoundResult(result, Command_InstanceFurthest(x, y, object));
 }
 
-GAME_ROUTINE(F_InstancePlace)
+BUILTIN_ROUTINE(F_InstancePlace)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
@@ -342,7 +342,7 @@ GAME_ROUTINE(F_InstancePlace)
     SetFoundResult(result, Command_InstancePlace(InstanceOrNull(self), x, y, object, nullptr));
 }
 
-GAME_ROUTINE(F_InstancePlaceList)
+BUILTIN_ROUTINE(F_InstancePlaceList)
 {
     ArgumentView a(argc, args);
     ListQuery list(a, 3);
@@ -353,7 +353,7 @@ GAME_ROUTINE(F_InstancePlaceList)
     list.Finish(result, x, y);
 }
 
-GAME_ROUTINE(F_DistanceToPoint)
+BUILTIN_ROUTINE(F_DistanceToPoint)
 {
     ArgumentView a(argc, args);
     const double x = a.Real(0);
@@ -378,7 +378,7 @@ GAME_ROUTINE(F_DistanceToPoint)
     ReplaceReal(&result, std::sqrt(dx * dx + dy * dy));
 }
 
-GAME_ROUTINE(F_DistanceToObject)
+BUILTIN_ROUTINE(F_DistanceToObject)
 {
     ArgumentView a(argc, args);
     const int32_t target = a.Int32(0);

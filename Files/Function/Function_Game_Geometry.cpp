@@ -55,7 +55,7 @@ template <int N> void ReadFloats(const ArgumentView& a, float (&out)[N])
 }
 } // namespace
 
-GAME_ROUTINE(F_Point_In_Rectangle)
+BUILTIN_ROUTINE(F_Point_In_Rectangle)
 {
     float v[6];
     ReadFloats(ArgumentView(argc, args), v);
@@ -64,21 +64,21 @@ GAME_ROUTINE(F_Point_In_Rectangle)
     ReplaceReal(&result, v[2] <= px && px <= v[4] && v[3] <= py && py <= v[5] ? 1 : 0);
 }
 
-GAME_ROUTINE(F_Point_In_Triangle)
+BUILTIN_ROUTINE(F_Point_In_Triangle)
 {
     float v[8];
     ReadFloats(ArgumentView(argc, args), v);
     ReplaceReal(&result, Point_In_Triangle(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]) ? 1 : 0);
 }
 
-GAME_ROUTINE(F_Point_In_Circle)
+BUILTIN_ROUTINE(F_Point_In_Circle)
 {
     float v[5];
     ReadFloats(ArgumentView(argc, args), v);
     ReplaceReal(&result, Length(v[0] - v[2], v[1] - v[3]) <= v[4] ? 1 : 0);
 }
 
-GAME_ROUTINE(F_Rectangle_In_Rectangle)
+BUILTIN_ROUTINE(F_Rectangle_In_Rectangle)
 {
     float v[8];
     ReadFloats(ArgumentView(argc, args), v);
@@ -99,7 +99,7 @@ GAME_ROUTINE(F_Rectangle_In_Rectangle)
     ReplaceReal(&result, overlap ? 2 : 0);
 }
 
-GAME_ROUTINE(F_Rectangle_In_Triangle)
+BUILTIN_ROUTINE(F_Rectangle_In_Triangle)
 {
     float v[10];
     ReadFloats(ArgumentView(argc, args), v);
@@ -133,7 +133,7 @@ GAME_ROUTINE(F_Rectangle_In_Triangle)
     ReplaceReal(&result, 2);
 }
 
-GAME_ROUTINE(F_Rectangle_In_Circle)
+BUILTIN_ROUTINE(F_Rectangle_In_Circle)
 {
     float v[7];
     ReadFloats(ArgumentView(argc, args), v);

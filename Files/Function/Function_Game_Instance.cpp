@@ -66,7 +66,7 @@ void Change(CInstance* self, int32_t object, bool performEvents)
 }
 } // namespace
 
-GAME_ROUTINE(F_InstanceCreate)
+BUILTIN_ROUTINE(F_InstanceCreate)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(2);
@@ -75,7 +75,7 @@ GAME_ROUTINE(F_InstanceCreate)
     SetInstanceResult(result, Command_Create(object, x, y), -1);
 }
 
-GAME_ROUTINE(F_InstanceCreateDepth)
+BUILTIN_ROUTINE(F_InstanceCreateDepth)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(3);
@@ -85,7 +85,7 @@ GAME_ROUTINE(F_InstanceCreateDepth)
     SetInstanceResult(result, Command_Create_Depth(object, x, y, depth, nullptr), -1);
 }
 
-GAME_ROUTINE(F_InstanceCreateLayer)
+BUILTIN_ROUTINE(F_InstanceCreateLayer)
 {
     ArgumentView a(argc, args);
     const bool byName = KIND_RValue(&a[2]) == VALUE_STRING;
@@ -97,7 +97,7 @@ GAME_ROUTINE(F_InstanceCreateLayer)
     SetInstanceResult(result, made, kNoone);
 }
 
-GAME_ROUTINE(F_InstanceCopy)
+BUILTIN_ROUTINE(F_InstanceCopy)
 {
     ArgumentView a(argc, args);
     CInstance* original = InstanceOrNull(self);
@@ -121,7 +121,7 @@ GAME_ROUTINE(F_InstanceCopy)
     ReplaceReal(&result, id);
 }
 
-GAME_ROUTINE(F_InstanceChange)
+BUILTIN_ROUTINE(F_InstanceChange)
 {
     ArgumentView a(argc, args);
     const int32_t object = a.Int32(0);
@@ -129,7 +129,7 @@ GAME_ROUTINE(F_InstanceChange)
     Change(self, object, perform);
 }
 
-GAME_ROUTINE(F_InstanceDestroy)
+BUILTIN_ROUTINE(F_InstanceDestroy)
 {
     ArgumentView a(argc, args);
     if (argc <= 0)
@@ -141,19 +141,19 @@ GAME_ROUTINE(F_InstanceDestroy)
     Destroy(self, other, a.Int32(0), runDestroyEvent);
 }
 
-GAME_ROUTINE(F_InstanceExists)
+BUILTIN_ROUTINE(F_InstanceExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Exists(self, other, a.Int32(0)) ? 1 : 0);
 }
 
-GAME_ROUTINE(F_InstanceNumber)
+BUILTIN_ROUTINE(F_InstanceNumber)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Number(self, other, a.Int32(0)));
 }
 
-GAME_ROUTINE(F_InstanceFind)
+BUILTIN_ROUTINE(F_InstanceFind)
 {
     ArgumentView a(argc, args);
     const int32_t target = a.Int32(0);
@@ -177,7 +177,7 @@ GAME_ROUTINE(F_InstanceFind)
     SetInstanceResult(result, found, kNoone);
 }
 
-GAME_ROUTINE(F_InstanceIdGet)
+BUILTIN_ROUTINE(F_InstanceIdGet)
 {
     ArgumentView a(argc, args);
     const int32_t n = a.Int32(0);
@@ -185,7 +185,7 @@ GAME_ROUTINE(F_InstanceIdGet)
     GV_InstanceId(self, n, &result);
 }
 
-GAME_ROUTINE(F_PositionDestroy)
+BUILTIN_ROUTINE(F_PositionDestroy)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0);
@@ -193,7 +193,7 @@ GAME_ROUTINE(F_PositionDestroy)
     Command_DestroyAt(x, y);
 }
 
-GAME_ROUTINE(F_PositionChange)
+BUILTIN_ROUTINE(F_PositionChange)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0);

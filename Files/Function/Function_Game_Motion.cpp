@@ -43,7 +43,7 @@ bool OnGrid(double value, double snap)
 }
 } // namespace
 
-GAME_ROUTINE(F_MotionSet)
+BUILTIN_ROUTINE(F_MotionSet)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -51,7 +51,7 @@ GAME_ROUTINE(F_MotionSet)
     QXKSC_motion_set(self, direction, speed);
 }
 
-GAME_ROUTINE(F_MotionAdd)
+BUILTIN_ROUTINE(F_MotionAdd)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0);
@@ -99,7 +99,7 @@ void MoveRandomFree(CInstance* caller, int32_t hsnap, int32_t vsnap, int32_t tri
     MoveRandomWithin(caller, RandomRangesOf(caller), hsnap, vsnap, tries);
 }
 
-GAME_ROUTINE(F_MoveRandom)
+BUILTIN_ROUTINE(F_MoveRandom)
 {
     ArgumentView a(argc, args);
     CInstance* caller = InstanceOrNull(self);
@@ -111,7 +111,7 @@ GAME_ROUTINE(F_MoveRandom)
     MoveRandomWithin(caller, ranges, hsnap, vsnap, kRandomTries);
 }
 
-GAME_ROUTINE(F_PlaceSnapped)
+BUILTIN_ROUTINE(F_PlaceSnapped)
 {
     ArgumentView a(argc, args);
     const double hsnap = a.Real(0);
@@ -121,7 +121,7 @@ GAME_ROUTINE(F_PlaceSnapped)
     ReplaceReal(&result, snapped ? 1 : 0);
 }
 
-GAME_ROUTINE(F_MoveSnap)
+BUILTIN_ROUTINE(F_MoveSnap)
 {
     ArgumentView a(argc, args);
     const float hsnap = a.Float(0);
@@ -129,56 +129,56 @@ GAME_ROUTINE(F_MoveSnap)
     QXKSC_move_snap(self, hsnap, vsnap);
 }
 
-GAME_ROUTINE(F_MoveTowardsPoint)
+BUILTIN_ROUTINE(F_MoveTowardsPoint)
 {
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), speed = a.Float(2);
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveTowards(caller, x, y, speed);
 }
 
-GAME_ROUTINE(F_MoveBounceSolid)
+BUILTIN_ROUTINE(F_MoveBounceSolid)
 {
     ArgumentView a(argc, args);
     const bool advanced = a.Bool(0);
     if (CInstance* caller = InstanceOrNull(self)) Command_Bounce(caller, advanced, false);
 }
 
-GAME_ROUTINE(F_MoveBounceAll)
+BUILTIN_ROUTINE(F_MoveBounceAll)
 {
     ArgumentView a(argc, args);
     const bool advanced = a.Bool(0);
     if (CInstance* caller = InstanceOrNull(self)) Command_Bounce(caller, advanced, true);
 }
 
-GAME_ROUTINE(F_MoveContactSolid)
+BUILTIN_ROUTINE(F_MoveContactSolid)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0), maximum = a.Float(1);
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveContact(caller, false, direction, maximum);
 }
 
-GAME_ROUTINE(F_MoveContactAll)
+BUILTIN_ROUTINE(F_MoveContactAll)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0), maximum = a.Float(1);
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveContact(caller, true, direction, maximum);
 }
 
-GAME_ROUTINE(F_MoveOutsideSolid)
+BUILTIN_ROUTINE(F_MoveOutsideSolid)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0), maximum = a.Float(1);
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveOutside(caller, false, direction, maximum);
 }
 
-GAME_ROUTINE(F_MoveOutsideAll)
+BUILTIN_ROUTINE(F_MoveOutsideAll)
 {
     ArgumentView a(argc, args);
     const float direction = a.Float(0), maximum = a.Float(1);
     if (CInstance* caller = InstanceOrNull(self)) Command_MoveOutside(caller, true, direction, maximum);
 }
 
-GAME_ROUTINE(F_MoveWrap)
+BUILTIN_ROUTINE(F_MoveWrap)
 {
     ArgumentView a(argc, args);
     const bool horizontal = a.Bool(0);
@@ -202,7 +202,7 @@ GAME_ROUTINE(F_MoveWrap)
     }
 }
 
-GAME_ROUTINE(F_PathStart)
+BUILTIN_ROUTINE(F_PathStart)
 {
     ArgumentView a(argc, args);
     const int32_t path = a.Int32(0);
@@ -213,7 +213,7 @@ GAME_ROUTINE(F_PathStart)
         caller->Assign_Path(path, speed, 1, 0, !absolute, endAction);
 }
 
-GAME_ROUTINE(F_PathEnd)
+BUILTIN_ROUTINE(F_PathEnd)
 {
     if (CInstance* caller = InstanceOrNull(self)) caller->Assign_Path(-1, 0, 1, 0, false, 0);
 }

@@ -23,87 +23,87 @@ void EndGame(bool hasCode, int32_t code)
 }
 } // namespace
 
-GAME_ROUTINE(F_RoomGoto)
+BUILTIN_ROUTINE(F_RoomGoto)
 {
     ArgumentView a(argc, args);
     Command_GotoRoom(a.Int32(0));
 }
 
-GAME_ROUTINE(F_RoomGotoPrevious)
+BUILTIN_ROUTINE(F_RoomGotoPrevious)
 {
     Command_PreviousRoom();
 }
 
-GAME_ROUTINE(F_RoomGotoNext)
+BUILTIN_ROUTINE(F_RoomGotoNext)
 {
     Command_NextRoom();
 }
 
-GAME_ROUTINE(F_RoomPrevious)
+BUILTIN_ROUTINE(F_RoomPrevious)
 {
     ArgumentView a(argc, args);
     const int32_t room = a.Int32(0);
     ReplaceReal(&result, Room_Exists(room) && room != Room_First() ? Room_Previous(room) : -1);
 }
 
-GAME_ROUTINE(F_RoomNext)
+BUILTIN_ROUTINE(F_RoomNext)
 {
     ArgumentView a(argc, args);
     const int32_t room = a.Int32(0);
     ReplaceReal(&result, Room_Exists(room) && room != Room_Last() ? Room_Next(room) : -1);
 }
 
-GAME_ROUTINE(F_RoomRestart)
+BUILTIN_ROUTINE(F_RoomRestart)
 {
     Command_CurrentRoom();
 }
 
-GAME_ROUTINE(F_GameEnd)
+BUILTIN_ROUTINE(F_GameEnd)
 {
     ArgumentView a(argc, args);
     EndGame(a.Count() > 0, a.Count() > 0 ? a.Int32(0) : 0);
 }
 
-GAME_ROUTINE(F_GameRestart)
+BUILTIN_ROUTINE(F_GameRestart)
 {
     Command_RestartGame();
 }
 
-GAME_ROUTINE(F_GameSave)
+BUILTIN_ROUTINE(F_GameSave)
 {
     ArgumentView a(argc, args);
     Command_SaveGame(a.String(0));
 }
 
-GAME_ROUTINE(F_GameLoad)
+BUILTIN_ROUTINE(F_GameLoad)
 {
     ArgumentView a(argc, args);
     Command_LoadGame(a.String(0));
 }
 
-GAME_ROUTINE(F_GameSaveBuffer)
+BUILTIN_ROUTINE(F_GameSaveBuffer)
 {
     ArgumentView a(argc, args);
     Command_SaveGame(a.Int32(0));
 }
 
-GAME_ROUTINE(F_GameLoadBuffer)
+BUILTIN_ROUTINE(F_GameLoadBuffer)
 {
     ArgumentView a(argc, args);
     Command_LoadGame(a.Int32(0));
 }
 
-GAME_ROUTINE(F_TransitionDefine)
+BUILTIN_ROUTINE(F_TransitionDefine)
 {
     ReplaceReal(&result, -1);
 }
 
-GAME_ROUTINE(F_TransitionExists)
+BUILTIN_ROUTINE(F_TransitionExists)
 {
     ReplaceReal(&result, -1);
 }
 
-GAME_ROUTINE(F_Sleep)
+BUILTIN_ROUTINE(F_Sleep)
 {
     ArgumentView a(argc, args);
     // In 64 bits: milliseconds times 1000 leave 32 bits past 2,147,483 ms (the wait is capped).

@@ -31,97 +31,92 @@ class CDS_List;
 // of each instance's position to (x, y), stable, a distance that is not a number last.
 void AppendCollisionResults(CDS_List& found, CDS_List* destination, float x, float y, bool ordered);
 
-// A row's signature; a routine uses the parameters it needs.
-#define GAME_ROUTINE(name)                                                                                   \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 // Instances.
-GAME_ROUTINE(F_InstanceCreate);
-GAME_ROUTINE(F_InstanceCreateDepth);
-GAME_ROUTINE(F_InstanceCreateLayer);
-GAME_ROUTINE(F_InstanceCopy);
-GAME_ROUTINE(F_InstanceChange);
-GAME_ROUTINE(F_InstanceDestroy);
-GAME_ROUTINE(F_InstanceExists);
-GAME_ROUTINE(F_InstanceNumber);
-GAME_ROUTINE(F_InstanceFind);
-GAME_ROUTINE(F_InstanceIdGet);
-GAME_ROUTINE(F_PositionDestroy);
-GAME_ROUTINE(F_PositionChange);
+BUILTIN_ROUTINE(F_InstanceCreate);
+BUILTIN_ROUTINE(F_InstanceCreateDepth);
+BUILTIN_ROUTINE(F_InstanceCreateLayer);
+BUILTIN_ROUTINE(F_InstanceCopy);
+BUILTIN_ROUTINE(F_InstanceChange);
+BUILTIN_ROUTINE(F_InstanceDestroy);
+BUILTIN_ROUTINE(F_InstanceExists);
+BUILTIN_ROUTINE(F_InstanceNumber);
+BUILTIN_ROUTINE(F_InstanceFind);
+BUILTIN_ROUTINE(F_InstanceIdGet);
+BUILTIN_ROUTINE(F_PositionDestroy);
+BUILTIN_ROUTINE(F_PositionChange);
 
 // Activation.
-GAME_ROUTINE(F_InstanceDeactivateAll);
-GAME_ROUTINE(F_InstanceDeactivateObject);
-GAME_ROUTINE(F_InstanceDeactivateRegion);
-GAME_ROUTINE(F_InstanceActivateAll);
-GAME_ROUTINE(F_InstanceActivateObject);
-GAME_ROUTINE(F_InstanceActivateRegion);
-GAME_ROUTINE(F_InstanceDeactivateRegionSpecial);
+BUILTIN_ROUTINE(F_InstanceDeactivateAll);
+BUILTIN_ROUTINE(F_InstanceDeactivateObject);
+BUILTIN_ROUTINE(F_InstanceDeactivateRegion);
+BUILTIN_ROUTINE(F_InstanceActivateAll);
+BUILTIN_ROUTINE(F_InstanceActivateObject);
+BUILTIN_ROUTINE(F_InstanceActivateRegion);
+BUILTIN_ROUTINE(F_InstanceDeactivateRegionSpecial);
 
 // Collision and proximity.
-GAME_ROUTINE(F_PlaceFree);
-GAME_ROUTINE(F_PlaceEmpty);
-GAME_ROUTINE(F_PlaceMeeting);
-GAME_ROUTINE(F_PositionEmpty);
-GAME_ROUTINE(F_PositionMeeting);
-GAME_ROUTINE(F_CollisionPoint);
-GAME_ROUTINE(F_CollisionPointList);
-GAME_ROUTINE(F_CollisionRectangle);
-GAME_ROUTINE(F_CollisionRectangleList);
-GAME_ROUTINE(F_CollisionCircle);
-GAME_ROUTINE(F_CollisionCircleList);
-GAME_ROUTINE(F_CollisionEllipse);
-GAME_ROUTINE(F_CollisionEllipseList);
-GAME_ROUTINE(F_CollisionLine);
-GAME_ROUTINE(F_CollisionLineList);
-GAME_ROUTINE(F_InstancePosition);
-GAME_ROUTINE(F_InstancePositionList);
-GAME_ROUTINE(F_InstanceNearest);
-GAME_ROUTINE(F_InstanceFurthest);
-GAME_ROUTINE(F_InstancePlace);
-GAME_ROUTINE(F_InstancePlaceList);
-GAME_ROUTINE(F_DistanceToPoint);
-GAME_ROUTINE(F_DistanceToObject);
+BUILTIN_ROUTINE(F_PlaceFree);
+BUILTIN_ROUTINE(F_PlaceEmpty);
+BUILTIN_ROUTINE(F_PlaceMeeting);
+BUILTIN_ROUTINE(F_PositionEmpty);
+BUILTIN_ROUTINE(F_PositionMeeting);
+BUILTIN_ROUTINE(F_CollisionPoint);
+BUILTIN_ROUTINE(F_CollisionPointList);
+BUILTIN_ROUTINE(F_CollisionRectangle);
+BUILTIN_ROUTINE(F_CollisionRectangleList);
+BUILTIN_ROUTINE(F_CollisionCircle);
+BUILTIN_ROUTINE(F_CollisionCircleList);
+BUILTIN_ROUTINE(F_CollisionEllipse);
+BUILTIN_ROUTINE(F_CollisionEllipseList);
+BUILTIN_ROUTINE(F_CollisionLine);
+BUILTIN_ROUTINE(F_CollisionLineList);
+BUILTIN_ROUTINE(F_InstancePosition);
+BUILTIN_ROUTINE(F_InstancePositionList);
+BUILTIN_ROUTINE(F_InstanceNearest);
+BUILTIN_ROUTINE(F_InstanceFurthest);
+BUILTIN_ROUTINE(F_InstancePlace);
+BUILTIN_ROUTINE(F_InstancePlaceList);
+BUILTIN_ROUTINE(F_DistanceToPoint);
+BUILTIN_ROUTINE(F_DistanceToObject);
 
 // Motion.
-GAME_ROUTINE(F_MotionSet);
-GAME_ROUTINE(F_MotionAdd);
-GAME_ROUTINE(F_MoveRandom);
-GAME_ROUTINE(F_PlaceSnapped);
-GAME_ROUTINE(F_MoveSnap);
-GAME_ROUTINE(F_MoveTowardsPoint);
-GAME_ROUTINE(F_MoveBounceSolid);
-GAME_ROUTINE(F_MoveBounceAll);
-GAME_ROUTINE(F_MoveContactSolid);
-GAME_ROUTINE(F_MoveContactAll);
-GAME_ROUTINE(F_MoveOutsideSolid);
-GAME_ROUTINE(F_MoveOutsideAll);
-GAME_ROUTINE(F_MoveWrap);
-GAME_ROUTINE(F_PathStart);
-GAME_ROUTINE(F_PathEnd);
+BUILTIN_ROUTINE(F_MotionSet);
+BUILTIN_ROUTINE(F_MotionAdd);
+BUILTIN_ROUTINE(F_MoveRandom);
+BUILTIN_ROUTINE(F_PlaceSnapped);
+BUILTIN_ROUTINE(F_MoveSnap);
+BUILTIN_ROUTINE(F_MoveTowardsPoint);
+BUILTIN_ROUTINE(F_MoveBounceSolid);
+BUILTIN_ROUTINE(F_MoveBounceAll);
+BUILTIN_ROUTINE(F_MoveContactSolid);
+BUILTIN_ROUTINE(F_MoveContactAll);
+BUILTIN_ROUTINE(F_MoveOutsideSolid);
+BUILTIN_ROUTINE(F_MoveOutsideAll);
+BUILTIN_ROUTINE(F_MoveWrap);
+BUILTIN_ROUTINE(F_PathStart);
+BUILTIN_ROUTINE(F_PathEnd);
 
 // Rooms and the game.
-GAME_ROUTINE(F_RoomGoto);
-GAME_ROUTINE(F_RoomGotoPrevious);
-GAME_ROUTINE(F_RoomGotoNext);
-GAME_ROUTINE(F_RoomPrevious);
-GAME_ROUTINE(F_RoomNext);
-GAME_ROUTINE(F_RoomRestart);
-GAME_ROUTINE(F_GameEnd);
-GAME_ROUTINE(F_GameRestart);
-GAME_ROUTINE(F_GameSave);
-GAME_ROUTINE(F_GameLoad);
-GAME_ROUTINE(F_GameSaveBuffer);
-GAME_ROUTINE(F_GameLoadBuffer);
-GAME_ROUTINE(F_TransitionDefine);
-GAME_ROUTINE(F_TransitionExists);
-GAME_ROUTINE(F_Sleep);
+BUILTIN_ROUTINE(F_RoomGoto);
+BUILTIN_ROUTINE(F_RoomGotoPrevious);
+BUILTIN_ROUTINE(F_RoomGotoNext);
+BUILTIN_ROUTINE(F_RoomPrevious);
+BUILTIN_ROUTINE(F_RoomNext);
+BUILTIN_ROUTINE(F_RoomRestart);
+BUILTIN_ROUTINE(F_GameEnd);
+BUILTIN_ROUTINE(F_GameRestart);
+BUILTIN_ROUTINE(F_GameSave);
+BUILTIN_ROUTINE(F_GameLoad);
+BUILTIN_ROUTINE(F_GameSaveBuffer);
+BUILTIN_ROUTINE(F_GameLoadBuffer);
+BUILTIN_ROUTINE(F_TransitionDefine);
+BUILTIN_ROUTINE(F_TransitionExists);
+BUILTIN_ROUTINE(F_Sleep);
 
 // Geometry.
-GAME_ROUTINE(F_Point_In_Rectangle);
-GAME_ROUTINE(F_Point_In_Triangle);
-GAME_ROUTINE(F_Point_In_Circle);
-GAME_ROUTINE(F_Rectangle_In_Rectangle);
-GAME_ROUTINE(F_Rectangle_In_Triangle);
-GAME_ROUTINE(F_Rectangle_In_Circle);
+BUILTIN_ROUTINE(F_Point_In_Rectangle);
+BUILTIN_ROUTINE(F_Point_In_Triangle);
+BUILTIN_ROUTINE(F_Point_In_Circle);
+BUILTIN_ROUTINE(F_Rectangle_In_Rectangle);
+BUILTIN_ROUTINE(F_Rectangle_In_Triangle);
+BUILTIN_ROUTINE(F_Rectangle_In_Circle);

@@ -15,10 +15,6 @@
 
 namespace
 {
-#define GAMEPAD_ROUTINE(name)                                                                                \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 constexpr const char* kOutOfRange = "device index out of range";
 
 // Rows that ask a pad's values first make sure the back end is there; a failure is reported and
@@ -42,30 +38,30 @@ void Real(RValue& result, double value)
     ReplaceReal(&result, value);
 }
 
-GAMEPAD_ROUTINE(F_GamepadIsSupported)
+BUILTIN_ROUTINE(F_GamepadIsSupported)
 {
     Real(result, GamepadSupportedM() ? 1 : 0);
 }
 
-GAMEPAD_ROUTINE(F_GamepadGetDeviceCount)
+BUILTIN_ROUTINE(F_GamepadGetDeviceCount)
 {
     Real(result, VTGamePad::msGamePadCount);
 }
 
-GAMEPAD_ROUTINE(F_GamepadIsConnected)
+BUILTIN_ROUTINE(F_GamepadIsConnected)
 {
     Real(result, 0);
     if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) Real(result, pad->m_connected ? 1 : 0);
 }
 
-GAMEPAD_ROUTINE(F_GamepadGetDescription)
+BUILTIN_ROUTINE(F_GamepadGetDescription)
 {
     QXCreateString(&result, static_cast<RefString*>(nullptr));
     if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) QXCreateString(&result, pad->m_deviceId);
 }
 
 // A setting read: the pad's field, 0 for an invalid index.
-template <float VTGamePad::*field> GAMEPAD_ROUTINE(F_GamepadGetSetting)
+template <float VTGamePad::*field> BUILTIN_ROUTINE(F_GamepadGetSetting)
 {
     Real(result, 0);
     if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) Real(result, pad->*field);
@@ -88,26 +84,26 @@ void SetSetting(RValue& result, int argc, RValue* args, float VTGamePad::*field,
     pad->*field = value;
 }
 
-GAMEPAD_ROUTINE(F_GamepadSetButtonThreshold)
+BUILTIN_ROUTINE(F_GamepadSetButtonThreshold)
 {
     SetSetting(result, argc, args, &VTGamePad::m_buttonThreshold,
                "Button threshold is outside the accepted range");
 }
 
-GAMEPAD_ROUTINE(F_GamepadSetAxisDeadzone)
+BUILTIN_ROUTINE(F_GamepadSetAxisDeadzone)
 {
     SetSetting(result, argc, args, &VTGamePad::m_axisDeadzone,
                "Axis dead zone is outside the accepted range");
 }
 
-template <int32_t (VTGamePad::*count)() const> GAMEPAD_ROUTINE(F_GamepadCount)
+template <int32_t (VTGamePad::*count)() const> BUILTIN_ROUTINE(F_GamepadCount)
 {
     Real(result, 0);
     if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) Real(result, (pad->*count)());
 }
 
 // A button read: the script's button code translated for that pad.
-template <typename Answer, Answer (VTGamePad::*read)(int32_t) const> GAMEPAD_ROUTINE(F_GamepadButton)
+template <typename Answer, Answer (VTGamePad::*read)(int32_t) const> BUILTIN_ROUTINE(F_GamepadButton)
 {
     Real(result, 0);
     CheckSupported();
@@ -118,7 +114,7 @@ template <typename Answer, Answer (VTGamePad::*read)(int32_t) const> GAMEPAD_ROU
     Real(result, double((pad->*read)(index)));
 }
 
-GAMEPAD_ROUTINE(F_GamepadAxisValue)
+BUILTIN_ROUTINE(F_GamepadAxisValue)
 {
     Real(result, 0);
     CheckSupported();
@@ -128,7 +124,7 @@ GAMEPAD_ROUTINE(F_GamepadAxisValue)
     Real(result, pad->AxisValue(TranslateGamepadAxisM(arg.Int32(0), arg.Int32(1))));
 }
 
-GAMEPAD_ROUTINE(F_GamepadHatValue)
+BUILTIN_ROUTINE(F_GamepadHatValue)
 {
     Real(result, 0);
     CheckSupported();
@@ -138,7 +134,7 @@ GAMEPAD_ROUTINE(F_GamepadHatValue)
     Real(result, pad->HatValue(arg.Int32(1)));
 }
 
-GAMEPAD_ROUTINE(F_GamepadSetVibration)
+BUILTIN_ROUTINE(F_GamepadSetVibration)
 {
     Real(result, 0);
     CheckSupported();
@@ -149,7 +145,7 @@ GAMEPAD_ROUTINE(F_GamepadSetVibration)
     pad->SetMotorSpeeds(left, arg.Float(2));
 }
 
-GAMEPAD_ROUTINE(F_GamepadSetColour)
+BUILTIN_ROUTINE(F_GamepadSetColour)
 {
     Real(result, 0);
     CheckSupported();
@@ -165,7 +161,7 @@ const char* OptionName(const ArgumentView& arg)
     return KIND_RValue(&arg[1]) == VALUE_STRING ? RValue_Text(&arg[1]) : nullptr;
 }
 
-GAMEPAD_ROUTINE(F_GamepadSetOption)
+BUILTIN_ROUTINE(F_GamepadSetOption)
 {
     ReplaceBool(&result, false);
     CheckSupported();
@@ -181,7 +177,7 @@ GAMEPAD_ROUTINE(F_GamepadSetOption)
     rel_csol->Output("Failed to set option '%s' for gamepad %d.\n", name ? name : "", arg.Int32(0));
 }
 
-GAMEPAD_ROUTINE(F_GamepadGetOption)
+BUILTIN_ROUTINE(F_GamepadGetOption)
 {
     FREE_RValue(&result);
     CheckSupported();
@@ -198,18 +194,18 @@ GAMEPAD_ROUTINE(F_GamepadGetOption)
     COPY_RValue(&result, &option->m_value);
 }
 
-GAMEPAD_ROUTINE(F_GamepadRemoveMapping)
+BUILTIN_ROUTINE(F_GamepadRemoveMapping)
 {
     if (VTGamePad* pad = PadOf(ArgumentView(argc, args))) pad->RemoveMapping();
 }
 
-GAMEPAD_ROUTINE(F_GamepadTestMapping)
+BUILTIN_ROUTINE(F_GamepadTestMapping)
 {
     const ArgumentView arg(argc, args);
     if (VTGamePad* pad = PadOf(arg)) pad->AddMapping(arg.String(1));
 }
 
-GAMEPAD_ROUTINE(F_GamepadGetMapping)
+BUILTIN_ROUTINE(F_GamepadGetMapping)
 {
     const VTGamePad* pad = PadOf(ArgumentView(argc, args));
     if (!pad)
@@ -222,14 +218,14 @@ GAMEPAD_ROUTINE(F_GamepadGetMapping)
     MemoryManager::Free(line);
 }
 
-GAMEPAD_ROUTINE(F_GamepadGetGuid)
+BUILTIN_ROUTINE(F_GamepadGetGuid)
 {
     const VTGamePad* pad = PadOf(ArgumentView(argc, args));
     const char* guid = pad ? pad->GetGuid() : nullptr;
     QXCreateString(&result, !pad ? kOutOfRange : guid ? guid : "none");
 }
 
-GAMEPAD_ROUTINE(F_GamepadAddMappingFromString)
+BUILTIN_ROUTINE(F_GamepadAddMappingFromString)
 {
     const char* line = ArgumentView(argc, args).String(0);
     SGamepadMapping* mapping = SGamepadMapping::CreateFromString(line);
@@ -241,12 +237,12 @@ GAMEPAD_ROUTINE(F_GamepadAddMappingFromString)
     SGamepadMapping::AddToDatabase(mapping);
 }
 
-GAMEPAD_ROUTINE(F_GamepadAddMappingFromFile)
+BUILTIN_ROUTINE(F_GamepadAddMappingFromFile)
 {
     Real(result, SGamepadMapping::CreateFromFile(ArgumentView(argc, args).String(0)));
 }
 
-GAMEPAD_ROUTINE(F_GamepadGetHardwareMappings)
+BUILTIN_ROUTINE(F_GamepadGetHardwareMappings)
 {
     std::string text;
     for (const SGamepadMapping* mapping = SGamepadMapping::s_pGPDatabaseEntries; mapping;

@@ -11,32 +11,34 @@ class CInstance;
 
 namespace
 {
-#define GESTURE_ROUTINE(name)                                                                                \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 // A time setting: seconds in, whole microseconds kept.
-template <int64_t* setting> GESTURE_ROUTINE(F_SetTime)
+template <int64_t* setting> BUILTIN_ROUTINE(F_SetTime)
 {
     *setting = int64_t(std::trunc(ArgumentView(argc, args).Real(0) * 1000000.0));
 }
-template <int64_t* setting> GESTURE_ROUTINE(F_GetTime)
+
+template <int64_t* setting> BUILTIN_ROUTINE(F_GetTime)
 {
     ReplaceReal(&result, double(*setting) / 1000000.0);
 }
-template <float* setting> GESTURE_ROUTINE(F_SetFloat)
+
+template <float* setting> BUILTIN_ROUTINE(F_SetFloat)
 {
     *setting = ArgumentView(argc, args).Float(0);
 }
-template <float* setting> GESTURE_ROUTINE(F_GetFloat)
+
+template <float* setting> BUILTIN_ROUTINE(F_GetFloat)
 {
     ReplaceReal(&result, double(*setting));
 }
-GESTURE_ROUTINE(F_SetTapCount)
+
+BUILTIN_ROUTINE(F_SetTapCount)
 {
     g_GestureUseTapCount = ArgumentView(argc, args).Bool(0);
 }
-GESTURE_ROUTINE(F_GetTapCount)
+
+BUILTIN_ROUTINE(F_GetTapCount)
 {
     ReplaceReal(&result, g_GestureUseTapCount ? 1.0 : 0.0);
 }

@@ -188,7 +188,7 @@ std::vector<uint32_t> FramePixels(const uint8_t* surface, int64_t surfaceWidth, 
 }
 } // namespace
 
-void F_Gif_Open(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Gif_Open)
 {
     const ArgumentView view(argc, args);
     if (view.Count() < 2)
@@ -231,7 +231,7 @@ void F_Gif_Open(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     SetReal(result, handle);
 }
 
-void F_Gif_Add_Surface(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Gif_Add_Surface)
 {
     SetReal(result, -1);
     const ArgumentView view(argc, args);
@@ -320,7 +320,7 @@ void F_Gif_Add_Surface(RValue& result, CInstance*, CInstance*, int argc, RValue*
     SetReal(result, 0);
 }
 
-void F_Gif_Save(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Gif_Save)
 {
     SetReal(result, -1);
     const ArgumentView view(argc, args);
@@ -336,7 +336,7 @@ void F_Gif_Save(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     if (saved) SetReal(result, 0);
 }
 
-void F_Gif_Save_Buffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Gif_Save_Buffer)
 {
     SetReal(result, -1);
     const int32_t handle = ArgumentView(argc, args).Int32(0);

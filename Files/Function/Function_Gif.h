@@ -9,6 +9,7 @@
 // m_OtherUsers count, so "buffer_delete" of it raises instead of leaving the GIF writing nowhere.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -23,20 +24,20 @@ extern int32_t g_GifCount;
 // an image the runner may allocate (sides 1..16384, width × height × 4 within
 // g_MaxDecompressedSize) or giflib cannot open. Fewer than 2 arguments raise "gif_open: must
 // specify dimensions for gif".
-void F_Gif_Open(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_Gif_Open);
 // (handle, surface, delay[, x offset, y offset[, quantise]]): appends a frame of the GIF's size
 // read from the surface at the offsets, shown for `delay` hundredths of a second (held to
 // 0..65535). 0, or -1 for a handle naming no open GIF, a missing surface or no memory; a frame the
 // surface cannot be read for is dropped with 0. A quantised frame of 502 pixels or fewer raises
 // "Gif too small".
-void F_Gif_Add_Surface(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_Gif_Add_Surface);
 // (handle, file name): encodes the GIF, writes it to the save-area file (through a temporary file
 // renamed into place), deletes its buffer and frees the handle. 0, or -1 for a handle naming no
 // open GIF or a file that was not written.
-void F_Gif_Save(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_Gif_Save);
 // (handle): encodes the GIF into its buffer, frees the handle and returns the buffer's index,
 // which then belongs to the script; -1 for a handle naming no open GIF.
-void F_Gif_Save_Buffer(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_Gif_Save_Buffer);
 
 // At a game's end: closes every GIF still open (its giflib record freed, its buffer's user count
 // given back; the buffer itself goes with the buffer table).

@@ -41,34 +41,34 @@ bool OutlineAsReal(const ArgumentView& a, int index)
 } // namespace
 } // namespace FGraphics
 
-void F_DrawPoint(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawPoint)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     QXKSC_draw_point(x, y);
 }
 
-void F_DrawPointExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawPointExt)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     QXKSC_draw_point_ext(x, y, ColourAt(a, 2));
 }
 
-void F_DrawLine(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawLine)
 {
     const Corners c(ArgumentView(argc, args), 0);
     GR_Draw_Line(c.x1, c.y1, c.x2, c.y2);
 }
 
-void F_DrawLineWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawLineWidth)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
     GR_Draw_Line_Width(c.x1, c.y1, c.x2, c.y2, a.Float(4));
 }
 
-void F_DrawLineExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawLineExt)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -76,7 +76,7 @@ void F_DrawLineExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Line_Ext(c.x1, c.y1, c.x2, c.y2, colour1, colour2);
 }
 
-void F_DrawLineWidthExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawLineWidthExt)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -85,14 +85,14 @@ void F_DrawLineWidthExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Line_Width_Ext(c.x1, c.y1, c.x2, c.y2, width, colour1, colour2);
 }
 
-void F_DrawRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawRectangle)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
     QXKSC_draw_rectangle(c.x1, c.y1, c.x2, c.y2, a.Bool(4));
 }
 
-void F_DrawRectangleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawRectangleExt)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -100,14 +100,14 @@ void F_DrawRectangleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Rectangle_Ext(c.x1, c.y1, c.x2, c.y2, c1, c2, c3, c4, a.Bool(8));
 }
 
-void F_DrawRoundRect(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawRoundRect)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
     GR_Draw_RoundRect(c.x1, c.y1, c.x2, c.y2, kCornerRadius, kCornerRadius, a.Bool(4));
 }
 
-void F_DrawRoundRect_EXT(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawRoundRect_EXT)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -115,7 +115,7 @@ void F_DrawRoundRect_EXT(RValue&, CInstance*, CInstance*, int argc, RValue* args
     GR_Draw_RoundRect(c.x1, c.y1, c.x2, c.y2, xradius, yradius, OutlineAsReal(a, 6));
 }
 
-void F_DrawRoundRectColour(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawRoundRectColour)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -123,7 +123,7 @@ void F_DrawRoundRectColour(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     GR_Draw_RoundRect_Ext(c.x1, c.y1, c.x2, c.y2, kCornerRadius, kCornerRadius, colour1, colour2, a.Bool(6));
 }
 
-void F_DrawRoundRectColour_EXT(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawRoundRectColour_EXT)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -132,7 +132,7 @@ void F_DrawRoundRectColour_EXT(RValue&, CInstance*, CInstance*, int argc, RValue
     GR_Draw_RoundRect_Ext(c.x1, c.y1, c.x2, c.y2, xradius, yradius, colour1, colour2, a.Bool(8));
 }
 
-void F_DrawTriangle(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTriangle)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -140,7 +140,7 @@ void F_DrawTriangle(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Triangle(c.x1, c.y1, c.x2, c.y2, x3, y3, OutlineAsReal(a, 6));
 }
 
-void F_DrawTriangleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTriangleExt)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -149,14 +149,14 @@ void F_DrawTriangleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Triangle_Ext(c.x1, c.y1, c.x2, c.y2, x3, y3, c1, c2, c3, a.Bool(9));
 }
 
-void F_DrawCircle(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawCircle)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), radius = a.Float(2);
     GR_Draw_Circle(x, y, radius, a.Bool(3));
 }
 
-void F_DrawCircleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawCircleExt)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), radius = a.Float(2);
@@ -164,14 +164,14 @@ void F_DrawCircleExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Circle_Ext(x, y, radius, colour1, colour2, a.Bool(5));
 }
 
-void F_DrawEllipse(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawEllipse)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
     GR_Draw_Ellipse(c.x1, c.y1, c.x2, c.y2, a.Bool(4));
 }
 
-void F_DrawEllipseExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawEllipseExt)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -179,14 +179,14 @@ void F_DrawEllipseExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Ellipse_Ext(c.x1, c.y1, c.x2, c.y2, colour1, colour2, a.Bool(6));
 }
 
-void F_DrawArrow(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawArrow)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
     GR_Draw_Arrow(c.x1, c.y1, c.x2, c.y2, a.Float(4));
 }
 
-void F_DrawButton(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawButton)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -194,7 +194,7 @@ void F_DrawButton(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 // The middle colour is halfway between the min and max colours.
-void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawHealthbar)
 {
     const ArgumentView a(argc, args);
     const Corners c(a, 0);
@@ -206,7 +206,7 @@ void F_DrawHealthbar(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                       direction, showBack, showBorder);
 }
 
-void F_DrawPath(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawPath)
 {
     const ArgumentView a(argc, args);
     const CPath* path = Path_Data(a.Int32(0));
@@ -222,38 +222,38 @@ void F_DrawPath(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         path->Draw(x, y, false);
 }
 
-void F_DrawSetCirclePrecision(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetCirclePrecision)
 {
     GR_Draw_Circle_Precision(ArgumentView(argc, args).Int32(0));
 }
 
-void F_DrawGetCirclePrecision(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetCirclePrecision)
 {
     GraphicResult(result, double(GR_Draw_Get_Circle_Precision()));
 }
 
-void F_DrawPrimitiveBegin(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawPrimitiveBegin)
 {
     GR_Draw_Primitive_Begin(ArgumentView(argc, args).Int32(0), -1);
 }
 
 // The texture is -1, a texture index or a texture page entry; anything else raises "Illegal
 // texture supplied." after the kind is stored and the vertex list emptied.
-void F_DrawPrimitiveBeginTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawPrimitiveBeginTexture)
 {
     const ArgumentView a(argc, args);
     const int32_t kind = a.Int32(0);
     GR_Draw_Primitive_Begin(kind, a.PtrOrInt(1));
 }
 
-void F_DrawVertex(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawVertex)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     GR_Draw_Vertex(x, y);
 }
 
-void F_DrawVertexColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawVertexColor)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
@@ -261,14 +261,14 @@ void F_DrawVertexColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Draw_Vertex_Color(x, y, colour, a.Float(3));
 }
 
-void F_DrawVertexTexture(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawVertexTexture)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), u = a.Float(2), v = a.Float(3);
     GR_Draw_Vertex_Texture(x, y, u, v);
 }
 
-void F_DrawVertexTextureColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawVertexTextureColor)
 {
     const ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), u = a.Float(2), v = a.Float(3);
@@ -276,7 +276,7 @@ void F_DrawVertexTextureColor(RValue&, CInstance*, CInstance*, int argc, RValue*
     GR_Draw_Vertex_Texture_Color(x, y, u, v, colour, a.Float(5));
 }
 
-void F_DrawPrimitiveEnd(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawPrimitiveEnd)
 {
     GR_Draw_Primitive_End();
 }

@@ -147,12 +147,12 @@ int32_t RowFrame(CInstance* self, int32_t frame)
 
 using namespace FGraphics;
 
-void F_DrawSelf(RValue&, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawSelf)
 {
     DrawSelf(self);
 }
 
-void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSprite)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -161,7 +161,7 @@ void F_DrawSprite(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
     sprite->DrawSimple(frame, a.Float(2), a.Float(3));
 }
 
-void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpriteExt)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -174,7 +174,7 @@ void F_DrawSpriteExt(RValue&, CInstance* self, CInstance*, int argc, RValue* arg
 
 // The frame is passed on as given, negative or not; the sprite is looked up without the
 // existence test of the other forms.
-void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpritePos)
 {
     const ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -193,7 +193,7 @@ void F_DrawSpritePos(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                     corners[7], kWhite, a.Float(10));
 }
 
-void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpriteStretched)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -203,7 +203,7 @@ void F_DrawSpriteStretched(RValue&, CInstance* self, CInstance*, int argc, RValu
     sprite->DrawStretched(frame, x, y, width, height, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpriteStretchedExt)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -214,7 +214,7 @@ void F_DrawSpriteStretchedExt(RValue&, CInstance* self, CInstance*, int argc, RV
     sprite->DrawStretched(frame, x, y, width, height, colour, a.Float(7));
 }
 
-void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpritePart)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -225,7 +225,7 @@ void F_DrawSpritePart(RValue&, CInstance* self, CInstance*, int argc, RValue* ar
     sprite->DrawPart(frame, left, top, width, height, x, y, 1, 1, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpritePartExt)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -237,7 +237,7 @@ void F_DrawSpritePartExt(RValue&, CInstance* self, CInstance*, int argc, RValue*
     sprite->DrawPart(frame, left, top, width, height, x, y, xscale, yscale, colour, a.Float(11));
 }
 
-void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpriteGeneral)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -251,7 +251,7 @@ void F_DrawSpriteGeneral(RValue&, CInstance* self, CInstance*, int argc, RValue*
                         a.Float(15));
 }
 
-void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpriteTiled)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -261,7 +261,7 @@ void F_DrawSpriteTiled(RValue&, CInstance* self, CInstance*, int argc, RValue* a
     DrawSpriteTiled(sprite, frame, x, y, 1, 1, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSpriteTiledExt)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -272,7 +272,7 @@ void F_DrawSpriteTiledExt(RValue&, CInstance* self, CInstance*, int argc, RValue
     DrawSpriteTiled(sprite, frame, x, y, xscale, yscale, colour, a.Float(7));
 }
 
-void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackground)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -284,7 +284,7 @@ void F_DrawBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         target.background->DrawSimple(x, y);
 }
 
-void F_DrawBackgroundExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundExt)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -319,7 +319,7 @@ void DrawBackgroundPart(const BackgroundTarget& target, float left, float top, f
 }
 } // namespace
 
-void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundStretched)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -328,7 +328,7 @@ void F_DrawBackgroundStretched(RValue&, CInstance*, CInstance*, int argc, RValue
     DrawBackgroundStretched(target, x, y, width, height, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundStretchedExt)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -338,7 +338,7 @@ void F_DrawBackgroundStretchedExt(RValue&, CInstance*, CInstance*, int argc, RVa
     DrawBackgroundStretched(target, x, y, width, height, colour, a.Float(6));
 }
 
-void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundPart)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -348,7 +348,7 @@ void F_DrawBackgroundPart(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     DrawBackgroundPart(target, left, top, width, height, x, y, 1, 1, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundPartExt)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -359,7 +359,7 @@ void F_DrawBackgroundPartExt(RValue&, CInstance*, CInstance*, int argc, RValue* 
     DrawBackgroundPart(target, left, top, width, height, x, y, xscale, yscale, colour, a.Float(10));
 }
 
-void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundGeneral)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -377,7 +377,7 @@ void F_DrawBackgroundGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* 
                                        alpha);
 }
 
-void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundTiled)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));
@@ -386,7 +386,7 @@ void F_DrawBackgroundTiled(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     DrawBackgroundTiled(target, x, y, 1, 1, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawBackgroundTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawBackgroundTiledExt)
 {
     const ArgumentView a(argc, args);
     const BackgroundTarget target = ResolveBackground(a.Int32(0));

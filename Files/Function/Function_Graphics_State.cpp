@@ -28,134 +28,134 @@ double HsvPart(const ArgumentView& a, float THSV::*part)
 } // namespace
 } // namespace FGraphics
 
-void F_DrawSetColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetColor)
 {
     QXKSC_draw_set_colour(ColourArgument(ArgumentView(argc, args), 0));
 }
 
-void F_DrawSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetAlpha)
 {
     QXKSC_draw_set_alpha(ArgumentView(argc, args).Float(0));
 }
 
-void F_DrawGetColor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetColor)
 {
     GraphicResult(result, double(GR_Draw_Get_Color() & 0xFFFFFFu));
 }
 
-void F_DrawGetAlpha(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetAlpha)
 {
     GraphicResult(result, double(GR_Draw_Get_Alpha()));
 }
 
-void F_MakeColorRGB(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MakeColorRGB)
 {
     const ArgumentView a(argc, args);
     const int32_t red = a.Int32(0), green = a.Int32(1), blue = a.Int32(2);
     GraphicResult(result, double(QXKSC_make_color_rgb(red, green, blue)));
 }
 
-void F_MakeColorHSV(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MakeColorHSV)
 {
     const ArgumentView a(argc, args);
     const float hue = a.Float(0), saturation = a.Float(1), value = a.Float(2);
     GraphicResult(result, double(Color_HSVToColor(Color_HSV(hue, saturation, value))));
 }
 
-void F_ColorGetRed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ColorGetRed)
 {
     GraphicResult(result, double(ColourArgument(ArgumentView(argc, args), 0) & 0xFF));
 }
 
-void F_ColorGetGreen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ColorGetGreen)
 {
     GraphicResult(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 8) & 0xFF));
 }
 
-void F_ColorGetBlue(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ColorGetBlue)
 {
     GraphicResult(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 16) & 0xFF));
 }
 
-void F_ColorGetHue(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ColorGetHue)
 {
     GraphicResult(result, HsvPart(ArgumentView(argc, args), &THSV::h));
 }
 
-void F_ColorGetSaturation(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ColorGetSaturation)
 {
     GraphicResult(result, HsvPart(ArgumentView(argc, args), &THSV::s));
 }
 
-void F_ColorGetValue(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ColorGetValue)
 {
     GraphicResult(result, HsvPart(ArgumentView(argc, args), &THSV::v));
 }
 
-void F_MergeColor(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_MergeColor)
 {
     const ArgumentView a(argc, args);
     const uint32_t first = ColourArgument(a, 0), second = ColourArgument(a, 1);
     GraphicResult(result, double(Color_Merge(first, second, a.Float(2))));
 }
 
-void F_DrawSetBlendMode(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetBlendMode)
 {
     QXKSC_draw_set_blend_mode(ArgumentView(argc, args).Int32(0));
 }
 
-void F_DrawSetBlendModeExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetBlendModeExt)
 {
     const ArgumentView a(argc, args);
     const int32_t source = a.Int32(0), destination = a.Int32(1);
     GR_D3D_Set_Blend_Ext(source, destination);
 }
 
-void F_DrawSetColorWriteEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetColorWriteEnable)
 {
     const ArgumentView a(argc, args);
     const bool red = a.Bool(0), green = a.Bool(1), blue = a.Bool(2), alpha = a.Bool(3);
     GR_D3D_Set_Colour_Write_Enable(red, green, blue, alpha);
 }
 
-void F_DrawSetAlphaTest(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetAlphaTest)
 {
     GR_D3D_Set_Alpha_Test_Enable(ArgumentView(argc, args).Bool(0));
 }
 
-void F_DrawSetAlphaTestRefValue(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetAlphaTestRefValue)
 {
     GR_D3D_Set_Alpha_Test_Ref(uint32_t(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_DrawGetAlphaTest(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetAlphaTest)
 {
     GraphicResult(result, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
 }
 
-void F_DrawGetAlphaTestRefValue(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetAlphaTestRefValue)
 {
     GraphicResult(result, double(GR_D3D_Get_Alpha_Test_Ref()));
 }
 
-void F_DrawClear(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawClear)
 {
     GR_Draw_Clear(ColourArgument(ArgumentView(argc, args), 0) | 0xFF000000u);
 }
 
-void F_DrawClearAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawClearAlpha)
 {
     const ArgumentView a(argc, args);
     const uint32_t colour = ColourArgument(a, 0);
     GR_Draw_Clear_Alpha(colour, a.Float(1));
 }
 
-void F_DrawEnableCornerID(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawEnableCornerID)
 {
     g_MarkVerts = ArgumentView(argc, args).Bool(0);
 }
 
-void F_DrawEnableDrawEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawEnableDrawEvent)
 {
     Draw_Automatic = ArgumentView(argc, args).Bool(0);
 }

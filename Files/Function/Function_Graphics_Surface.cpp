@@ -135,26 +135,26 @@ bool QXKSC_surface_set_target(int32_t surface)
     return QXKSC_surface_set_target_ext(0, surface);
 }
 
-void F_SurfaceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceCreate)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1);
     GraphicResult(result, CreateSurfaceRow(width, height, false, 0));
 }
 
-void F_SurfaceCreateSpecial(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceCreateSpecial)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1), format = a.Int32(2);
     GraphicResult(result, CreateSurfaceRow(width, height, true, format));
 }
 
-void F_SurfaceCreateEmpty(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_SurfaceCreateEmpty)
 {
     QXError("surface_create_ext() not supported");
 }
 
-void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceResize)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0), width = a.Int32(1), height = a.Int32(2);
@@ -182,7 +182,7 @@ void F_SurfaceResize(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     if (TagsSurfaces()) Debug_AddTag(kSurfaceTagKind, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
-void F_SurfaceFree(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceFree)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
     if (id < 0) return;
@@ -198,22 +198,22 @@ void F_SurfaceFree(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (TagsSurfaces()) Debug_AddTag(kSurfaceTagKind, "Free surface (id %i)", id);
 }
 
-void F_SurfaceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceExists)
 {
     GraphicResult(result, GR_Surface_Exists(ArgumentView(argc, args).Int32(0)) ? 1 : 0);
 }
 
-void F_SurfaceGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceGetWidth)
 {
     GraphicResult(result, GR_Surface_Get_Width(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_SurfaceGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceGetHeight)
 {
     GraphicResult(result, GR_Surface_Get_Height(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceGetTexture)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
     if (!GR_Surface_Exists(id))
@@ -227,45 +227,45 @@ void F_SurfaceGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValu
     result.kind = VALUE_PTR;
 }
 
-void F_SurfaceSetTarget(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceSetTarget)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
     GraphicResult(result, QXKSC_surface_set_target(id) ? 1 : 0);
 }
 
-void F_SurfaceSetTargetExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceSetTargetExt)
 {
     const ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), id = a.Int32(1);
     GraphicResult(result, QXKSC_surface_set_target_ext(slot, id) ? 1 : 0);
 }
 
-void F_SurfaceGetTarget(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_SurfaceGetTarget)
 {
     GraphicResult(result, QXKSC_surface_get_target());
 }
 
-void F_SurfaceGetTargetExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceGetTargetExt)
 {
     GraphicResult(result, QXKSC_surface_get_target_ext(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_SurfaceResetTarget(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_SurfaceResetTarget)
 {
     GraphicResult(result, QXKSC_surface_reset_target() ? 1 : 0);
 }
 
-void F_SurfaceDepthDisable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceDepthDisable)
 {
     g_createsurfacedepthbuffers = !ArgumentView(argc, args).Bool(0);
 }
 
-void F_SurfaceGetDepthDisable(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_SurfaceGetDepthDisable)
 {
     GraphicResult(result, g_createsurfacedepthbuffers ? 0 : 1);
 }
 
-void F_DrawSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurface)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -273,7 +273,7 @@ void F_DrawSurface(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (NamedSurface(id)) GR_Surface_DrawSimple(id, x, y);
 }
 
-void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfaceExt)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -283,7 +283,7 @@ void F_DrawSurfaceExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (NamedSurface(id)) GR_Surface_Draw(id, x, y, xscale, yscale, angle, colour, alpha);
 }
 
-void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfaceStretched)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -291,7 +291,7 @@ void F_DrawSurfaceStretched(RValue&, CInstance*, CInstance*, int argc, RValue* a
     if (NamedSurface(id)) GR_Surface_DrawStretched(id, x, y, width, height, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfaceStretchedExt)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -301,7 +301,7 @@ void F_DrawSurfaceStretchedExt(RValue&, CInstance*, CInstance*, int argc, RValue
     if (NamedSurface(id)) GR_Surface_DrawStretched(id, x, y, width, height, colour, alpha);
 }
 
-void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfacePart)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -310,7 +310,7 @@ void F_DrawSurfacePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     QXKSC_draw_surface_part_ext(id, left, top, width, height, x, y, 1, 1, kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfacePartExt)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -321,7 +321,7 @@ void F_DrawSurfacePartExt(RValue&, CInstance*, CInstance*, int argc, RValue* arg
     QXKSC_draw_surface_part_ext(id, left, top, width, height, x, y, xscale, yscale, colour, alpha);
 }
 
-void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfaceGeneral)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -336,7 +336,7 @@ void F_DrawSurfaceGeneral(RValue&, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 // Tiled forms cover the running room from (0, 0) to its size; without a room they draw nothing.
-void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfaceTiled)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -346,7 +346,7 @@ void F_DrawSurfaceTiled(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                          float(Run_Room->m_height), kWhite, GR_Draw_Get_Alpha());
 }
 
-void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSurfaceTiledExt)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -358,17 +358,17 @@ void F_DrawSurfaceTiledExt(RValue&, CInstance*, CInstance*, int argc, RValue* ar
                          float(Run_Room->m_height), colour, alpha);
 }
 
-void F_SurfaceGetPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceGetPixel)
 {
     GraphicResult(result, double(PixelRow(ArgumentView(argc, args)) & 0xFFFFFFu));
 }
 
-void F_SurfaceGetPixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceGetPixelExt)
 {
     GraphicResult(result, double(PixelRow(ArgumentView(argc, args))));
 }
 
-void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceSave)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -377,7 +377,7 @@ void F_SurfaceSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (surface) SaveSurfacePart(id, name, 0, 0, surface->width, surface->height);
 }
 
-void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceSavePart)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -386,14 +386,14 @@ void F_SurfaceSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     if (NamedSurface(id)) SaveSurfacePart(id, name, x, y, width, height);
 }
 
-void F_SurfaceCopy(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceCopy)
 {
     const ArgumentView a(argc, args);
     const int32_t destination = a.Int32(0), x = a.Int32(1), y = a.Int32(2), source = a.Int32(3);
     CopySurfaceRow(destination, x, y, source, 0, 0, 0, 0, true);
 }
 
-void F_SurfaceCopyPart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SurfaceCopyPart)
 {
     const ArgumentView a(argc, args);
     const int32_t destination = a.Int32(0), x = a.Int32(1), y = a.Int32(2), source = a.Int32(3);

@@ -58,49 +58,49 @@ struct CornerColours
 } // namespace
 } // namespace FGraphics
 
-void F_DrawSetFont(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetFont)
 {
     GR_Text_Set_Font(ArgumentView(argc, args).Int32(0));
 }
 
-void F_DrawGetFont(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetFont)
 {
     GraphicResult(result, double(GR_Text_Get_Font()));
 }
 
-void F_DrawSetHAlign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetHAlign)
 {
     GR_Text_Set_HAlign(ArgumentView(argc, args).Int32(0));
 }
 
-void F_DrawGetHAlign(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetHAlign)
 {
     GraphicResult(result, double(GR_Text_Get_HAlign()));
 }
 
-void F_DrawSetVAlign(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetVAlign)
 {
     GR_Text_Set_VAlign(ArgumentView(argc, args).Int32(0));
 }
 
-void F_DrawGetVAlign(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetVAlign)
 {
     GraphicResult(result, double(GR_Text_Get_VAlign()));
 }
 
-void F_StringWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_StringWidth)
 {
     const OwnedText text(MeasuredText(ArgumentView(argc, args), 0));
     GraphicResult(result, double(GR_Text_Width(text.Get(), -1, -1)));
 }
 
-void F_StringHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_StringHeight)
 {
     const OwnedText text(MeasuredText(ArgumentView(argc, args), 0));
     GraphicResult(result, double(GR_Text_Height(text.Get(), -1, -1)));
 }
 
-void F_StringWidthExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_StringWidthExt)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(MeasuredText(a, 0));
@@ -108,7 +108,7 @@ void F_StringWidthExt(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     GraphicResult(result, double(GR_Text_Width(text.Get(), sep, w)));
 }
 
-void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_StringHeightExt)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(MeasuredText(a, 0));
@@ -116,7 +116,7 @@ void F_StringHeightExt(RValue& result, CInstance*, CInstance*, int argc, RValue*
     GraphicResult(result, double(GR_Text_Height(text.Get(), sep, w)));
 }
 
-void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawText)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -124,7 +124,7 @@ void F_DrawText(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Text_Draw(x, y, text.Get(), -1, -1);
 }
 
-void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextExt)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -133,7 +133,7 @@ void F_DrawTextExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Text_Draw(x, y, text.Get(), sep, w);
 }
 
-void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextTransformed)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -141,7 +141,7 @@ void F_DrawTextTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* ar
     GR_Text_Draw_Transformed(x, y, text.Get(), -1, -1, xscale, yscale, angle);
 }
 
-void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextExtTransformed)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -151,7 +151,7 @@ void F_DrawTextExtTransformed(RValue&, CInstance*, CInstance*, int argc, RValue*
     GR_Text_Draw_Transformed(x, y, text.Get(), sep, w, xscale, yscale, angle);
 }
 
-void F_DrawTextColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextColor)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -160,7 +160,7 @@ void F_DrawTextColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Text_Draw_Color(x, y, text.Get(), -1, -1, k.c[0], k.c[1], k.c[2], k.c[3], k.alpha);
 }
 
-void F_DrawTextTransformedColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextTransformedColor)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -170,7 +170,7 @@ void F_DrawTextTransformedColor(RValue&, CInstance*, CInstance*, int argc, RValu
                                    k.c[3], k.alpha);
 }
 
-void F_DrawTextExtColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextExtColor)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));
@@ -180,7 +180,7 @@ void F_DrawTextExtColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     GR_Text_Draw_Color(x, y, text.Get(), sep, w, k.c[0], k.c[1], k.c[2], k.c[3], k.alpha);
 }
 
-void F_DrawTextExtTransformedColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTextExtTransformedColor)
 {
     const ArgumentView a(argc, args);
     const OwnedText text(DrawnText(a));

@@ -70,7 +70,7 @@ int32_t LiveIndex(int64_t value)
 }
 } // namespace
 
-void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SpriteGetTexture)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -89,7 +89,7 @@ void F_SpriteGetTexture(RValue& result, CInstance* self, CInstance*, int argc, R
     TextureValueResult(result, int64_t(sprite->GetTexture(frame)));
 }
 
-void F_SpriteGetBaseUV(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SpriteGetBaseUV)
 {
     const ArgumentView a(argc, args);
     int32_t frame = 0;
@@ -112,13 +112,13 @@ void F_SpriteGetBaseUV(RValue& result, CInstance* self, CInstance*, int argc, RV
     CoordinatesResult(result, 8, uvs);
 }
 
-void F_FontGetTexture(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FontGetTexture)
 {
     const CFontVT* font = TextureFont(ArgumentView(argc, args));
     if (font) TextureValueResult(result, int64_t(font->GetTexture()));
 }
 
-void F_FontGetBaseUV(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_FontGetBaseUV)
 {
     const CFontVT* font = TextureFont(ArgumentView(argc, args));
     if (!font) return;
@@ -127,7 +127,7 @@ void F_FontGetBaseUV(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     CoordinatesResult(result, 4, uvs);
 }
 
-void F_TextureGetUVs(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureGetUVs)
 {
     const int64_t value = ArgumentView(argc, args).PtrOrInt(0);
     double uvs[8];
@@ -144,64 +144,64 @@ void F_TextureGetUVs(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     CoordinatesResult(result, 8, uvs);
 }
 
-void F_TextureExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureExists)
 {
     GraphicResult(result, IsLiveIndex(ArgumentView(argc, args).PtrOrInt(0)) ? 1 : 0);
 }
 
-void F_TextureGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureGetWidth)
 {
     GraphicResult(result, double(GR_Texture_Get_Width(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
 }
 
-void F_TextureGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureGetHeight)
 {
     GraphicResult(result, double(GR_Texture_Get_Height(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
 }
 
-void F_TextureSetInterpolation(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureSetInterpolation)
 {
     GR_D3D_Set_Texture_Interpolation(ArgumentView(argc, args).Bool(0));
 }
 
-void F_TextureSetInterpolationExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureSetInterpolationExt)
 {
     const ArgumentView a(argc, args);
     const int32_t stage = a.Int32(0);
     GR_D3D_Set_Texture_Interpolation_Ext(stage, a.Bool(1));
 }
 
-void F_TextureSetRepeat(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureSetRepeat)
 {
     GR_D3D_Set_Texture_Repeat(ArgumentView(argc, args).Bool(0));
 }
 
-void F_TextureSetRepeatExt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureSetRepeatExt)
 {
     const ArgumentView a(argc, args);
     const int32_t stage = a.Int32(0);
     GR_D3D_Set_Texture_Repeat_Ext(stage, a.Bool(1));
 }
 
-void F_TextureSetBlending(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureSetBlending)
 {
     GR_D3D_Set_Texture_Blending(ArgumentView(argc, args).Bool(0));
 }
 
-void F_TexturePreload(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TexturePreload)
 {
     const int32_t index = LiveIndex(ArgumentView(argc, args).PtrOrInt(0));
     if (index >= 0) GR_Texture_Preload(index);
 }
 
 // The priority argument is not read: the renderer's priority hook does not use it.
-void F_TextureSetPriority(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureSetPriority)
 {
     const int32_t index = LiveIndex(ArgumentView(argc, args).PtrOrInt(0));
     if (index >= 0) GR_Texture_Set_Priority(index, 0);
 }
 
-void F_TextureGlobalScale(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TextureGlobalScale)
 {
     const int32_t scale = ArgumentView(argc, args).Int32(0);
     if (scale <= 0 || (scale & (scale - 1)) != 0)

@@ -55,7 +55,7 @@ template <typename Pick> std::vector<double> TileIds(const CRoom& room, Pick pic
 } // namespace
 } // namespace FGraphics
 
-void F_TileAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileAdd)
 {
     const ArgumentView a(argc, args);
     RTile tile;
@@ -73,7 +73,7 @@ void F_TileAdd(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     GraphicResult(result, double(Run_Room->m_pTiles[index].id));
 }
 
-void F_TileDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileDelete)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
     if (!Run_Room) return;
@@ -82,79 +82,79 @@ void F_TileDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     Run_Room->DeleteTile(index);
 }
 
-void F_TileExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileExists)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
     if (!Run_Room) return GraphicResult(result, -1);
     GraphicResult(result, Run_Room->FindTile(id) >= 0 ? 1 : 0);
 }
 
-void F_TileGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetX)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.x); });
 }
 
-void F_TileGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetY)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.y); });
 }
 
-void F_TileGetLeft(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetLeft)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.xo); });
 }
 
-void F_TileGetTop(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetTop)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.yo); });
 }
 
-void F_TileGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetWidth)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.w); });
 }
 
-void F_TileGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetHeight)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.h); });
 }
 
-void F_TileGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetDepth)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.depth); });
 }
 
-void F_TileGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetVisible)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return t.visible ? 1.0 : 0.0; });
 }
 
-void F_TileGetXscale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetXscale)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.xscale); });
 }
 
-void F_TileGetYscale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetYscale)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.yscale); });
 }
 
-void F_TileGetBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetBlend)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.blend); });
 }
 
-void F_TileGetAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetAlpha)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.alpha); });
 }
 
-void F_TileGetBackground(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetBackground)
 {
     GetTileField(result, argc, args, [](const RTile& t) { return double(t.index); });
 }
 
-void F_TileSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetPosition)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -167,7 +167,7 @@ void F_TileSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                  });
 }
 
-void F_TileSetVisible(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetVisible)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -176,14 +176,14 @@ void F_TileSetVisible(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 // The index is kept as given: the legacy drawing draws nothing for one naming no background.
-void F_TileSetBackground(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetBackground)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0), background = a.Int32(1);
     SetTileField(id, [&](RTile& t) { t.index = background; });
 }
 
-void F_TileSetRegion(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetRegion)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -198,7 +198,7 @@ void F_TileSetRegion(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                  });
 }
 
-void F_TileSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetDepth)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -206,7 +206,7 @@ void F_TileSetDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     SetTileField(id, [&](RTile& t) { t.depth = depth; });
 }
 
-void F_TileSetScale(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetScale)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -219,14 +219,14 @@ void F_TileSetScale(RValue&, CInstance*, CInstance*, int argc, RValue* args)
                  });
 }
 
-void F_TileSetBlend(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetBlend)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0), colour = a.Int32(1);
     SetTileField(id, [&](RTile& t) { t.blend = colour; });
 }
 
-void F_TileSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetAlpha)
 {
     const ArgumentView a(argc, args);
     const int32_t id = a.Int32(0);
@@ -234,19 +234,19 @@ void F_TileSetAlpha(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     SetTileField(id, [&](RTile& t) { t.alpha = alpha; });
 }
 
-void F_TileCount(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_TileCount)
 {
     GraphicResult(result, Run_Room ? double(Run_Room->m_tileCount) : -1.0);
 }
 
-void F_TileGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetID)
 {
     const int32_t index = ArgumentView(argc, args).Int32(0);
     const bool inList = Run_Room && index >= 0 && index < Run_Room->m_tileCount;
     GraphicResult(result, inList ? double(Run_Room->m_pTiles[index].id) : -1.0);
 }
 
-void F_TileGetIDs(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_TileGetIDs)
 {
     if (!Run_Room || Run_Room->m_tileCount == 0) return;
     if (argc != 0) return QXError("Incorrect argument count");
@@ -256,7 +256,7 @@ void F_TileGetIDs(RValue& result, CInstance*, CInstance*, int argc, RValue*)
 }
 
 // Tiles at no depth asked still give an array: the single id 0.
-void F_TileGetIDsAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileGetIDsAtDepth)
 {
     const float depth = ArgumentView(argc, args).Float(0);
     if (!Run_Room || Run_Room->m_tileCount == 0) return;
@@ -266,32 +266,32 @@ void F_TileGetIDsAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValu
     CreateArray(result, int(ids.size()), ids.data());
 }
 
-void F_TileLayerHide(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerHide)
 {
     const float depth = ArgumentView(argc, args).Float(0);
     if (Run_Room) Run_Room->HideTilesDepth(depth);
 }
 
-void F_TileLayerShow(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerShow)
 {
     const float depth = ArgumentView(argc, args).Float(0);
     if (Run_Room) Run_Room->ShowTilesDepth(depth);
 }
 
-void F_TileLayerDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerDelete)
 {
     const float depth = ArgumentView(argc, args).Float(0);
     if (Run_Room) Run_Room->DeleteTilesDepth(depth);
 }
 
-void F_TileLayerShift(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerShift)
 {
     const ArgumentView a(argc, args);
     const float depth = a.Float(0), dx = a.Float(1), dy = a.Float(2);
     if (Run_Room) Run_Room->ShiftTilesDepth(depth, dx, dy);
 }
 
-void F_TileLayerFind(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerFind)
 {
     const ArgumentView a(argc, args);
     const float depth = a.Float(0), x = a.Float(1), y = a.Float(2);
@@ -299,14 +299,14 @@ void F_TileLayerFind(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     GraphicResult(result, index >= 0 ? double(Run_Room->m_pTiles[index].id) : -1.0);
 }
 
-void F_TileLayerDeleteAt(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerDeleteAt)
 {
     const ArgumentView a(argc, args);
     const float depth = a.Float(0), x = a.Float(1), y = a.Float(2);
     if (Run_Room) Run_Room->DeleteTilesAtDepth(depth, x, y);
 }
 
-void F_TileLayerDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileLayerDepth)
 {
     const ArgumentView a(argc, args);
     const float from = a.Float(0), to = a.Float(1);

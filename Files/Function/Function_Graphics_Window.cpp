@@ -82,32 +82,32 @@ void ImageBGRAtoRGBA(uint8_t* pixels, int32_t width, int32_t height)
 
 // ---- Display -------------------------------------------------------------------------------
 
-void F_DisplayGetWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetWidth)
 {
     GraphicResult(result, double(Graphics_DisplayWidth()));
 }
 
-void F_DisplayGetHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetHeight)
 {
     GraphicResult(result, double(Graphics_DisplayHeight()));
 }
 
-void F_DisplayGetColordepth(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetColordepth)
 {
     GraphicResult(result, double(DisplayColorDepth()));
 }
 
-void F_DisplayGetFrequency(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetFrequency)
 {
     GraphicResult(result, double(DisplayFrequency()));
 }
 
-void F_DisplayGetOrientation(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetOrientation)
 {
     GraphicResult(result, double(GetOrientation()));
 }
 
-void F_DisplaySetSize(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplaySetSize)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1);
@@ -115,19 +115,19 @@ void F_DisplaySetSize(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     DisplayChanged(result);
 }
 
-void F_DisplaySetColordepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplaySetColordepth)
 {
     DisplaySetColorDepth(ArgumentView(argc, args).Int32(0));
     DisplayChanged(result);
 }
 
-void F_DisplaySetFrequency(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplaySetFrequency)
 {
     DisplaySetFrequency(ArgumentView(argc, args).Int32(0));
     DisplayChanged(result);
 }
 
-void F_DisplaySetAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplaySetAll)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1), frequency = a.Int32(2), depth = a.Int32(3);
@@ -135,7 +135,7 @@ void F_DisplaySetAll(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     DisplayChanged(result);
 }
 
-void F_DisplayTestAll(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplayTestAll)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1), frequency = a.Int32(2), depth = a.Int32(3);
@@ -144,7 +144,7 @@ void F_DisplayTestAll(RValue& result, CInstance*, CInstance*, int argc, RValue* 
 }
 
 // The reset itself waits for the frame loop, before the next frame.
-void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplayReset)
 {
     const ArgumentView a(argc, args);
     const int32_t antialias = a.Int32(0);
@@ -155,57 +155,57 @@ void F_DisplayReset(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 // display_mouse_get_x and _y: the display has no pointer of its own here.
-void F_DisplayMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayMouseGetX)
 {
     GraphicResult(result, 0);
 }
 
-void F_DisplayMouseSet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_DisplayMouseSet) {}
 
-void F_DrawGetWindowsVertexBufferMethod(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetWindowsVertexBufferMethod)
 {
     GraphicResult(result, 0);
 }
 
-void F_DrawGetWindowsAlternateSync(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetWindowsAlternateSync)
 {
     GraphicResult(result, 0);
 }
 
-void F_DrawSetWindowsVertexBufferMethod(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawSetWindowsVertexBufferMethod)
 {
     GraphicResult(result, 0);
 }
 
-void F_DrawSetWindowsAlternateSync(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawSetWindowsAlternateSync)
 {
     GraphicResult(result, 0);
 }
 
-void F_DisplaySetUIVisibility(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplaySetUIVisibility)
 {
     GraphicResult(result, 0);
 }
 
 // 0 paces frames by sleeping, 1 by the display's swap interval; other methods change nothing.
-void F_DisplaySetTimingMethod(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplaySetTimingMethod)
 {
     const int32_t method = ArgumentView(argc, args).Int32(0);
     if (method == 0) g_UseSleepTiming = true;
     if (method == 1) g_UseSleepTiming = false;
 }
 
-void F_DisplayGetTimingMethod(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetTimingMethod)
 {
     GraphicResult(result, g_UseSleepTiming ? 0 : 1);
 }
 
-void F_DisplaySetSleepMargin(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplaySetSleepMargin)
 {
     g_SleepMargin = ArgumentView(argc, args).Int32(0);
 }
 
-void F_DisplayGetSleepMargin(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DisplayGetSleepMargin)
 {
     GraphicResult(result, double(g_SleepMargin.load()));
 }
@@ -214,134 +214,134 @@ void F_DisplayGetSleepMargin(RValue& result, CInstance*, CInstance*, int, RValue
 
 // window_set_visible, _showborder, _showicons, _stayontop and _sizeable: the window keeps its
 // style on this platform.
-void F_WindowSetVisible(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_WindowSetVisible) {}
 
-void F_WindowGetVisible(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetVisible)
 {
     GraphicResult(result, kWindowVisible ? 1 : 0);
 }
 
 // window_get_showborder, _showicons, _stayontop and _sizeable.
-void F_WindowGetShowborder(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetShowborder)
 {
     GraphicResult(result, 0);
 }
 
-void F_WindowDefault(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_WindowDefault) {}
 
-void F_WindowSetFullscreen(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetFullscreen)
 {
     GR_Window_Set_FullScreen(ArgumentView(argc, args).Bool(0));
 }
 
-void F_WindowGetFullscreen(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetFullscreen)
 {
     GraphicResult(result, GR_Window_Get_FullScreen() ? 1 : 0);
 }
 
 // A missing caption stores the empty text.
-void F_WindowSetCaption(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetCaption)
 {
     const ArgumentView a(argc, args);
     QXKSC_window_set_caption(a.Has(0) ? a.String(0) : "");
 }
 
-void F_WindowGetCaption(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetCaption)
 {
     const char* caption = GR_Window_Get_Caption();
     FREE_RValue(&result);
     QXCreateString(&result, caption ? caption : "");
 }
 
-void F_WindowSetCursor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetCursor)
 {
     GR_Window_Set_Cursor(ArgumentView(argc, args).Int32(0));
 }
 
-void F_WindowGetCursor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetCursor)
 {
     GraphicResult(result, double(GR_Window_Get_Cursor()));
 }
 
-void F_WindowSetColor(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetColor)
 {
     GR_Window_Set_Color(uint32_t(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_WindowGetColor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetColor)
 {
     GraphicResult(result, double(GR_Window_Get_Color() & 0xFFFFFFu));
 }
 
-void F_WindowSetMinWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetMinWidth)
 {
     GR_Window_Set_Min_Width(ArgumentView(argc, args).Int32(0));
 }
 
-void F_WindowSetMaxWidth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetMaxWidth)
 {
     GR_Window_Set_Max_Width(ArgumentView(argc, args).Int32(0));
 }
 
-void F_WindowSetMinHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetMinHeight)
 {
     GR_Window_Set_Min_Height(ArgumentView(argc, args).Int32(0));
 }
 
-void F_WindowSetMaxHeight(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetMaxHeight)
 {
     GR_Window_Set_Max_Height(ArgumentView(argc, args).Int32(0));
 }
 
 // The shell ignores the move in full screen.
-void F_WindowSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetPosition)
 {
     const ArgumentView a(argc, args);
     const int32_t x = a.Int32(0), y = a.Int32(1);
     GR_Window_Set_Position(x, y);
 }
 
-void F_WindowSetSize(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetSize)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1);
     GR_Window_Set_Size(width, height);
 }
 
-void F_WindowSetRectangle(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowSetRectangle)
 {
     const ArgumentView a(argc, args);
     const int32_t x = a.Int32(0), y = a.Int32(1), width = a.Int32(2), height = a.Int32(3);
     GR_Window_Set_Rectangle(x, y, width, height);
 }
 
-void F_WindowCenter(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowCenter)
 {
     GR_Window_Center();
 }
 
-void F_WindowGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetX)
 {
     GraphicResult(result, double(GR_Window_Get_X()));
 }
 
-void F_WindowGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetY)
 {
     GraphicResult(result, double(GR_Window_Get_Y()));
 }
 
-void F_WindowGetWidth(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetWidth)
 {
     GraphicResult(result, GetBrowserWidthM());
 }
 
-void F_WindowGetHeight(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowGetHeight)
 {
     GraphicResult(result, GetBrowserHeightM());
 }
 
 // Eight reals per screen: the part of the rectangle on it, then the screen's own rectangle.
-void F_DisplayGetVisibleRects(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DisplayGetVisibleRects)
 {
     const ArgumentView a(argc, args);
     const double x1 = a.Real(0), y1 = a.Real(1), x2 = a.Real(2), y2 = a.Real(3);
@@ -352,47 +352,47 @@ void F_DisplayGetVisibleRects(RValue& result, CInstance*, CInstance*, int argc, 
     std::free(rects);
 }
 
-void F_WindowMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowMouseGetX)
 {
     GraphicResult(result, double(GR_Window_Mouse_Get_X()));
 }
 
-void F_WindowMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowMouseGetY)
 {
     GraphicResult(result, double(GR_Window_Mouse_Get_Y()));
 }
 
-void F_WindowMouseSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowMouseSet)
 {
     const ArgumentView a(argc, args);
     const int32_t x = a.Int32(0), y = a.Int32(1);
     GR_Window_Mouse_Set(x, y);
 }
 
-void F_WindowViewMouseGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowViewMouseGetX)
 {
     GraphicResult(result, double(GR_Window_View_Mouse_Get_X(ArgumentView(argc, args).Int32(0))));
 }
 
-void F_WindowViewMouseGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_WindowViewMouseGetY)
 {
     GraphicResult(result, double(GR_Window_View_Mouse_Get_Y(ArgumentView(argc, args).Int32(0))));
 }
 
-void F_WindowViewsMouseGetX(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowViewsMouseGetX)
 {
     GraphicResult(result, double(GR_Window_Views_Mouse_Get_X(0)));
 }
 
-void F_WindowViewsMouseGetY(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowViewsMouseGetY)
 {
     GraphicResult(result, double(GR_Window_Views_Mouse_Get_Y(0)));
 }
 
 // The pointer is placed through the views by window_mouse_set only on this platform.
-void F_WindowViewMouseSet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_WindowViewMouseSet) {}
 
-void F_WindowViewsMouseSet(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_WindowViewsMouseSet) {}
 
 void QXKSC_window_set_caption(const char* caption)
 {
@@ -402,7 +402,7 @@ void QXKSC_window_set_caption(const char* caption)
 // ---- Capture -------------------------------------------------------------------------------
 
 // The part of the window that shows the application surface (all of it unless letterboxed).
-void F_ScreenSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ScreenSave)
 {
     const char* name = ArgumentView(argc, args).String(0);
     int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -411,7 +411,7 @@ void F_ScreenSave(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 // Negative corners move to 0, shortening the sides; the sides are cut to the window.
-void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ScreenSavePart)
 {
     const ArgumentView a(argc, args);
     const char* name = a.String(0);
@@ -432,12 +432,12 @@ void F_ScreenSavePart(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     SaveGrab(name, int32_t(x), int32_t(y), int32_t(width), int32_t(height));
 }
 
-void F_DrawGetPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawGetPixel)
 {
     GraphicResult(result, double(PixelAt(ArgumentView(argc, args)) & 0xFFFFFFu));
 }
 
-void F_DrawGetPixelExt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawGetPixelExt)
 {
     GraphicResult(result, double(PixelAt(ArgumentView(argc, args))));
 }

@@ -152,7 +152,7 @@ void SetText(RValue& result, const std::string& text)
 }
 } // namespace
 
-void F_Quixal_Base64Encode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_Base64Encode)
 {
     const char* text = ArgumentView(argc, args).String(0);
     const size_t length = std::strlen(text);
@@ -171,7 +171,7 @@ void F_Quixal_Base64Encode(RValue& result, CInstance*, CInstance*, int argc, RVa
     QXCreateString(&result, encoded.get());
 }
 
-void F_Quixal_Base64Decode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_Base64Decode)
 {
     const char* text = ArgumentView(argc, args).String(0);
     const size_t length = std::strlen(text);
@@ -181,32 +181,32 @@ void F_Quixal_Base64Decode(RValue& result, CInstance*, CInstance*, int argc, RVa
     SetText(result, std::string(decoded.data(), strnlen(decoded.data(), decoded.size())));
 }
 
-void F_Quixal_MD5Utf8(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MD5Utf8)
 {
     SetText(result, HashText<MD5>(ArgumentView(argc, args).String(0)));
 }
 
-void F_Quixal_MD5Unicode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MD5Unicode)
 {
     SetText(result, HashUnits<MD5>(ArgumentView(argc, args).String(0)));
 }
 
-void F_Quixal_MD5File(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_MD5File)
 {
     SetText(result, HashFile<MD5>(ArgumentView(argc, args).String(0)));
 }
 
-void F_Quixal_SHA1Utf8(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_SHA1Utf8)
 {
     SetText(result, HashText<SHA1>(ArgumentView(argc, args).String(0)));
 }
 
-void F_Quixal_SHA1Unicode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_SHA1Unicode)
 {
     SetText(result, HashUnits<SHA1>(ArgumentView(argc, args).String(0)));
 }
 
-void F_Quixal_SHA1File(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Quixal_SHA1File)
 {
     SetText(result, HashFile<SHA1>(ArgumentView(argc, args).String(0)));
 }

@@ -7,7 +7,7 @@
 namespace
 {
 // Names the row called, so a script's author sees which call to remove.
-void F_IAP_Deprecated(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_IAP_Deprecated)
 {
     rel_csol->Output("%s: the in-app purchase functions are deprecated and do nothing on this platform\n",
                      g_pFunction ? g_pFunction->name : "iap");

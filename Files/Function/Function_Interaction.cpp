@@ -58,73 +58,84 @@ void TestButton(RValue& result, int32_t button, int32_t device, ButtonTable tabl
 }
 
 // The entries this platform registers and leaves empty: the result stays as the caller prepared it.
-FINTERACTION_ROUTINE(F_InteractionNothing) {}
+BUILTIN_ROUTINE(F_InteractionNothing) {}
 
-FINTERACTION_ROUTINE(F_KeyboardCheck)
+BUILTIN_ROUTINE(F_KeyboardCheck)
 {
     KeyResult(result, argc, args, IO_Key_Down);
 }
-FINTERACTION_ROUTINE(F_KeyboardCheckPressed)
+
+BUILTIN_ROUTINE(F_KeyboardCheckPressed)
 {
     KeyResult(result, argc, args, IO_Key_Pressed);
 }
-FINTERACTION_ROUTINE(F_KeyboardCheckReleased)
+
+BUILTIN_ROUTINE(F_KeyboardCheckReleased)
 {
     KeyResult(result, argc, args, IO_Key_Released);
 }
 // No direct keyboard reads on this platform.
-FINTERACTION_ROUTINE(F_KeyboardCheckDirect) {}
+BUILTIN_ROUTINE(F_KeyboardCheckDirect) {}
 
-FINTERACTION_ROUTINE(F_MouseCheckButton)
+BUILTIN_ROUTINE(F_MouseCheckButton)
 {
     F_CheckMouseButton_Common(result, self, other, ArgumentView(argc, args).Int32(0), 0);
 }
-FINTERACTION_ROUTINE(F_MouseCheckButtonPressed)
+
+BUILTIN_ROUTINE(F_MouseCheckButtonPressed)
 {
     F_CheckMouseButtonPressed_Common(result, self, other, ArgumentView(argc, args).Int32(0), 0);
 }
-FINTERACTION_ROUTINE(F_MouseCheckButtonReleased)
+
+BUILTIN_ROUTINE(F_MouseCheckButtonReleased)
 {
     F_CheckMouseButtonReleased_Common(result, self, other, ArgumentView(argc, args).Int32(0), 0);
 }
-FINTERACTION_ROUTINE(F_MouseWheelUp)
+
+BUILTIN_ROUTINE(F_MouseWheelUp)
 {
     ReplaceReal(&result, IO_Wheel_Up(0) ? 1 : 0);
 }
-FINTERACTION_ROUTINE(F_MouseWheelDown)
+
+BUILTIN_ROUTINE(F_MouseWheelDown)
 {
     ReplaceReal(&result, IO_Wheel_Down(0) ? 1 : 0);
 }
 
-FINTERACTION_ROUTINE(F_KeyboardKeyPress)
+BUILTIN_ROUTINE(F_KeyboardKeyPress)
 {
     FakeKeyDown(ArgumentView(argc, args).Int32(0));
 }
-FINTERACTION_ROUTINE(F_KeyboardKeyRelease)
+
+BUILTIN_ROUTINE(F_KeyboardKeyRelease)
 {
     FakeKeyUp(ArgumentView(argc, args).Int32(0));
 }
-FINTERACTION_ROUTINE(F_KeyboardSetMap)
+
+BUILTIN_ROUTINE(F_KeyboardSetMap)
 {
     const ArgumentView arg(argc, args);
     const int32_t key = arg.Int32(0);
     IO_Keymap_Set(key, arg.Int32(1));
 }
-FINTERACTION_ROUTINE(F_KeyboardGetMap)
+
+BUILTIN_ROUTINE(F_KeyboardGetMap)
 {
     ReplaceReal(&result, IO_Keymap_Get(ArgumentView(argc, args).Int32(0)));
 }
-FINTERACTION_ROUTINE(F_KeyboardUnsetMap)
+
+BUILTIN_ROUTINE(F_KeyboardUnsetMap)
 {
     IO_Keymap_Clear();
 }
 
-FINTERACTION_ROUTINE(F_KeyboardClear)
+BUILTIN_ROUTINE(F_KeyboardClear)
 {
     ProcessMessages();
     IO_Key_Clear(ArgumentView(argc, args).Int32(0));
 }
-FINTERACTION_ROUTINE(F_MouseClear)
+
+BUILTIN_ROUTINE(F_MouseClear)
 {
     ProcessMessages();
     const int32_t button = ArgumentView(argc, args).Int32(0);
@@ -136,17 +147,19 @@ FINTERACTION_ROUTINE(F_MouseClear)
     for (int32_t each = 1; each <= kMouseButtons; ++each)
         IO_Button_Clear(each, 0);
 }
-FINTERACTION_ROUTINE(F_IOClear)
+
+BUILTIN_ROUTINE(F_IOClear)
 {
     ProcessMessages();
     IO_Clear();
 }
-FINTERACTION_ROUTINE(F_IOHandle)
+
+BUILTIN_ROUTINE(F_IOHandle)
 {
     ProcessMessages();
 }
 // Registered with no arguments: a call without one stores false.
-FINTERACTION_ROUTINE(F_DeviceMouseDbclickEnable)
+BUILTIN_ROUTINE(F_DeviceMouseDbclickEnable)
 {
     g_fDoubleClickAsMbRight = ArgumentView(argc, args).Bool(0) ? 1 : 0;
 }

@@ -241,99 +241,99 @@ void ShowSplashText(const char* name, int32_t delay)
 
 // Splash settings.
 
-DIALOG_ROUTINE(F_SplashSetCaption)
+BUILTIN_ROUTINE(F_SplashSetCaption)
 {
     const char* caption = Text(ArgumentView(argc, args), 0);
     QXFree(splash_opt_caption);
     splash_opt_caption = QXStrDup(caption);
 }
 
-DIALOG_ROUTINE(F_SplashSetFullscreen)
+BUILTIN_ROUTINE(F_SplashSetFullscreen)
 {
     StoreBool<&splash_opt_fullscreen>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetBorder)
+BUILTIN_ROUTINE(F_SplashSetBorder)
 {
     StoreBool<&splash_opt_showborder>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetSize)
+BUILTIN_ROUTINE(F_SplashSetSize)
 {
     const ArgumentView view(argc, args);
     splash_opt_width = view.Int32(0);
     splash_opt_height = view.Int32(1);
 }
 
-DIALOG_ROUTINE(F_SplashSetAdapt)
+BUILTIN_ROUTINE(F_SplashSetAdapt)
 {
     StoreBool<&splash_opt_adapt>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetTop)
+BUILTIN_ROUTINE(F_SplashSetTop)
 {
     StoreBool<&splash_opt_ontop>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetColor)
+BUILTIN_ROUTINE(F_SplashSetColor)
 {
     splash_opt_backcol = ArgumentView(argc, args).Int32(0);
 }
 
-DIALOG_ROUTINE(F_SplashSetMain)
+BUILTIN_ROUTINE(F_SplashSetMain)
 {
     StoreBool<&splash_opt_inmain>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetScale)
+BUILTIN_ROUTINE(F_SplashSetScale)
 {
     splash_opt_scale = ArgumentView(argc, args).Real(0);
 }
 
-DIALOG_ROUTINE(F_SplashSetCursor)
+BUILTIN_ROUTINE(F_SplashSetCursor)
 {
     StoreBool<&splash_opt_showcursor>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetInterrupt)
+BUILTIN_ROUTINE(F_SplashSetInterrupt)
 {
     StoreBool<&splash_opt_modal>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetStopKey)
+BUILTIN_ROUTINE(F_SplashSetStopKey)
 {
     StoreBool<&splash_opt_stop_key>(argc, args);
 }
 
-DIALOG_ROUTINE(F_SplashSetStopMouse)
+BUILTIN_ROUTINE(F_SplashSetStopMouse)
 {
     StoreBool<&splash_opt_stop_mouse>(argc, args);
 }
 
 // Splash screens.
 
-DIALOG_ROUTINE(F_SplashShowVideo)
+BUILTIN_ROUTINE(F_SplashShowVideo)
 {
     const ArgumentView view(argc, args);
     const char* name = Text(view, 0);
     ShowVideo(name, view.Bool(1));
 }
 
-DIALOG_ROUTINE(F_SplashShowImage)
+BUILTIN_ROUTINE(F_SplashShowImage)
 {
     const ArgumentView view(argc, args);
     const char* name = Text(view, 0);
     ShowImage(name, view.Int32(1));
 }
 
-DIALOG_ROUTINE(F_SplashShowText)
+BUILTIN_ROUTINE(F_SplashShowText)
 {
     const ArgumentView view(argc, args);
     const char* name = Text(view, 0);
     ShowSplashText(name, view.Int32(1));
 }
 
-DIALOG_ROUTINE(F_ShowImage)
+BUILTIN_ROUTINE(F_ShowImage)
 {
     const ArgumentView view(argc, args);
     const char* name = Text(view, 0);
@@ -341,7 +341,7 @@ DIALOG_ROUTINE(F_ShowImage)
     ShowImage(name, view.Int32(2));
 }
 
-DIALOG_ROUTINE(F_ShowVideo)
+BUILTIN_ROUTINE(F_ShowVideo)
 {
     const ArgumentView view(argc, args);
     const char* name = Text(view, 0);
@@ -349,7 +349,7 @@ DIALOG_ROUTINE(F_ShowVideo)
     ShowVideo(name, view.Bool(2));
 }
 
-DIALOG_ROUTINE(F_ShowText)
+BUILTIN_ROUTINE(F_ShowText)
 {
     const ArgumentView view(argc, args);
     const char* name = Text(view, 0);
@@ -360,7 +360,7 @@ DIALOG_ROUTINE(F_ShowText)
 
 // Messages and questions.
 
-DIALOG_ROUTINE(F_ShowMessage)
+BUILTIN_ROUTINE(F_ShowMessage)
 {
     const ShownText text(ArgumentView(argc, args)[0]);
     if (g_isTarn && !g_DebugBuild) Debug_AddTag(1, "Show modal dialog");
@@ -368,26 +368,26 @@ DIALOG_ROUTINE(F_ShowMessage)
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_ShowQuestion)
+BUILTIN_ROUTINE(F_ShowQuestion)
 {
     InteractiveFunctionDeprecated("show_question", "show_question_async");
 }
 
-DIALOG_ROUTINE(F_ShowMessageAsync)
+BUILTIN_ROUTINE(F_ShowMessageAsync)
 {
     const ShownText text(ArgumentView(argc, args)[0]);
     ReplaceReal(&result, InputQuery::ShowMessageASync(g_pWindowCaption, text.text));
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_ShowQuestionAsync)
+BUILTIN_ROUTINE(F_ShowQuestionAsync)
 {
     const ShownText text(ArgumentView(argc, args)[0]);
     ReplaceReal(&result, InputQuery::QuestionAsync(g_pWindowCaption, text.text));
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_ShowError)
+BUILTIN_ROUTINE(F_ShowError)
 {
     const ArgumentView view(argc, args);
     const char* text = Text(view, 0);
@@ -397,13 +397,13 @@ DIALOG_ROUTINE(F_ShowError)
     if (g_isTarn && !g_DebugBuild) Debug_AddTag(1, "Show error");
 }
 
-DIALOG_ROUTINE(F_ShowInfo)
+BUILTIN_ROUTINE(F_ShowInfo)
 {
     NotImplemented("show_info(str) not supported");
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_LoadInfo)
+BUILTIN_ROUTINE(F_LoadInfo)
 {
     NotImplemented("load_info(str) not supported");
     ReplaceReal(&result, 0);
@@ -411,7 +411,7 @@ DIALOG_ROUTINE(F_LoadInfo)
 
 // The message window.
 
-DIALOG_ROUTINE(F_ShowMessageExt)
+BUILTIN_ROUTINE(F_ShowMessageExt)
 {
     const ArgumentView view(argc, args);
     const char* message = Text(view, 0);
@@ -422,70 +422,70 @@ DIALOG_ROUTINE(F_ShowMessageExt)
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_MessageBackground)
+BUILTIN_ROUTINE(F_MessageBackground)
 {
     g_DialogShell.setMessageBackground(Background_Data(ArgumentView(argc, args).Int32(0)));
 }
 
-DIALOG_ROUTINE(F_MessageButton)
+BUILTIN_ROUTINE(F_MessageButton)
 {
     CSprite* sprite = Sprite_Data(ArgumentView(argc, args).Int32(0));
     if (sprite) g_DialogShell.setMessageButtonSprite(sprite);
 }
 
-DIALOG_ROUTINE(F_MessageAlpha)
+BUILTIN_ROUTINE(F_MessageAlpha)
 {
     NotImplemented("message_alpha(alpha) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageTextFont)
+BUILTIN_ROUTINE(F_MessageTextFont)
 {
     NotImplemented("message_text_font(name,size,color,style) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageButtonFont)
+BUILTIN_ROUTINE(F_MessageButtonFont)
 {
     NotImplemented("message_button_font(name,size,color,style) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageInputFont)
+BUILTIN_ROUTINE(F_MessageInputFont)
 {
     NotImplemented("message_input_font(name,size,color,style) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageMouseColor)
+BUILTIN_ROUTINE(F_MessageMouseColor)
 {
     NotImplemented("message_mouse_color(col) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageInputColor)
+BUILTIN_ROUTINE(F_MessageInputColor)
 {
     NotImplemented("message_input_color(col) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessagePosition)
+BUILTIN_ROUTINE(F_MessagePosition)
 {
     NotImplemented("message_position(x,y) not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageSize)
+BUILTIN_ROUTINE(F_MessageSize)
 {
     NotImplemented("message_size(w,h)not impleneted");
 }
 
-DIALOG_ROUTINE(F_MessageCaption)
+BUILTIN_ROUTINE(F_MessageCaption)
 {
     NotImplemented("message_caption(show,str) not impleneted");
 }
 
-DIALOG_ROUTINE(F_ShowMenu)
+BUILTIN_ROUTINE(F_ShowMenu)
 {
     NotImplemented("show_menu(str,default) not implemented.");
     ReplaceReal(&result, 0);
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_ShowMenuPos)
+BUILTIN_ROUTINE(F_ShowMenuPos)
 {
     NotImplemented("show_menu_pos(X,Y,str,default) not implemented.");
     ReplaceReal(&result, 0);
@@ -494,19 +494,19 @@ DIALOG_ROUTINE(F_ShowMenuPos)
 
 // Prompts.
 
-DIALOG_ROUTINE(F_GetInteger)
+BUILTIN_ROUTINE(F_GetInteger)
 {
     InteractiveFunctionDeprecated("get_integer", "get_integer_async");
 }
 
-DIALOG_ROUTINE(F_GetString)
+BUILTIN_ROUTINE(F_GetString)
 {
     InteractiveFunctionDeprecated("get_string", "get_string_async");
 }
 
 // get_string_async and get_integer_async: the integer form reads its number from the answer's
 // "value" key, so both queue the same input dialog.
-DIALOG_ROUTINE(F_GetStringAsync)
+BUILTIN_ROUTINE(F_GetStringAsync)
 {
     const ArgumentView view(argc, args);
     const ShownText preset(view[1]);
@@ -514,12 +514,12 @@ DIALOG_ROUTINE(F_GetStringAsync)
     ReplaceReal(&result, InputQuery::InputAsync(g_pWindowCaption, prompt, preset.text));
 }
 
-DIALOG_ROUTINE(F_GetIntegerAsync)
+BUILTIN_ROUTINE(F_GetIntegerAsync)
 {
     F_GetStringAsync(result, self, other, argc, args);
 }
 
-DIALOG_ROUTINE(F_GetLoginAsync)
+BUILTIN_ROUTINE(F_GetLoginAsync)
 {
     const ArgumentView view(argc, args);
     const char* userName = Text(view, 0);
@@ -527,7 +527,7 @@ DIALOG_ROUTINE(F_GetLoginAsync)
     ReplaceReal(&result, InputQuery::LoginASync(userName, password));
 }
 
-DIALOG_ROUTINE(F_GetColor)
+BUILTIN_ROUTINE(F_GetColor)
 {
     NotImplemented("get_color(def) is not implemented");
     ReplaceReal(&result, 0);
@@ -536,14 +536,14 @@ DIALOG_ROUTINE(F_GetColor)
 
 // Files and directories.
 
-DIALOG_ROUTINE(F_GetOpenFilename)
+BUILTIN_ROUTINE(F_GetOpenFilename)
 {
     const ArgumentView view(argc, args);
     const char* filter = Text(view, 0);
     FileRow(result, false, filter, Text(view, 1), nullptr, nullptr);
 }
 
-DIALOG_ROUTINE(F_GetSaveFilename)
+BUILTIN_ROUTINE(F_GetSaveFilename)
 {
     const ArgumentView view(argc, args);
     const char* filter = Text(view, 0);
@@ -562,24 +562,24 @@ void FileRowExt(RValue& result, bool save, int argc, RValue* args)
 }
 } // namespace
 
-DIALOG_ROUTINE(F_GetOpenFilenameExt)
+BUILTIN_ROUTINE(F_GetOpenFilenameExt)
 {
     FileRowExt(result, false, argc, args);
 }
 
-DIALOG_ROUTINE(F_GetSaveFilenameExt)
+BUILTIN_ROUTINE(F_GetSaveFilenameExt)
 {
     FileRowExt(result, true, argc, args);
 }
 
-DIALOG_ROUTINE(F_GetDirectory)
+BUILTIN_ROUTINE(F_GetDirectory)
 {
     NotImplemented("get_directory(dname) not implemented.");
     SetText(result, "");
     IO_Clear();
 }
 
-DIALOG_ROUTINE(F_GetDirectoryAlt)
+BUILTIN_ROUTINE(F_GetDirectoryAlt)
 {
     NotImplemented("get_directory_alt(capt,root) not implemented.");
     SetText(result, "");

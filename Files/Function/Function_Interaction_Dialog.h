@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -62,65 +63,59 @@ char* QXGetOpenFileName(const char* filter, const char* defaultName, const char*
 char* QXGetSaveFileName(const char* filter, const char* defaultName, const char* directory,
                         const char* title);
 
-// The routines of the dialog rows; the interaction family's table (Function_Interaction.cpp)
-// registers them.
-#define DIALOG_ROUTINE(name)                                                                                 \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 // Splash settings and screens.
-DIALOG_ROUTINE(F_SplashSetCaption);
-DIALOG_ROUTINE(F_SplashSetFullscreen);
-DIALOG_ROUTINE(F_SplashSetBorder);
-DIALOG_ROUTINE(F_SplashSetSize);
-DIALOG_ROUTINE(F_SplashSetAdapt);
-DIALOG_ROUTINE(F_SplashSetTop);
-DIALOG_ROUTINE(F_SplashSetColor);
-DIALOG_ROUTINE(F_SplashSetMain);
-DIALOG_ROUTINE(F_SplashSetScale);
-DIALOG_ROUTINE(F_SplashSetCursor);
-DIALOG_ROUTINE(F_SplashSetInterrupt);
-DIALOG_ROUTINE(F_SplashSetStopKey);
-DIALOG_ROUTINE(F_SplashSetStopMouse);
-DIALOG_ROUTINE(F_SplashShowVideo);
-DIALOG_ROUTINE(F_SplashShowImage);
-DIALOG_ROUTINE(F_SplashShowText);
-DIALOG_ROUTINE(F_ShowImage);
-DIALOG_ROUTINE(F_ShowVideo);
-DIALOG_ROUTINE(F_ShowText);
+BUILTIN_ROUTINE(F_SplashSetCaption);
+BUILTIN_ROUTINE(F_SplashSetFullscreen);
+BUILTIN_ROUTINE(F_SplashSetBorder);
+BUILTIN_ROUTINE(F_SplashSetSize);
+BUILTIN_ROUTINE(F_SplashSetAdapt);
+BUILTIN_ROUTINE(F_SplashSetTop);
+BUILTIN_ROUTINE(F_SplashSetColor);
+BUILTIN_ROUTINE(F_SplashSetMain);
+BUILTIN_ROUTINE(F_SplashSetScale);
+BUILTIN_ROUTINE(F_SplashSetCursor);
+BUILTIN_ROUTINE(F_SplashSetInterrupt);
+BUILTIN_ROUTINE(F_SplashSetStopKey);
+BUILTIN_ROUTINE(F_SplashSetStopMouse);
+BUILTIN_ROUTINE(F_SplashShowVideo);
+BUILTIN_ROUTINE(F_SplashShowImage);
+BUILTIN_ROUTINE(F_SplashShowText);
+BUILTIN_ROUTINE(F_ShowImage);
+BUILTIN_ROUTINE(F_ShowVideo);
+BUILTIN_ROUTINE(F_ShowText);
 // Messages and questions.
-DIALOG_ROUTINE(F_ShowMessage);
-DIALOG_ROUTINE(F_ShowQuestion);
-DIALOG_ROUTINE(F_ShowMessageAsync);
-DIALOG_ROUTINE(F_ShowQuestionAsync);
-DIALOG_ROUTINE(F_ShowError);
-DIALOG_ROUTINE(F_ShowInfo);
-DIALOG_ROUTINE(F_LoadInfo);
+BUILTIN_ROUTINE(F_ShowMessage);
+BUILTIN_ROUTINE(F_ShowQuestion);
+BUILTIN_ROUTINE(F_ShowMessageAsync);
+BUILTIN_ROUTINE(F_ShowQuestionAsync);
+BUILTIN_ROUTINE(F_ShowError);
+BUILTIN_ROUTINE(F_ShowInfo);
+BUILTIN_ROUTINE(F_LoadInfo);
 // The message window and its legacy settings.
-DIALOG_ROUTINE(F_ShowMessageExt);
-DIALOG_ROUTINE(F_MessageBackground);
-DIALOG_ROUTINE(F_MessageButton);
-DIALOG_ROUTINE(F_MessageAlpha);
-DIALOG_ROUTINE(F_MessageTextFont);
-DIALOG_ROUTINE(F_MessageButtonFont);
-DIALOG_ROUTINE(F_MessageInputFont);
-DIALOG_ROUTINE(F_MessageMouseColor);
-DIALOG_ROUTINE(F_MessageInputColor);
-DIALOG_ROUTINE(F_MessagePosition);
-DIALOG_ROUTINE(F_MessageSize);
-DIALOG_ROUTINE(F_MessageCaption);
-DIALOG_ROUTINE(F_ShowMenu);
-DIALOG_ROUTINE(F_ShowMenuPos);
+BUILTIN_ROUTINE(F_ShowMessageExt);
+BUILTIN_ROUTINE(F_MessageBackground);
+BUILTIN_ROUTINE(F_MessageButton);
+BUILTIN_ROUTINE(F_MessageAlpha);
+BUILTIN_ROUTINE(F_MessageTextFont);
+BUILTIN_ROUTINE(F_MessageButtonFont);
+BUILTIN_ROUTINE(F_MessageInputFont);
+BUILTIN_ROUTINE(F_MessageMouseColor);
+BUILTIN_ROUTINE(F_MessageInputColor);
+BUILTIN_ROUTINE(F_MessagePosition);
+BUILTIN_ROUTINE(F_MessageSize);
+BUILTIN_ROUTINE(F_MessageCaption);
+BUILTIN_ROUTINE(F_ShowMenu);
+BUILTIN_ROUTINE(F_ShowMenuPos);
 // Prompts, colour, files and directories.
-DIALOG_ROUTINE(F_GetInteger);
-DIALOG_ROUTINE(F_GetIntegerAsync);
-DIALOG_ROUTINE(F_GetString);
-DIALOG_ROUTINE(F_GetStringAsync);
-DIALOG_ROUTINE(F_GetLoginAsync);
-DIALOG_ROUTINE(F_GetColor);
-DIALOG_ROUTINE(F_GetOpenFilename);
-DIALOG_ROUTINE(F_GetSaveFilename);
-DIALOG_ROUTINE(F_GetOpenFilenameExt);
-DIALOG_ROUTINE(F_GetSaveFilenameExt);
-DIALOG_ROUTINE(F_GetDirectory);
-DIALOG_ROUTINE(F_GetDirectoryAlt);
+BUILTIN_ROUTINE(F_GetInteger);
+BUILTIN_ROUTINE(F_GetIntegerAsync);
+BUILTIN_ROUTINE(F_GetString);
+BUILTIN_ROUTINE(F_GetStringAsync);
+BUILTIN_ROUTINE(F_GetLoginAsync);
+BUILTIN_ROUTINE(F_GetColor);
+BUILTIN_ROUTINE(F_GetOpenFilename);
+BUILTIN_ROUTINE(F_GetSaveFilename);
+BUILTIN_ROUTINE(F_GetOpenFilenameExt);
+BUILTIN_ROUTINE(F_GetSaveFilenameExt);
+BUILTIN_ROUTINE(F_GetDirectory);
+BUILTIN_ROUTINE(F_GetDirectoryAlt);

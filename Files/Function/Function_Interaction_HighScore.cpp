@@ -39,24 +39,24 @@ void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     }
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreShow)
+BUILTIN_ROUTINE(F_HighScoreShow)
 {
     HighScore_Show(ArgumentView(argc, args).Int32(0));
     IO_Clear();
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreSetBackground)
+BUILTIN_ROUTINE(F_HighScoreSetBackground)
 {
     HighScore_Background = ArgumentView(argc, args).Int32(0);
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreSetBorder)
+BUILTIN_ROUTINE(F_HighScoreSetBorder)
 {
     HighScore_Border = ArgumentView(argc, args).Bool(0) ? 1 : 0;
 }
 
 // The style (argument 3) is not read.
-HIGHSCORE_ROUTINE(F_HighScoreSetFont)
+BUILTIN_ROUTINE(F_HighScoreSetFont)
 {
     const ArgumentView view(argc, args);
     ReplaceShared(HighScore_Fontname, view.String(0));
@@ -64,12 +64,12 @@ HIGHSCORE_ROUTINE(F_HighScoreSetFont)
 }
 
 // Only the empty-entry name is kept: the caption and escape text have no use here and are not read.
-HIGHSCORE_ROUTINE(F_HighScoreSetStrings)
+BUILTIN_ROUTINE(F_HighScoreSetStrings)
 {
     ReplaceShared(HighScore_Nobody, ArgumentView(argc, args).String(1));
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreSetColors)
+BUILTIN_ROUTINE(F_HighScoreSetColors)
 {
     const ArgumentView view(argc, args);
     HighScore_BackColor = view.Int32(0);
@@ -78,7 +78,7 @@ HIGHSCORE_ROUTINE(F_HighScoreSetColors)
 }
 
 // The look first (arguments 2 to 7 in order), then the number of the entry to show.
-HIGHSCORE_ROUTINE(F_HighScoreShowExt)
+BUILTIN_ROUTINE(F_HighScoreShowExt)
 {
     const ArgumentView view(argc, args);
     HighScore_Background = view.Int32(1);
@@ -91,39 +91,39 @@ HIGHSCORE_ROUTINE(F_HighScoreShowExt)
     IO_Clear();
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreClear)
+BUILTIN_ROUTINE(F_HighScoreClear)
 {
     HighScore_Clear();
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreAdd)
+BUILTIN_ROUTINE(F_HighScoreAdd)
 {
     const ArgumentView view(argc, args);
     const char* name = view.String(0);
     HighScore_Add(name, view.Int32(1));
 }
 
-HIGHSCORE_ROUTINE(F_HighScoreAddCurrent)
+BUILTIN_ROUTINE(F_HighScoreAddCurrent)
 {
     HighScore_Add("DEFAULT", Score);
     IO_Clear();
 }
 
 // Outside places 1 to 10 the table has no entry: 0.
-HIGHSCORE_ROUTINE(F_HighScoreValue)
+BUILTIN_ROUTINE(F_HighScoreValue)
 {
     ReplaceReal(&result, HighScore_Value(ArgumentView(argc, args).Int32(0)));
 }
 
 // Outside places 1 to 10, and for an entry without a name, the empty text.
-HIGHSCORE_ROUTINE(F_HighScoreName)
+BUILTIN_ROUTINE(F_HighScoreName)
 {
     const char* name = nullptr;
     HighScore_Name(name, ArgumentView(argc, args).Int32(0));
     QXCreateString(&result, name ? name : "");
 }
 
-HIGHSCORE_ROUTINE(F_DrawHighScore)
+BUILTIN_ROUTINE(F_DrawHighScore)
 {
     const ArgumentView view(argc, args);
     const int32_t x1 = view.Int32(0), y1 = view.Int32(1), x2 = view.Int32(2), y2 = view.Int32(3);

@@ -3,6 +3,7 @@
 // table's drawing, which the high-score action shares. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -12,22 +13,16 @@ class CInstance;
 // truncated toward zero. Worked in 64 bits, so extreme arguments cannot overflow.
 void HighScore_DrawTable(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-// The routines of the high-score rows; the interaction family's table (Function_Interaction.cpp)
-// registers them.
-#define HIGHSCORE_ROUTINE(name)                                                                              \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
-HIGHSCORE_ROUTINE(F_HighScoreShow);
-HIGHSCORE_ROUTINE(F_HighScoreSetBackground);
-HIGHSCORE_ROUTINE(F_HighScoreSetBorder);
-HIGHSCORE_ROUTINE(F_HighScoreSetFont);
-HIGHSCORE_ROUTINE(F_HighScoreSetStrings);
-HIGHSCORE_ROUTINE(F_HighScoreSetColors);
-HIGHSCORE_ROUTINE(F_HighScoreShowExt);
-HIGHSCORE_ROUTINE(F_HighScoreClear);
-HIGHSCORE_ROUTINE(F_HighScoreAdd);
-HIGHSCORE_ROUTINE(F_HighScoreAddCurrent);
-HIGHSCORE_ROUTINE(F_HighScoreValue);
-HIGHSCORE_ROUTINE(F_HighScoreName);
-HIGHSCORE_ROUTINE(F_DrawHighScore);
+BUILTIN_ROUTINE(F_HighScoreShow);
+BUILTIN_ROUTINE(F_HighScoreSetBackground);
+BUILTIN_ROUTINE(F_HighScoreSetBorder);
+BUILTIN_ROUTINE(F_HighScoreSetFont);
+BUILTIN_ROUTINE(F_HighScoreSetStrings);
+BUILTIN_ROUTINE(F_HighScoreSetColors);
+BUILTIN_ROUTINE(F_HighScoreShowExt);
+BUILTIN_ROUTINE(F_HighScoreClear);
+BUILTIN_ROUTINE(F_HighScoreAdd);
+BUILTIN_ROUTINE(F_HighScoreAddCurrent);
+BUILTIN_ROUTINE(F_HighScoreValue);
+BUILTIN_ROUTINE(F_HighScoreName);
+BUILTIN_ROUTINE(F_DrawHighScore);

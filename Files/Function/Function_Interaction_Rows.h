@@ -29,7 +29,3 @@ struct InteractionRow
 // Every row of the family in registration order, ended by a row with a null name. The gesture rows
 // (Function_Gesture.h) follow them with g_isTarn.
 extern const InteractionRow g_InteractionFunctionRows[];
-
-#define FINTERACTION_ROUTINE(name)                                                                           \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)

@@ -201,14 +201,14 @@ void ResizeArray(RefDynamicArrayOfRValue* array, int32_t length)
 }
 } // namespace
 
-MATH_ROUTINE(F_ArrayLength)
+BUILTIN_ROUTINE(F_ArrayLength)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool stored = value.kind == VALUE_ARRAY && value.pArray && value.pArray->m_Array;
     ResultReal(result, stored ? value.pArray->length : 0);
 }
 
-MATH_ROUTINE(F_ArrayLength2D)
+BUILTIN_ROUTINE(F_ArrayLength2D)
 {
     const ArgumentView arg(argc, args);
     const RValue& value = arg[0];
@@ -222,14 +222,14 @@ MATH_ROUTINE(F_ArrayLength2D)
     ResultReal(result, length);
 }
 
-MATH_ROUTINE(F_ArrayHeight2D)
+BUILTIN_ROUTINE(F_ArrayHeight2D)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool counted = argc == 1 && value.kind == VALUE_ARRAY && value.pArray && value.pArray->m_Array;
     ResultReal(result, counted ? value.pArray->length : 0);
 }
 
-MATH_ROUTINE(F_ArrayGet)
+BUILTIN_ROUTINE(F_ArrayGet)
 {
     const ArgumentView arg(argc, args);
     RValue* array = FollowReference(arg[0]);
@@ -248,17 +248,17 @@ MATH_ROUTINE(F_ArrayGet)
     ReadElement(result, array, index, reference);
 }
 
-MATH_ROUTINE(F_ArraySet)
+BUILTIN_ROUTINE(F_ArraySet)
 {
     SetRow("array_set", result, argc, args, false);
 }
 
-MATH_ROUTINE(F_ArraySetPre)
+BUILTIN_ROUTINE(F_ArraySetPre)
 {
     SetRow("array_set_pre", result, argc, args, true);
 }
 
-MATH_ROUTINE(F_ArraySetPost)
+BUILTIN_ROUTINE(F_ArraySetPost)
 {
     const ArgumentView arg(argc, args);
     RValue* array = FollowReference(arg[0]);
@@ -272,7 +272,7 @@ MATH_ROUTINE(F_ArraySetPost)
     if (HoldsArray(array)) SET_RValue_Array(array, const_cast<RValue*>(&arg[2]), index);
 }
 
-MATH_ROUTINE(F_ArrayGet2D)
+BUILTIN_ROUTINE(F_ArrayGet2D)
 {
     const ArgumentView arg(argc, args);
     RValue* outer = FollowReference(arg[0]);
@@ -295,22 +295,22 @@ MATH_ROUTINE(F_ArrayGet2D)
     if (!GET_RValue(&result, &inner.v, j, false, false)) RaiseIndexOutOfRange("array_get_2d");
 }
 
-MATH_ROUTINE(F_ArraySet2D)
+BUILTIN_ROUTINE(F_ArraySet2D)
 {
     Set2DRow("", result, argc, args, Set2DResult::None);
 }
 
-MATH_ROUTINE(F_ArraySet2DPre)
+BUILTIN_ROUTINE(F_ArraySet2DPre)
 {
     Set2DRow("_pre", result, argc, args, Set2DResult::Value);
 }
 
-MATH_ROUTINE(F_ArraySet2DPost)
+BUILTIN_ROUTINE(F_ArraySet2DPost)
 {
     Set2DRow("_post", result, argc, args, Set2DResult::Previous);
 }
 
-MATH_ROUTINE(F_ArrayEquals)
+BUILTIN_ROUTINE(F_ArrayEquals)
 {
     if (argc != 2)
     {
@@ -330,7 +330,7 @@ MATH_ROUTINE(F_ArrayEquals)
     ResultBool(result, ArraysEqual(args[0].pArray, args[1].pArray, 0));
 }
 
-MATH_ROUTINE(F_ArrayCreate)
+BUILTIN_ROUTINE(F_ArrayCreate)
 {
     const ArgumentView arg(argc, args);
     const int32_t length = arg.Int32(0);
@@ -347,7 +347,7 @@ MATH_ROUTINE(F_ArrayCreate)
         SET_RValue_Array(&result, &args[1], i);
 }
 
-MATH_ROUTINE(F_ArrayCopy)
+BUILTIN_ROUTINE(F_ArrayCopy)
 {
     if (argc != 5)
     {
@@ -385,7 +385,7 @@ MATH_ROUTINE(F_ArrayCopy)
     }
 }
 
-MATH_ROUTINE(F_ArrayResize)
+BUILTIN_ROUTINE(F_ArrayResize)
 {
     const ArgumentView arg(argc, args);
     RValue* array = &args[0];
@@ -403,7 +403,7 @@ MATH_ROUTINE(F_ArrayResize)
     ResizeArray(array->pArray, length);
 }
 
-MATH_ROUTINE(F_ArraySetOwner)
+BUILTIN_ROUTINE(F_ArraySetOwner)
 {
     g_CurrentArrayOwner = ArgumentView(argc, args).Int64(0);
 }

@@ -66,7 +66,7 @@ float QXKSC_lengthdir_y(float length, float direction)
     return SnapTowardZero(length * std::sin(direction * -kToRadiansF));
 }
 
-MATH_ROUTINE(F_PointDistance)
+BUILTIN_ROUTINE(F_PointDistance)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
@@ -75,7 +75,7 @@ MATH_ROUTINE(F_PointDistance)
     ResultReal(result, RootOf(dx * dx + dy * dy));
 }
 
-MATH_ROUTINE(F_PointDistance3D)
+BUILTIN_ROUTINE(F_PointDistance3D)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), z1 = view.Float(2);
@@ -86,14 +86,14 @@ MATH_ROUTINE(F_PointDistance3D)
     ResultReal(result, RootOf(dx * dx + dy * dy + dz * dz));
 }
 
-MATH_ROUTINE(F_PointDirection)
+BUILTIN_ROUTINE(F_PointDirection)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
     ResultReal(result, QXKSC_point_direction(x1, y1, x2, y2));
 }
 
-MATH_ROUTINE(F_LengthdirX)
+BUILTIN_ROUTINE(F_LengthdirX)
 {
     const ArgumentView view(argc, args);
     const float length = view.Float(0);
@@ -101,7 +101,7 @@ MATH_ROUTINE(F_LengthdirX)
     ResultReal(result, QXKSC_lengthdir_x(length, direction));
 }
 
-MATH_ROUTINE(F_LengthdirY)
+BUILTIN_ROUTINE(F_LengthdirY)
 {
     const ArgumentView view(argc, args);
     const float length = view.Float(0);
@@ -109,14 +109,14 @@ MATH_ROUTINE(F_LengthdirY)
     ResultReal(result, QXKSC_lengthdir_y(length, direction));
 }
 
-MATH_ROUTINE(F_DotProduct)
+BUILTIN_ROUTINE(F_DotProduct)
 {
     const ArgumentView view(argc, args);
     const double x1 = view.Real(0), y1 = view.Real(1), x2 = view.Real(2), y2 = view.Real(3);
     ResultReal(result, x1 * x2 + y1 * y2);
 }
 
-MATH_ROUTINE(F_DotProduct3D)
+BUILTIN_ROUTINE(F_DotProduct3D)
 {
     const ArgumentView view(argc, args);
     const double x1 = view.Real(0), y1 = view.Real(1), z1 = view.Real(2);
@@ -124,14 +124,14 @@ MATH_ROUTINE(F_DotProduct3D)
     ResultReal(result, z1 * z2 + (y1 * y2 + x1 * x2));
 }
 
-MATH_ROUTINE(F_DotProductNormalised)
+BUILTIN_ROUTINE(F_DotProductNormalised)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
     ResultReal(result, Normalised(x1 * x2 + y1 * y2, (x1 * x1 + y1 * y1) * (x2 * x2 + y2 * y2)));
 }
 
-MATH_ROUTINE(F_DotProduct3DNormalised)
+BUILTIN_ROUTINE(F_DotProduct3DNormalised)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), z1 = view.Float(2);
@@ -140,7 +140,7 @@ MATH_ROUTINE(F_DotProduct3DNormalised)
                                   (x1 * x1 + y1 * y1 + z1 * z1) * (x2 * x2 + y2 * y2 + z2 * z2)));
 }
 
-MATH_ROUTINE(F_AngleDifference)
+BUILTIN_ROUTINE(F_AngleDifference)
 {
     // Registered with one argument; reads two (a missing one raises the reader's error).
     const ArgumentView view(argc, args);

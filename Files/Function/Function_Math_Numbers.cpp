@@ -105,7 +105,7 @@ QXRValue& QXKSC_max(QXRValue& result, int32_t count, QXRValue** values)
 
 // Rows of one real argument and one real result.
 #define MATH_UNARY(name, expression)                                                                         \
-    MATH_ROUTINE(name)                                                                                       \
+    BUILTIN_ROUTINE(name)                                                                                    \
     {                                                                                                        \
         const double x = ArgumentView(argc, args).Real(0);                                                   \
         ResultReal(result, (expression));                                                                    \
@@ -131,7 +131,7 @@ MATH_UNARY(F_DegToRad, x* kToRadians)
 MATH_UNARY(F_RadToDeg, x* kToDegrees)
 #undef MATH_UNARY
 
-MATH_ROUTINE(F_Round)
+BUILTIN_ROUTINE(F_Round)
 {
     const double x = ArgumentView(argc, args).Real(0);
     // Ties to even through a 64-bit integer; NaN, the infinities and magnitudes of 2^63 or more
@@ -140,50 +140,50 @@ MATH_ROUTINE(F_Round)
     ResultReal(result, double(std::llrint(x)));
 }
 
-MATH_ROUTINE(F_Frac)
+BUILTIN_ROUTINE(F_Frac)
 {
     double whole = 0;
     ResultReal(result, std::modf(ArgumentView(argc, args).Real(0), &whole));
 }
 
-MATH_ROUTINE(F_Sqrt)
+BUILTIN_ROUTINE(F_Sqrt)
 {
     const double x = ArgumentView(argc, args).Real(0);
     if (!(x >= 0)) QXError("Cannot apply sqrt to negative number.");
     ResultReal(result, std::sqrt(x));
 }
 
-MATH_ROUTINE(F_Cos)
+BUILTIN_ROUTINE(F_Cos)
 {
     // Single precision: the argument narrowed, cosf, the result widened.
     ResultReal(result, Snap(std::cos(ArgumentView(argc, args).Float(0))));
 }
 
-MATH_ROUTINE(F_ArcSin)
+BUILTIN_ROUTINE(F_ArcSin)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Float(0), "Error in function arcsin().");
     ResultReal(result, Snap(std::asin(x)));
 }
 
-MATH_ROUTINE(F_ArcCos)
+BUILTIN_ROUTINE(F_ArcCos)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Real(0), "Error in function arccos().");
     ResultReal(result, Snap(std::acos(x)));
 }
 
-MATH_ROUTINE(F_DArcSin)
+BUILTIN_ROUTINE(F_DArcSin)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Real(0), "Error in function arcsin().");
     ResultReal(result, Snap(std::asin(x) * kToDegrees));
 }
 
-MATH_ROUTINE(F_DArcCos)
+BUILTIN_ROUTINE(F_DArcCos)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Real(0), "Error in function arccos().");
     ResultReal(result, Snap(std::acos(x) * kToDegrees));
 }
 
-MATH_ROUTINE(F_ArcTan2)
+BUILTIN_ROUTINE(F_ArcTan2)
 {
     const ArgumentView view(argc, args);
     const double y = view.Real(0);
@@ -191,7 +191,7 @@ MATH_ROUTINE(F_ArcTan2)
     ResultReal(result, Snap(std::atan2(y, x)));
 }
 
-MATH_ROUTINE(F_DArcTan2)
+BUILTIN_ROUTINE(F_DArcTan2)
 {
     const ArgumentView view(argc, args);
     const double y = view.Real(0);
@@ -199,7 +199,7 @@ MATH_ROUTINE(F_DArcTan2)
     ResultReal(result, Snap(std::atan2(y, x) * kToDegrees));
 }
 
-MATH_ROUTINE(F_Power)
+BUILTIN_ROUTINE(F_Power)
 {
     const ArgumentView view(argc, args);
     const double x = view.Real(0);
@@ -207,7 +207,7 @@ MATH_ROUTINE(F_Power)
     ResultReal(result, std::pow(x, n));
 }
 
-MATH_ROUTINE(F_LogN)
+BUILTIN_ROUTINE(F_LogN)
 {
     const ArgumentView view(argc, args);
     const double x = view.Real(1); // read before the base
@@ -215,17 +215,17 @@ MATH_ROUTINE(F_LogN)
     ResultReal(result, std::log(x) / std::log(n));
 }
 
-MATH_ROUTINE(F_Min)
+BUILTIN_ROUTINE(F_Min)
 {
     PickExtreme(result, ArgumentView(argc, args).Count(), args, true);
 }
 
-MATH_ROUTINE(F_Max)
+BUILTIN_ROUTINE(F_Max)
 {
     PickExtreme(result, ArgumentView(argc, args).Count(), args, false);
 }
 
-MATH_ROUTINE(F_Mean)
+BUILTIN_ROUTINE(F_Mean)
 {
     const ArgumentView view(argc, args);
     double sum = 0;
@@ -234,7 +234,7 @@ MATH_ROUTINE(F_Mean)
     ResultReal(result, view.Count() > 0 ? sum / view.Count() : 0);
 }
 
-MATH_ROUTINE(F_Median)
+BUILTIN_ROUTINE(F_Median)
 {
     const ArgumentView view(argc, args);
     if (view.Count() == 0) return ResultReal(result, 0);
@@ -254,7 +254,7 @@ MATH_ROUTINE(F_Median)
     ResultReal(result, values[values.size() / 2]);
 }
 
-MATH_ROUTINE(F_Clamp)
+BUILTIN_ROUTINE(F_Clamp)
 {
     const ArgumentView view(argc, args);
     const double value = view.Real(0);
@@ -265,7 +265,7 @@ MATH_ROUTINE(F_Clamp)
     ResultReal(result, raised < high ? raised : high);
 }
 
-MATH_ROUTINE(F_Lerp)
+BUILTIN_ROUTINE(F_Lerp)
 {
     const ArgumentView view(argc, args);
     const double a = view.Real(0);
@@ -274,14 +274,14 @@ MATH_ROUTINE(F_Lerp)
     ResultReal(result, a + (b - a) * t);
 }
 
-MATH_ROUTINE(F_MathSetEpsilon)
+BUILTIN_ROUTINE(F_MathSetEpsilon)
 {
     const double epsilon = ArgumentView(argc, args).Real(0);
     if (!(epsilon >= 0 && epsilon < 1)) return;
     g_KSCMathEpsilon = epsilon == 0 ? 1e-11 : epsilon;
 }
 
-MATH_ROUTINE(F_MathGetEpsilon)
+BUILTIN_ROUTINE(F_MathGetEpsilon)
 {
     ResultReal(result, g_KSCMathEpsilon);
 }

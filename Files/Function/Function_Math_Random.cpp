@@ -102,13 +102,13 @@ QXRValue& QXKSC_choose(QXRValue& result, int32_t count, QXRValue** values)
     return result;
 }
 
-MATH_ROUTINE(F_Random)
+BUILTIN_ROUTINE(F_Random)
 {
     const double fraction = fQXRandom(1); // drawn before the argument is read
     ResultReal(result, fraction * ArgumentView(argc, args).Real(0));
 }
 
-MATH_ROUTINE(F_RandomRange)
+BUILTIN_ROUTINE(F_RandomRange)
 {
     const ArgumentView view(argc, args);
     const double a = view.Real(0);
@@ -116,12 +116,12 @@ MATH_ROUTINE(F_RandomRange)
     ResultReal(result, QXKSC_random_range(a, b));
 }
 
-MATH_ROUTINE(F_IRandom)
+BUILTIN_ROUTINE(F_IRandom)
 {
     ResultReal(result, QXKSC_irandom(ArgumentView(argc, args).Int64(0)));
 }
 
-MATH_ROUTINE(F_IRandomRange)
+BUILTIN_ROUTINE(F_IRandomRange)
 {
     const ArgumentView view(argc, args);
     const int64_t a = view.Int64(0);
@@ -129,31 +129,31 @@ MATH_ROUTINE(F_IRandomRange)
     ResultReal(result, QXKSC_irandom_range(a, b));
 }
 
-MATH_ROUTINE(F_Choose)
+BUILTIN_ROUTINE(F_Choose)
 {
     const ArgumentView view(argc, args);
     if (view.Count() == 0) return ResultReal(result, 0);
     Function_Math::ResultCopy(result, view[ChoiceIndex(view.Count())]);
 }
 
-MATH_ROUTINE(F_RandomUseOldVersion)
+BUILTIN_ROUTINE(F_RandomUseOldVersion)
 {
     ChangeToOldPoly(ArgumentView(argc, args).Int32(0) > 0);
     ResultReal(result, 0);
 }
 
-MATH_ROUTINE(F_RandomSetSeed)
+BUILTIN_ROUTINE(F_RandomSetSeed)
 {
     InitRandom(ArgumentView(argc, args).Uint32(0));
     ResultReal(result, 0);
 }
 
-MATH_ROUTINE(F_RandomGetSeed)
+BUILTIN_ROUTINE(F_RandomGetSeed)
 {
     ResultReal(result, g_nRandSeed);
 }
 
-MATH_ROUTINE(F_Randomize)
+BUILTIN_ROUTINE(F_Randomize)
 {
     ResultReal(result, InitRandom(ClockSeed()));
 }

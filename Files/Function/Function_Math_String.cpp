@@ -152,14 +152,14 @@ std::string FormatReal(double value, int64_t width, int64_t precision)
 }
 } // namespace
 
-MATH_ROUTINE(F_String)
+BUILTIN_ROUTINE(F_String)
 {
     char* text = nullptr;
     GetTextFromArg(&ArgumentView(argc, args)[0], 64, &text);
     ResultHeapText(result, text, std::strlen(text));
 }
 
-MATH_ROUTINE(F_StringFormat)
+BUILTIN_ROUTINE(F_StringFormat)
 {
     const ArgumentView arg(argc, args);
     if (arg[0].kind == VALUE_STRING)
@@ -178,7 +178,7 @@ MATH_ROUTINE(F_StringFormat)
     ResultBytes(result, text.data(), text.size());
 }
 
-MATH_ROUTINE(F_Chr)
+BUILTIN_ROUTINE(F_Chr)
 {
     const int32_t value = ArgumentView(argc, args).Int32(0);
     char bytes[5] = {};
@@ -192,23 +192,23 @@ MATH_ROUTINE(F_Chr)
     ResultText(result, bytes);
 }
 
-MATH_ROUTINE(F_AnsiChar)
+BUILTIN_ROUTINE(F_AnsiChar)
 {
     const char bytes[2] = {char(ArgumentView(argc, args).Int32(0) & 0xFF), '\0'};
     ResultText(result, bytes);
 }
 
-MATH_ROUTINE(F_Ord)
+BUILTIN_ROUTINE(F_Ord)
 {
     ResultReal(result, utf8_get_char(ArgumentView(argc, args).String(0)));
 }
 
-MATH_ROUTINE(F_StringLength)
+BUILTIN_ROUTINE(F_StringLength)
 {
     ResultReal(result, utf8_strlen(ArgumentView(argc, args).String(0)));
 }
 
-MATH_ROUTINE(F_StringPos)
+BUILTIN_ROUTINE(F_StringPos)
 {
     const ArgumentView arg(argc, args);
     const char* sought = arg.String(0);
@@ -216,7 +216,7 @@ MATH_ROUTINE(F_StringPos)
     ResultReal(result, StringPos(sought, text) + 1);
 }
 
-MATH_ROUTINE(F_StringPosExt)
+BUILTIN_ROUTINE(F_StringPosExt)
 {
     const ArgumentView arg(argc, args);
     const char* sought = arg.String(0);
@@ -260,7 +260,7 @@ int64_t LastOccurrence(const char* text, const char* sought, int count, int64_t 
 }
 } // namespace
 
-MATH_ROUTINE(F_StringLastPos)
+BUILTIN_ROUTINE(F_StringLastPos)
 {
     const ArgumentView arg(argc, args);
     const char* sought = arg.String(0);
@@ -272,7 +272,7 @@ MATH_ROUTINE(F_StringLastPos)
     ResultReal(result, double(LastOccurrence(text, sought, count, length - 1)));
 }
 
-MATH_ROUTINE(F_StringLastPosExt)
+BUILTIN_ROUTINE(F_StringLastPosExt)
 {
     const ArgumentView arg(argc, args);
     const char* sought = arg.String(0);
@@ -285,7 +285,7 @@ MATH_ROUTINE(F_StringLastPosExt)
     ResultReal(result, double(LastOccurrence(text, sought, count, last)));
 }
 
-MATH_ROUTINE(F_StringCopy)
+BUILTIN_ROUTINE(F_StringCopy)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -296,7 +296,7 @@ MATH_ROUTINE(F_StringCopy)
     ResultHeapText(result, copy, std::strlen(copy));
 }
 
-MATH_ROUTINE(F_StringCharAt)
+BUILTIN_ROUTINE(F_StringCharAt)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -311,7 +311,7 @@ MATH_ROUTINE(F_StringCharAt)
     ResultText(result, bytes);
 }
 
-MATH_ROUTINE(F_StringOrdAt)
+BUILTIN_ROUTINE(F_StringOrdAt)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -320,12 +320,12 @@ MATH_ROUTINE(F_StringOrdAt)
     ResultReal(result, CharacterAt(text, index - 1, &c) ? double(c) : -1.0);
 }
 
-MATH_ROUTINE(F_StringByteLength)
+BUILTIN_ROUTINE(F_StringByteLength)
 {
     ResultReal(result, double(std::strlen(ArgumentView(argc, args).String(0))));
 }
 
-MATH_ROUTINE(F_StringByteAt)
+BUILTIN_ROUTINE(F_StringByteAt)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -333,7 +333,7 @@ MATH_ROUTINE(F_StringByteAt)
     ResultReal(result, QXKSC_StringByteAt(text, index));
 }
 
-MATH_ROUTINE(F_StringSetByteAt)
+BUILTIN_ROUTINE(F_StringSetByteAt)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -351,7 +351,7 @@ MATH_ROUTINE(F_StringSetByteAt)
     ResultBytes(result, copy.data(), std::strlen(copy.c_str()));
 }
 
-MATH_ROUTINE(F_StringDelete)
+BUILTIN_ROUTINE(F_StringDelete)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -362,7 +362,7 @@ MATH_ROUTINE(F_StringDelete)
     ResultHeapText(result, copy, std::strlen(copy));
 }
 
-MATH_ROUTINE(F_StringInsert)
+BUILTIN_ROUTINE(F_StringInsert)
 {
     const ArgumentView arg(argc, args);
     const char* insert = arg.String(0);
@@ -390,17 +390,17 @@ MATH_ROUTINE(F_StringInsert)
     ResultHeapText(result, out, insertLength + textLength);
 }
 
-MATH_ROUTINE(F_StringLower)
+BUILTIN_ROUTINE(F_StringLower)
 {
     CaseRow(result, ArgumentView(argc, args).String(0), false);
 }
 
-MATH_ROUTINE(F_StringUpper)
+BUILTIN_ROUTINE(F_StringUpper)
 {
     CaseRow(result, ArgumentView(argc, args).String(0), true);
 }
 
-MATH_ROUTINE(F_StringRepeat)
+BUILTIN_ROUTINE(F_StringRepeat)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -415,33 +415,33 @@ MATH_ROUTINE(F_StringRepeat)
     ResultHeapText(result, out, length * uint64_t(count));
 }
 
-MATH_ROUTINE(F_StringLetters)
+BUILTIN_ROUTINE(F_StringLetters)
 {
     FilterRow(result, ArgumentView(argc, args).String(0), IsLetter);
 }
 
-MATH_ROUTINE(F_StringDigits)
+BUILTIN_ROUTINE(F_StringDigits)
 {
     FilterRow(result, ArgumentView(argc, args).String(0), IsDigit);
 }
 
-MATH_ROUTINE(F_StringLettersDigits)
+BUILTIN_ROUTINE(F_StringLettersDigits)
 {
     FilterRow(result, ArgumentView(argc, args).String(0),
               [](unsigned c) { return IsLetter(c) || IsDigit(c); });
 }
 
-MATH_ROUTINE(F_StringReplace)
+BUILTIN_ROUTINE(F_StringReplace)
 {
     ReplaceRow(result, argc, args, false);
 }
 
-MATH_ROUTINE(F_StringReplaceAll)
+BUILTIN_ROUTINE(F_StringReplaceAll)
 {
     ReplaceRow(result, argc, args, true);
 }
 
-MATH_ROUTINE(F_StringCount)
+BUILTIN_ROUTINE(F_StringCount)
 {
     const ArgumentView arg(argc, args);
     const char* sought = arg.String(0);
@@ -460,7 +460,7 @@ MATH_ROUTINE(F_StringCount)
     ResultReal(result, double(occurrences));
 }
 
-MATH_ROUTINE(F_StringHashToNewline)
+BUILTIN_ROUTINE(F_StringHashToNewline)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     char* converted = nullptr;

@@ -42,7 +42,7 @@ bool IsMatrixElement(const RValue& element)
 
 } // namespace
 
-MATH_ROUTINE(F_IsNumeric)
+BUILTIN_ROUTINE(F_IsNumeric)
 {
     const uint32_t kind = KindWord(argc, args) & MASK_KIND_RVALUE;
     const bool numeric =
@@ -50,7 +50,7 @@ MATH_ROUTINE(F_IsNumeric)
     ResultReal(result, numeric ? 1.0 : 0.0);
 }
 
-MATH_ROUTINE(F_IsMatrix)
+BUILTIN_ROUTINE(F_IsMatrix)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     bool matrix = value.kind == VALUE_VEC44;
@@ -63,7 +63,7 @@ MATH_ROUTINE(F_IsMatrix)
     ResultReal(result, matrix ? 1.0 : 0.0);
 }
 
-MATH_ROUTINE(F_IsStruct)
+BUILTIN_ROUTINE(F_IsStruct)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool plain =
@@ -71,30 +71,30 @@ MATH_ROUTINE(F_IsStruct)
     ResultReal(result, plain ? 1.0 : 0.0);
 }
 
-MATH_ROUTINE(F_IsMethod)
+BUILTIN_ROUTINE(F_IsMethod)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     ResultReal(result, value.kind == VALUE_OBJECT && JS_IsCallable(&value) ? 1.0 : 0.0);
 }
 
-MATH_ROUTINE(F_IsNaN)
+BUILTIN_ROUTINE(F_IsNaN)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     ResultReal(result, std::isnan(QXGetRealNoErr(&value, 0)) ? 1.0 : 0.0);
 }
 
-MATH_ROUTINE(F_IsInfinity)
+BUILTIN_ROUTINE(F_IsInfinity)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     ResultReal(result, std::isinf(QXGetRealNoErr(&value, 0)) ? 1.0 : 0.0);
 }
 
-MATH_ROUTINE(F_Typeof)
+BUILTIN_ROUTINE(F_Typeof)
 {
     ResultText(result, KindName(&ArgumentView(argc, args)[0]));
 }
 
-MATH_ROUTINE(F_Instanceof)
+BUILTIN_ROUTINE(F_Instanceof)
 {
     if (argc != 1)
     {
@@ -128,13 +128,13 @@ MATH_ROUTINE(F_Instanceof)
     }
 }
 
-MATH_ROUTINE(F_QXAsm)
+BUILTIN_ROUTINE(F_QXAsm)
 {
     // The text is read (so a wrong kind raises) and nothing is assembled.
     ArgumentView(argc, args).String(0);
 }
 
-MATH_ROUTINE(F_MethodGetIndex)
+BUILTIN_ROUTINE(F_MethodGetIndex)
 {
     const CScriptRef* method = CallableReference(ArgumentView(argc, args)[0]);
     if (!method) return;
@@ -157,7 +157,7 @@ MATH_ROUTINE(F_MethodGetIndex)
         if (the_functions[row].routine == method->m_routine) return ResultReal(result, row);
 }
 
-MATH_ROUTINE(F_MethodGetSelf)
+BUILTIN_ROUTINE(F_MethodGetSelf)
 {
     const CScriptRef* method = CallableReference(ArgumentView(argc, args)[0]);
     if (!method) return;
@@ -168,19 +168,19 @@ MATH_ROUTINE(F_MethodGetSelf)
     COPY_RValue(&result, &bound);
 }
 
-MATH_ROUTINE(F_Real)
+BUILTIN_ROUTINE(F_Real)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     ResultReal(result, KIND_RValue(&value) == VALUE_REAL ? value.val : REAL_RValue_Ex(&value));
 }
 
-MATH_ROUTINE(F_Bool)
+BUILTIN_ROUTINE(F_Bool)
 {
     const bool value = BOOL_RValue(&ArgumentView(argc, args)[0]);
     ResultBool(result, value);
 }
 
-MATH_ROUTINE(F_Int64)
+BUILTIN_ROUTINE(F_Int64)
 {
     const int64_t value = INT64_RValue(&ArgumentView(argc, args)[0]);
     FREE_RValue(&result);
@@ -189,7 +189,7 @@ MATH_ROUTINE(F_Int64)
     result.kind = VALUE_INT64;
 }
 
-MATH_ROUTINE(F_Ptr)
+BUILTIN_ROUTINE(F_Ptr)
 {
     const int64_t value = PTR_RValue(&ArgumentView(argc, args)[0]);
     FREE_RValue(&result);

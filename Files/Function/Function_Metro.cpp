@@ -7,13 +7,13 @@
 
 namespace
 {
-void F_Quixal_Win8_NULL(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_Win8_NULL)
 {
     ReplaceReal(&result, 0);
     dbg_csol->Output("Windows8 functionality not supported\n");
 }
 
-void F_Quixal_WinUWP_NULL(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Quixal_WinUWP_NULL)
 {
     ReplaceReal(&result, 0);
     dbg_csol->Output("Windows UWP functionality not supported\n");

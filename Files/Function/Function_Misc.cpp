@@ -4,8 +4,8 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/QXKSC.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Misc_Rows.h"
@@ -70,12 +70,12 @@ void QXKSC_event_object(CInstance* self, CInstance* other, int32_t object, int32
     Perform_Event_Object(self, other, object, type, number);
 }
 
-void F_EventInherited(RValue&, CInstance* self, CInstance* other, int, RValue*)
+BUILTIN_ROUTINE(F_EventInherited)
 {
     QXKSC_event_inherited(self, other);
 }
 
-void F_EventPerform(RValue&, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_EventPerform)
 {
     const ArgumentView arg(argc, args);
     const int32_t type = arg.Int32(0);
@@ -83,13 +83,13 @@ void F_EventPerform(RValue&, CInstance* self, CInstance* other, int argc, RValue
     QXKSC_event_perform(self, other, type, number);
 }
 
-void F_EventUser(RValue&, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_EventUser)
 {
     const ArgumentView arg(argc, args);
     QXKSC_event_user(self, other, arg.Int32(0));
 }
 
-void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_EventPerformObject)
 {
     const ArgumentView arg(argc, args);
     const int32_t object = arg.Int32(0);
@@ -100,7 +100,7 @@ void F_EventPerformObject(RValue&, CInstance* self, CInstance* other, int argc, 
 
 // Alarms 0-11 of self; other indexes read -1 and change nothing.
 
-void F_AlarmSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AlarmSet)
 {
     const ArgumentView arg(argc, args);
     const int32_t index = arg.Int32(0);
@@ -108,7 +108,7 @@ void F_AlarmSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
     if (self) self->SetTimer(index, steps);
 }
 
-void F_AlarmGet(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AlarmGet)
 {
     const ArgumentView arg(argc, args);
     const int32_t index = arg.Int32(0);

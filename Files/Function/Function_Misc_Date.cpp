@@ -187,12 +187,12 @@ void TextResult(RValue& result, int argc, RValue* args, const char* format)
 }
 } // namespace
 
-void F_DateCurrentDateTime(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DateCurrentDateTime)
 {
     ReplaceReal(&result, SecondsToValue((Timing_Time() + g_TimingStart) / 1000000));
 }
 
-void F_DateCreateDateTime(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateCreateDateTime)
 {
     const ArgumentView arg(argc, args);
     int64_t year = arg.Int32(0);
@@ -204,7 +204,7 @@ void F_DateCreateDateTime(RValue& result, CInstance*, CInstance*, int argc, RVal
     CreateResult(result, converted, seconds);
 }
 
-void F_DateCreateDate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateCreateDate)
 {
     const ArgumentView arg(argc, args);
     const int32_t year = arg.Int32(0), month = arg.Int32(1), day = arg.Int32(2);
@@ -213,7 +213,7 @@ void F_DateCreateDate(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     CreateResult(result, converted, seconds);
 }
 
-void F_DateCreateTime(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateCreateTime)
 {
     const ArgumentView arg(argc, args);
     const int32_t hour = arg.Int32(0), minute = arg.Int32(1), second = arg.Int32(2);
@@ -236,7 +236,7 @@ bool ValidTime(int32_t hour, int32_t minute, int32_t second)
 }
 } // namespace
 
-void F_DateValidDateTime(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateValidDateTime)
 {
     const ArgumentView arg(argc, args);
     const int32_t year = arg.Int32(0), month = arg.Int32(1), day = arg.Int32(2);
@@ -244,14 +244,14 @@ void F_DateValidDateTime(RValue& result, CInstance*, CInstance*, int argc, RValu
     ReplaceReal(&result, ValidDate(year, month, day) && ValidTime(hour, minute, second) ? 1 : 0);
 }
 
-void F_DateValidDate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateValidDate)
 {
     const ArgumentView arg(argc, args);
     const int32_t year = arg.Int32(0), month = arg.Int32(1), day = arg.Int32(2);
     ReplaceReal(&result, ValidDate(year, month, day) ? 1 : 0);
 }
 
-void F_DateValidTime(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateValidTime)
 {
     const ArgumentView arg(argc, args);
     const int32_t hour = arg.Int32(0), minute = arg.Int32(1), second = arg.Int32(2);
@@ -259,7 +259,7 @@ void F_DateValidTime(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 }
 
 #define DATE_INCREASE(routine, field, factor)                                                                \
-    void routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         ReplaceReal(&result, Increase(ArgumentView(argc, args), &std::tm::field, factor));                   \
     }
@@ -273,7 +273,7 @@ DATE_INCREASE(F_DateIncSecond, tm_sec, 1)
 #undef DATE_INCREASE
 
 #define DATE_FIELD(routine, failure, expression)                                                             \
-    void routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         FieldResult(result, argc, args, failure, [](const std::tm& f) { return expression; });               \
     }
@@ -294,7 +294,7 @@ DATE_FIELD(F_DateDaysInYear, 365, IsLeapYear(int64_t(f.tm_year) + 1900) ? 366 : 
 DATE_FIELD(F_DateLeapYear, -1, IsLeapYear(int64_t(f.tm_year) + 1900) ? 1 : 0)
 #undef DATE_FIELD
 
-void F_DateIsToday(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateIsToday)
 {
     FieldResult(result, argc, args, -1,
                 [](const std::tm& f)
@@ -307,7 +307,7 @@ void F_DateIsToday(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 #define DATE_SPAN(routine, expression)                                                                       \
-    void routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         SpanResult(result, argc, args, [](double a, double b) { return expression; });                       \
     }
@@ -323,41 +323,41 @@ DATE_SPAN(F_DateCompareDate, Compare(TruncateInt32(a), TruncateInt32(b)))
 DATE_SPAN(F_DateCompareTime, Compare(FractionOf(a), FractionOf(b)))
 #undef DATE_SPAN
 
-void F_DateDateOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateDateOf)
 {
     const ArgumentView arg(argc, args);
     ReplaceReal(&result, TruncateInt32(arg.Real(0)));
 }
 
-void F_DateTimeOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateTimeOf)
 {
     const ArgumentView arg(argc, args);
     ReplaceReal(&result, FractionOf(arg.Real(0)));
 }
 
-void F_DateDateTimeString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateDateTimeString)
 {
     TextResult(result, argc, args, "%c");
 }
 
-void F_DateDateString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateDateString)
 {
     TextResult(result, argc, args, "%x");
 }
 
-void F_DateTimeString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateTimeString)
 {
     TextResult(result, argc, args, "%X");
 }
 
-void F_DateSetTimezone(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DateSetTimezone)
 {
     const ArgumentView arg(argc, args);
     g_DateTimezone = arg.Int32(0) == 0 ? 0 : 1;
     ReplaceReal(&result, 0);
 }
 
-void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DateGetTimezone)
 {
     ReplaceReal(&result, g_DateTimezone == 1 ? 1 : 0);
 }
@@ -365,7 +365,7 @@ void F_DateGetTimezone(RValue& result, CInstance*, CInstance*, int, RValue*)
 // Game speed over the game's frame timer: type 0 frames per second, type 1 microseconds per
 // frame.
 
-void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GameSetSpeed)
 {
     const ArgumentView arg(argc, args);
     const double speed = arg.Real(0);
@@ -391,7 +391,7 @@ void F_GameSetSpeed(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     g_GameTimer.SetFrameRate(rate);
 }
 
-void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GameGetSpeed)
 {
     const ArgumentView arg(argc, args);
     const int32_t type = arg.Int32(0);
@@ -404,7 +404,7 @@ void F_GameGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     ReplaceReal(&result, speed);
 }
 
-void F_ExtensionGetString(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExtensionGetString)
 {
     if (argc != 2)
     {

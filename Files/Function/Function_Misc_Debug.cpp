@@ -121,13 +121,13 @@ void QXKSC_show_debug_message(const RValue& value)
     if (converted) QXFree(converted);
 }
 
-void F_ShowDebugMessage(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ShowDebugMessage)
 {
     const ArgumentView arg(argc, args);
     QXKSC_show_debug_message(arg[0]);
 }
 
-void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ShowDebugOverlay)
 {
     const ArgumentView arg(argc, args);
     if (arg.Bool(0))
@@ -136,7 +136,7 @@ void F_ShowDebugOverlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
         GraphicsPerf::ms_DisplayFlags &= ~2u;
 }
 
-void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DebugEvent)
 {
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
@@ -152,7 +152,7 @@ void F_DebugEvent(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 // The compiled code's call stack below the running function: "name" or "name:line" (line + 1)
 // for each caller, innermost first, then the real 0.
-void F_VMGetCallStack(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VMGetCallStack)
 {
     int32_t callers = 0;
     const SQXStackTrace* first = SQXStackTrace::s_pStart;
@@ -179,9 +179,9 @@ void F_VMGetCallStack(RValue& result, CInstance*, CInstance*, int, RValue*)
     SetReal(Array_GetEntry(array, callers), 0);
 }
 
-void F_DoNothing(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_DoNothing) {}
 
-void F_WindowHandle(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowHandle)
 {
     RELEASE_RValue(&result);
     result.ptr = g_MiscShell.window();
@@ -189,7 +189,7 @@ void F_WindowHandle(RValue& result, CInstance*, CInstance*, int, RValue*)
     result.kind = VALUE_PTR;
 }
 
-void F_WindowDevice(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_WindowDevice)
 {
     RELEASE_RValue(&result);
     result.ptr = g_MiscShell.glContext();
@@ -199,24 +199,24 @@ void F_WindowDevice(RValue& result, CInstance*, CInstance*, int, RValue*)
 
 // The collector.
 
-void F_GCCollect(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GCCollect)
 {
     g_fForceSingleGC = true;
     g_GenToCollect = 3; // up to the oldest of the four generations
 }
 
-void F_GCEnable(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_GCEnable)
 {
     const ArgumentView arg(argc, args);
     g_fDoGC = arg.Bool(0);
 }
 
-void F_GCIsEnabled(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GCIsEnabled)
 {
     ReplaceReal(&result, g_fDoGC ? 1 : 0);
 }
 
-void F_GCGetStats(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_GCGetStats)
 {
     double touched = 0, collected = 0, traversal = 0;
     if (g_fDidGC && g_LastGenCollected >= 0 && g_LastGenCollected <= 3)

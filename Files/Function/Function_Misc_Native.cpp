@@ -38,7 +38,7 @@ void DefineFixed(RValue& result, int argc, RValue* args, int32_t count, bool kin
 }
 } // namespace
 
-void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExternalDefine)
 {
     ReplaceReal(&result, -1);
     const ArgumentView arg(argc, args);
@@ -78,7 +78,7 @@ void F_ExternalDefine(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     if (id == -1) QXError("Error defining an external function.");
 }
 
-void F_ExternalCall(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExternalCall)
 {
     const ArgumentView arg(argc, args);
     // No id at all reads as -1: nothing to call.
@@ -91,14 +91,14 @@ void F_ExternalCall(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     DLL_Call(id, arg.Count() - 1, args + 1, &result);
 }
 
-void F_ExternalCallFixed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExternalCallFixed)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0);
     DLL_Call(id, arg.Count() > 0 ? arg.Count() - 1 : 0, args ? args + 1 : nullptr, &result);
 }
 
-void F_ExternalFree(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExternalFree)
 {
     const ArgumentView arg(argc, args);
     // Records store the full path a library was opened under, so the name is resolved as a
@@ -108,7 +108,7 @@ void F_ExternalFree(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 #define EXTERNAL_DEFINE(routine, count, kindsGiven)                                                          \
-    void routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         DefineFixed(result, argc, args, count, kindsGiven);                                                  \
     }

@@ -92,14 +92,14 @@ bool IsStruct(const QXObjectBase* object)
 }
 } // namespace
 
-void F_VariableGlobalExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableGlobalExists)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = NameId(arg.String(0), false);
     ReplaceBool(&result, id >= 0 && HasSetValue(g_pGlobal, id));
 }
 
-void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableGlobalGet)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = NameId(arg.String(0), false);
@@ -111,7 +111,7 @@ void F_VariableGlobalGet(RValue& result, CInstance*, CInstance*, int argc, RValu
     Read(g_pGlobal, id, result);
 }
 
-void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableGlobalSet)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = NameId(arg.String(0), true);
@@ -119,7 +119,7 @@ void F_VariableGlobalSet(RValue&, CInstance*, CInstance*, int argc, RValue* args
     Store(g_pGlobal, id, arg[1]);
 }
 
-void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableInstanceExists)
 {
     const ArgumentView arg(argc, args);
     const RValue& target = arg[0];
@@ -147,7 +147,7 @@ void F_VariableInstanceExists(RValue& result, CInstance* self, CInstance* other,
     ReplaceBool(&result, exists);
 }
 
-void F_VariableInstanceGet(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableInstanceGet)
 {
     const ArgumentView arg(argc, args);
     QXObjectBase* object = TargetObject(arg[0], self);
@@ -155,7 +155,7 @@ void F_VariableInstanceGet(RValue& result, CInstance* self, CInstance*, int argc
     Read(object, id, result);
 }
 
-void F_VariableInstanceSet(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableInstanceSet)
 {
     const ArgumentView arg(argc, args);
     QXObjectBase* object = TargetObject(arg[0], self);
@@ -166,7 +166,7 @@ void F_VariableInstanceSet(RValue&, CInstance* self, CInstance*, int argc, RValu
     Store(object, id, arg[2]);
 }
 
-void F_VariableInstanceNamesCount(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableInstanceNamesCount)
 {
     const ArgumentView arg(argc, args);
     const QXObjectBase* object = TargetObject(arg[0], self);
@@ -175,7 +175,7 @@ void F_VariableInstanceNamesCount(RValue& result, CInstance* self, CInstance*, i
     ReplaceReal(&result, count);
 }
 
-void F_VariableInstanceGetNames(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_VariableInstanceGetNames)
 {
     const ArgumentView arg(argc, args);
     const QXObjectBase* object = TargetObject(arg[0], self);

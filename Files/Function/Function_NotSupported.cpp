@@ -22,72 +22,92 @@ void TileText(RValue& result, int argc, const RValue* args, const char* wrongLin
     dbg_csol->Output("%s", OneText(argc, args) ? kPhoneNotSupported : wrongLine);
 }
 
-#define TILE_TEXT_ROUTINE(name, line)                                                                        \
-    SERVICE_ROUTINE_DEFINITION(name)                                                                         \
-    {                                                                                                        \
-        TileText(result, argc, args, line);                                                                  \
-    }
 } // namespace
 
-SERVICE_ROUTINE_DEFINITION(F_Platform_Function_Not_Supported)
+BUILTIN_ROUTINE(F_Platform_Function_Not_Supported)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, -1);
 }
 
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Common_Title,
-                  "incorrect arguments to winphone_tile_title( title )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackTitle,
-                  "incorrect arguments to winphone_tile_back_title( title )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackContent,
-                  "incorrect arguments to winphone_tile_back_content( content )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackContentWide,
-                  "incorrect arguments to winphone_tile_back_content_wide( content )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_FrontImage,
-                  "incorrect arguments to winphone_tile_front_image( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_FrontImageSmall,
-                  "incorrect arguments to winphone_tile_front_image_small( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_FrontImageWide,
-                  "incorrect arguments to winphone_tile_front_image_wide( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackImage,
-                  "incorrect arguments to winphone_tile_back_image( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackImageWide,
-                  "incorrect arguments to winphone_tile_back_image_wide( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Iconic_IconImage,
-                  "incorrect arguments to winphone_tile_icon_image( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Iconic_SmallIconImage,
-                  "incorrect arguments to winphone_tile_small_icon_image( filename )\n")
-TILE_TEXT_ROUTINE(F_Quixal_WinPhone_SetTile_Cycle_SmallBackgroundImage,
-                  "incorrect arguments to winphone_tile_small_background_image( filename )\n")
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Common_Title)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_title( title )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackTitle)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_back_title( title )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackContent)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_back_content( content )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackContentWide)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_back_content_wide( content )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_FrontImage)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_front_image( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_FrontImageSmall)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_front_image_small( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_FrontImageWide)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_front_image_wide( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackImage)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_back_image( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Flip_BackImageWide)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_back_image_wide( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Iconic_IconImage)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_icon_image( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Iconic_SmallIconImage)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_small_icon_image( filename )\n");
+}
+
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Cycle_SmallBackgroundImage)
+{
+    TileText(result, argc, args, "incorrect arguments to winphone_tile_small_background_image( filename )\n");
+}
 
 // The count and the colour leave the result as it was and test nothing.
-SERVICE_ROUTINE_DEFINITION(F_Quixal_WinPhone_SetTile_Common_Count)
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Common_Count)
 {
-    (void)result;
-    (void)argc;
-    (void)args;
     dbg_csol->Output("%s", kPhoneNotSupported);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_WinPhone_SetTile_Iconic_BackgroundColour)
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Iconic_BackgroundColour)
 {
-    (void)result;
-    (void)argc;
-    (void)args;
     dbg_csol->Output("%s", kPhoneNotSupported);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_WinPhone_SetTile_Iconic_WideContent)
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Iconic_WideContent)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
     dbg_csol->Output("%s", kPhoneNotSupported);
 }
 
 // One to nine file names, the first a text; anything else is a wrong call and an error.
-SERVICE_ROUTINE_DEFINITION(F_Quixal_WinPhone_SetTile_Cycle_CycleImages)
+BUILTIN_ROUTINE(F_Quixal_WinPhone_SetTile_Cycle_CycleImages)
 {
     ReplaceReal(&result, 0);
     if (argc >= 1 && argc <= 9 && args && args[0].kind == VALUE_STRING)

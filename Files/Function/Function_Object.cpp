@@ -81,72 +81,72 @@ void Reparent(CObjectVT* type, CObjectVT* parent)
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_ObjectExists)
+BUILTIN_ROUTINE(F_ObjectExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Object_Exists(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetName)
+BUILTIN_ROUTINE(F_ObjectGetName)
 {
     ArgumentView a(argc, args);
     SetText(result, Object_Name(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetSprite)
+BUILTIN_ROUTINE(F_ObjectGetSprite)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FieldOr(
                              a.Int32(0), [](const CObjectVT& t) { return t.m_SpriteIndex; }, -1));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetSolid)
+BUILTIN_ROUTINE(F_ObjectGetSolid)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FlagOf(a.Int32(0), OBJECT_TYPE_SOLID));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetVisible)
+BUILTIN_ROUTINE(F_ObjectGetVisible)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FlagOf(a.Int32(0), OBJECT_TYPE_VISIBLE));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetPersistent)
+BUILTIN_ROUTINE(F_ObjectGetPersistent)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FlagOf(a.Int32(0), OBJECT_TYPE_PERSISTENT));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetDepth)
+BUILTIN_ROUTINE(F_ObjectGetDepth)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FieldOr(
                              a.Int32(0), [](const CObjectVT& t) { return t.m_Depth; }, -1));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetMask)
+BUILTIN_ROUTINE(F_ObjectGetMask)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FieldOr(
                              a.Int32(0), [](const CObjectVT& t) { return t.m_MaskIndex; }, -1));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetParent)
+BUILTIN_ROUTINE(F_ObjectGetParent)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FieldOr(
                              a.Int32(0), [](const CObjectVT& t) { return t.m_ParentIndex; }, -1));
 }
 
-RESOURCE_ROUTINE(F_ObjectGetPhysics)
+BUILTIN_ROUTINE(F_ObjectGetPhysics)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, FieldOr(
                              a.Int32(0), [](const CObjectVT& t) { return t.m_UsesPhysics; }, 0));
 }
 
-RESOURCE_ROUTINE(F_ObjectIsAncestor)
+BUILTIN_ROUTINE(F_ObjectIsAncestor)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -155,7 +155,7 @@ RESOURCE_ROUTINE(F_ObjectIsAncestor)
     ReplaceReal(&result, type && type->IsDecendentOf(ancestor));
 }
 
-RESOURCE_ROUTINE(F_ObjectSetSprite)
+BUILTIN_ROUTINE(F_ObjectSetSprite)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -163,7 +163,7 @@ RESOURCE_ROUTINE(F_ObjectSetSprite)
     if (CObjectVT* type = Object_GetType(index)) type->m_SpriteIndex = sprite;
 }
 
-RESOURCE_ROUTINE(F_ObjectSetMask)
+BUILTIN_ROUTINE(F_ObjectSetMask)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -171,7 +171,7 @@ RESOURCE_ROUTINE(F_ObjectSetMask)
     if (CObjectVT* type = Object_GetType(index)) type->m_MaskIndex = mask;
 }
 
-RESOURCE_ROUTINE(F_ObjectSetDepth)
+BUILTIN_ROUTINE(F_ObjectSetDepth)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -179,27 +179,27 @@ RESOURCE_ROUTINE(F_ObjectSetDepth)
     if (CObjectVT* type = Object_GetType(index)) type->m_Depth = depth;
 }
 
-RESOURCE_ROUTINE(F_ObjectSetSolid)
+BUILTIN_ROUTINE(F_ObjectSetSolid)
 {
     SetFlag(ArgumentView(argc, args), OBJECT_TYPE_SOLID);
 }
 
-RESOURCE_ROUTINE(F_ObjectSetVisible)
+BUILTIN_ROUTINE(F_ObjectSetVisible)
 {
     SetFlag(ArgumentView(argc, args), OBJECT_TYPE_VISIBLE);
 }
 
-RESOURCE_ROUTINE(F_ObjectSetPersistent)
+BUILTIN_ROUTINE(F_ObjectSetPersistent)
 {
     SetFlag(ArgumentView(argc, args), OBJECT_TYPE_PERSISTENT);
 }
 
-RESOURCE_ROUTINE(F_ObjectSetCollisions)
+BUILTIN_ROUTINE(F_ObjectSetCollisions)
 {
     SetFlag(ArgumentView(argc, args), OBJECT_TYPE_MAY_COLLIDE);
 }
 
-RESOURCE_ROUTINE(F_ObjectSetParent)
+BUILTIN_ROUTINE(F_ObjectSetParent)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -218,12 +218,12 @@ RESOURCE_ROUTINE(F_ObjectSetParent)
     Reparent(type, parent);
 }
 
-RESOURCE_ROUTINE(F_ObjectAdd)
+BUILTIN_ROUTINE(F_ObjectAdd)
 {
     ReplaceReal(&result, Object_Add());
 }
 
-RESOURCE_ROUTINE(F_ObjectDelete)
+BUILTIN_ROUTINE(F_ObjectDelete)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -232,7 +232,7 @@ RESOURCE_ROUTINE(F_ObjectDelete)
     ReplaceReal(&result, 1);
 }
 
-RESOURCE_ROUTINE(F_ObjectEventClear)
+BUILTIN_ROUTINE(F_ObjectEventClear)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -243,7 +243,7 @@ RESOURCE_ROUTINE(F_ObjectEventClear)
     if (type && type->GetEventDirect(eventType, subtype)) Create_Object_Lists();
 }
 
-RESOURCE_ROUTINE(F_ObjectEventAdd)
+BUILTIN_ROUTINE(F_ObjectEventAdd)
 {
     dbg_csol->Output("object_event_add :: deprecated function\n");
 }

@@ -15,9 +15,6 @@ class CInstance;
 // The family's own names, apart from those of the sources it shares a unity batch with.
 namespace Function_Particle
 {
-#define PARTICLE_ROUTINE(name)                                                                               \
-    void name([[maybe_unused]] RValue& result, [[maybe_unused]] CInstance* self,                             \
-              [[maybe_unused]] CInstance* other, [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
 
 uint32_t Colour(const ArgumentView& a, int index)
 {
@@ -36,149 +33,149 @@ CLayer* LayerArgument(const ArgumentView& a, int index)
 
 // ---- Types ----
 
-PARTICLE_ROUTINE(F_PartTypeCreate)
+BUILTIN_ROUTINE(F_PartTypeCreate)
 {
     SetReal(&result, ParticleType_Create());
 }
 
-PARTICLE_ROUTINE(F_PartTypeDestroy)
+BUILTIN_ROUTINE(F_PartTypeDestroy)
 {
     ParticleType_Destroy(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartTypeExists)
+BUILTIN_ROUTINE(F_PartTypeExists)
 {
     SetReal(&result, ParticleType_Exists(ArgumentView(argc, args).Int32(0)) ? 1 : 0);
 }
 
-PARTICLE_ROUTINE(F_PartTypeClear)
+BUILTIN_ROUTINE(F_PartTypeClear)
 {
     ParticleType_Clear(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartTypeShape)
+BUILTIN_ROUTINE(F_PartTypeShape)
 {
     ArgumentView a(argc, args);
     ParticleType_Shape(a.Int32(0), a.Int32(1));
 }
 
-PARTICLE_ROUTINE(F_PartTypeSprite)
+BUILTIN_ROUTINE(F_PartTypeSprite)
 {
     ArgumentView a(argc, args);
     ParticleType_Sprite(a.Int32(0), a.Int32(1), a.Bool(2), a.Bool(3), a.Bool(4));
 }
 
-PARTICLE_ROUTINE(F_PartTypeSize)
+BUILTIN_ROUTINE(F_PartTypeSize)
 {
     ArgumentView a(argc, args);
     ParticleType_Size(a.Int32(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4));
 }
 
-PARTICLE_ROUTINE(F_PartTypeScale)
+BUILTIN_ROUTINE(F_PartTypeScale)
 {
     ArgumentView a(argc, args);
     ParticleType_Scale(a.Int32(0), a.Float(1), a.Float(2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeLife)
+BUILTIN_ROUTINE(F_PartTypeLife)
 {
     ArgumentView a(argc, args);
     ParticleType_Life(a.Int32(0), a.Int32(1), a.Int32(2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeStep)
+BUILTIN_ROUTINE(F_PartTypeStep)
 {
     ArgumentView a(argc, args);
     ParticleType_Step(a.Int32(0), a.Int32(1), a.Int32(2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeDeath)
+BUILTIN_ROUTINE(F_PartTypeDeath)
 {
     ArgumentView a(argc, args);
     ParticleType_Death(a.Int32(0), a.Int32(1), a.Int32(2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeSpeed)
+BUILTIN_ROUTINE(F_PartTypeSpeed)
 {
     ArgumentView a(argc, args);
     ParticleType_Speed(a.Int32(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4));
 }
 
-PARTICLE_ROUTINE(F_PartTypeDirection)
+BUILTIN_ROUTINE(F_PartTypeDirection)
 {
     ArgumentView a(argc, args);
     ParticleType_Direction(a.Int32(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4));
 }
 
-PARTICLE_ROUTINE(F_PartTypeOrientation)
+BUILTIN_ROUTINE(F_PartTypeOrientation)
 {
     ArgumentView a(argc, args);
     ParticleType_Orientation(a.Int32(0), a.Float(1), a.Float(2), a.Float(3), a.Float(4), a.Bool(5));
 }
 
-PARTICLE_ROUTINE(F_PartTypeGravity)
+BUILTIN_ROUTINE(F_PartTypeGravity)
 {
     ArgumentView a(argc, args);
     ParticleType_Gravity(a.Int32(0), a.Float(1), a.Float(2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeColorMix)
+BUILTIN_ROUTINE(F_PartTypeColorMix)
 {
     ArgumentView a(argc, args);
     ParticleType_Color_Mix(a.Int32(0), Colour(a, 1), Colour(a, 2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeColorRGB)
+BUILTIN_ROUTINE(F_PartTypeColorRGB)
 {
     ArgumentView a(argc, args);
     ParticleType_Color_RGB(a.Int32(0), Colour(a, 1), Colour(a, 2), Colour(a, 3), Colour(a, 4), Colour(a, 5),
                            Colour(a, 6));
 }
 
-PARTICLE_ROUTINE(F_PartTypeColorHSV)
+BUILTIN_ROUTINE(F_PartTypeColorHSV)
 {
     ArgumentView a(argc, args);
     ParticleType_Color_HSV(a.Int32(0), Colour(a, 1), Colour(a, 2), Colour(a, 3), Colour(a, 4), Colour(a, 5),
                            Colour(a, 6));
 }
 
-PARTICLE_ROUTINE(F_PartTypeColor1)
+BUILTIN_ROUTINE(F_PartTypeColor1)
 {
     ArgumentView a(argc, args);
     ParticleType_Color1(a.Int32(0), Colour(a, 1));
 }
 
-PARTICLE_ROUTINE(F_PartTypeColor2)
+BUILTIN_ROUTINE(F_PartTypeColor2)
 {
     ArgumentView a(argc, args);
     ParticleType_Color2(a.Int32(0), Colour(a, 1), Colour(a, 2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeColor3)
+BUILTIN_ROUTINE(F_PartTypeColor3)
 {
     ArgumentView a(argc, args);
     ParticleType_Color3(a.Int32(0), Colour(a, 1), Colour(a, 2), Colour(a, 3));
 }
 
-PARTICLE_ROUTINE(F_PartTypeAlpha1)
+BUILTIN_ROUTINE(F_PartTypeAlpha1)
 {
     ArgumentView a(argc, args);
     ParticleType_Alpha1(a.Int32(0), a.Float(1));
 }
 
-PARTICLE_ROUTINE(F_PartTypeAlpha2)
+BUILTIN_ROUTINE(F_PartTypeAlpha2)
 {
     ArgumentView a(argc, args);
     ParticleType_Alpha2(a.Int32(0), a.Float(1), a.Float(2));
 }
 
-PARTICLE_ROUTINE(F_PartTypeAlpha3)
+BUILTIN_ROUTINE(F_PartTypeAlpha3)
 {
     ArgumentView a(argc, args);
     ParticleType_Alpha3(a.Int32(0), a.Float(1), a.Float(2), a.Float(3));
 }
 
-PARTICLE_ROUTINE(F_PartTypeBlend)
+BUILTIN_ROUTINE(F_PartTypeBlend)
 {
     ArgumentView a(argc, args);
     ParticleType_Blend(a.Int32(0), a.Bool(1));
@@ -186,69 +183,69 @@ PARTICLE_ROUTINE(F_PartTypeBlend)
 
 // ---- Systems ----
 
-PARTICLE_ROUTINE(F_PartSystemCreate)
+BUILTIN_ROUTINE(F_PartSystemCreate)
 {
     SetReal(&result, ParticleSystem_Create(-1, true));
 }
 
-PARTICLE_ROUTINE(F_PartSystemDestroy)
+BUILTIN_ROUTINE(F_PartSystemDestroy)
 {
     ParticleSystem_Destroy(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartSystemExists)
+BUILTIN_ROUTINE(F_PartSystemExists)
 {
     SetReal(&result, ParticleSystem_Exists(ArgumentView(argc, args).Int32(0)) ? 1 : 0);
 }
 
-PARTICLE_ROUTINE(F_PartSystemClear)
+BUILTIN_ROUTINE(F_PartSystemClear)
 {
     ParticleSystem_Clear(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartSystemDrawOrder)
+BUILTIN_ROUTINE(F_PartSystemDrawOrder)
 {
     ArgumentView a(argc, args);
     ParticleSystem_DrawOrder(a.Int32(0), a.Bool(1));
 }
 
-PARTICLE_ROUTINE(F_PartSystemDepth)
+BUILTIN_ROUTINE(F_PartSystemDepth)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Depth(a.Int32(0), a.Float(1));
 }
 
-PARTICLE_ROUTINE(F_PartSystemPosition)
+BUILTIN_ROUTINE(F_PartSystemPosition)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Position(a.Int32(0), a.Float(1), a.Float(2));
 }
 
-PARTICLE_ROUTINE(F_PartSystemAutomaticUpdate)
+BUILTIN_ROUTINE(F_PartSystemAutomaticUpdate)
 {
     ArgumentView a(argc, args);
     ParticleSystem_AutomaticUpdate(a.Int32(0), a.Bool(1));
 }
 
-PARTICLE_ROUTINE(F_PartSystemAutomaticDraw)
+BUILTIN_ROUTINE(F_PartSystemAutomaticDraw)
 {
     ArgumentView a(argc, args);
     ParticleSystem_AutomaticDraw(a.Int32(0), a.Bool(1));
 }
 
-PARTICLE_ROUTINE(F_PartSystemUpdate)
+BUILTIN_ROUTINE(F_PartSystemUpdate)
 {
     ParticleSystem_Update(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartSystemDrawit)
+BUILTIN_ROUTINE(F_PartSystemDrawit)
 {
     ParticleSystem_Draw(ArgumentView(argc, args).Int32(0));
 }
 
 // (layer name or id[, persistent]): a system on that layer, not persistent unless asked; -1 when
 // the target room has no such layer.
-PARTICLE_ROUTINE(F_PartSystemCreateLayer)
+BUILTIN_ROUTINE(F_PartSystemCreateLayer)
 {
     ArgumentView a(argc, args);
     SetReal(&result, -1);
@@ -258,13 +255,13 @@ PARTICLE_ROUTINE(F_PartSystemCreateLayer)
     SetReal(&result, ParticleSystem_Create(layer->m_id, persistent));
 }
 
-PARTICLE_ROUTINE(F_PartSystemGetLayer)
+BUILTIN_ROUTINE(F_PartSystemGetLayer)
 {
     SetReal(&result, ParticleSystem_GetLayer(ArgumentView(argc, args).Int32(0)));
 }
 
 // (system, layer name or id): moves the system's element onto the layer; always -1.
-PARTICLE_ROUTINE(F_PartSystemLayer)
+BUILTIN_ROUTINE(F_PartSystemLayer)
 {
     ArgumentView a(argc, args);
     SetReal(&result, -1);
@@ -274,73 +271,73 @@ PARTICLE_ROUTINE(F_PartSystemLayer)
 
 // ---- Particles ----
 
-PARTICLE_ROUTINE(F_PartParticlesCreate)
+BUILTIN_ROUTINE(F_PartParticlesCreate)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Particles_Create(a.Int32(0), a.Float(1), a.Float(2), a.Int32(3), a.Int32(4));
 }
 
-PARTICLE_ROUTINE(F_PartParticlesCreateColor)
+BUILTIN_ROUTINE(F_PartParticlesCreateColor)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Particles_Create_Color(a.Int32(0), a.Float(1), a.Float(2), a.Int32(3), Colour(a, 4),
                                           a.Int32(5));
 }
 
-PARTICLE_ROUTINE(F_PartParticlesClear)
+BUILTIN_ROUTINE(F_PartParticlesClear)
 {
     ParticleSystem_Particles_Clear(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartParticlesCount)
+BUILTIN_ROUTINE(F_PartParticlesCount)
 {
     SetReal(&result, ParticleSystem_Particles_Count(ArgumentView(argc, args).Int32(0)));
 }
 
 // ---- Emitters ----
 
-PARTICLE_ROUTINE(F_PartEmitterCreate)
+BUILTIN_ROUTINE(F_PartEmitterCreate)
 {
     SetReal(&result, ParticleSystem_Emitter_Create(ArgumentView(argc, args).Int32(0)));
 }
 
-PARTICLE_ROUTINE(F_PartEmitterDestroy)
+BUILTIN_ROUTINE(F_PartEmitterDestroy)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Emitter_Destroy(a.Int32(0), a.Int32(1));
 }
 
-PARTICLE_ROUTINE(F_PartEmitterDestroyAll)
+BUILTIN_ROUTINE(F_PartEmitterDestroyAll)
 {
     ParticleSystem_Emitter_DestroyAll(ArgumentView(argc, args).Int32(0));
 }
 
-PARTICLE_ROUTINE(F_PartEmitterExists)
+BUILTIN_ROUTINE(F_PartEmitterExists)
 {
     ArgumentView a(argc, args);
     SetReal(&result, ParticleSystem_Emitter_Exists(a.Int32(0), a.Int32(1)) ? 1 : 0);
 }
 
-PARTICLE_ROUTINE(F_PartEmitterClear)
+BUILTIN_ROUTINE(F_PartEmitterClear)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Emitter_Clear(a.Int32(0), a.Int32(1));
 }
 
-PARTICLE_ROUTINE(F_PartEmitterRegion)
+BUILTIN_ROUTINE(F_PartEmitterRegion)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Emitter_Region(a.Int32(0), a.Int32(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5),
                                   a.Int32(6), a.Int32(7));
 }
 
-PARTICLE_ROUTINE(F_PartEmitterBurst)
+BUILTIN_ROUTINE(F_PartEmitterBurst)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Emitter_Burst(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3));
 }
 
-PARTICLE_ROUTINE(F_PartEmitterStream)
+BUILTIN_ROUTINE(F_PartEmitterStream)
 {
     ArgumentView a(argc, args);
     ParticleSystem_Emitter_Stream(a.Int32(0), a.Int32(1), a.Int32(2), a.Int32(3));
@@ -348,13 +345,13 @@ PARTICLE_ROUTINE(F_PartEmitterStream)
 
 // ---- Effects ----
 
-template <bool below> PARTICLE_ROUTINE(F_EffectCreate)
+template <bool below> BUILTIN_ROUTINE(F_EffectCreate)
 {
     ArgumentView a(argc, args);
     Effect_Create(below, a.Int32(0), a.Float(1), a.Float(2), a.Int32(3), Colour(a, 4));
 }
 
-PARTICLE_ROUTINE(F_EffectClear)
+BUILTIN_ROUTINE(F_EffectClear)
 {
     Effect_Clear();
 }

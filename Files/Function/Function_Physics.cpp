@@ -94,7 +94,7 @@ int32_t Command_PhysicsBindFixture(CInstance* self, int32_t fixtureId, int32_t t
 // ---------------------------------------------------------------------------------------------
 // The world
 
-PHYSICS_ROUTINE(F_PhysicsCreateWorld)
+BUILTIN_ROUTINE(F_PhysicsCreateWorld)
 {
     if (!Run_Room)
     {
@@ -113,7 +113,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateWorld)
     Run_Room->m_pPhysicsWorld = new CPhysicsWorld(scale, PhysicsGameSpeed());
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetGravity)
+BUILTIN_ROUTINE(F_PhysicsSetGravity)
 {
     const ArgumentView arg(argc, args);
     CPhysicsWorld* world = PhysicsWorldForSettings();
@@ -122,31 +122,31 @@ PHYSICS_ROUTINE(F_PhysicsSetGravity)
     world->SetGravity(x, arg.Float(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetUpdateSpeed)
+BUILTIN_ROUTINE(F_PhysicsSetUpdateSpeed)
 {
     if (CPhysicsWorld* world = PhysicsWorldForSettings())
         world->m_updateSpeed = ArgumentView(argc, args).Int32(0);
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetUpdateIterations)
+BUILTIN_ROUTINE(F_PhysicsSetUpdateIterations)
 {
     if (CPhysicsWorld* world = PhysicsWorldForSettings())
         world->m_iterations = ArgumentView(argc, args).Int32(0);
 }
 
-PHYSICS_ROUTINE(F_PhysicsDebugRenderAll)
+BUILTIN_ROUTINE(F_PhysicsDebugRenderAll)
 {
     if (CPhysicsWorld* world = PhysicsWorldOrRaise()) world->DebugRender(ArgumentView(argc, args).Uint32(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsPause)
+BUILTIN_ROUTINE(F_PhysicsPause)
 {
     CPhysicsWorld* world = PhysicsWorldOrRaise(
         "physics_pause_enable() The current room does not have a physics world representation");
     if (world) world->m_paused = ArgumentView(argc, args).Bool(0);
 }
 
-PHYSICS_ROUTINE(F_PhysicsDebugRender)
+BUILTIN_ROUTINE(F_PhysicsDebugRender)
 {
     CPhysicsWorld* world = PhysicsWorldOrRaise();
     if (!world || !self || !self->m_pPhysicsObject) return;
@@ -157,36 +157,36 @@ PHYSICS_ROUTINE(F_PhysicsDebugRender)
 // ---------------------------------------------------------------------------------------------
 // Fixtures
 
-PHYSICS_ROUTINE(F_PhysicsCreateFixture)
+BUILTIN_ROUTINE(F_PhysicsCreateFixture)
 {
     PhysicsReal(result, CPhysicsFixtureFactory::CreateFixture()->m_id);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetKinematic)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetKinematic)
 {
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(ArgumentView(argc, args)))
         fixture->m_kinematic = true;
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetAwake)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetAwake)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_awake = arg.Bool(1);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetDensity)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetDensity)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_density = arg.Float(1);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetRestitution)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetRestitution)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_restitution = arg.Float(1);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetFriction)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetFriction)
 {
     const ArgumentView arg(argc, args);
     CPhysicsFixture* fixture = PhysicsFixtureArgument(arg);
@@ -195,32 +195,32 @@ PHYSICS_ROUTINE(F_PhysicsFixtureSetFriction)
     fixture->m_friction = friction > 0 ? friction : 0; // negative or not a number: 0
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetCollisionGroup)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetCollisionGroup)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg))
         fixture->m_collisionGroup = int16_t(uint16_t(uint32_t(arg.Int32(1)) & 0xFFFF));
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetSensor)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetSensor)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_sensor = arg.Bool(1);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureLinearDamping)
+BUILTIN_ROUTINE(F_PhysicsFixtureLinearDamping)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_linearDamping = arg.Float(1);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureAngularDamping)
+BUILTIN_ROUTINE(F_PhysicsFixtureAngularDamping)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_angularDamping = arg.Float(1);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetCircleShape)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetCircleShape)
 {
     const ArgumentView arg(argc, args);
     CPhysicsFixture* fixture = PhysicsFixtureArgument(arg);
@@ -228,7 +228,7 @@ PHYSICS_ROUTINE(F_PhysicsFixtureSetCircleShape)
     if (world) fixture->SetCircleShape(arg.Float(1) * world->m_scale);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetBoxShape)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetBoxShape)
 {
     const ArgumentView arg(argc, args);
     CPhysicsFixture* fixture = PhysicsFixtureArgument(arg);
@@ -238,7 +238,7 @@ PHYSICS_ROUTINE(F_PhysicsFixtureSetBoxShape)
     fixture->SetBoxShape(halfWidth, arg.Float(2) * world->m_scale);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetEdgeShape)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetEdgeShape)
 {
     const ArgumentView arg(argc, args);
     CPhysicsFixture* fixture = PhysicsFixtureArgument(arg);
@@ -249,19 +249,19 @@ PHYSICS_ROUTINE(F_PhysicsFixtureSetEdgeShape)
     fixture->SetEdgeShape(x1, y1, x2, arg.Float(4) * s);
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetPolygonShape)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetPolygonShape)
 {
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(ArgumentView(argc, args)))
         fixture->SetPolygonShape();
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureSetChainShape)
+BUILTIN_ROUTINE(F_PhysicsFixtureSetChainShape)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->SetChainShape(arg.Bool(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsFixtureAddShapePoint)
+BUILTIN_ROUTINE(F_PhysicsFixtureAddShapePoint)
 {
     const ArgumentView arg(argc, args);
     CPhysicsFixture* fixture = PhysicsFixtureArgument(arg);
@@ -273,14 +273,14 @@ PHYSICS_ROUTINE(F_PhysicsFixtureAddShapePoint)
             "The fixture must be a polygon shape, convex, ordered clockwise and have no more than 8 points");
 }
 
-PHYSICS_ROUTINE(F_PhysicsBindFixture)
+BUILTIN_ROUTINE(F_PhysicsBindFixture)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0);
     PhysicsReal(result, Command_PhysicsBindFixture(self, id, arg.Int32(1), 0, 0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsBindFixtureExt)
+BUILTIN_ROUTINE(F_PhysicsBindFixtureExt)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0), target = arg.Int32(1);
@@ -288,12 +288,12 @@ PHYSICS_ROUTINE(F_PhysicsBindFixtureExt)
     PhysicsReal(result, Command_PhysicsBindFixture(self, id, target, x, y));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDeleteFixture)
+BUILTIN_ROUTINE(F_PhysicsDeleteFixture)
 {
     CPhysicsFixtureFactory::DestroyFixture(ArgumentView(argc, args).Int32(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsRemoveFixture)
+BUILTIN_ROUTINE(F_PhysicsRemoveFixture)
 {
     PhysicsReal(result, -1);
     if (!PhysicsWorldOrRaise(kPhysicsBindNeedsWorld)) return;

@@ -21,7 +21,7 @@ CPhysicsObject* PhysicsBodyOf(CInstance* self)
 using PhysicsPush = void (CPhysicsObject::*)(float x, float y, float vx, float vy);
 
 // A force or impulse at a point: the body first, then the world for the point's scale.
-template <PhysicsPush push> PHYSICS_ROUTINE(F_PhysicsPush)
+template <PhysicsPush push> BUILTIN_ROUTINE(F_PhysicsPush)
 {
     CPhysicsObject* body = PhysicsBodyOf(self);
     CPhysicsWorld* world = body ? PhysicsWorldOrRaise() : nullptr;
@@ -33,39 +33,39 @@ template <PhysicsPush push> PHYSICS_ROUTINE(F_PhysicsPush)
 }
 } // namespace
 
-PHYSICS_ROUTINE(F_PhysicsApplyForce)
+BUILTIN_ROUTINE(F_PhysicsApplyForce)
 {
     F_PhysicsPush<&CPhysicsObject::ApplyForce>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsApplyImpulse)
+BUILTIN_ROUTINE(F_PhysicsApplyImpulse)
 {
     F_PhysicsPush<&CPhysicsObject::ApplyImpulse>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsApplyLocalForce)
+BUILTIN_ROUTINE(F_PhysicsApplyLocalForce)
 {
     F_PhysicsPush<&CPhysicsObject::ApplyLocalForce>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsApplyLocalImpulse)
+BUILTIN_ROUTINE(F_PhysicsApplyLocalImpulse)
 {
     F_PhysicsPush<&CPhysicsObject::ApplyLocalImpulse>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsApplyTorque)
+BUILTIN_ROUTINE(F_PhysicsApplyTorque)
 {
     // Needs no world: only the body is checked.
     if (CPhysicsObject* body = PhysicsBodyOf(self)) body->ApplyTorque(ArgumentView(argc, args).Float(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsApplyAngularImpulse)
+BUILTIN_ROUTINE(F_PhysicsApplyAngularImpulse)
 {
     CPhysicsObject* body = PhysicsBodyOf(self);
     if (body && PhysicsWorldOrRaise()) body->ApplyAngularImpulse(ArgumentView(argc, args).Float(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetMass)
+BUILTIN_ROUTINE(F_PhysicsSetMass)
 {
     CPhysicsObject* body = PhysicsBodyOf(self);
     CPhysicsWorld* world = body ? PhysicsWorldOrRaise() : nullptr;
@@ -75,7 +75,7 @@ PHYSICS_ROUTINE(F_PhysicsSetMass)
     body->SetMass(mass, x, y, arg.Float(3));
 }
 
-PHYSICS_ROUTINE(F_PhysicsTestOverlap)
+BUILTIN_ROUTINE(F_PhysicsTestOverlap)
 {
     PhysicsReal(result, 0);
     if (!PhysicsBodyOf(self)) return;
@@ -104,13 +104,13 @@ namespace
 using PhysicsMaterial = float (CPhysicsObject::*)(int32_t index) const;
 using PhysicsMaterialSetter = void (CPhysicsObject::*)(int32_t index, float value);
 
-template <PhysicsMaterial get> PHYSICS_ROUTINE(F_PhysicsGetMaterial)
+template <PhysicsMaterial get> BUILTIN_ROUTINE(F_PhysicsGetMaterial)
 {
     if (CPhysicsObject* body = PhysicsBodyOf(self))
         PhysicsReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
 }
 
-template <PhysicsMaterialSetter set> PHYSICS_ROUTINE(F_PhysicsSetMaterial)
+template <PhysicsMaterialSetter set> BUILTIN_ROUTINE(F_PhysicsSetMaterial)
 {
     CPhysicsObject* body = PhysicsBodyOf(self);
     if (!body) return;
@@ -121,32 +121,32 @@ template <PhysicsMaterialSetter set> PHYSICS_ROUTINE(F_PhysicsSetMaterial)
 }
 } // namespace
 
-PHYSICS_ROUTINE(F_PhysicsGetFriction)
+BUILTIN_ROUTINE(F_PhysicsGetFriction)
 {
     F_PhysicsGetMaterial<&CPhysicsObject::GetFriction>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsGetDensity)
+BUILTIN_ROUTINE(F_PhysicsGetDensity)
 {
     F_PhysicsGetMaterial<&CPhysicsObject::GetDensity>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsGetRestitution)
+BUILTIN_ROUTINE(F_PhysicsGetRestitution)
 {
     F_PhysicsGetMaterial<&CPhysicsObject::GetRestitution>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetFriction)
+BUILTIN_ROUTINE(F_PhysicsSetFriction)
 {
     F_PhysicsSetMaterial<&CPhysicsObject::SetFriction>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetDensity)
+BUILTIN_ROUTINE(F_PhysicsSetDensity)
 {
     F_PhysicsSetMaterial<&CPhysicsObject::SetDensity>(result, self, other, argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetRestitution)
+BUILTIN_ROUTINE(F_PhysicsSetRestitution)
 {
     F_PhysicsSetMaterial<&CPhysicsObject::SetRestitution>(result, self, other, argc, args);
 }

@@ -72,7 +72,7 @@ CPhysicsJoint* PhysicsJointArgument(const ArgumentView& arg)
 // The creators read their arguments in order into locals: the order in which a call evaluates its
 // own arguments is unspecified, and the first argument of a wrong kind is the one to report.
 
-PHYSICS_ROUTINE(F_PhysicsCreateDistanceJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateDistanceJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -85,7 +85,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateDistanceJoint)
     PhysicsReal(result, j.world->CreateDistanceJoint(j.a, j.b, x1, y1, x2, y2, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreateRopeJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateRopeJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -99,7 +99,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateRopeJoint)
     PhysicsReal(result, j.world->CreateRopeJoint(j.a, j.b, x1, y1, x2, y2, length, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreateRevoluteJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateRevoluteJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -117,7 +117,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateRevoluteJoint)
                                                      motor, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreatePrismaticJoint)
+BUILTIN_ROUTINE(F_PhysicsCreatePrismaticJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -134,7 +134,7 @@ PHYSICS_ROUTINE(F_PhysicsCreatePrismaticJoint)
                                                       maxForce, speed, motor, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreatePulleyJoint)
+BUILTIN_ROUTINE(F_PhysicsCreatePulleyJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -152,7 +152,7 @@ PHYSICS_ROUTINE(F_PhysicsCreatePulleyJoint)
                 j.world->CreatePulleyJoint(j.a, j.b, gx1, gy1, gx2, gy2, lx1, ly1, lx2, ly2, ratio, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreateWheelJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateWheelJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -169,7 +169,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateWheelJoint)
                                                   frequency, ratio, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreateGearJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateGearJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -184,7 +184,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateGearJoint)
     PhysicsReal(result, j.world->CreateGearJoint(j.a, j.b, first, second, arg.Float(4)));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreateWeldJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateWeldJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -198,7 +198,7 @@ PHYSICS_ROUTINE(F_PhysicsCreateWeldJoint)
     PhysicsReal(result, j.world->CreateWeldJoint(j.a, j.b, x, y, angle, frequency, ratio, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsCreateFrictionJoint)
+BUILTIN_ROUTINE(F_PhysicsCreateFrictionJoint)
 {
     const ArgumentView arg(argc, args);
     PhysicsJoined j;
@@ -211,26 +211,26 @@ PHYSICS_ROUTINE(F_PhysicsCreateFrictionJoint)
     PhysicsReal(result, j.world->CreateFrictionJoint(j.a, j.b, x, y, maxForce, maxTorque, collide));
 }
 
-PHYSICS_ROUTINE(F_PhysicsJointEnableMotor)
+BUILTIN_ROUTINE(F_PhysicsJointEnableMotor)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsJoint* joint = PhysicsJointArgument(arg)) joint->EnableMotor(arg.Bool(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsJointGetValue)
+BUILTIN_ROUTINE(F_PhysicsJointGetValue)
 {
     const ArgumentView arg(argc, args);
     if (const CPhysicsJoint* joint = PhysicsJointArgument(arg))
         PhysicsReal(result, joint->GetValue(arg.Int32(1)));
 }
 
-PHYSICS_ROUTINE(F_PhysicsJointSetValue)
+BUILTIN_ROUTINE(F_PhysicsJointSetValue)
 {
     const ArgumentView arg(argc, args);
     if (CPhysicsJoint* joint = PhysicsJointArgument(arg)) joint->SetValue(arg.Int32(1), arg.Float(2));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDeleteJoint)
+BUILTIN_ROUTINE(F_PhysicsDeleteJoint)
 {
     if (CPhysicsWorld* world = PhysicsWorldOrRaise()) world->DeleteJoint(ArgumentView(argc, args).Int32(0));
 }

@@ -50,7 +50,7 @@ void PhysicsParticleGroupAnswer(RValue& result, const char* prefix, int argc, RV
 }
 } // namespace
 
-PHYSICS_ROUTINE(F_PhysicsCreateParticle)
+BUILTIN_ROUTINE(F_PhysicsCreateParticle)
 {
     PhysicsReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_create");
@@ -65,13 +65,13 @@ PHYSICS_ROUTINE(F_PhysicsCreateParticle)
                 world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDestroyParticle)
+BUILTIN_ROUTINE(F_PhysicsDestroyParticle)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_delete"))
         world->DeleteParticle(ArgumentView(argc, args).Int32(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDestroyParticleRegionCircle)
+BUILTIN_ROUTINE(F_PhysicsDestroyParticleRegionCircle)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_delete_region_circle");
     if (!world) return;
@@ -80,7 +80,7 @@ PHYSICS_ROUTINE(F_PhysicsDestroyParticleRegionCircle)
     world->DeleteParticleCircleRegion(x, y, arg.Float(2));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDestroyParticleRegionBox)
+BUILTIN_ROUTINE(F_PhysicsDestroyParticleRegionBox)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_delete_region_box");
     if (!world) return;
@@ -89,7 +89,7 @@ PHYSICS_ROUTINE(F_PhysicsDestroyParticleRegionBox)
     world->DeleteParticleBoxRegion(x, y, halfWidth, arg.Float(3));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDestroyParticleRegionPoly)
+BUILTIN_ROUTINE(F_PhysicsDestroyParticleRegionPoly)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_delete_region_poly");
     if (!world) return;
@@ -106,7 +106,7 @@ PHYSICS_ROUTINE(F_PhysicsDestroyParticleRegionPoly)
     world->DeleteParticlePolyRegion(points.data(), int32_t(points.size() / 2));
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetParticleFlags)
+BUILTIN_ROUTINE(F_PhysicsSetParticleFlags)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_flags");
     if (!world) return;
@@ -115,7 +115,7 @@ PHYSICS_ROUTINE(F_PhysicsSetParticleFlags)
     world->SetParticleFlags(index, arg.Uint32(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetParticleCategoryFlags)
+BUILTIN_ROUTINE(F_PhysicsSetParticleCategoryFlags)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_category_flags");
     if (!world) return;
@@ -124,7 +124,7 @@ PHYSICS_ROUTINE(F_PhysicsSetParticleCategoryFlags)
     world->SetParticleCategoryFlags(category, arg.Uint32(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDrawParticles)
+BUILTIN_ROUTINE(F_PhysicsDrawParticles)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particles_draw");
     if (!world) return;
@@ -134,7 +134,7 @@ PHYSICS_ROUTINE(F_PhysicsDrawParticles)
     world->DrawParticles(mask, category, sprite, subImage);
 }
 
-PHYSICS_ROUTINE(F_PhysicsDrawParticlesExt)
+BUILTIN_ROUTINE(F_PhysicsDrawParticlesExt)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_draw_ext");
     if (!world) return;
@@ -147,13 +147,13 @@ PHYSICS_ROUTINE(F_PhysicsDrawParticlesExt)
                             arg.Float(8));
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleCount)
+BUILTIN_ROUTINE(F_PhysicsParticleCount)
 {
     PhysicsParticleAnswer(result, "physics_particle_count",
                           [](const CPhysicsWorld& world) { return world.Particles().Count(); });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleData)
+BUILTIN_ROUTINE(F_PhysicsParticleData)
 {
     PhysicsReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_data");
@@ -163,7 +163,7 @@ PHYSICS_ROUTINE(F_PhysicsParticleData)
     if (buffer) world->GetParticleData(buffer, arg.Uint32(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleDataParticle)
+BUILTIN_ROUTINE(F_PhysicsParticleDataParticle)
 {
     PhysicsReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_get_data_particle");
@@ -174,7 +174,7 @@ PHYSICS_ROUTINE(F_PhysicsParticleDataParticle)
     if (buffer) world->GetParticleDataParticle(index, buffer, arg.Uint32(2));
 }
 
-PHYSICS_ROUTINE(F_PhysicsBeginParticleGroup)
+BUILTIN_ROUTINE(F_PhysicsBeginParticleGroup)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_begin");
     if (!world) return;
@@ -189,13 +189,13 @@ PHYSICS_ROUTINE(F_PhysicsBeginParticleGroup)
                               uint32_t(colour), alpha, strength, category);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupSetCircle)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupSetCircle)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_circle"))
         world->ParticleGroupCircle(ArgumentView(argc, args).Float(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupSetBox)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupSetBox)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_box");
     if (!world) return;
@@ -204,13 +204,13 @@ PHYSICS_ROUTINE(F_PhysicsParticleGroupSetBox)
     world->ParticleGroupBox(halfWidth, arg.Float(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupSetPoly)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupSetPoly)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_polygon"))
         world->ParticleGroupPoly();
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupAddPoint)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupAddPoint)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_add_point");
     if (!world) return;
@@ -219,13 +219,13 @@ PHYSICS_ROUTINE(F_PhysicsParticleGroupAddPoint)
     world->ParticleGroupAddPoint(x, arg.Float(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsEndParticleGroup)
+BUILTIN_ROUTINE(F_PhysicsEndParticleGroup)
 {
     PhysicsParticleAnswer(result, "physics_particle_group_end",
                           [](CPhysicsWorld& world) { return world.EndParticleGroup(); });
 }
 
-PHYSICS_ROUTINE(F_PhysicsJoinParticleGroups)
+BUILTIN_ROUTINE(F_PhysicsJoinParticleGroups)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_join");
     if (!world) return;
@@ -234,20 +234,20 @@ PHYSICS_ROUTINE(F_PhysicsJoinParticleGroups)
     world->JoinParticleGroups(keep, arg.Int32(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsDeleteParticleGroup)
+BUILTIN_ROUTINE(F_PhysicsDeleteParticleGroup)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_delete"))
         world->DeleteParticleGroup(ArgumentView(argc, args).Int32(0));
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupCount)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupCount)
 {
     PhysicsParticleAnswer(result, "physics_particle_group_count",
                           [&](const CPhysicsWorld& world)
                           { return world.GetParticleGroupCount(ArgumentView(argc, args).Int32(0)); });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleDataGroup)
+BUILTIN_ROUTINE(F_PhysicsParticleDataGroup)
 {
     PhysicsReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_get_data");
@@ -258,67 +258,67 @@ PHYSICS_ROUTINE(F_PhysicsParticleDataGroup)
     if (buffer) world->GetParticleDataGroup(group, buffer, arg.Uint32(2));
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupMass)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupMass)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupMass>(
         result, "physics_particle_group_get_mass", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupInertia)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupInertia)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupInertia>(
         result, "physics_particle_group_get_inertia", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupCentreX)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupCentreX)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreX>(
         result, "physics_particle_group_get_centre_x", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupCentreY)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupCentreY)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreY>(
         result, "physics_particle_group_get_centre_y", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupVelX)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupVelX)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityX>(
         result, "physics_particle_group_get_vel_x", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupVelY)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupVelY)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityY>(
         result, "physics_particle_group_get_vel_y", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupAngVel)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupAngVel)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupOmega>(
         result, "physics_particle_group_get_ang_vel", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupX)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupX)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupX>(result, "physics_particle_group_get_x",
                                                                   argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupY)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupY)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupY>(result, "physics_particle_group_get_y",
                                                                   argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGroupAngle)
+BUILTIN_ROUTINE(F_PhysicsParticleGroupAngle)
 {
     PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupAngle>(
         result, "physics_particle_group_get_angle", argc, args);
 }
 
-PHYSICS_ROUTINE(F_PhysicsSetParticleGroupFlags)
+BUILTIN_ROUTINE(F_PhysicsSetParticleGroupFlags)
 {
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_group_flags");
     if (!world) return;
@@ -327,7 +327,7 @@ PHYSICS_ROUTINE(F_PhysicsSetParticleGroupFlags)
     world->SetParticleGroupFlags(group, arg.Uint32(1));
 }
 
-PHYSICS_ROUTINE(F_PhysicsGetParticleGroupFlags)
+BUILTIN_ROUTINE(F_PhysicsGetParticleGroupFlags)
 {
     PhysicsParticleAnswer(result, "physics_particle_get_group_flags",
                           [&](const CPhysicsWorld& world) {
@@ -337,62 +337,62 @@ PHYSICS_ROUTINE(F_PhysicsGetParticleGroupFlags)
 
 // The system's settings.
 
-PHYSICS_ROUTINE(F_PhysicsParticleMaxCount)
+BUILTIN_ROUTINE(F_PhysicsParticleMaxCount)
 {
     PhysicsParticleAnswer(result, "physics_particle_max_count",
                           [](const CPhysicsWorld& world) { return world.Particles().m_maxCount; });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleRadius)
+BUILTIN_ROUTINE(F_PhysicsParticleRadius)
 {
     PhysicsParticleAnswer(result, "physics_particle_radius",
                           [](const CPhysicsWorld& world)
                           { return world.Particles().m_radius / world.m_scale; });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleDensity)
+BUILTIN_ROUTINE(F_PhysicsParticleDensity)
 {
     PhysicsParticleAnswer(result, "physics_particle_density",
                           [](const CPhysicsWorld& world) { return world.Particles().m_density; });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleDamping)
+BUILTIN_ROUTINE(F_PhysicsParticleDamping)
 {
     PhysicsParticleAnswer(result, "physics_particle_damping",
                           [](const CPhysicsWorld& world) { return world.Particles().m_damping; });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleGravityScale)
+BUILTIN_ROUTINE(F_PhysicsParticleGravityScale)
 {
     PhysicsParticleAnswer(result, "physics_particle_gravity_scale",
                           [](const CPhysicsWorld& world) { return world.Particles().m_gravityScale; });
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleSetMaxCount)
+BUILTIN_ROUTINE(F_PhysicsParticleSetMaxCount)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_max_count"))
         world->Particles().m_maxCount = ArgumentView(argc, args).Int32(0);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleSetRadius)
+BUILTIN_ROUTINE(F_PhysicsParticleSetRadius)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_radius"))
         world->Particles().m_radius = ArgumentView(argc, args).Float(0) * world->m_scale;
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleSetDensity)
+BUILTIN_ROUTINE(F_PhysicsParticleSetDensity)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_density"))
         world->Particles().m_density = ArgumentView(argc, args).Float(0);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleSetDamping)
+BUILTIN_ROUTINE(F_PhysicsParticleSetDamping)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_damping"))
         world->Particles().m_damping = ArgumentView(argc, args).Float(0);
 }
 
-PHYSICS_ROUTINE(F_PhysicsParticleSetGravityScale)
+BUILTIN_ROUTINE(F_PhysicsParticleSetGravityScale)
 {
     if (CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_gravity_scale"))
         world->Particles().m_gravityScale = ArgumentView(argc, args).Float(0);

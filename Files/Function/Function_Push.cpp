@@ -12,14 +12,14 @@ SPushNotificationEvent* g_pPushHead = nullptr;
 
 namespace
 {
-void F_PushLocalNotification(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_PushLocalNotification)
 {
     ReplaceReal(&result, 0);
     dbg_csol->Output("Push notification functionality not supported on this platform\n");
 }
 
 // The queries answer -1 without reading their argument.
-void F_PushNoAnswer(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_PushNoAnswer)
 {
     ReplaceReal(&result, -1);
 }

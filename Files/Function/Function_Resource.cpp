@@ -209,14 +209,14 @@ void SetText(RValue& result, const char* text)
 }
 } // namespace Function_Resource
 
-RESOURCE_ROUTINE(F_AssetGetIndex)
+BUILTIN_ROUTINE(F_AssetGetIndex)
 {
     ArgumentView a(argc, args);
     // The assets first, then the constants, newest first, with their own kinds.
     Code_Constant_Find(a.String(0), &result);
 }
 
-RESOURCE_ROUTINE(F_AssetGetType)
+BUILTIN_ROUTINE(F_AssetGetType)
 {
     ArgumentView a(argc, args);
     eAssetType type = eAssetType_Unknown;
@@ -224,7 +224,7 @@ RESOURCE_ROUTINE(F_AssetGetType)
     ReplaceReal(&result, type);
 }
 
-RESOURCE_ROUTINE(F_ResourceUnsupported)
+BUILTIN_ROUTINE(F_ResourceUnsupported)
 {
     dbg_csol->Output("unsupported function\n");
     ReplaceReal(&result, -1);

@@ -51,38 +51,38 @@ int32_t FromGrab(IBitmap* grabbed, bool transparent, bool smooth, bool preload, 
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_BackgroundExists)
+BUILTIN_ROUTINE(F_BackgroundExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Background_Exists(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_BackgroundGetWidth)
+BUILTIN_ROUTINE(F_BackgroundGetWidth)
 {
     BackgroundQuery(result, argc, args, [](const CBackground& b) { return b.m_width; });
 }
 
-RESOURCE_ROUTINE(F_BackgroundGetHeight)
+BUILTIN_ROUTINE(F_BackgroundGetHeight)
 {
     BackgroundQuery(result, argc, args, [](const CBackground& b) { return b.m_height; });
 }
 
-RESOURCE_ROUTINE(F_BackgroundGetTransparent)
+BUILTIN_ROUTINE(F_BackgroundGetTransparent)
 {
     BackgroundQuery(result, argc, args, [](const CBackground& b) { return b.m_transparent; });
 }
 
-RESOURCE_ROUTINE(F_BackgroundGetSmooth)
+BUILTIN_ROUTINE(F_BackgroundGetSmooth)
 {
     BackgroundQuery(result, argc, args, [](const CBackground& b) { return b.m_smooth; });
 }
 
-RESOURCE_ROUTINE(F_BackgroundGetPreload)
+BUILTIN_ROUTINE(F_BackgroundGetPreload)
 {
     BackgroundQuery(result, argc, args, [](const CBackground& b) { return b.m_preload; });
 }
 
-RESOURCE_ROUTINE(F_BackgroundSetAlphaFromBackground)
+BUILTIN_ROUTINE(F_BackgroundSetAlphaFromBackground)
 {
     ArgumentView a(argc, args);
     CBackground* background = Background_Data(a.Int32(0));
@@ -90,7 +90,7 @@ RESOURCE_ROUTINE(F_BackgroundSetAlphaFromBackground)
     if (background && source) background->SetAlphaFromBackground(source);
 }
 
-RESOURCE_ROUTINE(F_BackgroundCreateColor)
+BUILTIN_ROUTINE(F_BackgroundCreateColor)
 {
     ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1);
@@ -102,7 +102,7 @@ RESOURCE_ROUTINE(F_BackgroundCreateColor)
     ReplaceReal(&result, index);
 }
 
-RESOURCE_ROUTINE(F_BackgroundCreateGradient)
+BUILTIN_ROUTINE(F_BackgroundCreateGradient)
 {
     ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1);
@@ -115,7 +115,7 @@ RESOURCE_ROUTINE(F_BackgroundCreateGradient)
     ReplaceReal(&result, index);
 }
 
-RESOURCE_ROUTINE(F_BackgroundCreateFromScreen)
+BUILTIN_ROUTINE(F_BackgroundCreateFromScreen)
 {
     ArgumentView a(argc, args);
     const int32_t x = a.Int32(0), y = a.Int32(1), width = a.Int32(2), height = a.Int32(3);
@@ -128,7 +128,7 @@ RESOURCE_ROUTINE(F_BackgroundCreateFromScreen)
     ReplaceReal(&result, index);
 }
 
-RESOURCE_ROUTINE(F_BackgroundCreateFromSurface)
+BUILTIN_ROUTINE(F_BackgroundCreateFromSurface)
 {
     ArgumentView a(argc, args);
     const int32_t surface = a.Int32(0), x = a.Int32(1), y = a.Int32(2), width = a.Int32(3),
@@ -139,7 +139,7 @@ RESOURCE_ROUTINE(F_BackgroundCreateFromSurface)
     ReplaceReal(&result, FromGrab(grabbed, removeBackground, smooth, preload, !removeBackground));
 }
 
-RESOURCE_ROUTINE(F_BackgroundAdd)
+BUILTIN_ROUTINE(F_BackgroundAdd)
 {
     ArgumentView a(argc, args);
     const char* file = a.String(0);
@@ -148,7 +148,7 @@ RESOURCE_ROUTINE(F_BackgroundAdd)
     ReplaceReal(&result, Background_Add(file, transparent, smooth, preload));
 }
 
-RESOURCE_ROUTINE(F_BackgroundAddAlpha)
+BUILTIN_ROUTINE(F_BackgroundAddAlpha)
 {
     ArgumentView a(argc, args);
     const char* file = a.String(0);
@@ -156,7 +156,7 @@ RESOURCE_ROUTINE(F_BackgroundAddAlpha)
     ReplaceReal(&result, Background_Add_Alpha(file, preload));
 }
 
-RESOURCE_ROUTINE(F_BackgroundReplace)
+BUILTIN_ROUTINE(F_BackgroundReplace)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -171,7 +171,7 @@ RESOURCE_ROUTINE(F_BackgroundReplace)
     ReplaceReal(&result, Background_Replace(index, file, transparent, smooth, preload));
 }
 
-RESOURCE_ROUTINE(F_BackgroundReplaceAlpha)
+BUILTIN_ROUTINE(F_BackgroundReplaceAlpha)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -185,7 +185,7 @@ RESOURCE_ROUTINE(F_BackgroundReplaceAlpha)
     ReplaceReal(&result, Background_Replace_Alpha(index, file, preload));
 }
 
-RESOURCE_ROUTINE(F_BackgroundDelete)
+BUILTIN_ROUTINE(F_BackgroundDelete)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -197,7 +197,7 @@ RESOURCE_ROUTINE(F_BackgroundDelete)
     ReplaceReal(&result, Background_Delete(index));
 }
 
-RESOURCE_ROUTINE(F_BackgroundDuplicate)
+BUILTIN_ROUTINE(F_BackgroundDuplicate)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -209,14 +209,14 @@ RESOURCE_ROUTINE(F_BackgroundDuplicate)
     ReplaceReal(&result, Background_Duplicate(index));
 }
 
-RESOURCE_ROUTINE(F_BackgroundAssign)
+BUILTIN_ROUTINE(F_BackgroundAssign)
 {
     ArgumentView a(argc, args);
     const int32_t destination = a.Int32(0), source = a.Int32(1);
     if (!Background_Assign(destination, source)) QXError("Error assigning a background.");
 }
 
-RESOURCE_ROUTINE(F_BackgroundSave)
+BUILTIN_ROUTINE(F_BackgroundSave)
 {
     ArgumentView a(argc, args);
     const CBackground* background = Background_Data(a.Int32(0));

@@ -38,51 +38,51 @@ bool ReplaceableFrom(int32_t font, int32_t sprite)
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_FontExists)
+BUILTIN_ROUTINE(F_FontExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Font_Exists(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_FontGetName)
+BUILTIN_ROUTINE(F_FontGetName)
 {
     ArgumentView a(argc, args);
     SetText(result, Font_Name(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_FontGetFontName)
+BUILTIN_ROUTINE(F_FontGetFontName)
 {
     ArgumentView a(argc, args);
     const CFontVT* font = Font_Data(a.Int32(0));
     SetText(result, font ? font->GetName() : "");
 }
 
-RESOURCE_ROUTINE(F_FontGetSize)
+BUILTIN_ROUTINE(F_FontGetSize)
 {
     FontQuery(result, argc, args, 0, [](const CFontVT& f) { return f.GetSize(); });
 }
 
-RESOURCE_ROUTINE(F_FontGetBold)
+BUILTIN_ROUTINE(F_FontGetBold)
 {
     FontQuery(result, argc, args, 0, [](const CFontVT& f) { return f.GetBold(); });
 }
 
-RESOURCE_ROUTINE(F_FontGetItalic)
+BUILTIN_ROUTINE(F_FontGetItalic)
 {
     FontQuery(result, argc, args, 0, [](const CFontVT& f) { return f.GetItalic(); });
 }
 
-RESOURCE_ROUTINE(F_FontGetFirst)
+BUILTIN_ROUTINE(F_FontGetFirst)
 {
     FontQuery(result, argc, args, -1, [](const CFontVT& f) { return f.GetFirst(); });
 }
 
-RESOURCE_ROUTINE(F_FontGetLast)
+BUILTIN_ROUTINE(F_FontGetLast)
 {
     FontQuery(result, argc, args, -1, [](const CFontVT& f) { return f.GetLast(); });
 }
 
-RESOURCE_ROUTINE(F_FontAdd)
+BUILTIN_ROUTINE(F_FontAdd)
 {
     ArgumentView a(argc, args);
     const char* face = a.String(0);
@@ -92,7 +92,7 @@ RESOURCE_ROUTINE(F_FontAdd)
     ReplaceReal(&result, Font_Add(face, size, bold, italic, first, last));
 }
 
-RESOURCE_ROUTINE(F_FontAddSprite)
+BUILTIN_ROUTINE(F_FontAddSprite)
 {
     ArgumentView a(argc, args);
     const int32_t sprite = a.Int32(0), first = a.Int32(1);
@@ -106,7 +106,7 @@ RESOURCE_ROUTINE(F_FontAddSprite)
     ReplaceReal(&result, Font_AddSprite(sprite, first, proportional, separation));
 }
 
-RESOURCE_ROUTINE(F_FontAddSpriteExt)
+BUILTIN_ROUTINE(F_FontAddSpriteExt)
 {
     ArgumentView a(argc, args);
     const int32_t sprite = a.Int32(0);
@@ -121,7 +121,7 @@ RESOURCE_ROUTINE(F_FontAddSpriteExt)
     ReplaceReal(&result, Font_AddSpriteExt(sprite, map, proportional, separation));
 }
 
-RESOURCE_ROUTINE(F_FontReplaceSprite)
+BUILTIN_ROUTINE(F_FontReplaceSprite)
 {
     ArgumentView a(argc, args);
     const int32_t font = a.Int32(0), sprite = a.Int32(1), first = a.Int32(2);
@@ -131,7 +131,7 @@ RESOURCE_ROUTINE(F_FontReplaceSprite)
     ReplaceReal(&result, Font_ReplaceSprite(font, sprite, first, proportional, separation));
 }
 
-RESOURCE_ROUTINE(F_FontReplaceSpriteExt)
+BUILTIN_ROUTINE(F_FontReplaceSpriteExt)
 {
     ArgumentView a(argc, args);
     const int32_t font = a.Int32(0), sprite = a.Int32(1);
@@ -142,7 +142,7 @@ RESOURCE_ROUTINE(F_FontReplaceSpriteExt)
     ReplaceReal(&result, Font_ReplaceSpriteExt(font, sprite, map, proportional, separation));
 }
 
-RESOURCE_ROUTINE(F_FontDelete)
+BUILTIN_ROUTINE(F_FontDelete)
 {
     ArgumentView a(argc, args);
     const int32_t font = a.Int32(0);
@@ -154,29 +154,29 @@ RESOURCE_ROUTINE(F_FontDelete)
     ReplaceReal(&result, Font_Delete(font));
 }
 
-RESOURCE_ROUTINE(F_FontAddEnableAA)
+BUILTIN_ROUTINE(F_FontAddEnableAA)
 {
     ArgumentView a(argc, args);
     g_FontAntialias = a.Bool(0);
 }
 
-RESOURCE_ROUTINE(F_FontAddGetEnableAA)
+BUILTIN_ROUTINE(F_FontAddGetEnableAA)
 {
     ReplaceReal(&result, g_FontAntialias);
 }
 
-RESOURCE_ROUTINE(F_FontSetDynamicTextureSize)
+BUILTIN_ROUTINE(F_FontSetDynamicTextureSize)
 {
     ArgumentView a(argc, args);
     g_nFontTextureSize = a.Int32(0);
 }
 
-RESOURCE_ROUTINE(F_FontGetDynamicTextureSize)
+BUILTIN_ROUTINE(F_FontGetDynamicTextureSize)
 {
     ReplaceReal(&result, g_nFontTextureSize);
 }
 
-RESOURCE_ROUTINE(F_FontSetCacheSize)
+BUILTIN_ROUTINE(F_FontSetCacheSize)
 {
     ReplaceReal(&result, 0);
 }

@@ -145,89 +145,89 @@ bool BuildStrip(const CSprite& sprite, std::vector<uint32_t>& strip, int32_t& wi
 
 void QXKSC_sprite_set_cache_size(int32_t, int32_t) {}
 
-RESOURCE_ROUTINE(F_SpriteExists)
+BUILTIN_ROUTINE(F_SpriteExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Sprite_Exists(a.Int32(0)) ? 1 : 0);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetName)
+BUILTIN_ROUTINE(F_SpriteGetName)
 {
     ArgumentView a(argc, args);
     SetText(result, Sprite_Name(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_SpriteGetNumber)
+BUILTIN_ROUTINE(F_SpriteGetNumber)
 {
     AnswerField<&CSprite::m_numFrames>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetWidth)
+BUILTIN_ROUTINE(F_SpriteGetWidth)
 {
     AnswerField<&CSprite::m_width>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetHeight)
+BUILTIN_ROUTINE(F_SpriteGetHeight)
 {
     AnswerField<&CSprite::m_height>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetXOffset)
+BUILTIN_ROUTINE(F_SpriteGetXOffset)
 {
     AnswerField<&CSprite::m_xOrigin>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetYOffset)
+BUILTIN_ROUTINE(F_SpriteGetYOffset)
 {
     AnswerField<&CSprite::m_yOrigin>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetBBoxMode)
+BUILTIN_ROUTINE(F_SpriteGetBBoxMode)
 {
     AnswerField<&CSprite::m_bboxMode>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetBBoxLeft)
+BUILTIN_ROUTINE(F_SpriteGetBBoxLeft)
 {
     AnswerBoxSide<&tagQXRECT::left>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetBBoxTop)
+BUILTIN_ROUTINE(F_SpriteGetBBoxTop)
 {
     AnswerBoxSide<&tagQXRECT::top>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetBBoxRight)
+BUILTIN_ROUTINE(F_SpriteGetBBoxRight)
 {
     AnswerBoxSide<&tagQXRECT::right>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetBBoxBottom)
+BUILTIN_ROUTINE(F_SpriteGetBBoxBottom)
 {
     AnswerBoxSide<&tagQXRECT::bottom>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetTransparent)
+BUILTIN_ROUTINE(F_SpriteGetTransparent)
 {
     AnswerFlag<&CSprite::m_transparent>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetSmooth)
+BUILTIN_ROUTINE(F_SpriteGetSmooth)
 {
     AnswerFlag<&CSprite::m_smooth>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetPreload)
+BUILTIN_ROUTINE(F_SpriteGetPreload)
 {
     AnswerFlag<&CSprite::m_preload>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetPrecise)
+BUILTIN_ROUTINE(F_SpriteGetPrecise)
 {
     AnswerFlag<&CSprite::m_precise>(result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteSetOffset)
+BUILTIN_ROUTINE(F_SpriteSetOffset)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -241,7 +241,7 @@ RESOURCE_ROUTINE(F_SpriteSetOffset)
     MarkInstancesAsDirty(index);
 }
 
-RESOURCE_ROUTINE(F_SpriteSetBBoxMode)
+BUILTIN_ROUTINE(F_SpriteSetBBoxMode)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -252,7 +252,7 @@ RESOURCE_ROUTINE(F_SpriteSetBBoxMode)
     MarkInstancesAsDirty(index);
 }
 
-RESOURCE_ROUTINE(F_SpriteSetBBox)
+BUILTIN_ROUTINE(F_SpriteSetBBox)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -263,7 +263,7 @@ RESOURCE_ROUTINE(F_SpriteSetBBox)
     MarkInstancesAsDirty(index);
 }
 
-RESOURCE_ROUTINE(F_SpriteSetPrecise)
+BUILTIN_ROUTINE(F_SpriteSetPrecise)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -280,7 +280,7 @@ RESOURCE_ROUTINE(F_SpriteSetPrecise)
     MarkInstancesAsDirty(index);
 }
 
-RESOURCE_ROUTINE(F_SpriteSetAlphaFromSprite)
+BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite)
 {
     ArgumentView a(argc, args);
     CSprite* sprite = Sprite_Data(a.Int32(0));
@@ -302,7 +302,7 @@ RESOURCE_ROUTINE(F_SpriteSetAlphaFromSprite)
     sprite->SetAlphaFromSprite(source);
 }
 
-RESOURCE_ROUTINE(F_SpriteCollisionMask)
+BUILTIN_ROUTINE(F_SpriteCollisionMask)
 {
     ArgumentView a(argc, args);
     CSprite* sprite = Sprite_Data(a.Int32(0));
@@ -325,12 +325,12 @@ RESOURCE_ROUTINE(F_SpriteCollisionMask)
 
 // "sprite_set_cache_size", "sprite_set_cache_size_ext" and "sprite_get_tpe": this platform keeps
 // no sprite caches.
-RESOURCE_ROUTINE(F_SpriteClearResult)
+BUILTIN_ROUTINE(F_SpriteClearResult)
 {
     ReplaceReal(&result, 0);
 }
 
-RESOURCE_ROUTINE(F_SpriteSetSpeed)
+BUILTIN_ROUTINE(F_SpriteSetSpeed)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -344,14 +344,14 @@ RESOURCE_ROUTINE(F_SpriteSetSpeed)
     }
 }
 
-RESOURCE_ROUTINE(F_SpriteGetSpeedType)
+BUILTIN_ROUTINE(F_SpriteGetSpeedType)
 {
     ArgumentView a(argc, args);
     const CSprite* sprite = SpeedSprite(a.Int32(0));
     ReplaceReal(&result, sprite ? sprite->m_playbackSpeedType : -1);
 }
 
-RESOURCE_ROUTINE(F_SpriteGetSpeed)
+BUILTIN_ROUTINE(F_SpriteGetSpeed)
 {
     ArgumentView a(argc, args);
     const CSprite* sprite = SpeedSprite(a.Int32(0));
@@ -360,7 +360,7 @@ RESOURCE_ROUTINE(F_SpriteGetSpeed)
 
 // 6: file, frames, remove background, smooth, x, y. 8: file, frames, precise, transparent,
 // smooth, preload, x, y.
-RESOURCE_ROUTINE(F_SpriteAdd)
+BUILTIN_ROUTINE(F_SpriteAdd)
 {
     ArgumentView a(argc, args);
     const char* file = a.String(0);
@@ -376,7 +376,7 @@ RESOURCE_ROUTINE(F_SpriteAdd)
 
 // 7: sprite, file, frames, remove background, smooth, x, y. 9: sprite, file, frames, precise,
 // transparent, smooth, preload, x, y.
-RESOURCE_ROUTINE(F_SpriteReplace)
+BUILTIN_ROUTINE(F_SpriteReplace)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -409,7 +409,7 @@ RESOURCE_ROUTINE(F_SpriteReplace)
                 Sprite_Replace(index, file, frames, precise, transparent, smooth, preload, x, y) ? 1 : 0);
 }
 
-RESOURCE_ROUTINE(F_SpriteAddAlpha)
+BUILTIN_ROUTINE(F_SpriteAddAlpha)
 {
     ArgumentView a(argc, args);
     const char* file = a.String(0);
@@ -419,7 +419,7 @@ RESOURCE_ROUTINE(F_SpriteAddAlpha)
     ReplaceReal(&result, Sprite_Add_Alpha(file, frames, precise, preload, a.Int32(4), a.Int32(5)));
 }
 
-RESOURCE_ROUTINE(F_SpriteReplaceAlpha)
+BUILTIN_ROUTINE(F_SpriteReplaceAlpha)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -433,7 +433,7 @@ RESOURCE_ROUTINE(F_SpriteReplaceAlpha)
 
 // 8: x, y, w, h, remove background, smooth, x, y. 10: x, y, w, h, precise, transparent, smooth,
 // preload, x, y.
-RESOURCE_ROUTINE(F_SpriteCreateFromScreen)
+BUILTIN_ROUTINE(F_SpriteCreateFromScreen)
 {
     ArgumentView a(argc, args);
     const int32_t x = a.Int32(0), y = a.Int32(1), w = a.Int32(2), h = a.Int32(3);
@@ -450,7 +450,7 @@ RESOURCE_ROUTINE(F_SpriteCreateFromScreen)
 
 // 9: surface, x, y, w, h, remove background, smooth, x, y. 11: surface, x, y, w, h, precise,
 // transparent, smooth, preload, x, y.
-RESOURCE_ROUTINE(F_SpriteCreateFromSurface)
+BUILTIN_ROUTINE(F_SpriteCreateFromSurface)
 {
     ArgumentView a(argc, args);
     const int32_t surface = a.Int32(0);
@@ -468,7 +468,7 @@ RESOURCE_ROUTINE(F_SpriteCreateFromSurface)
 
 // 7: sprite, x, y, w, h, remove background, smooth. The older 5 stop before the two flags, which
 // then stay off.
-RESOURCE_ROUTINE(F_SpriteAddFromScreen)
+BUILTIN_ROUTINE(F_SpriteAddFromScreen)
 {
     ArgumentView a(argc, args);
     CSprite* sprite = Sprite_Data(a.Int32(0));
@@ -485,7 +485,7 @@ RESOURCE_ROUTINE(F_SpriteAddFromScreen)
 }
 
 // 8: sprite, surface, x, y, w, h, remove background, smooth. The older 6 as above.
-RESOURCE_ROUTINE(F_SpriteAddFromSurface)
+BUILTIN_ROUTINE(F_SpriteAddFromSurface)
 {
     ArgumentView a(argc, args);
     CSprite* sprite = Sprite_Data(a.Int32(0));
@@ -508,7 +508,7 @@ RESOURCE_ROUTINE(F_SpriteAddFromSurface)
     if (grabbed) sprite->AddFromBitmap(grabbed.get(), removeBackground, smooth, !removeBackground);
 }
 
-RESOURCE_ROUTINE(F_SpriteDuplicate)
+BUILTIN_ROUTINE(F_SpriteDuplicate)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -531,7 +531,7 @@ RESOURCE_ROUTINE(F_SpriteDuplicate)
     ReplaceReal(&result, Sprite_Duplicate(index));
 }
 
-RESOURCE_ROUTINE(F_SpriteAssign)
+BUILTIN_ROUTINE(F_SpriteAssign)
 {
     ArgumentView a(argc, args);
     const int32_t destination = a.Int32(0), source = a.Int32(1);
@@ -539,7 +539,7 @@ RESOURCE_ROUTINE(F_SpriteAssign)
     if (!Sprite_Assign(destination, source)) QXError("Error assigning a sprite.");
 }
 
-RESOURCE_ROUTINE(F_SpriteMerge)
+BUILTIN_ROUTINE(F_SpriteMerge)
 {
     ArgumentView a(argc, args);
     CSprite* destination = Sprite_Data(a.Int32(0));
@@ -548,13 +548,13 @@ RESOURCE_ROUTINE(F_SpriteMerge)
     destination->AddFromSprite(source);
 }
 
-RESOURCE_ROUTINE(F_SpriteDelete)
+BUILTIN_ROUTINE(F_SpriteDelete)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Sprite_Delete(a.Int32(0)) ? 1 : -1);
 }
 
-RESOURCE_ROUTINE(F_SpriteSave)
+BUILTIN_ROUTINE(F_SpriteSave)
 {
     ArgumentView a(argc, args);
     const CSprite* sprite = Sprite_Data(a.Int32(0));
@@ -579,7 +579,7 @@ RESOURCE_ROUTINE(F_SpriteSave)
     bitmap->UnlockBits(nullptr);
 }
 
-RESOURCE_ROUTINE(F_SpriteSaveStrip)
+BUILTIN_ROUTINE(F_SpriteSaveStrip)
 {
     ArgumentView a(argc, args);
     const CSprite* sprite = Sprite_Data(a.Int32(0));

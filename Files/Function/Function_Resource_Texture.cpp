@@ -244,47 +244,47 @@ void GroupList(std::vector<int32_t> TextureGroupInfo::*list, const char* error, 
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_SpritePrefetch)
+BUILTIN_ROUTINE(F_SpritePrefetch)
 {
     SpriteSingle(kPrefetch, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteFlush)
+BUILTIN_ROUTINE(F_SpriteFlush)
 {
     SpriteSingle(kFlush, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpritePrefetchMulti)
+BUILTIN_ROUTINE(F_SpritePrefetchMulti)
 {
     SpriteMulti(kPrefetch, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_SpriteFlushMulti)
+BUILTIN_ROUTINE(F_SpriteFlushMulti)
 {
     SpriteMulti(kFlush, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_BackgroundPrefetch)
+BUILTIN_ROUTINE(F_BackgroundPrefetch)
 {
     BackgroundSingle(kPrefetch, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_BackgroundFlush)
+BUILTIN_ROUTINE(F_BackgroundFlush)
 {
     BackgroundSingle(kFlush, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_BackgroundPrefetchMulti)
+BUILTIN_ROUTINE(F_BackgroundPrefetchMulti)
 {
     BackgroundMulti(kPrefetch, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_BackgroundFlushMulti)
+BUILTIN_ROUTINE(F_BackgroundFlushMulti)
 {
     BackgroundMulti(kFlush, result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureIsReady)
+BUILTIN_ROUTINE(F_TextureIsReady)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, 0);
@@ -306,41 +306,41 @@ RESOURCE_ROUTINE(F_TextureIsReady)
     ReplaceReal(&result, ready);
 }
 
-RESOURCE_ROUTINE(F_TexturePrefetch)
+BUILTIN_ROUTINE(F_TexturePrefetch)
 {
     TextureIdOrGroup(kPrefetch, "texture_prefetch", result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureFlush)
+BUILTIN_ROUTINE(F_TextureFlush)
 {
     TextureIdOrGroup(kFlush, "texture_flush", result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureGroupGetTextures)
+BUILTIN_ROUTINE(F_TextureGroupGetTextures)
 {
     GroupList(&TextureGroupInfo::textures,
               "texturegroup_get_textures() - needs the name of the texture group", result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureGroupGetSprites)
+BUILTIN_ROUTINE(F_TextureGroupGetSprites)
 {
     GroupList(&TextureGroupInfo::sprites, "texturegroup_get_sprites() - needs the name of the texture group",
               result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureGroupGetFonts)
+BUILTIN_ROUTINE(F_TextureGroupGetFonts)
 {
     GroupList(&TextureGroupInfo::fonts, "texturegroup_get_fonts() - needs the name of the texture group",
               result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureGroupGetTilesets)
+BUILTIN_ROUTINE(F_TextureGroupGetTilesets)
 {
     GroupList(&TextureGroupInfo::tilesets,
               "texturegroup_get_tilesets() - needs the name of the texture group", result, argc, args);
 }
 
-RESOURCE_ROUTINE(F_TextureDebugMessages)
+BUILTIN_ROUTINE(F_TextureDebugMessages)
 {
     ArgumentView a(argc, args);
     g_TextureDebugMessages = a.Int32(0);

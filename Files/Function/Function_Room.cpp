@@ -57,19 +57,19 @@ void AddTile(RValue& result, const ArgumentView& a, float xscale, float yscale, 
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_RoomExists)
+BUILTIN_ROUTINE(F_RoomExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Room_Exists(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_RoomGetName)
+BUILTIN_ROUTINE(F_RoomGetName)
 {
     ArgumentView a(argc, args);
     SetText(result, Room_Name(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_RoomSetWidth)
+BUILTIN_ROUTINE(F_RoomSetWidth)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -77,7 +77,7 @@ RESOURCE_ROUTINE(F_RoomSetWidth)
     if (CRoom* room = Room_Data(index)) room->m_width = width;
 }
 
-RESOURCE_ROUTINE(F_RoomSetHeight)
+BUILTIN_ROUTINE(F_RoomSetHeight)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -85,7 +85,7 @@ RESOURCE_ROUTINE(F_RoomSetHeight)
     if (CRoom* room = Room_Data(index)) room->m_height = height;
 }
 
-RESOURCE_ROUTINE(F_RoomSetCaption)
+BUILTIN_ROUTINE(F_RoomSetCaption)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -93,7 +93,7 @@ RESOURCE_ROUTINE(F_RoomSetCaption)
     if (CRoom* room = Room_Data(index)) ReplaceText(room->m_pCaption, caption);
 }
 
-RESOURCE_ROUTINE(F_RoomSetPersistent)
+BUILTIN_ROUTINE(F_RoomSetPersistent)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -101,7 +101,7 @@ RESOURCE_ROUTINE(F_RoomSetPersistent)
     if (CRoom* room = Room_Data(index)) room->m_persistent = persistent;
 }
 
-RESOURCE_ROUTINE(F_RoomSetCode)
+BUILTIN_ROUTINE(F_RoomSetCode)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -110,7 +110,7 @@ RESOURCE_ROUTINE(F_RoomSetCode)
     if (CRoom* room = Room_Data(index)) ReplaceText(room->m_pCode, code);
 }
 
-RESOURCE_ROUTINE(F_RoomSetBackgroundColor)
+BUILTIN_ROUTINE(F_RoomSetBackgroundColor)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -122,7 +122,7 @@ RESOURCE_ROUTINE(F_RoomSetBackgroundColor)
     room->m_showColour = show;
 }
 
-RESOURCE_ROUTINE(F_RoomSetBackground)
+BUILTIN_ROUTINE(F_RoomSetBackground)
 {
     ArgumentView a(argc, args);
     CBackVT read;
@@ -153,7 +153,7 @@ RESOURCE_ROUTINE(F_RoomSetBackground)
     back->xscale = back->yscale = 1;
 }
 
-RESOURCE_ROUTINE(F_RoomSetView)
+BUILTIN_ROUTINE(F_RoomSetView)
 {
     ArgumentView a(argc, args);
     CViewVT read;
@@ -182,7 +182,7 @@ RESOURCE_ROUTINE(F_RoomSetView)
     *view = read;
 }
 
-RESOURCE_ROUTINE(F_RoomSetViewport)
+BUILTIN_ROUTINE(F_RoomSetViewport)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -198,7 +198,7 @@ RESOURCE_ROUTINE(F_RoomSetViewport)
     view->hport = height;
 }
 
-RESOURCE_ROUTINE(F_RoomGetViewport)
+BUILTIN_ROUTINE(F_RoomGetViewport)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -216,7 +216,7 @@ RESOURCE_ROUTINE(F_RoomGetViewport)
     CreateArray(result, 5, values);
 }
 
-RESOURCE_ROUTINE(F_RoomSetViewEnabled)
+BUILTIN_ROUTINE(F_RoomSetViewEnabled)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -224,7 +224,7 @@ RESOURCE_ROUTINE(F_RoomSetViewEnabled)
     if (CRoom* room = Room_Data(index)) room->m_enableViews = enabled;
 }
 
-RESOURCE_ROUTINE(F_RoomGetCamera)
+BUILTIN_ROUTINE(F_RoomGetCamera)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -233,7 +233,7 @@ RESOURCE_ROUTINE(F_RoomGetCamera)
     ReplaceReal(&result, view ? view->cameraID : -1);
 }
 
-RESOURCE_ROUTINE(F_RoomSetCamera)
+BUILTIN_ROUTINE(F_RoomSetCamera)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -242,12 +242,12 @@ RESOURCE_ROUTINE(F_RoomSetCamera)
     if (CViewVT* view = ViewSlot(Room_Data(index), slot)) view->cameraID = camera;
 }
 
-RESOURCE_ROUTINE(F_RoomAdd)
+BUILTIN_ROUTINE(F_RoomAdd)
 {
     ReplaceReal(&result, Room_Add());
 }
 
-RESOURCE_ROUTINE(F_RoomDuplicate)
+BUILTIN_ROUTINE(F_RoomDuplicate)
 {
     ArgumentView a(argc, args);
     const int32_t copy = Room_Duplicate(a.Int32(0));
@@ -261,7 +261,7 @@ RESOURCE_ROUTINE(F_RoomDuplicate)
             if (CCamera* camera = g_CM.GetCamera(view->cameraID)) camera->m_madeForRoom = false;
 }
 
-RESOURCE_ROUTINE(F_RoomAssign)
+BUILTIN_ROUTINE(F_RoomAssign)
 {
     ArgumentView a(argc, args);
     const int32_t target = a.Int32(0);
@@ -269,7 +269,7 @@ RESOURCE_ROUTINE(F_RoomAssign)
     if (!Room_Assign(target, source)) QXError("Error assigning a room.");
 }
 
-RESOURCE_ROUTINE(F_RoomInstanceAdd)
+BUILTIN_ROUTINE(F_RoomInstanceAdd)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -280,18 +280,18 @@ RESOURCE_ROUTINE(F_RoomInstanceAdd)
     ReplaceReal(&result, room ? room->AddInstanceToStorage(x, y, object) : -1);
 }
 
-RESOURCE_ROUTINE(F_RoomInstanceClear)
+BUILTIN_ROUTINE(F_RoomInstanceClear)
 {
     ArgumentView a(argc, args);
     if (CRoom* room = Room_Data(a.Int32(0))) room->ClearStorageInstances();
 }
 
-RESOURCE_ROUTINE(F_RoomTileAdd)
+BUILTIN_ROUTINE(F_RoomTileAdd)
 {
     AddTile(result, ArgumentView(argc, args), 1, 1, 0xFFFFFFFFu);
 }
 
-RESOURCE_ROUTINE(F_RoomTileAddExt)
+BUILTIN_ROUTINE(F_RoomTileAddExt)
 {
     ArgumentView a(argc, args);
     const float xscale = a.Float(9);
@@ -300,7 +300,7 @@ RESOURCE_ROUTINE(F_RoomTileAddExt)
     AddTile(result, a, xscale, yscale, TileColour(alpha));
 }
 
-RESOURCE_ROUTINE(F_RoomTileClear)
+BUILTIN_ROUTINE(F_RoomTileClear)
 {
     ArgumentView a(argc, args);
     if (CRoom* room = Room_Data(a.Int32(0))) room->ClearStorageTiles();

@@ -42,13 +42,13 @@ struct CalledResult
 };
 } // namespace
 
-RESOURCE_ROUTINE(F_ScriptExists)
+BUILTIN_ROUTINE(F_ScriptExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, Script_Exists(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_ScriptGetName)
+BUILTIN_ROUTINE(F_ScriptGetName)
 {
     ArgumentView a(argc, args);
     const RValue& value = a[0];
@@ -68,7 +68,7 @@ RESOURCE_ROUTINE(F_ScriptGetName)
         SetText(result, "<unknown>");
 }
 
-RESOURCE_ROUTINE(F_ScriptGetText)
+BUILTIN_ROUTINE(F_ScriptGetText)
 {
     ArgumentView a(argc, args);
     // The slot itself: a script id names no slot here.
@@ -83,7 +83,7 @@ RESOURCE_ROUTINE(F_ScriptGetText)
     QXFree(text);
 }
 
-RESOURCE_ROUTINE(F_ScriptExecute)
+BUILTIN_ROUTINE(F_ScriptExecute)
 {
     if (argc < 1 || !args) return QXError("%s", kNoScript);
     ArgumentView a(argc, args);

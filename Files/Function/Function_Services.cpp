@@ -186,7 +186,7 @@ bool CheckAdSlot(int32_t slot)
 
 // ---- Virtual keys ---------------------------------------------------------------------------
 
-SERVICE_ROUTINE_DEFINITION(F_IO_AddVirtualKey)
+BUILTIN_ROUTINE(F_IO_AddVirtualKey)
 {
     ReplaceReal(&result, -1);
     SVirtualKeyDef* key = AllocateVirtualKey();
@@ -209,176 +209,142 @@ SERVICE_ROUTINE_DEFINITION(F_IO_AddVirtualKey)
     ReplaceReal(&result, key->slot + 1);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_IO_DeleteVirtualKey)
+BUILTIN_ROUTINE(F_IO_DeleteVirtualKey)
 {
-    (void)result;
     FreeVirtualKey(KeyOfHandle(ArgumentView(argc, args)));
 }
 
-SERVICE_ROUTINE_DEFINITION(F_IO_ShowVirtualKey)
+BUILTIN_ROUTINE(F_IO_ShowVirtualKey)
 {
-    (void)result;
     SetShown(argc, args, true);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_IO_HideVirtualKey)
+BUILTIN_ROUTINE(F_IO_HideVirtualKey)
 {
-    (void)result;
     SetShown(argc, args, false);
 }
 
 // ---- URLs -------------------------------------------------------------------------------------
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_OpenURL)
+BUILTIN_ROUTINE(F_Quixal_OpenURL)
 {
     UrlOpen(result, argc, args);
 }
 
 // The target and option arguments have no effect here: only the URL is used.
-SERVICE_ROUTINE_DEFINITION(F_Quixal_OpenURL_ext)
+BUILTIN_ROUTINE(F_Quixal_OpenURL_ext)
 {
     UrlOpen(result, argc >= 2 ? 1 : argc, args);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_OpenURL_full)
+BUILTIN_ROUTINE(F_Quixal_OpenURL_full)
 {
     UrlOpen(result, argc >= 2 ? 1 : argc, args);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_GetDomain)
+BUILTIN_ROUTINE(F_Quixal_GetDomain)
 {
-    (void)argc;
-    (void)args;
     QXCreateString(&result, "localhost");
 }
 
 // ---- Advertising, rating, clickables and the session key ---------------------------------------
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_EnableAds)
+BUILTIN_ROUTINE(F_Quixal_EnableAds)
 {
-    (void)result;
     Services_ReadArguments(ArgumentView(argc, args), "ii");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_EnableAdsEx)
+BUILTIN_ROUTINE(F_Quixal_EnableAdsEx)
 {
-    (void)result;
     Services_ReadArguments(ArgumentView(argc, args), "iii");
 }
 
 // Called without arguments (its older name is registered so) it means slot 0.
-SERVICE_ROUTINE_DEFINITION(F_Quixal_DisableAds)
+BUILTIN_ROUTINE(F_Quixal_DisableAds)
 {
-    (void)result;
     const ArgumentView view(argc, args);
     CheckAdSlot(view.Has(0) ? view.Int32(0) : 0);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_MoveAdsEx)
+BUILTIN_ROUTINE(F_Quixal_MoveAdsEx)
 {
-    (void)result;
     const ArgumentView view(argc, args);
     if (!CheckAdSlot(view.Int32(2))) return;
     Services_ReadArguments(view, "ii");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_GetAdsWidth)
+BUILTIN_ROUTINE(F_Quixal_GetAdsWidth)
 {
     ReplaceReal(&result, 0);
     CheckAdSlot(ArgumentView(argc, args).Int32(0));
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_GetAdsHeight)
+BUILTIN_ROUTINE(F_Quixal_GetAdsHeight)
 {
     ReplaceReal(&result, 0);
     CheckAdSlot(ArgumentView(argc, args).Int32(0));
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_AdsEvent)
+BUILTIN_ROUTINE(F_Quixal_AdsEvent)
 {
-    (void)result;
     Services_ReadArguments(ArgumentView(argc, args), "s");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_AdsPreload)
+BUILTIN_ROUTINE(F_Quixal_AdsPreload)
 {
-    (void)result;
     Services_ReadArguments(ArgumentView(argc, args), "s");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_QuixalAdsSetup)
+BUILTIN_ROUTINE(F_QuixalAdsSetup)
 {
-    (void)result;
     Services_ReadArguments(ArgumentView(argc, args), "s");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_Ads_Interstitial_Available)
+BUILTIN_ROUTINE(F_Quixal_Ads_Interstitial_Available)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_Ads_Interstitial_Display)
+BUILTIN_ROUTINE(F_Quixal_Ads_Interstitial_Display)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_AdsEngagementAvailable)
+BUILTIN_ROUTINE(F_Quixal_AdsEngagementAvailable)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_QuixalAdsEngagementActive)
+BUILTIN_ROUTINE(F_QuixalAdsEngagementActive)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
 }
 
-SERVICE_ROUTINE_DEFINITION(F_QuixalAdsEngagementLaunch)
-{
-    (void)result;
-    (void)argc;
-    (void)args;
-}
+BUILTIN_ROUTINE(F_QuixalAdsEngagementLaunch) {}
 
-SERVICE_ROUTINE_DEFINITION(F_QuixalAdsRewardCallback)
-{
-    (void)result;
-    (void)argc;
-    (void)args;
-}
+BUILTIN_ROUTINE(F_QuixalAdsRewardCallback) {}
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_LeaveRating)
+BUILTIN_ROUTINE(F_Quixal_LeaveRating)
 {
-    (void)result;
     Services_ReadArguments(ArgumentView(argc, args), "ssss");
 }
 
-SERVICE_ROUTINE_DEFINITION(F_Quixal_GetSessionKey)
+BUILTIN_ROUTINE(F_Quixal_GetSessionKey)
 {
-    (void)argc;
-    (void)args;
     ReplaceReal(&result, 0);
 }
 
 // Clickable buttons: nothing on this platform, and nothing read.
-#define CLICKABLE_ROUTINE(name)                                                                              \
-    SERVICE_ROUTINE_DEFINITION(name)                                                                         \
-    {                                                                                                        \
-        (void)result;                                                                                        \
-        (void)argc;                                                                                          \
-        (void)args;                                                                                          \
-    }
-CLICKABLE_ROUTINE(F_BE_AddButton)
-CLICKABLE_ROUTINE(F_BE_AddButtonExt)
-CLICKABLE_ROUTINE(F_BE_ChangeImage)
-CLICKABLE_ROUTINE(F_BE_Change)
-CLICKABLE_ROUTINE(F_BE_DeleteButton)
-CLICKABLE_ROUTINE(F_BE_ExistsButton)
-CLICKABLE_ROUTINE(F_BE_SetStyle)
+BUILTIN_ROUTINE(F_BE_AddButton) {}
+
+BUILTIN_ROUTINE(F_BE_AddButtonExt) {}
+
+BUILTIN_ROUTINE(F_BE_ChangeImage) {}
+
+BUILTIN_ROUTINE(F_BE_Change) {}
+
+BUILTIN_ROUTINE(F_BE_DeleteButton) {}
+
+BUILTIN_ROUTINE(F_BE_ExistsButton) {}
+
+BUILTIN_ROUTINE(F_BE_SetStyle) {}

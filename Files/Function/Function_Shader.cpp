@@ -113,13 +113,13 @@ TextureArgument ResolveTexture(const RValue* args, int index)
 // ---------------------------------------------------------------------------------------------
 // Routines.
 
-void F_Shader_Set(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set)
 {
     SetReal(result, 0);
     Shader_Select(QXGetInt32(args, 0));
 }
 
-void F_Shader_Get_Name(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Get_Name)
 {
     SetReal(result, 0);
     const int32_t index = QXGetInt32(args, 0);
@@ -132,45 +132,45 @@ void F_Shader_Get_Name(RValue& result, CInstance*, CInstance*, int, RValue* args
     QXCreateString(&result, Shader_Name(index));
 }
 
-void F_Shader_Reset(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Shader_Reset)
 {
     SetReal(result, 0);
     Graphics::Flush();
     Shader_Select(-1);
 }
 
-void F_Shader_Current(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Shader_Current)
 {
     SetReal(result, g_NextActiveUserShader ? g_NextActiveUserShader->id : -1);
 }
 
-void F_Shader_Get_Uniform(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Get_Uniform)
 {
     SetReal(result, -1);
     Shader* shader = ShaderArgument(args, 0);
     if (shader) SetReal(result, Shader_Get_Uniform_Handle(shader, QXGetString(args, 1)));
 }
 
-void F_Shader_Get_Sampler_Index(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Get_Sampler_Index)
 {
     SetReal(result, -1);
     Shader* shader = ShaderArgument(args, 0);
     if (shader) SetReal(result, Shader_Get_Sampler_Index(shader, QXGetString(args, 1)));
 }
 
-void F_Shader_Set_Uniform_I(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Uniform_I)
 {
     SetReal(result, 0);
     SetUniformScalar(argc, args, true);
 }
 
-void F_Shader_Set_Uniform_F(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Uniform_F)
 {
     SetReal(result, 0);
     SetUniformScalar(argc, args, false);
 }
 
-void F_Shader_Set_Uniform_I_Array(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Uniform_I_Array)
 {
     SetReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
@@ -183,7 +183,7 @@ void F_Shader_Set_Uniform_I_Array(RValue& result, CInstance*, CInstance*, int, R
     Shader_Set_Uniform_IA(QXGetInt32(args, 0), length, values.data());
 }
 
-void F_Shader_Set_Uniform_F_Array(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Uniform_F_Array)
 {
     SetReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
@@ -197,14 +197,14 @@ void F_Shader_Set_Uniform_F_Array(RValue& result, CInstance*, CInstance*, int, R
     Shader_Set_Uniform_FA(QXGetInt32(args, 0), length, values.data());
 }
 
-void F_Shader_Set_Uniform_Matrix(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Uniform_Matrix)
 {
     SetReal(result, 0);
     PrepareUpload();
     Shader_Set_Uniform_Matrix_N(QXGetInt32(args, 0), 1, Graphics::m_CurrentMatrix[eMatrixWorld].m);
 }
 
-void F_Shader_Set_Uniform_Matrix_Array(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Uniform_Matrix_Array)
 {
     SetReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
@@ -218,21 +218,21 @@ void F_Shader_Set_Uniform_Matrix_Array(RValue& result, CInstance*, CInstance*, i
     Shader_Set_Uniform_Matrix_N(QXGetInt32(args, 0), matrices, values.data());
 }
 
-void F_Shader_Is_Compiled(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Is_Compiled)
 {
     SetReal(result, 0);
     Shader* shader = ShaderArgument(args, 0);
     if (shader) SetReal(result, shader->error ? 0 : 1);
 }
 
-void F_Shaders_Are_Supported(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_Shaders_Are_Supported)
 {
     FREE_RValue(&result);
     result.kind = VALUE_BOOL;
     result.val = 1;
 }
 
-void F_Shader_Set_Texture(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Shader_Set_Texture)
 {
     SetReal(result, 0);
     const int32_t stage = QXGetInt32(args, 0);
@@ -244,13 +244,13 @@ void F_Shader_Set_Texture(RValue& result, CInstance*, CInstance*, int, RValue* a
         Graphics::SetTexture(stage, nullptr);
 }
 
-void F_Texture_Get_Texel_Width(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Texture_Get_Texel_Width)
 {
     const Texture* texture = ResolveTexture(args, 0).texture;
     SetReal(result, texture && texture->width > 0 ? 1.0 / texture->width : 1.0);
 }
 
-void F_Texture_Get_Texel_Height(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Texture_Get_Texel_Height)
 {
     const Texture* texture = ResolveTexture(args, 0).texture;
     SetReal(result, texture && texture->height > 0 ? 1.0 / texture->height : 1.0);

@@ -81,28 +81,28 @@ void StopLegacy(int32_t index)
     SND_Stop(sound->m_fileName.c_str(), sound->GetSoundId());
 }
 
-void F_SoundPlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundPlay)
 {
     PlayLegacy(ArgumentView(argc, args).Int32(0), false);
 }
 
-void F_SoundLoop(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundLoop)
 {
     PlayLegacy(ArgumentView(argc, args).Int32(0), true);
 }
 
-void F_SoundStop(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundStop)
 {
     StopLegacy(ArgumentView(argc, args).Int32(0));
 }
 
-void F_SoundStopAll(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_SoundStopAll)
 {
     if (LegacyOff()) return;
     SND_StopAll();
 }
 
-void F_SoundIsPlaying(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundIsPlaying)
 {
     const int32_t index = ArgumentView(argc, args).Int32(0);
     if (LegacyOff()) return;
@@ -110,7 +110,7 @@ void F_SoundIsPlaying(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     SetReal(result, sound && SND_IsPlaying(sound->m_fileName.c_str(), sound->GetSoundId()) ? 1.0 : 0.0);
 }
 
-void F_SoundVolume(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundVolume)
 {
     const ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -121,7 +121,7 @@ void F_SoundVolume(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     SND_Set_Volume(sound->GetSoundId(), sound->m_volume, 1);
 }
 
-void F_SoundFade(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundFade)
 {
     const ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -131,7 +131,7 @@ void F_SoundFade(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     SND_Set_Volume(sound->GetSoundId(), a.Real(1), a.Int32(2));
 }
 
-void F_SoundPan(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundPan)
 {
     const ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -142,24 +142,24 @@ void F_SoundPan(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 }
 
 // Tempo and the search directory mean nothing to the mixer: the argument is read, nothing more.
-void F_SoundBackgroundTempo(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundBackgroundTempo)
 {
     ArgumentView(argc, args).Real(0);
 }
 
-void F_SoundGlobalVolume(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundGlobalVolume)
 {
     const float volume = ArgumentView(argc, args).Float(0);
     if (LegacyOff()) return;
     SND_Set_Global_Volume(volume);
 }
 
-void F_SoundSetSearchDirectory(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundSetSearchDirectory)
 {
     ArgumentView(argc, args).String(0);
 }
 
-void F_SoundEffectSet(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SoundEffectSet)
 {
     const ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -183,7 +183,7 @@ void ReadAndLookUp(int argc, RValue* args, const char* layout, bool (*off)())
 }
 
 #define SOUND_SETTING_ROW(routine, layout, gate)                                                             \
-    void routine(RValue&, CInstance*, CInstance*, int argc, RValue* args)                                    \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         ReadAndLookUp(argc, args, layout, gate);                                                             \
     }
@@ -203,94 +203,112 @@ SOUND_SETTING_ROW(F_Sound3dSetSoundCone, "srrriir", AudioOff)
 
 // ---- Compact disc and MCI: fixed answers, no gate -----------------------------------------
 
-void F_CdInit(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_CdInit)
 {
     CD_Init();
 }
-void F_CdPresent(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdPresent)
 {
     SetReal(result, CD_Present() ? 1.0 : 0.0);
 }
-void F_CdNumber(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdNumber)
 {
     SetReal(result, CD_NumberOfTracks());
 }
-void F_CdPlaying(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdPlaying)
 {
     SetReal(result, CD_Playing() ? 1.0 : 0.0);
 }
-void F_CdPaused(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdPaused)
 {
     SetReal(result, CD_Paused() ? 1.0 : 0.0);
 }
-void F_CdTrack(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdTrack)
 {
     SetReal(result, CD_Track());
 }
-void F_CdLength(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdLength)
 {
     SetReal(result, CD_Length());
 }
-void F_CdTrackLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_CdTrackLength)
 {
     SetReal(result, CD_TrackLength(ArgumentView(argc, args).Int32(0)));
 }
-void F_CdPosition(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdPosition)
 {
     SetReal(result, CD_Position());
 }
-void F_CdTrackPosition(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdTrackPosition)
 {
     SetReal(result, CD_TrackPosition());
 }
-void F_CdPlay(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_CdPlay)
 {
     const ArgumentView a(argc, args);
     const int32_t first = a.Int32(0);
     CD_Play(first, a.Int32(1));
 }
-void F_CdStop(RValue&, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdStop)
 {
     CD_Stop();
 }
-void F_CdPause(RValue&, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdPause)
 {
     CD_Pause();
 }
-void F_CdResume(RValue&, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdResume)
 {
     CD_Resume();
 }
-void F_CdSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_CdSetPosition)
 {
     CD_SetPosition(ArgumentView(argc, args).Int32(0));
 }
-void F_CdSetTrackPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_CdSetTrackPosition)
 {
     CD_SetTrackPosition(ArgumentView(argc, args).Int32(0));
 }
-void F_CdOpenDoor(RValue&, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdOpenDoor)
 {
     CD_OpenDoor();
 }
-void F_CdCloseDoor(RValue&, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_CdCloseDoor)
 {
     CD_CloseDoor();
 }
-void F_MCICommand(RValue& result, CInstance*, CInstance*, int, RValue*)
+
+BUILTIN_ROUTINE(F_MCICommand)
 {
     SetText(result, "");
 }
 
 // ---- Playback and sound control -----------------------------------------------------------
 
-void F_AudioSystem(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioSystem)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_Model() ? 1.0 : 0.0);
 }
 
-void F_AudioPlaySound(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioPlaySound)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -299,7 +317,7 @@ void F_AudioPlaySound(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     SetReal(result, Audio_PlaySound(sound, priority, a.Int32(2)));
 }
 
-void F_AudioPlaySoundOn(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioPlaySoundOn)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -309,7 +327,7 @@ void F_AudioPlaySoundOn(RValue& result, CInstance*, CInstance*, int argc, RValue
     SetReal(result, Audio_PlaySoundOn(emitter, sound, loop, a.Real(3)));
 }
 
-void F_AudioPlaySoundAt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioPlaySoundAt)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -323,13 +341,13 @@ void F_AudioPlaySoundAt(RValue& result, CInstance*, CInstance*, int argc, RValue
 // The rows that take one id and make one call: the id read with QXGetInt32, behind the no-audio
 // gate.
 #define ID_ACTION_ROW(routine, call)                                                                         \
-    void routine(RValue&, CInstance*, CInstance*, int argc, RValue* args)                                    \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         if (AudioOff()) return;                                                                              \
         call(ArgumentView(argc, args).Int32(0));                                                             \
     }
 #define ID_QUERY_ROW(routine, call)                                                                          \
-    void routine(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                             \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         if (AudioOff()) return;                                                                              \
         SetReal(result, double(call(ArgumentView(argc, args).Int32(0))));                                    \
@@ -347,41 +365,41 @@ ID_QUERY_ROW(F_AudioSoundGetGain, Audio_GetSoundGain)
 ID_QUERY_ROW(F_AudioSoundGetPitch, Audio_GetSoundPitch)
 ID_QUERY_ROW(F_AudioSoundGetTrackPosition, Audio_GetTrackPos)
 
-void F_AudioPauseAll(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioPauseAll)
 {
     if (AudioOff()) return;
     Audio_PauseAll();
 }
 
-void F_AudioResumeAll(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioResumeAll)
 {
     if (AudioOff()) return;
     Audio_ResumeAll();
 }
 
-void F_AudioStopAll(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioStopAll)
 {
     if (AudioOff()) return;
     Audio_StopAll(false);
 }
 
-void F_AudioSystemIsAvailable(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioSystemIsAvailable)
 {
     SetReal(result, 1.0);
 }
 
-void F_AudioSoundIsPlayable(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioSoundIsPlayable)
 {
     SetReal(result, Audio_Exists(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
 
-void F_AudioGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioGetName)
 {
     if (AudioOff()) return;
     SetText(result, Audio_GetName(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioSoundGain)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -390,7 +408,7 @@ void F_AudioSoundGain(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     Audio_SoundGain(id, gain, a.Int32(2));
 }
 
-void F_AudioSoundPitch(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioSoundPitch)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -398,7 +416,7 @@ void F_AudioSoundPitch(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     Audio_SoundPitch(id, a.Float(1));
 }
 
-void F_AudioSoundSetTrackPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioSoundSetTrackPosition)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -406,7 +424,7 @@ void F_AudioSoundSetTrackPosition(RValue&, CInstance*, CInstance*, int argc, RVa
     Audio_SetTrackPos(id, a.Float(1));
 }
 
-void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioChannelNum)
 {
     if (AudioOff()) return;
     int32_t count = ArgumentView(argc, args).Int32(0);
@@ -420,7 +438,7 @@ void F_AudioChannelNum(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 
 // The music rows are kept for old scripts: each prints that it is deprecated and reads nothing.
 #define DEPRECATED_MUSIC_ROW(routine, name)                                                                  \
-    void routine(RValue&, CInstance*, CInstance*, int, RValue*)                                              \
+    BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         if (AudioOff()) return;                                                                              \
         dbg_csol->Output(name " :: deprecated function\n");                                                  \
@@ -432,7 +450,7 @@ DEPRECATED_MUSIC_ROW(F_AudioResumeMusic, "audio_resume_music")
 DEPRECATED_MUSIC_ROW(F_AudioMusicGain, "audio_music_gain")
 #undef DEPRECATED_MUSIC_ROW
 
-void F_AudioMusicIsPlaying(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioMusicIsPlaying)
 {
     if (AudioOff()) return;
     dbg_csol->Output("audio_music_is_playing :: deprecated function\n");
@@ -471,36 +489,41 @@ void SetListenerOrientation(const ArgumentView& a, int first, int32_t listener)
     Audio_SetListenerOrientation(listener, at.x, at.y, at.z, up.x, up.y, up.z);
 }
 
-void F_AudioListenerPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioListenerPosition)
 {
     if (AudioOff()) return;
     SetListenerPosition(ArgumentView(argc, args), 0, 0);
 }
-void F_AudioListenerVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioListenerVelocity)
 {
     if (AudioOff()) return;
     SetListenerVelocity(ArgumentView(argc, args), 0, 0);
 }
-void F_AudioListenerOrientation(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioListenerOrientation)
 {
     if (AudioOff()) return;
     SetListenerOrientation(ArgumentView(argc, args), 0, 0);
 }
-void F_AudioListenerSetPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioListenerSetPosition)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
     const int32_t listener = a.Int32(0);
     SetListenerPosition(a, 1, listener);
 }
-void F_AudioListenerSetVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioListenerSetVelocity)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
     const int32_t listener = a.Int32(0);
     SetListenerVelocity(a, 1, listener);
 }
-void F_AudioListenerSetOrientation(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioListenerSetOrientation)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -508,7 +531,7 @@ void F_AudioListenerSetOrientation(RValue&, CInstance*, CInstance*, int argc, RV
     SetListenerOrientation(a, 1, listener);
 }
 
-void F_AudioEmitterPosition(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioEmitterPosition)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -516,7 +539,8 @@ void F_AudioEmitterPosition(RValue&, CInstance*, CInstance*, int argc, RValue* a
     const Triple p = ReadTriple(a, 1);
     Audio_SetEmitterPosition(emitter, p.x, p.y, p.z);
 }
-void F_AudioEmitterVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioEmitterVelocity)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -525,7 +549,7 @@ void F_AudioEmitterVelocity(RValue&, CInstance*, CInstance*, int argc, RValue* a
     Audio_SetEmitterVelocity(emitter, v.x, v.y, v.z);
 }
 
-void F_AudioEmitterCreate(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioEmitterCreate)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_CreateEmitter());
@@ -540,13 +564,13 @@ ID_QUERY_ROW(F_AudioGetMasterGain, Audio_GetMasterGain)
 ID_QUERY_ROW(F_AudioSoundGetListenerMask, Audio_SoundGetListenerMask)
 ID_QUERY_ROW(F_AudioEmitterGetListenerMask, Audio_EmitterGetListenerMask)
 
-void F_AudioMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioMasterGain)
 {
     if (AudioOff()) return;
     Audio_SetMasterGain(0, float(ArgumentView(argc, args).Real(0)));
 }
 
-void F_AudioSetMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioSetMasterGain)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -555,8 +579,7 @@ void F_AudioSetMasterGain(RValue&, CInstance*, CInstance*, int argc, RValue* arg
 }
 
 // An emitter and one real.
-template <void (*call)(int32_t, float)>
-void EmitterReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+template <void (*call)(int32_t, float)> BUILTIN_ROUTINE(EmitterReal)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -564,7 +587,7 @@ void EmitterReal(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     call(emitter, float(a.Real(1)));
 }
 
-void F_AudioEmitterFalloff(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioEmitterFalloff)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -574,8 +597,7 @@ void F_AudioEmitterFalloff(RValue&, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 // One component of an emitter's position or velocity.
-template <void (*get)(int32_t, float[3]), int component>
-void EmitterComponent(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+template <void (*get)(int32_t, float[3]), int component> BUILTIN_ROUTINE(EmitterComponent)
 {
     if (AudioOff()) return;
     float out[3] = {0, 0, 0};
@@ -583,7 +605,7 @@ void EmitterComponent(RValue& result, CInstance*, CInstance*, int argc, RValue* 
     SetReal(result, out[component]);
 }
 
-void F_AudioListenerGetData(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioListenerGetData)
 {
     if (AudioOff()) return;
     float d[12];
@@ -607,8 +629,7 @@ void F_AudioListenerGetData(RValue& result, CInstance*, CInstance*, int argc, RV
 }
 
 // A voice's or an emitter's listener mask.
-template <void (*call)(int32_t, uint32_t)>
-void SetMaskOf(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+template <void (*call)(int32_t, uint32_t)> BUILTIN_ROUTINE(SetMaskOf)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -616,20 +637,20 @@ void SetMaskOf(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     call(id, uint32_t(a.Int32(1)));
 }
 
-void F_AudioGetListenerMask(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioGetListenerMask)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_GetListenerMask());
 }
 
-void F_AudioSetListenerMask(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioSetListenerMask)
 {
     if (AudioOff()) return;
     Audio_SetListenerMask(uint32_t(ArgumentView(argc, args).Int32(0)));
 }
 
 // The one listener there is, described afresh on each call; the script owns the map.
-void F_AudioGetListenerInfo(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioGetListenerInfo)
 {
     if (AudioOff()) return;
     if (ArgumentView(argc, args).Int32(0) != 0)
@@ -640,7 +661,7 @@ void F_AudioGetListenerInfo(RValue& result, CInstance*, CInstance*, int argc, RV
     SetReal(result, Audio_CreateMap({{"name", "default"}, {"mask", 1.0}, {"index", 0.0}}));
 }
 
-void F_AudioGetListenerCount(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioGetListenerCount)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_GetListenerCount());
@@ -648,34 +669,38 @@ void F_AudioGetListenerCount(RValue& result, CInstance*, CInstance*, int, RValue
 
 // ---- Groups, run-time sounds, recording, sync groups and streams ---------------------------
 
-void F_AudioGroupLoad(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioGroupLoad)
 {
     if (AudioOff()) return;
     SetReal(result, g_AudioGroups.LoadGroup(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
-void F_AudioGroupUnload(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioGroupUnload)
 {
     if (AudioOff()) return;
     SetReal(result, g_AudioGroups.UnloadGroup(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
-void F_AudioGroupIsLoaded(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioGroupIsLoaded)
 {
     if (AudioOff()) return;
     SetReal(result, g_AudioGroups.IsGroupLoaded(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
-void F_AudioGroupLoadProgress(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioGroupLoadProgress)
 {
     if (AudioOff()) return;
     SetReal(result, g_AudioGroups.GetLoadProgress(ArgumentView(argc, args).Int32(0)));
 }
-void F_AudioGroupName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+
+BUILTIN_ROUTINE(F_AudioGroupName)
 {
     if (AudioOff()) return;
     SetText(result, g_AudioGroups.GetGroupName(ArgumentView(argc, args).Int32(0)));
 }
 ID_ACTION_ROW(F_AudioGroupStopAll, Audio_StopAllGroup)
 
-void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioGroupSetGain)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -684,7 +709,7 @@ void F_AudioGroupSetGain(RValue&, CInstance*, CInstance*, int argc, RValue* args
     Audio_SetGainGroup(group, gain, a.Int32(2));
 }
 
-void F_AudioCreateBufferSound(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioCreateBufferSound)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -695,7 +720,7 @@ void F_AudioCreateBufferSound(RValue& result, CInstance*, CInstance*, int argc, 
 }
 ID_QUERY_ROW(F_AudioFreeBufferSound, Audio_FreeBufferSound)
 
-void F_AudioCreatePlayQueue(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioCreatePlayQueue)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -705,7 +730,7 @@ void F_AudioCreatePlayQueue(RValue& result, CInstance*, CInstance*, int argc, RV
 }
 ID_QUERY_ROW(F_AudioFreePlayQueue, Audio_FreePlayQueue)
 
-void F_AudioQueueSound(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioQueueSound)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -718,19 +743,19 @@ void F_AudioQueueSound(RValue& result, CInstance*, CInstance*, int argc, RValue*
 ID_QUERY_ROW(F_AudioStartRecording, Audio_StartRecording)
 
 // Ungated: a recorder is stopped, or its line printed, whatever the audio flag.
-void F_AudioStopRecording(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioStopRecording)
 {
     SetReal(result, Audio_StopRecording(ArgumentView(argc, args).Int32(0)));
 }
 
-void F_AudioGetRecorderCount(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_AudioGetRecorderCount)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_GetRecorderCount());
 }
 ID_QUERY_ROW(F_AudioGetRecorderInfo, Audio_GetRecorderInfo)
 
-void F_AudioCreateSyncGroup(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioCreateSyncGroup)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_CreateSyncGroup(ArgumentView(argc, args).Int32(0) > 0));
@@ -738,7 +763,7 @@ void F_AudioCreateSyncGroup(RValue& result, CInstance*, CInstance*, int argc, RV
 ID_ACTION_ROW(F_AudioDestroySyncGroup, Audio_DestroySyncGroup)
 
 // Arguments 2 and 3 are registered but never read.
-void F_AudioPlayInSyncGroup(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioPlayInSyncGroup)
 {
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
@@ -753,14 +778,14 @@ ID_QUERY_ROW(F_AudioSyncGroupGetTrackPos, Audio_SyncGroupGetTrackPos)
 ID_ACTION_ROW(F_AudioSyncGroupDebug, Audio_SyncGroupDebug)
 ID_QUERY_ROW(F_AudioSyncGroupIsPlaying, Audio_SyncGroupIsPlaying)
 
-void F_AudioCreateStream(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioCreateStream)
 {
     if (AudioOff()) return;
     SetReal(result, Audio_CreateStream(ArgumentView(argc, args).String(0)));
 }
 ID_QUERY_ROW(F_AudioDestroyStream, Audio_DestroyStream)
 
-void F_AudioDebug(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_AudioDebug)
 {
     if (AudioOff()) return;
     Audio_Debug(ArgumentView(argc, args).Int32(0) > 0);

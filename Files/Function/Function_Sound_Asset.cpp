@@ -12,49 +12,49 @@
 
 using namespace Function_Resource;
 
-RESOURCE_ROUTINE(F_SoundExists)
+BUILTIN_ROUTINE(F_SoundExists)
 {
     ArgumentView a(argc, args);
     const int32_t sound = a.Int32(0);
     ReplaceReal(&result, g_UseNewAudio ? Audio_Exists(sound) : Sound_Exists(sound));
 }
 
-RESOURCE_ROUTINE(F_SoundGetName)
+BUILTIN_ROUTINE(F_SoundGetName)
 {
     ArgumentView a(argc, args);
     const int32_t sound = a.Int32(0);
     SetText(result, g_UseNewAudio ? Audio_GetName(sound) : Sound_Name(sound));
 }
 
-RESOURCE_ROUTINE(F_SoundGetKind)
+BUILTIN_ROUTINE(F_SoundGetKind)
 {
     ArgumentView a(argc, args);
     const CSound* sound = Sound_Data(a.Int32(0));
     ReplaceReal(&result, sound ? sound->m_kind : -1);
 }
 
-RESOURCE_ROUTINE(F_SoundGetPreload)
+BUILTIN_ROUTINE(F_SoundGetPreload)
 {
     ArgumentView a(argc, args);
     const CSound* sound = Sound_Data(a.Int32(0));
     ReplaceReal(&result, sound && sound->m_preload);
 }
 
-RESOURCE_ROUTINE(F_SoundDiscard)
+BUILTIN_ROUTINE(F_SoundDiscard)
 {
     if (g_UseNewAudio) return;
     ArgumentView a(argc, args);
     if (CSound* sound = Sound_Data(a.Int32(0))) sound->Discard();
 }
 
-RESOURCE_ROUTINE(F_SoundRestore)
+BUILTIN_ROUTINE(F_SoundRestore)
 {
     if (g_UseNewAudio) return;
     ArgumentView a(argc, args);
     if (CSound* sound = Sound_Data(a.Int32(0))) sound->Restore();
 }
 
-RESOURCE_ROUTINE(F_SoundAdd)
+BUILTIN_ROUTINE(F_SoundAdd)
 {
     if (g_UseNewAudio) return;
     ArgumentView a(argc, args);
@@ -64,7 +64,7 @@ RESOURCE_ROUTINE(F_SoundAdd)
     ReplaceReal(&result, Sound_Add(file, kind, preload));
 }
 
-RESOURCE_ROUTINE(F_SoundReplace)
+BUILTIN_ROUTINE(F_SoundReplace)
 {
     if (g_UseNewAudio) return;
     ArgumentView a(argc, args);
@@ -75,7 +75,7 @@ RESOURCE_ROUTINE(F_SoundReplace)
     ReplaceReal(&result, Sound_Exists(sound) && Sound_Replace(sound, file, kind, preload));
 }
 
-RESOURCE_ROUTINE(F_SoundDelete)
+BUILTIN_ROUTINE(F_SoundDelete)
 {
     if (g_UseNewAudio) return;
     ArgumentView a(argc, args);

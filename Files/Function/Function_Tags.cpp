@@ -12,8 +12,8 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Resource_Rows.h"
 #include "Files/Instance/Array.h"
-#include "Platform/MemoryManager.h"
 #include "Files/Tags/TagManager.h"
+#include "Platform/MemoryManager.h"
 
 using namespace Function_Resource;
 
@@ -137,7 +137,7 @@ void ChangeTags(RValue& result, int argc, RValue* args, const char* row)
 }
 } // namespace
 
-RESOURCE_ROUTINE(F_TagGetAssetIds)
+BUILTIN_ROUTINE(F_TagGetAssetIds)
 {
     SetEmptyArray(result);
     if (!CountIn(argc, 2, 2, "tag_get_asset_ids")) return;
@@ -153,7 +153,7 @@ RESOURCE_ROUTINE(F_TagGetAssetIds)
     CreateArray(result, int(values.size()), values.data());
 }
 
-RESOURCE_ROUTINE(F_TagGetAssets)
+BUILTIN_ROUTINE(F_TagGetAssets)
 {
     SetEmptyArray(result);
     if (!CountIn(argc, 1, 1, "tag_get_assets")) return;
@@ -166,7 +166,7 @@ RESOURCE_ROUTINE(F_TagGetAssets)
     MemoryManager::Free(names);
 }
 
-RESOURCE_ROUTINE(F_AssetGetTags)
+BUILTIN_ROUTINE(F_AssetGetTags)
 {
     SetEmptyArray(result);
     if (!CountIn(argc, 1, 2, "asset_get_tags")) return;
@@ -177,27 +177,27 @@ RESOURCE_ROUTINE(F_AssetGetTags)
         SetTextArray(result, list->tags, list->count);
 }
 
-RESOURCE_ROUTINE(F_AssetAddTags)
+BUILTIN_ROUTINE(F_AssetAddTags)
 {
     ChangeTags<CTagManager::AddTags>(result, argc, args, "asset_add_tags");
 }
 
-RESOURCE_ROUTINE(F_AssetRemoveTags)
+BUILTIN_ROUTINE(F_AssetRemoveTags)
 {
     ChangeTags<CTagManager::RemoveTags>(result, argc, args, "asset_remove_tags");
 }
 
-RESOURCE_ROUTINE(F_AssetHasTags)
+BUILTIN_ROUTINE(F_AssetHasTags)
 {
     HasTags(result, argc, args, true, "asset_has_tag");
 }
 
-RESOURCE_ROUTINE(F_AssetHasAnyTag)
+BUILTIN_ROUTINE(F_AssetHasAnyTag)
 {
     HasTags(result, argc, args, false, "asset_has_any_tag");
 }
 
-RESOURCE_ROUTINE(F_AssetClearTags)
+BUILTIN_ROUTINE(F_AssetClearTags)
 {
     ReplaceReal(&result, 0);
     if (!CountIn(argc, 1, 2, "asset_clear_tags")) return;

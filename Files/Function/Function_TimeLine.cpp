@@ -11,24 +11,24 @@
 
 using namespace Function_Resource;
 
-RESOURCE_ROUTINE(F_TimeLineExists)
+BUILTIN_ROUTINE(F_TimeLineExists)
 {
     ArgumentView a(argc, args);
     ReplaceReal(&result, TimeLine_Exists(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_TimeLineGetName)
+BUILTIN_ROUTINE(F_TimeLineGetName)
 {
     ArgumentView a(argc, args);
     SetText(result, TimeLine_Name(a.Int32(0)));
 }
 
-RESOURCE_ROUTINE(F_TimeLineAdd)
+BUILTIN_ROUTINE(F_TimeLineAdd)
 {
     ReplaceReal(&result, TimeLine_Add());
 }
 
-RESOURCE_ROUTINE(F_TimeLineDelete)
+BUILTIN_ROUTINE(F_TimeLineDelete)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -36,13 +36,13 @@ RESOURCE_ROUTINE(F_TimeLineDelete)
     ReplaceReal(&result, TimeLine_Delete(index));
 }
 
-RESOURCE_ROUTINE(F_TimeLineClear)
+BUILTIN_ROUTINE(F_TimeLineClear)
 {
     ArgumentView a(argc, args);
     if (CTimeLine* timeline = TimeLine_Data(a.Int32(0))) timeline->Clear();
 }
 
-RESOURCE_ROUTINE(F_TimeLineMomentClear)
+BUILTIN_ROUTINE(F_TimeLineMomentClear)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -50,7 +50,7 @@ RESOURCE_ROUTINE(F_TimeLineMomentClear)
     if (CTimeLine* timeline = TimeLine_Data(index)) timeline->DeleteMoment(step);
 }
 
-RESOURCE_ROUTINE(F_TimeLineMomentAddScript)
+BUILTIN_ROUTINE(F_TimeLineMomentAddScript)
 {
     ArgumentView a(argc, args);
     const int32_t index = a.Int32(0);
@@ -65,19 +65,19 @@ RESOURCE_ROUTINE(F_TimeLineMomentAddScript)
         timeline->MakeMomentScript(step, script);
 }
 
-RESOURCE_ROUTINE(F_TimeLineMomentAdd)
+BUILTIN_ROUTINE(F_TimeLineMomentAdd)
 {
     dbg_csol->Output("timeline_moment_add :: deprecated function\n");
 }
 
-RESOURCE_ROUTINE(F_TimeLineSize)
+BUILTIN_ROUTINE(F_TimeLineSize)
 {
     ArgumentView a(argc, args);
     const CTimeLine* timeline = TimeLine_Data(a.Int32(0));
     ReplaceReal(&result, timeline ? timeline->GetCount() : -1);
 }
 
-RESOURCE_ROUTINE(F_TimeLineMaxMoment)
+BUILTIN_ROUTINE(F_TimeLineMaxMoment)
 {
     ArgumentView a(argc, args);
     const CTimeLine* timeline = TimeLine_Data(a.Int32(0));

@@ -9,18 +9,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "Files/Base/Rect.h"
+
 class CStream;
 class IBitmap;
-
-// An integer rectangle with inclusive bounds (pixels).
-struct tagQXRECT
-{
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    bool operator==(const tagQXRECT&) const = default;
-};
 
 class CBitmap32
 {

@@ -5,17 +5,15 @@
 #include <memory>
 
 #include "Files/Buffer/SaveRecord.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Javascript/JS_Call.h"
-#include "Files/Object/Object_Class.h"
-#include "Files/Object/Object_Main.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Main.h"
 
 // Never destroyed: cameras still alive at exit (the shut-down cleans them while the collector they
@@ -41,24 +39,6 @@ qxMatrix Inverse(const qxMatrix& matrix)
     qxMatrix inverse = matrix;
     inverse.Invert(); // a singular matrix is kept as it is
     return inverse;
-}
-
-// The first instance of a target that counts: not marked and not deactivated. Instance ids from
-// 100000; below that the first counting instance of the object type (none when no type has that
-// index).
-CInstance* TargetInstance(int32_t target)
-{
-    constexpr uint32_t kSkipped = INSTANCE_MARKED | INSTANCE_DEACTIVATED;
-    if (target >= 100000)
-    {
-        CInstance* instance = CInstance::Find(target);
-        return instance && !(instance->m_InstFlags & kSkipped) ? instance : nullptr;
-    }
-    const CObjectVT* type = Object_GetType(target);
-    if (!type) return nullptr;
-    for (const SLinkedListNode* node = type->m_Instances.m_pFirst; node; node = node->m_pNext)
-        if (node->m_pObj && !(node->m_pObj->m_InstFlags & kSkipped)) return node->m_pObj;
-    return nullptr;
 }
 
 // One axis of following: the view's new start for a target at `at`.
@@ -171,10 +151,10 @@ void CCamera::ApplyMatrices()
         if (GR_Ratio(2 * m[4], h) < 0) radians = kTwoPi - radians;
         angle = radians * kRadiansToDegrees;
     }
-    else if (Run_Room)
+    else if (RunningRoomViews room; g_ViewHooks.runningRoom(&room))
     {
-        w = float(Run_Room->m_width);
-        h = float(Run_Room->m_height);
+        w = float(room.width);
+        h = float(room.height);
     }
     g_ViewAreaX = x;
     g_ViewAreaY = y;
@@ -198,18 +178,17 @@ qxMatrix CCamera::GetAppliedProjMat() const
 bool FollowTarget(int32_t target, float width, float height, float borderX, float borderY, float speedX,
                   float speedY, float& x, float& y)
 {
-    if (target < 0) return false;
-    CInstance* instance = TargetInstance(target);
-    if (!instance) return false;
-    if (instance->m_InstFlags & INSTANCE_BBOX_DIRTY) instance->Compute_BoundingBox(true);
-    const float ix = std::floor(instance->m_x), iy = std::floor(instance->m_y);
+    float ix = 0, iy = 0;
+    if (target < 0 || !g_ViewHooks.targetPosition(target, &ix, &iy)) return false;
+    ix = std::floor(ix);
+    iy = std::floor(iy);
     float nx = std::max(Follow(ix, borderX, x, width), 0.0f);
     float ny = std::max(Follow(iy, borderY, y, height), 0.0f);
-    if (Run_Room)
+    if (RunningRoomViews room; g_ViewHooks.runningRoom(&room))
     {
         // A view larger than the room ends at a negative position.
-        if (nx + width > float(Run_Room->m_width)) nx = float(Run_Room->m_width) - width;
-        if (ny + height > float(Run_Room->m_height)) ny = float(Run_Room->m_height) - height;
+        if (nx + width > float(room.width)) nx = float(room.width) - width;
+        if (ny + height > float(room.height)) ny = float(room.height) - height;
     }
     x = LimitSpeed(nx, x, speedX);
     y = LimitSpeed(ny, y, speedY);
@@ -514,22 +493,23 @@ void CCameraManager::AddCameraToList(CCamera* camera, int32_t id)
 
 void CCameraManager::BuildRoomCameraList()
 {
-    if (!Run_Room) return;
+    RunningRoomViews room;
+    if (!g_ViewHooks.runningRoom(&room)) return;
     m_roomCameras[0] = g_DefaultCameraID == -1 ? nullptr : FindInSlots(g_DefaultCameraID);
     for (int32_t view = 0; view < kRoomViewCount; ++view)
     {
-        const CViewVT* record = Run_Room->m_pViews[view];
+        const CViewVT* record = room.views[view];
         const int32_t id = record ? record->cameraID : -1;
         m_roomCameras[1 + view] = id == -1 ? nullptr : FindInSlots(id);
     }
 }
 
-void CCameraManager::StartRoom()
+void CCameraManager::StartRoom(int32_t hostObject)
 {
     if (!m_pHostInstance)
     {
         // Kept alive by the collector's dynamic roots while a room runs.
-        m_pHostInstance = new CInstance(0, 0, 0, g_DummyObjectIndex, false);
+        m_pHostInstance = new CInstance(0, 0, 0, hostObject, false);
         g_pCameraScriptInstance = m_pHostInstance;
     }
     BuildRoomCameraList();

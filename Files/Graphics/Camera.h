@@ -151,8 +151,9 @@ public:
     void AddCameraToList(CCamera* camera, int32_t id);
     // While a room runs: entry 0 the default camera, entries 1-8 the cameras of its views 0-7.
     void BuildRoomCameraList();
-    // Room start: the host instance (made when missing), then the room cameras.
-    void StartRoom();
+    // Room start: the host instance (made when missing, an instance of object `hostObject`), then
+    // the room cameras.
+    void StartRoom(int32_t hostObject);
     // Room end: the host instance dropped, the room clones that are not kept destroyed, the
     // room cameras cleared.
     void EndRoom();

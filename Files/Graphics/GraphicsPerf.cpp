@@ -20,7 +20,6 @@
 #include "Files/Option/Option_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Platform/RomDisk/DebugFontTable.h"
-#include "Files/Room/Room_Class.h"
 #include "Files/Support/Timing.h"
 
 TimingBlock TimingData[kPerfBlocks];
@@ -302,12 +301,13 @@ void GraphicsPerf::HandleInput()
     // Overlay coordinates: the mouse scaled from the device to view 0's port while the room's
     // views show it, else to the room, else kept in device pixels.
     int64_t a = g_DeviceWidth, b = g_DeviceHeight;
-    if (Run_Room)
+    RunningRoomViews room;
+    if (g_ViewHooks.runningRoom(&room))
     {
-        a = Run_Room->m_width;
-        b = Run_Room->m_height;
-        const CViewVT* view = Run_Room->m_pViews[0];
-        if (Run_Room->m_enableViews && view && view->visible)
+        a = room.width;
+        b = room.height;
+        const CViewVT* view = room.views[0];
+        if (room.viewsEnabled && view && view->visible)
         {
             a = view->wport;
             b = view->hport;

@@ -6,7 +6,7 @@
 // do nothing while graphics is not initialised. Main thread only.
 #include <cstdint>
 
-#include "Files/Graphics/Bitmap32.h"
+#include "Files/Base/Rect.h"
 #include "Platform/Matrix.h"
 
 enum eMatrix : int32_t

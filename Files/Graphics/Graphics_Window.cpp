@@ -12,8 +12,6 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/IO/IO_State.h"
-#include "Files/Room/Room_Class.h"
-#include "Files/Room/Room_Main.h"
 
 WindowView _views[kWindowViews];
 int32_t _views_count = 0;
@@ -28,6 +26,19 @@ int32_t g_DoReset = 0;
 int32_t gMainWindowCursor = 0;
 bool g_DontMoveWindow = false;
 WindowShellRequests g_WindowShellRequests;
+float g_DisplayScaleX = 1.0f, g_DisplayScaleY = 1.0f;
+float g_DisplayOffsetX = 0.0f, g_DisplayOffsetY = 0.0f;
+int32_t g_GUI_Width = -1, g_GUI_Height = -1;
+bool g_GUI_Maximise = false;
+float g_GUI_Xoffset = 2147483648.0f, g_GUI_Yoffset = 2147483648.0f;
+float g_GUI_X_Scale = 1.0f, g_GUI_Y_Scale = 1.0f;
+bool g_InGUI_Zone = false;
+
+ViewHooks ViewHooks::Default()
+{
+    return {[](RunningRoomViews*) { return false; }, [](int32_t, float*, float*) { return false; }};
+}
+ViewHooks g_ViewHooks = ViewHooks::Default();
 
 namespace
 {
@@ -139,10 +150,10 @@ const WindowView* DefinedView(int32_t view)
 
 // Whether entry v (0-7) may be under the pointer: defined, its room view visible and drawn to the
 // screen.
-bool Candidate(int32_t v)
+bool Candidate(const RunningRoomViews& room, int32_t v)
 {
     if (!_views[v].defined) return false;
-    const CViewVT* view = Run_Room->m_pViews[v];
+    const CViewVT* view = room.views[v];
     return view && view->visible && view->surface_id == -1;
 }
 
@@ -190,12 +201,13 @@ bool Convert(const WindowView& entry, const WindowPoint& p, int32_t& outX, int32
 // lowest candidate (-1 for none). With cameras a hit is the application position inside the port
 // (no conversion needed); else the room position, converted on the way into (outX, outY), inside
 // the area.
-int32_t ViewUnder(const WindowPoint& p, int32_t& lowest, int32_t& outX, int32_t& outY)
+int32_t ViewUnder(const RunningRoomViews& room, const WindowPoint& p, int32_t& lowest, int32_t& outX,
+                  int32_t& outY)
 {
     lowest = -1;
     for (int32_t v = kRoomViewCount - 1; v >= 0; --v)
     {
-        if (!Candidate(v)) continue;
+        if (!Candidate(room, v)) continue;
         lowest = v;
         const WindowView& e = _views[v];
         if (g_isTarn)
@@ -318,22 +330,24 @@ void GR_Window_View_Convert_World(int32_t view, float roomX, float roomY, int32_
 
 int32_t GR_Window_Views_Get_ID(int32_t windowX, int32_t windowY)
 {
-    if (!Run_Room) return -1;
+    RunningRoomViews room;
+    if (!g_ViewHooks.runningRoom(&room)) return -1;
     int32_t lowest = -1, x = 0, y = 0;
-    return ViewUnder(AtWindow(windowX, windowY), lowest, x, y);
+    return ViewUnder(room, AtWindow(windowX, windowY), lowest, x, y);
 }
 
 void GR_Window_Views_Convert(int32_t windowX, int32_t windowY, int32_t& outX, int32_t& outY)
 {
     const WindowPoint p = AtWindow(windowX, windowY);
-    if (!Run_Room)
+    RunningRoomViews room;
+    if (!g_ViewHooks.runningRoom(&room))
     {
         outX = windowX - p.off.x;
         outY = windowY - p.off.y;
         return;
     }
     int32_t lowest = -1;
-    const int32_t hit = ViewUnder(p, lowest, outX, outY);
+    const int32_t hit = ViewUnder(room, p, lowest, outX, outY);
     if (g_isTarn && hit >= 0)
     {
         Convert(_views[hit], p, outX, outY);
@@ -344,14 +358,13 @@ void GR_Window_Views_Convert(int32_t windowX, int32_t windowY, int32_t& outX, in
         // No view is hit: the outputs are the last conversion written trying the candidates
         // from the highest down, the lowest one's unless its port has no size.
         for (int32_t v = lowest; v < kRoomViewCount; ++v)
-            if (Candidate(v) && Convert(_views[v], p, outX, outY)) return;
+            if (Candidate(room, v) && Convert(_views[v], p, outX, outY)) return;
         return;
     }
     if (lowest >= 0) return; // area mode: the conversion of the view hit, else of the lowest one
-    outX = Trunc(
-        GR_Ratio(float(windowX - p.off.x) * float(Run_Room->m_width), float(g_ClientWidth - 2 * p.off.x)));
-    outY = Trunc(
-        GR_Ratio(float(windowY - p.off.y) * float(Run_Room->m_height), float(g_ClientHeight - 2 * p.off.y)));
+    outX = Trunc(GR_Ratio(float(windowX - p.off.x) * float(room.width), float(g_ClientWidth - 2 * p.off.x)));
+    outY =
+        Trunc(GR_Ratio(float(windowY - p.off.y) * float(room.height), float(g_ClientHeight - 2 * p.off.y)));
 }
 
 int32_t GR_Window_View_Mouse_Get_X(int32_t view)
@@ -372,7 +385,8 @@ void GR_Window_Views_Mouse_Get_XY(int32_t device, int32_t& x, int32_t& y)
 {
     x = y = 0;
     if (uint32_t(device) >= uint32_t(kInputDevices)) return;
-    if (!Run_Room)
+    RunningRoomViews room;
+    if (!g_ViewHooks.runningRoom(&room))
     {
         x = g_MousePosX[device];
         y = g_MousePosY[device];

@@ -21,6 +21,58 @@ struct WindowView
     int32_t cameraId = -1;                                     // -1: none
 };
 
+// One view slot of a room, as the room reads it from its record or scripts set it.
+struct CViewVT
+{
+    bool visible = false;
+    float xview = 0, yview = 0, wview = 640, hview = 480;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    float angle = 0;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1; // -1: no limit
+    int32_t index = -1;               // followed object index, or an instance id from 100000
+    int32_t surface_id = -1;          // the surface the view draws into, -1 none
+    int32_t cameraID = -1;            // the view's camera, -1 none
+};
+
+// The view slots of a room.
+constexpr int32_t kRoomViewCount = 8;
+
+// What the renderer reads of the running room: its size in room pixels, whether its views are
+// enabled, and its kRoomViewCount view slots (owned by the room, an empty slot null).
+struct RunningRoomViews
+{
+    int32_t width = 0, height = 0;
+    bool viewsEnabled = false;
+    CViewVT* const* views = nullptr;
+};
+
+// The renderer's reach into the running room and its instances. The run installs the room
+// module's; the defaults see no running room and no instance.
+struct ViewHooks
+{
+    // Fills `out` from the running room; false (`out` untouched) while no room runs.
+    bool (*runningRoom)(RunningRoomViews* out);
+    // Where a view or camera follows `target` (an instance id from 100000, else an object index):
+    // the position of its first instance that is neither marked nor deactivated, its bounding box
+    // brought up to date; false when it has none.
+    bool (*targetPosition)(int32_t target, float* x, float* y);
+
+    static ViewHooks Default();
+};
+extern ViewHooks g_ViewHooks;
+
+// Display and GUI settings: the display scale and offset the window views are measured by, the
+// GUI size (-1: none set), maximising, offset (2^31: none set) and scale, and whether the GUI
+// events are drawing. Room_Init resets them.
+extern float g_DisplayScaleX, g_DisplayScaleY;   // 1.0
+extern float g_DisplayOffsetX, g_DisplayOffsetY; // 0.0
+extern int32_t g_GUI_Width, g_GUI_Height;        // -1
+extern bool g_GUI_Maximise;
+extern float g_GUI_Xoffset, g_GUI_Yoffset; // 2^31
+extern float g_GUI_X_Scale, g_GUI_Y_Scale; // 1.0
+extern bool g_InGUI_Zone;
+
 constexpr int32_t kWindowViews = 32;
 extern WindowView _views[kWindowViews];
 extern int32_t _views_count; // defined entries

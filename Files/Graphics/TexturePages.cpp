@@ -10,9 +10,6 @@
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
-#include "Files/Sprite/SkeletonSprite.h"
-#include "Files/Sprite/Sprite_Class.h"
-#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
@@ -22,6 +19,12 @@ std::vector<EmbeddedImage> g_EmbeddedImages;
 int32_t g_NumEmbeddedImages = 0;
 std::vector<TextureGroupInfo> g_TextureGroupInfo;
 int32_t g_NumTextureGroupInfo = 0;
+
+TexturePageHooks TexturePageHooks::Default()
+{
+    return {[](int32_t, std::vector<int32_t>&) {}};
+}
+TexturePageHooks g_TexturePageHooks = TexturePageHooks::Default();
 
 namespace
 {
@@ -71,18 +74,6 @@ bool ReadList(WadReader& wad, uint64_t offset, std::vector<int32_t>& out)
     for (uint32_t i = 0; i < count; ++i)
         if (!wad.I32(offset + 4 + 4ull * i, out[i])) return false;
     return true;
-}
-
-// The atlas pages of the group's skeleton sprites that are loaded with skeleton data.
-void AddAtlasPages(TextureGroupInfo& group)
-{
-    for (int32_t index : group.skeletonSprites)
-    {
-        const CSprite* sprite = Sprite_Data(index);
-        if (!sprite || sprite->m_kind != 2 || !sprite->m_skeleton || !sprite->m_skeleton->HasData()) continue;
-        for (int32_t page = 0; page < sprite->m_skeleton->GetNumAtlasTextures(); ++page)
-            group.textures.push_back(sprite->m_skeleton->GetAtlasTextureID(page));
-    }
 }
 
 void RemapGroupsWhenReady()
@@ -224,7 +215,8 @@ bool TextureGroupInfo_Load(WadReader& wad, const WadChunk& chunk)
             !ReadList(wad, fields[4], group.fonts) || !ReadList(wad, fields[5], group.tilesets))
             return false;
         group.filePageCount = int32_t(group.textures.size());
-        AddAtlasPages(group);
+        for (int32_t sprite : group.skeletonSprites)
+            g_TexturePageHooks.addSkeletonAtlasPages(sprite, group.textures);
     }
     wad.record = -1;
     g_TextureGroupInfo = std::move(groups);

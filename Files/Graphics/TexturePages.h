@@ -60,6 +60,17 @@ struct TextureGroupInfo
 extern std::vector<TextureGroupInfo> g_TextureGroupInfo;
 extern int32_t g_NumTextureGroupInfo;
 
+// The sprite module's part of the texture groups, which the run installs: appends to `textures`
+// the atlas textures of sprite `sprite` when it is a skeleton sprite loaded with skeleton data,
+// and nothing for any other. The default knows no sprite.
+struct TexturePageHooks
+{
+    void (*addSkeletonAtlasPages)(int32_t sprite, std::vector<int32_t>& textures);
+
+    static TexturePageHooks Default();
+};
+extern TexturePageHooks g_TexturePageHooks;
+
 // The page entry at file offset `offset`, in place in the file, or null for offset 0. A fault
 // (recorded on the reader, false returned) when the 22 bytes do not lie inside the file or the
 // offset is odd (the fields are 16-bit).

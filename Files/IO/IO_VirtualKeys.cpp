@@ -11,11 +11,10 @@
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
-#include "Files/Room/Room_Main.h"
-#include "Files/Room/Room_Draw.h"
 
 SVirtualKeyDef* g_pVirtualKeys = nullptr;
 int32_t g_NumSoftwareKeys = 0;

@@ -2,7 +2,7 @@
 // The collision tracking as instances, rooms, the built-in variables and the step reach it: a hook
 // set the collision tree serves (Files/Run/Run_Handle_Collision.h, installed at start-up by
 // Run_InstallHooks). g_CollisionHooks starts as Default(), which tracks nothing. Main thread only.
-#include "Files/Graphics/Bitmap32.h"
+#include "Files/Base/Rect.h"
 
 class CInstance;
 

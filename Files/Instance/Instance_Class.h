@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <typeinfo>
 
+#include "Files/Base/Rect.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Graphics/Bitmap32.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Platform/Hash.h"
 

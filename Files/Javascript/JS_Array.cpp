@@ -101,7 +101,7 @@ void F_JSNewArray_NoArguments(RValue* result, CInstance*, CInstance*, int capaci
     JS_SetEntryObject(array, JS_ENTRY_ELEMENTS, store, 0);
 }
 
-void F_JSNewArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSNewArray)
 {
     if (argc < 0 || !args) argc = 0;
     F_JSNewArray_NoArguments(&result, self, other, std::max(argc, kLiteralCapacity));
@@ -118,7 +118,7 @@ void F_JSNewArray(RValue& result, CInstance* self, CInstance* other, int argc, R
     }
 }
 
-void F_NewKSCArray(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_NewKSCArray)
 {
     if (argc < 0 || !args) argc = 0;
     FREE_RValue(&result);
@@ -130,7 +130,7 @@ void F_NewKSCArray(RValue& result, CInstance* self, CInstance*, int argc, RValue
         SET_RValue_Array(&result, &args[i], i);
 }
 
-void F_JSArrayCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSArrayCall)
 {
     if (argc < 0 || !args) argc = 0;
     if (argc == 1)
@@ -313,13 +313,13 @@ void JS_Array_Put(QXObjectBase* object, RValue* value, const char* name)
     JS_DefineOwnProperty(object, name, value, false);
 }
 
-void F_JS_Array_getLength(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JS_Array_getLength)
 {
     QXObjectBase* store = JS_ArrayElementStore(AsObject(self));
     ReplaceReal(&result, store ? double(store->m_slotCount) : 0.0);
 }
 
-void F_JS_Array_setLength(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Array_setLength)
 {
     QXObjectBase* store = JS_ArrayElementStore(AsObject(self));
     if (!store || argc < 1 || !args) return;
@@ -338,7 +338,7 @@ void F_JS_Array_setLength(RValue&, CInstance* self, CInstance*, int argc, RValue
     store->m_slotCount = n;
 }
 
-void F_JS_Array_isArray(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Array_isArray)
 {
     const bool isArray =
         argc >= 1 && args && KIND_RValue(&args[0]) == VALUE_OBJECT && IsArrayObject(args[0].pObj);

@@ -5,6 +5,7 @@
 // accessor, the Array constructor and the two array literals of compiled code. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -21,14 +22,14 @@ extern QXObjectBase* JS_Standard_Builtin_Array_Prototype;
 void F_JSNewArray_NoArguments(RValue* result, CInstance* self, CInstance* other, int capacity);
 // "@@NewArray@@"(elements...): an Array object of the arguments, room for max(argc, 8) elements,
 // each element a counted copy with attributes 7 (enumerable, configurable, writable).
-void F_JSNewArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSNewArray);
 // "@@NewKSCArray@@"(elements...): an engine array value (reference count 1) of the arguments,
 // stored in order with self on the context stack.
-void F_NewKSCArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_NewKSCArray);
 // The Array constructor, called or constructed: one number gives that many holes (a negative,
 // fractional, NaN or over-2^32 - 1 count raises RangeError "NoMessage"), one other value an
 // array holding it, any other count an array of the arguments (attributes 6).
-void F_JSArrayCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSArrayCall);
 
 // The element store of an object of class "Array" (its entry 1 holding an object), else null.
 QXObjectBase* JS_ArrayElementStore(QXObjectBase* object);
@@ -62,7 +63,7 @@ void JS_Array_Put(QXObjectBase* object, RValue* value, const char* name);
 
 // The "length" getter (a real: the store's length, 0 for a non-Array) and setter (argument 1 as
 // an unsigned 32-bit count; the slot array is trimmed or grown to exactly that many slots).
-void F_JS_Array_getLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JS_Array_setLength(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JS_Array_getLength);
+BUILTIN_ROUTINE(F_JS_Array_setLength);
 // Array.isArray(value): true for an object value of class "Array".
-void F_JS_Array_isArray(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JS_Array_isArray);

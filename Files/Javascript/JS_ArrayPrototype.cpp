@@ -435,7 +435,7 @@ int64_t Bound(int64_t value, int64_t length)
 // ---------------------------------------------------------------------------------------------
 // Generic methods
 
-void JS_Array_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_toString)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -448,7 +448,7 @@ void JS_Array_prototype_toString(RValue& result, CInstance* self, CInstance* oth
     F_JS_Object_prototype_toString(result, self, other, argc, args);
 }
 
-void JS_Array_prototype_join(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_join)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -468,14 +468,14 @@ void JS_Array_prototype_join(RValue& result, CInstance* self, CInstance*, int ar
     Join(result, object, JS_StringText(&separator.v), JoinText);
 }
 
-void JS_Array_prototype_toLocaleString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Array_prototype_toLocaleString)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
     Join(result, object, ",", LocaleText);
 }
 
-void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_concat)
 {
     OwnedValue made;
     F_JSNewArray_NoArguments(&made.v, nullptr, nullptr, 0);
@@ -505,7 +505,7 @@ void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance*, int 
     MoveInto(result, made);
 }
 
-void JS_Array_prototype_pop(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Array_prototype_pop)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -520,7 +520,7 @@ void JS_Array_prototype_pop(RValue& result, CInstance* self, CInstance*, int, RV
     PutLength(object, length - 1);
 }
 
-void JS_Array_prototype_push(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_push)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -539,7 +539,7 @@ void JS_Array_prototype_push(RValue& result, CInstance* self, CInstance*, int ar
     PutLength(object, newLength);
 }
 
-void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Array_prototype_reverse)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -573,7 +573,7 @@ void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance*, int
     result = JS_ObjectValue(object);
 }
 
-void JS_Array_prototype_shift(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Array_prototype_shift)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -600,7 +600,7 @@ void JS_Array_prototype_shift(RValue& result, CInstance* self, CInstance*, int, 
     PutLength(object, length - 1);
 }
 
-void JS_Array_prototype_slice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_slice)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -620,7 +620,7 @@ void JS_Array_prototype_slice(RValue& result, CInstance* self, CInstance*, int a
     MoveInto(result, made);
 }
 
-void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_splice)
 {
     QXObjectBase* object = SelfObject(self);
     if (!object) return;
@@ -670,7 +670,7 @@ void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance*, int 
 // ---------------------------------------------------------------------------------------------
 // Store methods
 
-void JS_Array_prototype_unshift(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_unshift)
 {
     QXObjectBase* store = StoreOf(self);
     if (!store) return;
@@ -694,7 +694,7 @@ void JS_Array_prototype_unshift(RValue& result, CInstance* self, CInstance*, int
     JS_SetReal(result, double(length));
 }
 
-void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_sort)
 {
     QXObjectBase* store = StoreOf(self);
     if (!store) return;
@@ -716,48 +716,48 @@ void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance*, int ar
     result = JS_ObjectValue(AsObject(self));
 }
 
-void JS_Array_prototype_every(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_every)
 {
     Iterate(result, self, argc, args, Iteration::Every,
             "Could not call comparison function from Array.prototype.every");
 }
 
-void JS_Array_prototype_some(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_some)
 {
     Iterate(result, self, argc, args, Iteration::Some,
             "Could not call comparison function from Array.prototype.some");
 }
 
-void JS_Array_prototype_forEach(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_forEach)
 {
     Iterate(result, self, argc, args, Iteration::ForEach,
             "Could not call comparison function from Array.prototype.forEach");
 }
 
-void JS_Array_prototype_map(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_map)
 {
     Iterate(result, self, argc, args, Iteration::Map,
             "Could not call comparison function from Array.prototype.map");
 }
 
-void JS_Array_prototype_filter(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_filter)
 {
     Iterate(result, self, argc, args, Iteration::Filter,
             "Could not call comparison function from Array.prototype.filter");
 }
 
-void JS_Array_prototype_reduce(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_reduce)
 {
     Reduce(result, self, argc, args, false, "Could not call comparison function from Array.prototype.reduce");
 }
 
-void JS_Array_prototype_reduceRight(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_reduceRight)
 {
     Reduce(result, self, argc, args, true,
            "Could not call comparison function from Array.prototype.reduceRight");
 }
 
-void JS_Array_prototype_indexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_indexOf)
 {
     QXObjectBase* store = StoreOf(self);
     if (!store) return;
@@ -777,7 +777,7 @@ void JS_Array_prototype_indexOf(RValue& result, CInstance* self, CInstance*, int
     JS_SetReal(result, found);
 }
 
-void JS_Array_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Array_prototype_lastIndexOf)
 {
     QXObjectBase* store = StoreOf(self);
     if (!store) return;

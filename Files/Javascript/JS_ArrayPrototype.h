@@ -5,34 +5,32 @@
 // methods, reduce, reduceRight, indexOf, lastIndexOf) work on an Array's element store and raise
 // TypeError "NoMessage" on a self without one. Each is a built-in (result, self, other, argument
 // count, arguments); a missing argument counts as undefined. Main thread only.
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
 
-void JS_Array_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_toLocaleString(RValue& result, CInstance* self, CInstance* other, int argc,
-                                       RValue* args);
-void JS_Array_prototype_concat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_join(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_pop(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_push(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_reverse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_shift(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_slice(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_sort(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_splice(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_unshift(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_indexOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance* other, int argc,
-                                    RValue* args);
-void JS_Array_prototype_every(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_some(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_forEach(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_map(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_filter(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_reduce(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Array_prototype_reduceRight(RValue& result, CInstance* self, CInstance* other, int argc,
-                                    RValue* args);
+BUILTIN_ROUTINE(JS_Array_prototype_toString);
+BUILTIN_ROUTINE(JS_Array_prototype_toLocaleString);
+BUILTIN_ROUTINE(JS_Array_prototype_concat);
+BUILTIN_ROUTINE(JS_Array_prototype_join);
+BUILTIN_ROUTINE(JS_Array_prototype_pop);
+BUILTIN_ROUTINE(JS_Array_prototype_push);
+BUILTIN_ROUTINE(JS_Array_prototype_reverse);
+BUILTIN_ROUTINE(JS_Array_prototype_shift);
+BUILTIN_ROUTINE(JS_Array_prototype_slice);
+BUILTIN_ROUTINE(JS_Array_prototype_sort);
+BUILTIN_ROUTINE(JS_Array_prototype_splice);
+BUILTIN_ROUTINE(JS_Array_prototype_unshift);
+BUILTIN_ROUTINE(JS_Array_prototype_indexOf);
+BUILTIN_ROUTINE(JS_Array_prototype_lastIndexOf);
+BUILTIN_ROUTINE(JS_Array_prototype_every);
+BUILTIN_ROUTINE(JS_Array_prototype_some);
+BUILTIN_ROUTINE(JS_Array_prototype_forEach);
+BUILTIN_ROUTINE(JS_Array_prototype_map);
+BUILTIN_ROUTINE(JS_Array_prototype_filter);
+BUILTIN_ROUTINE(JS_Array_prototype_reduce);
+BUILTIN_ROUTINE(JS_Array_prototype_reduceRight);
 
 // Builds the Array prototype and constructor and adds "Array" to the global object.
 void JS_ArrayObjectSetup();

@@ -24,12 +24,12 @@ QXObjectBase* BooleanSelf(CInstance* self, const char* failure)
 }
 } // namespace
 
-void F_JSBooleanCall(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSBooleanCall)
 {
     JS_SetBool(result, argc > 0 && JS_ToBoolean(&args[0]));
 }
 
-void F_JSBooleanConstruct(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSBooleanConstruct)
 {
     RValue primitive;
     SetBool(&primitive, argc > 0 && JS_ToBoolean(&args[0]));
@@ -46,7 +46,7 @@ void F_JSBooleanConstruct(RValue& result, CInstance*, CInstance*, int argc, RVal
     holder->Add("constructor", boolean, kHidden);
 }
 
-void JS_Boolean_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Boolean_prototype_toString)
 {
     QXObjectBase* object = BooleanSelf(self, "Boolean.toString : object is not a Boolean");
     if (!object) return;
@@ -56,7 +56,7 @@ void JS_Boolean_prototype_toString(RValue& result, CInstance* self, CInstance*, 
     QXCreateString(&result, text);
 }
 
-void JS_Boolean_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Boolean_prototype_valueOf)
 {
     QXObjectBase* object = BooleanSelf(self, "Boolean.valueOf : object is not a Boolean");
     if (!object) return;

@@ -132,13 +132,13 @@ CScriptRef* JS_SetupBuiltinAccessorFunction(BuiltinVariableAccessor getter, int3
 
 // Routines other built-in objects share (each a built-in: result, self, other, argc, args).
 // ReferenceError "unimplemented function": every registered method without a routine of its own.
-void JS_Global_unimplemented(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_Global_unimplemented);
 // Construct routines of the wrapper objects; F_JS_ToObject makes its wrappers through them.
 // new Boolean(value): a Boolean object of argument 1's truth value (false without arguments).
-void F_JSBooleanConstruct(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSBooleanConstruct);
 // new Number(value): a Number object of ToNumber of argument 1 (+0 without arguments).
-void JS_Number_Constructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_Number_Constructor);
 // new String(value): a String object of the text of argument 1 (String objects' file).
-void JS_String(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_String);
 // The Array constructor, called and constructed (Array objects' file).
-void F_JSArrayCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSArrayCall);

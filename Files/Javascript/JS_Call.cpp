@@ -270,7 +270,7 @@ CScriptRef* JS_SetupFunction(BuiltinRoutine routine, int length, bool constructs
     return function;
 }
 
-void JS_StandardScriptRefConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_StandardScriptRefConstructor)
 {
     auto* function = new CScriptRef(InstanceSlots(), VALUE_UNSET);
     MakeFunctionObject(function);
@@ -290,7 +290,7 @@ int HasInstance(QXObjectBase* function, const RValue* value)
     return 0;
 }
 
-void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSObjectConstructor)
 {
     QXObjectBase* object = JS_NewPlainObject();
     FREE_RValue(&result);
@@ -303,7 +303,7 @@ void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, in
     if (reference->m_script) Call_ScriptRef(object, AsObject(other), nullptr, reference, argc, args);
 }
 
-void F_JSScriptRef(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSScriptRef)
 {
     // A function object for a bytecode script; scripts here are compiled, so there is none to
     // make until the interpreter runs bytecode.

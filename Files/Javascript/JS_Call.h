@@ -45,8 +45,7 @@ void CreateArgumentsObject(RValue* result, CScriptRef* function, int argc, const
 // objects when `constructs`, and has "length" = `length` (flags 0). The collector owns it.
 CScriptRef* JS_SetupFunction(BuiltinRoutine routine, int length, bool constructs);
 // Construct routine: `result` (released) becomes a new function object with no routine.
-void JS_StandardScriptRefConstructor(RValue& result, CInstance* self, CInstance* other, int argc,
-                                     RValue* args);
+BUILTIN_ROUTINE(JS_StandardScriptRefConstructor);
 // instanceof: 0 when `value` is no object value; 2 when the function's entry 0 holds no object;
 // otherwise 1 when that object is on the prototype chain of the value's object (the object
 // itself not included), else 0.
@@ -54,8 +53,8 @@ int HasInstance(QXObjectBase* function, const RValue* value);
 // Construct routine of script functions, `self` the function: `result` (released) becomes a new
 // plain object whose prototype is the function's entry 0 when that holds an object (else none);
 // a function with a bytecode script runs with the new object as self and its result is dropped.
-void F_JSObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSObjectConstructor);
 // "@@script_ref@@"(script id): `result` becomes a new function object for the bytecode script
 // 100000 + n (its captured scope the locals of the bytecode call now running); an id naming no
 // script leaves `result` as it was.
-void F_JSScriptRef(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSScriptRef);

@@ -270,7 +270,7 @@ void JS_Date_create(RValue& result, CInstance*, CInstance*, int, RValue*, double
     result.kind = VALUE_OBJECT;
 }
 
-void JS_Date_constructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Date_constructor)
 {
     double t;
     if (argc < 1)
@@ -282,7 +282,7 @@ void JS_Date_constructor(RValue& result, CInstance* self, CInstance* other, int 
     JS_Date_create(result, self, other, argc, args, t);
 }
 
-void JS_DateCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_DateCall)
 {
     OwnedValue date;
     JS_Date_constructor(date.v, self, other, argc, args);
@@ -292,22 +292,22 @@ void JS_DateCall(RValue& result, CInstance* self, CInstance* other, int argc, RV
     COPY_RValue(&result, &text.v);
 }
 
-void JS_Date_now(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Date_now)
 {
     JS_SetReal(result, DateGetNow());
 }
 
-void JS_Date_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Date_parse)
 {
     JS_SetReal(result, ParseTime(QXGetString(JS_Argument(argc, args, 0), 0)));
 }
 
-void JS_Date_UTC(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Date_UTC)
 {
     JS_SetReal(result, TimeOfFields(argc, args, 0));
 }
 
-void JS_Date_toISOString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Date_toISOString)
 {
     RValue primitive;
     if (!JS_PrimitiveValue(AsObject(self), &primitive))

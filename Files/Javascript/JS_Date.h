@@ -1,6 +1,8 @@
 #pragma once
 // The Date object of script-object projects and its time arithmetic. A time value is a real:
 // milliseconds since 1970-01-01T00:00:00 UTC; local time is UTC. "x modulo y" keeps the sign of y.
+
+#include "Files/Code/Function.h"
 class CInstance;
 struct RValue;
 
@@ -40,15 +42,15 @@ double TimeClip(double t);
 // Routines (built-ins: result, self, other, argument count, arguments).
 // new Date(): now; (text): parse; (number): the number unclipped; (year, month, ...): the clipped
 // time of the fields, a year 0-99 meaning 1900 + year.
-void JS_Date_constructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_Date_constructor);
 // `result` becomes a new Date object holding `time`.
 void JS_Date_create(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args, double time);
 // Date() called: the text of a new Date, through its unimplemented toString.
-void JS_DateCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Date_now(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_DateCall);
+BUILTIN_ROUTINE(JS_Date_now);
 // parse(text): a prefix of YYYY-MM-DDTHH:MM:SS.mmm+HH:MM, fields unchecked; 0 without a year.
-void JS_Date_parse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_Date_UTC(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_Date_parse);
+BUILTIN_ROUTINE(JS_Date_UTC);
 // "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ"; RangeError "NoMessage" without a time value, for NaN and
 // beyond +-8.64e15.
-void JS_Date_toISOString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_Date_toISOString);

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "Files/Code/Error.h"
-#include "Files/Code/OwnedValue.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
@@ -114,7 +114,7 @@ std::string PropertyText(QXObjectBase* object, const char* name)
 // ---------------------------------------------------------------------------------------------
 // Hooks
 
-void F_JSTryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSTryHook)
 {
     VMExec* exec = g_pCurrentExec;
     if (!exec || !exec->record) return;
@@ -126,25 +126,25 @@ void F_JSTryHook(RValue&, CInstance*, CInstance*, int argc, RValue* args)
     VM_PushTryHandler(exec->record, int32_t(offset), catchTarget, finallyTarget);
 }
 
-void F_JSTryUnHook(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSTryUnHook)
 {
     VMExec* exec = g_pCurrentExec;
     if (exec && exec->record) VM_PopTryHandler(exec->record);
 }
 
-void F_JSThrow(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSThrow)
 {
     RValue undefined = {{0}, 0, VALUE_UNDEFINED};
     QXThrow(argc > 0 ? args[0] : undefined);
 }
 
-void F_JSFinishCatch(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSFinishCatch)
 {
     g_fThrownExceptionUnwinding = false;
     g_caughtExec = nullptr;
 }
 
-void F_JSFinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSFinishFinally)
 {
     if (!g_fThrownExceptionUnwinding) return;
     UnwindExceptionStack();
@@ -152,7 +152,7 @@ void F_JSFinishFinally(RValue& result, CInstance*, CInstance*, int, RValue*)
     result = g_exceptionVar; // a view: the pending value keeps its reference
 }
 
-void F_ExceptionUnhandledHandler(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_ExceptionUnhandledHandler)
 {
     const RValue undefined = {{0}, 0, VALUE_UNDEFINED};
     const RValue& method = argc > 0 ? args[0] : undefined;
@@ -280,7 +280,7 @@ void JSThrowSyntaxError(const char* message)
     ThrowErrorObject("SyntaxError", JS_Standard_Builtin_SyntaxError_Prototype, message);
 }
 
-void F_JSThrowTypeError(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSThrowTypeError)
 {
     JSThrowTypeError("NoMessage");
 }
@@ -313,44 +313,44 @@ void NativeErrorCall(const char* name, QXObjectBase* prototype, RValue& result, 
                       VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
 }
 
-void F_JSErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSErrorCall)
 {
     NativeErrorCall("Error", JS_Standard_Builtin_Error_Prototype, result, self, other, argc, args);
 }
 
-void F_JSEvalErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSEvalErrorCall)
 {
     NativeErrorCall("EvalError", JS_Standard_Builtin_EvalError_Prototype, result, self, other, argc, args);
 }
 
-void F_JSRangeErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSRangeErrorCall)
 {
     NativeErrorCall("RangeError", JS_Standard_Builtin_RangeError_Prototype, result, self, other, argc, args);
 }
 
-void F_JSReferenceErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSReferenceErrorCall)
 {
     NativeErrorCall("ReferenceError", JS_Standard_Builtin_ReferenceError_Prototype, result, self, other, argc,
                     args);
 }
 
-void F_JSSyntaxErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSSyntaxErrorCall)
 {
     NativeErrorCall("SyntaxError", JS_Standard_Builtin_SyntaxError_Prototype, result, self, other, argc,
                     args);
 }
 
-void F_JSTypeErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSTypeErrorCall)
 {
     NativeErrorCall("TypeError", JS_Standard_Builtin_TypeError_Prototype, result, self, other, argc, args);
 }
 
-void F_JSURIErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSURIErrorCall)
 {
     NativeErrorCall("URIError", JS_Standard_Builtin_URIError_Prototype, result, self, other, argc, args);
 }
 
-void JS_Error_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Error_prototype_toString)
 {
     QXObjectBase* object = AsObject(self);
     if (!object || !object->m_class || std::strcmp(object->m_class, "Error") != 0)

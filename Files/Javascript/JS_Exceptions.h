@@ -8,6 +8,7 @@
 // Main thread only.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -43,22 +44,22 @@ extern QXObjectBase* JS_Standard_Builtin_URIError_Prototype;
 
 // Hooks compiled into bytecode (built-in shape).
 // "@@try_hook@@"(catch target, finally target): pushes a try block on the running call record.
-void F_JSTryHook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSTryHook);
 // "@@try_unhook@@": pops the running call record's innermost try block.
-void F_JSTryUnHook(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSTryUnHook);
 // "@@throw@@"(value): throws argument 1 as QXThrow does.
-void F_JSThrow(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSThrow);
 // "@@finish_catch@@": the caught exception is done with.
-void F_JSFinishCatch(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSFinishCatch);
 // "@@finish_finally@@": while an uncaught throw unwinds, goes on to the next handler outward; the
 // result is then a view of the pending value.
-void F_JSFinishFinally(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSFinishFinally);
 
 // "exception_unhandled_handler"(method): installs the method the handler of uncaught exceptions
 // calls (QXCatchKSCException). A value that is not callable raises "argument needs to be
 // callable" (kinds the callable test refuses raise its error). The method becomes a global
 // object in place of the previous one; the result is left as it was.
-void F_ExceptionUnhandledHandler(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_ExceptionUnhandledHandler);
 
 // Makes a counted copy of `value` the pending exception and looks for its handler.
 void QXThrow(const RValue& value);
@@ -77,7 +78,7 @@ void JSThrowReferenceError(const char* message);
 void JSThrowRangeError(const char* message);
 void JSThrowSyntaxError(const char* message);
 // TypeError "NoMessage", as a built-in (getters and setters that must fail).
-void F_JSThrowTypeError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSThrowTypeError);
 
 // Makes `result` (released first) a new error object of kind `name` with prototype `prototype`
 // (may be null): class "Error", own "message" (argument 1 as text, or ""), "name" and "callstack";
@@ -85,17 +86,17 @@ void F_JSThrowTypeError(RValue& result, CInstance* self, CInstance* other, int a
 void NativeErrorCall(const char* name, QXObjectBase* prototype, RValue& result, CInstance* self,
                      CInstance* other, int argc, RValue* args);
 // The constructors of the seven kinds, for calling and constructing alike.
-void F_JSErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSEvalErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSRangeErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSReferenceErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSSyntaxErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSTypeErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSURIErrorCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSErrorCall);
+BUILTIN_ROUTINE(F_JSEvalErrorCall);
+BUILTIN_ROUTINE(F_JSRangeErrorCall);
+BUILTIN_ROUTINE(F_JSReferenceErrorCall);
+BUILTIN_ROUTINE(F_JSSyntaxErrorCall);
+BUILTIN_ROUTINE(F_JSTypeErrorCall);
+BUILTIN_ROUTINE(F_JSURIErrorCall);
 // Error.prototype.toString: "name: message", or the one that is not empty. Self must be of class
 // "Error" (else TypeError "NoMessage"). An undefined part reads "undefined", an absent one
 // "[[unknown]]".
-void JS_Error_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_Error_prototype_toString);
 
 // Makes the prototype of one error kind (stored in `*prototypeOut`) and its constructor, which it
 // returns: `routine` constructs, `parent` is the prototype's prototype.

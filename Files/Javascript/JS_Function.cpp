@@ -66,14 +66,14 @@ struct OwnedValues
 };
 } // namespace
 
-void JS_Function_prototype_Call(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Function_prototype_Call)
 {
     FREE_RValue(&result);
 }
 
-void F_JS_Function_constructor(RValue&, CInstance*, CInstance*, int, RValue*) {}
+BUILTIN_ROUTINE(F_JS_Function_constructor) {}
 
-void JS_Function_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Function_prototype_toString)
 {
     QXObjectBase* object = AsObject(self);
     if (!object || !object->m_class || std::strcmp(object->m_class, "Function") != 0)
@@ -92,7 +92,7 @@ void JS_Function_prototype_toString(RValue& result, CInstance* self, CInstance*,
     QXCreateString(&result, text);
 }
 
-void JS_Function_prototype_call(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Function_prototype_call)
 {
     CScriptRef* function = AsFunction(self);
     if (!function)
@@ -105,7 +105,7 @@ void JS_Function_prototype_call(RValue& result, CInstance* self, CInstance*, int
     Call_ScriptRef(target, target, &result, function, argc > 1 ? argc - 1 : 0, argc > 1 ? args + 1 : nullptr);
 }
 
-void JS_Function_prototype_apply(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Function_prototype_apply)
 {
     CScriptRef* function = AsFunction(self);
     if (!function)
@@ -159,7 +159,7 @@ void JS_Function_prototype_apply(RValue& result, CInstance* self, CInstance*, in
     Call_ScriptRef(target, target, &result, function, int(values.values.size()), values.values.data());
 }
 
-void JS_Function_prototype_bind(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Function_prototype_bind)
 {
     CScriptRef* function = AsFunction(self);
     if (!function)

@@ -48,21 +48,21 @@ bool TextOfArgument(int argc, RValue* args, RValue* text, const char* failure)
 }
 } // namespace
 
-void F_JS_IsNaN(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_IsNaN)
 {
     double number;
     if (!NumberOfArgument(argc, args, &number)) return;
     JS_SetBool(result, std::isnan(number));
 }
 
-void F_JS_IsFinite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_IsFinite)
 {
     double number;
     if (!NumberOfArgument(argc, args, &number)) return;
     JS_SetBool(result, std::isfinite(number));
 }
 
-void JS_Global_parseInt(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Global_parseInt)
 {
     if (argc < 1)
     {
@@ -117,7 +117,7 @@ void JS_Global_parseInt(RValue& result, CInstance*, CInstance*, int argc, RValue
     JS_SetReal(result, double(int32_t(uint32_t(sign) * value)));
 }
 
-void JS_Global_parseFloat(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Global_parseFloat)
 {
     if (argc < 1)
     {
@@ -137,7 +137,7 @@ void JS_Global_parseFloat(RValue& result, CInstance*, CInstance*, int argc, RVal
     JS_SetReal(result, end == at || overflow ? JS_NaN() : value);
 }
 
-void JS_Global_unimplemented(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Global_unimplemented)
 {
     JSThrowReferenceError("unimplemented function");
 }

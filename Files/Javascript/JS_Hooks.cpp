@@ -88,12 +88,12 @@ CInstance* QXKSC_GetObject(CInstance* self, CInstance* other, int32_t target)
 // ---------------------------------------------------------------------------------------------
 // Test and print hooks
 
-void F_JSPrint(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSPrint)
 {
     dbg_csol->Output("%s", TextArgument(argc, args));
 }
 
-void F_JSError(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSError)
 {
     QXError("%s", TextArgument(argc, args));
 }
@@ -101,7 +101,7 @@ void F_JSError(RValue&, CInstance*, CInstance*, int argc, RValue* args)
 // ---------------------------------------------------------------------------------------------
 // Operators
 
-void F_JSTypeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSTypeof)
 {
     const RValue& value = Arg(argc, args, 0);
     const char* name = "[[unknown]]";
@@ -135,7 +135,7 @@ void F_JSTypeof(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     QXCreateString(&result, name);
 }
 
-void F_JSNew(RValue& result, CInstance*, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSNew)
 {
     const RValue& constructor = Arg(argc, args, 0);
     const uint32_t kind = KIND_RValue(&constructor);
@@ -162,13 +162,13 @@ void F_JSNew(RValue& result, CInstance*, CInstance* other, int argc, RValue* arg
         JSThrowTypeError("Trying to construct something which isn't an object");
 }
 
-void F_JSDelete(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSDelete)
 {
     if (argc >= 1 && args) FREE_RValue(&args[0]);
     FREE_RValue(&result);
 }
 
-void F_JSInstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSInstanceOf)
 {
     const RValue& constructor = Arg(argc, args, 0);
     const RValue& value = Arg(argc, args, 1);
@@ -212,38 +212,38 @@ void F_JSInstanceOf(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 // ---------------------------------------------------------------------------------------------
 // References and constants
 
-void F_JSThis(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSThis)
 {
     JS_SetObject(result, AsObject(self));
 }
 
-void F_JSOther(RValue& result, CInstance*, CInstance* other, int, RValue*)
+BUILTIN_ROUTINE(F_JSOther)
 {
     JS_SetObject(result, AsObject(other));
 }
 
-void F_JSNull(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSNull)
 {
     FREE_RValue(&result);
     result.kind = VALUE_NULL;
 }
 
-void F_JSNullObject(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSNullObject)
 {
     JS_SetObject(result, nullptr);
 }
 
-void F_JSGlobal(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSGlobal)
 {
     JS_SetObject(result, g_pGlobal);
 }
 
-void F_JSGlobalScope(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JSGlobalScope)
 {
     JS_SetObject(result, g_pScopeHead);
 }
 
-void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSGetInstance)
 {
     const int32_t target = argc >= 1 && args ? INT32_RValue(&args[0]) : 0;
     JS_SetObject(result, AsObject(QXKSC_GetObject(self, other, target)));
@@ -252,7 +252,7 @@ void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc
 // ---------------------------------------------------------------------------------------------
 // Literals
 
-void F_JSNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSNewObject)
 {
     QXObjectBase* object = JS_NewPlainObject();
     JS_SetObject(result, object);
@@ -266,7 +266,7 @@ void F_JSNewObject(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
     }
 }
 
-void F_JSNewProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSNewProperty)
 {
     QXObjectBase* accessor = JS_NewAccessor();
     JS_SetObject(result, accessor);
@@ -311,7 +311,7 @@ const RValue* GlobalFunctionOf(CScript* script, int32_t id, CInstance* self, CIn
 }
 } // namespace
 
-void F_JSNewKSCObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSNewKSCObject)
 {
     QXObjectBase* object = JS_NewPlainObject();
     JS_SetObject(result, object);
@@ -382,7 +382,7 @@ void QXKSC_CopyStatic(CInstance* self, QXObjectBase* statics, QXObjectBase* pare
 }
 } // namespace
 
-void F_CopyStatic(RValue&, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_CopyStatic)
 {
     if (argc < 1 || !args) return;
     int32_t id = INT32_RValue(&args[0]);
@@ -503,7 +503,7 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
     return false;
 }
 
-void F_JSForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSForInIterator)
 {
     const RValue& value = Arg(argc, args, 0);
     const uint32_t kind = KIND_RValue(&value);
@@ -523,14 +523,14 @@ void F_JSForInIterator(RValue& result, CInstance*, CInstance*, int argc, RValue*
     FREE_RValue(&object);
 }
 
-void F_JSForInIteratorGetNext(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSForInIteratorGetNext)
 {
     QXObject_PropertyNameIterator* iterator = IteratorOf(Arg(argc, args, 0));
     if (iterator && iterator->Next(&result)) return;
     FREE_RValue(&result);
 }
 
-void F_JSForInIteratorDelete(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSForInIteratorDelete)
 {
     const RValue& value = Arg(argc, args, 0);
     if (KIND_RValue(&value) == VALUE_UNDEFINED) return;

@@ -71,51 +71,51 @@ private:
 // reads as unset. The object model's errors are raised as its TypeError and ReferenceError; a hook
 // ends at once when such a raise returns.
 // "$PRINT"(text): the text on the debug console, as it is (never a format), no line end added.
-void F_JSPrint(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSPrint);
 // "$FAIL", "$ERROR", "ERROR", "testFailed"(text): the runtime error whose message is the text.
-void F_JSError(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSError);
 // "@@typeof@@"(value): a new string: "number", "string", "undefined", "function", "object",
 // "boolean", or "[[unknown]]" for the engine's own kinds (array, ptr, vectors, accessor, iterator).
-void F_JSTypeof(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSTypeof);
 // "@@new@@"(constructor, arguments...): the function object's construct routine runs with it as
 // self (on the context stack) and the remaining arguments.
-void F_JSNew(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSNew);
 // "@@delete@@"(value): releases argument 1 in place (it becomes undefined); result undefined.
-void F_JSDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSDelete);
 // "@@instanceof@@"(constructor, value): a bool from the constructor's has-instance routine.
-void F_JSInstanceOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSInstanceOf);
 // "@@This@@", "@@Other@@", "@@Global@@", "@@GlobalScope@@": an object value holding self, other,
 // the global object, the head of the scope chain. "@@Null@@": null. "@@NullObject@@": an object
 // value holding nothing.
-void F_JSThis(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSOther(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSGlobal(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSGlobalScope(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSNull(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSNullObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSThis);
+BUILTIN_ROUTINE(F_JSOther);
+BUILTIN_ROUTINE(F_JSGlobal);
+BUILTIN_ROUTINE(F_JSGlobalScope);
+BUILTIN_ROUTINE(F_JSNull);
+BUILTIN_ROUTINE(F_JSNullObject);
 // "@@GetInstance@@"(target): an object value holding QXKSC_GetObject's instance (or nothing).
-void F_JSGetInstance(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSGetInstance);
 // "@@NewObject@@"(name, value, ...): a new plain object holding counted copies of the values under
 // the names (attributes 7; a repeated name keeps its last value; a name that is no string and a
 // name without a value are skipped).
-void F_JSNewObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSNewObject);
 // "@@NewKSCObject@@"(constructor, arguments...): a new plain object constructed by a method, or by
 // script 100000 + n through its global function variable (the script's name without its
 // "ksc_Script_" prefix, made once from the script as a method, flags 0). The object's prototype is
 // the constructor's static-variables object; the constructor runs with the object as self and the
 // calling self as other, and its result is dropped. A method that is no constructor raises
 // "target function for 'new' must be a constructor".
-void F_JSNewKSCObject(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSNewKSCObject);
 // "@@NewProperty@@"(setter, getter): an accessor object holding the getter and the setter.
-void F_JSNewProperty(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSNewProperty);
 // "@@CopyStatic@@"(parent script id): works on the running bytecode block's statics; nothing runs
 // bytecode in this build.
-void F_CopyStatic(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_CopyStatic);
 // "@@ForInIterator@@"(value): an iterator value over the value's names (undefined, null and unset
 // give undefined: no loop); "@@ForInIteratorGetNext@@"(iterator): the next name, undefined at the
 // end; "@@ForInIteratorDelete@@"(iterator): frees it (undefined: nothing). An argument that is no
 // iterator raises "For-in loop stack inbalance - expecting the iterator to be on top of the stack
 // at this point".
-void F_JSForInIterator(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSForInIteratorGetNext(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSForInIteratorDelete(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSForInIterator);
+BUILTIN_ROUTINE(F_JSForInIteratorGetNext);
+BUILTIN_ROUTINE(F_JSForInIteratorDelete);

@@ -106,7 +106,7 @@ void json_parse(json_object* object, RValue* result)
     }
 }
 
-void JS_JSON_stringify(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_JSON_stringify)
 {
     bool cycle = false;
     Tree tree(EncodeValue(JS_Argument(argc, args, 0), &cycle));
@@ -119,7 +119,7 @@ void JS_JSON_stringify(RValue& result, CInstance*, CInstance*, int argc, RValue*
     QXCreateString(&result, JSON_Text(tree.get()).c_str());
 }
 
-void JS_JSON_parse(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_JSON_parse)
 {
     OwnedValue text;
     const int status = F_JS_ToString(&text.v, JS_Argument(argc, args, 0));

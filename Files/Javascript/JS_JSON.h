@@ -1,6 +1,7 @@
 #pragma once
 // The JSON object of script-object projects: stringify through EncodeValue and the runtime's
 // JSON text, parse through the json-c tokener into structs and Array objects.
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 struct json_object;
@@ -20,8 +21,8 @@ void json_parse_to_object(json_object* object, RValue* result);
 
 // JSON.stringify(value): the runtime's JSON text of the value; a struct, Array or container met
 // again inside itself raises TypeError "NoMessage".
-void JS_JSON_stringify(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_JSON_stringify);
 // JSON.parse(text): the value of the JSON text. Text left over raises SyntaxError "JSON.parse -
 // unexpected non-whitespace character at pos %d of input"; text json-c refuses or leaves
 // unfinished "JSON.parse - error parsing input data".
-void JS_JSON_parse(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_JSON_parse);

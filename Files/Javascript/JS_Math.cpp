@@ -34,7 +34,7 @@ bool NumberArgument(RValue* args, int index, double* number)
 }
 
 // A routine of one argument: NaN without one.
-template <double (*F)(double)> void Unary(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+template <double (*F)(double)> BUILTIN_ROUTINE(Unary)
 {
     if (argc < 1)
     {
@@ -151,7 +151,7 @@ double Power(double x, double y)
 }
 } // namespace
 
-void JS_Math_atan2(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Math_atan2)
 {
     if (argc < 2)
     {
@@ -165,7 +165,7 @@ void JS_Math_atan2(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 
 // max and min: a NaN sticks; otherwise a greater (smaller) value replaces the one kept, so of +0
 // and -0 the first met stays.
-template <bool Max> void Extreme(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+template <bool Max> BUILTIN_ROUTINE(Extreme)
 {
     double kept = Max ? -kInfinity : kInfinity;
     for (int i = 0; i < argc; ++i)
@@ -178,7 +178,7 @@ template <bool Max> void Extreme(RValue& result, CInstance*, CInstance*, int arg
     JS_SetReal(result, kept);
 }
 
-void JS_Math_pow(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Math_pow)
 {
     if (argc < 2)
     {
@@ -190,7 +190,7 @@ void JS_Math_pow(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     JS_SetReal(result, Power(x, y));
 }
 
-void JS_Math_random(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Math_random)
 {
     JS_SetReal(result, fQXRandom(2147483647.0));
 }

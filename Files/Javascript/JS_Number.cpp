@@ -107,7 +107,7 @@ std::string RadixText(double value, int radix)
 }
 } // namespace
 
-void JS_Number_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Number_Call)
 {
     if (argc < 1)
     {
@@ -125,7 +125,7 @@ void JS_Number_Call(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     JS_SetReal(result, AsDouble(number.v));
 }
 
-void JS_Number_Constructor(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Number_Constructor)
 {
     double value = 0;
     if (argc > 0)
@@ -142,7 +142,7 @@ void JS_Number_Constructor(RValue& result, CInstance*, CInstance*, int argc, RVa
     result.kind = VALUE_OBJECT;
 }
 
-void JS_Number_Prototype_toString(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Number_Prototype_toString)
 {
     double value;
     if (!NumberSelf(self, "Cannot use Number.prototype.toString on an object which is not of type Number.",
@@ -180,31 +180,31 @@ void JS_Number_Prototype_toString(RValue& result, CInstance* self, CInstance*, i
     QXCreateString(&result, text.c_str());
 }
 
-void JS_Number_Prototype_toLocaleString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Number_Prototype_toLocaleString)
 {
     double value;
     if (NumberSelf(self, "NoMessage", &value)) SetNumberText(result, value);
 }
 
-void JS_Number_Prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_Number_Prototype_valueOf)
 {
     double value;
     if (NumberSelf(self, "NoMessage", &value)) JS_SetReal(result, value);
 }
 
-void JS_Number_Prototype_toFixed(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Number_Prototype_toFixed)
 {
     FractionDigitsText(result, self, DigitsArgument(argc, args, 0, false), "%.*f",
                        "Number.prototype.toFixed fraction digits should be >= 1 and <= 20", true);
 }
 
-void JS_Number_Prototype_toExponential(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Number_Prototype_toExponential)
 {
     FractionDigitsText(result, self, DigitsArgument(argc, args, 5, true), "%.*e",
                        "Number.prototype.toExponential fraction digits should be >= 1 and <= 20", false);
 }
 
-void JS_Number_Prototype_toPrecision(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_Number_Prototype_toPrecision)
 {
     if (argc < 1 || KIND_RValue(&args[0]) == VALUE_UNDEFINED)
     {

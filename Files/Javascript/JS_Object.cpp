@@ -10,7 +10,6 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Code/VariableNames.h"
 #include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VariableNames.h"
@@ -237,7 +236,7 @@ int F_JSToObject(RValue& result, CInstance* self, CInstance* other, int argc, RV
     }
 }
 
-void F_JSObjectCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSObjectCall)
 {
     const uint32_t kind = JS_Argument(argc, args, 0)->kind;
     if (argc < 1 || kind == VALUE_UNDEFINED || kind == VALUE_NULL)
@@ -248,7 +247,7 @@ void F_JSObjectCall(RValue& result, CInstance* self, CInstance* other, int argc,
     F_JSToObject(result, self, other, argc, args);
 }
 
-void F_JSObjectConstructor_Internal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSObjectConstructor_Internal)
 {
     switch (KIND_RValue(JS_Argument(argc, args, 0)))
     {
@@ -280,14 +279,14 @@ void F_JSObjectConstructor_Internal(RValue& result, CInstance*, CInstance*, int 
 // ---------------------------------------------------------------------------------------------
 // Statics
 
-void F_JS_Object_getPrototypeOf(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_getPrototypeOf)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
     JS_SetObject(result, object->m_prototype);
 }
 
-void F_JS_Object_getOwnPropertyDescriptor(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_getOwnPropertyDescriptor)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -298,17 +297,17 @@ void F_JS_Object_getOwnPropertyDescriptor(RValue& result, CInstance*, CInstance*
     F_JS_FromPropertyDescriptor(&result, &own);
 }
 
-void F_JS_Object_getOwnPropertyNames(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_getOwnPropertyNames)
 {
     if (QXObjectBase* object = ObjectArgument(argc, args)) NamesArray(result, object, kEveryProperty);
 }
 
-void F_JS_Object_keys(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_keys)
 {
     if (QXObjectBase* object = ObjectArgument(argc, args)) NamesArray(result, object, kEnumerableOnly);
 }
 
-void F_JS_Object_create(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_create)
 {
     const RValue* proto = JS_Argument(argc, args, 0);
     const uint32_t kind = KIND_RValue(proto);
@@ -326,7 +325,7 @@ void F_JS_Object_create(RValue& result, CInstance*, CInstance*, int argc, RValue
     COPY_RValue(&result, &made.v);
 }
 
-void F_JS_Object_defineProperty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_defineProperty)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -342,28 +341,28 @@ void F_JS_Object_defineProperty(RValue& result, CInstance*, CInstance*, int argc
     ReturnArgument(result, args);
 }
 
-void F_JS_Object_defineProperties(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_defineProperties)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
     if (DefineProperties(object, JS_Argument(argc, args, 1))) ReturnArgument(result, args);
 }
 
-void F_JS_Object_seal(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_seal)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
     if (Restrict(object, VALUE_FLAG_CONFIGURABLE)) ReturnArgument(result, args);
 }
 
-void F_JS_Object_freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_freeze)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
     if (Restrict(object, VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE)) ReturnArgument(result, args);
 }
 
-void F_JS_Object_preventExtensions(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_preventExtensions)
 {
     QXObjectBase* object = ObjectArgument(argc, args);
     if (!object) return;
@@ -371,17 +370,17 @@ void F_JS_Object_preventExtensions(RValue& result, CInstance*, CInstance*, int a
     ReturnArgument(result, args);
 }
 
-void F_JS_Object_isSealed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_isSealed)
 {
     if (QXObjectBase* object = ObjectArgument(argc, args)) JS_SetBool(result, IsRestricted(object, false));
 }
 
-void F_JS_Object_isFrozen(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_isFrozen)
 {
     if (QXObjectBase* object = ObjectArgument(argc, args)) JS_SetBool(result, IsRestricted(object, true));
 }
 
-void F_JS_Object_isExtensible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_isExtensible)
 {
     if (QXObjectBase* object = ObjectArgument(argc, args)) JS_SetBool(result, object->IsExtensible());
 }
@@ -389,7 +388,7 @@ void F_JS_Object_isExtensible(RValue& result, CInstance*, CInstance*, int argc, 
 // ---------------------------------------------------------------------------------------------
 // The prototype
 
-void F_JS_Object_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JS_Object_prototype_toString)
 {
     QXObjectBase* object = AsObject(self);
     const char* className = object && object->m_class ? object->m_class : "Object";
@@ -397,7 +396,7 @@ void F_JS_Object_prototype_toString(RValue& result, CInstance* self, CInstance*,
     QXCreateString(&result, text.c_str());
 }
 
-void F_JS_Object_prototype_toLocaleString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JS_Object_prototype_toLocaleString)
 {
     QXObjectBase* object = AsObject(self);
     RValue function;
@@ -416,12 +415,12 @@ void F_JS_Object_prototype_toLocaleString(RValue& result, CInstance* self, CInst
     Call_ScriptRef(object, object, &result, static_cast<CScriptRef*>(held.v.pObj), 0, nullptr);
 }
 
-void F_JS_Object_prototype_valueOf(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_JS_Object_prototype_valueOf)
 {
     JS_SetObject(result, AsObject(self));
 }
 
-void F_JS_Object_prototype_hasOwnProperty(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_prototype_hasOwnProperty)
 {
     std::string name;
     if (!PropertyName(argc, args, 0, &name, nullptr)) return;
@@ -431,7 +430,7 @@ void F_JS_Object_prototype_hasOwnProperty(RValue& result, CInstance* self, CInst
     JS_SetBool(result, KIND_RValue(&own) != VALUE_UNSET);
 }
 
-void F_JS_Object_prototype_isPrototypeOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_prototype_isPrototypeOf)
 {
     const RValue* value = JS_Argument(argc, args, 0);
     bool found = false;
@@ -446,8 +445,7 @@ void F_JS_Object_prototype_isPrototypeOf(RValue& result, CInstance* self, CInsta
     JS_SetBool(result, found);
 }
 
-void F_JS_Object_prototype_propertyIsEnumerable(RValue& result, CInstance* self, CInstance*, int argc,
-                                                RValue* args)
+BUILTIN_ROUTINE(F_JS_Object_prototype_propertyIsEnumerable)
 {
     std::string name;
     if (!PropertyName(argc, args, 0, &name, nullptr)) return;
@@ -463,7 +461,7 @@ void F_JS_Object_prototype_propertyIsEnumerable(RValue& result, CInstance* self,
 // ---------------------------------------------------------------------------------------------
 // Struct text
 
-void F_KSC_Object_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_KSC_Object_prototype_toString)
 {
     QXObjectBase* object = AsObject(self);
     QXStrBuilder builder;

@@ -3,7 +3,7 @@
 #include "Files/Code/RValue.h"
 #include "Files/Javascript/JS_Properties.h"
 
-void JS_StandardBuiltInObjectConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_StandardBuiltInObjectConstructor)
 {
     FREE_RValue(&result);
     result.pObj = JS_NewPlainObject();

@@ -8,8 +8,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
-#include "Files/Code/OwnedValue.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ScriptRef.h"
@@ -437,7 +437,7 @@ void SplitByPattern(QXObjectBase* store, QXObjectBase* regexp, const RValue* tex
 // ---------------------------------------------------------------------------------------------
 // Construction and the search step
 
-void JS_RegExp(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_RegExp)
 {
     QXObjectBase* regexp = JS_NewPlainObject();
     FREE_RValue(&result);
@@ -491,7 +491,7 @@ void JS_RegExp(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     CompileInto(result, JS_StringText(&patternText.v), flagsMade.c_str());
 }
 
-void F_JSRegExpCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSRegExpCall)
 {
     JS_RegExp(result, self, other, argc, args);
 }
@@ -540,7 +540,7 @@ bool ExecStart(QXObjectBase* regexp, int argc, RValue* args, RValue* input, int3
 }
 } // namespace
 
-void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_RegExp_prototype_exec)
 {
     QXObjectBase* regexp = AsObject(self);
     OwnedValue input;
@@ -582,7 +582,7 @@ void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance*, int a
     }
 }
 
-void JS_RegExp_prototype_test(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_RegExp_prototype_test)
 {
     QXObjectBase* regexp = AsObject(self);
     OwnedValue input;
@@ -596,7 +596,7 @@ void JS_RegExp_prototype_test(RValue& result, CInstance* self, CInstance*, int a
     JS_SetBool(result, found);
 }
 
-void JS_RegExp_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_RegExp_prototype_toString)
 {
     QXObjectBase* regexp = AsObject(self);
     if (!IsRegExp(regexp))
@@ -620,7 +620,7 @@ void JS_RegExp_prototype_toString(RValue& result, CInstance* self, CInstance*, i
 // ---------------------------------------------------------------------------------------------
 // String methods with patterns
 
-void JS_String_prototype_search(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_search)
 {
     OwnedValue text;
     if (!JS_ThisText(self, &text.v)) return;
@@ -638,7 +638,7 @@ void JS_String_prototype_search(RValue& result, CInstance* self, CInstance*, int
     JS_SetReal(result, answer < 0 ? -1 : vector[0]);
 }
 
-void JS_String_prototype_match(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_match)
 {
     OwnedValue text;
     if (!JS_ThisText(self, &text.v)) return;
@@ -684,7 +684,7 @@ void JS_String_prototype_match(RValue& result, CInstance* self, CInstance*, int 
     matches.v = RValue{{0}, 0, VALUE_UNSET};
 }
 
-void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_split)
 {
     OwnedValue text;
     if (!JS_ThisText(self, &text.v)) return;
@@ -720,7 +720,7 @@ void JS_String_prototype_split(RValue& result, CInstance* self, CInstance*, int 
     if (limit > 0) SplitByText(store, &text.v, JS_StringText(&separatorText.v), limit);
 }
 
-void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_replace)
 {
     OwnedValue text;
     if (!JS_ThisText(self, &text.v)) return;

@@ -5,6 +5,7 @@
 // "index", search results, replacer positions) counts bytes. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -16,8 +17,8 @@ class QXObjectBase;
 // TypeError "flags is not undefined at RegExp construction"); flags other than g, i, m or a
 // repeated one raise SyntaxError "malformed flags in RegExp"; a pattern PCRE refuses raises
 // SyntaxError with PCRE's message.
-void JS_RegExp(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void F_JSRegExpCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_RegExp);
+BUILTIN_ROUTINE(F_JSRegExpCall);
 
 // The search step of the pattern operations: the first match in `text` (`length` bytes) from
 // `start` on, each failed attempt retried one byte further. On a match "lastIndex" becomes its
@@ -27,15 +28,15 @@ int DoRegExpExec(QXObjectBase* regexp, const char* text, int32_t length, int* ve
                  int32_t start);
 
 // RegExp prototype methods; self must be a RegExp object (else TypeError "NoMessage").
-void JS_RegExp_prototype_exec(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_RegExp_prototype_test(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_RegExp_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_RegExp_prototype_exec);
+BUILTIN_ROUTINE(JS_RegExp_prototype_test);
+BUILTIN_ROUTINE(JS_RegExp_prototype_toString);
 
 // String prototype methods with patterns; self is the this object, converted to its text.
-void JS_String_prototype_match(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_replace(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_search(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_split(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_String_prototype_match);
+BUILTIN_ROUTINE(JS_String_prototype_replace);
+BUILTIN_ROUTINE(JS_String_prototype_search);
+BUILTIN_ROUTINE(JS_String_prototype_split);
 
 // Builds the RegExp prototype and constructor and adds "RegExp" to the global object.
 void JS_RegExpObjectSetup();

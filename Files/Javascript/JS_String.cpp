@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Files/Code/Error.h"
-#include "Files/Code/OwnedValue.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
@@ -303,7 +303,7 @@ void JS_String_GetOwnProperty(QXObjectBase* object, RValue* result, const char* 
     result->flags = VALUE_FLAG_ENUMERABLE;
 }
 
-void F_JSStringCall(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_JSStringCall)
 {
     if (argc < 1 || !args || args[0].kind == VALUE_UNSET)
     {
@@ -321,7 +321,7 @@ void F_JSStringCall(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     SetText(result, JS_StringText(&text.v));
 }
 
-void JS_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String)
 {
     if (argc < 1 || !args)
     {
@@ -339,7 +339,7 @@ void JS_String(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     JS_NewStringObject(&result, JS_StringText(&text.v));
 }
 
-void JS_String_fromCharCode(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_fromCharCode)
 {
     if (argc < 0 || !args) argc = 0;
     std::u16string units(size_t(argc), u'\0');
@@ -357,7 +357,7 @@ void JS_String_fromCharCode(RValue& result, CInstance*, CInstance*, int argc, RV
 // ---------------------------------------------------------------------------------------------
 // String prototype
 
-void JS_String_prototype_toString(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_String_prototype_toString)
 {
     QXObjectBase* object = AsObject(self);
     if (!object || !object->m_class || std::strcmp(object->m_class, "String") != 0)
@@ -380,7 +380,7 @@ bool UnitAt(CInstance* self, int argc, RValue* args, uint16_t* unit)
     return true;
 }
 
-void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_charAt)
 {
     uint16_t unit;
     if (!UnitAt(self, argc, args, &unit)) return;
@@ -389,13 +389,13 @@ void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance*, int
     SetText(result, out);
 }
 
-void JS_String_prototype_charCodeAt(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_charCodeAt)
 {
     uint16_t unit;
     if (UnitAt(self, argc, args, &unit)) JS_SetReal(result, unit);
 }
 
-void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_concat)
 {
     OwnedValue text;
     if (!JS_ThisText(self, &text.v)) return;
@@ -409,7 +409,7 @@ void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance*, int
     SetText(result, out.c_str());
 }
 
-void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_indexOf)
 {
     OwnedValue text;
     OwnedValue searchText;
@@ -431,7 +431,7 @@ void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance*, in
     JS_SetReal(result, found);
 }
 
-void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
 {
     OwnedValue text;
     OwnedValue searchText;
@@ -452,7 +452,7 @@ void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance*
     JS_SetReal(result, found);
 }
 
-void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
 {
     OwnedValue text;
     OwnedValue that;
@@ -463,7 +463,7 @@ void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstanc
     JS_SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
 
-void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_slice)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
@@ -479,7 +479,7 @@ void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance*, int 
         view.ToUTF8(&result, start, end - start);
 }
 
-void JS_String_prototype_substring(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(JS_String_prototype_substring)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
@@ -493,21 +493,21 @@ void JS_String_prototype_substring(RValue& result, CInstance* self, CInstance*, 
     view.ToUTF8(&result, from, std::max(start, end) - from);
 }
 
-void JS_String_prototype_toLowerCase(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_String_prototype_toLowerCase)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     MapCodepoints(result, JS_StringText(&text.v), utf8proc_tolower);
 }
 
-void JS_String_prototype_toUpperCase(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_String_prototype_toUpperCase)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;
     MapCodepoints(result, JS_StringText(&text.v), utf8proc_toupper);
 }
 
-void JS_String_prototype_trim(RValue& result, CInstance* self, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_String_prototype_trim)
 {
     OwnedValue text;
     if (ThisText(self, &text) == JS_STATUS_THROWING) return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -71,31 +72,26 @@ void JS_NewStringObject(RValue* result, const char* text);
 void JS_String_GetOwnProperty(QXObjectBase* object, RValue* result, const char* name);
 
 // String(value): the text of the value ("" without one); TypeError "NoMessage" when it has none.
-void F_JSStringCall(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(F_JSStringCall);
 // new String(value): a String object of the value's text; TypeError
 // "Could not convert argument to a string in new String" when it has none.
-void JS_String(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_String);
 // String.fromCharCode(codes...).
-void JS_String_fromCharCode(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_String_fromCharCode);
 
 // Methods of the String prototype: self is the this object, converted to its text.
-void JS_String_prototype_toString(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_charAt(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_charCodeAt(RValue& result, CInstance* self, CInstance* other, int argc,
-                                    RValue* args);
-void JS_String_prototype_concat(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_indexOf(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_lastIndexOf(RValue& result, CInstance* self, CInstance* other, int argc,
-                                     RValue* args);
-void JS_String_prototype_localeCompare(RValue& result, CInstance* self, CInstance* other, int argc,
-                                       RValue* args);
-void JS_String_prototype_slice(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_substring(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_String_prototype_toLowerCase(RValue& result, CInstance* self, CInstance* other, int argc,
-                                     RValue* args);
-void JS_String_prototype_toUpperCase(RValue& result, CInstance* self, CInstance* other, int argc,
-                                     RValue* args);
-void JS_String_prototype_trim(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_String_prototype_toString);
+BUILTIN_ROUTINE(JS_String_prototype_charAt);
+BUILTIN_ROUTINE(JS_String_prototype_charCodeAt);
+BUILTIN_ROUTINE(JS_String_prototype_concat);
+BUILTIN_ROUTINE(JS_String_prototype_indexOf);
+BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf);
+BUILTIN_ROUTINE(JS_String_prototype_localeCompare);
+BUILTIN_ROUTINE(JS_String_prototype_slice);
+BUILTIN_ROUTINE(JS_String_prototype_substring);
+BUILTIN_ROUTINE(JS_String_prototype_toLowerCase);
+BUILTIN_ROUTINE(JS_String_prototype_toUpperCase);
+BUILTIN_ROUTINE(JS_String_prototype_trim);
 
 // Builds the String prototype and constructor and adds "String" to the global object.
 void JS_StringSetup();

@@ -25,6 +25,7 @@
 // tile id, x scale (f32), y scale (f32), colour.
 #include <cstdint>
 
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Layers.h"
 #include "Platform/HashMap.h"
 
@@ -34,7 +35,6 @@ class CCode;
 struct WadReader;
 
 constexpr int32_t kRoomBackgroundCount = 8;
-constexpr int32_t kRoomViewCount = 8;
 // Byte size of a placed-instance record and of a legacy tile record.
 constexpr uint32_t kRoomStoredRecordSize = 48;
 // Byte size of the room record up to the sequence-list word.
@@ -56,20 +56,6 @@ struct CBackVT
     float xscale = 1, yscale = 1;
     int32_t blend = 0xFFFFFF;
     float alpha = 1;
-};
-
-// One view slot.
-struct CViewVT
-{
-    bool visible = false;
-    float xview = 0, yview = 0, wview = 640, hview = 480;
-    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
-    float angle = 0;
-    int32_t hborder = 32, vborder = 32;
-    int32_t hspeed = -1, vspeed = -1; // -1: no limit
-    int32_t index = -1;               // followed object index, or an instance id from 100000
-    int32_t surface_id = -1;          // the surface the view draws into, -1 none
-    int32_t cameraID = -1;            // the view's camera, -1 none
 };
 
 // A list of instances through their own next and previous links.
@@ -103,11 +89,11 @@ public:
     bool m_showColour = true;
     CBackVT* m_pBackgrounds[kRoomBackgroundCount] = {};
     bool m_enableViews = false;
-    bool m_clearScreen = false;        // clear the window with its colour before the views
-    bool m_clearDisplayBuffer = false; // clear the application surface before drawing
-    CViewVT* m_pViews[kRoomViewCount] = {};
-    char* m_pCode = nullptr; // source text of the creation code ("" when compiled)
-    CCode* m_code = nullptr; // creation code, shared between a template and its copies
+    bool m_clearScreen = false;             // clear the window with its colour before the views
+    bool m_clearDisplayBuffer = false;      // clear the application surface before drawing
+    CViewVT* m_pViews[kRoomViewCount] = {}; // owned; null until the room reads or makes the view
+    char* m_pCode = nullptr;                // source text of the creation code ("" when compiled)
+    CCode* m_code = nullptr;                // creation code, shared between a template and its copies
     bool m_hasPhysicsWorld = false;
     int32_t m_physicsGravityX = 0, m_physicsGravityY = 0;
     float m_physicsPixToMeters = 0;

@@ -2,14 +2,15 @@
 // Drawing the running room, once per step: the application surface, Pre-Draw, each visible view
 // (Draw Begin, the room's layers deepest first or the legacy depth order, Draw End), Post-Draw,
 // the blit of the application surface to the window, the GUI events in screen space and the
-// cursor sprite. Also the cache of default-camera set-ups, the room's drawing size and the GUI
-// transform. The element drawers are Room_DrawElements. Main thread only.
+// cursor sprite. Also the room's drawing size. The camera set-ups it draws through are the
+// renderer's (Graphics_ViewSetup.h); the element drawers are Room_DrawElements. Main thread
+// only.
 //
 // "Newer layout" below is a data file with layers and cameras (g_isTarn).
 #include <cstdint>
 
+#include "Files/Base/Rect.h"
 #include "Files/Code/RValue.h"
-#include "Files/Graphics/Bitmap32.h"
 #include "Platform/Matrix.h"
 
 class CCamera;
@@ -27,8 +28,6 @@ extern int32_t g_NewApplicationHeight;
 extern bool g_NewApplicationSize;
 // The texture (a Texture*) of the surface the current view draws into; null to the screen.
 extern void* g_CurrViewSurfaceTexture;
-// The inverse of the GUI view matrix (window coordinates to GUI coordinates).
-extern qxMatrix g_ScreenToGUITransform;
 // The window rectangle the last blit of the application surface filled (window pixels): left and
 // right as drawn, top 0 and bottom the device height.
 extern float g_Display_x1, g_Display_x2, g_Display_y1, g_Display_y2;
@@ -68,21 +67,6 @@ void ExecuteLayerScript(int32_t layerId, const RValue& script, int32_t type, int
 // shader_set of the layer's shader when it is not -1; shader_reset likewise.
 void SetLayerShader(int32_t shader);
 void ResetLayerShader(int32_t shader);
-
-// The cache of default-camera set-ups: 16 slots whose followed-instance field holds the frame of
-// their last use (-1 empty). A slot matching the rectangle and angle within the script epsilon
-// is stamped and returned, else null.
-CCamera* FindCachedCamera(float x, float y, float width, float height, float angle);
-// Copies `camera` into the first empty slot, or over the least recently used one.
-void CacheCamera(const CCamera* camera);
-// Empties every slot (a new run).
-void ClearCachedCameras();
-
-// The GUI transform: view and inverse matrices, scales and offsets (see SetGuiView).
-void CalcGUITransformMat(qxMatrix& view, qxMatrix& inverse, float& xscale, float& yscale, float& xoffset,
-                         float& yoffset);
-// The GUI transform as the view matrix and the GUI extents, without viewport or projection.
-void Calc_GUI_Scale();
 
 // Blits `surface` into the window rectangle (left, top, width, height) in white, letterboxed to
 // the surface's aspect when `keepAspect`; with `setStates`, culling, depth, lighting, fog,

@@ -6,7 +6,7 @@
 // that item. Main thread only, inside the room drawing.
 #include <cstdint>
 
-#include "Files/Graphics/Bitmap32.h"
+#include "Files/Base/Rect.h"
 
 class CBackground;
 class CLayer;

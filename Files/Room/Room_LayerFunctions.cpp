@@ -189,7 +189,7 @@ void AddStoredInstance(CRoom* room, CLayer* layer, int32_t id)
 // The routines
 
 // layer_get_id(name): the first layer of that name (the argument is always read as text); -1.
-void F_LayerGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetId)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_get_id")) return;
@@ -201,7 +201,7 @@ void F_LayerGetId(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 
 // layer_get_id_at_depth(depth): the ids of the layers of exactly that depth that are not dynamic,
 // in list order; [-1] when there is none or no room.
-void F_LayerGetIdAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetIdAtDepth)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_id_at_depth() - takes a single argument")) return;
@@ -217,7 +217,7 @@ void F_LayerGetIdAtDepth(RValue& result, CInstance*, CInstance*, int argc, RValu
         array->m_Array[i].val = ids[i];
 }
 
-void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetDepth)
 {
     ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 1, "layer_get_depth", args,
@@ -227,7 +227,7 @@ void F_LayerGetDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 // layer_create(depth [, name]): a new layer; without a name it is "_layer_" and its id in
 // lower-case hexadecimal.
-void F_LayerCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerCreate)
 {
     ReplaceReal(&result, -1);
     if (argc < 1)
@@ -256,7 +256,7 @@ void F_LayerCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* arg
 
 // layer_destroy(layer): the layer goes, and the instances on it are destroyed (deactivated ones
 // stay alive, on no layer).
-void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerDestroy)
 {
     ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 1, "layer_destroy", args,
@@ -266,7 +266,7 @@ void F_LayerDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 // layer_destroy_instances(layer): every instance element goes and its instance is destroyed; the
 // layer and its other elements stay, also when it is left empty.
-void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerDestroyInstances)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_destroy_instances() - takes one argument")) return;
@@ -287,7 +287,7 @@ void F_LayerDestroyInstances(RValue& result, CInstance*, CInstance*, int argc, R
 
 // layer_add_instance(layer, instance id): puts the instance on the layer (a template gets an
 // element holding the id instead). A missing layer or instance raises.
-void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerAddInstance)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "layer_add_instance")) return;
@@ -307,7 +307,7 @@ void F_LayerAddInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
 
 // layer_has_instance(layer, instance id or object index): 1 when the layer holds the instance, or
 // an instance of the object or of one of its descendants; else -1.
-void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerHasInstance)
 {
     ReplaceReal(&result, -1);
     CLayer* layer = CheckedLayer(argc, 2, "layer_has_instance", args,
@@ -339,7 +339,7 @@ void F_LayerHasInstance(RValue& result, CInstance*, CInstance*, int argc, RValue
     }
 }
 
-void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSetVisible)
 {
     ReplaceReal(&result, -1);
     if (CLayer* layer =
@@ -348,7 +348,7 @@ void F_LayerSetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue*
         layer->m_visible = QXGetBool(args, 1);
 }
 
-void F_LayerGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetVisible)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_get_visible")) return;
@@ -358,80 +358,80 @@ void F_LayerGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue*
         ReplaceReal(&result, layer->m_visible ? 1 : 0);
 }
 
-void F_LayerExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerExists)
 {
     ReplaceReal(&result, 0);
     if (CheckedLayer(argc, 1, "layer_exists", args, nullptr)) ReplaceReal(&result, 1);
 }
 
-void F_LayerX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerX)
 {
     SetLayerFloat(result, argc, args, "layer_x", &CLayer::m_xoffset);
 }
 
-void F_LayerY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerY)
 {
     SetLayerFloat(result, argc, args, "layer_y", &CLayer::m_yoffset);
 }
 
-void F_LayerGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetX)
 {
     GetLayerFloat(result, argc, args, "layer_get_x", &CLayer::m_xoffset);
 }
 
-void F_LayerGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetY)
 {
     GetLayerFloat(result, argc, args, "layer_get_y", &CLayer::m_yoffset);
 }
 
-void F_LayerHspeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerHspeed)
 {
     SetLayerFloat(result, argc, args, "layer_hspeed", &CLayer::m_hspeed);
 }
 
-void F_LayerVspeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerVspeed)
 {
     SetLayerFloat(result, argc, args, "layer_vspeed", &CLayer::m_vspeed);
 }
 
-void F_LayerGetHspeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetHspeed)
 {
     GetLayerFloat(result, argc, args, "layer_get_hspeed", &CLayer::m_hspeed);
 }
 
-void F_LayerGetVspeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetVspeed)
 {
     GetLayerFloat(result, argc, args, "layer_get_vspeed", &CLayer::m_vspeed);
 }
 
-void F_LayerScriptBegin(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerScriptBegin)
 {
     SetLayerScript(result, argc, args, "layer_script_begin", true);
 }
 
-void F_LayerScriptEnd(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerScriptEnd)
 {
     SetLayerScript(result, argc, args, "layer_script_end", false);
 }
 
-void F_LayerShader(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerShader)
 {
     ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 2, "layer_shader", args, nullptr))
         layer->m_shaderID = QXGetInt32(args, 1);
 }
 
-void F_LayerGetScriptBegin(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetScriptBegin)
 {
     GetLayerScript(result, argc, args, "layer_get_script_begin", true);
 }
 
-void F_LayerGetScriptEnd(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetScriptEnd)
 {
     GetLayerScript(result, argc, args, "layer_get_script_end", false);
 }
 
-void F_LayerGetShader(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetShader)
 {
     ReplaceReal(&result, -1);
     if (CLayer* layer = CheckedLayer(argc, 1, "layer_get_shader", args, nullptr))

@@ -47,7 +47,7 @@ void ElementExists(RValue& result, int argc, const RValue* args, const char* nam
 
 // layer_background_get_id(layer): the layer's first element named like it, when that is a
 // background element (room building names a background layer's element after it); else -1.
-void F_LayerBackgroundGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetID)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_background_get_id")) return;
@@ -55,7 +55,7 @@ void F_LayerBackgroundGetID(RValue& result, CInstance*, CInstance*, int argc, RV
     ReplaceReal(&result, LayerFunc_OwnElementId(layer, LAYER_ELEMENT_BACKGROUND));
 }
 
-void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundExists)
 {
     ElementExists(result, argc, args, "layer_background_exists", LAYER_ELEMENT_BACKGROUND);
 }
@@ -63,7 +63,7 @@ void F_LayerBackgroundExists(RValue& result, CInstance*, CInstance*, int argc, R
 // layer_background_create(layer, sprite): a new background element filling nothing yet: visible,
 // untiled, unstretched, scale 1, white, opaque, image 0 at speed 1. Its id; a missing layer
 // raises.
-void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundCreate)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "layer_background_create")) return;
@@ -92,129 +92,129 @@ void F_LayerBackgroundCreate(RValue& result, CInstance*, CInstance*, int argc, R
     ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
 }
 
-void F_LayerBackgroundDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundDestroy)
 {
     DestroyElement(result, argc, args, "layer_background_destroy");
 }
 
-void F_LayerBackgroundVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundVisible)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_visible", BackgroundRecord, &CBackVT2::visible);
 }
 
-void F_LayerBackgroundHtiled(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundHtiled)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_htiled", BackgroundRecord, &CBackVT2::htiled);
 }
 
-void F_LayerBackgroundVtiled(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundVtiled)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_vtiled", BackgroundRecord, &CBackVT2::vtiled);
 }
 
-void F_LayerBackgroundXscale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundXscale)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_xscale", BackgroundRecord, &CBackVT2::xscale);
 }
 
-void F_LayerBackgroundYscale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundYscale)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_yscale", BackgroundRecord, &CBackVT2::yscale);
 }
 
-void F_LayerBackgroundStretch(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundStretch)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_stretch", BackgroundRecord, &CBackVT2::stretch);
 }
 
-void F_LayerBackgroundBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundBlend)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_blend", BackgroundRecord, &CBackVT2::blend);
 }
 
-void F_LayerBackgroundAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundAlpha)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_alpha", BackgroundRecord, &CBackVT2::alpha);
 }
 
-void F_LayerBackgroundIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundIndex)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_index", BackgroundRecord, &CBackVT2::imageIndex);
 }
 
-void F_LayerBackgroundSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundSpeed)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_speed", BackgroundRecord, &CBackVT2::imageSpeed);
 }
 
 // Registered as layer_background_sprite and as layer_background_change.
-void F_LayerBackgroundSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundSprite)
 {
     LayerFunc_SetField(result, argc, args, "layer_background_sprite", BackgroundRecord, &CBackVT2::index);
 }
 
-void F_LayerBackgroundGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetVisible)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_visible", BackgroundRecord,
                        &CBackVT2::visible, 1);
 }
 
-void F_LayerBackgroundGetSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetSprite)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_sprite", BackgroundRecord, &CBackVT2::index,
                        -1);
 }
 
-void F_LayerBackgroundGetHtiled(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetHtiled)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_htiled", BackgroundRecord, &CBackVT2::htiled,
                        0);
 }
 
-void F_LayerBackgroundGetVtiled(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetVtiled)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_vtiled", BackgroundRecord, &CBackVT2::vtiled,
                        0);
 }
 
-void F_LayerBackgroundGetXscale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetXscale)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_xscale", BackgroundRecord, &CBackVT2::xscale,
                        1);
 }
 
-void F_LayerBackgroundGetYscale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetYscale)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_yscale", BackgroundRecord, &CBackVT2::yscale,
                        1);
 }
 
-void F_LayerBackgroundGetStretch(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetStretch)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_stretch", BackgroundRecord,
                        &CBackVT2::stretch, 0);
 }
 
 // The blend colour read as a signed 32-bit number: a fresh background's white gives -1.
-void F_LayerBackgroundGetBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetBlend)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_blend", BackgroundRecord, &CBackVT2::blend,
                        0);
 }
 
-void F_LayerBackgroundGetAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetAlpha)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_alpha", BackgroundRecord, &CBackVT2::alpha,
                        0);
 }
 
-void F_LayerBackgroundGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetIndex)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_index", BackgroundRecord,
                        &CBackVT2::imageIndex, -1);
 }
 
-void F_LayerBackgroundGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerBackgroundGetSpeed)
 {
     LayerFunc_GetField(result, argc, args, "layer_background_get_speed", BackgroundRecord,
                        &CBackVT2::imageSpeed, 0);
@@ -225,7 +225,7 @@ void F_LayerBackgroundGetSpeed(RValue& result, CInstance*, CInstance*, int argc,
 
 // layer_sprite_get_id(layer, name): the layer's first element of that name, when it is a sprite
 // element; else -1.
-void F_LayerSpriteGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetID)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "layer_sprite_get_id")) return;
@@ -235,14 +235,14 @@ void F_LayerSpriteGetID(RValue& result, CInstance*, CInstance*, int argc, RValue
     if (element && element->m_type == LAYER_ELEMENT_SPRITE) ReplaceReal(&result, element->m_id);
 }
 
-void F_LayerSpriteExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteExists)
 {
     ElementExists(result, argc, args, "layer_sprite_exists", LAYER_ELEMENT_SPRITE);
 }
 
 // layer_sprite_create(layer, x, y, sprite): a new sprite element with the pool's values (image 0
 // at speed 1, scale 1, angle 0, white, opaque). Its id; a missing layer raises.
-void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteCreate)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 4, "layer_sprite_create")) return;
@@ -264,124 +264,124 @@ void F_LayerSpriteCreate(RValue& result, CInstance*, CInstance*, int argc, RValu
     ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, element, room == Run_Room));
 }
 
-void F_LayerSpriteDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteDestroy)
 {
     DestroyElement(result, argc, args, "layer_sprite_destroy");
 }
 
-void F_LayerSpriteChange(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteChange)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_change", SpriteElement,
                        &CLayerSpriteElement::m_spriteIndex);
 }
 
-void F_LayerSpriteIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteIndex)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_index", SpriteElement,
                        &CLayerSpriteElement::m_imageIndex);
 }
 
-void F_LayerSpriteSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteSpeed)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_speed", SpriteElement,
                        &CLayerSpriteElement::m_imageSpeed);
 }
 
-void F_LayerSpriteXScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteXScale)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_xscale", SpriteElement,
                        &CLayerSpriteElement::m_imageScaleX);
 }
 
-void F_LayerSpriteYScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteYScale)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_yscale", SpriteElement,
                        &CLayerSpriteElement::m_imageScaleY);
 }
 
-void F_LayerSpriteAngle(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteAngle)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_angle", SpriteElement,
                        &CLayerSpriteElement::m_imageAngle);
 }
 
-void F_LayerSpriteBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteBlend)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_blend", SpriteElement,
                        &CLayerSpriteElement::m_imageBlend);
 }
 
-void F_LayerSpriteAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteAlpha)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_alpha", SpriteElement,
                        &CLayerSpriteElement::m_imageAlpha);
 }
 
-void F_LayerSpriteX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteX)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_x", SpriteElement, &CLayerSpriteElement::m_x);
 }
 
-void F_LayerSpriteY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteY)
 {
     LayerFunc_SetField(result, argc, args, "layer_sprite_y", SpriteElement, &CLayerSpriteElement::m_y);
 }
 
-void F_LayerSpriteGetSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetSprite)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_sprite", SpriteElement,
                        &CLayerSpriteElement::m_spriteIndex, -1);
 }
 
-void F_LayerSpriteGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetIndex)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_index", SpriteElement,
                        &CLayerSpriteElement::m_imageIndex, -1);
 }
 
-void F_LayerSpriteGetSpeed(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetSpeed)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_speed", SpriteElement,
                        &CLayerSpriteElement::m_imageSpeed, 0);
 }
 
-void F_LayerSpriteGetXScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetXScale)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_xscale", SpriteElement,
                        &CLayerSpriteElement::m_imageScaleX, 1);
 }
 
-void F_LayerSpriteGetYScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetYScale)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_yscale", SpriteElement,
                        &CLayerSpriteElement::m_imageScaleY, 1);
 }
 
-void F_LayerSpriteGetAngle(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetAngle)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_angle", SpriteElement,
                        &CLayerSpriteElement::m_imageAngle, 0);
 }
 
 // The blend colour read as an unsigned 32-bit number: a fresh element's white gives 4294967295.
-void F_LayerSpriteGetBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetBlend)
 {
     LayerFunc_GetUnsigned(result, argc, args, "layer_sprite_get_blend", SpriteElement,
                           &CLayerSpriteElement::m_imageBlend);
 }
 
-void F_LayerSpriteGetAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetAlpha)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_alpha", SpriteElement,
                        &CLayerSpriteElement::m_imageAlpha, 0);
 }
 
-void F_LayerSpriteGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetX)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_x", SpriteElement, &CLayerSpriteElement::m_x, 0);
 }
 
-void F_LayerSpriteGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSpriteGetY)
 {
     LayerFunc_GetField(result, argc, args, "layer_sprite_get_y", SpriteElement, &CLayerSpriteElement::m_y, 0);
 }

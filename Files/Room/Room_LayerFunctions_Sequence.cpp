@@ -56,7 +56,7 @@ void SetPosition(RValue& result, int argc, const RValue* args, const char* name,
 
 // layer_sequence_create(layer, x, y, sequence): a new sequence element playing the sequence; its
 // id. A missing layer or sequence raises.
-void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceCreate)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 4, "layer_sequence_create")) return;
@@ -75,7 +75,7 @@ void F_LayerSequenceCreate(RValue& result, CInstance*, CInstance*, int argc, RVa
 
 // layer_sequence_destroy(element): the playing instance's destroy event, then the element (of any
 // kind) is removed, an emptied dynamic layer with it.
-void F_LayerSequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceDestroy)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_sequence_destroy")) return;
@@ -88,7 +88,7 @@ void F_LayerSequenceDestroy(RValue& result, CInstance*, CInstance*, int argc, RV
     CLayerManager::RemoveElement(room, id, true, false);
 }
 
-void F_LayerSequenceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceExists)
 {
     ReplaceReal(&result, 0);
     if (!LayerFunc_Count(argc, 2, "layer_sequence_exists")) return;
@@ -97,102 +97,102 @@ void F_LayerSequenceExists(RValue& result, CInstance*, CInstance*, int argc, RVa
         ReplaceReal(&result, 1);
 }
 
-void F_LayerSequenceX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceX)
 {
     SetPosition(result, argc, args, "layer_sequence_x", &CLayerSequenceElement::m_x);
 }
 
-void F_LayerSequenceY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceY)
 {
     SetPosition(result, argc, args, "layer_sequence_y", &CLayerSequenceElement::m_y);
 }
 
 // layer_sequence_headpos(element, position): the head, clamped into [0, length].
-void F_LayerSequenceHeadpos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceHeadpos)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_headpos", 2, -1);
 }
 
 // layer_sequence_headdir(element, direction): 1 for a value above 0, -1 below 0 or not a number,
 // unchanged for 0.
-void F_LayerSequenceHeaddir(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceHeaddir)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_headdir", 2, -1);
 }
 
-void F_LayerSequencePause(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequencePause)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_pause", 1, -1);
 }
 
 // layer_sequence_play(element): resumes; a finished instance rewinds to its start (or to length - 1
 // when playing backwards).
-void F_LayerSequencePlay(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequencePlay)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_play", 1, -1);
 }
 
-void F_LayerSequenceSpeedScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceSpeedScale)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_speedscale", 2, -1);
 }
 
-void F_LayerSequenceGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetX)
 {
     LayerFunc_GetField(result, argc, args, "layer_sequence_get_x", SequenceElement,
                        &CLayerSequenceElement::m_x, -1);
 }
 
-void F_LayerSequenceGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetY)
 {
     LayerFunc_GetField(result, argc, args, "layer_sequence_get_y", SequenceElement,
                        &CLayerSequenceElement::m_y, -1);
 }
 
-void F_LayerSequenceGetHeadpos(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetHeadpos)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_headpos", 1, -1);
 }
 
 // The direction of a missing element or instance is 1.
-void F_LayerSequenceGetHeaddir(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetHeaddir)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_headdir", 1, 1);
 }
 
-void F_LayerSequenceGetSequence(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetSequence)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_sequence", 1, -1);
 }
 
-void F_LayerSequenceGetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetInstance)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_instance", 1, -1);
 }
 
-void F_LayerSequenceIsPaused(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceIsPaused)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_is_paused", 1, -1);
 }
 
-void F_LayerSequenceIsFinished(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceIsFinished)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_is_finished", 1, -1);
 }
 
-void F_LayerSequenceGetSpeedScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetSpeedScale)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_speedscale", 1, -1);
 }
 
-void F_LayerSequenceGetLength(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSequenceGetLength)
 {
     OnPlayingInstance(result, argc, args, "layer_sequence_get_length", 1, -1);
 }
 
 // sequence_instance_exists(sequence): true when a sequence element of the room's list plays that
 // sequence.
-void F_SequenceInstanceExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_SequenceInstanceExists)
 {
     ReplaceBool(&result, false);
     if (!LayerFunc_Count(argc, 1, "sequence_instance_exists")) return;

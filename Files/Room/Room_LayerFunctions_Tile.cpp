@@ -22,7 +22,7 @@ CLayerTileElement* TileElement(const RValue* args)
 
 // layer_tile_exists(layer, element) or (element): 1 when the element (the layer's first of that
 // id) is a tile element; else 0.
-void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileExists)
 {
     ReplaceReal(&result, 0);
     if (argc != 1 && argc != 2)
@@ -45,7 +45,7 @@ void F_LayerTileExists(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // layer_tile_create(layer, x, y, background, left, top, width, height): a new visible tile
 // element showing that region (not checked against the background); its id. A missing layer
 // prints a line and gives -1: the script goes on.
-void F_LayerTileCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileCreate)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 8, "layer_tile_create")) return;
@@ -77,7 +77,7 @@ void F_LayerTileCreate(RValue& result, CInstance*, CInstance*, int argc, RValue*
 }
 
 // Removes an element of any kind by id (an emptied dynamic layer goes too).
-void F_LayerTileDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileDestroy)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tile_destroy")) return;
@@ -85,25 +85,25 @@ void F_LayerTileDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue
     CLayerManager::RemoveElement(CLayerManager::GetTargetRoomObj(), id, true, false);
 }
 
-void F_LayerTileChange(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileChange)
 {
     LayerFunc_SetField(result, argc, args, "\"layer_tile_change\"", TileElement, &CLayerTileElement::m_index);
 }
 
-void F_LayerTileXScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileXScale)
 {
     LayerFunc_SetField(result, argc, args, "\"layer_tile_xscale\"", TileElement,
                        &CLayerTileElement::m_imageScaleX);
 }
 
-void F_LayerTileYScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileYScale)
 {
     LayerFunc_SetField(result, argc, args, "\"layer_tile_yscale\"", TileElement,
                        &CLayerTileElement::m_imageScaleY);
 }
 
 // The colour is read as a real, truncated toward zero to 64 bits, of which the low 32 are kept.
-void F_LayerTileBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileBlend)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "\"layer_tile_blend\"")) return;
@@ -111,24 +111,24 @@ void F_LayerTileBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* 
         element->m_imageBlend = int32_t(uint32_t(uint64_t(TruncToInt64(QXGetFloat(args, 1)))));
 }
 
-void F_LayerTileAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileAlpha)
 {
     LayerFunc_SetField(result, argc, args, "\"layer_tile_alpha\"", TileElement,
                        &CLayerTileElement::m_imageAlpha);
 }
 
-void F_LayerTileX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileX)
 {
     LayerFunc_SetField(result, argc, args, "\"layer_tile_x\"", TileElement, &CLayerTileElement::m_x);
 }
 
-void F_LayerTileY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileY)
 {
     LayerFunc_SetField(result, argc, args, "\"layer_tile_y\"", TileElement, &CLayerTileElement::m_y);
 }
 
 // layer_tile_region(element, left, top, width, height).
-void F_LayerTileRegion(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileRegion)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 5, "layer_tile_region")) return;
@@ -141,7 +141,7 @@ void F_LayerTileRegion(RValue& result, CInstance*, CInstance*, int argc, RValue*
 }
 
 // Any value other than 0 makes the tile visible; a value that is not a number hides it.
-void F_LayerTileVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileVisible)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "\"layer_tile_visible\"")) return;
@@ -152,48 +152,48 @@ void F_LayerTileVisible(RValue& result, CInstance*, CInstance*, int argc, RValue
     }
 }
 
-void F_LayerTileGetSprite(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetSprite)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_sprite\"", TileElement,
                        &CLayerTileElement::m_index, -1);
 }
 
-void F_LayerTileGetXScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetXScale)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_xscale\"", TileElement,
                        &CLayerTileElement::m_imageScaleX, 1);
 }
 
-void F_LayerTileGetYScale(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetYScale)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_yscale\"", TileElement,
                        &CLayerTileElement::m_imageScaleY, 1);
 }
 
-void F_LayerTileGetBlend(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetBlend)
 {
     LayerFunc_GetUnsigned(result, argc, args, "\"layer_tile_get_blend\"", TileElement,
                           &CLayerTileElement::m_imageBlend);
 }
 
-void F_LayerTileGetAlpha(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetAlpha)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_alpha\"", TileElement,
                        &CLayerTileElement::m_imageAlpha, 0);
 }
 
-void F_LayerTileGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetX)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_x\"", TileElement, &CLayerTileElement::m_x, 0);
 }
 
-void F_LayerTileGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetY)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_y\"", TileElement, &CLayerTileElement::m_y, 0);
 }
 
 // layer_tile_get_region(element): [left, top, width, height]; -1 for a missing element.
-void F_LayerTileGetRegion(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetRegion)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tile_get_region")) return;
@@ -205,7 +205,7 @@ void F_LayerTileGetRegion(RValue& result, CInstance*, CInstance*, int argc, RVal
         array->m_Array[i].val = region[i];
 }
 
-void F_LayerTileGetVisible(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTileGetVisible)
 {
     LayerFunc_GetField(result, argc, args, "\"layer_tile_get_visible\"", TileElement,
                        &CLayerTileElement::m_visible, 0);

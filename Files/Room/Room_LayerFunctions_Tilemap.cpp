@@ -19,10 +19,10 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_DrawElements.h"
-#include "Files/Graphics/Graphics_View.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Platform/MemoryManager.h"
 
@@ -227,7 +227,7 @@ void Tilemap_Resize(CLayerTilemapElement* map, int32_t width, int32_t height)
 
 // layer_tilemap_get_id(layer): the layer's first element named like it, when that is a tilemap
 // (room building names a tile layer's tilemap after it); -1 otherwise. A missing layer prints.
-void F_LayerTilemapGetID(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTilemapGetID)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tilemap_get_id")) return;
@@ -240,7 +240,7 @@ void F_LayerTilemapGetID(RValue& result, CInstance*, CInstance*, int argc, RValu
     ReplaceReal(&result, LayerFunc_OwnElementId(layer, LAYER_ELEMENT_TILEMAP));
 }
 
-void F_LayerTilemapExists(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTilemapExists)
 {
     ReplaceReal(&result, 0);
     if (!LayerFunc_Count(argc, 2, "layer_tilemap_exists")) return;
@@ -255,7 +255,7 @@ void F_LayerTilemapExists(RValue& result, CInstance*, CInstance*, int argc, RVal
 
 // layer_tilemap_create(layer, x, y, tileset, width, height): a new tilemap of empty cells; its
 // id. A negative width or height counts as 0, which makes no cell array.
-void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTilemapCreate)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 6, "layer_tilemap_create")) return;
@@ -282,7 +282,7 @@ void F_LayerTilemapCreate(RValue& result, CInstance*, CInstance*, int argc, RVal
     ReplaceReal(&result, CLayerManager::AddNewElement(room, layer, map, room == Run_Room));
 }
 
-void F_LayerTilemapDestroy(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerTilemapDestroy)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "layer_tilemap_destroy")) return;
@@ -290,25 +290,25 @@ void F_LayerTilemapDestroy(RValue& result, CInstance*, CInstance*, int argc, RVa
     CLayerManager::RemoveElement(CLayerManager::GetTargetRoomObj(), id, true, false);
 }
 
-void F_TilemapTileset(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapTileset)
 {
     LayerFunc_SetField(result, argc, args, "tilemap_tileset", Tilemap,
                        &CLayerTilemapElement::m_backgroundIndex);
 }
 
-void F_TilemapX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapX)
 {
     LayerFunc_SetField(result, argc, args, "tilemap_x", Tilemap, &CLayerTilemapElement::m_x);
 }
 
-void F_TilemapY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapY)
 {
     LayerFunc_SetField(result, argc, args, "tilemap_y", Tilemap, &CLayerTilemapElement::m_y);
 }
 
 // tilemap_set(tilemap, data, cell x, cell y): stores the whole word; false for a cell outside the
 // grid (silently) or an index beyond the tileset (with a line).
-void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapSet)
 {
     ReplaceBool(&result, false);
     if (!LayerFunc_CountText(argc, 4, "tilemap_set() - wrong number of arguments\n")) return;
@@ -334,7 +334,7 @@ void F_TilemapSet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 }
 
 // tilemap_set_at_pixel(tilemap, data, x, y): as tilemap_set at the cell under the pixel.
-void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapSetAtPixel)
 {
     ReplaceBool(&result, false);
     if (!LayerFunc_Count(argc, 4, "tilemap_set_at_pixel")) return;
@@ -353,61 +353,61 @@ void F_TilemapSetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
     ReplaceBool(&result, true);
 }
 
-void F_TilemapGetTileset(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetTileset)
 {
     LayerFunc_GetField(result, argc, args, "tilemap_get_tileset", Tilemap,
                        &CLayerTilemapElement::m_backgroundIndex, -1);
 }
 
-void F_TilemapGetTileWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetTileWidth)
 {
     TileSizeResult(result, argc, args, "tilemap_get_tile_width", true);
 }
 
-void F_TilemapGetTileHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetTileHeight)
 {
     TileSizeResult(result, argc, args, "tilemap_get_tile_height", false);
 }
 
-void F_TilemapGetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetWidth)
 {
     LayerFunc_GetField(result, argc, args, "tilemap_get_width", Tilemap, &CLayerTilemapElement::m_mapWidth,
                        -1);
 }
 
-void F_TilemapGetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetHeight)
 {
     LayerFunc_GetField(result, argc, args, "tilemap_get_height", Tilemap, &CLayerTilemapElement::m_mapHeight,
                        -1);
 }
 
 // tilemap_set_width / tilemap_set_height: a width or height of 0 or less becomes 1.
-void F_TilemapSetWidth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapSetWidth)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_set_width")) return;
     if (CLayerTilemapElement* map = Tilemap(args)) Tilemap_Resize(map, QXGetInt32(args, 1), map->m_mapHeight);
 }
 
-void F_TilemapSetHeight(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapSetHeight)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_set_height")) return;
     if (CLayerTilemapElement* map = Tilemap(args)) Tilemap_Resize(map, map->m_mapWidth, QXGetInt32(args, 1));
 }
 
-void F_TilemapGetX(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetX)
 {
     LayerFunc_GetField(result, argc, args, "tilemap_get_x", Tilemap, &CLayerTilemapElement::m_x, -1);
 }
 
-void F_TilemapGetY(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetY)
 {
     LayerFunc_GetField(result, argc, args, "tilemap_get_y", Tilemap, &CLayerTilemapElement::m_y, -1);
 }
 
 // tilemap_get(tilemap, cell x, cell y): the stored word, unsigned; -1 outside the grid.
-void F_TilemapGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGet)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "tilemap_get")) return;
@@ -425,7 +425,7 @@ void F_TilemapGet(RValue& result, CInstance*, CInstance*, int argc, RValue* args
 }
 
 // tilemap_get_at_pixel(tilemap, x, y): the stored word under the pixel, unsigned; -1 outside.
-void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetAtPixel)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "tilemap_get_at_pixel")) return;
@@ -436,18 +436,18 @@ void F_TilemapGetAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValu
     if (cell.inside) ReplaceReal(&result, cell.Of(map));
 }
 
-void F_TilemapGetCellXAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetCellXAtPixel)
 {
     CellAtPixelResult(result, argc, args, "tilemap_get_cell_x_at_pixel", true);
 }
 
-void F_TilemapGetCellYAtPixel(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetCellYAtPixel)
 {
     CellAtPixelResult(result, argc, args, "tilemap_get_cell_y_at_pixel", false);
 }
 
 // tilemap_clear(tilemap, data): every cell takes the word, with no mask and no index test.
-void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapClear)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_clear")) return;
@@ -466,7 +466,7 @@ void F_TilemapClear(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 // draw_tilemap(tilemap, x, y): the tilemap with its top-left corner at (x, y), at the calling
 // instance's depth, culled by the view being drawn.
-void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTilemap)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 3, "draw_tilemap")) return;
@@ -484,7 +484,7 @@ void F_DrawTilemap(RValue& result, CInstance* self, CInstance*, int argc, RValue
 
 // draw_tile(tileset, data, frame, x, y): one tile of the tileset at (x, y), at the calling
 // instance's depth. A missing tileset or an index beyond it prints a line and draws nothing.
-void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawTile)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 5, "draw_tile")) return;
@@ -506,19 +506,19 @@ void F_DrawTile(RValue& result, CInstance* self, CInstance*, int argc, RValue* a
     DrawTile(tileset, data, frame, x, y, self ? self->m_depth : 0.0f);
 }
 
-void F_TilemapSetGlobalMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapSetGlobalMask)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tilemap_set_global_mask")) return;
     CLayerManager::m_TiledataMask = QXGetUint32(args, 0);
 }
 
-void F_TilemapGetGlobalMask(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_TilemapGetGlobalMask)
 {
     ReplaceReal(&result, CLayerManager::m_TiledataMask);
 }
 
-void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapSetMask)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tilemap_set_mask")) return;
@@ -526,14 +526,14 @@ void F_TilemapSetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* 
         map->m_tiledataMask = QXGetUint32(args, 1);
 }
 
-void F_TilemapGetMask(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetMask)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tilemap_get_mask")) return;
     if (CLayerTilemapElement* map = Tilemap(args)) ReplaceReal(&result, map->m_tiledataMask);
 }
 
-void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapGetFrame)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tilemap_get_frame")) return;
@@ -544,7 +544,7 @@ void F_TilemapGetFrame(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // ---------------------------------------------------------------------------------------------
 // Tile data words: results are the 32-bit words read as signed numbers.
 
-void F_TileSetEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetEmpty)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 1, "tile_set_empty")) return;
@@ -552,7 +552,7 @@ void F_TileSetEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 }
 
 // The index is used whole: one above 0x7FFFF sets bits above the index field.
-void F_TileSetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetIndex)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_Count(argc, 2, "tile_set_index")) return;
@@ -561,43 +561,43 @@ void F_TileSetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
     ReplaceReal(&result, int32_t((data & kTileFlagsMask) | index));
 }
 
-void F_TileSetFlip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetFlip)
 {
     SetTileBit(result, argc, args, "tile_set_flip", kTileFlip);
 }
 
-void F_TileSetMirror(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetMirror)
 {
     SetTileBit(result, argc, args, "tile_set_mirror", kTileMirror);
 }
 
-void F_TileSetRotate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TileSetRotate)
 {
     SetTileBit(result, argc, args, "tile_set_rotate", kTileRotate);
 }
 
-void F_TilemapTileGetEmpty(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapTileGetEmpty)
 {
     GetTilePart(result, argc, args, "tile_get_empty",
                 [](uint32_t d) { return (d & kTileIndexMask) == 0 ? 1 : 0; });
 }
 
-void F_TilemapTileGetIndex(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapTileGetIndex)
 {
     GetTilePart(result, argc, args, "tile_get_index", [](uint32_t d) { return int32_t(d & kTileIndexMask); });
 }
 
-void F_TilemapTileGetFlip(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapTileGetFlip)
 {
     GetTilePart(result, argc, args, "tile_get_flip", [](uint32_t d) { return (d & kTileFlip) ? 1 : 0; });
 }
 
-void F_TilemapTileGetMirror(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapTileGetMirror)
 {
     GetTilePart(result, argc, args, "tile_get_mirror", [](uint32_t d) { return (d & kTileMirror) ? 1 : 0; });
 }
 
-void F_TilemapTileGetRotate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_TilemapTileGetRotate)
 {
     GetTilePart(result, argc, args, "tile_get_rotate", [](uint32_t d) { return (d & kTileRotate) ? 1 : 0; });
 }

@@ -41,7 +41,7 @@ CLayerElementBase* ElementArgument(const RValue* args, const char* name, CRoom**
 
 // instance_activate_layer(layer): from the last element towards the first, the deactivated
 // instances are activated until an active one is met (the layer keeps them last). Result 0.
-void F_LayerActivate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerActivate)
 {
     ReplaceReal(&result, 0);
     if (!LayerFunc_CountText(argc, 1, "instance_activate_layer() - wrong number of arguments")) return;
@@ -59,7 +59,7 @@ void F_LayerActivate(RValue& result, CInstance*, CInstance*, int argc, RValue* a
 
 // instance_deactivate_layer(layer): from the first element, the active instances are deactivated
 // until a deactivated one is met. Result 0.
-void F_LayerDeactivate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerDeactivate)
 {
     ReplaceReal(&result, 0);
     if (!LayerFunc_CountText(argc, 1, "instance_deactivate_layer() - wrong number of arguments")) return;
@@ -78,24 +78,24 @@ void F_LayerDeactivate(RValue& result, CInstance*, CInstance*, int argc, RValue*
 // layer_set_target_room(room): the room the layer built-ins act on. An index naming no room
 // leaves them on the running room. No result is written, and the count is not compared; a call
 // without an argument changes nothing.
-void F_LayerSetTargetRoom(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerSetTargetRoom)
 {
     if (argc < 1) return;
     CLayerManager::m_nTargetRoom = QXGetInt32(args, 0);
 }
 
-void F_LayerGetTargetRoom(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_LayerGetTargetRoom)
 {
     ReplaceReal(&result, CLayerManager::m_nTargetRoom);
 }
 
-void F_LayerResetTargetRoom(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_LayerResetTargetRoom)
 {
     CLayerManager::m_nTargetRoom = -1;
 }
 
 // layer_get_all(): the ids of the layers that are not dynamic, in list order; -1 without a room.
-void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_LayerGetAll)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 0, "layer_get_all() - doesn't take any arguments")) return;
@@ -111,7 +111,7 @@ void F_LayerGetAll(RValue& result, CInstance*, CInstance*, int argc, RValue*)
 }
 
 // layer_get_all_elements(layer): the ids of the layer's elements in list order.
-void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetAllElements)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_all_elements() - takes one argument")) return;
@@ -130,7 +130,7 @@ void F_LayerGetAllElements(RValue& result, CInstance*, CInstance*, int argc, RVa
 }
 
 // layer_get_name(layer): the name as stored (the empty string for a nameless layer); -1.
-void F_LayerGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetName)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_name() - takes a layer name or ID")) return;
@@ -142,7 +142,7 @@ void F_LayerGetName(RValue& result, CInstance*, CInstance*, int argc, RValue* ar
 
 // layer_depth(layer, depth): the layer moves to its place for the depth (no merging) and every
 // live instance on it takes the depth, queued once for the depth update.
-void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerDepth)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 2, "layer_depth() - wrong number of parameters")) return;
@@ -165,7 +165,7 @@ void F_LayerDepth(RValue& result, CInstance*, CInstance*, int argc, RValue* args
         }
 }
 
-void F_LayerGetElementLayer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetElementLayer)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_element_layer() - takes a single parameter")) return;
@@ -180,7 +180,7 @@ void F_LayerGetElementLayer(RValue& result, CInstance*, CInstance*, int argc, RV
     ReplaceReal(&result, element->m_layer->m_id);
 }
 
-void F_LayerGetElementType(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerGetElementType)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 1, "layer_get_element_type() - takes a single parameter")) return;
@@ -191,7 +191,7 @@ void F_LayerGetElementType(RValue& result, CInstance*, CInstance*, int argc, RVa
 
 // layer_element_move(element, layer id): the layer is taken by id only (a name is read as a
 // number).
-void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerElementMove)
 {
     ReplaceReal(&result, -1);
     if (!LayerFunc_CountText(argc, 2, "layer_element_move() - takes two parameters")) return;
@@ -209,7 +209,7 @@ void F_LayerElementMove(RValue& result, CInstance*, CInstance*, int argc, RValue
 
 // layer_force_draw_depth(force, depth): every layer draws at the depth, clamped to
 // [-16000, 16000], while forcing is on. No result is written.
-void F_LayerForceDrawDepth(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerForceDrawDepth)
 {
     if (!LayerFunc_CountText(argc, 2, "layer_force_draw_depth() - takes two parameters")) return;
     CLayerManager::m_ForceDepth = QXGetBool(args, 0);
@@ -217,18 +217,18 @@ void F_LayerForceDrawDepth(RValue&, CInstance*, CInstance*, int argc, RValue* ar
         std::clamp(float(QXGetInt32(args, 1)), -kMostForcedDepth, kMostForcedDepth);
 }
 
-void F_LayerIsDrawDepthForced(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_LayerIsDrawDepthForced)
 {
     ReplaceReal(&result, CLayerManager::m_ForceDepth ? 1 : 0);
 }
 
-void F_LayerGetForcedDepth(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_LayerGetForcedDepth)
 {
     ReplaceReal(&result, CLayerManager::m_ForcedDepth);
 }
 
 // layer_instance_get_instance(element): the instance id an instance element holds; -4.
-void F_LayerInstanceGetInstance(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_LayerInstanceGetInstance)
 {
     ReplaceReal(&result, -4);
     if (!LayerFunc_Count(argc, 1, "layer_instance_get_instance")) return;

@@ -9,6 +9,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/WadReader.h"
@@ -16,14 +17,6 @@
 #include "Platform/MemoryManager.h"
 
 int32_t Current_Room = 0;
-
-float g_DisplayScaleX = 1.0f, g_DisplayScaleY = 1.0f;
-float g_DisplayOffsetX = 0.0f, g_DisplayOffsetY = 0.0f;
-int32_t g_GUI_Width = -1, g_GUI_Height = -1;
-bool g_GUI_Maximise = false;
-float g_GUI_Xoffset = 2147483648.0f, g_GUI_Yoffset = 2147483648.0f;
-float g_GUI_X_Scale = 1.0f, g_GUI_Y_Scale = 1.0f;
-bool g_InGUI_Zone = false;
 
 RunRoomList Run_Room_List;
 CInstance** persinst = nullptr;

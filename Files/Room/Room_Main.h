@@ -16,16 +16,8 @@ struct WadChunk;
 // The index of the running room; set when a room starts.
 extern int32_t Current_Room;
 
-// Display and GUI settings that room drawing reads; Room_Init resets them.
-extern float g_DisplayScaleX, g_DisplayScaleY;   // 1.0
-extern float g_DisplayOffsetX, g_DisplayOffsetY; // 0.0
-extern int32_t g_GUI_Width, g_GUI_Height;        // -1: no GUI size set
-extern bool g_GUI_Maximise;
-extern float g_GUI_Xoffset, g_GUI_Yoffset; // 2^31: no offset set
-extern float g_GUI_X_Scale, g_GUI_Y_Scale; // 1.0
-extern bool g_InGUI_Zone;
-
-// Empties the room table, the names and the order, and resets the display and GUI settings.
+// Empties the room table, the names and the order, and resets the display and GUI settings
+// (Graphics_Window.h).
 void Room_Init();
 // The ROOM loader: builds every template (CRoom::LoadFromChunk). A damaged record fails the load,
 // the reader's fault naming ROOM and the room.

@@ -5,6 +5,9 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Variable/Variable_GameState.h"
@@ -26,12 +29,51 @@ struct CurrentViewScope
     CurrentViewScope& operator=(const CurrentViewScope&) = delete;
 };
 
+// The first instance of a target that counts: not marked and not deactivated. Instance ids from
+// 100000; below that the first counting instance of the object type (none when no type has that
+// index).
+CInstance* TargetInstance(int32_t target)
+{
+    constexpr uint32_t kSkipped = INSTANCE_MARKED | INSTANCE_DEACTIVATED;
+    if (target >= 100000)
+    {
+        CInstance* instance = CInstance::Find(target);
+        return instance && !(instance->m_InstFlags & kSkipped) ? instance : nullptr;
+    }
+    const CObjectVT* type = Object_GetType(target);
+    if (!type) return nullptr;
+    for (const SLinkedListNode* node = type->m_Instances.m_pFirst; node; node = node->m_pNext)
+        if (node->m_pObj && !(node->m_pObj->m_InstFlags & kSkipped)) return node->m_pObj;
+    return nullptr;
+}
+
 void FollowWithView(CViewVT& view)
 {
     FollowTarget(view.index, view.wview, view.hview, float(view.hborder), float(view.vborder),
                  float(view.hspeed), float(view.vspeed), view.xview, view.yview);
 }
 } // namespace
+
+bool Room_RunningRoomViews(RunningRoomViews* out)
+{
+    const CRoom* room = Run_Room;
+    if (!room) return false;
+    out->width = room->m_width;
+    out->height = room->m_height;
+    out->viewsEnabled = room->m_enableViews;
+    out->views = room->m_pViews;
+    return true;
+}
+
+bool Room_ViewTargetPosition(int32_t target, float* x, float* y)
+{
+    CInstance* instance = TargetInstance(target);
+    if (!instance) return false;
+    if (instance->m_InstFlags & INSTANCE_BBOX_DIRTY) instance->Compute_BoundingBox(true);
+    *x = instance->m_x;
+    *y = instance->m_y;
+    return true;
+}
 
 void UpdateViews()
 {

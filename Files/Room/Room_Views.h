@@ -7,6 +7,13 @@
 // updates. Main thread only.
 #include <cstdint>
 
+struct RunningRoomViews;
+
+// The renderer's view hooks (Graphics_Window.h), which the run installs: the running room's size,
+// views-enabled flag and view slots; and the position a view or camera follows.
+bool Room_RunningRoomViews(RunningRoomViews* out);
+bool Room_ViewTargetPosition(int32_t target, float* x, float* y);
+
 // Makes a camera and keeps its id in g_DefaultCameraID.
 void CreateDefaultCamera();
 // Nothing without a running room. Views disabled: window views 0-7 undefined. Otherwise every
@@ -14,12 +21,3 @@ void CreateDefaultCamera();
 // naming the view, window views 0-7 are redefined from the visible views, and the display scale
 // becomes the application size over the visible ports' span (1 with none visible).
 void UpdateViews();
-
-class CCamera;
-// Camera set-up for drawing targets and the GUI (Room_Draw.cpp).
-// A camera set to a view rectangle through the default camera's cache (nothing for null).
-void UpdateCamera(float x, float y, float width, float height, float angle, CCamera* camera);
-// The default camera set to a view rectangle and made active.
-void UpdateDefaultCamera(float x, float y, float width, float height, float angle);
-// The viewport, projection, view and extents of the GUI events.
-void SetGuiView();

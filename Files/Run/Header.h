@@ -54,7 +54,7 @@ uint32_t Header_RoomOrderPosition(int32_t version);
 
 // The pre-scan reader: prints "Get Header Information\n", reads the early fields (identity,
 // names, classifications, Steam settings, initial window, layout flags), sets g_fileVersion to
-// 800, then prints "InitKSCFunctions\n" and registers the built-in families (InitKSCFunctions).
+// 800, then prints "InitKSCFunctions\n" and registers the built-in families (Function_RegisterAll).
 // False on a field outside the chunk or a bad text offset (the reader holds the fault).
 bool Header_PreScan(WadReader& wad, const WadChunk& chunk);
 // The full load's reader: identity, last ids, initial window, CRC, MD5, time stamp, the room

@@ -9,12 +9,13 @@
 #include "Files/Event/Event_Data.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/Device.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Room/Room_Draw.h"
 #include "Files/Run/Run_Walk.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/Timing.h"
 
 int64_t g_GestureDragTriggerTime = 160000;

@@ -14,7 +14,7 @@
 // (Files/Instance/CollisionTracking.h), which start-up points at the collision tree
 // (CollisionTree_Hooks, installed by Run_InstallHooks). Main thread only; the tree queries are
 // not re-entrant (no query from inside a search callback).
-#include "Files/Graphics/Bitmap32.h"
+#include "Files/Base/Rect.h"
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Run/RTree.h"
 

@@ -8,17 +8,21 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
+#include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/CollisionTracking.h"
+#include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DLL.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
 
@@ -56,5 +60,7 @@ void Run_InstallHooks()
     g_CodeBlockHooks.debugInfo = DebugLineTable;
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
+    g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
+    g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
 }

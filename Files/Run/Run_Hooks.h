@@ -5,7 +5,8 @@
 
 // Installs the collision tree (CollisionTracking.h), the room change of the built-in `room`
 // variable (Variable_BuiltIn.h), the heap's report lines on the release console
-// (MemoryManager.h) and the audio engine's runtime errors (Audio_Sound.h). The runner calls it
-// first thing at start-up; so do the test and benchmark entry points, so that they run with the
-// services the runner runs with.
+// (MemoryManager.h), the renderer's view of the running room and of skeleton sprites
+// (Graphics_Window.h, TexturePages.h) and the audio engine's runtime errors (Audio_Sound.h). The runner calls
+// it first thing at start-up; so do the test and benchmark entry points, so that they run with the services
+// the runner runs with.
 void Run_InstallHooks();

@@ -8,13 +8,13 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_Main.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Extension/Extension_Main.h"
@@ -23,7 +23,6 @@
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Text.h"
-#include "Files/Room/Room_Draw.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/IO/IO_Input.h"
@@ -39,6 +38,7 @@
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Draw.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
@@ -358,7 +358,7 @@ void StartRoom(int32_t room, bool gameStart)
         Run_Room_Set(made);
     }
     if (!CollisionTreeExists()) RebuildTree(true);
-    if (g_isTarn) g_CM.StartRoom();
+    if (g_isTarn) g_CM.StartRoom(g_DummyObjectIndex);
     CLayerManager::BuildRoomLayerRuntimeData(Run_Room);
     ParticleSystem_AddAllToLayers();
     Draw_Room_SetSize();

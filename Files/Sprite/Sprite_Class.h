@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "Files/Base/Rect.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Support/WadReader.h"

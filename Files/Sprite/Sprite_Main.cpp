@@ -12,6 +12,7 @@
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Sprite/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/FilePath.h"
 #include "Platform/MemoryManager.h"
@@ -222,6 +223,14 @@ bool Sprite_Exists(int32_t index)
 CSprite* Sprite_Data(int32_t index)
 {
     return Sprite_Exists(index) ? g_SpriteItems[index] : nullptr;
+}
+
+void Sprite_AddSkeletonAtlasPages(int32_t index, std::vector<int32_t>& textures)
+{
+    const CSprite* sprite = Sprite_Data(index);
+    if (!sprite || sprite->m_kind != 2 || !sprite->m_skeleton || !sprite->m_skeleton->HasData()) return;
+    for (int32_t page = 0; page < sprite->m_skeleton->GetNumAtlasTextures(); ++page)
+        textures.push_back(sprite->m_skeleton->GetAtlasTextureID(page));
 }
 
 const char* Sprite_Name(int32_t index)

@@ -42,6 +42,9 @@ int32_t Sprite_Number();
 bool Sprite_Exists(int32_t index);
 // The sprite (owned by the table), or null.
 CSprite* Sprite_Data(int32_t index);
+// The texture groups' hook (TexturePages.h): appends the atlas textures of sprite `index` when it
+// is a skeleton sprite loaded with skeleton data.
+void Sprite_AddSkeletonAtlasPages(int32_t index, std::vector<int32_t>& textures);
 // The name (owned by the table), or "<undefined>" when the sprite does not exist or has none
 // (a sprite assigned into a deleted slot).
 const char* Sprite_Name(int32_t index);

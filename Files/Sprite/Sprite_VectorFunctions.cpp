@@ -6,7 +6,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Vector.h"
 
-void F_DrawShape(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DrawShape)
 {
     CSprite* sprite = Sprite_Data(QXGetInt32(args, 0));
     if (!sprite)
@@ -21,24 +21,24 @@ void F_DrawShape(RValue&, CInstance*, CInstance*, int, RValue* args)
 
 // Draws nothing on this platform; a sprite index that names no sprite still raises, as for
 // draw_shape.
-void F_DrawShapeString(RValue&, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_DrawShapeString)
 {
     if (argc < 1 || !args) return;
     if (!Sprite_Data(QXGetInt32(args, 0))) QXError("Trying to draw non-existing sprite.");
 }
 
-void F_DrawEnableSwfAA(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DrawEnableSwfAA)
 {
     g_SWF_AA = QXGetBool(args, 0);
 }
 
-void F_DrawSetSwfAALevel(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_DrawSetSwfAALevel)
 {
     const float level = QXGetFloat(args, 0);
     g_AA_extrascale = level >= 1.0f ? 1.0f : level > 0.0f ? level : 0.0f; // NaN gives 0
 }
 
-void F_DrawGetSwfAALevel(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_DrawGetSwfAALevel)
 {
     ReplaceReal(&result, double(g_AA_extrascale));
 }

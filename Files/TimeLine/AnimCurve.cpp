@@ -317,7 +317,7 @@ CCurvePoint::~CCurvePoint()
     ReleaseSlot();
 }
 
-void JS_CurvePointObjectConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_CurvePointObjectConstructor)
 {
     SeqObject_Setup(result.pObj, "CurvePoint");
     SeqObject_AddProperties(result.pObj, kPointProperties);
@@ -348,7 +348,7 @@ CAnimCurveChannel::~CAnimCurveChannel()
     m_name = nullptr;
 }
 
-void JS_AnimCurveChannelObjectConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_AnimCurveChannelObjectConstructor)
 {
     SeqObject_Setup(result.pObj, "AnimationCurveChannel");
     SeqObject_AddProperties(result.pObj, kChannelProperties);
@@ -535,7 +535,7 @@ CAnimCurve::~CAnimCurve()
     m_name = nullptr;
 }
 
-void JS_AnimCurveObjectConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_AnimCurveObjectConstructor)
 {
     SeqObject_Setup(result.pObj, "AnimationCurve");
     SeqObject_AddProperties(result.pObj, kCurveProperties);

@@ -153,8 +153,6 @@ double CatmullRomTime(double t, float ax, float ay, float bx, float by, double a
 
 // The class set-up of a curve or a channel on an existing object value (its class name and
 // properties).
-void JS_AnimCurveObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
-void JS_AnimCurveChannelObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc,
-                                          RValue* args);
-void JS_CurvePointObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc,
-                                    RValue* args);
+BUILTIN_ROUTINE(JS_AnimCurveObjectConstructor);
+BUILTIN_ROUTINE(JS_AnimCurveChannelObjectConstructor);
+BUILTIN_ROUTINE(JS_CurvePointObjectConstructor);

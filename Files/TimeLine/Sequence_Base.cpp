@@ -75,7 +75,7 @@ QXObjectBase* KSCPrototype()
 }
 } // namespace
 
-void JS_GenericObjectConstructor(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(JS_GenericObjectConstructor)
 {
     QXObjectBase* object = result.pObj;
     object->m_class = "Object";

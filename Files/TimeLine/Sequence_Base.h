@@ -72,7 +72,7 @@ void Seq_ReplaceText(char*& slot, const char* text);
 // g_pKSCPrototype (made on first use: an empty struct of class "[[Object]]" holding only
 // "toString", rooted in the collector). The routine's shape is a built-in's; it takes no script
 // arguments.
-void JS_GenericObjectConstructor(RValue& result, CInstance* self, CInstance* other, int argc, RValue* args);
+BUILTIN_ROUTINE(JS_GenericObjectConstructor);
 // JS_GenericObjectConstructor on `object`, then its class name.
 void SeqObject_Setup(QXObjectBase* object, const char* className);
 

@@ -10,8 +10,8 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Event/Event_Data.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"

@@ -183,7 +183,7 @@ void FastStore(int32_t index, const ElementValue& value)
 }
 
 #define QX_WRITER(Name, registered, MakeValue)                                                               \
-    void F_Vertex_##Name(RValue& result, CInstance*, CInstance*, int argc, RValue* args)                     \
+    BUILTIN_ROUTINE(F_Vertex_##Name)                                                                         \
     {                                                                                                        \
         Buffer_Vertex* record = CheckedRecord(result, argc, registered, args);                               \
         if (record) CheckedStore(*record, MakeValue);                                                        \
@@ -335,7 +335,7 @@ void SubmitFast(Buffer_Vertex& record, int32_t type, int64_t textureArgument)
     }
 }
 
-void F_Vertex_Submit(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Submit)
 {
     SetReal(result, -1);
     if (argc != 3)
@@ -363,14 +363,14 @@ void F_Vertex_Submit(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     SubmitFast(*record, type, QXGetPtrOrInt(args, 2));
 }
 
-void F_Vertex_Submit_Fast(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Submit_Fast)
 {
     SetReal(result, -1);
     Buffer_Vertex* record = GetBufferVertex(QXGetInt32(args, 0));
     if (record) SubmitFast(*record, QXGetInt32(args, 1), QXGetPtrOrInt(args, 2));
 }
 
-void F_Vertex_Freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Freeze)
 {
     SetReal(result, -1);
     if (argc != 1)
@@ -392,7 +392,7 @@ void F_Vertex_Freeze(RValue& result, CInstance*, CInstance*, int argc, RValue* a
     _FreezeBuffer(record);
 }
 
-void F_Vertex_Freeze_Fast(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Freeze_Fast)
 {
     SetReal(result, -1);
     Buffer_Vertex* record = GetBufferVertex(QXGetInt32(args, 0));
@@ -402,7 +402,7 @@ void F_Vertex_Freeze_Fast(RValue& result, CInstance*, CInstance*, int, RValue* a
 // ---------------------------------------------------------------------------------------------
 // Buffers, building and queries.
 
-void F_Vertex_Create_Buffer(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_Vertex_Create_Buffer)
 {
     SetReal(result, -1);
     if (argc != 0)
@@ -413,13 +413,13 @@ void F_Vertex_Create_Buffer(RValue& result, CInstance*, CInstance*, int argc, RV
     SetReal(result, AllocBufferVertex(32768));
 }
 
-void F_Vertex_Create_Buffer_Ext(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Create_Buffer_Ext)
 {
     const uint32_t size = QXGetUint32(args, 0);
     SetReal(result, AllocBufferVertex(int32_t(std::clamp<uint32_t>(size, 256, uint32_t(INT32_MAX)))));
 }
 
-void F_Vertex_Delete_Buffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Delete_Buffer)
 {
     SetReal(result, -1);
     if (argc != 1)
@@ -470,17 +470,17 @@ void End(int32_t index)
     record->buildingFormat = -1;
 }
 
-void F_Vertex_Begin(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Begin)
 {
     Begin(QXGetInt32(args, 0), QXGetInt32(args, 1));
 }
 
-void F_Vertex_End(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_End)
 {
     End(QXGetInt32(args, 0));
 }
 
-void F_Vertex_Get_Number(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Get_Number)
 {
     SetReal(result, -1);
     if (argc != 1)
@@ -497,7 +497,7 @@ void F_Vertex_Get_Number(RValue& result, CInstance*, CInstance*, int argc, RValu
     SetReal(result, record->vertexCount);
 }
 
-void F_Vertex_Get_Buffer_Size(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Get_Buffer_Size)
 {
     SetReal(result, -1);
     const Buffer_Vertex* record = GetBufferVertex(QXGetInt32(args, 0));
@@ -548,7 +548,7 @@ bool FromBufferArguments(const char* name, int argc, int registered, RValue* arg
     return true;
 }
 
-void F_Vertex_Create_Buffer_From_Buffer(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Create_Buffer_From_Buffer)
 {
     SetReal(result, -1);
     IBuffer* buffer = nullptr;
@@ -560,7 +560,7 @@ void F_Vertex_Create_Buffer_From_Buffer(RValue& result, CInstance*, CInstance*, 
                        [&](uint8_t* data, int32_t) { std::memcpy(data, buffer->GetData(), size_t(used)); }));
 }
 
-void F_Vertex_Create_Buffer_From_Buffer_Ext(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN_ROUTINE(F_Vertex_Create_Buffer_From_Buffer_Ext)
 {
     SetReal(result, -1);
     IBuffer* buffer = nullptr;
@@ -803,7 +803,7 @@ int32_t NewBufferOfVertices(const Buffer_Vertex& record, const VertexFormat& for
 }
 } // namespace
 
-void F_BUFFER_Create_From_Vertex_Buffer(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer)
 {
     SetReal(result, -1);
     const char* prefix = "buffer_create_from_vertex_buffer: ";
@@ -818,7 +818,7 @@ void F_BUFFER_Create_From_Vertex_Buffer(RValue& result, CInstance*, CInstance*, 
     SetReal(result, NewBufferOfVertices(*record, *format, 0, record->vertexCount, kind, alignment));
 }
 
-void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue& result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer_Ext)
 {
     SetReal(result, -1);
     const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
@@ -836,7 +836,7 @@ void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue& result, CInstance*, CInstanc
     SetReal(result, NewBufferOfVertices(*record, *format, first, n, kind, alignment));
 }
 
-void F_BUFFER_Copy_From_Vertex_Buffer(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_BUFFER_Copy_From_Vertex_Buffer)
 {
     const char* prefix = "buffer_copy_from_vertex_buffer: ";
     const Buffer_Vertex* record = ReadableVertexBuffer(prefix, "Illegal Vertex Buffer Index", args);

@@ -5,6 +5,8 @@
 // buffer lost with the device is rebuilt from it. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
+
 class VertexBuffer;
 
 struct Buffer_Vertex
@@ -59,9 +61,6 @@ void QXKSC_vertex_ubyte4(int32_t buffer, int32_t a, int32_t b, int32_t c, int32_
 struct RValue;
 class CInstance;
 // The buffer built-ins that read vertex buffers (registered with the buffer family).
-void F_BUFFER_Create_From_Vertex_Buffer(RValue& result, CInstance* self, CInstance* other, int argc,
-                                        RValue* args);
-void F_BUFFER_Create_From_Vertex_Buffer_Ext(RValue& result, CInstance* self, CInstance* other, int argc,
-                                            RValue* args);
-void F_BUFFER_Copy_From_Vertex_Buffer(RValue& result, CInstance* self, CInstance* other, int argc,
-                                      RValue* args);
+BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer);
+BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer_Ext);
+BUILTIN_ROUTINE(F_BUFFER_Copy_From_Vertex_Buffer);

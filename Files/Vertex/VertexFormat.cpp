@@ -56,7 +56,7 @@ void AddElement(const char* name, qxVertexType type, qxVertexUsage usage)
     g_FormatBit <<= 1;
 }
 
-void F_VertexFormat_Begin(RValue& result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_Begin)
 {
     SetReal(result, -1);
     if (argc != 0)
@@ -73,32 +73,32 @@ void F_VertexFormat_Begin(RValue& result, CInstance*, CInstance*, int argc, RVal
     g_FormatBit = 1;
 }
 
-void F_VertexFormat_Add_Position(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_Add_Position)
 {
     AddElement("vertex_format_add_position", eVT_Float2, eVU_Position);
 }
 
-void F_VertexFormat_Add_Position_3D(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_Add_Position_3D)
 {
     AddElement("vertex_format_add_position_3d", eVT_Float3, eVU_Position);
 }
 
-void F_VertexFormat_Add_Colour(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_Add_Colour)
 {
     AddElement("vertex_format_add_colour", eVT_Colour, eVU_Colour);
 }
 
-void F_VertexFormat_Add_Normal(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_Add_Normal)
 {
     AddElement("vertex_format_add_normal", eVT_Float3, eVU_Normal);
 }
 
-void F_VertexFormat_Add_TexCoord(RValue&, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_Add_TexCoord)
 {
     AddElement("vertex_format_add_textcoord", eVT_Float2, eVU_TexCoord);
 }
 
-void F_VertexFormat_Add_Custom(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_VertexFormat_Add_Custom)
 {
     const int32_t type = QXGetInt32(args, 0);
     int32_t usage = QXGetInt32(args, 1);
@@ -116,7 +116,7 @@ void F_VertexFormat_Add_Custom(RValue&, CInstance*, CInstance*, int, RValue* arg
     AddElement("vertex_format_add_custom", qxVertexType(type), qxVertexUsage(usage));
 }
 
-void F_VertexFormat_End(RValue& result, CInstance*, CInstance*, int, RValue*)
+BUILTIN_ROUTINE(F_VertexFormat_End)
 {
     if (!g_NewFormat)
     {
@@ -131,7 +131,7 @@ void F_VertexFormat_End(RValue& result, CInstance*, CInstance*, int, RValue*)
     SetReal(result, format->id);
 }
 
-void F_VertexFormat_Delete(RValue&, CInstance*, CInstance*, int, RValue* args)
+BUILTIN_ROUTINE(F_VertexFormat_Delete)
 {
     Graphics::Flush();
     VertexFormat* format = GetVertexFormat(int32_t(QXGetUint32(args, 0)));

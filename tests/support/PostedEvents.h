@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "Files/Buffer/BufferTable.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 
 // One asynchronous event the engine posted: its subtype, its map's entries as texts (reals as

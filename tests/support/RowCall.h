@@ -2,7 +2,7 @@
 // Calls a registered built-in row of any family as the call gate does: g_pFunction naming the
 // row, a fresh undefined result, the given self and other, the argument count and a contiguous
 // borrowed copy of the arguments. A name the table does not hold registers every family afresh
-// (InitKSCFunctions) first. Main thread.
+// (Function_RegisterAll) first. Main thread.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,7 +12,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ValueTestSupport.h"
-#include "Files/Run/InitFunctions.h"
+#include "Files/Function/Function_Families.h"
 
 class CInstance;
 
@@ -30,7 +30,7 @@ inline int RowId(const char* name)
     if (id >= 0) return id;
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     id = Function_Find(name);
     if (id < 0) ADD_FAILURE() << "no row " << name;
     return id;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/QXKSC.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Run/GameData.h"
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Files/Base/TextUtils.h"
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/ScriptArguments.h"
-#include "Files/Event/EventNames.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/Run/CommandLine.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/VMFrame.h"
-#include "Files/Event/EventNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"

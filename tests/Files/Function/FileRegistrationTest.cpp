@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_File.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 
 TEST(FileRegistration, MatchesTheGoldenTable)
@@ -20,7 +20,7 @@ TEST(FileRegistration, MatchesTheGoldenTable)
     // In the whole table the family sits where the "File.." row of the families puts it.
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("file_bin_open");
     ASSERT_GE(first, 0);
     EXPECT_EQ(Function_Find("load_csv"), first + 74);

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Math.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 
 TEST(MathRegistration, MatchesTheGoldenTable)
@@ -20,7 +20,7 @@ TEST(MathRegistration, MatchesTheGoldenTable)
     // the file family.
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("is_bool");
     ASSERT_GE(first, 0);
     EXPECT_EQ(Function_Find("angle_difference"), first + int(expected.size()) - 1);

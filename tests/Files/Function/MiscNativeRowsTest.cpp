@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "Files/Code/QXKSC.h"
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Function/MiscArgs.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Support/DLL.h"
+#include "Files/Support/DS_Handles.h"
 #include "Platform/MemoryManager.h"
 #include "support/FileAreaTest.h"
-#include "Files/Function/MiscArgs.h"
 #include "support/RowCall.h"
 #include "support/ScopedOverride.h"
 

@@ -8,8 +8,8 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Misc.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 #include "support/ScopedOverride.h"
 
@@ -55,7 +55,7 @@ TEST(MiscRegistration, MatchesTheGoldenTable)
     ScopedOverride<bool> newLayout(g_isTarn, true);
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("event_inherited");
     ASSERT_GE(first, 0);
     EXPECT_EQ(Function_Find("extension_get_string"), first + 110);

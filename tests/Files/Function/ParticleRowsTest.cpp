@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Particle/Particle_Main.h"
-#include "Files/Room/Room_Layers.h"
 #include "Files/Room/RoomWorld.h"
-#include "Files/Run/InitFunctions.h"
+#include "Files/Room/Room_Layers.h"
 #include "MiscArgs.h"
 #include "support/CaptureConsole.h"
 #include "support/GoldenRows.h"
@@ -27,7 +27,7 @@ protected:
         INITIALIZE_Particle_Main();
         FINALIZE_Code_Function();
         g_KSCFunctionsRegistered = false;
-        InitKSCFunctions();
+        Function_RegisterAll();
     }
     void TearDown() override
     {
@@ -167,7 +167,7 @@ protected:
         Start(0);
         FINALIZE_Code_Function();
         g_KSCFunctionsRegistered = false;
-        InitKSCFunctions();
+        Function_RegisterAll();
     }
     void TearDown() override
     {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Sound.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 
 TEST(SoundRegistration, MatchesTheGoldenTable)
@@ -17,7 +17,7 @@ TEST(SoundRegistration, MatchesTheGoldenTable)
     // In the whole table the family sits where the "Sound.." row of the families puts it.
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("sound_play");
     ASSERT_GE(first, 0);
     EXPECT_EQ(Function_Find("audio_debug"), first + 136);

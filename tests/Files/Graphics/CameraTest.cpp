@@ -90,7 +90,7 @@ TEST_F(Cameras, LookupsFindNoDestroyedCamera)
     // The default camera and the room's view cameras are the room camera entries.
     g_DefaultCameraID = a->GetID();
     Run_Room->m_pViews[3]->cameraID = b->GetID();
-    g_CM.StartRoom();
+    g_CM.StartRoom(g_DummyObjectIndex);
     EXPECT_NE(g_CM.HostInstance(), nullptr);
     g_CM.SetActiveCamera(a->GetID());
     EXPECT_EQ(g_CM.GetActiveCamera(), a);
@@ -188,7 +188,7 @@ TEST_F(Cameras, TargetsThatFollowNothing)
     script.kind = VALUE_REAL;
     script.val = 99;
     scripted->SetUpdateScript(script);
-    g_CM.StartRoom();
+    g_CM.StartRoom(g_DummyObjectIndex);
     scripted->CameraUpdate();
     EXPECT_EQ(scripted->m_viewX, 0);
     g_CM.EndRoom();
@@ -252,7 +252,7 @@ TEST_F(Cameras, ClonesAreRoomCamerasThatEndWithTheRoomUnlessKept)
     CCamera* kept = g_CM.CloneCamera(source->GetID());
     kept->m_keepWithRoom = true;
     const int32_t cloneId = clone->GetID(), keptId = kept->GetID();
-    g_CM.StartRoom();
+    g_CM.StartRoom(g_DummyObjectIndex);
     g_CM.EndRoom();
     EXPECT_EQ(g_CM.GetCamera(cloneId), nullptr);
     EXPECT_EQ(g_CM.GetCamera(keptId), kept);

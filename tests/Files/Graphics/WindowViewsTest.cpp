@@ -7,9 +7,9 @@
 #include "CameraWorld.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Graphics_Frame.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Null/NullRenderer.h"
 #include "Files/IO/IO_State.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "support/ScopedOverride.h"
@@ -251,7 +251,7 @@ TEST_F(WindowViews, CamerasUpdateWithTheirViewCurrent)
     View(2, 0, 0, 640, 480, 0, 0, 640, 480).cameraID = camera->GetID();
     const RValue method = ObjectValueOf(NewMethod(RecordView));
     camera->SetUpdateScript(method);
-    g_CM.StartRoom();
+    g_CM.StartRoom(g_DummyObjectIndex);
     UpdateViews();
     EXPECT_EQ(g_viewSeen, 2);
     EXPECT_EQ(g_selfSeen, g_CM.HostInstance());

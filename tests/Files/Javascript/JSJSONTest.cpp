@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Array.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/JSON.h"
 #include "support/JSBuiltinsWorld.h"
 

@@ -10,12 +10,12 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/InitFunctions.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Support/Timing.h"
 #include "Tools/Packer/Packer.h"
@@ -143,7 +143,7 @@ TEST_F(WalkFixture, VersionSevenHeaderKeepsTheOlderLayout)
             FINALIZE_Code_Function();
             g_KSCFunctionsRegistered = false;
             g_fileVersion = 800;
-            InitKSCFunctions();
+            Function_RegisterAll();
         }
     } newerAfter;
     ASSERT_TRUE(Walk(bytes)) << LoadGameData_Error();

@@ -14,8 +14,8 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RefString.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Run/DebugInfo.h"
-#include "Files/Run/InitFunctions.h"
 #include "Files/Run/Prepare.h"
 #include "Files/Run/Runner.h"
 #include "Platform/MemoryManager.h"
@@ -193,7 +193,7 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
 {
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     EXPECT_EQ(
         startup.text,
         "HighScore..Game..Math..Graphic..Action..File..Resource..Interaction..3D..Particle..Misc.."
@@ -211,7 +211,7 @@ TEST_F(Runner, BuiltinFamiliesRegisterOnceInTheirOrder)
 
     // A second pre-scan registers nothing more.
     startup.text.clear();
-    InitKSCFunctions();
+    Function_RegisterAll();
     EXPECT_EQ(the_numb, rows);
     EXPECT_EQ(startup.text, "");
     EXPECT_STREQ(g_BuiltinFamilies[g_BuiltinFamilyCount - 1].name, "CLayerManager::InitLayerFunctions");

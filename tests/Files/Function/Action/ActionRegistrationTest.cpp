@@ -7,7 +7,7 @@
 
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_Action.h"
-#include "Files/Run/InitFunctions.h"
+#include "Files/Function/Function_Families.h"
 #include "support/GoldenRows.h"
 #include "support/RowCall.h"
 
@@ -21,7 +21,7 @@ TEST(ActionRegistration, MatchesTheGoldenTable)
 
     // In the whole table the family follows the graphics rows and precedes the file rows.
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("action_path_old");
     const int last = Function_Find("action_effect");
     ASSERT_GT(first, 0);

@@ -22,7 +22,7 @@ protected:
     {
         FINALIZE_Code_Function();
         g_KSCFunctionsRegistered = false;
-        InitKSCFunctions();
+        Function_RegisterAll();
     }
     void TearDown() override
     {

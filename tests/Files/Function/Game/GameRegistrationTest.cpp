@@ -9,8 +9,8 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Game.h"
-#include "Files/Run/InitFunctions.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ TEST(GameRegistration, MatchesTheGoldenTableInBothLayouts)
 
     // In the whole table the family comes first after the high-score rows (which are none).
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     EXPECT_EQ(Function_Find("move_random"), 0);
     EXPECT_EQ(Function_Find("rectangle_in_circle"), 78);
     EXPECT_EQ(Function_Find("move_bounce"), Function_Find("move_bounce_solid") - 1);

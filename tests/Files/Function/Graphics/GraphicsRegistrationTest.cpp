@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Graphics.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 
 namespace
@@ -52,7 +52,7 @@ TEST(GraphicsRegistration, MatchesTheGoldenTable)
     // In the whole table the family follows the maths family and comes before the file family.
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("draw_self");
     EXPECT_EQ(first, Function_Find("angle_difference") + 1);
     const std::string lastRow = expected.back().substr(0, expected.back().find(' '));

@@ -29,7 +29,7 @@ TEST(PhysicsRegistration, MatchesTheGoldenTableBetweenSoundAndGamepads)
 
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("physics_world_create");
     EXPECT_EQ(Function_Find("audio_debug") + 1, first);
     EXPECT_EQ(Function_Find("gamepad_is_supported"), first + 98);

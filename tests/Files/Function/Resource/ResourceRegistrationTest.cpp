@@ -13,9 +13,9 @@
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Run/Header.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 #include "support/ScopedOverride.h"
 
@@ -93,7 +93,7 @@ TEST(ResourceRegistration, FollowsTheFileFamily)
     ScopedOverride layout(g_isTarn, false);
     ScopedOverride version(g_fileVersion, 700);
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
     const int first = Function_Find("asset_get_index");
     EXPECT_EQ(first, Function_Find("load_csv") + 1);
     EXPECT_EQ(Function_Find("asset_clear_tags"), first + int(kCombinations[0].rows) - 1);

@@ -3,11 +3,11 @@
 #include <cstring>
 
 #include "Files/Base/Console.h"
-#include "Files/Function/Function_Data_Structures.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
+#include "ThreeDWorld.h"
 #include "support/CaptureConsole.h"
 #include "support/ScopedOverride.h"
-#include "ThreeDWorld.h"
 
 namespace
 {

@@ -7,8 +7,8 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_3D.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Option/Option_Main.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/GoldenRows.h"
 
 namespace

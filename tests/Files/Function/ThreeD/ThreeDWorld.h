@@ -11,9 +11,9 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Function.h"
 #include "Files/Function/Function_3D.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Instance/Array.h"
-#include "Files/Run/InitFunctions.h"
 #include "support/ObjectWorld.h"
 #include "support/RowCall.h"
 #include "support/SavedLights.h"
@@ -24,7 +24,7 @@ inline void RegisterFor(bool newer)
     g_isTarn = newer;
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
 }
 
 // The numbers of an array result; empty (and a failure) for anything else.

@@ -4,8 +4,8 @@
 #include <epoxy/gl.h>
 
 #include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_VirtualKeys.h"
-#include "Files/Room/Room_Main.h"
 #include "support/GLTest.h"
 #include "support/ScopedOverride.h"
 

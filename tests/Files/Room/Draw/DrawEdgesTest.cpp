@@ -13,6 +13,7 @@
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"

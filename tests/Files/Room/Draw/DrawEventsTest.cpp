@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
-#include "Files/Event/EventNames.h"
-#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Surface.h"
+#include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/IO_View.h"
 #include "Files/Room/Room_Draw.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Variable/Variable_GameState.h"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "Files/Code/Function.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Room/Room_LayerFunctions.h"
 #include "Files/Room/Room_Layers.h"
-#include "Files/Run/InitFunctions.h"
 #include "Platform/HashMap.h"
 #include "support/GoldenRows.h"
 
@@ -15,7 +15,7 @@ TEST(LayerFunctionTable, RegisteredLastInTheGoldenOrder)
 {
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
-    InitKSCFunctions();
+    Function_RegisterAll();
 
     const int first = Function_Find("layer_get_id");
     ASSERT_GE(first, 0);

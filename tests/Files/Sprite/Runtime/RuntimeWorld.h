@@ -9,12 +9,12 @@
 
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
-#include "Files/Function/Function_Data_Structures.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Run/Run_Events.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
 #include "support/FileAreaTest.h"

@@ -1,5 +1,5 @@
-// Registration of the built-in function families.
-#include "Files/Run/InitFunctions.h"
+// The family table and its registration.
+#include "Files/Function/Function_Families.h"
 
 #include "Files/Base/Console.h"
 #include "Files/Function/Function_3D.h"
@@ -69,7 +69,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
 const int g_BuiltinFamilyCount = sizeof g_BuiltinFamilies / sizeof g_BuiltinFamilies[0];
 bool g_KSCFunctionsRegistered = false;
 
-void InitKSCFunctions()
+void Function_RegisterAll()
 {
     if (g_KSCFunctionsRegistered) return;
     g_KSCFunctionsRegistered = true;
