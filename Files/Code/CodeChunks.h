@@ -4,6 +4,8 @@
 // (Files/Run/CodeTables) fills them. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/RefString.h"
+
 // The data file carries a "CODE" chunk with at least one entry: its code blocks are bytecode,
 // and the compiled-code table is not bound for the run.
 extern bool g_fCompiledToVM;
@@ -19,5 +21,12 @@ extern uint64_t g_QXStringTable;
 // Entry `index` of the string table (a text in the loaded data file), null outside the table or
 // for an entry without text.
 const char* Code_StringTableText(int32_t index);
+// The counted string of string-table entry `index` that every push of it shares (made on first
+// use, held by the table): one reference more for the caller. Null outside the table. A string
+// left on the value stack by a raised error thus costs a count, never a lost record.
+RefString* Code_StringTableRecord(int32_t index);
+// Drops the table's references to those strings (the start of a new load); a record still held
+// elsewhere keeps the table's reference for the rest of the process.
+void Code_StringTableRelease();
 // The file offset of code entry `index`, 0 outside the table.
 uint64_t Code_EntryOffset(int32_t index);

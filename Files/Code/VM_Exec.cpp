@@ -1443,7 +1443,7 @@ public:
         if (m_previous) m_previous->next = nullptr;
         g_pCurrentExec = m_previous;
         auto* area = reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, kEntry + m_count * kEntry));
-        std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * kEntry);
+        if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * kEntry);
         VM_ReleaseValues(reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
         Argument = m_savedArguments;
         g_ArgumentCount = m_savedCount;
@@ -1487,7 +1487,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     exec.localsGiven = 1;
     uint8_t* end = exec.stackBase + exec.stackSize;
     auto* area = reinterpret_cast<RValue*>(end - kEntry - int64_t(count) * kEntry);
-    std::memcpy(static_cast<void*>(area), args, size_t(argc) * kEntry);
+    if (argc > 0) std::memcpy(static_cast<void*>(area), args, size_t(argc) * kEntry);
     for (int32_t i = argc; i < count; ++i)
         SetUndefined(&area[i]);
     exec.previous = g_pCurrentExec;

@@ -1088,8 +1088,10 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         RefString* text = VM_LoadString(sp);
         double number = 0;
         if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNeg"), number)) return sp;
-        VMError(exec, STRING_USE("DoNeg"));
-        return sp;
+        // The text's number replaces the 8-byte string entry as a 16-byte real.
+        if (text) text->dec();
+        sp = VM_Reserve(exec, sp, 8);
+        return ReplaceWithReal(sp, 8, -number);
     }
     case VMType::Variable:
         break;
@@ -1187,8 +1189,10 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         RefString* text = VM_LoadString(sp);
         double number = 0;
         if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNot"), number)) return sp;
-        VMError(exec, STRING_USE("DoNot"));
-        return sp;
+        // The text's number replaces the 8-byte string entry as a 16-byte real.
+        if (text) text->dec();
+        sp = VM_Reserve(exec, sp, 8);
+        return ReplaceWithReal(sp, 8, double(~TruncToInt64(number)));
     }
     case VMType::Variable:
         break;

@@ -424,14 +424,13 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     case VMType::String:
     {
         const int32_t index = VM_Load<int32_t>(operand);
-        const char* text = Code_StringTableText(index);
-        if (!text && (index < 0 || index >= g_QXStringCount))
+        if (index < 0 || index >= g_QXStringCount)
         {
             VMError(exec, "DoPush :: string index %d out of range [%d]", index, g_QXStringCount);
             return sp;
         }
         sp = VM_Reserve(exec, sp, 8) - 8;
-        VM_Store(sp, new RefString(text));
+        VM_Store(sp, Code_StringTableRecord(index));
         return sp;
     }
     case VMType::PatchString:

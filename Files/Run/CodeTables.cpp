@@ -218,9 +218,8 @@ bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t leng
     starts[length / 4] = true;
     if (offset < 0 || uint32_t(offset) > length || offset % 4 != 0 || !starts[uint32_t(offset) / 4])
         return wad.Fail("code offset not an instruction start", entry + 16);
-    for (uint32_t at = 0; at < length; at += VM_InstructionSize(*reinterpret_cast<const uint32_t*>(code + at)))
+    for (uint32_t at = 0, word = 0; at < length; at += VM_InstructionSize(word))
     {
-        uint32_t word = 0;
         std::memcpy(&word, code + at, 4);
         const uint32_t opcode = VM_Opcode(word);
         const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue || opcode == VMOp::BranchFalse ||
@@ -234,27 +233,44 @@ bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t leng
     return true;
 }
 
-// One CODE entry at file offset `entry`.
-bool CodeEntry(WadReader& wad, uint64_t entry)
+// Where one CODE entry's code lies: its start, length and offset inside its function. Older
+// layout code is rewritten to the current opcodes when `rewrite` is set.
+bool EntryCode(WadReader& wad, uint64_t entry, bool rewrite, uint64_t& start, uint32_t& length, int32_t& inFunction)
 {
-    uint32_t length = 0;
     if (!wad.U32(entry + 4, length)) return false;
+    inFunction = 0;
     if (!g_subFunctionsOption)
     {
-        if (!wad.Range(entry + 8, length)) return false;
-        RewriteOldCode(wad, entry + 8, length);
-        return CheckBytecode(wad, entry, entry + 8, length, 0);
+        start = entry + 8;
+        if (!wad.Range(start, length)) return false;
+        if (rewrite) RewriteOldCode(wad, start, length);
+        return true;
     }
-    int32_t offset = 0, inFunction = 0;
+    int32_t offset = 0;
     if (!wad.I32(entry + 12, offset) || !wad.I32(entry + 16, inFunction)) return false;
-    const int64_t start = static_cast<int64_t>(entry + 12) + offset;
-    if (start < 0) return wad.Fail("bytecode outside the file", entry + 12);
-    return CheckBytecode(wad, entry, static_cast<uint64_t>(start), length, inFunction);
+    const int64_t at = static_cast<int64_t>(entry + 12) + offset;
+    if (at < 0) return wad.Fail("bytecode outside the file", entry + 12);
+    start = static_cast<uint64_t>(at);
+    return wad.Range(start, length);
+}
+
+// Every entry of the CODE table at `table` (`count` of them) through `step`.
+template <typename Step> bool EachEntry(WadReader& wad, uint64_t table, uint32_t count, Step step)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        wad.record = i;
+        uint32_t entry = 0;
+        if (!wad.U32(table + 4ull * i, entry) || !step(entry)) return false;
+    }
+    wad.record = -1;
+    return true;
 }
 } // namespace
 
 void CodeTables_Reset()
 {
+    Code_StringTableRelease();
     g_fCompiledToVM = false;
     g_CodeEntryCount = 0;
     g_CodeOffsetTable = 0;
@@ -316,14 +332,32 @@ bool Code_Patch(WadReader& wad, const WadChunk& c)
 {
     uint32_t count = 0;
     if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        wad.record = i;
-        uint32_t entry = 0;
-        if (!wad.U32(c, 4 + 4ull * i, entry) || !CodeEntry(wad, entry)) return false;
-    }
-    wad.record = -1;
-    return true;
+    return EachEntry(wad, c.payload + 4, count,
+                     [&](uint32_t entry)
+                     {
+                         uint64_t start = 0;
+                         uint32_t length = 0;
+                         int32_t inFunction = 0;
+                         return EntryCode(wad, entry, true, start, length, inFunction);
+                     });
+}
+
+bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t errorSize)
+{
+    if (!g_fCompiledToVM) return true;
+    WadReader wad(file, length);
+    std::memcpy(wad.tag, "CODE", 5);
+    const bool checked = EachEntry(wad, g_CodeOffsetTable, uint32_t(g_CodeEntryCount),
+                                   [&](uint32_t entry)
+                                   {
+                                       uint64_t start = 0;
+                                       uint32_t bytes = 0;
+                                       int32_t inFunction = 0;
+                                       return EntryCode(wad, entry, false, start, bytes, inFunction) &&
+                                              CheckBytecode(wad, entry, start, bytes, inFunction);
+                                   });
+    if (!checked) std::snprintf(error, errorSize, "%s", wad.error);
+    return checked;
 }
 
 bool FUNC_Load(WadReader& wad, const WadChunk& c)

@@ -220,6 +220,8 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     if (!QXKSC_BindBeforeChunks(g_fCompiledToVM ? nullptr : g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();
     if (!WalkChunks(file, length, false)) return false;
+    // The function chains patch the code during the walk: the code is checked once they are in.
+    if (!Code_CheckBytecode(file, length, g_loadError, sizeof g_loadError)) return false;
     if (g_fIsJSProject) JS_ResourceSetup();
     if (!QXKSC_BindAfterChunks()) return BindFailed();
     SetWorkingDirectory();
