@@ -234,9 +234,10 @@ int main(int argc, char** argv)
     if (mixed > 0)
         std::printf("\nmixed loop: %.2f ns per executed instruction\n",
                     mixed / (kIterations * kInstructionsPerIteration));
-    reporter.PrintRatios({{"mixed loop, interpreted / compiled", "Interpreter_MixedLoop", "Baseline_MixedLoopCompiled"},
-                          {"fib(20), debug loop / release loop", "Interpreter_Fib20Debug", "Interpreter_Fib20"}},
-                         40);
+    reporter.PrintRatios(
+        {{"mixed loop, interpreted / compiled", "Interpreter_MixedLoop", "Baseline_MixedLoopCompiled"},
+         {"fib(20), debug loop / release loop", "Interpreter_Fib20Debug", "Interpreter_Fib20"}},
+        40);
     const double fib = reporter.Time("Interpreter_Fib20");
     if (fib > 0) std::printf("fib(20): %.0f script calls per second\n", kFib20Calls / (fib * 1e-9));
     std::printf("heap allocations per script call (steady state): %.3f\n", perCall);

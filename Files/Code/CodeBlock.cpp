@@ -149,7 +149,7 @@ int32_t Code_CreateEntry(int32_t codeIndex, bool expression)
 {
     if (g_nCodeCurrEntry >= g_nCodeEntries)
     {
-            const int64_t entries = Code_EntryCount();
+        const int64_t entries = Code_EntryCount();
         const int64_t capacity = g_nCodeEntries == 0 ? entries : (3 * int64_t(g_nCodeEntries) + 1) / 2;
         if (capacity <= g_nCodeEntries) return 0; // no code entries at all: no storage
         MemoryManager::SetLength(g_ppCodeEntries, uint64_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);

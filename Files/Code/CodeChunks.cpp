@@ -76,7 +76,8 @@ void Code_StringTableRelease()
             record->dec();
             continue;
         }
-        auto* grown = static_cast<RefString**>(std::realloc(g_keptRecords, (g_keptCount + 1) * sizeof(RefString*)));
+        auto* grown =
+            static_cast<RefString**>(std::realloc(g_keptRecords, (g_keptCount + 1) * sizeof(RefString*)));
         if (!grown) continue; // the record stays held, unlisted
         g_keptRecords = grown;
         g_keptRecords[g_keptCount++] = record;

@@ -318,8 +318,9 @@ void Error_Show_Action(const char* message, bool abort, bool show)
     {
         std::string where;
         if (debug)
-            FormatCut(where, kReportLimit, " at %s (line %d) - %s\n", entries.empty() ? OrEmpty(exec->name) : script,
-                      line, VM::DebugLine(debug, exec->sourceText));
+            FormatCut(where, kReportLimit, " at %s (line %d) - %s\n",
+                      entries.empty() ? OrEmpty(exec->name) : script, line,
+                      VM::DebugLine(debug, exec->sourceText));
         else
             FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
         longMessage += "\n" + where;

@@ -132,11 +132,11 @@ constexpr int32_t VM_SCRIPT_ON_STACK_ID = 499999; // the script id is the value 
 constexpr int32_t VM_LAST_SCRIPT_ID = 500000;
 
 // Variable reference operand.
-constexpr uint32_t VM_VAR_ID_MASK = 0x07FFFFFFu;   // bits 0-26
-constexpr uint32_t VM_VAR_ELEMENT = 1u << 28;      // an element reference: prepare an array
+constexpr uint32_t VM_VAR_ID_MASK = 0x07FFFFFFu;    // bits 0-26
+constexpr uint32_t VM_VAR_ELEMENT = 1u << 28;       // an element reference: prepare an array
 constexpr uint32_t VM_VAR_SCOPE_IN_WORD = 1u << 29; // else the scope is taken from the stack
-constexpr uint32_t VM_VAR_INSTANCE_ID = 1u << 30;  // 100000 is added to the scope value
-constexpr uint32_t VM_VAR_NO_INDEX = 1u << 31;     // else the array index is taken from the stack
+constexpr uint32_t VM_VAR_INSTANCE_ID = 1u << 30;   // 100000 is added to the scope value
+constexpr uint32_t VM_VAR_NO_INDEX = 1u << 31;      // else the array index is taken from the stack
 
 // Scopes of a variable reference (also the with values -1 to -9).
 namespace VMScope

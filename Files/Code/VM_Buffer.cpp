@@ -28,8 +28,8 @@ VMHandler HandlerOf(uint32_t word, const uint8_t* at, const uint8_t* end)
     const uint32_t opcode = VM_Opcode(word);
     const bool operand = (word & VM_OPERAND_FOLLOWS) != 0;
     if (opcode == VMOp::Pop && (word & 0xFFFFFF) == 0x55FFF9 && operand) return DoPopLocalVariable;
-    if (opcode == VMOp::Conv && VM_FirstType(word) == VMType::Int32 && VM_SecondType(word) == VMType::Variable &&
-        VM_Mode(word) == 0)
+    if (opcode == VMOp::Conv && VM_FirstType(word) == VMType::Int32 &&
+        VM_SecondType(word) == VMType::Variable && VM_Mode(word) == 0)
         return DoConvIntToVariable;
     if (opcode == VMOp::Call && VM_FirstType(word) == VMType::Int32 && operand && end - at >= 8)
     {

@@ -41,8 +41,8 @@ uint32_t* const VM_FREE_BREAKPOINT = reinterpret_cast<uint32_t*>(uintptr_t(0xFFF
 namespace
 {
 constexpr int32_t kChunkBytes = 32768;
-constexpr int32_t kStackBytes = 0x4000;  // a new stack, and each growth
-constexpr int32_t kCallRoom = 0x400;     // a call or push grows the stack below this much room
+constexpr int32_t kStackBytes = 0x4000;     // a new stack, and each growth
+constexpr int32_t kCallRoom = 0x400;        // a call or push grows the stack below this much room
 constexpr int64_t kMaxStackBytes = 8 << 20; // deeper recursion is a runtime error
 constexpr int32_t kRecordBytes = int32_t(sizeof(VMCallRecord));
 constexpr int32_t kEntry = 16; // a variable entry
@@ -52,6 +52,8 @@ CBucket<kChunkBytes, 1 << 20, false> g_stackPages;
 
 VMBreakpoint g_breakpoints[VM_BREAKPOINT_COUNT];
 bool g_breakpointsReady = false;
+// Some breakpoint word lies in the code (written and not yet cleared).
+bool g_breakpointsPlanted = false;
 
 uint8_t* TakeStack(int32_t bytes)
 {
@@ -98,9 +100,12 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
         const uint8_t* p = static_cast<const uint8_t*>(at);
         return p >= old && p <= old + exec->stackSize;
     };
-    if (inOld(exec->record)) exec->record = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(exec->record) + distance);
-    if (inOld(exec->arguments)) exec->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(exec->arguments) + distance);
-    if (inOld(Argument)) Argument = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument) + distance);
+    if (inOld(exec->record))
+        exec->record = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(exec->record) + distance);
+    if (inOld(exec->arguments))
+        exec->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(exec->arguments) + distance);
+    if (inOld(Argument))
+        Argument = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument) + distance);
     GiveStack(old);
     exec->stackBase = grown;
     exec->stackSize = int32_t(size);
@@ -562,7 +567,8 @@ uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
             if (method->m_routine)
                 method->m_routine(result, callSelf, exec->other, argc, values.values());
             else
-                Call_ScriptRef(AsObject(callSelf), AsObject(exec->other), &result, method, argc, values.values());
+                Call_ScriptRef(AsObject(callSelf), AsObject(exec->other), &result, method, argc,
+                               values.values());
         }
         g_pCurrentExec = exec;
         if (g_fDoExceptionUnwind)
@@ -727,7 +733,8 @@ uint8_t* DoCallLibrary(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exe
 uint8_t* DoCallKSC(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
 {
     const int32_t id = VM_Load<int32_t>(operand);
-    return DoCallScript(Script_Data(id - VM_FIRST_SCRIPT_ID), int32_t(word & 0xFFFF), sp, exec, nullptr, nullptr);
+    return DoCallScript(Script_Data(id - VM_FIRST_SCRIPT_ID), int32_t(word & 0xFFFF), sp, exec, nullptr,
+                        nullptr);
 }
 
 uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
@@ -1070,7 +1077,8 @@ uint8_t* Breakpoint(uint32_t word, uint8_t* sp, VMExec* exec, bool fromPopNull)
     exec->currentInstruction = at;
     exec->position = at + int32_t(VM_InstructionSize(real));
     exec->nextIndex = IndexTable(exec) ? IndexTable(exec)[at / 4] + 1 : 0;
-    uint8_t* result = g_instructions[VM_Opcode(real)](real, sp, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(exec->codeWords)) + at + 4, exec);
+    uint8_t* result = g_instructions[VM_Opcode(real)](
+        real, sp, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(exec->codeWords)) + at + 4, exec);
     if (!g_VMDebugHooks.restartingGame || !g_VMDebugHooks.restartingGame()) VM::WriteBreakpointsToMemory();
     return result;
 }
@@ -1088,8 +1096,10 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
     {
         VM_Need(exec, sp, 4);
         const int32_t index = VM_Load<int32_t>(sp);
-        if (index < 0) VMError(exec, "Array index must be positive");
-        else if (index >= VM_MAX_CHECKED_INDEX) VMError(exec, "Array index must be < %d", VM_MAX_CHECKED_INDEX);
+        if (index < 0)
+            VMError(exec, "Array index must be positive");
+        else if (index >= VM_MAX_CHECKED_INDEX)
+            VMError(exec, "Array index must be < %d", VM_MAX_CHECKED_INDEX);
         return sp;
     }
     case VMBreak::ReadElement:
@@ -1244,7 +1254,8 @@ void SetBreakpoint(uint32_t* address, int32_t conditionLength, const uint8_t* co
 
 void ClearBreakpoint(uint32_t* address)
 {
-    if (VMBreakpoint* entry = GetBreakpoint(address)) *entry = VMBreakpoint{0, VM_FREE_BREAKPOINT, 0, nullptr};
+    if (VMBreakpoint* entry = GetBreakpoint(address))
+        *entry = VMBreakpoint{0, VM_FREE_BREAKPOINT, 0, nullptr};
 }
 
 void ClearBreakpointsFromMemory()
@@ -1252,6 +1263,7 @@ void ClearBreakpointsFromMemory()
     if (!g_breakpointsReady) ResetBreakpoints();
     for (VMBreakpoint& entry : g_breakpoints)
         if (entry.address != VM_FREE_BREAKPOINT) *entry.address = entry.savedWord;
+    g_breakpointsPlanted = false;
 }
 
 void WriteBreakpointsToMemory()
@@ -1259,7 +1271,11 @@ void WriteBreakpointsToMemory()
     if (!g_breakpointsReady) ResetBreakpoints();
     if (g_VMDebugHooks.restartingGame && g_VMDebugHooks.restartingGame()) return;
     for (VMBreakpoint& entry : g_breakpoints)
-        if (entry.address != VM_FREE_BREAKPOINT) *entry.address = VM_BREAKPOINT_WORD;
+    {
+        if (entry.address == VM_FREE_BREAKPOINT) continue;
+        *entry.address = VM_BREAKPOINT_WORD;
+        g_breakpointsPlanted = true;
+    }
 }
 } // namespace VM
 
@@ -1347,7 +1363,8 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);
         exec->nextIndex = IndexTable(exec)[at / 4] + 1;
         ++g_InstructionCount;
-        sp = g_instructions[VM_Opcode(word)](word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4, exec);
+        sp = g_instructions[VM_Opcode(word)](word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4,
+                                             exec);
         g_pCurrentExec = exec;
         if (g_fDoExceptionUnwind)
         {
@@ -1482,7 +1499,8 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
 
     VMExec exec{};
     const int64_t needed = int64_t(count) * kEntry + kEntry + kRecordBytes + kCallRoom;
-    exec.stackSize = needed > kStackBytes ? int32_t((needed + kStackBytes - 1) / kStackBytes * kStackBytes) : kStackBytes;
+    exec.stackSize =
+        needed > kStackBytes ? int32_t((needed + kStackBytes - 1) / kStackBytes * kStackBytes) : kStackBytes;
     exec.stackBase = TakeStack(exec.stackSize);
     exec.localsGiven = 1;
     uint8_t* end = exec.stackBase + exec.stackSize;
@@ -1527,7 +1545,9 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     }
     StoreArgumentsObject(exec.locals, argumentsObject);
 
-    if (g_fVMDebugLoop)
+    // The release loop's handlers were chosen from the code before any breakpoint was planted:
+    // with breakpoints in the code every word is decoded.
+    if (g_fVMDebugLoop || g_breakpointsPlanted)
         ExecDebug(&exec, result, false);
     else
         ExecRelease(&exec, result);
@@ -1539,9 +1559,8 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
 // ---------------------------------------------------------------------------------------------
 
 const VMHandler g_instructions[VMOp::Count] = {
-    DoPush,      DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,       DoDup,
-    DoConv,      DoMul,       DoDiv,        DoRem,         DoMod,           DoAdd,       DoSub,
-    DoAnd,       DoOr,        DoXor,        DoNeg,         DoNot,           DoShl,       DoShr,
-    DoSet,       DoBranch,    DoBranchTrue, DoBranchFalse, DoCall,          DoPushEnv,   DoPopEnv,
-    DoRet,       DoExit,      DoPopNull,    DoPopNull,
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,  DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit, DoPopNull, DoPopNull,
 };

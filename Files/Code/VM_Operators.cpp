@@ -35,14 +35,14 @@ enum Normal : uint32_t
 
 struct Operand
 {
-    uint32_t type = kBad;     // Normal
-    uint32_t bytes = 0;       // entry size
-    bool variable = false;    // a 16-byte variable entry
-    double d = 0;             // kDouble, kFloat (widened)
-    int64_t l = 0;            // kInt32, kInt64, kBool (and pointers compared as numbers)
-    RefString* s = nullptr;   // kString
-    uint32_t kind = 0;        // a variable's kind
-    RValue value{};           // a variable entry as it is (released with the operand)
+    uint32_t type = kBad;   // Normal
+    uint32_t bytes = 0;     // entry size
+    bool variable = false;  // a 16-byte variable entry
+    double d = 0;           // kDouble, kFloat (widened)
+    int64_t l = 0;          // kInt32, kInt64, kBool (and pointers compared as numbers)
+    RefString* s = nullptr; // kString
+    uint32_t kind = 0;      // a variable's kind
+    RValue value{};         // a variable entry as it is (released with the operand)
 
     const char* Text() const { return s && s->m_thing ? s->m_thing : ""; }
     bool IsInteger() const { return type == kInt32 || type == kInt64; }
@@ -76,35 +76,37 @@ struct OperatorErrors
     }
 #define STRING_USE(name) name " :: Execution Engine - Cannot operate on string type"
 
-const OperatorErrors kAdd = {SIDE("DoAdd :1: "), SIDE("DoAdd :2: "), nullptr, nullptr, "DoAdd :: Execution Error",
-                             nullptr};
-const OperatorErrors kSub = {SIDE("DoSub :1: "), SIDE("DoSub :2: "), STRING_USE("DoSub"), STRING_USE("DoSub"),
-                             "DoSub:: Execution Error", nullptr};
-const OperatorErrors kMul = {{"illegal pointer use", "undefined value", "illegal array use", "Variable is malformed"},
-                             {"illegal pointer use", "undefined value", "Variable is malformed",
-                              "Variable is malformed"},
-                             nullptr,
-                             nullptr,
-                             "DoMul :: Execution Error",
-                             nullptr};
-const OperatorErrors kDiv = {SIDE("DoDiv :1: "),         SIDE("DoDiv :2: "),         STRING_USE("DoDiv"),
-                             "DoDiv :1: Execution Engine - Cannot operate on string type", "DoDiv :: Execution Error",
-                             "DoDiv :: Divide by zero"};
-const OperatorErrors kRem = {SIDE("DoRem :1: "),         SIDE("DoRem :2: "),         STRING_USE("DoRem"),
-                             "DoRem :1: Execution Engine - Cannot operate on string type", "DoRem :: Execution Error",
-                             "DoRem :: Divide by zero"};
-const OperatorErrors kMod = {SIDE("DoMod :1: "),        SIDE("DoMod :2: "),         STRING_USE("DoMod"),
-                             STRING_USE("DoMod"),       "DoMod :: Execution Error", "DoMod :: Divide by zero"};
-const OperatorErrors kAnd = {SIDE("DoAnd :1: "), SIDE("DoAnd :2: "), STRING_USE("DoAnd"), STRING_USE("DoAnd"),
-                             "DoAnd :: Execution Error", nullptr};
-const OperatorErrors kOr = {SIDE("DoOr :1: "), SIDE("DoOr :2: "), STRING_USE("DoOr"), STRING_USE("DoOr"),
-                            "DoOr :: Execution Error", nullptr};
-const OperatorErrors kXor = {SIDE("DoXor :1: "), SIDE("DoXor :2: "), STRING_USE("DoXor"), STRING_USE("DoXor"),
-                             "DoXor :: Execution Error", nullptr};
-const OperatorErrors kShl = {SIDE("DoShl :: "), SIDE("DoShl :2: "), STRING_USE("DoShl"), STRING_USE("DoShl"),
-                             "DoShl :: Execution Error", nullptr};
-const OperatorErrors kShr = {SIDE("DoShr :1: "), SIDE("DoShr :2: "), STRING_USE("DoShr"), STRING_USE("DoShr"),
-                             "DoShr :: Execution Error", nullptr};
+const OperatorErrors kAdd = {
+    SIDE("DoAdd :1: "), SIDE("DoAdd :2: "), nullptr, nullptr, "DoAdd :: Execution Error", nullptr};
+const OperatorErrors kSub = {SIDE("DoSub :1: "),  SIDE("DoSub :2: "),        STRING_USE("DoSub"),
+                             STRING_USE("DoSub"), "DoSub:: Execution Error", nullptr};
+const OperatorErrors kMul = {
+    {"illegal pointer use", "undefined value", "illegal array use", "Variable is malformed"},
+    {"illegal pointer use", "undefined value", "Variable is malformed", "Variable is malformed"},
+    nullptr,
+    nullptr,
+    "DoMul :: Execution Error",
+    nullptr};
+const OperatorErrors kDiv = {
+    SIDE("DoDiv :1: "),         SIDE("DoDiv :2: "),
+    STRING_USE("DoDiv"),        "DoDiv :1: Execution Engine - Cannot operate on string type",
+    "DoDiv :: Execution Error", "DoDiv :: Divide by zero"};
+const OperatorErrors kRem = {
+    SIDE("DoRem :1: "),         SIDE("DoRem :2: "),
+    STRING_USE("DoRem"),        "DoRem :1: Execution Engine - Cannot operate on string type",
+    "DoRem :: Execution Error", "DoRem :: Divide by zero"};
+const OperatorErrors kMod = {SIDE("DoMod :1: "),  SIDE("DoMod :2: "),         STRING_USE("DoMod"),
+                             STRING_USE("DoMod"), "DoMod :: Execution Error", "DoMod :: Divide by zero"};
+const OperatorErrors kAnd = {SIDE("DoAnd :1: "),  SIDE("DoAnd :2: "),         STRING_USE("DoAnd"),
+                             STRING_USE("DoAnd"), "DoAnd :: Execution Error", nullptr};
+const OperatorErrors kOr = {SIDE("DoOr :1: "),  SIDE("DoOr :2: "),         STRING_USE("DoOr"),
+                            STRING_USE("DoOr"), "DoOr :: Execution Error", nullptr};
+const OperatorErrors kXor = {SIDE("DoXor :1: "),  SIDE("DoXor :2: "),         STRING_USE("DoXor"),
+                             STRING_USE("DoXor"), "DoXor :: Execution Error", nullptr};
+const OperatorErrors kShl = {SIDE("DoShl :: "),   SIDE("DoShl :2: "),         STRING_USE("DoShl"),
+                             STRING_USE("DoShl"), "DoShl :: Execution Error", nullptr};
+const OperatorErrors kShr = {SIDE("DoShr :1: "),  SIDE("DoShr :2: "),         STRING_USE("DoShr"),
+                             STRING_USE("DoShr"), "DoShr :: Execution Error", nullptr};
 const SideErrors kNegSide = SIDE("DoNeg :1: ");
 #undef SIDE
 
@@ -393,7 +395,8 @@ enum class Arith
     Mod,
 };
 
-Result TypedArithmetic(VMExec* exec, Arith op, const Operand& left, const Operand& right, const OperatorErrors& errors)
+Result TypedArithmetic(VMExec* exec, Arith op, const Operand& left, const Operand& right,
+                       const OperatorErrors& errors)
 {
     const uint32_t pair = PairOf(left, right);
     // Division by zero.
@@ -644,15 +647,17 @@ bool ToReal(const RValue& value, double& out, const char* typeError, int& status
     status = F_JS_ToNumber(&number, &value, false);
     if (status == JS_STATUS_THROWING) return false;
     const uint32_t kind = KIND_RValue(&number);
-    if (status != JS_STATUS_DONE || (kind != VALUE_REAL && kind != VALUE_INT64 && kind != VALUE_INT32 &&
-                                     kind != VALUE_BOOL))
+    if (status != JS_STATUS_DONE ||
+        (kind != VALUE_REAL && kind != VALUE_INT64 && kind != VALUE_INT32 && kind != VALUE_BOOL))
     {
         FREE_RValue(&number);
         JSThrowTypeError(typeError);
         status = JS_STATUS_NOT_CONVERTIBLE;
         return false;
     }
-    out = kind == VALUE_REAL || kind == VALUE_BOOL ? number.val : kind == VALUE_INT64 ? double(number.v64) : number.v32;
+    out = kind == VALUE_REAL || kind == VALUE_BOOL ? number.val
+          : kind == VALUE_INT64                    ? double(number.v64)
+                                                   : number.v32;
     FREE_RValue(&number);
     return true;
 }
@@ -760,7 +765,8 @@ uint8_t* ObjectAdd(VMExec* exec, uint32_t word, uint8_t* sp)
     int status = F_JS_ToPrimitive(&lp, &b.left, JS_HINT_NUMBER);
     if (status != JS_STATUS_DONE)
     {
-        if (status != JS_STATUS_THROWING) JSThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
+        if (status != JS_STATUS_THROWING)
+            JSThrowTypeError("Could not convert left-hand-side of add operator to a primitive");
         FREE_RValue(&lp);
         return sp;
     }
@@ -819,7 +825,8 @@ uint8_t* ObjectArithmetic(VMExec* exec, Arith op, uint32_t word, uint8_t* sp)
     case Arith::Mul:
     case Arith::Div:
     {
-        const char* find = op == Arith::Mul ? "could not find lhs variable on multiply" : "could not find lhs variable on div";
+        const char* find = op == Arith::Mul ? "could not find lhs variable on multiply"
+                                            : "could not find lhs variable on div";
         e = {find, find, "Could not convert left-hand-side of '*' operator to a number",
              "Could not convert right-hand-side of '*' operator to a number"};
         break;
@@ -853,27 +860,33 @@ uint8_t* ObjectLogic(VMExec* exec, Logic op, uint32_t word, uint8_t* sp)
     {
     case Logic::And:
         e = {"could not find variable before '&'", "could not find variable after '&'",
-             "DoAdd - could not convert lhs expr to a number", "DoAdd - could not convert rhs expr to a number"};
+             "DoAdd - could not convert lhs expr to a number",
+             "DoAdd - could not convert rhs expr to a number"};
         break;
     case Logic::Or:
         e = {"could not find variable before '|'", "could not find variable after '|'",
-             "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+             "DoOr - could not convert lhs expr to a number",
+             "DoOr - could not convert rhs expr to a number"};
         break;
     case Logic::Xor:
         e = {"could not find variable before '^'", "could not find variable after '^'",
-             "DoXor - could not convert lhs expr to a number", "DoXor - could not convert rhs expr to a number"};
+             "DoXor - could not convert lhs expr to a number",
+             "DoXor - could not convert rhs expr to a number"};
         break;
     case Logic::Shl:
         e = {"could not find variable before '<<'", "could not find variable after '<<'",
-             "DoOr - could not convert lhs expr to a number", "DoOr - could not convert rhs expr to a number"};
+             "DoOr - could not convert lhs expr to a number",
+             "DoOr - could not convert rhs expr to a number"};
         break;
     case Logic::Shr:
         if (word & VM_SHR_CLEAR_SIGN)
             e = {"could not find variable before '>>'", "could not find variable after '>>'",
-                 "DoOr - could not convert lhs expr to a number #1", "DoOr - could not convert rhs expr to a number #1"};
+                 "DoOr - could not convert lhs expr to a number #1",
+                 "DoOr - could not convert rhs expr to a number #1"};
         else
             e = {"could not find variable before '>>'", "could not find variable after '>>'",
-                 "DoOr - could not convert lhs expr to a number #2", "DoOr - could not convert rhs expr to a number #2"};
+                 "DoOr - could not convert lhs expr to a number #2",
+                 "DoOr - could not convert rhs expr to a number #2"};
         break;
     }
     int32_t l = 0, r = 0;
@@ -904,7 +917,8 @@ template <typename Compute>
 uint8_t* Binary(VMExec* exec, uint32_t word, uint8_t* sp, const OperatorErrors& errors, Compute compute)
 {
     const uint32_t rightType = VM_FirstType(word), leftType = VM_SecondType(word);
-    const uint32_t consumed = uint32_t(ParamSizeOnStack(int32_t(rightType)) + ParamSizeOnStack(int32_t(leftType)));
+    const uint32_t consumed =
+        uint32_t(ParamSizeOnStack(int32_t(rightType)) + ParamSizeOnStack(int32_t(leftType)));
     VM_Need(exec, sp, consumed);
     Operand right = Decode(exec, sp, rightType, errors.top);
     if (right.type == kBad && rightType <= VMType::String) return sp;
@@ -964,24 +978,27 @@ uint8_t* DoAdd(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
     if (VM_Mode(word) == 1 || VM_Mode(word) == 2)
     {
-        VM_Need(exec, sp, uint64_t(ParamSizeOnStack(VM_FirstType(word)) + ParamSizeOnStack(VM_SecondType(word))));
+        VM_Need(exec, sp,
+                uint64_t(ParamSizeOnStack(VM_FirstType(word)) + ParamSizeOnStack(VM_SecondType(word))));
         return ObjectAdd(exec, word, sp);
     }
-    return Binary(exec, word, sp, kAdd, [&](const Operand& l, const Operand& r)
+    return Binary(exec, word, sp, kAdd,
+                  [&](const Operand& l, const Operand& r)
                   { return TypedArithmetic(exec, Arith::Add, l, r, kAdd); });
 }
 
-#define VM_ARITHMETIC(Name, op, errors)                                                                       \
+#define VM_ARITHMETIC(Name, op, errors)                                                                      \
     uint8_t* Name(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)                                        \
-    {                                                                                                         \
-        if (VM_Mode(word) == 1 && op != Arith::Rem)                                                           \
-        {                                                                                                     \
-            VM_Need(exec, sp,                                                                                 \
-                    uint64_t(ParamSizeOnStack(VM_FirstType(word)) + ParamSizeOnStack(VM_SecondType(word))));  \
-            return ObjectArithmetic(exec, op, word, sp);                                                      \
-        }                                                                                                     \
-        return Binary(exec, word, sp, errors,                                                                 \
-                      [&](const Operand& l, const Operand& r) { return TypedArithmetic(exec, op, l, r, errors); }); \
+    {                                                                                                        \
+        if (VM_Mode(word) == 1 && op != Arith::Rem)                                                          \
+        {                                                                                                    \
+            VM_Need(exec, sp,                                                                                \
+                    uint64_t(ParamSizeOnStack(VM_FirstType(word)) + ParamSizeOnStack(VM_SecondType(word)))); \
+            return ObjectArithmetic(exec, op, word, sp);                                                     \
+        }                                                                                                    \
+        return Binary(exec, word, sp, errors,                                                                \
+                      [&](const Operand& l, const Operand& r)                                                \
+                      { return TypedArithmetic(exec, op, l, r, errors); });                                  \
     }
 VM_ARITHMETIC(DoSub, Arith::Sub, kSub)
 VM_ARITHMETIC(DoMul, Arith::Mul, kMul)
@@ -990,17 +1007,18 @@ VM_ARITHMETIC(DoRem, Arith::Rem, kRem)
 VM_ARITHMETIC(DoMod, Arith::Mod, kMod)
 #undef VM_ARITHMETIC
 
-#define VM_LOGIC(Name, op, errors)                                                                            \
+#define VM_LOGIC(Name, op, errors)                                                                           \
     uint8_t* Name(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)                                        \
-    {                                                                                                         \
-        if (VM_Mode(word) != 0)                                                                               \
-        {                                                                                                     \
-            VM_Need(exec, sp,                                                                                 \
-                    uint64_t(ParamSizeOnStack(VM_FirstType(word)) + ParamSizeOnStack(VM_SecondType(word))));  \
-            return ObjectLogic(exec, op, word, sp);                                                           \
-        }                                                                                                     \
-        return Binary(exec, word, sp, errors, [&](const Operand& l, const Operand& r)                         \
-                      { return TypedLogic(exec, op, word, l, r, errors); });                                  \
+    {                                                                                                        \
+        if (VM_Mode(word) != 0)                                                                              \
+        {                                                                                                    \
+            VM_Need(exec, sp,                                                                                \
+                    uint64_t(ParamSizeOnStack(VM_FirstType(word)) + ParamSizeOnStack(VM_SecondType(word)))); \
+            return ObjectLogic(exec, op, word, sp);                                                          \
+        }                                                                                                    \
+        return Binary(exec, word, sp, errors,                                                                \
+                      [&](const Operand& l, const Operand& r)                                                \
+                      { return TypedLogic(exec, op, word, l, r, errors); });                                 \
     }
 VM_LOGIC(DoAnd, Logic::And, kAnd)
 VM_LOGIC(DoOr, Logic::Or, kOr)
@@ -1057,7 +1075,8 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         boxType(&value, type, sp);
         if (IsUnset(value))
         {
-            JSThrowReferenceError(mode == 1 ? "could not find lhs variable in unary-" : "could not find lhs variable in unary - #2");
+            JSThrowReferenceError(mode == 1 ? "could not find lhs variable in unary-"
+                                            : "could not find lhs variable in unary - #2");
             return sp;
         }
         double number = 0;
@@ -1087,7 +1106,8 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     {
         RefString* text = VM_LoadString(sp);
         double number = 0;
-        if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNeg"), number)) return sp;
+        if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNeg"), number))
+            return sp;
         // The text's number replaces the 8-byte string entry as a 16-byte real.
         if (text) text->dec();
         sp = VM_Reserve(exec, sp, 8);
@@ -1114,7 +1134,8 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     case VALUE_STRING:
     {
         double number = 0;
-        if (!StringAsNumber(exec, RValue_Text(&value) ? RValue_Text(&value) : "", STRING_USE("DoNeg"), number))
+        if (!StringAsNumber(exec, RValue_Text(&value) ? RValue_Text(&value) : "", STRING_USE("DoNeg"),
+                            number))
             return sp;
         VMError(exec, STRING_USE("DoNeg"));
         return sp;
@@ -1188,7 +1209,8 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     {
         RefString* text = VM_LoadString(sp);
         double number = 0;
-        if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNot"), number)) return sp;
+        if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNot"), number))
+            return sp;
         // The text's number replaces the 8-byte string entry as a 16-byte real.
         if (text) text->dec();
         sp = VM_Reserve(exec, sp, 8);
@@ -1215,7 +1237,8 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     case VALUE_STRING:
     {
         double number = 0;
-        if (!StringAsNumber(exec, RValue_Text(&value) ? RValue_Text(&value) : "", STRING_USE("DoNot"), number))
+        if (!StringAsNumber(exec, RValue_Text(&value) ? RValue_Text(&value) : "", STRING_USE("DoNot"),
+                            number))
             return sp;
         VMError(exec, STRING_USE("DoNot"));
         return sp;
@@ -1423,8 +1446,9 @@ bool ObjectCompare(VMExec*, uint32_t code, uint32_t word, uint8_t* sp, bool& fai
         RValue outcome;
         SetUndefined(&outcome);
         const bool leftFirst = code == VMCompare::JSLess || code == VMCompare::JSGreaterEqual;
-        const int status = leftFirst ? JS_Global_abstractRelationalComparison(&outcome, &b.left, &b.right, true)
-                                     : JS_Global_abstractRelationalComparison(&outcome, &b.right, &b.left, false);
+        const int status = leftFirst
+                               ? JS_Global_abstractRelationalComparison(&outcome, &b.left, &b.right, true)
+                               : JS_Global_abstractRelationalComparison(&outcome, &b.right, &b.left, false);
         if (status == JS_STATUS_THROWING)
         {
             failed = true;
@@ -1498,7 +1522,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
     const uint32_t code = VM_Mode(word);
     const uint32_t rightType = VM_FirstType(word), leftType = VM_SecondType(word);
-    const uint32_t consumed = uint32_t(ParamSizeOnStack(int32_t(rightType)) + ParamSizeOnStack(int32_t(leftType)));
+    const uint32_t consumed =
+        uint32_t(ParamSizeOnStack(int32_t(rightType)) + ParamSizeOnStack(int32_t(leftType)));
     VM_Need(exec, sp, consumed);
     bool truth = false;
     if (code >= VMCompare::JSLess)
@@ -1634,8 +1659,8 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     }
     else
     {
-        const SideErrors none = {"DoConv :: Execution Error", "DoConv :: Execution Error", "DoConv :: Execution Error",
-                                 "DoConv :: Execution Error"};
+        const SideErrors none = {"DoConv :: Execution Error", "DoConv :: Execution Error",
+                                 "DoConv :: Execution Error", "DoConv :: Execution Error"};
         source = Decode(exec, sp, sourceType, none);
         if (source.type == kBad)
         {

@@ -160,7 +160,8 @@ void CopyFound(RValue* result, const RValue* from, QXObjectBase* container)
 {
     FREE_RValue(result);
     COPY_RValue(result, from);
-    if (KIND_RValue(result) == VALUE_OBJECT && result->pObj && container) DeterminePotentialRoot(container, result->pObj);
+    if (KIND_RValue(result) == VALUE_OBJECT && result->pObj && container)
+        DeterminePotentialRoot(container, result->pObj);
 }
 
 // The locals object, then each along its scope link.
@@ -237,9 +238,11 @@ bool ReadByScope(VMExec* exec, const Reference& ref, RValue* result)
     switch (scope)
     {
     case VMScope::Self:
-        return Variable_GetValue_Direct(AsObject(exec->self), ref.id, ref.index, result, ref.prepare, ref.second);
+        return Variable_GetValue_Direct(AsObject(exec->self), ref.id, ref.index, result, ref.prepare,
+                                        ref.second);
     case VMScope::Other:
-        return Variable_GetValue_Direct(AsObject(exec->other), ref.id, ref.index, result, ref.prepare, ref.second);
+        return Variable_GetValue_Direct(AsObject(exec->other), ref.id, ref.index, result, ref.prepare,
+                                        ref.second);
     case VMScope::Noone:
         g_fInstanceNotFound = true;
         return false;
@@ -248,7 +251,8 @@ bool ReadByScope(VMExec* exec, const Reference& ref, RValue* result)
     case VMScope::DeclaredGlobal:
         if (Variable_Global_Declared(ref.id))
             return Variable_Global_GetVar(ref.id, ref.index, result, ref.prepare, ref.second);
-        return Variable_GetValue_Direct(AsObject(exec->self), ref.id, ref.index, result, ref.prepare, ref.second);
+        return Variable_GetValue_Direct(AsObject(exec->self), ref.id, ref.index, result, ref.prepare,
+                                        ref.second);
     case VMScope::Local:
     {
         QXObjectBase* locals = exec->locals;
@@ -269,7 +273,8 @@ bool ReadByScope(VMExec* exec, const Reference& ref, RValue* result)
         if (exec->locals && ref.id >= VM_FIRST_SCRIPT_ID)
             if (RValue* cell = SetCell(exec->locals, ref.id))
                 if (ReadCell(cell, ref, result, exec->locals)) return true;
-        return Variable_GetValue_Direct(AsObject(exec->self), ref.id, ref.index, result, ref.prepare, ref.second);
+        return Variable_GetValue_Direct(AsObject(exec->self), ref.id, ref.index, result, ref.prepare,
+                                        ref.second);
     case VMScope::ScopeVariable:
         return Variable_Scope_GetVar(ref.id, ref.index, result, ref.prepare, ref.second);
     case VMScope::LocalChain:
@@ -299,7 +304,8 @@ bool ReadByScope(VMExec* exec, const Reference& ref, RValue* result)
         if (!exec->code) return false;
         QXObjectBase* statics = exec->code->GetStatic();
         g_pGetRValueContainer = statics;
-        const bool read = Variable_GetValue_Direct(statics, ref.id, ref.index, result, ref.prepare, ref.second);
+        const bool read =
+            Variable_GetValue_Direct(statics, ref.id, ref.index, result, ref.prepare, ref.second);
         g_pGetRValueContainer = nullptr;
         return read;
     }
@@ -314,13 +320,15 @@ bool CheckRead(VMExec* exec, const Reference& ref, bool read, RValue* result)
 {
     if (g_fIndexOutOfRange)
     {
-        VMError(exec, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)", ref.index,
-                g_nMaxIndexRange1, ref.scope, VariableName(exec, ref.scope, ref.id), ref.id, ref.index);
+        VMError(exec, "Push :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                ref.index, g_nMaxIndexRange1, ref.scope, VariableName(exec, ref.scope, ref.id), ref.id,
+                ref.index);
         return false;
     }
     if (g_fInstanceNotFound)
     {
-        const char* name = ref.scope >= 0 && ref.scope < VM_FIRST_SCRIPT_ID ? Object_Name(ref.scope) : "<undefined>";
+        const char* name =
+            ref.scope >= 0 && ref.scope < VM_FIRST_SCRIPT_ID ? Object_Name(ref.scope) : "<undefined>";
         VMError(exec, "Unable to find any instance for object index '%d' name '%s'", ref.scope, name);
         return false;
     }
@@ -338,8 +346,8 @@ bool CheckRead(VMExec* exec, const Reference& ref, bool read, RValue* result)
     if (!read)
     {
         const int32_t shown = ref.scope == VMScope::Self && exec->self ? exec->self->m_ID : ref.scope;
-        VMError(exec, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown, VariableName(exec, ref.scope, ref.id),
-                ref.id, ref.index);
+        VMError(exec, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown,
+                VariableName(exec, ref.scope, ref.id), ref.id, ref.index);
         return false;
     }
     return true;
@@ -459,7 +467,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         QXObjectBase* object = ResolveTarget(exec, target, ref, ignored);
         bool read = ignored;
         if (ignored) SetUndefined(&result);
-        if (object) read = Variable_GetValue_Direct(object, ref.id, ref.index, &result, ref.prepare, ref.second);
+        if (object)
+            read = Variable_GetValue_Direct(object, ref.id, ref.index, &result, ref.prepare, ref.second);
         if (!CheckRead(exec, ref, read, &result))
         {
             FREE_RValue(&result);
@@ -511,8 +520,9 @@ uint8_t* DoPushLocal(uint32_t, uint8_t* sp, uint8_t* operand, VMExec* exec)
     RValue* cell = exec->locals ? SetCell(exec->locals, id) : nullptr;
     if (!cell)
     {
-        VMError(exec, "local variable %s(%d, %d) not set before reading it.", VariableName(exec, VMScope::Local, id),
-                int32_t(VM_Load<uint32_t>(operand)), int32_t(ARRAY_INDEX_NONE));
+        VMError(exec, "local variable %s(%d, %d) not set before reading it.",
+                VariableName(exec, VMScope::Local, id), int32_t(VM_Load<uint32_t>(operand)),
+                int32_t(ARRAY_INDEX_NONE));
         return sp;
     }
     RValue copy;
@@ -682,8 +692,9 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
             SetUndefined(&keyText);
             F_JS_ToString(&keyText, key);
             char text[1024];
-            std::snprintf(text, sizeof text, "Variable %s[%s](%d, %d) cannot be resolved.", "<unknown_object>",
-                          RValue_Text(&keyText) ? RValue_Text(&keyText) : "", ref.id, ref.index);
+            std::snprintf(text, sizeof text, "Variable %s[%s](%d, %d) cannot be resolved.",
+                          "<unknown_object>", RValue_Text(&keyText) ? RValue_Text(&keyText) : "", ref.id,
+                          ref.index);
             FREE_RValue(&keyText);
             JSThrowTypeError(text);
             (void)ignored;
@@ -790,7 +801,8 @@ bool DeleteByScope(VMExec* exec, const Reference& ref, const RValue* target, con
             failed = true;
             return false;
         }
-        if (ref.scope == VMScope::StackTarget || KIND_RValue(target) != VALUE_OBJECT || !target->pObj) return false;
+        if (ref.scope == VMScope::StackTarget || KIND_RValue(target) != VALUE_OBJECT || !target->pObj)
+            return false;
         QXObjectBase* object = target->pObj;
         RValue name;
         SetUndefined(&name);
@@ -825,8 +837,10 @@ uint8_t* Rearrange(VMExec* exec, uint32_t word, uint8_t* sp)
     }
     VM_Need(exec, sp, uint64_t(s) + 4 * uint64_t(k));
     std::rotate(sp, sp + s, sp + s + 4 * k);
-    if (m < 0) sp = VM_Reserve(exec, sp, uint64_t(-4 * int64_t(m)));
-    else VM_Need(exec, sp, 4 * uint64_t(m));
+    if (m < 0)
+        sp = VM_Reserve(exec, sp, uint64_t(-4 * int64_t(m)));
+    else
+        VM_Need(exec, sp, 4 * uint64_t(m));
     return sp + 4 * int64_t(m);
 }
 } // namespace
@@ -918,8 +932,9 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     if (!stored || g_fIndexOutOfRange)
     {
         if (g_fIndexOutOfRange)
-            VMError(exec, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)", ref.index,
-                    g_nMaxIndexRange1, ref.scope, VariableName(exec, ref.scope, ref.id), ref.id, ref.index);
+            VMError(exec, "Pop :: Execution Error - Variable Index [%d] out of range [%d] - %d.%s(%d,%d)",
+                    ref.index, g_nMaxIndexRange1, ref.scope, VariableName(exec, ref.scope, ref.id), ref.id,
+                    ref.index);
         else
             VMError(exec, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                     VariableName(exec, ref.scope, ref.id));

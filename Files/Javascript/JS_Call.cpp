@@ -69,8 +69,8 @@ namespace
 // A script reference's bytecode script through the interpreter: a locals object enclosed by the
 // reference's captured scope, the arguments padded to the reference's "length", an arguments
 // object when the block asks for one; the locals freed after unless the block keeps them.
-void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, CScriptRef* reference, int argc,
-                          RValue* args)
+void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, CScriptRef* reference,
+                          int argc, RValue* args)
 {
     CCode* code = reference->m_script->m_pCode;
     if (!code || !code->m_pVM || code->m_pVM->size <= 0) return;

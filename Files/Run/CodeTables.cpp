@@ -222,8 +222,8 @@ bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t leng
     {
         std::memcpy(&word, code + at, 4);
         const uint32_t opcode = VM_Opcode(word);
-        const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue || opcode == VMOp::BranchFalse ||
-                            opcode == VMOp::PushEnv ||
+        const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue ||
+                            opcode == VMOp::BranchFalse || opcode == VMOp::PushEnv ||
                             (opcode == VMOp::PopEnv && ((word >> 16) & 0xFF) != VM_POPENV_LEAVE);
         if (!branch || word >= VM_BREAK_MARK) continue;
         const int64_t target = int64_t(at) + 4 * int64_t(VM_Displacement(word));
@@ -235,7 +235,8 @@ bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t leng
 
 // Where one CODE entry's code lies: its start, length and offset inside its function. Older
 // layout code is rewritten to the current opcodes when `rewrite` is set.
-bool EntryCode(WadReader& wad, uint64_t entry, bool rewrite, uint64_t& start, uint32_t& length, int32_t& inFunction)
+bool EntryCode(WadReader& wad, uint64_t entry, bool rewrite, uint64_t& start, uint32_t& length,
+               int32_t& inFunction)
 {
     if (!wad.U32(entry + 4, length)) return false;
     inFunction = 0;

@@ -46,8 +46,8 @@ std::vector<std::string> Tokens(const std::string& line)
             continue;
         }
         size_t end = at;
-        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' && line[end] != ',' &&
-               line[end] != ';')
+        while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r' &&
+               line[end] != ',' && line[end] != ';')
             ++end;
         out.push_back(line.substr(at, end - at));
         at = end;
@@ -97,8 +97,8 @@ double Number(const std::string& token)
 uint32_t TypeOf(const std::string& letter)
 {
     static const std::map<std::string, uint32_t> kTypes = {
-        {"d", VMType::Double}, {"f", VMType::Float},    {"i", VMType::Int32},       {"l", VMType::Int64},
-        {"b", VMType::Bool},   {"v", VMType::Variable}, {"s", VMType::String},      {"p", VMType::PatchString},
+        {"d", VMType::Double}, {"f", VMType::Float},     {"i", VMType::Int32},     {"l", VMType::Int64},
+        {"b", VMType::Bool},   {"v", VMType::Variable},  {"s", VMType::String},    {"p", VMType::PatchString},
         {"x", VMType::Delete}, {"u", VMType::Undefined}, {"e", VMType::Immediate},
     };
     const auto found = kTypes.find(letter);
@@ -137,11 +137,21 @@ const std::map<std::string, int32_t> kScopes = {
 };
 
 const std::map<std::string, uint32_t> kCompares = {
-    {"lt", VMCompare::Less},          {"le", VMCompare::LessEqual},  {"eq", VMCompare::Equal},
-    {"ne", VMCompare::NotEqual},      {"ge", VMCompare::GreaterEqual}, {"gt", VMCompare::Greater},
-    {"jslt", VMCompare::JSLess},      {"jsgt", VMCompare::JSGreater}, {"jsle", VMCompare::JSLessEqual},
-    {"jsge", VMCompare::JSGreaterEqual}, {"in", VMCompare::In},      {"jseq", VMCompare::JSEqual},
-    {"jsne", VMCompare::JSNotEqual},  {"seq", VMCompare::StrictEqual}, {"sne", VMCompare::StrictNotEqual},
+    {"lt", VMCompare::Less},
+    {"le", VMCompare::LessEqual},
+    {"eq", VMCompare::Equal},
+    {"ne", VMCompare::NotEqual},
+    {"ge", VMCompare::GreaterEqual},
+    {"gt", VMCompare::Greater},
+    {"jslt", VMCompare::JSLess},
+    {"jsgt", VMCompare::JSGreater},
+    {"jsle", VMCompare::JSLessEqual},
+    {"jsge", VMCompare::JSGreaterEqual},
+    {"in", VMCompare::In},
+    {"jseq", VMCompare::JSEqual},
+    {"jsne", VMCompare::JSNotEqual},
+    {"seq", VMCompare::StrictEqual},
+    {"sne", VMCompare::StrictNotEqual},
 };
 
 class Assembler
@@ -358,7 +368,8 @@ private:
         Emit(word);
     }
 
-    void Instruction(const std::string& op, const std::vector<std::string>& parts, const std::vector<std::string>& args)
+    void Instruction(const std::string& op, const std::vector<std::string>& parts,
+                     const std::vector<std::string>& args)
     {
         static const std::map<std::string, uint32_t> kBinary = {
             {"mul", VMOp::Mul}, {"div", VMOp::Div}, {"rem", VMOp::Rem}, {"mod", VMOp::Mod},
@@ -374,7 +385,9 @@ private:
         if (op == "pushloc" || op == "pushglb" || op == "pushbltn")
         {
             Expect(args, 1, "a variable");
-            const uint32_t opcode = op == "pushloc" ? VMOp::PushLocal : op == "pushglb" ? VMOp::PushGlobal : VMOp::PushBuiltin;
+            const uint32_t opcode = op == "pushloc"   ? VMOp::PushLocal
+                                    : op == "pushglb" ? VMOp::PushGlobal
+                                                      : VMOp::PushBuiltin;
             const int32_t kind = op == "pushloc"   ? VARIABLE_KIND_LOCAL
                                  : op == "pushglb" ? VARIABLE_KIND_GLOBAL
                                                    : VARIABLE_KIND_BUILTIN;
@@ -385,7 +398,8 @@ private:
         if (op == "pushi")
         {
             Expect(args, 1, "an immediate");
-            Emit(VM_Word(VMOp::PushImmediate, VMType::Immediate, 0, uint32_t(Integer(args[0], INT16_MIN, UINT16_MAX))));
+            Emit(VM_Word(VMOp::PushImmediate, VMType::Immediate, 0,
+                         uint32_t(Integer(args[0], INT16_MIN, UINT16_MAX))));
             return;
         }
         if (op == "pop")
@@ -418,7 +432,8 @@ private:
             if (!args.empty() && args[0] == "swap")
             {
                 Expect(args, 3, "swap a b");
-                const uint32_t a = uint32_t(Integer(args[1], 0, 0x7FF)), b = uint32_t(Integer(args[2], 0, 0xF));
+                const uint32_t a = uint32_t(Integer(args[1], 0, 0x7FF)),
+                               b = uint32_t(Integer(args[2], 0, 0xF));
                 Emit(VM_Word(VMOp::Dup, type, 0, VM_DUP_SWAP | a | (b << 11)));
                 return;
             }
@@ -450,14 +465,17 @@ private:
         if (op == "b" || op == "bt" || op == "bf")
         {
             Expect(args, 1, "a label");
-            const uint32_t opcode = op == "b" ? VMOp::Branch : op == "bt" ? VMOp::BranchTrue : VMOp::BranchFalse;
+            const uint32_t opcode = op == "b"    ? VMOp::Branch
+                                    : op == "bt" ? VMOp::BranchTrue
+                                                 : VMOp::BranchFalse;
             return BranchTo(opcode << VM_OPCODE_SHIFT, args[0]);
         }
         if (op == "pushenv")
         {
             Expect(args, 1, "a label");
             const bool structForm = parts.size() > 1 && parts[1] == "struct";
-            return BranchTo((VMOp::PushEnv << VM_OPCODE_SHIFT) | (structForm ? VM_PUSHENV_STRUCT : 0), args[0]);
+            return BranchTo((VMOp::PushEnv << VM_OPCODE_SHIFT) | (structForm ? VM_PUSHENV_STRUCT : 0),
+                            args[0]);
         }
         if (op == "popenv")
         {

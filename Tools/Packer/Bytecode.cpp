@@ -28,7 +28,8 @@ struct FunctionEntry
 
 // Writes each chain: the word at `reference + wordAt` of every reference but the last gets the
 // distance to the next in the bits `mask` selects.
-void Chain(std::vector<uint8_t>& bytes, const std::vector<uint32_t>& references, uint32_t wordAt, uint32_t mask)
+void Chain(std::vector<uint8_t>& bytes, const std::vector<uint32_t>& references, uint32_t wordAt,
+           uint32_t mask)
 {
     for (size_t i = 0; i < references.size(); ++i)
     {
@@ -56,8 +57,10 @@ void Pack_Bytecode(PackFile& file, const std::vector<PackCodeEntry>& entries)
         code.PointHere(entrySlots[i]);
         code.Text(entry.name.c_str());
         code.U32(static_cast<uint32_t>(entry.code.words.size() * 4));
-        const int32_t locals = entry.locals >= 0 ? entry.locals : static_cast<int32_t>(entry.code.locals.size());
-        const uint32_t argumentWord = (static_cast<uint32_t>(entry.arguments) & 0x1FFF) | ((entry.flags & 7) << 13);
+        const int32_t locals =
+            entry.locals >= 0 ? entry.locals : static_cast<int32_t>(entry.code.locals.size());
+        const uint32_t argumentWord =
+            (static_cast<uint32_t>(entry.arguments) & 0x1FFF) | ((entry.flags & 7) << 13);
         code.U32((static_cast<uint32_t>(locals) & 0xFFFF) | (argumentWord << 16));
         offsetSlots.push_back(code.Size());
         code.U32(0);
@@ -95,9 +98,11 @@ void Pack_Bytecode(PackFile& file, const std::vector<PackCodeEntry>& entries)
                 id = slot->second;
                 if (added && v.kind == kGlobalKind) ++globals;
             }
-            auto same = [&](const VariableEntry& e) { return e.name == v.name && e.kind == v.kind && e.id == id; };
+            auto same = [&](const VariableEntry& e)
+            { return e.name == v.name && e.kind == v.kind && e.id == id; };
             auto found = std::find_if(variables.begin(), variables.end(), same);
-            if (found == variables.end()) found = variables.insert(variables.end(), VariableEntry{v.name, v.kind, id, {}});
+            if (found == variables.end())
+                found = variables.insert(variables.end(), VariableEntry{v.name, v.kind, id, {}});
             found->references.push_back(codeStart[i] + v.at);
         }
     }
@@ -107,7 +112,8 @@ void Pack_Bytecode(PackFile& file, const std::vector<PackCodeEntry>& entries)
         {
             auto found = std::find_if(functions.begin(), functions.end(),
                                       [&](const FunctionEntry& e) { return e.name == f.name; });
-            if (found == functions.end()) found = functions.insert(functions.end(), FunctionEntry{f.name, {}});
+            if (found == functions.end())
+                found = functions.insert(functions.end(), FunctionEntry{f.name, {}});
             found->references.push_back(codeStart[i] + f.at);
         }
     for (VariableEntry& v : variables)

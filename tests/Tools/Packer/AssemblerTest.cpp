@@ -112,8 +112,8 @@ TEST(Assembler, ReferencesAreLeftForTheLoader)
                               "push.v global.score\npush.v self.@x\nexit",
                               code, error))
         << error;
-    EXPECT_EQ(code.variables, (std::vector<AsmVariable>{{"hp", -1, 0}, {"t", -7, 24}, {"score", -5, 32},
-                                                        {"x", -6, 40}}));
+    EXPECT_EQ(code.variables,
+              (std::vector<AsmVariable>{{"hp", -1, 0}, {"t", -7, 24}, {"score", -5, 32}, {"x", -6, 40}}));
     EXPECT_EQ(code.strings, (std::vector<AsmString>{{"hi", 12}}));
     EXPECT_EQ(code.functions, (std::vector<AsmFunction>{{"show", 20}}));
     EXPECT_EQ(code.locals, (std::vector<std::string>{"t"}));

@@ -111,7 +111,8 @@ inline std::string Describe(const RValue& value)
         std::snprintf(text, sizeof text, "bool %g", value.val);
         return text;
     case VALUE_STRING:
-        return std::string("string ") + (value.pRefString && value.pRefString->m_thing ? value.pRefString->m_thing : "");
+        return std::string("string ") +
+               (value.pRefString && value.pRefString->m_thing ? value.pRefString->m_thing : "");
     case VALUE_UNDEFINED:
         return "undefined";
     case VALUE_UNSET:
@@ -185,7 +186,8 @@ protected:
         std::string text;
         try
         {
-            VM::Exec(script->m_pCode, Self(), Self(), &result, nullptr, int(args.size()), args.data(), nullptr);
+            VM::Exec(script->m_pCode, Self(), Self(), &result, nullptr, int(args.size()), args.data(),
+                     nullptr);
             text = Describe(result);
         }
         catch (const QXKSCException& e)

@@ -4,8 +4,11 @@
 
 #include <filesystem>
 
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Extension/ExtensionTestSupport.h"
+#include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Call.h"
 
 namespace
 {
@@ -30,7 +33,8 @@ protected:
             {"onStack", 0, "push.d 5\nconv.d.v\npush.i 100000\nconv.i.v\ncall #499999 2\nret.v"},
             // method(undefined, twice) called through the value with 6, self the instance 100001.
             {"viaMethod", 0,
-             "push.d 6\nconv.d.v\npush.i 100001\nconv.i.v\npush.i 100000\nconv.i.v\ncall undef 0\ncall method 2\n"
+             "push.d 6\nconv.d.v\npush.i 100001\nconv.i.v\npush.i 100000\nconv.i.v\ncall undef 0\ncall "
+             "method 2\n"
              "callv.v 1\nret.v"},
             {"undef", 0, "ret"},
             {"extension", 0, "push.d 2\nconv.d.v\npush.d 40\nconv.d.v\ncall ext_add 2\nret.v"},
@@ -38,6 +42,7 @@ protected:
             {"depth", 1,
              "push.v arg.#0\npush.i 0\ncmp.i.v eq\nbf deeper\npush.i 0\nret.i\n"
              "deeper: push.v arg.#0\npush.i 1\nsub.i.v\ncall depth 1\npush.i 1\nadd.i.v\nret.v"},
+            {"viaExecute", 0, "push.d 7\nconv.d.v\npush.i 100000\nconv.i.v\ncall script_execute 2\nret.v"},
             {"tooFew", 0, "call #100000 3\nret.v"},
             {"badCallv", 0, "push.d 1\nconv.d.v\ncall undef 0\ncallv.v 0\nret.v"},
         };
@@ -64,11 +69,8 @@ TEST_F(Calls, EveryKindOfCallGivesItsResult)
         const char* script;
         const char* result;
     } cases[] = {
-        {"builtin", "real 3"},
-        {"byId", "real 8"},
-        {"onStack", "real 10"},
-        {"viaMethod", "real 12"},
-        {"extension", "real 42"},
+        {"builtin", "real 3"},    {"byId", "real 8"},       {"onStack", "real 10"},
+        {"viaMethod", "real 12"}, {"extension", "real 42"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunBoth(c.script), c.result) << c.script;
@@ -86,4 +88,30 @@ TEST_F(Calls, ACallMustBeBackedByItsArguments)
     EXPECT_EQ(RunBoth("tooFew").rfind("error: ", 0), 0u);
     EXPECT_NE(RunBoth("tooFew").find("tooFew"), std::string::npos); // the error names the block
     EXPECT_EQ(RunBoth("badCallv"), "error: Invalid callv target #2");
+}
+
+TEST_F(Calls, BytecodeScriptsRunThroughTheRuntimesRows)
+{
+    ASSERT_TRUE(StartWithLibrary());
+    // script_execute with a script id.
+    EXPECT_EQ(RunBoth("viaExecute"), "real 14");
+    // A method value of a bytecode script called as a script reference.
+    for (bool debugLoop : {false, true})
+    {
+        g_fVMDebugLoop = debugLoop;
+        RValue method, methodArgs[2], result, args[1];
+        SetUndefined(&method);
+        SetUndefined(&methodArgs[0]);
+        SetReal(&methodArgs[1], 100000);
+        F_Method(method, Self(), Self(), 2, methodArgs);
+        ASSERT_EQ(KIND_RValue(&method), VALUE_OBJECT);
+        SetUndefined(&result);
+        SetReal(&args[0], 5);
+        Call_ScriptRef(AsObject(Self()), AsObject(Self()), &result, static_cast<CScriptRef*>(method.pObj), 1,
+                       args);
+        EXPECT_EQ(Describe(result), "real 10");
+        FREE_RValue(&result);
+        FREE_RValue(&method);
+        g_fVMDebugLoop = false;
+    }
 }

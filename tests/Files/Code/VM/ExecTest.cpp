@@ -74,14 +74,14 @@ TEST_F(Exec, ReturnsAndTheEndOfTheCode)
         const char* script;
         const char* result;
     } cases[] = {
-        {"offEnd", "undefined"},        // the entry block leaves nothing
+        {"offEnd", "undefined"}, // the entry block leaves nothing
         {"exits", "undefined"},
         {"retNothing", "undefined"},
-        {"retInt", "real 7"},        // a typed entry returns as a real
+        {"retInt", "real 7"}, // a typed entry returns as a real
         {"retReal", "real 2.5"},
         {"retString", "string s"},
-        {"callsOffEnd", "real 0"},      // a called script running off its end gives real 0
-        {"callsExit", "undefined"},     // a called script's exit gives undefined
+        {"callsOffEnd", "real 0"},  // a called script running off its end gives real 0
+        {"callsExit", "undefined"}, // a called script's exit gives undefined
         {"callsRetNothing", "undefined"},
     };
     for (const auto& c : cases)

@@ -14,11 +14,13 @@ TEST(BytecodeSample, RunsInTheRunner)
     const std::string log = folder / "debug.txt";
     ProcessRun run;
     run.arguments = {"-game", std::string(QX_BIN_DIR) + "/samples/bytecode.ios", "-debugoutput", log};
-    run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + folder.Path()};
+    run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                       "XDG_DATA_HOME=" + folder.Path()};
     const ProcessOutcome ran = RunProcess(std::string(QX_BIN_DIR) + "/runner", run, folder);
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_FALSE(ran.stalled);
     const std::string debug = ReadWholeFile(log);
     EXPECT_NE(debug.find("total 30\nentries 2\n"), std::string::npos) << debug;
-    EXPECT_EQ(ReadWholeFile(folder / "com.quixal.runner/bytecode_sample.txt"), "total 30\nentries 2\n");
+    EXPECT_EQ(ReadWholeFile(folder / "com.quixal.runner/bytecode_sample.txt"),
+              "total 30\r\nentries 2\r\n"); // the text file writer ends lines with CR LF
 }

@@ -41,13 +41,8 @@ TEST_F(With, EveryTargetForm)
         const char* result;
     } cases[] = {
         {"object", "real 321"}, // three or more targets run from the last collected to the first
-        {"all", "real 321"},
-        {"instance", "real 2"},
-        {"self", "real 1"},
-        {"noone", "real 0"},
-        {"noObject", "real 0"},
-        {"onStack", "real 3"},
-        {"leave", "real 3"},
+        {"all", "real 321"},    {"instance", "real 2"}, {"self", "real 1"},  {"noone", "real 0"},
+        {"noObject", "real 0"}, {"onStack", "real 3"},  {"leave", "real 3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunBoth(c.script), c.result) << c.script;
@@ -59,7 +54,8 @@ TEST_F(With, DuplicateAndSwap)
 {
     ASSERT_TRUE(StartEntries({
         {"dupInt", 0, "push.i 3\ndup.i 0\nadd.i.i\nret.i"},
-        {"dupTwo", 0, "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\nadd.v.v\nadd.v.v\nadd.v.v\nret.v"},
+        {"dupTwo", 0,
+         "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v 1\nadd.v.v\nadd.v.v\nadd.v.v\nret.v"},
         {"dupString", 0, "push.s \"s\"\ndup.s 0\nadd.s.s\nret.s"},
         {"swap", 0, "push.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\ndup.v swap 1 1\nret.v"},
         {"swapInts", 0, "push.i 1\npush.i 2\npush.i 3\ndup.i swap 1 2\nret.i"},
