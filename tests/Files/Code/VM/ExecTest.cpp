@@ -103,3 +103,25 @@ TEST_F(Exec, AnErrorLeavingExecGivesEverythingBack)
     }
     EXPECT_EQ(RunBoth("inner", {Real(1)}).rfind("error: local variable missing", 0), 0u);
 }
+
+TEST_F(Exec, TryAndCatchThroughTheHooks)
+{
+    // try_hook(catch at byte 72 or 60, no finally); the catching code finds the thrown value on
+    // top, finishes the catch and returns it.
+    const std::string hook = "push.i -1\nconv.i.v\npush.i 72\nconv.i.v\ncall @@try_hook@@ 2\npopz.v\n";
+    const std::string caught = "push.s \"not caught\"\nret.s\ncall @@finish_catch@@ 0\npopz.v\nret.v\n";
+    ASSERT_TRUE(StartEntries({
+        {"thrown", 0, hook + "push.s \"boom\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\n" + caught},
+        {"raised", 0, hook + "push.i 1\npush.i 0\ndiv.i.i\npopz.i\n" + caught},
+        {"thrower", 0, "push.s \"deep\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\nexit"},
+        {"acrossCall", 0,
+         "push.i -1\nconv.i.v\npush.i 60\nconv.i.v\ncall @@try_hook@@ 2\npopz.v\ncall thrower 0\npopz.v\n" +
+             caught},
+        {"uncaught", 0, "push.s \"loose\"\nconv.s.v\ncall @@throw@@ 1\npopz.v\nexit"},
+    }));
+    EXPECT_EQ(RunBoth("thrown"), "string boom");
+    EXPECT_EQ(RunBoth("raised"), "object"); // a runtime error is caught as its error struct
+    EXPECT_EQ(RunBoth("acrossCall"), "string deep");
+    EXPECT_EQ(RunBoth("uncaught").rfind("error: Unable to find a handler for exception loose", 0), 0u);
+    EXPECT_EQ(g_pCurrentExec, nullptr);
+}
