@@ -23,6 +23,8 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/GameData.h"
 #include "Files/Script/Script_Class.h"
@@ -35,8 +37,8 @@ std::atomic<int64_t> g_mallocs{0};
 } // namespace
 
 // Every malloc of the program is counted (the allocations-per-call figure).
-extern "C" void* __libc_malloc(size_t);
-extern "C" void* malloc(size_t size)
+extern "C" void* __libc_malloc(size_t) noexcept;
+extern "C" void* malloc(size_t size) noexcept
 {
     g_mallocs.fetch_add(1, std::memory_order_relaxed);
     return __libc_malloc(size);
@@ -180,14 +182,17 @@ void Baseline_MixedLoopCompiled(benchmark::State& state)
     RValue* global = g_pGlobal->InternalGetQXVar(Code_Variable_Find("g"));
     for (auto _ : state)
     {
-        QXRValue i = 0, sum = 0.0, arr, t;
-        *global = QXRValue(0.0);
+        QXRValue i(0.0), sum(0.0), arr, t;
+        AsQXRValue(*global) = 0.0;
         while (i < 1000)
         {
             sum = sum + i * 2;
-            *global = QXRValue(*global) + 1;
+            AsQXRValue(*global) += 1;
             *ARRAY_LVAL_RValue(&arr, INT32_RValue(&i) & 15) = sum;
-            t = QXRValue("ab") + QXRValue("cd");
+            QXRValue left, right;
+            left = "ab";
+            right = "cd";
+            t = left + right;
             i = i + 1;
         }
         benchmark::DoNotOptimize(sum.val);

@@ -72,9 +72,14 @@ const char* NameOf(const VMExec* exec)
     return exec && exec->name ? exec->name : "<unknown>";
 }
 
+// Set while an error raised with errors suppressed leaves a block that cannot go on: the
+// block's VM::Exec ends it there instead of passing the error on.
+bool g_abandonBlock = false;
+
 // Raises a runtime error the handler must not return from, even while errors are suppressed
 // (the stack cannot give or take what the instruction needs); the suppression is put back as
-// the error leaves.
+// the error leaves. With errors suppressed the running block ends there, its entry returning as
+// if it had exited (the suppressed error's fallback).
 [[noreturn]] void Fatal(VMExec* exec, const char* what)
 {
     struct Restore
@@ -82,6 +87,7 @@ const char* NameOf(const VMExec* exec)
         bool saved = g_fSuppressErrors;
         ~Restore() { g_fSuppressErrors = saved; }
     } restore;
+    g_abandonBlock = g_fSuppressErrors;
     g_fSuppressErrors = false;
     VMError(exec, "%s in %s", what, NameOf(exec));
     std::abort(); // VMError raises while errors are not suppressed
@@ -1388,6 +1394,7 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
         {
             g_pCurrentExec = exec;
             if (!HasKSCExceptionHandler()) throw;
+            g_abandonBlock = false; // a try block of the code takes the error over
             QXThrow(exception.GetExceptionObject());
             if (!g_fDoExceptionUnwind) throw;
             if (g_caughtExec != exec) return Stop::Unwind;
@@ -1547,10 +1554,18 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
 
     // The release loop's handlers were chosen from the code before any breakpoint was planted:
     // with breakpoints in the code every word is decoded.
-    if (g_fVMDebugLoop || g_breakpointsPlanted)
-        ExecDebug(&exec, result, false);
-    else
-        ExecRelease(&exec, result);
+    try
+    {
+        if (g_fVMDebugLoop || g_breakpointsPlanted)
+            ExecDebug(&exec, result, false);
+        else
+            ExecRelease(&exec, result);
+    }
+    catch (const QXKSCException&)
+    {
+        if (!g_abandonBlock) throw;
+        g_abandonBlock = false;
+    }
 }
 } // namespace VM
 

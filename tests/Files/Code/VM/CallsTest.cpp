@@ -4,11 +4,13 @@
 
 #include <filesystem>
 
+#include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Extension/ExtensionTestSupport.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Call.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -88,6 +90,9 @@ TEST_F(Calls, ACallMustBeBackedByItsArguments)
     EXPECT_EQ(RunBoth("tooFew").rfind("error: ", 0), 0u);
     EXPECT_NE(RunBoth("tooFew").find("tooFew"), std::string::npos); // the error names the block
     EXPECT_EQ(RunBoth("badCallv"), "error: Invalid callv target #2");
+    // With errors suppressed the block ends where it cannot go on, and its caller goes on.
+    ScopedOverride<bool> suppressed(g_fSuppressErrors, true);
+    EXPECT_EQ(RunBoth("tooFew"), "undefined");
 }
 
 TEST_F(Calls, BytecodeScriptsRunThroughTheRuntimesRows)
