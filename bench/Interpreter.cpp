@@ -156,7 +156,10 @@ bool Load()
         std::fprintf(stderr, "load: %s\n", LoadGameData_Error());
         return false;
     }
-    return Block("mixed") && Block("fib");
+    Script_Prepare();
+    if (Block("mixed") && Block("fib")) return true;
+    std::fprintf(stderr, "the scripts have no code\n");
+    return false;
 }
 
 void Run(CCode* code, double argument)
@@ -232,6 +235,11 @@ int main(int argc, char** argv)
     const int64_t before = g_mallocs.load();
     Run(Block("fib"), 20);
     const double perCall = double(g_mallocs.load() - before) / kFib20Calls;
+    // The counter's check: the mixed loop concatenates a string every iteration.
+    Run(Block("mixed"), 0);
+    const int64_t beforeMixed = g_mallocs.load();
+    Run(Block("mixed"), 0);
+    const double perIteration = double(g_mallocs.load() - beforeMixed) / kIterations;
 
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
@@ -246,5 +254,6 @@ int main(int argc, char** argv)
     const double fib = reporter.Time("Interpreter_Fib20");
     if (fib > 0) std::printf("fib(20): %.0f script calls per second\n", kFib20Calls / (fib * 1e-9));
     std::printf("heap allocations per script call (steady state): %.3f\n", perCall);
+    std::printf("heap allocations per mixed-loop iteration (one concatenation): %.3f\n", perIteration);
     return 0;
 }
