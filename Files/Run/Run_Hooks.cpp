@@ -14,6 +14,7 @@
 #include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/CollisionTracking.h"
+#include "Files/Motion/Motion_Linear.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
@@ -49,6 +50,7 @@ void Run_InstallHooks()
     g_CollisionHooks = CollisionTree_Hooks();
     g_BuiltinVariableHooks = {InitQuixalBuiltInVariables, Command_GotoRoom};
     g_AssetHooks = {ResourceGetTypeIndex, ResourceGetName};
+    g_MotionHooks = {Command_IsMeeting, Command_IsEmpty, Command_IsFree};
     g_MemoryHooks.report = [](const char* line) { rel_csol->Output("%s", line); };
     g_DLLHooks.callsDisabled = [] { return ExtDisabled; };
     g_DLLHooks.callbacks[0] = reinterpret_cast<void*>(&CreateAsynEventWithDSMap);
