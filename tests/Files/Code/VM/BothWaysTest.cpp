@@ -29,7 +29,8 @@ BuiltinFunctionRef g_show{"show_debug_message", 0};
 BuiltinFunctionRef g_write{"file_text_write_string", 0};
 BuiltinFunctionRef g_close{"file_text_close", 0};
 BuiltinFunctionRef g_length{"array_length", 0};
-BuiltinFunctionRef* g_funcs[] = {&g_this, &g_open, &g_string, &g_show, &g_write, &g_close, &g_length, nullptr};
+BuiltinFunctionRef* g_funcs[] = {&g_this,  &g_open,  &g_string, &g_show,
+                                 &g_write, &g_close, &g_length, nullptr};
 
 QXRValue& Call(CInstance* self, CInstance* other, QXRValue& result, const BuiltinFunctionRef& fn,
                std::initializer_list<QXRValue*> args)
@@ -171,7 +172,8 @@ Played Play(const std::string& json, const SLLVMVars& record)
 
 TEST(BothWays, TheSampleAsBytecodeAndAsCompiledCodeAgree)
 {
-    const std::string json = ReadText(std::string(QX_SOURCE_DIR) + "/Tools/Packer/samples/bytecode/game.json");
+    const std::string json =
+        ReadText(std::string(QX_SOURCE_DIR) + "/Tools/Packer/samples/bytecode/game.json");
     ASSERT_FALSE(json.empty());
     // The compiled description: the code table in place of the bytecode entries, which the
     // references then name.
@@ -183,8 +185,10 @@ TEST(BothWays, TheSampleAsBytecodeAndAsCompiledCodeAgree)
                      "\"code\": [\"ksc_Script_fact\", \"ksc_Object_oCounter_Create_0\", "
                      "\"ksc_Object_oCounter_Other_3\"],\n  ");
     compiled = Replaced(compiled, "\"code\": \"fact\"", "\"code\": \"ksc_Script_fact\"");
-    compiled = Replaced(compiled, "\"code\": \"counterCreate\"", "\"code\": \"ksc_Object_oCounter_Create_0\"");
-    compiled = Replaced(compiled, "\"code\": \"counterGameEnd\"", "\"code\": \"ksc_Object_oCounter_Other_3\"");
+    compiled =
+        Replaced(compiled, "\"code\": \"counterCreate\"", "\"code\": \"ksc_Object_oCounter_Create_0\"");
+    compiled =
+        Replaced(compiled, "\"code\": \"counterGameEnd\"", "\"code\": \"ksc_Object_oCounter_Other_3\"");
 
     TraceCodeTable unused;
     const Played asBytecode = Play(json, unused.Record());
