@@ -521,7 +521,8 @@ int32_t MethodLength(CScriptRef* method)
     if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL)
         count = INT32_RValue(&length);
     FREE_RValue(&length);
-    return count;
+    // Padding stays within what an argument word can declare.
+    return std::clamp(count, 0, 0x1FFF);
 }
 
 // A method value called with the self entry and the arguments below it; `callee` is the object

@@ -77,8 +77,8 @@ void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, 
     QXObjectBase* locals = QXAllocLocalStackNew(g_nLocalVariables);
     if (KIND_RValue(&reference->m_capturedValue) == VALUE_OBJECT)
         locals->m_pPreviousObject = reference->m_capturedValue.pObj;
-    static int32_t lengthSlot = -1;
-    if (lengthSlot < 0) lengthSlot = Code_Variable_FindAlloc_Slot_From_Name(reference, "length");
+    // Looked up per call: the name tables are remade by every load.
+    const int32_t lengthSlot = Code_Variable_FindAlloc_Slot_From_Name(reference, "length");
     RValue* lengthCell = reference->SlotFor(lengthSlot);
     if (!lengthCell) lengthCell = reference->InternalGetQXVar(lengthSlot);
     const uint32_t lengthKind = KIND_RValue(lengthCell);
@@ -90,7 +90,8 @@ void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, 
     std::vector<RValue> padded;
     RValue* const given = args;
     const int givenCount = argc;
-    if (length > argc && length <= ARRAY_MAX_LENGTH)
+    // Padding stays within what an argument word can declare.
+    if (length > argc && length <= 0x1FFF)
     {
         padded.resize(size_t(length));
         for (size_t i = 0; i < padded.size(); ++i)
