@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Game/Support/Items.h"
+#include "Game/Support/Scripts.h"
 #include "Game/Support/World.h"
 
 namespace
@@ -179,7 +180,5 @@ void Craft(CInstance* self, CInstance* other, const Recipe& recipe)
 
 void BindRecipe(CInstance* self, const VariableRef& var, QXMethodRoutine body)
 {
-    QXRValue method;
-    QXSetScriptRef(&method, body, self);
-    SetVar(self, var, method);
+    DefineScript(self, var, body);
 }
