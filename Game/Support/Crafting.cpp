@@ -1,9 +1,10 @@
-// The crafting routine every recipe body runs, and the binding every recipe wrapper makes.
+// The crafting routine every recipe body runs.
 #include "Game/Support/Crafting.h"
 
 #include <cmath>
 
 #include "Game/Support/Items.h"
+#include "Game/Support/Scripts.h"
 #include "Game/Support/World.h"
 
 namespace
@@ -175,11 +176,4 @@ void Craft(CInstance* self, CInstance* other, const Recipe& recipe)
             return;
         }
     }
-}
-
-void BindRecipe(CInstance* self, const VariableRef& var, QXMethodRoutine body)
-{
-    QXRValue method;
-    QXSetScriptRef(&method, body, self);
-    SetVar(self, var, method);
 }
