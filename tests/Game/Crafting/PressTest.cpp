@@ -45,7 +45,6 @@ protected:
 
 TEST_F(Presses, EachRecipeActsAloneThroughTheLeftPressAndNoSwapFollows)
 {
-    StackingStandIns stacking(world);
     world.SetGlobal("gamePaused", Num(0));
     world.SetGlobal("notesOpen", Num(0));
     ASSERT_EQ(std::size(kPresses), PressOrder().size());
@@ -67,7 +66,6 @@ TEST_F(Presses, EachRecipeActsAloneThroughTheLeftPressAndNoSwapFollows)
 
 TEST_F(Presses, ADropWithoutItsLayerRaisesInsideThePressAndLeavesTheStacks)
 {
-    StackingStandIns stacking(world);
     world.SetGlobal("gamePaused", Num(0));
     world.SetGlobal("notesOpen", Num(0));
     world.SetGlobal("craftingOpen", Num(1));
