@@ -188,26 +188,6 @@ void ksc_Object_oNewGameThree_Draw_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oNewGameThree_Draw_0", self);
 }
 
-void ksc_Object_oDig_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Create_0", self);
-}
-
-void ksc_Object_oDig_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Step_0", self);
-}
-
-void ksc_Object_oSnare_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Create_0", self);
-}
-
-void ksc_Object_oSnare_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Step_0", self);
-}
-
 void ksc_Object_oFileDeleteThree_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFileDeleteThree_Create_0", self);
@@ -556,16 +536,6 @@ void ksc_Object_oCampfirePhantom_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oCampfirePhantom_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oCampfirePhantom_Step_0", self);
-}
-
-void ksc_Object_oFence_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Create_0", self);
-}
-
-void ksc_Object_oFence_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Step_0", self);
 }
 
 void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)

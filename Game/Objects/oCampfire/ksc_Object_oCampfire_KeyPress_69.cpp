@@ -40,7 +40,8 @@ void ksc_Object_oCampfire_KeyPress_69(CInstance* self, CInstance* other)
         return;
     }
     frame.line(4);
-    if (!Holds(Item_Meat) || !(Var(self, g_VAR_meatHave) == 0) || !SelectedColumnHolds(self, other, Item_Meat))
+    if (!Holds(Item_Meat) || !(Var(self, g_VAR_meatHave) == 0) ||
+        !SelectedColumnHolds(self, other, Item_Meat))
         return;
     SetVar(self, g_VAR_meatHave, QXRValue(1.0));
     SetBuiltinVar(self, g_VAR_sprite_index, QXRValue(72.0));

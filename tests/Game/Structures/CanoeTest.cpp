@@ -17,7 +17,8 @@ TEST_F(Canoe, CreateLeavesNoDurabilityAndTheFrameFollowsIt)
     const struct
     {
         double durability, frame;
-    } cases[] = {{25, 0}, {4, 0}, {3.000001, 4}, {3, 4}, {2, 3}, {1, 2}, {1.5, 0}, {0.000001, 1}, {0, 1}, {-3, 1}};
+    } cases[] = {{25, 0}, {4, 0},   {3.000001, 4}, {3, 4}, {2, 3},
+                 {1, 2},  {1.5, 0}, {0.000001, 1}, {0, 1}, {-3, 1}};
     for (const auto& c : cases)
     {
         world.SetVar(canoe, "durability", Num(c.durability));
@@ -46,7 +47,8 @@ TEST_F(Canoe, ABrokenCanoeDrawsTheHintOnlyWithThePlayerNear)
         world.SetVar(canoe, "durability", Num(c.durability));
         world.SetVar(player, "x", Num(c.playerX));
         world.SetVar(player, "y", Num(330));
-        if (!c.player) GameProbe::CallBuiltin("instance_deactivate_object", {Num(GameProbe::ObjectIndex("oPlayer"))});
+        if (!c.player)
+            GameProbe::CallBuiltin("instance_deactivate_object", {Num(GameProbe::ObjectIndex("oPlayer"))});
         {
             RowRecorder recorder({"draw_sprite"});
             world.CallEvent(canoe, EVENT_DRAW, 0);
@@ -57,7 +59,8 @@ TEST_F(Canoe, ABrokenCanoeDrawsTheHintOnlyWithThePlayerNear)
                 EXPECT_EQ(drawn[0].args, (std::vector<std::string>{"44", "0", "200", "314"}));
             }
         }
-        if (!c.player) GameProbe::CallBuiltin("instance_activate_object", {Num(GameProbe::ObjectIndex("oPlayer"))});
+        if (!c.player)
+            GameProbe::CallBuiltin("instance_activate_object", {Num(GameProbe::ObjectIndex("oPlayer"))});
         GameProbe::CallBuiltin("instance_destroy", {Num(canoe->m_ID)});
         world.Frames(1);
     }
