@@ -4,19 +4,24 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Event/EventNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Instance/CollisionTracking.h"
+#include "Files/Object/ObjectNames.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLineNames.h"
 #include "Files/Support/DLL.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -37,6 +42,8 @@ void Run_InstallHooks()
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
+    g_ErrorContextHooks = {Object_Name, Get_Event_Name, TimeLine_Name, [] { return Room_Name(Current_Room); },
+                           IO_Clear};
     g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
     g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
