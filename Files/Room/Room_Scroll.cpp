@@ -76,11 +76,12 @@ void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
 {
     const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
     if (!ahead) return;
-    __builtin_prefetch(&ahead->layer->m_xoffset);
-    __builtin_prefetch(&ahead->layer->m_elements);
-    __builtin_prefetch(&ahead->element->m_type);
-    __builtin_prefetch(&ahead->element->m_pNext);
-    if (ahead->instance) __builtin_prefetch(&ahead->instance->m_InstFlags);
+    PrefetchField(ahead->layer, &CLayer::m_xoffset, hint.layer);
+    PrefetchField(ahead->layer, &CLayer::m_elements, hint.layer);
+    PrefetchField(ahead->element, &CLayerElementBase::m_type, hint.element);
+    PrefetchField(ahead->element, &CLayerElementBase::m_pNext, hint.element);
+    if (ahead->instance && hint.instance)
+        PrefetchField(ahead->instance, &CInstance::m_InstFlags, hint.instance);
 }
 
 const CInstance* InstanceOf(const CLayerElementBase* element)

@@ -89,10 +89,10 @@ void FollowActiveTrail(size_t place, const CInstance* instance)
 {
     const CInstance* const* ahead = g_activeTrail.Follow(place, instance);
     if (!ahead) return;
-    __builtin_prefetch(&(*ahead)->m_InstFlags);
-    __builtin_prefetch(&(*ahead)->m_x);
-    __builtin_prefetch(&(*ahead)->m_hspeed);
-    __builtin_prefetch(&(*ahead)->m_pNext);
+    PrefetchField(*ahead, &CInstance::m_InstFlags, instance);
+    PrefetchField(*ahead, &CInstance::m_x, instance);
+    PrefetchField(*ahead, &CInstance::m_hspeed, instance);
+    PrefetchField(*ahead, &CInstance::m_pNext, instance);
 }
 
 // Previous positions and animation; notes whether any instance plays a timeline or follows a

@@ -49,9 +49,9 @@ inline void FollowTrail(WalkTrail<WalkHint>& trail, size_t place, const SLinkedL
     const WalkHint* ahead = trail.Follow(place, {node, node->m_pObj});
     if (!ahead) return;
     __builtin_prefetch(ahead->node);
-    if (!ahead->instance) return;
-    __builtin_prefetch(&ahead->instance->m_CreateCounter);
-    __builtin_prefetch(&ahead->instance->m_ObjectIndex);
+    if (!ahead->instance || !node->m_pObj) return;
+    PrefetchField(ahead->instance, &CInstance::m_CreateCounter, node->m_pObj);
+    PrefetchField(ahead->instance, &CInstance::m_ObjectIndex, node->m_pObj);
 }
 
 // Calls `handle` for the instances of every type listed for (type, subtype), type by type, each

@@ -27,3 +27,15 @@ template <typename Hint> struct WalkTrail
         return place + ahead < m_hints.size() ? &m_hints[place + ahead] : nullptr;
     }
 };
+
+// Asks for the memory of `field` in `item`, an item the last walk met, which may have been freed
+// since: the field's place is measured on `alive`, an item of the same type the walk holds now,
+// so nothing is read or named through `item` (a member access through a freed object is
+// undefined, a prefetch of its address is not).
+template <typename Item, typename Owner, typename Field>
+void PrefetchField(const Item* item, Field Owner::*field, const Item* alive)
+{
+    const auto offset =
+        reinterpret_cast<const char*>(&(alive->*field)) - reinterpret_cast<const char*>(alive);
+    __builtin_prefetch(reinterpret_cast<const char*>(item) + offset);
+}

@@ -236,6 +236,11 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
 {
     tagIConsole* const savedInit = init_csol;
     init_csol = &g_dummyConsole;
+    // A runtime error that no script catches ends the process, as the runner does by design (a
+    // damaged physics shape, say): the world runs with errors suppressed, each call going on with
+    // its fallback, so the fuzzing goes on past them.
+    const bool savedSuppress = g_fSuppressErrors;
+    g_fSuppressErrors = true;
     bool running = false;
     {
         // A mutated file never opens a native library. Runtime errors (an extension's initialiser
@@ -246,6 +251,7 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
         running = runner.Start(std::vector<uint8_t>(data, data + size));
         if (running) runner.Frames(frames);
     }
+    g_fSuppressErrors = savedSuppress;
     init_csol = savedInit;
     return running;
 }
