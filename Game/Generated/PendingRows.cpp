@@ -622,26 +622,6 @@ void ksc_Object_oRockShard_Create_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oRockShard_Create_0", self);
 }
 
-void ksc_Object_oMouse_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oMouse_Create_0", self);
-}
-
-void ksc_Object_oMouse_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oMouse_Step_0", self);
-}
-
-void ksc_Object_oMouse_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oMouse_Draw_0", self);
-}
-
-void ksc_Object_oGameSpawn_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGameSpawn_Step_0", self);
-}
-
 void ksc_Object_oDigPhantom_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oDigPhantom_Create_0", self);
@@ -1332,91 +1312,6 @@ void ksc_Object_oNoteBookItem_Collision_oPlayer(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oNoteBookItem_Collision_oPlayer", self);
 }
 
-void ksc_Object_oGame_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Create_0", self);
-}
-
-void ksc_Object_oGame_Alarm_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Alarm_0", self);
-}
-
-void ksc_Object_oGame_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Step_0", self);
-}
-
-void ksc_Object_oGame_Other_3(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Other_3", self);
-}
-
-void ksc_Object_oGame_Other_4(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Other_4", self);
-}
-
-void ksc_Object_oGame_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Draw_0", self);
-}
-
-void ksc_Object_oGame_Draw_75(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGame_Draw_75", self);
-}
-
-void ksc_Object_oCamera_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCamera_Create_0", self);
-}
-
-void ksc_Object_oCamera_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCamera_Step_0", self);
-}
-
-void ksc_Object_oSpawn_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSpawn_Create_0", self);
-}
-
-void ksc_Object_oSpawn_Alarm_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSpawn_Alarm_0", self);
-}
-
-void ksc_Object_oSpawn_Alarm_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSpawn_Alarm_1", self);
-}
-
-void ksc_Object_DayNightCycle_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_DayNightCycle_Create_0", self);
-}
-
-void ksc_Object_DayNightCycle_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_DayNightCycle_Step_0", self);
-}
-
-void ksc_Object_DayNightCycle_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_DayNightCycle_Draw_64", self);
-}
-
-void ksc_Object_ShaderMenu_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_ShaderMenu_Create_0", self);
-}
-
-void ksc_Object_ShaderMenu_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_ShaderMenu_Draw_64", self);
-}
-
 void ksc_Object_TutorialSteps_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_TutorialSteps_Create_0", self);
@@ -1565,11 +1460,6 @@ void ksc_Object_oDelete_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oDelete_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oDelete_Step_0", self);
-}
-
-void ksc_Object_oLoadingScreen_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oLoadingScreen_Create_0", self);
 }
 
 void ksc_Object_oTreePlantPhantom_Create_0(CInstance* self, CInstance*)
@@ -1820,11 +1710,6 @@ void ksc_Object_oTrunkSlots_Draw_64(CInstance* self, CInstance*)
 void ksc_Object_oMenu_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oMenu_Create_0", self);
-}
-
-void ksc_Object_oSaveLoad_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSaveLoad_Create_0", self);
 }
 
 void ksc_Object_oPaddle_Create_0(CInstance* self, CInstance*)

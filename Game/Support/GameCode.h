@@ -11,12 +11,18 @@
 //     SetBuiltinVar the built-in variables (x, bbox_left ...); ObjectVar reads a variable through
 //     an object index or instance id (oPlayer.x), raising the runtime's error when none exists;
 //   - comparisons: Compare(a, b) is QXCompareVal with the math epsilon, errors raised for the
-//     orderings as the compiled operators raise them.
+//     orderings as the compiled operators raise them; IsSet(v) is the truth test of `if (v)`;
+//   - scripts by record: Script(self, other, result, g_Script_sTextWrap, {&text, ...});
+//   - the direct entries the compiled code calls by name (QXKSC_instance_exists,
+//     QXKSC_draw_sprite, QXKSC_draw_set_alpha ...), from the families that define them.
 // Everything here runs on the main thread, inside a compiled function's frame.
 #include <cstdint>
 #include <initializer_list>
 
 #include "Files/Code/QXKSC.h"
+#include "Files/Function/Function_Game.h"
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_Draw.h"
 #include "Game/Generated/GameFunctions.h"
 #include "Game/Generated/GameIds.h"
 #include "Game/Generated/GameRows.h"
@@ -47,6 +53,14 @@ inline void SetVar(CInstance* self, const VariableRef& var, const RValue& value)
     QXKSC_StoreVar(self, var.id, value);
 }
 
+// Script `script` (its bound id) with the argument values, borrowed for the call; its result.
+inline QXRValue& Script(CInstance* self, CInstance* other, QXRValue& result, const ScriptRef& script,
+                        std::initializer_list<QXRValue*> args = {})
+{
+    return QXKSC_CallScriptFunction(self, other, result, static_cast<int>(args.size()), script.id,
+                                    const_cast<QXRValue**>(args.begin()));
+}
+
 // The same on the global object (the game's globals: inventory, gamePaused ...).
 inline QXRValue& Global(const VariableRef& var)
 {
@@ -68,6 +82,17 @@ inline void SetBuiltinVar(CInstance* self, const VariableRef& var, const RValue&
 {
     Variable_SetValue_Direct(AsObject(self), var.id, ARRAY_INDEX_NONE, const_cast<RValue*>(&value));
 }
+// Entry `index` of a built-in array variable (alarm[0], view_camera[0]).
+inline QXRValue BuiltinVar(CInstance* self, const VariableRef& var, int32_t index)
+{
+    QXRValue value;
+    Variable_GetValue_Direct(AsObject(self), var.id, index, &value, false, false);
+    return value;
+}
+inline void SetBuiltinVar(CInstance* self, const VariableRef& var, int32_t index, const RValue& value)
+{
+    Variable_SetValue_Direct(AsObject(self), var.id, index, const_cast<RValue*>(&value));
+}
 
 // Variable `var` of the first instance `target` denotes (an object index or an instance id), as
 // compiled code reads oPlayer.x: raises "Unable to find any instance for object index '%d' name
@@ -84,4 +109,16 @@ inline QXRValue ObjectVar(int32_t target, const VariableRef& var)
 inline int32_t Compare(const RValue& a, const RValue& b, bool raise = true)
 {
     return QXCompareVal(&a, &b, g_KSCMathEpsilon, raise);
+}
+
+// The value as a real, as the argument readers convert it (a string or undefined raises).
+inline double Real(const RValue& value)
+{
+    return KIND_RValue(&value) == VALUE_REAL ? value.val : REAL_RValue_Ex(&value);
+}
+
+// The runtime's truth test, as `if (value)` makes it: a number above 0.5 (a NaN too).
+inline bool IsSet(const RValue& value)
+{
+    return BOOL_RValue(&value);
 }

@@ -248,7 +248,7 @@ std::string ReadLine(const std::string& line, int lineNumber, ControlFile& file)
     else if (keyword == "probe")
     {
         std::string what;
-        sound = read.Frame(entry.frame) && read.Name(what, "global, var, count, cell or each");
+        sound = read.Frame(entry.frame) && read.Name(what, "global, var, count, active, cell or each");
         if (!sound) return read.Fault();
         if (what == "global")
         {
@@ -260,9 +260,9 @@ std::string ReadLine(const std::string& line, int lineNumber, ControlFile& file)
             entry.kind = what == "var" ? ControlKind::ProbeVar : ControlKind::ProbeEach;
             sound = read.Name(entry.object, "an object") && read.Name(entry.name, "a name");
         }
-        else if (what == "count")
+        else if (what == "count" || what == "active")
         {
-            entry.kind = ControlKind::ProbeCount;
+            entry.kind = what == "count" ? ControlKind::ProbeCount : ControlKind::ProbeActive;
             sound = read.Name(entry.object, "an object");
         }
         else if (what == "cell")
@@ -273,7 +273,7 @@ std::string ReadLine(const std::string& line, int lineNumber, ControlFile& file)
         }
         else
         {
-            return "'" + what + "' is not global, var, count, cell or each";
+            return "'" + what + "' is not global, var, count, active, cell or each";
         }
     }
     else if (keyword == "hash")

@@ -23,6 +23,7 @@
 //   probe <frame> global <name>           "twin: probe <frame> global <name> <value>"
 //   probe <frame> var <object> <name>     the object's first instance; "none" without one
 //   probe <frame> count <object>          its instances, active and deactivated
+//   probe <frame> active <object>         its active instances (the deactivated left out)
 //   probe <frame> cell <global> <col> <row>
 //   probe <frame> each <object> <name>    one line per instance by id: "... <id> <x> <y> <value>"
 //   hash <frame>                          "twin: probe <frame> hash <crc>": every instance's object,
@@ -69,6 +70,7 @@ enum class ControlKind
     ProbeGlobal,
     ProbeVar,
     ProbeCount,
+    ProbeActive,
     ProbeCell,
     ProbeEach,
     Hash,

@@ -181,6 +181,16 @@ std::string Carry(const ControlLine& line)
         Probe(line, std::to_string(GameProbe::Instances(object).size()));
         break;
     }
+    case ControlKind::ProbeActive:
+    {
+        const int32_t object = GameProbe::ObjectIndex(line.object);
+        if (object < 0) return "no object " + line.object;
+        size_t active = 0;
+        for (CInstance* instance : GameProbe::Instances(object))
+            active += !instance->Deactivated();
+        Probe(line, std::to_string(active));
+        break;
+    }
     case ControlKind::ProbeCell:
         Probe(line, GameProbe::Text(GameProbe::CallBuiltin(
                         "ds_grid_get",

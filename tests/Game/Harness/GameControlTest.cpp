@@ -21,6 +21,7 @@ TEST(GameControl, ReadsEveryLine)
                              "time 4 5000000\n"
                              "probe 5 each oTwig x\n"
                              "probe 5 cell gCells 3 2\n"
+                             "probe 5 active oTwig\n"
                              "hash 6\n"
                              "shot 6 title.png\n"
                              "end 9\n";
@@ -33,7 +34,7 @@ TEST(GameControl, ReadsEveryLine)
     ASSERT_EQ(file.killWrites.size(), 1u);
     EXPECT_EQ(file.killWrites[0].file, "slots/save1.json");
     EXPECT_EQ(file.killWrites[0].stage, LoadSaveWriteStage::Synced);
-    ASSERT_EQ(file.lines.size(), 12u);
+    ASSERT_EQ(file.lines.size(), 13u);
 
     const ControlLine& set = file.lines[0];
     EXPECT_EQ(set.kind, ControlKind::Set);
@@ -64,7 +65,9 @@ TEST(GameControl, ReadsEveryLine)
     EXPECT_EQ(file.lines[7].kind, ControlKind::ProbeEach);
     EXPECT_EQ(file.lines[7].what, "each oTwig x");
     EXPECT_EQ(file.lines[8].what, "cell gCells 3 2");
-    EXPECT_EQ(file.lines[10].name, "title.png");
+    EXPECT_EQ(file.lines[9].kind, ControlKind::ProbeActive);
+    EXPECT_EQ(file.lines[9].object, "oTwig");
+    EXPECT_EQ(file.lines[11].name, "title.png");
 }
 
 TEST(GameControl, RefusesLinesItCannotCarryOut)
@@ -89,7 +92,7 @@ TEST(GameControl, RefusesLinesItCannotCarryOut)
         {"grid 1 g 0 3", "'0' is not a width from 1"},
         {"cell 1 g -1 0 5", "'-1' is not a column from 0"},
         {"time 1 -5", "'-5' is not a time in microseconds from 0"},
-        {"probe 1 mean oTwig", "'mean' is not global, var, count, cell or each"},
+        {"probe 1 mean oTwig", "'mean' is not global, var, count, active, cell or each"},
         {"probe 1 var oTwig", "missing a name"},
         {"shot 0 a.png", "a shot needs a drawn frame (1 or later)"},
         {"stats 0", "'0' is not a frame count from 1"},

@@ -31,16 +31,25 @@ TEST(GameScenario, EveryControlLineTwiceWithTheSameBytes)
     scenario.StartInRoom2();
     scenario.Save("mute.sav", "1\n");
     scenario.Save("slots/GameOne.txt", "Generation: 12\n");
+    // Room 2's spawner starts a game in its first step: the world room is entered after it, with
+    // the grids and stats the player and panels will make preset.
     for (const char* line : {
              "stats 2",
+             "grid 0 inventory 7 2",
+             "grid 0 backpackInventory 13 2",
+             "grid 0 trunkInventory 16 2",
+             "set 0 global hungerValue 200",
+             "set 0 global thirstValue 200",
              // The title room as the first step drew it; then room 2 with the carried mouse.
              "shot 1 title.png",
              "probe 1 count oGameSpawn",
              "probe 1 count oMouse",
              "probe 1 global game",
              "probe 1 global tutorialTF",
-             // A twig 40 to the right of the player and 8 above it, then changed through `last`.
-             "create 2 oPlayer 100 120 Instances",
+             // A twig 40 to the right of the world room's player and 8 above it, then changed
+             // through `last`.
+             "setvar 2 oPlayer x 100",
+             "setvar 2 oPlayer y 120",
              "create 2 oTwig p+40 p-8 Instances",
              "probe 2 each oTwig x",
              "create 2 oTwig 0 0 NoSuchLayer",

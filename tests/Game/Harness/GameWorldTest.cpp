@@ -28,6 +28,14 @@ TEST(GameWorld, ReadsAndSetsTheRunningGameByName)
     EXPECT_EQ(world.Instances("oNoSuchObject").size(), 0u);
 
     world.SetGlobal("game", Text("GameOne"));
+    // The spawner takes the game to the world room, where the panels' grids and the player's stats
+    // are read: preset as their own create events will make them.
+    for (auto [grid, width] :
+         {std::pair{"inventory", 7.0}, {"backpackInventory", 13.0}, {"trunkInventory", 16.0}})
+        world.SetGlobal(grid, GameProbe::CallBuiltin("ds_grid_create", {QXRValue(width), QXRValue(2.0)}));
+    for (const char* stat : {"hungerValue", "thirstValue"})
+        world.SetGlobal(stat, QXRValue(200.0));
+    world.SetGlobal("mute", QXRValue(0.0));
     EXPECT_EQ(GameProbe::Text(world.Global("game")), "\"GameOne\"");
     EXPECT_EQ(GameProbe::Text(world.Global("neverSet")), "undefined");
     CInstance* spawn = world.Instances("oGameSpawn")[0];
