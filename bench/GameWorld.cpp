@@ -101,7 +101,7 @@ bool EnterWorldRoom()
     LoadSave::SetSaveFolder(save.c_str());
     LoadSave::SetBundleFolder(game.substr(0, game.rfind('/')).c_str());
     g_pGameName = QXStrDup(game.c_str());
-    g_pInitLLVM = Game_InitLLVM;
+    g_CompiledCodeHooks.initLLVM = Game_InitLLVM;
     static char program[] = "runner";
     static char* argv[] = {program, nullptr};
     g_argc = 1;
