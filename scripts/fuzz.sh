@@ -2,7 +2,10 @@
 # Builds the data-file fuzz target (the "fuzz" preset: clang, libFuzzer, address and
 # undefined-behaviour sanitizers) and runs it on the seeds the build writes, for a bounded time.
 #   bash scripts/fuzz.sh [seconds]      (default 60; CI runs it with its own bound)
-# New inputs go to build/fuzz/fuzz/work (the seeds in build/fuzz/fuzz/corpus stay as built).
+#   bash scripts/fuzz.sh --build        builds the target and its seeds only
+# Only the target and its seed corpus are built, not the rest of the preset (the runner, the image
+# fuzz target). New inputs go to build/fuzz/fuzz/work (the seeds in build/fuzz/fuzz/corpus stay as
+# built).
 # A finding (crash, sanitizer report, leak, time-out) fails the run; its input is kept in
 # build/fuzz/findings/ and printed in base64 at the end of the log.
 set -euo pipefail
@@ -11,7 +14,8 @@ seconds=${1:-60}
 jobs=${QX_JOBS:-$(nproc)}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
+cmake --build --preset fuzz -j "$jobs" --target fuzz_gamedata fuzz_corpus
+if [ "$seconds" = "--build" ]; then exit 0; fi
 
 fuzz=build/fuzz/fuzz
 findings=build/fuzz/findings

@@ -2,30 +2,49 @@
 # Sets up, builds and runs every test.
 #   asan: address + undefined-behaviour sanitizers, all tests;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
-#   release: runner, packer, qxpack and the benchmarks (built; the sprite benchmark's one short
-#            point runs, a few seconds, and reports without failing on its figures);
-#   fuzz: the data-file fuzz target (clang, libFuzzer), run on its seeds for 60 seconds.
+#   release: only what CI runs: the runner with its packed game, qxpack and the sprite benchmark,
+#            whose one short point runs (a few seconds) and reports without failing on its figures
+#            (scripts/bench.sh builds the other benchmarks);
+#   fuzz: the data-file fuzz target (clang, libFuzzer) and its seeds, run for 60 seconds.
+# After each test run the number of test cases that ran is printed (ctest runs most programs'
+# cases in one process each: cmake/TestPrograms.cmake).
 # Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
-# the end, also when a stage fails, so every log shows where the time went.
+# the end, also when a stage fails, so every log shows where the time went. Beside each wall time
+# stands the stage's CPU time (user + system of every process it waited for), which other load on
+# a shared machine disturbs much less than the wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
 stage_names=()
 stage_times=()
+stage_cpu=()
 started=$(date +%s.%N)
+ticks_per_second=$(getconf CLK_TCK)
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+# CPU clock ticks (user + system) of every child the script has waited for, grandchildren
+# included: /proc/<pid>/stat fields 16 and 17, counted after the parenthesised command name.
+child_ticks() {
+  local stat
+  read -r stat </proc/$$/stat
+  local fields=(${stat##*) })
+  echo $((fields[13] + fields[14]))
+}
+cpu_seconds_since() {
+  awk -v a="$1" -v b="$(child_ticks)" -v hz="$ticks_per_second" 'BEGIN { printf "%.1f", (b - a) / hz }'
+}
 
 report() {
   local status=$?
   echo
-  echo "== stage times (${jobs} jobs)"
+  echo "== stage times (${jobs} jobs): wall and CPU seconds"
   local i
   for i in "${!stage_names[@]}"; do
-    printf '  %-18s %8s s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+    printf '  %-18s %8s %9s\n' "${stage_names[$i]}" "${stage_times[$i]}" "${stage_cpu[$i]}"
   done
-  printf '  %-18s %8s s\n' "total" "$(seconds_since "$started")"
+  printf '  %-18s %8s %9s\n' "total" "$(seconds_since "$started")" "$(cpu_seconds_since 0)"
   if [ "$status" -ne 0 ]; then echo "== failed (status $status)"; fi
 }
 trap report EXIT
@@ -34,32 +53,47 @@ trap report EXIT
 stage() {
   local name=$1
   shift
-  local t0 status=0
+  local t0 c0 status=0
   t0=$(date +%s.%N)
+  c0=$(child_ticks)
   "$@" || status=$?
   if [ "$status" -ne 0 ]; then name="$name (failed)"; fi
   stage_names+=("$name")
   stage_times+=("$(seconds_since "$t0")")
-  echo "== ${name}: ${stage_times[-1]} s"
+  stage_cpu+=("$(cpu_seconds_since "$c0")")
+  echo "== ${name}: ${stage_times[-1]} s (CPU ${stage_cpu[-1]} s)"
   return "$status"
 }
 
 configure() { cmake --preset "$1" >/dev/null; }
 
+# ctest on a preset's build, then the number of test cases that ran: the sum of GoogleTest's
+# closing line of every process, from ctest's log.
+run_tests() {
+  local status=0
+  ctest --preset "$1" -j "$jobs" || status=$?
+  local cases
+  cases=$(awk '/^\[==========\] [0-9]+ tests? from .* ran\./ { n += $2 } END { print n + 0 }' \
+    "build/$1/Testing/Temporary/LastTest.log")
+  echo "== $1: ${cases} test cases ran"
+  return "$status"
+}
+
 stage "set-up" bash scripts/setup.sh
 stage "format check" bash scripts/format.sh --check
 
-for preset in asan tsan release; do
+for preset in asan tsan; do
   stage "$preset configure" configure "$preset"
   stage "$preset build" cmake --build --preset "$preset" -j "$jobs"
-  if [ "$preset" != release ]; then
-    stage "$preset test" ctest --preset "$preset" -j "$jobs"
-  fi
+  stage "$preset test" run_tests "$preset"
 done
+
+stage "release configure" configure release
+stage "release build" cmake --build --preset release -j "$jobs" --target runner qxpack bench_SpriteThroughput
 stage "sprite bench quick" build/release/bench/bench_SpriteThroughput --quick
 
 # The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
 # finding fails CI and prints its input (scripts/fuzz.sh).
 stage "fuzz configure" configure fuzz
-stage "fuzz build" cmake --build --preset fuzz -j "$jobs"
+stage "fuzz build" bash scripts/fuzz.sh --build
 stage "fuzz run" bash scripts/fuzz.sh 60

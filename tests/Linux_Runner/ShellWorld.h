@@ -27,6 +27,7 @@
 #include "Tools/Packer/Rooms.h"
 #include "support/CaptureConsole.h"
 #include "support/GameDataTeardown.h"
+#include "support/RunnerHarness.h"
 #include "support/TempFolder.h"
 
 inline int g_runtimeEnds = 0;
@@ -72,6 +73,7 @@ public:
         m_countRow->routine = [] { ++g_runtimeEnds; };
         g_runtimeEnds = 0;
         DialogPanels_Reset();
+        RestoreViewWindow();
         NullWindow& window = NullHost_Window();
         window.events.clear();
         window.minimised = window.shown = false;

@@ -22,14 +22,22 @@ struct RowCalled
     std::string error; // the runtime error raised, or ""
 };
 
+// Empties the function table and marks the families unregistered, as a fresh process has them:
+// the next game start or data-file walk registers every family again. Tests that emptied the
+// table or filled part of it leave it so for the cases after them.
+inline void ForgetRegisteredFunctions()
+{
+    FINALIZE_Code_Function();
+    g_KSCFunctionsRegistered = false;
+}
+
 // The row's function id, registering every family when the table lacks it; -1 (a test failure)
 // when no family registers it.
 inline int RowId(const char* name)
 {
     int id = Function_Find(name);
     if (id >= 0) return id;
-    FINALIZE_Code_Function();
-    g_KSCFunctionsRegistered = false;
+    ForgetRegisteredFunctions();
     Function_RegisterAll();
     id = Function_Find(name);
     if (id < 0) ADD_FAILURE() << "no row " << name;

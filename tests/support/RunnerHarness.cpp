@@ -10,9 +10,12 @@
 #include "Files/Run/Runner.h"
 #include "Files/Sound/OpenAL/ALut.h"
 #include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
+#include "Linux_Runner/GLView.h"
+#include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
 #include "support/GameDataTeardown.h"
 #include "support/QueuedInput.h"
+#include "support/RowCall.h"
 
 namespace
 {
@@ -73,6 +76,12 @@ RunnerHarness::~RunnerHarness()
     rel_csol = g_savedConsoles[2];
 }
 
+void RestoreViewWindow()
+{
+    if (GLView_ContextCreated() && !Host_HasWindow())
+        Host_OpenMainWindow(0, 0, GLView_SupportsRetina(), nullptr);
+}
+
 bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
 {
     bundle.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
@@ -87,6 +96,11 @@ bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
     g_argv = m_argv.data();
     m_started = true;
     Shell_InstallWindowHost();
+    // The process as a runner starts it, whatever the cases before left: the families not yet
+    // registered (the pre-scan registers them, each family's start with them), and the window the
+    // view made once per process present.
+    ForgetRegisteredFunctions();
+    RestoreViewWindow();
     if (!Mac_Startup()) return false;
     BeginToEnd();
     return Run_Running;

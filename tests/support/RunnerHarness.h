@@ -16,6 +16,11 @@
 
 struct SLLVMVars;
 
+// Opens the null host's window again when the shell's view made its window and context earlier
+// in the process and a test has reset the host since: the view makes them once per process and
+// never asks again, and a runtime or shell started in process needs the window it believes it has.
+void RestoreViewWindow();
+
 class RunnerHarness
 {
 public:

@@ -18,6 +18,7 @@
 #include "Files/Support/DS_Handles.h"
 #include "Platform/MemoryManager.h"
 #include "support/FileAreaTest.h"
+#include "support/PostedEvents.h"
 #include "support/RowCall.h"
 #include "support/ScopedOverride.h"
 
@@ -294,7 +295,10 @@ TEST_F(MiscNative, RegisterCallbacksGetsTheEntryPointsAtDefinition)
     ASSERT_GE(map, 0);
     EXPECT_EQ(Num("ds_map_find_value", A({map, "id"})), 42);
     EXPECT_EQ(RowText("ds_map_find_value", A({map, "kind"})), "native");
-    Do("ds_map_destroy", A({map}));
+    // The event is taken off the request list with its map, so no later game finds it queued.
+    const std::vector<PostedEvent> posted = TakeEvents();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0].subtype, 70);
 }
 
 // A real-result call allocates nothing on the engine heap; the extension gate calls the loader.

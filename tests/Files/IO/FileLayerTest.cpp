@@ -159,7 +159,8 @@ TEST(FileLayer, CurrentFolder)
     char* folder = GetCurrentDir();
     ASSERT_NE(folder, nullptr);
     EXPECT_EQ(fs::path(folder), fs::current_path());
-    EXPECT_TRUE(MemoryManager::IsAllocated(folder));
+    // A block of the engine heap: tracked, or of a size class once a game's start enabled them.
+    EXPECT_TRUE(MemoryManager::IsAllocated(folder) || bucketSize(folder) > 0);
     MemoryManager::Free(folder);
 }
 

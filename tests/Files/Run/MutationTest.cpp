@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Run/GameData.h"
+#include "support/RowCall.h"
 #include "support/TempFolder.h"
 #include "support/WadFuzz.h"
 
@@ -98,6 +99,8 @@ std::vector<std::vector<uint8_t>> AllSeeds()
 
 TEST(DataFileMutation, DamagedFilesNeverCrashTheWalks)
 {
+    // The first walk registers every family, as in a fresh process.
+    ForgetRegisteredFunctions();
     const std::vector<std::vector<uint8_t>> seeds = AllSeeds();
     for (const std::vector<uint8_t>& seed : seeds)
         ASSERT_TRUE(WadFuzz_One(seed.data(), seed.size())) << LoadGameData_Error();

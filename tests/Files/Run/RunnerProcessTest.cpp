@@ -102,7 +102,9 @@ std::string Replace(std::string text, const std::string& from, const std::string
 TEST(RunnerProcess, PackedGamesRunToExitZero)
 {
     TempFolder folder;
-    // The game packed beside the runner by the build, found without any option.
+    // The game packed beside the runner by the build, found without any option; the one run of
+    // these tests that waits out the splash's timed states (the others pass "-runTest", which lets
+    // them pass at once).
     ProcessOutcome bundled = RunProgram(kBin + "/runner", {}, folder);
     EXPECT_EQ(bundled.status, 0) << bundled.out << bundled.err;
     EXPECT_EQ(Occurrences(bundled.out, kLoopEntered), 1u) << bundled.out;
@@ -119,13 +121,13 @@ TEST(RunnerProcess, PackedGamesRunToExitZero)
     const std::string description = kBin + "/../gamedata/lean/game.json";
     ProcessOutcome packed = RunProgram(kBin + "/qxpack", {description, "-o", game}, folder);
     ASSERT_EQ(packed.status, 0) << packed.err;
-    ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
+    ProcessOutcome ran = RunProgram(kBin + "/runner", {"-runTest", "-game", game}, folder);
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u) << ran.out;
     EXPECT_EQ(ran.err, "");
 
     // A game to run at exit follows the first one once that is closed.
-    ProcessOutcome chained = RunProgram(kBin + "/runner", {"-game", game, "-exit", game}, folder);
+    ProcessOutcome chained = RunProgram(kBin + "/runner", {"-runTest", "-game", game, "-exit", game}, folder);
     EXPECT_EQ(chained.status, 0) << chained.out << chained.err;
     EXPECT_EQ(Occurrences(chained.out, kLoopEntered), 2u) << chained.out;
 }
@@ -198,7 +200,8 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     const std::string game = folder / "game.ios";
     WriteBytes(game, SmallGame());
     const std::string transcript = folder / "transcript.txt";
-    ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game, "-debugoutput", transcript}, folder);
+    ProcessOutcome ran =
+        RunProgram(kBin + "/runner", {"-runTest", "-game", game, "-debugoutput", transcript}, folder);
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
 
     std::string text = Replace(ReadWholeFile(transcript), folder.Path(), "<dir>");
@@ -214,7 +217,7 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
     EXPECT_EQ(text, golden);
 
     // Without "-debugoutput" no start-up progress line is printed.
-    ProcessOutcome quiet = RunProgram(kBin + "/runner", {"-game", game}, folder);
+    ProcessOutcome quiet = RunProgram(kBin + "/runner", {"-runTest", "-game", game}, folder);
     ASSERT_EQ(quiet.status, 0);
     std::string out = std::regex_replace(Replace(quiet.out, kBin, "<bin>"),
                                          std::regex("Total memory used = [0-9]+\\(0x[0-9a-f]+\\) bytes"),
@@ -299,7 +302,7 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
         SCOPED_TRACE(c.name);
         const std::string game = folder / "damaged.ios";
         WriteBytes(game, c.bytes);
-        ProcessOutcome ran = RunProgram(kBin + "/runner", {"-game", game}, folder);
+        ProcessOutcome ran = RunProgram(kBin + "/runner", {"-runTest", "-game", game}, folder);
         EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
         EXPECT_NE(("\n" + ran.err).find("\n" + c.line), std::string::npos) << ran.err;
         EXPECT_EQ(ran.err.find("AddressSanitizer"), std::string::npos) << ran.err;
@@ -372,7 +375,7 @@ TEST(RunnerProcess, AFifoInTheSaveAreaIsPassedOver)
     const std::string game = folder / "game.ios";
     WriteBytes(game, SmallGame());
     ProcessRun run;
-    run.arguments = {"-game", game};
+    run.arguments = {"-runTest", "-game", game};
     run.environment = {"XDG_DATA_HOME=" + (folder / "data")};
     run.stallSeconds = 5;
     const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
@@ -433,7 +436,7 @@ TEST(RunnerProcess, AClosedOutputPipeDoesNotEndTheGame)
     WriteBytes(game, SmallGame());
     const std::string transcript = folder / "transcript.txt";
     ProcessRun run;
-    run.arguments = {"-game", game, "-debugoutput", transcript};
+    run.arguments = {"-runTest", "-game", game, "-debugoutput", transcript};
     run.outputBytes = 1;
     run.watchFile = transcript;
     const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
@@ -470,7 +473,7 @@ TEST(RunnerProcess, GameSpeedsOutOfRangeAreRefused)
         SCOPED_TRACE(c.speed);
         WriteBytes(game, SmallGame(c.speed));
         ProcessRun run;
-        run.arguments = {"-game", game};
+        run.arguments = {"-runTest", "-game", game};
         const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
         EXPECT_EQ(ran.status, c.shown ? 1 : 0) << ran.out << ran.err;
         if (c.shown)

@@ -193,14 +193,22 @@ inline void TestNested(RValue& result, CInstance* self, CInstance* other, int ar
     g_builtinCalls.push_back({"test_nested after", g_pFunction, KIND_RValue(&result), argc, AsObject(self)});
 }
 
+// Adds each row the function table lacks: the table may have been emptied since, or filled with
+// every family (whose own "@@This@@" then serves).
 inline void RegisterBuiltinsOnce()
 {
-    if (Function_Find("@@This@@") >= 0) return;
-    Function_Add("@@This@@", TestThis, 0, false);
-    Function_Add("test_throw", TestThrow, 0, false);
-    Function_Add("test_nested", TestNested, -1, false);
-    Function_Add("test_record", TestRecord, -1, false);
-    Variable_BuiltIn_Add("codeif_builtin", nullptr, nullptr);
+    const struct
+    {
+        const char* name;
+        BuiltinRoutine routine;
+        int argc;
+    } rows[] = {{"@@This@@", TestThis, 0},
+                {"test_throw", TestThrow, 0},
+                {"test_nested", TestNested, -1},
+                {"test_record", TestRecord, -1}};
+    for (const auto& row : rows)
+        if (Function_Find(row.name) < 0) Function_Add(row.name, row.routine, row.argc, false);
+    if (Variable_BuiltIn_Find("codeif_builtin") < 0) Variable_BuiltIn_Add("codeif_builtin", nullptr, nullptr);
 }
 
 // The data file: header, scripts, global-initialisation and game-end lists.

@@ -34,7 +34,6 @@ protected:
     void TearDown() override
     {
         ResetGUI();
-        g_ScreenToGUITransform = {};
         g_MousePosX[0] = g_MousePosY[0] = 0;
     }
 
@@ -61,6 +60,7 @@ protected:
     ScopedOverride<bool> m_keep{g_KeepAspectRatio, false}, m_using{g_bUsingAppSurface, true};
     ScopedOverride<bool> m_enabled{g_AppSurfaceEnabled, true};
     ScopedOverride<bool> m_inGUI{g_InGUI_Zone, false};
+    ScopedOverride<qxMatrix> m_transform{g_ScreenToGUITransform};
 };
 
 using Position = std::pair<double, double>;

@@ -60,7 +60,7 @@ TEST(RoomDrawProcess, TheRunnerDrawsALayeredRoomUntilClosed)
 
     const std::string log = folder / "debug.txt";
     ProcessRun run;
-    run.arguments = {"-game", folder / "game.ios", "-debugoutput", log};
+    run.arguments = {"-runTest", "-game", folder / "game.ios", "-debugoutput", log};
     // Closed once SDL's disk audio driver, which writes in real time, has played about half a
     // second, so frames have been drawn.
     run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=disk",
@@ -104,7 +104,7 @@ TEST(RoomDrawProcess, TheTwinsWindowShowsTheLayeredRoom)
     for (const LayerProbe& probe : kLayerProbes)
         points += std::to_string(probe.x) + "," + std::to_string(probe.y) + " ";
     ProcessRun run;
-    run.arguments = {"-game", folder / "game.ios"};
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
     run.environment = {"QX_TWIN=room", "QX_TWIN_PROBES=" + points, "SDL_VIDEODRIVER=offscreen",
                        "SDL_AUDIODRIVER=dummy"};
     // The game ends itself: nothing watched, no signal.
