@@ -21,6 +21,9 @@ void QXKSC_action_move_point(CInstance* self, float x, float y, float speed);
 void QXKSC_action_reverse_xdir(CInstance* self);
 void QXKSC_action_reverse_ydir(CInstance* self);
 void QXKSC_action_path(CInstance* self, int32_t path, float speed, int32_t endAction, bool absolute);
+// One linear step towards (x, y) (the instance's position added when relative), avoiding every
+// instance (`stopAtAll`) or only solid ones; whether it arrived is not reported.
+void QXKSC_action_linear_step(CInstance* self, float x, float y, float stepsize, bool stopAtAll);
 
 // A missing object raises "Creating instance for non-existing object: %d" (even without a room);
 // the new instance's Pre Create and Create events run before the call returns.

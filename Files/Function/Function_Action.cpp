@@ -14,6 +14,8 @@
 #include "Files/Function/Function_Interaction_Dialog.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/Instance_Commands.h"
+#include "Files/Motion/Motion_Linear.h"
+#include "Files/Motion/Motion_Potential.h"
 #include "Files/Run/Run_Command.h"
 
 extern const BuiltinFunctionRow g_ActionFunctionRows[];
@@ -285,11 +287,38 @@ BUILTIN_ROUTINE(F_ActionPathSpeed)
     caller->PathAndTimeline()->m_pathSpeed = Relative(speed, current);
 }
 
+void QXKSC_action_linear_step(CInstance* self, float x, float y, float stepsize, bool stopAtAll)
+{
+    CInstance* caller = InstanceOrNull(self);
+    if (!caller) return;
+    RelativePoint(caller, x, y);
+    Motion_Linear_Step(caller, x, y, stepsize, kMotionAllInstances, stopAtAll);
+}
+
+BUILTIN_ROUTINE(F_ActionLinearStep)
+{
+    ArgumentView a(argc, args);
+    const float x = a.Float(0), y = a.Float(1), stepsize = a.Float(2);
+    const bool stopAtAll = a.Bool(3);
+    QXKSC_action_linear_step(self, x, y, stepsize, stopAtAll);
+}
+
+BUILTIN_ROUTINE(F_ActionPotentialStep)
+{
+    ArgumentView a(argc, args);
+    float x = a.Float(0), y = a.Float(1);
+    const float stepsize = a.Float(2);
+    const bool avoidAll = a.Int32(3) > 0;
+    CInstance* caller = InstanceOrNull(self);
+    if (!caller) return;
+    RelativePoint(caller, x, y);
+    Motion_Potential_Step(caller, x, y, stepsize, kMotionAllInstances, avoidAll);
+}
+
 // ---------------------------------------------------------------------------------------------
 // The rows, in the action editor's order: legacy names, movement, instances, sprites, sounds,
 // rooms, alarms and timelines, the game, resources, questions, scripts, score, lives and health,
-// particles, the CD and the cursor, drawing, the effect. The motion planners' rows belong between
-// "action_path_speed" and "action_kill_object". Pairs of names share one routine;
+// particles, the CD and the cursor, drawing, the effect. Pairs of names share one routine;
 // action_show_video is show_video's. A null name ends them.
 extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_path_old", F_ActionUnknown, 3},
@@ -323,6 +352,8 @@ extern const BuiltinFunctionRow g_ActionFunctionRows[] = {
     {"action_path_end", F_ActionPathEnd, 0},
     {"action_path_position", F_ActionPathPosition, 1},
     {"action_path_speed", F_ActionPathSpeed, 1},
+    {"action_linear_step", F_ActionLinearStep, 4},
+    {"action_potential_step", F_ActionPotentialStep, 4},
 
     {"action_kill_object", F_ActionKillObject, 0},
     {"action_create_object", F_ActionCreateObject, 3},

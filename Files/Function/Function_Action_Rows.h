@@ -54,6 +54,8 @@ BUILTIN_ROUTINE(F_ActionPath);
 BUILTIN_ROUTINE(F_ActionPathEnd);
 BUILTIN_ROUTINE(F_ActionPathPosition);
 BUILTIN_ROUTINE(F_ActionPathSpeed);
+BUILTIN_ROUTINE(F_ActionLinearStep);
+BUILTIN_ROUTINE(F_ActionPotentialStep);
 
 // Instances, sprites, sounds, rooms, timelines and the game.
 BUILTIN_ROUTINE(F_ActionKillObject);

@@ -143,8 +143,8 @@ int32_t HookStoreList(CDS_List* list)
 
 void InstallTableHooks()
 {
-    g_DSTableHooks = {HookLock,      HookUnlock,     MapAt,        ListAt,
-                      HookForgetMap, HookForgetList, HookStoreMap, HookStoreList};
+    g_DSTableHooks = {HookLock,       HookUnlock,   MapAt,         ListAt, HookForgetMap,
+                      HookForgetList, HookStoreMap, HookStoreList, GridAt};
     g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 

@@ -42,9 +42,8 @@ void InitGameFunctions()
     }
 }
 
-// The rows: motion, proximity and paths; collision queries; instance queries, creation and
-// destruction; activation; rooms and the game; geometry. The motion-planning rows belong between
-// "path_end" and "collision_point". A null name ends them.
+// The rows: motion, proximity and paths; motion planning; collision queries; instance queries,
+// creation and destruction; activation; rooms and the game; geometry. A null name ends them.
 extern const BuiltinFunctionRow g_GameFunctionRows[] = {
     {"move_random", F_MoveRandom, 2},
     {"place_free", F_PlaceFree, 2},
@@ -67,6 +66,27 @@ extern const BuiltinFunctionRow g_GameFunctionRows[] = {
     {"distance_to_object", F_DistanceToObject, 1},
     {"path_start", F_PathStart, 4},
     {"path_end", F_PathEnd, 0},
+    {"mp_linear_step", F_MpLinearStep, 4},
+    {"mp_linear_path", F_MpLinearPath, 5},
+    {"mp_linear_step_object", F_MpLinearStepObject, 4},
+    {"mp_linear_path_object", F_MpLinearPathObject, 5},
+    {"mp_potential_settings", F_MpPotentialSettings, 4},
+    {"mp_potential_step", F_MpPotentialStep, 4},
+    {"mp_potential_path", F_MpPotentialPath, 6},
+    {"mp_potential_step_object", F_MpPotentialStepObject, 4},
+    {"mp_potential_path_object", F_MpPotentialPathObject, 6},
+    {"mp_grid_create", F_MpGridCreate, 6},
+    {"mp_grid_destroy", F_MpGridDestroy, 1},
+    {"mp_grid_clear_all", F_MpGridClearAll, 1},
+    {"mp_grid_clear_cell", F_MpGridClearCell, 3},
+    {"mp_grid_clear_rectangle", F_MpGridClearRectangle, 5},
+    {"mp_grid_add_cell", F_MpGridAddCell, 3},
+    {"mp_grid_get_cell", F_MpGridGetCell, 3},
+    {"mp_grid_add_rectangle", F_MpGridAddRectangle, 5},
+    {"mp_grid_add_instances", F_MpGridAddInstances, 3},
+    {"mp_grid_path", F_MpGridPath, 7},
+    {"mp_grid_draw", F_MpGridDraw, 1},
+    {"mp_grid_to_ds_grid", F_MpGrid_to_DSGrid, 1},
 
     {"collision_point", F_CollisionPoint, 5},
     {"collision_point_list", F_CollisionPointList, 7},

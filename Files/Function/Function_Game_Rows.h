@@ -96,6 +96,29 @@ BUILTIN_ROUTINE(F_MoveWrap);
 BUILTIN_ROUTINE(F_PathStart);
 BUILTIN_ROUTINE(F_PathEnd);
 
+// Motion planning (Function_Game_Planning.cpp).
+BUILTIN_ROUTINE(F_MpLinearStep);
+BUILTIN_ROUTINE(F_MpLinearPath);
+BUILTIN_ROUTINE(F_MpLinearStepObject);
+BUILTIN_ROUTINE(F_MpLinearPathObject);
+BUILTIN_ROUTINE(F_MpPotentialSettings);
+BUILTIN_ROUTINE(F_MpPotentialStep);
+BUILTIN_ROUTINE(F_MpPotentialPath);
+BUILTIN_ROUTINE(F_MpPotentialStepObject);
+BUILTIN_ROUTINE(F_MpPotentialPathObject);
+BUILTIN_ROUTINE(F_MpGridCreate);
+BUILTIN_ROUTINE(F_MpGridDestroy);
+BUILTIN_ROUTINE(F_MpGridClearAll);
+BUILTIN_ROUTINE(F_MpGridClearCell);
+BUILTIN_ROUTINE(F_MpGridClearRectangle);
+BUILTIN_ROUTINE(F_MpGridAddCell);
+BUILTIN_ROUTINE(F_MpGridGetCell);
+BUILTIN_ROUTINE(F_MpGridAddRectangle);
+BUILTIN_ROUTINE(F_MpGridAddInstances);
+BUILTIN_ROUTINE(F_MpGridPath);
+BUILTIN_ROUTINE(F_MpGridDraw);
+BUILTIN_ROUTINE(F_MpGrid_to_DSGrid);
+
 // Rooms and the game.
 BUILTIN_ROUTINE(F_RoomGoto);
 BUILTIN_ROUTINE(F_RoomGotoPrevious);

@@ -20,7 +20,9 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -57,11 +59,11 @@ void PrintResourceCounts()
     dbg_csol->Output("DS Grids: %d\n", int32_t(CountDsGridEntries()));
     dbg_csol->Output("DS Priority: %d\n", int32_t(CountDsPrioEntries()));
     dbg_csol->Output("DS Stacks: %d\n", int32_t(CountDsStackEntries()));
-    dbg_csol->Output("MP Grids: %d\n", 0); // no motion-planning grids in this system yet
+    dbg_csol->Output("MP Grids: %d\n", CountMpGridEntries());
     if (Run_Room) dbg_csol->Output("Instances: %d\n", Run_Room->m_Active.m_Count);
     dbg_csol->Output("Sprites: %d\n", Sprite_Number());
     dbg_csol->Output("Surfaces: %d\n", GR_Surface_Count());
-    dbg_csol->Output("Paths: %d\n", 0);
+    dbg_csol->Output("Paths: %d\n", CountPaths());
     dbg_csol->Output("Buffers: %d\n", g_BufferCount);
     dbg_csol->Output("Fonts: %d\n", CountFonts());
     dbg_csol->Output("Rooms: %d\n", Room_Number());

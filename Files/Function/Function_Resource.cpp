@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Resource_Rows.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
@@ -42,14 +43,14 @@ struct Registry
     int32_t (*find)(const char* name);
 };
 
-// The lookup order: the first registry that knows a name wins. Paths keep no names in this
-// runner; they take their place after backgrounds when they do.
+// The lookup order: the first registry that knows a name wins.
 const Registry kRegistries[] = {
     {eAssetType_Object, Object_Find},
     {eAssetType_Sprite, Sprite_Find},
     {eAssetType_Sound, Sound_Find},
     {eAssetType_Sound, Audio_Find}, // asked only when no legacy sound has the name
     {eAssetType_Background, FindByName<Background_Number, Background_Exists, Background_Name>},
+    {eAssetType_Path, Path_Find},
     {eAssetType_Font, Font_Find},
     {eAssetType_Timeline, FindByName<TimeLine_Number, TimeLine_Exists, TimeLine_Name>},
     {eAssetType_Script, Script_Find_Id},
@@ -182,6 +183,8 @@ const char* ResourceGetName(int32_t index, int32_t type)
         return Room_Exists(index) ? Room_Name(index) : nullptr;
     case eAssetType_Background:
         return Background_Exists(index) ? Background_Name(index) : nullptr;
+    case eAssetType_Path:
+        return Path_Exists(index) ? Path_Name(index) : nullptr;
     case eAssetType_Script:
         return Script_Exists(index) ? Script_Id_Name(index) : nullptr;
     case eAssetType_Font:
@@ -239,8 +242,8 @@ void InitResourceFunctions()
 }
 
 // The rows: the lookup; object types; scripts; sprites; texture prefetch, flush and groups;
-// backgrounds; fonts; sound assets and timelines; stored rooms; asset tags. The path rows belong
-// after the timeline rows and the sequence and animation-curve rows after the room rows. Several
+// backgrounds; fonts; sound assets and timelines; paths; stored rooms; asset tags. The sequence
+// and animation-curve rows belong after the room rows. Several
 // names share a routine; a name registered with two counts has a row for each data-file
 // generation. A null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
@@ -422,6 +425,40 @@ extern const BuiltinFunctionRow g_ResourceFunctionRows[] = {
     {"timeline_moment_add", F_TimeLineMomentAdd, 3},
     {"timeline_size", F_TimeLineSize, 1},
     {"timeline_max_moment", F_TimeLineMaxMoment, 1},
+
+    {"path_exists", F_PathExists, 1},
+    {"path_name", F_PathGetName, 1},
+    {"path_get_name", F_PathGetName, 1},
+    {"path_get_length", F_PathGetLength, 1},
+    {"path_get_kind", F_PathGetKind, 1},
+    {"path_get_closed", F_PathGetClosed, 1},
+    {"path_get_precision", F_PathGetPrecision, 1},
+    {"path_get_number", F_PathGetNumber, 1},
+    {"path_get_point_x", F_PathGetPointX, 2},
+    {"path_get_point_y", F_PathGetPointY, 2},
+    {"path_get_point_speed", F_PathGetPointSpeed, 2},
+    {"path_get_x", F_PathGetX, 2},
+    {"path_get_y", F_PathGetY, 2},
+    {"path_get_speed", F_PathGetSpeed, 2},
+    {"path_set_kind", F_PathSetKind, 2},
+    {"path_set_closed", F_PathSetClosed, 2},
+    {"path_set_precision", F_PathSetPrecision, 2},
+    {"path_add", F_PathAdd, 0},
+    {"path_duplicate", F_PathDuplicate, 1},
+    {"path_assign", F_PathAssign, 2},
+    {"path_append", F_PathAppend, 2},
+    {"path_delete", F_PathDelete, 1},
+    {"path_add_point", F_PathAddPoint, 4},
+    {"path_insert_point", F_PathInsertPoint, 5},
+    {"path_change_point", F_PathChangePoint, 5},
+    {"path_delete_point", F_PathDeletePoint, 2},
+    {"path_clear_points", F_PathClearPoints, 1},
+    {"path_reverse", F_PathReverse, 1},
+    {"path_mirror", F_PathMirror, 1},
+    {"path_flip", F_PathFlip, 1},
+    {"path_rotate", F_PathRotate, 2},
+    {"path_rescale", F_PathRescale, 3},
+    {"path_shift", F_PathShift, 3},
 
     {"room_exists", F_RoomExists, 1},
     {"room_name", F_RoomGetName, 1},

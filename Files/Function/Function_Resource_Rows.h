@@ -178,6 +178,40 @@ BUILTIN_ROUTINE(F_TimeLineMomentAdd);
 BUILTIN_ROUTINE(F_TimeLineSize);
 BUILTIN_ROUTINE(F_TimeLineMaxMoment);
 
+// Paths (Function_Path.cpp).
+BUILTIN_ROUTINE(F_PathExists);
+BUILTIN_ROUTINE(F_PathGetName);
+BUILTIN_ROUTINE(F_PathGetLength);
+BUILTIN_ROUTINE(F_PathGetKind);
+BUILTIN_ROUTINE(F_PathGetClosed);
+BUILTIN_ROUTINE(F_PathGetPrecision);
+BUILTIN_ROUTINE(F_PathGetNumber);
+BUILTIN_ROUTINE(F_PathGetPointX);
+BUILTIN_ROUTINE(F_PathGetPointY);
+BUILTIN_ROUTINE(F_PathGetPointSpeed);
+BUILTIN_ROUTINE(F_PathGetX);
+BUILTIN_ROUTINE(F_PathGetY);
+BUILTIN_ROUTINE(F_PathGetSpeed);
+BUILTIN_ROUTINE(F_PathSetKind);
+BUILTIN_ROUTINE(F_PathSetClosed);
+BUILTIN_ROUTINE(F_PathSetPrecision);
+BUILTIN_ROUTINE(F_PathAdd);
+BUILTIN_ROUTINE(F_PathDuplicate);
+BUILTIN_ROUTINE(F_PathAssign);
+BUILTIN_ROUTINE(F_PathAppend);
+BUILTIN_ROUTINE(F_PathDelete);
+BUILTIN_ROUTINE(F_PathAddPoint);
+BUILTIN_ROUTINE(F_PathInsertPoint);
+BUILTIN_ROUTINE(F_PathChangePoint);
+BUILTIN_ROUTINE(F_PathDeletePoint);
+BUILTIN_ROUTINE(F_PathClearPoints);
+BUILTIN_ROUTINE(F_PathReverse);
+BUILTIN_ROUTINE(F_PathMirror);
+BUILTIN_ROUTINE(F_PathFlip);
+BUILTIN_ROUTINE(F_PathRotate);
+BUILTIN_ROUTINE(F_PathRescale);
+BUILTIN_ROUTINE(F_PathShift);
+
 // Stored rooms (Function_Room.cpp).
 BUILTIN_ROUTINE(F_RoomExists);
 BUILTIN_ROUTINE(F_RoomGetName);

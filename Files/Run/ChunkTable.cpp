@@ -8,6 +8,7 @@
 #include "Files/Object/Object_Main.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/GameData.h"
@@ -75,7 +76,7 @@ ChunkRow g_ChunkTable[] = {
     {"AGRP", Chunk_Skip, AudioGroups_Load},
     {"SPRT", Chunk_Skip, Sprite_Load},
     {"BGND", Chunk_Skip, Background_Load},
-    {"PATH", Chunk_Skip, Chunk_NotSupportedYet},
+    {"PATH", Chunk_Skip, Path_Load},
     {"SCPT", Chunk_Skip, Scripts_Load},
     {"GLOB", Chunk_Skip, GLOB_Load},
     {"VTEN", Chunk_Skip, VTEN_Load},

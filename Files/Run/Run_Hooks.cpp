@@ -13,8 +13,12 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Instance/CollisionTracking.h"
+<<<<<<< HEAD
 #include "Files/Object/ObjectNames.h"
 #include "Files/Room/Room_Main.h"
+=======
+#include "Files/Motion/Motion_Linear.h"
+>>>>>>> main
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
@@ -32,6 +36,7 @@ void Run_InstallHooks()
     g_CollisionHooks = CollisionTree_Hooks();
     g_BuiltinVariableHooks = {InitQuixalBuiltInVariables, Command_GotoRoom};
     g_AssetHooks = {ResourceGetTypeIndex, ResourceGetName};
+    g_MotionHooks = {Command_IsMeeting, Command_IsEmpty, Command_IsFree};
     g_MemoryHooks.report = [](const char* line) { rel_csol->Output("%s", line); };
     g_DLLHooks.callsDisabled = [] { return ExtDisabled; };
     g_DLLHooks.callbacks[0] = reinterpret_cast<void*>(&CreateAsynEventWithDSMap);

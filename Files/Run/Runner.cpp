@@ -38,11 +38,13 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Motion/Motion_Grid.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Language/LangMan.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Particle/Particle_Main.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
@@ -335,7 +337,7 @@ RunnerHookRow g_InitHooks[] = {
     {"INITIALIZE_Run_Global", INITIALIZE_Run_Global},
     {"INITIALIZE_Sound_DirectX", INITIALIZE_Sound_DirectX},
     {"INITIALIZE_Variable_BuiltIn", INITIALIZE_Variable_BuiltIn},
-    {"INITIALIZE_Path", nullptr},
+    {"INITIALIZE_Path", INITIALIZE_Path},
     {"INITIALIZE_Score", INITIALIZE_Score},
     {"INITIALIZE_Main", INITIALIZE_Main},
     {"CCameraManager::SetupKSCFunctions", CCameraManager::SetupKSCFunctions},
@@ -354,7 +356,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Code_Function", FINALIZE_Code_Function},
     {"FINALIZE_Code_Main", FINALIZE_Code_Main},
     {"FINALIZE_Code_Variable", FINALIZE_Code_Variable},
-    {"FINALIZE_Motion_Grid", nullptr},
+    {"FINALIZE_Motion_Grid", FINALIZE_Motion_Grid},
     {"FINALIZE_Room_Main", FINALIZE_Room_Main},
     {"FINALIZE_Instance_Class", FINALIZE_Instance_Class},
     {"FINALIZE_Run_Main", FINALIZE_Run_Main},
@@ -661,6 +663,7 @@ void RunGame()
 
 void FINALIZE_Runner_Form()
 {
+    Path_Quit();
     // The header and every table that pointed into the data file are gone by now.
     CLangMan::Clean();
     Header_Free();

@@ -15,6 +15,7 @@
 
 class CDS_Map;
 class CDS_List;
+class CDS_Grid;
 class CStream;
 
 // Container kind codes, shared by the proxies and the handle tables.
@@ -59,9 +60,9 @@ void DS_DetachProxy(DS_GCProxy*& proxy);
 // the context stack while the copy meets the write barrier. Safe when `value` is `slot`.
 void DS_StoreValue(RValue* slot, const RValue* value, DS_GCProxy* proxy);
 
-// The handle tables of maps and lists and the container lock, as list and map clears need them.
-// The module that owns the tables installs the hooks at start-up; while one is null, marks name
-// no container and no lock is taken.
+// The handle tables of maps, lists and grids and the container lock, as list and map clears and
+// the motion grids' copy need them. The module that owns the tables installs the hooks at start-up; while one
+// is null, marks name no container and no lock is taken.
 struct DS_TableHooks
 {
     // Takes and releases one level of the container lock (recursive).
@@ -77,6 +78,8 @@ struct DS_TableHooks
     // or -1 with the container deleted. Taken under the lock.
     int32_t (*storeMap)(CDS_Map* map);
     int32_t (*storeList)(CDS_List* list);
+    // The ds_grid at `handle` (the motion grids copy into one); null as for the others.
+    CDS_Grid* (*findGrid)(int32_t handle);
 
     // No tables: marks name no container and no lock is taken.
     static DS_TableHooks Default();

@@ -14,6 +14,7 @@
 #include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/TextureGroups.h"
 #include "Tools/Packer/Shaders.h"
+#include "Tools/Packer/Paths.h"
 #include "Tools/Packer/Timelines.h"
 
 #include <json-c/json.h>
@@ -496,6 +497,49 @@ std::vector<std::optional<PackTimeline>> ReadTimelines(const Members& root,
         timelines.push_back(timeline);
     }
     return timelines;
+}
+
+// Path slots: name (required, unique), kind "straight" or "smooth" ("straight"), closed (true),
+// precision (4, written unchanged) and points [[x, y, speed], ...] ([]).
+std::vector<std::optional<PackPath>> ReadPaths(const Members& root)
+{
+    static const char* const kKinds[] = {"straight", "smooth"};
+    std::vector<std::optional<PackPath>> paths;
+    const std::vector<json_object*> slots = Elements(root, "paths");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        if (json_object_is_type(slots[i], json_type_null))
+        {
+            paths.emplace_back();
+            continue;
+        }
+        PackPath path;
+        const Field fields[] = {
+            {"name", path.name, kRequired},
+            {"kind", path.kind, kKinds},
+            {"closed", path.closed},
+            {"precision", path.precision, INT32_MIN, INT32_MAX},
+            {"points"},
+        };
+        const Members p(slots[i], ElementPath(root, "paths", i), fields);
+        if (path.name.empty()) throw DescriptionError(p.PathOf("name"), "empty path name");
+        if (SlotOf(paths, path.name))
+            throw DescriptionError(p.PathOf("name"), "path " + Quoted(path.name) + " listed twice");
+        const std::vector<json_object*> points = Elements(p, "points");
+        for (size_t k = 0; k < points.size(); ++k)
+        {
+            const std::string pointPath = ElementPath(p, "points", k);
+            if (!json_object_is_type(points[k], json_type_array) || json_object_array_length(points[k]) != 3)
+                throw DescriptionError(pointPath, "expected [x, y, speed]");
+            float xys[3];
+            for (size_t c = 0; c < 3; ++c)
+                xys[c] = Members::NumberValue(json_object_array_get_idx(points[k], c),
+                                              pointPath + "[" + std::to_string(c) + "]");
+            path.points.push_back({xys[0], xys[1], xys[2]});
+        }
+        paths.push_back(std::move(path));
+    }
+    return paths;
 }
 
 // Extension packages (null: an empty slot), their files (null: a file left at its defaults) and
@@ -1717,7 +1761,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
                                   "gameEnd",        "sprites", "tilesets",    "objects",    "rooms",
                                   "timelines",      "tags",    "audioGroups", "sounds",     "textureGroups",
                                   "embeddedImages", "shaders", "fonts",       "animCurves", "sequences",
-                                  "extensions"};
+                                  "extensions",     "paths"};
         const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
@@ -1747,6 +1791,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
             ReadRooms(m, rows, objects, sprites, tilesets, sequenceNames, header);
         header.roomOrder = ReadRoomOrder(m, rooms);
         const std::vector<std::optional<PackTimeline>> timelines = ReadTimelines(m, rows);
+        const std::vector<std::optional<PackPath>> paths = ReadPaths(m);
         const std::vector<std::optional<PackShader>> shaders = ReadShaders(m, folder);
         const PackTags tags = ReadTags(m, {scripts, sprites, objects, rooms, tilesets, timelines, shaders});
         const std::vector<std::string> audioGroups = ReadAudioGroups(m);
@@ -1794,6 +1839,7 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
             Pack_Art(file, art, header.runtimeMajor > 1);
         else if (art.tilesets)
             Pack_Backgrounds(file, tilesets, header.runtimeMajor > 1);
+        if (m.Get("paths")) Pack_Paths(file, paths);
         if (m.Get("objects")) Pack_Objects(file, objects, header.version);
         if (m.Get("animCurves")) Pack_AnimCurves(file, curves);
         if (m.Get("sequences")) Pack_Sequences(file, sequences);

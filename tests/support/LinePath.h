@@ -1,23 +1,25 @@
 #pragma once
-// A straight path for tests of path followers: from (x0, y0) to (x1, y1) at speed factor 100.
-#include <cmath>
+// Straight paths for tests of path followers: from (x0, y0) to (x1, y1), open, at speed factor
+// 100.
+#include <cstdint>
+#include <memory>
 
 #include "Files/Path/Path_Class.h"
+#include "Files/Path/Path_Main.h"
 
-class LinePath final : public CPath
+inline std::unique_ptr<CPath> LinePath(float x0, float y0, float x1, float y1)
 {
-public:
-    LinePath(float x0, float y0, float x1, float y1) : m_x0(x0), m_y0(y0), m_x1(x1), m_y1(y1) {}
-    float GetPathLength() const override { return std::hypot(m_x1 - m_x0, m_y1 - m_y0); }
-    void GetPosition(float position, float* x, float* y, float* speed) const override
-    {
-        *x = XPosition(position);
-        *y = YPosition(position);
-        *speed = 100;
-    }
-    float XPosition(float position) const override { return m_x0 + (m_x1 - m_x0) * position; }
-    float YPosition(float position) const override { return m_y0 + (m_y1 - m_y0) * position; }
+    auto path = std::make_unique<CPath>();
+    path->SetClosed(false);
+    path->AddPoint(x0, y0, 100);
+    path->AddPoint(x1, y1, 100);
+    return path;
+}
 
-private:
-    float m_x0, m_y0, m_x1, m_y1;
-};
+// The same path added to the path table (named "__newpath<index>"); its index.
+inline int32_t AddLinePath(float x0, float y0, float x1, float y1)
+{
+    const int32_t index = Path_Add();
+    Path_Data(index)->Assign(*LinePath(x0, y0, x1, y1));
+    return index;
+}

@@ -278,7 +278,7 @@ TEST_F(InstanceMotionTest, PathStartIsRefusedForMissingEmptyOrNegativelyScaledPa
         {"zero length", point, 1},
         {"negative scale", line, -1},
     };
-    g_PathItems.push_back(nullptr);
+    Path_Delete(Path_Add()); // slot 2, empty
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);

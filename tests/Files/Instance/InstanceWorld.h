@@ -135,11 +135,7 @@ protected:
     }
 
     // A path of the table; returns its index.
-    static int32_t AddPath(float x0, float y0, float x1, float y1)
-    {
-        g_PathItems.push_back(new LinePath(x0, y0, x1, y1));
-        return int32_t(g_PathItems.size() - 1);
-    }
+    static int32_t AddPath(float x0, float y0, float x1, float y1) { return AddLinePath(x0, y0, x1, y1); }
 
     // A new instance in the running room.
     static CInstance* Spawn(int32_t objectIndex, int32_t id, float x = 0, float y = 0)

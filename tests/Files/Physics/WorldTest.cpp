@@ -83,8 +83,7 @@ TEST_F(PhysicsWorldTest, NothingMovesAtFrameRateZeroAndOnlyPathsWhilePaused)
     CPhysicsFixture* platform = BoxFixture(8, 2, 0);
     platform->m_kinematic = true;
     Bind(lift, platform);
-    g_PathItems.push_back(new LinePath(0, 0, 100, 0));
-    lift->Assign_Path(int32_t(g_PathItems.size()) - 1, 4, 1, 0, false, 0);
+    lift->Assign_Path(AddLinePath(0, 0, 100, 0), 4, 1, 0, false, 0);
 
     world->Update(0, true);
     EXPECT_EQ(lift->m_x, 0) << "no path movement either";

@@ -332,7 +332,6 @@ TEST_F(WalkFixture, DamagedFilesFailNamingTheChunk)
          "chunk FORM: chunk header cut short at offset " + sz(size)},
         {"unknown tag", unknown,
          "chunk ZZZZ: unknown chunk at offset " + sz(Pack_FindChunk(unknown, "ZZZZ") - 8)},
-        {"tag not yet supported", withChunk("PATH", {0, 0, 0, 0}), "chunk PATH is not supported yet"},
         {"header not first",
          []
          {
@@ -403,19 +402,15 @@ TEST_F(WalkFixture, ContainerRulesAcceptBothTagOrdersAndRefuseASecondHeader)
     EXPECT_STREQ(LoadGameData_Error(), "chunk FORM: no data file in memory");
 }
 
-// With the rows as shipped, every chunk whose loader has not landed fails the load by name.
-TEST(ChunkTable, RowsWithoutALoaderFailTheLoad)
+// With the rows as shipped every chunk has its loader: none fails the load as not supported yet.
+TEST(ChunkTable, EveryRowHasItsReaders)
 {
-    for (const char* tag : {"PATH"})
-    {
-        ChunkRow* row = Chunk_Find(tag);
-        ASSERT_NE(row, nullptr) << tag;
-        EXPECT_EQ(row->load, Chunk_NotSupportedYet) << tag;
-    }
+    for (int i = 0; i < g_ChunkTableCount; ++i)
+        EXPECT_NE(g_ChunkTable[i].load, Chunk_NotSupportedYet) << g_ChunkTable[i].tag;
     for (const char* tag : {"GEN8", "GEN7", "GENL", "CODE", "STRG", "VARI"})
         EXPECT_NE(Chunk_Find(tag)->prescan, Chunk_Skip) << tag;
-    for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "SHDR",
-                            "FONT", "ACRV", "SEQN", "EXTN"})
+    for (const char* tag : {"GEN8", "OPTN", "CODE", "FUNC", "SCPT", "GLOB", "VTEN", "ROOM", "BGND", "PATH",
+                            "SHDR", "FONT", "ACRV", "SEQN", "EXTN"})
         EXPECT_NE(Chunk_Find(tag)->load, Chunk_NotSupportedYet) << tag;
     for (const char* tag : {"STRG", "VARI", "DAFL", "HELP", "RASP", "PSPS", "STAT"})
         EXPECT_EQ(Chunk_Find(tag)->load, Chunk_Skip) << tag;

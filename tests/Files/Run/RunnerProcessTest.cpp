@@ -285,7 +285,6 @@ TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
              }),
          "chunk STRG: chunk past the end"},
         {"unknown tag", withChunk("ZZZZ", {0, 0, 0, 0}), "chunk ZZZZ: unknown chunk"},
-        {"tag not yet supported", withChunk("PATH", {0, 0, 0, 0}), "chunk PATH is not supported yet"},
         {"header not first", withChunk("GLOB", {0, 0, 0, 0}, false),
          "chunk GLOB: first chunk is not the general header"},
         {"offset past the end",

@@ -47,6 +47,7 @@ struct FakeTables
                 lists.push_back(l);
                 return int32_t(lists.size()) - 1;
             },
+            [](int32_t) -> CDS_Grid* { return nullptr; },
         };
     }
     ~FakeTables()

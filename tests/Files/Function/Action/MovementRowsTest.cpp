@@ -288,8 +288,7 @@ TEST_F(MovementRows, WrapContactAndBounce)
 TEST_F(MovementRows, Paths)
 {
     CInstance* self = Make(kThing, 10, 20);
-    g_PathItems.push_back(new LinePath(100, 50, 200, 50));
-    const int32_t path = int32_t(g_PathItems.size() - 1);
+    const int32_t path = AddLinePath(100, 50, 200, 50);
 
     CallRow("action_path", {Real(path), Real(2), Real(0), Real(0)}, self);
     EXPECT_EQ(self->PathAndTimeline()->m_pathIndex, path);
@@ -310,6 +309,46 @@ TEST_F(MovementRows, Paths)
     CInstance* fresh = Make(kThing);
     EXPECT_EQ(Run("action_path_position", {Real(0.25)}, fresh, true), "");
     EXPECT_EQ(fresh->PathAndTimeline()->m_pathPosition, 0.25f) << "no record reads 0";
-    delete g_PathItems.back();
-    g_PathItems.pop_back();
+    Path_Init();
+}
+
+// The step actions: one planner step towards the goal (moved by the instance's position when
+// relative), the answer dropped. "Stop at all" (a truth value) and "avoid all" (an integer above
+// 0) make a thing that is not solid block the way.
+TEST_F(MovementRows, StepActions)
+{
+    Make(kThing, 112, 50); // not solid: 112 .. 119 x 50 .. 57
+    struct Case
+    {
+        const char* name;
+        std::vector<TestValue> args;
+        bool relative;
+        float ex, ey;
+    } const cases[] = {
+        {"action_linear_step", {Real(100), Real(0), Real(4), Bool(false)}, false, 100, 46},
+        {"action_linear_step", {Real(10), Real(0), Real(4), Bool(false)}, true, 104, 50},
+        {"action_linear_step", {Real(10), Real(0), Real(8), Bool(false)}, true, 108, 50},
+        {"action_linear_step", {Real(10), Real(0), Real(8), Bool(true)}, true, 100, 50},
+        {"action_potential_step", {Real(200), Real(50), Real(4), Real(0)}, false, 104, 50},
+        {"action_potential_step", {Real(30), Real(0), Real(8), Real(0)}, true, 108, 50},
+        {"action_potential_step", {Real(30), Real(0), Real(8), Real(1)}, true, 100, 50},
+        {"action_potential_step", {Real(30), Real(0), Real(8), Real(-1)}, true, 108, 50},
+    };
+    for (const Case& c : cases)
+    {
+        CInstance* self = Mover();
+        RowCalled called;
+        Argument_Relative = c.relative ? 1 : 0;
+        called = CallRow(c.name, c.args, self);
+        Argument_Relative = 0;
+        EXPECT_TRUE(IsUndefined(called)) << c.name << ": the answer is not handed back";
+        EXPECT_EQ(self->m_x, c.ex) << c.name << " " << c.ex;
+        EXPECT_EQ(self->m_y, c.ey) << c.name << " " << c.ey;
+        DoDestroy(self, false);
+    }
+    CInstance* self = Mover();
+    Argument_Relative = 1;
+    QXKSC_action_linear_step(self, 0, 10, 2, true);
+    Argument_Relative = 0;
+    EXPECT_EQ(self->m_y, 52);
 }

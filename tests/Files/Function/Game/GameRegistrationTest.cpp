@@ -42,13 +42,13 @@ TEST(GameRegistration, MatchesTheGoldenTableInBothLayouts)
     }
     EXPECT_EQ(Registered(false), older);
     EXPECT_EQ(Registered(true), newer);
-    EXPECT_EQ(older.size(), 79u);
+    EXPECT_EQ(older.size(), 100u);
 
     // In the whole table the family comes first after the high-score rows (which are none).
     g_KSCFunctionsRegistered = false;
     Function_RegisterAll();
     EXPECT_EQ(Function_Find("move_random"), 0);
-    EXPECT_EQ(Function_Find("rectangle_in_circle"), 78);
+    EXPECT_EQ(Function_Find("rectangle_in_circle"), 99);
     EXPECT_EQ(Function_Find("move_bounce"), Function_Find("move_bounce_solid") - 1);
     EXPECT_EQ(the_functions[Function_Find("move_bounce")].routine,
               the_functions[Function_Find("move_bounce_solid")].routine);

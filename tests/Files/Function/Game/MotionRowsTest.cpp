@@ -136,8 +136,7 @@ TEST_F(MotionRows, WrapAndPaths)
 
     // A path from (100, 50) to (200, 50): absolute puts the instance at its start, relative
     // keeps it where it is; speed and end action come from their own arguments.
-    g_PathItems.push_back(new LinePath(100, 50, 200, 50));
-    const int32_t path = int32_t(g_PathItems.size() - 1);
+    const int32_t path = AddLinePath(100, 50, 200, 50);
     self->SetPosition(10, 20);
     CallRow("path_start", {Real(path), Real(2), Real(3), Bool(1)}, self);
     const CInstancePathAndTimeline* record = self->PathAndTimeline();
@@ -151,6 +150,5 @@ TEST_F(MotionRows, WrapAndPaths)
     EXPECT_EQ(self->m_x, 10) << "relative";
     CallRow("path_end", {}, self);
     EXPECT_EQ(self->PathAndTimeline()->m_pathIndex, -1);
-    delete g_PathItems.back();
-    g_PathItems.pop_back();
+    Path_Init();
 }

@@ -42,28 +42,6 @@ uint32_t Channel(uint32_t pixel, int shift)
     return (pixel >> shift) & 0xFF;
 }
 
-// A path that records how it was asked to draw.
-class RecordingPath final : public CPath
-{
-public:
-    float GetPathLength() const override { return 0; }
-    void GetPosition(float, float* x, float* y, float* speed) const override
-    {
-        *x = *y = 0;
-        *speed = 100;
-    }
-    float XPosition(float) const override { return 0; }
-    float YPosition(float) const override { return 0; }
-    void Draw(float x, float y, bool absolute) const override { calls.push_back({x, y, absolute}); }
-
-    struct Call
-    {
-        float x, y;
-        bool absolute;
-        bool operator==(const Call&) const = default;
-    };
-    mutable std::vector<Call> calls;
-};
 } // namespace
 
 TEST_F(PrimitiveRows, ShapesByRow)
@@ -217,16 +195,37 @@ TEST_F(PrimitiveRows, UserPrimitives)
     EXPECT_EQ(g_PrimType, 6);
 }
 
+// An open straight path from (20, 40) to (120, 40): 100 pixels give 25 vertices, at fractions
+// 0 to 24/25 (x 20 to 116). Absolute draws it where it is; otherwise it starts at the given point.
+// A path shorter than 2 pixels rounds to no vertex.
 TEST_F(PrimitiveRows, Paths)
 {
     EXPECT_EQ(ErrorOfRow("draw_path", Reals({0, 10, 20, 1})), "Trying to drawn non-existing path.");
-    RecordingPath* path = new RecordingPath;
-    g_PathItems.assign(2, nullptr);
-    g_PathItems[1] = path;
-    EXPECT_EQ(ErrorOfRow("draw_path", Reals({0, 10, 20, 1})), "Trying to drawn non-existing path.");
-    Do("draw_path", Reals({1, 10, 20, 1}));
-    Do("draw_path", Reals({1, 10, 20, 0}));
-    EXPECT_EQ(path->calls, (std::vector<RecordingPath::Call>{{0, 0, true}, {10, 20, false}}));
+    const int32_t line = Path_Add();
+    Path_Data(line)->SetClosed(false);
+    Path_Data(line)->AddPoint(20, 40.5f, 100);
+    Path_Data(line)->AddPoint(120, 40.5f, 100);
+    const int32_t stub = Path_Add();
+    Path_Data(stub)->SetClosed(false);
+    Path_Data(stub)->AddPoint(20, 60.5f, 100);
+    Path_Data(stub)->AddPoint(21, 60.5f, 100);
+    Path_Delete(Path_Add());
+    EXPECT_EQ(ErrorOfRow("draw_path", Reals({2, 10, 20, 1})), "Trying to drawn non-existing path.");
+
+    Do("draw_path", Reals({double(line), 10, 20, 1}));
+    EXPECT_EQ(BlockPixel(60, 40), kWhite) << "absolute: its own place";
+    EXPECT_EQ(BlockPixel(114, 40), kWhite);
+    EXPECT_EQ(BlockPixel(119, 40), kBlack) << "the last vertex stands at 24/25";
+    ShowRoom();
+    Do("draw_path", Reals({double(line), 30, 100.5, 0}));
+    EXPECT_EQ(BlockPixel(60, 40), kBlack);
+    EXPECT_EQ(BlockPixel(31, 100), kWhite) << "relative: starts at the point given";
+    EXPECT_EQ(BlockPixel(120, 100), kWhite);
+    EXPECT_EQ(BlockPixel(29, 100), kBlack);
+    ShowRoom();
+    Do("draw_path", Reals({double(stub), 0, 0, 1}));
+    for (int32_t x = 18; x <= 22; ++x)
+        EXPECT_EQ(BlockPixel(x, 60), kBlack) << "k = 0: nothing at " << x;
     Path_Init();
 }
 

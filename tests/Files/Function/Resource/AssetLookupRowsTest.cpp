@@ -52,7 +52,8 @@ TEST_F(AssetLookup, FindsEachRegistryInOrderAndFallsBackToConstants)
     } const cases[] = {
         {"twin", oTwin, eAssetType_Object}, // an object and a sprite: the object
         {"sShared", sShared, eAssetType_Sprite},
-        {"bgFloor", bgFloor, eAssetType_Background},
+        {"bgFloor", bgFloor, eAssetType_Background}, // also a path's name: the background
+        {"ptRoute", ptRoute, eAssetType_Path},
         {"tlMain", 0, eAssetType_Timeline},
         {"scrFirst", 100000 + kScriptFirst, eAssetType_Script}, // stored as "ksc_Script_scrFirst"
         {"ksc_Script_scrFirst", 100000 + kScriptFirst, eAssetType_Script},
@@ -84,7 +85,9 @@ TEST_F(AssetLookup, FindsEachRegistryInOrderAndFallsBackToConstants)
     EXPECT_STREQ(ResourceGetName(kScriptTwo, eAssetType_Script), "scrTwo");
     EXPECT_STREQ(ResourceGetName(100000 + kScriptFirst, eAssetType_Script), "scrFirst");
     EXPECT_EQ(ResourceGetName(3, eAssetType_Script), nullptr);
-    for (int32_t kind : {9, 13, -1, int32_t(eAssetType_Path), int32_t(eAssetType_Sequence)})
+    EXPECT_STREQ(ResourceGetName(ptRoute, eAssetType_Path), "ptRoute");
+    EXPECT_EQ(ResourceGetName(2, eAssetType_Path), nullptr);
+    for (int32_t kind : {9, 13, -1, int32_t(eAssetType_Sequence)})
         EXPECT_EQ(ResourceGetName(0, kind), nullptr) << kind;
     eAssetType kind = eAssetType_Path;
     EXPECT_EQ(ResourceGetTypeIndex("nothing", &kind), -1);

@@ -34,22 +34,22 @@ const Combination kCombinations[] = {
     {false, 700, "ResourceRowsOlder700.golden",
      "Older layout (g_isTarn clear), file version below 800: the object depth rows, room_set_view\n"
      "# and the older counts and alpha rows of the run-time sprite and background rows.",
-     170},
+     203},
     {false, 800, "ResourceRowsOlder800.golden",
      "Older layout (g_isTarn clear), file version 800 or above: the object depth rows,\n"
      "# room_set_view and the newer counts and unsupported rows of the run-time sprite and\n"
      "# background rows.",
-     171},
+     204},
     {true, 700, "ResourceRowsNewer700.golden",
      "Newer layout (g_isTarn set), file version below 800: the room viewport and camera rows, the\n"
      "# sprite speed rows, the texture rows and the older counts and alpha rows of the run-time\n"
      "# sprite and background rows.",
-     182},
+     215},
     {true, 800, "ResourceRowsNewer800.golden",
      "Newer layout (g_isTarn set), file version 800 or above: the room viewport and camera rows,\n"
      "# the sprite speed rows, the texture rows and the newer counts and unsupported rows of the\n"
      "# run-time sprite and background rows.",
-     183},
+     216},
 };
 
 std::vector<std::string> Registered(const Combination& c)
@@ -98,7 +98,7 @@ TEST(ResourceRegistration, FollowsTheFileFamily)
     EXPECT_EQ(first, Function_Find("load_csv") + 1);
     EXPECT_EQ(Function_Find("asset_clear_tags"), first + int(kCombinations[0].rows) - 1);
     for (const char* pair : {"sound_delete", "object_name", "room_set_background_color", "sprite_name",
-                             "background_name", "background_create_color", "font_name"})
+                             "background_name", "background_create_color", "font_name", "path_name"})
     {
         const int id = Function_Find(pair);
         EXPECT_EQ(the_functions[id].routine, the_functions[id + 1].routine) << pair;

@@ -1,7 +1,7 @@
 #pragma once
 // A packer-built game for the resource built-ins, started in process: object types in a parent
 // chain (oP -> oQ -> oR) with a controller, sprites, three scripts (two stored with the
-// "ksc_Script_" prefix), a timeline with moments at 10 and 40, two rooms and asset tags. The
+// "ksc_Script_" prefix), a timeline with moments at 10 and 40, two paths, two rooms and asset tags. The
 // script and event bodies are the trace table's rows, so a test sets what they do before the
 // game starts. Rows are called through the row caller; rows the newer layout does not register
 // through the family's own table.
@@ -19,6 +19,7 @@
 #include "Tools/Packer/Backgrounds.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
+#include "Tools/Packer/Paths.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/Tags.h"
@@ -41,6 +42,7 @@ constexpr int32_t sShared = 0, sTwin = 1;
 constexpr int32_t kScriptFirst = 0, kScriptTwo = 1, kScriptThree = 2;
 constexpr int32_t rmFirst = 0, rmSecond = 1;
 constexpr int32_t bgFloor = 0;
+constexpr int32_t ptRoute = 0;
 constexpr int32_t kController = 100001;
 
 inline std::vector<uint8_t> Build()
@@ -68,6 +70,10 @@ inline std::vector<uint8_t> Build()
     PackBackground floor;
     floor.name = "bgFloor";
     Pack_Backgrounds(file, {floor});
+
+    // A path named like the background: the background wins the lookup.
+    Pack_Paths(file, {PackPath{"ptRoute", 1, false, 3, {{0, 0, 100}, {30, 40, 50}}},
+                      PackPath{"bgFloor", 0, true, 4, {}}});
 
     PackObject p = Obj("oP", oQ, {Ev(EVENT_STEP, EVENT_STEP_NORMAL, std::nullopt)});
     p.sprite = sShared;

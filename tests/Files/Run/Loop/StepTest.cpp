@@ -174,7 +174,7 @@ TEST_F(Step, PendingListsKeepOrderAndHoldAnInstanceOnce)
 TEST_F(Step, MovementMovesEveryInstanceButOnlyOlderOnesGetEndOfPath)
 {
     Objects({Obj("A", -1, {Ev(7, 8, 0)})});
-    g_PathItems.push_back(new LinePath(0, 0, 10, 0));
+    AddLinePath(0, 0, 10, 0);
     CInstance* walker = Spawn(0, 100001);
     walker->Assign_Path(0, 10, 1, 0, false, PATH_END_STOP);
     CInstance* made = nullptr;

@@ -23,7 +23,6 @@
 #include "Files/Graphics/Camera.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
-#include "Files/Path/Path_Class.h"
 #include "Files/Path/Path_Main.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -35,6 +34,7 @@
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Timelines.h"
+#include "support/LinePath.h"
 #include "support/RunnerHarness.h"
 #include "support/TextForm.h"
 #include "support/TraceCodeTable.h"
@@ -84,21 +84,6 @@ inline void AddToReal(RValue* cell, double amount)
     cell->kind = VALUE_REAL;
     cell->val = before + amount;
 }
-
-// A straight path from (0, 0) to (100, 0).
-class LinePath final : public CPath
-{
-public:
-    float GetPathLength() const override { return 100; }
-    void GetPosition(float position, float* x, float* y, float* speed) const override
-    {
-        *x = 100 * position;
-        *y = 0;
-        *speed = 100;
-    }
-    float XPosition(float position) const override { return 100 * position; }
-    float YPosition(float) const override { return 0; }
-};
 
 inline PackEvent Ev(int32_t type, int32_t subtype, int32_t row)
 {
@@ -194,7 +179,7 @@ inline void InstallBodies()
         big->v64 = int64_t(1) << 40;
         self->SetTimer(0, 3);
         self->SetHspeed(1);
-        if (g_PathItems.empty()) g_PathItems.push_back(new LinePath());
+        if (Path_Number() == 0) AddLinePath(0, 0, 100, 0);
         self->Assign_Path(0, 2, 1, 0, true, PATH_END_RESTART);
         CInstancePathAndTimeline* record = self->PathAndTimeline();
         record->m_timelineIndex = 0;
@@ -416,12 +401,7 @@ protected:
         InstallBodies();
         ASSERT_TRUE(m_runner.Start(GameFile())) << m_runner.debug.text;
     }
-    void TearDown() override
-    {
-        for (CPath* path : g_PathItems)
-            delete path;
-        g_PathItems.clear();
-    }
+    void TearDown() override { Path_Init(); }
 
     int Frames(int count) { return m_runner.Frames(count); }
 
