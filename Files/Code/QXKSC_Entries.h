@@ -157,7 +157,8 @@ void QXKSC_shader_set_uniform_f(int argc, QXRValue** args);
 void QXKSC_sound_play(int32_t index);
 void QXKSC_sound_stop(int32_t index);
 
-// Vertex buffers (VertexBuffers.cpp): begin and end as the checking built-ins; the writers as the fast ones (an index naming no building record does nothing).
+// Vertex buffers (VertexBuffers.cpp): begin and end as the checking built-ins; the writers as the fast ones
+// (an index naming no building record does nothing).
 void QXKSC_vertex_begin(int32_t buffer, int32_t format);
 void QXKSC_vertex_end(int32_t buffer);
 void QXKSC_vertex_position(int32_t buffer, float x, float y);

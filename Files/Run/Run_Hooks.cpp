@@ -13,12 +13,9 @@
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/Instance/CollisionTracking.h"
-<<<<<<< HEAD
+#include "Files/Motion/Motion_Linear.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Room/Room_Main.h"
-=======
-#include "Files/Motion/Motion_Linear.h"
->>>>>>> main
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Command.h"
