@@ -10,7 +10,11 @@
 
 namespace
 {
-std::map<int32_t, std::unique_ptr<CPhysicsJoint>> s_joints;
+// Never destroyed: worlds, whose destruction reads the table, can still go with another file's
+// static destructor at exit (the room table's, after an uncaught error), which may run after
+// this file's. The shut-down empties it (Clear).
+std::map<int32_t, std::unique_ptr<CPhysicsJoint>>& s_joints =
+    *new std::map<int32_t, std::unique_ptr<CPhysicsJoint>>;
 int32_t s_lastJointId = 0;
 
 // A distance joint held at one length.

@@ -554,7 +554,9 @@ void CRoom::AddInstance(CInstance* instance)
 void CRoom::TakeOut(CInstance* instance)
 {
     CLayerManager::RemoveInstance(this, instance);
-    CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
+    // The id map is gone when the room table's static destructor ends a run that did not shut
+    // down (an uncaught error's exit) after the map's.
+    if (CInstance::ms_ID2Instance) CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
     Unlink(instance->Deactivated() ? m_Deactive : m_Active, instance);
 }
 
@@ -672,7 +674,9 @@ void CRoom::UpdateActive()
 void CRoom::EndInstance(CInstance* instance)
 {
     CLayerManager::RemoveInstance(this, instance);
-    CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
+    // The id map is gone when the room table's static destructor ends a run that did not shut
+    // down (an uncaught error's exit) after the map's.
+    if (CInstance::ms_ID2Instance) CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
     RemoveGlobalObject(instance);
     if (g_fGarbageCollection)
         instance->DisconnectFromLists();

@@ -11,6 +11,8 @@
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/WadReader.h"
 #include "Files/Variable/Variable_GameState.h"
@@ -147,6 +149,9 @@ void Room_Free()
 void FINALIZE_Room_Main()
 {
     Room_Free();
+    // The worlds went with their rooms; fixtures and joint wrappers last to the end of the run.
+    CPhysicsJointFactory::Clear();
+    CPhysicsFixtureFactory::Clear();
     Cursor_Subimage = 0;
 }
 

@@ -31,7 +31,8 @@ bool Room_LoadOrder(const int32_t* entries, int32_t count);
 // Forgets the running room (Run_Room null, the run-time room list emptied), destroys every
 // template, frees the order and every name.
 void Room_Free();
-// Room_Free, then Cursor_Subimage 0.
+// Room_Free, then the physics fixture and joint tables emptied (the worlds went with the rooms),
+// then Cursor_Subimage 0.
 void FINALIZE_Room_Main();
 
 // Room indices in the table (empty slots included).

@@ -617,11 +617,6 @@ QXRValue& ksc_Script_mergeNum(CInstance* self, CInstance*, QXRValue& result, int
     return result;
 }
 
-void ksc_Object_oRockShard_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oRockShard_Create_0", self);
-}
-
 void ksc_Object_oDigPhantom_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oDigPhantom_Create_0", self);
@@ -630,16 +625,6 @@ void ksc_Object_oDigPhantom_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oDigPhantom_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oDigPhantom_Step_0", self);
-}
-
-void ksc_Object_oBerryGrn_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryGrn_Create_0", self);
-}
-
-void ksc_Object_oBerryBle_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBle_Create_0", self);
 }
 
 void ksc_Object_oFullscreenMain_Create_0(CInstance* self, CInstance*)
@@ -655,11 +640,6 @@ void ksc_Object_oFullscreenMain_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oFullscreenMain_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFullscreenMain_Mouse_53", self);
-}
-
-void ksc_Object_oShavedTwig_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShavedTwig_Create_0", self);
 }
 
 void ksc_Object_oOptions_Create_0(CInstance* self, CInstance*)
@@ -695,16 +675,6 @@ void ksc_Object_oCanoe_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oCanoe_Draw_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oCanoe_Draw_0", self);
-}
-
-void ksc_Object_oBerryRd_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryRd_Create_0", self);
-}
-
-void ksc_Object_oCanoeParts_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoeParts_Create_0", self);
 }
 
 void ksc_Object_oBird_Create_0(CInstance* self, CInstance*)
@@ -757,11 +727,6 @@ void ksc_Object_oSnare_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oSnare_Step_0", self);
 }
 
-void ksc_Object_oBackpack_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpack_Create_0", self);
-}
-
 void ksc_Object_oFileDeleteThree_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFileDeleteThree_Create_0", self);
@@ -775,11 +740,6 @@ void ksc_Object_oFileDeleteThree_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oFileDeleteThree_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFileDeleteThree_Mouse_53", self);
-}
-
-void ksc_Object_oShovel_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShovel_Create_0", self);
 }
 
 void ksc_Object_oFileDeleteTwo_Create_0(CInstance* self, CInstance*)
@@ -797,11 +757,6 @@ void ksc_Object_oFileDeleteTwo_Mouse_53(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oFileDeleteTwo_Mouse_53", self);
 }
 
-void ksc_Object_oPlank_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlank_Create_0", self);
-}
-
 void ksc_Object_oNewGameTwo_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNewGameTwo_Create_0", self);
@@ -815,11 +770,6 @@ void ksc_Object_oNewGameTwo_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oNewGameTwo_Draw_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNewGameTwo_Draw_0", self);
-}
-
-void ksc_Object_oBerryPitBle_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPitBle_Create_0", self);
 }
 
 void ksc_Object_oNewGameOne_Create_0(CInstance* self, CInstance*)
@@ -847,16 +797,6 @@ void ksc_Object_oFileWarning_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oFileWarning_Step_0", self);
 }
 
-void ksc_Object_oSmallRock_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSmallRock_Create_0", self);
-}
-
-void ksc_Object_oFibre_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFibre_Create_0", self);
-}
-
 void ksc_Object_oFileDeleteOne_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFileDeleteOne_Create_0", self);
@@ -872,21 +812,6 @@ void ksc_Object_oFileDeleteOne_Mouse_53(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oFileDeleteOne_Mouse_53", self);
 }
 
-void ksc_Object_oTwig_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTwig_Create_0", self);
-}
-
-void ksc_Object_oHide_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHide_Create_0", self);
-}
-
-void ksc_Object_oLog_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oLog_Create_0", self);
-}
-
 void ksc_Object_oBackMain_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBackMain_Create_0", self);
@@ -895,96 +820,6 @@ void ksc_Object_oBackMain_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oBackMain_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBackMain_Step_0", self);
-}
-
-void ksc_Object_oAcorn_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oAcorn_Create_0", self);
-}
-
-void ksc_Object_oSap_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSap_Create_0", self);
-}
-
-void ksc_Object_oHandle_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHandle_Create_0", self);
-}
-
-void ksc_Object_oFeather_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFeather_Create_0", self);
-}
-
-void ksc_Object_oTwine_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTwine_Create_0", self);
-}
-
-void ksc_Object_oShaft_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShaft_Create_0", self);
-}
-
-void ksc_Object_oArrowItem_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oArrowItem_Create_0", self);
-}
-
-void ksc_Object_oMeat_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oMeat_Create_0", self);
-}
-
-void ksc_Object_oMeatCooked_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oMeatCooked_Create_0", self);
-}
-
-void ksc_Object_oLeaf_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oLeaf_Create_0", self);
-}
-
-void ksc_Object_oLeafContainer_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oLeafContainer_Create_0", self);
-}
-
-void ksc_Object_oHatchet_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHatchet_Create_0", self);
-}
-
-void ksc_Object_oBow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBow_Create_0", self);
-}
-
-void ksc_Object_oBerryPurp_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPurp_Create_0", self);
-}
-
-void ksc_Object_oBerryPitPnk_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPitPnk_Create_0", self);
-}
-
-void ksc_Object_oFenceItem_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFenceItem_Create_0", self);
-}
-
-void ksc_Object_oBerryPitPurple_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPitPurple_Create_0", self);
-}
-
-void ksc_Object_oCampfireItem_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfireItem_Create_0", self);
 }
 
 void ksc_Object_oGrownTree_Create_0(CInstance* self, CInstance*)
@@ -1052,234 +887,9 @@ void ksc_Object_oPlayer_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oPlayer_Step_0", self);
 }
 
-void ksc_Object_oPlayer_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_KeyPress_69", self);
-}
-
 void ksc_Object_oPlayer_Draw_74(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oPlayer_Draw_74", self);
-}
-
-void ksc_Object_oPlayer_Collision_oTwig(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oTwig", self);
-}
-
-void ksc_Object_oPlayer_Collision_oShavedTwig(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oShavedTwig", self);
-}
-
-void ksc_Object_oPlayer_Collision_oSmallRock(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oSmallRock", self);
-}
-
-void ksc_Object_oPlayer_Collision_oFibre(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oFibre", self);
-}
-
-void ksc_Object_oPlayer_Collision_oHide(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oHide", self);
-}
-
-void ksc_Object_oPlayer_Collision_oHandle(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oHandle", self);
-}
-
-void ksc_Object_oPlayer_Collision_oLog(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oLog", self);
-}
-
-void ksc_Object_oPlayer_Collision_oHatchet(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oHatchet", self);
-}
-
-void ksc_Object_oPlayer_Collision_oAcorn(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oAcorn", self);
-}
-
-void ksc_Object_oPlayer_Collision_oTwine(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oTwine", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBow(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBow", self);
-}
-
-void ksc_Object_oPlayer_Collision_oSap(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oSap", self);
-}
-
-void ksc_Object_oPlayer_Collision_oFeather(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oFeather", self);
-}
-
-void ksc_Object_oPlayer_Collision_oShaft(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oShaft", self);
-}
-
-void ksc_Object_oPlayer_Collision_oArrowItem(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oArrowItem", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBackpack(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBackpack", self);
-}
-
-void ksc_Object_oPlayer_Collision_oCampfireItem(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oCampfireItem", self);
-}
-
-void ksc_Object_oPlayer_Collision_oMeat(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oMeat", self);
-}
-
-void ksc_Object_oPlayer_Collision_oMeatCooked(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oMeatCooked", self);
-}
-
-void ksc_Object_oPlayer_Collision_oLeaf(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oLeaf", self);
-}
-
-void ksc_Object_oPlayer_Collision_oLeafContainer(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oLeafContainer", self);
-}
-
-void ksc_Object_oPlayer_Collision_oFenceItem(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oFenceItem", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPurp(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPurp", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPnk(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPnk", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryRd(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryRd", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryGrn(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryGrn", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryBle(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryBle", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPitPurple(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPitPurple", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPitPnk(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPitPnk", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPitRd(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPitRd", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPitGrn(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPitGrn", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryPitBle(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryPitBle", self);
-}
-
-void ksc_Object_oPlayer_Collision_oSnareItem(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oSnareItem", self);
-}
-
-void ksc_Object_oPlayer_Collision_oRockShard(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oRockShard", self);
-}
-
-void ksc_Object_oPlayer_Collision_oPlank(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oPlank", self);
-}
-
-void ksc_Object_oPlayer_Collision_oCanoeParts(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oCanoeParts", self);
-}
-
-void ksc_Object_oPlayer_Collision_oPaddle(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oPaddle", self);
-}
-
-void ksc_Object_oPlayer_Collision_oPaddleRefined(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oPaddleRefined", self);
-}
-
-void ksc_Object_oPlayer_Collision_oGrownTree(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oGrownTree", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBush(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBush", self);
-}
-
-void ksc_Object_oPlayer_Collision_oBerryBush(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oBerryBush", self);
-}
-
-void ksc_Object_oPlayer_Collision_oSnare(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oSnare", self);
-}
-
-void ksc_Object_oPlayer_Collision_oShovel(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oShovel", self);
-}
-
-void ksc_Object_oPlayer_Collision_oLeafContainerFilled(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPlayer_Collision_oLeafContainerFilled", self);
 }
 
 void ksc_Object_oShadow_Create_0(CInstance* self, CInstance*)
@@ -1290,11 +900,6 @@ void ksc_Object_oShadow_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oShadow_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oShadow_Step_0", self);
-}
-
-void ksc_Object_oBerryPnk_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPnk_Create_0", self);
 }
 
 void ksc_Object_oNoteBookItem_Create_0(CInstance* self, CInstance*)
@@ -1412,11 +1017,6 @@ void ksc_Object_oShadowBush_Create_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oShadowBush_Create_0", self);
 }
 
-void ksc_Object_oPaddleRefined_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPaddleRefined_Create_0", self);
-}
-
 void ksc_Object_oHouse_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oHouse_Create_0", self);
@@ -1430,16 +1030,6 @@ void ksc_Object_oHouse_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oHouseFloor_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oHouseFloor_Create_0", self);
-}
-
-void ksc_Object_oLeafContainerFilled_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oLeafContainerFilled_Create_0", self);
-}
-
-void ksc_Object_oBerryPitRd_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPitRd_Create_0", self);
 }
 
 void ksc_Object_oHandleRecipe_Create_0(CInstance* self, CInstance*)
@@ -1515,11 +1105,6 @@ void ksc_Object_oCampfirePhantom_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oCampfirePhantom_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oCampfirePhantom_Step_0", self);
-}
-
-void ksc_Object_oSnareItem_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnareItem_Create_0", self);
 }
 
 void ksc_Object_oCampfire_Create_0(CInstance* self, CInstance*)
@@ -1712,11 +1297,6 @@ void ksc_Object_oMenu_Create_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oMenu_Create_0", self);
 }
 
-void ksc_Object_oPaddle_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oPaddle_Create_0", self);
-}
-
 void ksc_Object_oMoveControl_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oMoveControl_Create_0", self);
@@ -1865,11 +1445,6 @@ void ksc_Object_oTutorial_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oTutorial_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oTutorial_Step_0", self);
-}
-
-void ksc_Object_oBerryPitGrn_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryPitGrn_Create_0", self);
 }
 
 void ksc_Object_oNoteBook_Create_0(CInstance* self, CInstance*)

@@ -322,9 +322,12 @@ json_object* Rooms(const Manifest& manifest, const PackOptionsGame& options)
                 Put(t, "tileset", Text(layer.tileset));
                 if (options.lean)
                 {
-                    // No cells: every pixel reads -1 (outside), false as an empty cell reads.
-                    Put(t, "width", Int(0));
-                    Put(t, "height", Int(0));
+                    // One empty cell at the origin: every other pixel reads -1 (outside), false
+                    // as an empty cell reads. (A map without cells raises "tilemap element
+                    // corrupted" on every pixel read.)
+                    Put(t, "width", Int(1));
+                    Put(t, "height", Int(1));
+                    Put(t, "rows", Rows({0}, 1, 1));
                 }
                 else
                 {

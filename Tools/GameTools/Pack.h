@@ -10,9 +10,9 @@
 
 struct PackOptionsGame
 {
-    // The lean variant for tests and the fuzz seed: the world room's tile maps have no cells
-    // (0 × 0; a test that needs cells sizes the map with tilemap_set_width and _height and sets
-    // them with tilemap_set), which keeps the file under a megabyte and quick to load.
+    // The lean variant for tests and the fuzz seed: the world room's tile maps hold one empty
+    // cell (1 × 1; a test that needs cells sizes the map with tilemap_set_width and _height and
+    // sets them with tilemap_set), which keeps the file under a megabyte and quick to load.
     bool lean = false;
 };
 

@@ -22,7 +22,7 @@ SLLVMVars GameCode()
 }
 
 // The stand-ins' bodies, each reached through a function of the table's type.
-constexpr int kStandInSlots = 16;
+constexpr int kStandInSlots = 64;
 std::array<GameWorld::StandIn::Body, kStandInSlots> s_bodies;
 
 template <int Slot>

@@ -63,7 +63,7 @@ public:
     // Replaces code-table row `row` for the life of the object and puts the row's own function
     // back after: a body for a row still pending, or a spy that counts calls and may pass them
     // on to `original`. Every call that reaches the row through the table sees it (events, the
-    // script gate, script_execute, methods made meanwhile). At most 16 at once.
+    // script gate, script_execute, methods made meanwhile). At most 64 at once.
     class StandIn
     {
     public:

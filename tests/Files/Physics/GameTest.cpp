@@ -4,12 +4,21 @@
 // them.
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Files/Code/GCThread.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Null/NullRenderer.h"
+#include "Files/Physics/PhysicsFixture.h"
+#include "Files/Physics/PhysicsJoint.h"
+#include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
@@ -147,5 +156,54 @@ TEST(PhysicsGame, BoxesFallAndCollideWithTheirEventsAndContactData)
     const std::set<std::pair<int32_t, int32_t>> expected = {
         {kBottom, kFloor}, {kFloor, kBottom}, {kTop, kBottom}, {kBottom, kTop}};
     EXPECT_EQ(pairs, expected);
+}
+
+// Starts the game and leaves what a script would leave at the end of the run: a joint between
+// the two boxes and a fixture never deleted.
+void StartWithJointAndFixture(RunnerHarness& runner)
+{
+    ASSERT_TRUE(runner.Start(BuildPhysicsGame())) << runner.debug.text;
+    runner.Frames(2);
+    CPhysicsWorld* world = Run_Room->m_pPhysicsWorld;
+    CInstance* top = CInstance::Find(kTop);
+    CInstance* bottom = CInstance::Find(kBottom);
+    ASSERT_TRUE(world && top && bottom);
+    ASSERT_GT(
+        world->CreateDistanceJoint(top->m_pPhysicsObject, bottom->m_pPhysicsObject, 10, 7, 10, 13, false), 0);
+    CPhysicsFixtureFactory::CreateFixture();
+}
+
+TEST(PhysicsGame, TheEndOfTheRunEmptiesTheFixtureAndJointTablesOnceTheWorldsAreGone)
+{
+    ScopedOverride<NullRendererRecord> renderer{g_NullRenderer};
+    TraceCodeTable table;
+    RunnerHarness runner(table.Record());
+    StartWithJointAndFixture(runner);
+    runner.End();
+    EXPECT_EQ(CPhysicsJointFactory::Count(), 0);
+    EXPECT_EQ(CPhysicsFixtureFactory::Count(), 0);
+}
+
+// An error no script catches ends the process from inside the run (std::exit, as the runner's
+// handler does): the rooms, their worlds and the joints on their bodies then go with the static
+// destructors, in whatever order the link gave the files, and nothing is touched after it went.
+// What such a run leaves unfreed is by design, so the child's allocations are not leak-checked.
+// The child starts afresh: a fork would lack the threads earlier tests left running.
+TEST(PhysicsGame, AnExitFromInsideTheRunWithJointsEndsClean)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+#if defined(__SANITIZE_ADDRESS__)
+            __lsan_disable();
+#endif
+            ScopedOverride<NullRendererRecord> renderer{g_NullRenderer};
+            TraceCodeTable table;
+            auto* runner = new RunnerHarness(table.Record()); // alive at exit, as in the runner
+            StartWithJointAndFixture(*runner);
+            EndGCThread();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 } // namespace
