@@ -9,28 +9,12 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
-#include "bench/support/BenchWorld.h"
+#include "bench/support/GameBench.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <string>
-#include <vector>
 
-#include "Files/Base/TextUtils.h"
-#include "Files/Code/Function.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
-#include "Files/Instance/Instance_Class.h"
-#include "Files/IO/LoadSave.h"
-#include "Files/Room/Room_Class.h"
-#include "Files/Run/CommandLine.h"
-#include "Files/Run/Run_Room.h"
-#include "Files/Run/Runner.h"
-#include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
-#include "Files/Support/Timing.h"
-#include "Game/Generated/CodeTable.h"
-#include "Game/Generated/GameIds.h"
-#include "Linux_Runner/Shell.h"
 
 namespace
 {
@@ -39,91 +23,15 @@ constexpr double kCreations = 17535;
 constexpr int32_t kGenerated[] = {oBodyWater,  oGrownTree, oBush, oBerryBush, oSmallRock,
                                   oCanoeParts, oBird,      oDeer, oWolf};
 
-TimingTestClock g_clock;
 double g_cullInstances[4]; // the room's instances in the culling runs, by worlds made
-
-// Built-in row `name` called as compiled code calls it (no self); its result.
-QXRValue Call(const char* name, std::vector<QXRValue> args = {})
-{
-    const int row = Function_Find(name);
-    QXRValue result;
-    BuiltinFunctionEntry* saved = g_pFunction;
-    g_pFunction = &the_functions[row];
-    the_functions[row].routine(result, nullptr, nullptr, int(args.size()), args.data());
-    g_pFunction = saved;
-    return result;
-}
-QXRValue Text(const char* text)
-{
-    QXRValue value;
-    value = text;
-    return value;
-}
-void SetGlobal(const char* name, const QXRValue& value)
-{
-    Call("variable_global_set", {Text(name), value});
-}
-
-CInstance* First(int32_t object)
-{
-    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
-        if (instance->m_ObjectIndex == object) return instance;
-    return nullptr;
-}
-
-size_t RoomInstances()
-{
-    size_t count = 0;
-    for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
-        ++count;
-    for (CInstance* instance = Run_Room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
-        ++count;
-    return count;
-}
-
-void Frames(int count)
-{
-    for (int i = 0; i < count && Run_Running; ++i)
-        Mac_Process();
-}
 
 // The game started as the title menus start it, in the world room, its first world made.
 bool EnterWorldRoom()
 {
-    Timing_SetTestClock(&g_clock);
-    TestAudio_Install();
-    static std::string save = []
-    {
-        char folder[] = "/tmp/bench_GameWorld_XXXXXX";
-        return std::string(mkdtemp(folder) ? folder : "/tmp");
-    }();
-    const std::string game = QX_LEAN_GAME;
-    LoadSave::SetSaveFolder(save.c_str());
-    LoadSave::SetBundleFolder(game.substr(0, game.rfind('/')).c_str());
-    g_pGameName = QXStrDup(game.c_str());
-    g_CompiledCodeHooks.initLLVM = Game_InitLLVM;
-    static char program[] = "runner";
-    static char* argv[] = {program, nullptr};
-    g_argc = 1;
-    g_argv = argv;
-    Shell_InstallWindowHost();
-    if (!Mac_Startup()) return false;
-    BeginToEnd();
-    static QuietConsole quiet;
-    dbg_csol = rel_csol = &quiet;
-    Call("room_goto", {QXRValue(double(rmStart))});
-    Frames(1);
-    SetGlobal("tutorialTF", QXRValue(0.0));
-    SetGlobal("game", Text("GameOne"));
-    SetGlobal("mute", QXRValue(0.0));
-    for (const char* stat : {"hungerValue", "thirstValue", "healthValue", "staminaValue"})
-        SetGlobal(stat, QXRValue(100.0));
-    for (auto [grid, width] :
-         {std::pair{"inventory", 7.0}, {"backpackInventory", 13.0}, {"trunkInventory", 16.0}})
-        SetGlobal(grid, Call("ds_grid_create", {QXRValue(width), QXRValue(2.0)}));
+    if (!StartGameInWorldRoom("bench_GameWorld")) return false;
     // The spawner's own alarm makes the first world 300 steps later; the benchmarks make theirs.
-    Frames(310);
-    return Run_Running && Run_Room && First(oSpawn) != nullptr;
+    GameFrames(309);
+    return Run_Running && Run_Room && FirstActive(oSpawn) != nullptr;
 }
 
 // The generated instances in the room, active and deactivated.
@@ -143,11 +51,11 @@ void ClearWorld()
 {
     for (int pass = 0; pass < 8 && GeneratedInstances() > 0; ++pass)
     {
-        Call("instance_activate_all");
+        GameCall("instance_activate_all");
         UpdateActiveLists();
         for (int32_t kind : kGenerated)
-            Call("instance_destroy", {QXRValue(double(kind))});
-        Frames(1);
+            GameCall("instance_destroy", {QXRValue(double(kind))});
+        GameFrames(1);
     }
 }
 
@@ -155,15 +63,15 @@ void ClearWorld()
 void MakeWorld(int generations)
 {
     ClearWorld();
-    CInstance* spawner = First(oSpawn);
+    CInstance* spawner = FirstActive(oSpawn);
     for (int i = 0; i < generations; ++i)
         Perform_Event(spawner, spawner, EVENT_ALARM, 0);
-    Frames(2);
+    GameFrames(2);
 }
 
 void Generation(benchmark::State& state)
 {
-    CInstance* spawner = First(oSpawn);
+    CInstance* spawner = FirstActive(oSpawn);
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -193,7 +101,7 @@ void Baseline_Creations(benchmark::State& state)
         state.ResumeTiming();
         for (const auto& pass : passes)
         {
-            QXRValue args[4] = {QXRValue(0.0), QXRValue(0.0), Text(pass.layer),
+            QXRValue args[4] = {QXRValue(0.0), QXRValue(0.0), GameText(pass.layer),
                                 QXRValue(double(pass.object))};
             for (int32_t i = 0; i < pass.count; ++i)
             {
@@ -210,13 +118,13 @@ void Baseline_Creations(benchmark::State& state)
 void Culling(benchmark::State& state)
 {
     MakeWorld(int(state.range(0)));
-    CInstance* game = First(oGame);
-    const QXRValue camera = Call("view_get_camera", {QXRValue(0.0)});
+    CInstance* game = FirstActive(oGame);
+    const QXRValue camera = GameCall("view_get_camera", {QXRValue(0.0)});
     double x = 4000;
     for (auto _ : state)
     {
         x = x >= 12000 ? 4000 : x + 50;
-        Call("camera_set_view_pos", {camera, QXRValue(x), QXRValue(8000.0)});
+        GameCall("camera_set_view_pos", {camera, QXRValue(x), QXRValue(8000.0)});
         Perform_Event(game, game, EVENT_ALARM, 0);
         UpdateActiveLists();
     }

@@ -28,7 +28,8 @@ inline void DropBeside(CInstance* self, CInstance* other, int32_t object, double
 {
     const double x = Real(BuiltinVar(self, g_VAR_x));
     const double dx = Real(Draw(self, other, -4, 4));
-    CreateOnLayer(self, other, x + dx, Real(BuiltinVar(self, g_VAR_y)) + yOffset, "InstancesDeactivate", object);
+    CreateOnLayer(self, other, x + dx, Real(BuiltinVar(self, g_VAR_y)) + yOffset, "InstancesDeactivate",
+                  object);
 }
 
 // oPlayer.sprite_index is the swing (16) or the chop (19).

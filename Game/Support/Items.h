@@ -83,7 +83,8 @@ inline QXRValue ItemValue(int64_t item)
 // Puts `amount` of `item` into the worn backpack, else (no backpack worn, or no room in it) into
 // the inventory, through the two stacking scripts; true when one of them placed it, and then
 // nothing else changed. `item` goes as a 64-bit integer.
-inline bool StoreInBackpackOrInventory(CInstance* self, CInstance* other, int64_t item, const QXRValue& amount)
+inline bool StoreInBackpackOrInventory(CInstance* self, CInstance* other, int64_t item,
+                                       const QXRValue& amount)
 {
     QXRValue kind = ItemValue(item), count(amount), placed;
     Script(self, other, placed, g_Script_InventoryFindBackpack, {&kind, &count});

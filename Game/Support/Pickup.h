@@ -34,7 +34,8 @@ enum class PickupHint
 // The pickup of `item` lying as `other` under the player (self): on a press of E in play, the
 // hint ends first for the kinds that end it (also when the item then finds no room), the item
 // goes into the backpack or the inventory, and the instance is destroyed once it has found room.
-inline void PickUpTouchedItem(CInstance* self, CInstance* other, int64_t item, PickupAmount amount, PickupHint hint)
+inline void PickUpTouchedItem(CInstance* self, CInstance* other, int64_t item, PickupAmount amount,
+                              PickupHint hint)
 {
     if (!UseKeyPressed(self, other)) return;
     if (!InPlay()) return;

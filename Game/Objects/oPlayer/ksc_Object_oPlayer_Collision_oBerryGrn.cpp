@@ -1,4 +1,5 @@
-// The player touching an oBerryGrn: E takes one unit into the backpack or the inventory and ends the pickup hint.
+// The player touching an oBerryGrn: E takes one unit into the backpack or the inventory and ends
+// the pickup hint.
 #include "Game/Support/Pickup.h"
 
 void ksc_Object_oPlayer_Collision_oBerryGrn(CInstance* self, CInstance* other)

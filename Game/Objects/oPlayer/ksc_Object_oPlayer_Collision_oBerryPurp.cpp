@@ -1,4 +1,5 @@
-// The player touching an oBerryPurp: E takes one unit into the backpack or the inventory and ends the pickup hint.
+// The player touching an oBerryPurp: E takes one unit into the backpack or the inventory and ends
+// the pickup hint.
 #include "Game/Support/Pickup.h"
 
 void ksc_Object_oPlayer_Collision_oBerryPurp(CInstance* self, CInstance* other)

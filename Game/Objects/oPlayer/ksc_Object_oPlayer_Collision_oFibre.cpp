@@ -1,4 +1,5 @@
-// The player touching an oFibre: E takes one unit into the backpack or the inventory and ends the pickup hint.
+// The player touching an oFibre: E takes one unit into the backpack or the inventory and ends the
+// pickup hint.
 #include "Game/Support/Pickup.h"
 
 void ksc_Object_oPlayer_Collision_oFibre(CInstance* self, CInstance* other)

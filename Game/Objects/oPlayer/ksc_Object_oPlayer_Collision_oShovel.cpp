@@ -1,4 +1,5 @@
-// The player touching an oShovel: E takes the tool with the uses it carries into the backpack or the inventory.
+// The player touching an oShovel: E takes the tool with the uses it carries into the backpack or
+// the inventory.
 #include "Game/Support/Pickup.h"
 
 void ksc_Object_oPlayer_Collision_oShovel(CInstance* self, CInstance* other)

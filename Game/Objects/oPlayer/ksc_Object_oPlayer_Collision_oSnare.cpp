@@ -13,11 +13,8 @@ struct Bait
     int64_t code; // fruitHave
 };
 // In the order the hand is tested.
-constexpr std::array<Bait, 5> kBaits = {{{Item_BerryGrn, 4},
-                                         {Item_BerryPnk, 2},
-                                         {Item_BerryBle, 5},
-                                         {Item_BerryPurp, 1},
-                                         {Item_BerryRd, 3}}};
+constexpr std::array<Bait, 5> kBaits = {
+    {{Item_BerryGrn, 4}, {Item_BerryPnk, 2}, {Item_BerryBle, 5}, {Item_BerryPurp, 1}, {Item_BerryRd, 3}}};
 } // namespace
 
 void ksc_Object_oPlayer_Collision_oSnare(CInstance* self, CInstance* other)

@@ -14,9 +14,7 @@
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
-#include "Tools/Packer/Objects.h"
-#include "Tools/Packer/Rooms.h"
-#include "Tools/Packer/Sprites.h"
+#include "PhysicsTestGame.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
@@ -42,76 +40,31 @@ enum SceneObject : int32_t
 PackObject SceneBody(const char* name, int32_t shape, float density,
                      std::vector<std::pair<float, float>> points, std::vector<int32_t> touches)
 {
-    PackObject object;
-    object.name = name;
-    object.sprite = 0;
-    object.usesPhysics = true;
-    object.shape = shape;
-    object.density = density;
-    object.points = std::move(points);
+    std::vector<PackEvent> events;
     for (int32_t other : touches)
-        object.events.push_back(PackEvent{EVENT_COLLISION, other, kSceneTouch});
-    return object;
+        events.push_back(PackEvent{EVENT_COLLISION, other, kSceneTouch});
+    return PhysicsBodyObject(name, shape, density, std::move(points), std::move(events));
 }
 
 std::vector<uint8_t> BuildScene()
 {
-    PackFile file;
-    PackHeader header;
-    header.projectName = "Scene";
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
     PackSprite dot;
     dot.name = "sDot";
     dot.frames = {Picture({"#"})};
-    Pack_Sprites(file, {dot});
-
     PackObject pourer;
     pourer.name = "oPourer";
     pourer.events = {PackEvent{EVENT_CREATE, 0, kScenePour}};
-    Pack_Objects(file,
-                 {// A slope falling to the right, clockwise on screen; then a floor along its foot.
-                  SceneBody("oRamp", 2, 0, {{0, 0}, {300, 150}, {0, 150}}, {}),
-                  SceneBody("oBall", 0, 1, {{8, 8}, {8, 0}}, {oRamp, oCrate}),
-                  SceneBody("oCrate", 1, 0.5f, {{0, 0}, {24, 0}, {24, 24}, {0, 24}}, {oRamp, oBall}), pourer},
-                 17);
-
-    PackRoom room;
-    room.name = "rmScene";
-    room.speed = 60;
-    room.width = room.height = 640;
-    room.physics = true;
-    room.gravityY = 10;
-    room.pixelsToMetres = 0.1f;
-    int32_t id = 100001;
-    auto place = [&](int32_t object, int32_t x, int32_t y)
-    {
-        PackPlacedInstance instance;
-        instance.object = object;
-        instance.id = id++;
-        instance.x = x;
-        instance.y = y;
-        room.instances.push_back(instance);
-    };
-    place(oRamp, 0, 200);
-    place(oRamp, 300, 350); // a second slope under the first's foot
-    place(oBall, 20, 170);
-    place(oCrate, 200, 280);
-    place(oPourer, 0, 0);
-    PackLayer layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    for (const PackPlacedInstance& instance : room.instances)
-        layer.instances.push_back(instance.id);
-    room.layers = std::vector<PackLayer>{layer};
-    EXPECT_EQ(Pack_CheckRooms({room}), "");
-    Pack_Rooms(file, {room}, 17);
-    return file.Build();
+    return PhysicsGame("Scene", dot,
+                       {// A slope falling to the right, clockwise on screen; then a floor along its foot.
+                        SceneBody("oRamp", 2, 0, {{0, 0}, {300, 150}, {0, 150}}, {}),
+                        SceneBody("oBall", 0, 1, {{8, 8}, {8, 0}}, {oRamp, oCrate}),
+                        SceneBody("oCrate", 1, 0.5f, {{0, 0}, {24, 0}, {24, 24}, {0, 24}}, {oRamp, oBall}),
+                        pourer},
+                       {PhysicsPlaced(oRamp, 100001, 0, 200),
+                        PhysicsPlaced(oRamp, 100002, 300, 350), // a second slope under the first's foot
+                        PhysicsPlaced(oBall, 100003, 20, 170), PhysicsPlaced(oCrate, 100004, 200, 280),
+                        PhysicsPlaced(oPourer, 100005, 0, 0)},
+                       640, 640);
 }
 
 // FNV-1a over the bytes of the bodies' instances (by id) and the particle buffers.

@@ -22,9 +22,7 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
-#include "Tools/Packer/Objects.h"
-#include "Tools/Packer/Rooms.h"
-#include "Tools/Packer/Sprites.h"
+#include "PhysicsTestGame.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
 #include "support/SpritePictures.h"
@@ -46,72 +44,27 @@ enum GameObject : int32_t
 
 constexpr int32_t kTop = 100001, kBottom = 100002, kFloor = 100003;
 
-PackObject BodyObject(const char* name, float width, float height, float density,
-                      std::vector<PackEvent> events)
+// A box object of `width` × `height` pixels from the instance's position, corners clockwise on
+// screen (y down).
+PackObject BoxObject(const char* name, float width, float height, float density,
+                     std::vector<PackEvent> events)
 {
-    PackObject object;
-    object.name = name;
-    object.sprite = 0;
-    object.usesPhysics = true;
-    object.shape = 1;
-    object.density = density;
-    // Corners clockwise on screen (y down), from the instance's position.
-    object.points = {{0, 0}, {width, 0}, {width, height}, {0, height}};
-    object.events = std::move(events);
-    return object;
+    return PhysicsBodyObject(name, 1, density, {{0, 0}, {width, 0}, {width, height}, {0, height}},
+                             std::move(events));
 }
 
 std::vector<uint8_t> BuildPhysicsGame()
 {
-    PackFile file;
-    PackHeader header;
-    header.projectName = "Physics";
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
-
     PackSprite block;
     block.name = "sBlock";
     block.frames = {Picture(std::vector<std::string>(16, std::string(16, '#')))};
-    Pack_Sprites(file, {block});
-    Pack_Objects(
-        file,
-        {BodyObject("oBox", 16, 16, 0.5f,
-                    {Ev(EVENT_COLLISION, oBox, kGameBoxHit), Ev(EVENT_COLLISION, oFloor, kGameBoxHit)}),
-         BodyObject("oFloor", 320, 16, 0, {Ev(EVENT_COLLISION, oBox, kGameFloorHit)})},
-        17);
-
-    PackRoom room;
-    room.name = "rmPhysics";
-    room.speed = 60;
-    room.physics = true;
-    room.gravityY = 10;
-    room.pixelsToMetres = 0.1f;
-    auto place = [&](int32_t object, int32_t id, int32_t x, int32_t y)
-    {
-        PackPlacedInstance instance;
-        instance.object = object;
-        instance.id = id;
-        instance.x = x;
-        instance.y = y;
-        room.instances.push_back(instance);
-    };
-    place(oBox, kTop, 100, 60);
-    place(oBox, kBottom, 104, 120);
-    place(oFloor, kFloor, 0, 200);
-    PackLayer layer;
-    layer.name = "Instances";
-    layer.id = 1;
-    for (const PackPlacedInstance& instance : room.instances)
-        layer.instances.push_back(instance.id);
-    room.layers = std::vector<PackLayer>{layer};
-    EXPECT_EQ(Pack_CheckRooms({room}), "");
-    Pack_Rooms(file, {room}, 17);
-    return file.Build();
+    return PhysicsGame(
+        "Physics", block,
+        {BoxObject("oBox", 16, 16, 0.5f,
+                   {Ev(EVENT_COLLISION, oBox, kGameBoxHit), Ev(EVENT_COLLISION, oFloor, kGameBoxHit)}),
+         BoxObject("oFloor", 320, 16, 0, {Ev(EVENT_COLLISION, oBox, kGameFloorHit)})},
+        {PhysicsPlaced(oBox, kTop, 100, 60), PhysicsPlaced(oBox, kBottom, 104, 120),
+         PhysicsPlaced(oFloor, kFloor, 0, 200)});
 }
 
 struct GameHit

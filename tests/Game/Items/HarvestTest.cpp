@@ -20,8 +20,13 @@ protected:
     }
     CInstance* Tree(double twigs, double leaves, double sap)
     {
-        return Plant("oGrownTree", {{"twigHave", twigs}, {"leafHave", leaves}, {"sapHave", sap}, {"hasHitNum", 0},
-                                    {"hitFallNum", 20}, {"hitThisSlash", 0}, {"treeFall", 0}});
+        return Plant("oGrownTree", {{"twigHave", twigs},
+                                    {"leafHave", leaves},
+                                    {"sapHave", sap},
+                                    {"hasHitNum", 0},
+                                    {"hitFallNum", 20},
+                                    {"hitThisSlash", 0},
+                                    {"treeFall", 0}});
     }
     void Swing(double sprite = sPlayerSwing) { world.SetVar(player, "sprite_index", Num(sprite)); }
     // The hatchet in hand, from selected column 0 with `uses`.
@@ -251,15 +256,49 @@ TEST_F(Harvest, ABerryBushDropsAllOrNothingOnEachDraw)
         const char* what;
         bool hatchet;
         double fibreHave, berryHave, colour;
-        std::vector<double> draws; // fibreNum, an offset per fibre, berryNum (the berries' offsets fall through)
+        std::vector<double>
+            draws; // fibreNum, an offset per fibre, berryNum (the berries' offsets fall through)
         size_t fibres, berries;
         const char* berry;
         double fibreHaveAfter, berryHaveAfter, berryNumAfter;
     } cases[] = {
         {"2.4 of colour 3: three red", false, 3.1, 2.4, 3, {-0.5, 1}, 0, 3, "oBerryRd", 3.1, -0.6, -2},
-        {"a berry draw at or below 0: none", false, 3.1, 2.4, 3, {-0.5, -0.2}, 0, 0, "oBerryRd", 3.1, 2.4, -0.2},
-        {"3.1 fibre on a draw above 0: four", false, 3.1, 2.4, 3, {0.5, 0, 0, 0, 0, -1}, 4, 0, "oBerryRd", -0.9, 2.4, -1},
-        {"colour 0: none, the counters fall all the same", false, 0, 2.4, 0, {0, 1.5}, 0, 0, "oBerryRd", 0, -0.6, -1.5},
+        {"a berry draw at or below 0: none",
+         false,
+         3.1,
+         2.4,
+         3,
+         {-0.5, -0.2},
+         0,
+         0,
+         "oBerryRd",
+         3.1,
+         2.4,
+         -0.2},
+        {"3.1 fibre on a draw above 0: four",
+         false,
+         3.1,
+         2.4,
+         3,
+         {0.5, 0, 0, 0, 0, -1},
+         4,
+         0,
+         "oBerryRd",
+         -0.9,
+         2.4,
+         -1},
+        {"colour 0: none, the counters fall all the same",
+         false,
+         0,
+         2.4,
+         0,
+         {0, 1.5},
+         0,
+         0,
+         "oBerryRd",
+         0,
+         -0.6,
+         -1.5},
         {"colour 5: blue", false, 0, 1, 5, {0, 1}, 0, 1, "oBerryBle", 0, 0, 0},
     };
     for (const auto& c : cases)
@@ -267,8 +306,8 @@ TEST_F(Harvest, ABerryBushDropsAllOrNothingOnEachDraw)
         SCOPED_TRACE(c.what);
         world.SetGlobal("playerHold", Num(c.hatchet ? double(Item_Hatchet) : 0.0));
         Swing(c.hatchet ? sPlayerChop : sPlayerSwing);
-        CInstance* bush = Plant("oBerryBush",
-                                {{"fibreHave", c.fibreHave}, {"berryHave", c.berryHave}, {"evolveBsh", c.colour}});
+        CInstance* bush = Plant(
+            "oBerryBush", {{"fibreHave", c.fibreHave}, {"berryHave", c.berryHave}, {"evolveBsh", c.colour}});
         {
             ScriptedRow draws("random_range", c.draws);
             Hit(bush);

@@ -68,14 +68,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Started());
-        for (const char* row :
-             {"ksc_Object_oSpawn_Create_0", "ksc_Object_oPlayer_Create_0", "ksc_Object_oPlayer_Step_1",
-              "ksc_Object_oPlayer_Step_0", "ksc_Object_oPlayer_Draw_74", "ksc_Object_oBodyWater_Create_0",
-              "ksc_Object_oHouse_Create_0", "ksc_Object_oHouse_Step_0", "ksc_Object_oHouseFloor_Create_0",
-              "ksc_Object_oGrownTree_Create_0", "ksc_Object_oGrownTree_Step_0", "ksc_Object_oGrownTree_Step_2",
-              "ksc_Object_oGrownTree_Destroy_0", "ksc_Object_oBush_Create_0", "ksc_Object_oBush_Step_0",
-              "ksc_Object_oBush_Destroy_0", "ksc_Object_oBerryBush_Create_0", "ksc_Object_oBerryBush_Step_0",
-              "ksc_Object_oBerryBush_Destroy_0", "ksc_Object_oSnare_Create_0", "ksc_Object_oSnare_Step_0"})
+        for (const char* row : {"ksc_Object_oSpawn_Create_0",      "ksc_Object_oPlayer_Create_0",
+                                "ksc_Object_oPlayer_Step_1",       "ksc_Object_oPlayer_Step_0",
+                                "ksc_Object_oPlayer_Draw_74",      "ksc_Object_oBodyWater_Create_0",
+                                "ksc_Object_oHouse_Create_0",      "ksc_Object_oHouse_Step_0",
+                                "ksc_Object_oHouseFloor_Create_0", "ksc_Object_oGrownTree_Create_0",
+                                "ksc_Object_oGrownTree_Step_0",    "ksc_Object_oGrownTree_Step_2",
+                                "ksc_Object_oGrownTree_Destroy_0", "ksc_Object_oBush_Create_0",
+                                "ksc_Object_oBush_Step_0",         "ksc_Object_oBush_Destroy_0",
+                                "ksc_Object_oBerryBush_Create_0",  "ksc_Object_oBerryBush_Step_0",
+                                "ksc_Object_oBerryBush_Destroy_0", "ksc_Object_oSnare_Create_0",
+                                "ksc_Object_oSnare_Step_0"})
             Quiet(row);
         standIns.push_back(std::make_unique<GameWorld::StandIn>(
             world.Row("ksc_Script_InventoryFind"),
@@ -97,30 +100,38 @@ protected:
                 return result;
             }));
         ASSERT_TRUE(world.GotoRoom(rmWorld));
-        for (auto [name, value] : {std::pair{"gamePaused", 0.0}, {"notesOpen", 0.0}, {"loadingProcess", 0.0},
-                                   {"tutorialPickup", 1.0}, {"tutorialHit", 1.0}, {"backpackEquipped", 0.0},
-                                   {"backpackEquippedNum", 0.0}, {"selectItem", 0.0}, {"playerHold", 0.0}})
+        for (auto [name, value] : {std::pair{"gamePaused", 0.0},
+                                   {"notesOpen", 0.0},
+                                   {"loadingProcess", 0.0},
+                                   {"tutorialPickup", 1.0},
+                                   {"tutorialHit", 1.0},
+                                   {"backpackEquipped", 0.0},
+                                   {"backpackEquippedNum", 0.0},
+                                   {"selectItem", 0.0},
+                                   {"playerHold", 0.0}})
             world.SetGlobal(name, Num(value));
         for (auto [name, width] : {std::pair{"inventory", 7}, {"backpackInventory", 13}})
             world.SetGlobal(name, GameProbe::CallBuiltin("ds_grid_create", {Num(width), Num(2)}));
         player = Make("oPlayer", kPlayerX, kPlayerY, "Instances");
         // What the player's create event keeps: the tilemap of "Coll".
         world.SetVar(player, "collisionMap",
-                     GameProbe::CallBuiltin("layer_tilemap_get_id", {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})}));
+                     GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                            {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})}));
     }
 
     void Quiet(const char* row)
     {
         standIns.push_back(std::make_unique<GameWorld::StandIn>(
-            world.Row(row), [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
-            { return result; }));
+            world.Row(row),
+            [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& { return result; }));
     }
 
     // instance_create_layer of the named object; null when its create event destroyed it.
     CInstance* Make(const char* object, double x, double y, const char* layer = "InstancesDeactivate")
     {
         int32_t id = -1;
-        const std::string raised = Raised([&] { id = GameProbe::Create(x, y, layer, GameProbe::ObjectIndex(object)); });
+        const std::string raised =
+            Raised([&] { id = GameProbe::Create(x, y, layer, GameProbe::ObjectIndex(object)); });
         EXPECT_EQ(raised, "") << object;
         for (CInstance* instance : world.Instances(object))
             if (instance->m_ID == id) return instance;

@@ -83,7 +83,7 @@ TEST_F(Pickup, WhereATwigGoes)
     {
         const char* what;
         double paused, notes;
-        double backpackColumns;                   // 0: none worn
+        double backpackColumns;                    // 0: none worn
         std::vector<std::pair<int, double>> twigs; // inventory columns already holding twigs
         bool backpackFull;
         std::string inventory[3], backpack; // columns 0-2 afterwards, backpack column 0
@@ -94,7 +94,15 @@ TEST_F(Pickup, WhereATwigGoes)
         {"no backpack: the first twig stack", 0, 0, 0, {{2, 5}}, false, {"0 0", "0 0", "1 6"}, "0 0", true},
         {"a backpack worn: into it first", 0, 0, 3, {{2, 5}}, false, {"0 0", "0 0", "1 5"}, "1 1", true},
         {"a backpack without room: the inventory", 0, 0, 3, {}, true, {"1 1", "0 0", "0 0"}, "40 16", true},
-        {"a stack of 16 is passed over", 0, 0, 0, {{0, 16}, {2, 3}}, false, {"1 16", "0 0", "1 4"}, "0 0", true},
+        {"a stack of 16 is passed over",
+         0,
+         0,
+         0,
+         {{0, 16}, {2, 3}},
+         false,
+         {"1 16", "0 0", "1 4"},
+         "0 0",
+         true},
     };
     for (const auto& c : cases)
     {
@@ -125,7 +133,9 @@ TEST_F(Pickup, WhereATwigGoes)
 TEST_F(Pickup, OnePressTakesEverythingTouchedAndAHeldKeyNothingMore)
 {
     // The collision phase decides the order: the columns are compared as a set.
-    const auto firstTwo = [this] { return std::set<std::string>{Column("inventory", 0), Column("inventory", 1)}; };
+    const auto firstTwo = [this] {
+        return std::set<std::string>{Column("inventory", 0), Column("inventory", 1)};
+    };
     Lay("oTwig");
     Lay("oTwig");
     Lay("oLog");

@@ -20,11 +20,13 @@ protected:
         const QXRValue map = CollMap();
         GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
         GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});
-        GameProbe::CallBuiltin("tilemap_set", {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
+        GameProbe::CallBuiltin("tilemap_set",
+                               {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
     }
     static QXRValue CollMap()
     {
-        return GameProbe::CallBuiltin("layer_tilemap_get_id", {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
+        return GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                      {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
     }
     // The next number of the generator, as random(1) draws it.
     static double NextDraw() { return GameProbe::CallBuiltin("random", {Num(1)}).val; }
@@ -36,7 +38,8 @@ TEST_F(Placement, AnItemStaysUnlessItLiesOnActiveWaterOrACollTile)
     Make("oBodyWater", 1500, 300); // deactivated below: not seen
     CollTileAt(200, 200);
     GameProbe::CallBuiltin("instance_deactivate_object", {Num(oBodyWater)});
-    GameProbe::CallBuiltin("instance_activate_region", {Num(kPondX - 10), Num(kPondY - 10), Num(20), Num(20), Num(1)});
+    GameProbe::CallBuiltin("instance_activate_region",
+                           {Num(kPondX - 10), Num(kPondY - 10), Num(20), Num(20), Num(1)});
     world.Frames(1); // the activation lists applied
     const struct
     {
@@ -45,10 +48,8 @@ TEST_F(Placement, AnItemStaysUnlessItLiesOnActiveWaterOrACollTile)
         bool stays;
         int tileReads;
     } cases[] = {
-        {"over water: no tile read", kPondX, kPondY, false, 0},
-        {"on a Coll tile", 200, 200, false, 1},
-        {"beside the tile, an empty cell", 216, 200, true, 1},
-        {"outside the tilemap", 2000, 2000, true, 1},
+        {"over water: no tile read", kPondX, kPondY, false, 0}, {"on a Coll tile", 200, 200, false, 1},
+        {"beside the tile, an empty cell", 216, 200, true, 1},  {"outside the tilemap", 2000, 2000, true, 1},
         {"over deactivated water", 1500, 300, true, 1},
     };
     for (const auto& c : cases)
@@ -76,14 +77,14 @@ TEST_F(Placement, DepthIsMinusYAlsoForARemovedItem)
 {
     Make("oBodyWater", kPondX, kPondY);
     std::vector<std::string> depths;
-    GameWorld::StandIn reader(world.Row("ksc_Object_oLeaf_Create_0"),
-                              [&](CInstance* self, CInstance* other, QXRValue& result, int argc,
-                                  QXRValue** args) -> QXRValue&
-                              {
-                                  reader.original(self, other, result, argc, args);
-                                  depths.push_back(TextOf(world.Var(self, "depth")));
-                                  return result;
-                              });
+    GameWorld::StandIn reader(
+        world.Row("ksc_Object_oLeaf_Create_0"),
+        [&](CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+        {
+            reader.original(self, other, result, argc, args);
+            depths.push_back(TextOf(world.Var(self, "depth")));
+            return result;
+        });
     EXPECT_NE(Make("oLeaf", 320, 100), nullptr);
     EXPECT_EQ(Make("oLeaf", kPondX, kPondY), nullptr);
     EXPECT_EQ(depths, (std::vector<std::string>{"-100", TextOf(Num(-kPondY))}));
@@ -109,15 +110,15 @@ TEST_F(Placement, AToolLiesWithNoUsesUntilItsCreatorGivesThem)
     {
         SCOPED_TRACE(tool);
         std::string atCreate;
-        GameWorld::StandIn reader(world.Row(std::string("ksc_Object_") + tool + "_Create_0"),
-                                  [&](CInstance* self, CInstance* other, QXRValue& result, int argc,
-                                      QXRValue** args) -> QXRValue&
-                                  {
-                                      world.SetVar(self, "durability", Num(9)); // what a reused slot held
-                                      reader.original(self, other, result, argc, args);
-                                      atCreate = TextOf(world.Var(self, "durability"));
-                                      return result;
-                                  });
+        GameWorld::StandIn reader(
+            world.Row(std::string("ksc_Object_") + tool + "_Create_0"),
+            [&](CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+            {
+                world.SetVar(self, "durability", Num(9)); // what a reused slot held
+                reader.original(self, other, result, argc, args);
+                atCreate = TextOf(world.Var(self, "durability"));
+                return result;
+            });
         CInstance* made = Make(tool, 320, 320);
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(atCreate, "0");
@@ -189,15 +190,19 @@ TEST_F(SmallRock, WhereItGoesDecidesWhatHappensNext)
     const struct
     {
         const char* what;
-        double x, y;                // where the rock is made
-        std::vector<double> draws;  // the answers of random_range
-        int drawn;                  // numbers drawn
+        double x, y;               // where the rock is made
+        std::vector<double> draws; // the answers of random_range
+        int drawn;                 // numbers drawn
         std::vector<std::string> rocks;
     } cases[] = {
         {"off the house: no draw", 320, 320, {}, 0, {"320 320"}},
         {"on the house and its floor: one relocation", kHouseX, kHouseY + 4, {3000, 3100}, 2, {"3000 3100"}},
         {"onto water: lost", kHouseX, kHouseY + 4, {kPondX, kPondY}, 2, {}},
-        {"onto the house again: it moves again", kHouseX, kHouseY - 40, {kHouseX, kHouseY, 5000, 5100}, 4,
+        {"onto the house again: it moves again",
+         kHouseX,
+         kHouseY - 40,
+         {kHouseX, kHouseY, 5000, 5100},
+         4,
          {"5000 5100"}},
     };
     for (const auto& c : cases)

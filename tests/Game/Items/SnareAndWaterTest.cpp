@@ -50,7 +50,8 @@ TEST_F(UseKey, EAtAnEmptySnareBaitsItWithTheBerryInHand)
         SCOPED_TRACE(c.what);
         Play(c.paused, c.notes);
         Hold(c.held, 3);
-        std::vector<CInstance*> snares = {Make("oSnare", kPlayerX, kPlayerY), Make("oSnare", kPlayerX + 4, kPlayerY)};
+        std::vector<CInstance*> snares = {Make("oSnare", kPlayerX, kPlayerY),
+                                          Make("oSnare", kPlayerX + 4, kPlayerY)};
         for (CInstance* snare : snares)
         {
             world.SetVar(snare, "fruitHave", Num(c.fruitBefore));
@@ -95,7 +96,8 @@ protected:
         GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
         GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});
         GameProbe::CallBuiltin("tilemap_clear", {map, Num(0)});
-        GameProbe::CallBuiltin("tilemap_set", {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
+        GameProbe::CallBuiltin("tilemap_set",
+                               {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
     }
     void PressEvent()
     {
@@ -110,22 +112,24 @@ TEST_F(Filling, BesideWaterAContainerInHandIsFilled)
     const struct
     {
         const char* what;
-        double gap; // from the player's box to the pond's (far: 2000)
+        double gap;            // from the player's box to the pond's (far: 2000)
         double tileDx, tileDy; // a "Coll" tile this far from the player (none: 500)
         double held = Item_LeafContainer, column = Item_LeafContainer, count = 3;
         double paused = 0, notes = 0;
         std::string selected, placed; // column 0 and column 1 afterwards
     } cases[] = {
-        {"8 pixels from a pond", 8, 500, 500, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 2", "22 1"},
+        {"8 pixels from a pond", 8, 500, 500, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 2",
+         "22 1"},
         {"9 pixels from a pond", 9, 500, 500, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 3", "0 0"},
         {"a tile below", 2000, 0, 10, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 2", "22 1"},
         {"a tile above", 2000, 0, -10, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 2", "22 1"},
         {"a tile right", 2000, 10, 0, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 2", "22 1"},
         {"a tile left", 2000, -10, 0, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 2", "22 1"},
-        {"a tile off the probes", 2000, 10, 10, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 3", "0 0"},
-        {"the last container", 0, 500, 500, Item_LeafContainer, Item_LeafContainer, 1, 0, 0, "0 0", "22 1"},
-        {"a filled one in hand", 0, 500, 500, Item_LeafContainerFilled, Item_LeafContainerFilled, 3, 0, 0, "22 3",
+        {"a tile off the probes", 2000, 10, 10, Item_LeafContainer, Item_LeafContainer, 3, 0, 0, "21 3",
          "0 0"},
+        {"the last container", 0, 500, 500, Item_LeafContainer, Item_LeafContainer, 1, 0, 0, "0 0", "22 1"},
+        {"a filled one in hand", 0, 500, 500, Item_LeafContainerFilled, Item_LeafContainerFilled, 3, 0, 0,
+         "22 3", "0 0"},
         {"the hand lags the column", 0, 500, 500, Item_LeafContainer, Item_Log, 3, 0, 0, "7 3", "0 0"},
         {"paused", 0, 500, 500, Item_LeafContainer, Item_LeafContainer, 3, 1, 0, "21 3", "0 0"},
         {"notebook open", 0, 500, 500, Item_LeafContainer, Item_LeafContainer, 3, 0, 1, "21 3", "0 0"},
