@@ -14,7 +14,8 @@
 //     orderings as the compiled operators raise them; IsSet(v) is the truth test of `if (v)`;
 //   - scripts by record: Script(self, other, result, g_Script_sTextWrap, {&text, ...});
 //   - the direct entries the compiled code calls by name (QXKSC_instance_exists,
-//     QXKSC_draw_sprite, QXKSC_draw_set_alpha ...), declared with the compiled-code interface.
+//     QXKSC_draw_sprite, QXKSC_draw_set_alpha, QXKSC_keyboard_check, QXKSC_ds_grid_get ...),
+//     declared with the compiled-code interface.
 // Everything here runs on the main thread, inside a compiled function's frame.
 #include <cstdint>
 #include <initializer_list>
