@@ -174,3 +174,39 @@ TEST_F(PushBack, TheFreeStateOffersTheKindsInOrderEachFromTheLastPosition)
     GameProbe::CallBuiltin("instance_destroy", {Num(fence)});
     GameProbe::CallBuiltin("instance_destroy", {Num(tree)});
 }
+
+TEST_F(PushBack, TheTreeAndHouseLookAheadWhenTheMoveMeetsThem)
+{
+    const struct
+    {
+        const char* object;
+        const char* key;
+        double xAfter, yAfter;
+    } cases[] = {
+        // The tree: left tests x - hSpeed and adds hSpeed; right tests x + hSpeed and takes it.
+        {"oGrownTree", "keyLeft", 8002, 8000},
+        {"oGrownTree", "keyRight", 7998, 8000},
+        {"oGrownTree", "keyUp", 8000, 8001},
+        {"oGrownTree", "keyDown", 8000, 7999},
+        // The house: left tests x + hSpeed too.
+        {"oHouse", "keyLeft", 8002, 8000},
+        {"oHouse", "keyRight", 7998, 8000},
+        // No key: nothing.
+        {"oHouse", "", 8000, 8000},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.object) + " " + c.key);
+        const int32_t obstacle = Make(c.object, 8000, 8000);
+        for (const char* key : {"keyLeft", "keyRight", "keyUp", "keyDown"})
+            Set(key, std::string(key) == c.key ? 1 : 0);
+        After("PlayerCollisionTreeAndHouse", 8000, 8000, 2, 1);
+        EXPECT_DOUBLE_EQ(Real("x"), c.xAfter);
+        EXPECT_DOUBLE_EQ(Real("y"), c.yAfter);
+        GameProbe::CallBuiltin("instance_destroy", {Num(obstacle)});
+    }
+    // Away from both: nothing.
+    Set("keyLeft", 1);
+    After("PlayerCollisionTreeAndHouse", 9000, 9000, 2, 1);
+    EXPECT_DOUBLE_EQ(Real("x"), 9000);
+}
