@@ -280,8 +280,12 @@ bool CRoom::LoadLayersAndSequences(WadReader& wad, uint32_t flags, uint32_t laye
 {
     if (flags < kRoomFlagsLayers) return true;
     if (layers != 0 && !CLayerManager::BuildRoomLayers(this, wad, layers)) return false;
-    if (flags < kRoomFlagsSequences) return true;
-    if (sequences != 0 && !wad.Range(sequences, 4)) return false;
-    g_SequenceManager.BuildRoomSequences(this, sequences ? wad.At(sequences) : nullptr);
+    if (flags < kRoomFlagsSequences || sequences == 0) return true;
+    // The sequence list: a count, then that many sequence indices.
+    uint32_t count = 0;
+    if (!wad.U32(sequences, count)) return false;
+    if (count > INT32_MAX) return wad.Fail("sequence count above 2147483647", sequences);
+    if (!wad.CountFits(count, 4, sequences + 4, wad.length)) return false;
+    g_SequenceManager.BuildRoomSequences(this, wad.At(sequences + 4), int32_t(count));
     return true;
 }

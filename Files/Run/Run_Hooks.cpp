@@ -19,6 +19,10 @@
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DLL.h"
+#include "Files/Event/Event_Main.h"
+#include "Files/Event/Event_Types.h"
+#include "Files/Run/Run_Walk.h"
+#include "Files/TimeLine/Sequence_Instance.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
@@ -42,4 +46,24 @@ void Run_InstallHooks()
     g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
     g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };
+    g_SequenceHooks.createAtDepth = [](int32_t object, float x, float y, int32_t depth, QXObjectBase* owner)
+    { return Command_Create_Depth(object, x, y, depth, owner); };
+    g_SequenceHooks.createOnLayer = [](int32_t object, float x, float y, int32_t layer, QXObjectBase* owner)
+    { return Command_Create_Layer(object, x, y, layer, owner); };
+    g_SequenceHooks.messageMap = [](int32_t elementId, const char* message)
+    {
+        return CreateDsMap(3, "event_type", 0.0, "sequence event", "element_id", double(elementId),
+                           static_cast<const char*>(nullptr), "message", 0.0, message);
+    };
+    g_SequenceHooks.destroyMap = [](int32_t map)
+    {
+        DS_AutoMutex lock;
+        DestroyDsMap(map);
+    };
+    g_SequenceHooks.broadcastMessage = [](int64_t created)
+    {
+        RunWalk::ForEachListed(EVENT_OTHER, 76, created,
+                               [](CInstance* instance)
+                               { Perform_Event(instance, instance, EVENT_OTHER, 76); });
+    };
 }

@@ -1626,6 +1626,7 @@ PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<s
         {"tiles"},
         {"physics"},
         {"layers"},
+        {"sequences"},
     };
     const Members r(object, path, fields);
     if (room.name.empty()) throw DescriptionError(r.PathOf("name"), "empty room name");
@@ -1710,6 +1711,20 @@ PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<s
             PackLayer& layer = (*room.layers)[i];
             ReadLayerContents(records[i], layer, sprites, tilesets, sequences);
             if (!records[i].Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
+        }
+    }
+    if (r.Get("sequences"))
+    {
+        // Names of sequences the room plays on its own layer.
+        const std::vector<json_object*> names = Elements(r, "sequences");
+        room.sequences.emplace();
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            const std::string at = ElementPath(r, "sequences", i);
+            const std::string name = Members::TextValue(names[i], at);
+            const auto found = std::find(sequences.begin(), sequences.end(), name);
+            if (found == sequences.end()) throw DescriptionError(at, "unknown sequence " + Quoted(name));
+            room.sequences->push_back(static_cast<int32_t>(found - sequences.begin()));
         }
     }
     return room;

@@ -58,6 +58,8 @@ struct Stack
     int64_t item = 0;
     double count = 0;
 };
+inline constexpr Stack kEmpty{None, 0};
+
 inline bool operator==(const Stack& a, const Stack& b)
 {
     return a.item == b.item && a.count == b.count;
@@ -90,6 +92,24 @@ inline const std::vector<std::string>& PressOrder()
         "CraftCanoe",         "CraftPaddle",         "CraftPaddleRefined"};
     return order;
 }
+
+// Where a surplus of the slot's input can go in a row: the inventory has room; the inventory is
+// full (six hatchets) and a backpack with 3 usable columns is worn; neither, so it drops.
+enum Room
+{
+    Inventory,
+    Worn,
+    Ground,
+};
+
+struct Case
+{
+    const char* recipe;
+    Stack slot, cursor;
+    Room room;
+    Stack slotAfter, cursorAfter;
+    double surplus; // units of the slot's input given back
+};
 
 class CraftingWorld : public testing::Test
 {
@@ -158,6 +178,21 @@ protected:
         for (const std::string& recipe : PressOrder())
             world.CallScript(recipe, {}, slot);
     }
+
+    // The grids, flags and slot variables of a row's start.
+    void Prepare(const Case& c)
+    {
+        GameProbe::CallBuiltin("ds_grid_clear", {Grid("inventory"), Num(0)});
+        GameProbe::CallBuiltin("ds_grid_clear", {Grid("backpackInventory"), Num(0)});
+        for (int column = 0; c.room != Inventory && column < 6; ++column)
+            SetCell("inventory", column, {Hatchet, 10});
+        world.SetGlobal("backpackEquipped", Num(c.room == Worn ? 1 : 0));
+        world.SetGlobal("backpackEquippedNum", Num(c.room == Worn ? 3 : 0));
+        SetCell("inventory", 6, c.slot);
+        SetCell("mouse_slot", 0, c.cursor);
+        world.SetVar(slots[6], "amountInt", Num(-1));
+    }
+    size_t Count(const std::string& object) { return world.Instances(object).size(); }
 
     GameWorld world;
     CInstance* slots[7] = {};

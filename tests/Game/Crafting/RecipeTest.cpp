@@ -7,24 +7,6 @@
 
 namespace
 {
-// Where a surplus of the slot's input can go in a row: the inventory has room; the inventory is
-// full (six hatchets) and a backpack with 3 usable columns is worn; neither, so it drops.
-enum Room
-{
-    Inventory,
-    Worn,
-    Ground,
-};
-
-struct Case
-{
-    const char* recipe;
-    Stack slot, cursor;
-    Room room;
-    Stack slotAfter, cursorAfter;
-    double surplus; // units of the slot's input given back
-};
-
 // The world object each input drops as.
 const std::map<int64_t, std::string> kDropObject = {
     {Twig, "oTwig"},
@@ -49,8 +31,6 @@ const std::map<int64_t, std::string> kDropObject = {
     {CanoeParts, "oCanoeParts"},
     {Paddle, "oPaddle"},
 };
-
-const Stack kEmpty{None, 0};
 
 // clang-format off
 const Case kCrafts[] = {
@@ -186,24 +166,7 @@ const Case kCrafts[] = {
 };
 // clang-format on
 
-class Recipes : public CraftingWorld
-{
-protected:
-    // The grids, flags and slot variables of a row's start.
-    void Prepare(const Case& c)
-    {
-        GameProbe::CallBuiltin("ds_grid_clear", {Grid("inventory"), Num(0)});
-        GameProbe::CallBuiltin("ds_grid_clear", {Grid("backpackInventory"), Num(0)});
-        for (int column = 0; c.room != Inventory && column < 6; ++column)
-            SetCell("inventory", column, {Hatchet, 10});
-        world.SetGlobal("backpackEquipped", Num(c.room == Worn ? 1 : 0));
-        world.SetGlobal("backpackEquippedNum", Num(c.room == Worn ? 3 : 0));
-        SetCell("inventory", 6, c.slot);
-        SetCell("mouse_slot", 0, c.cursor);
-        world.SetVar(slots[6], "amountInt", Num(-1));
-    }
-    size_t Count(const std::string& object) { return world.Instances(object).size(); }
-};
+using Recipes = CraftingWorld;
 } // namespace
 
 TEST_F(Recipes, EachRowCraftsOnceAndGivesTheSlotsSurplusBack)

@@ -6,6 +6,7 @@
 // them (the backpack's usable columns first when one is worn; the first stack of the item that
 // stays within 16, never for the tools 8, 11 and 36; else the first empty column; the
 // inventory's crafting column 6 never), the sound counted.
+#include <cmath>
 #include <memory>
 
 #include "Game/Support/Items.h"
@@ -114,9 +115,7 @@ protected:
             world.SetGlobal(name, GameProbe::CallBuiltin("ds_grid_create", {Num(width), Num(2)}));
         player = Make("oPlayer", kPlayerX, kPlayerY, "Instances");
         // What the player's create event keeps: the tilemap of "Coll".
-        world.SetVar(player, "collisionMap",
-                     GameProbe::CallBuiltin("layer_tilemap_get_id",
-                                            {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})}));
+        world.SetVar(player, "collisionMap", CollMap());
     }
 
     void Quiet(const char* row)
@@ -138,6 +137,24 @@ protected:
         return nullptr;
     }
     size_t Count(const char* object) { return world.Instances(object).size(); }
+
+    // The tilemap of "Coll".
+    static QXRValue CollMap()
+    {
+        return GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                      {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
+    }
+    // The "Coll" tilemap sized to 64 x 64 cells of 16 pixels, empty but for a tile in the cell
+    // holding (x, y).
+    static void CollTileAt(double x, double y)
+    {
+        const QXRValue map = CollMap();
+        GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
+        GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});
+        GameProbe::CallBuiltin("tilemap_clear", {map, Num(0)});
+        GameProbe::CallBuiltin("tilemap_set",
+                               {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
+    }
 
     // Cell (column, row) of the grid the global holds.
     static QXRValue Cell(const char* grid, int column, int row)
