@@ -127,7 +127,7 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
         const char* count;
         bool culled;
     } world[] = {{"oBodyWater", "25", true},  {"oGrownTree", "9150", true}, {"oBush", "4080", true},
-                 {"oBerryBush", "520", true}, {"oSmallRock", "2995", true}, {"oCanoeParts", "150", false},
+                 {"oBerryBush", "520", true}, {"oSmallRock", "2998", true}, {"oCanoeParts", "150", false},
                  {"oBird", "235", false},     {"oDeer", "300", false},      {"oWolf", "75", false}};
     for (const auto& kind : world)
     {

@@ -53,12 +53,12 @@ TEST(ItemsScenario, FibreFromABush)
         "probe " + at(kPlay, "count oFibre"),
         // The player on land west of where the world places its plants, animals and rocks: only
         // what the scenario makes stands near it.
+        // The bush is made there before the player comes (a plant made on the player moves
+        // elsewhere), its fibre set to 3.
+        "create " + at(kPlay + 1, "oBush 2800 8012 InstancesDeactivate"),
+        "setvar " + at(kPlay + 1, "last fibreHave 3"),
         "setvar " + at(kMove, "oPlayer x 2800"),
         "setvar " + at(kMove, "oPlayer y 8000"),
-        // The bush's own create event (scenery) is not written yet: its fibre and flag set here.
-        "create " + at(kBush, "oBush p+0 p+12 InstancesDeactivate"),
-        "setvar " + at(kBush, "last fibreHave 3"),
-        "setvar " + at(kBush, "last hitThisSlash 0"),
         "probe " + at(kSwing + 2, "var oPlayer sprite_index"),
         "probe " + at(kSwung, "count oFibre"),
         "probe " + at(kSwung, "each oBush fibreHave"),
