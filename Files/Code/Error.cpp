@@ -1,5 +1,6 @@
 #include "Files/Code/Error.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +12,9 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXAlloc.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Event/EventNames.h"
 #include "Files/IO/IO_Input.h"
@@ -280,12 +283,20 @@ void Error_Show_Action(const char* message, bool abort, bool show)
 {
     const char* text = OrEmpty(message);
     VMExec* exec = g_pCurrentExec;
-    // STUB(interpreter): with the frame's debug information (VM::DebugInfo at its position,
-    // VM::DebugLineNumber) the line, the debug script name and the source line (VM::DebugLine)
-    // come from the frame, and a debug script name beginning with "ksc_Object" gives the action
-    // number from its trailing digits. Until then a frame reports line 0 and no debug information.
-    const int32_t line = 0;
-    const int32_t action = Current_Action_Index + 1;
+    // The interpreter frame's line and debug script name, when it has debug information; a
+    // debug name of an object event ends in its action number.
+    const VMDebugInfo* debug = exec ? VM::DebugInfo(exec->debugBuffer, exec->currentInstruction) : nullptr;
+    char* debugName = nullptr;
+    const int32_t line = debug ? VM::DebugLineNumber(debug, exec->sourceText, &debugName) : 0;
+    int32_t action = Current_Action_Index + 1;
+    if (debugName && std::strncmp(debugName, "ksc_Object", 10) == 0)
+    {
+        const char* digits = debugName + std::strlen(debugName);
+        while (digits > debugName && std::isdigit(static_cast<unsigned char>(digits[-1])))
+            --digits;
+        if (*digits) action = int32_t(std::strtol(digits, nullptr, 10));
+    }
+    QXFree(debugName);
 
     std::vector<std::string> entries;
     const char* script = nullptr;
@@ -306,7 +317,12 @@ void Error_Show_Action(const char* message, bool abort, bool show)
     if (exec)
     {
         std::string where;
-        FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
+        if (debug)
+            FormatCut(where, kReportLimit, " at %s (line %d) - %s\n",
+                      entries.empty() ? OrEmpty(exec->name) : script, line,
+                      VM::DebugLine(debug, exec->sourceText));
+        else
+            FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
         longMessage += "\n" + where;
     }
 

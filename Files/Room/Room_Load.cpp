@@ -67,10 +67,10 @@ bool ReadListEntry(WadReader& wad, uint64_t at, uint32_t i, uint64_t size, uint3
 // A code id of the file: -1 (none) or a row of the compiled-code table.
 bool CheckCodeId(WadReader& wad, int32_t id, uint64_t at)
 {
-    if (id == -1 || (id >= 0 && id < QXKSC_CodeEntryCount())) return true;
+    if (id == -1 || (id >= 0 && id < Code_EntryCount())) return true;
     char fault[96];
     std::snprintf(fault, sizeof fault, "code id %d not among the %d compiled-code entries", id,
-                  QXKSC_CodeEntryCount());
+                  Code_EntryCount());
     return wad.Fail(fault, at);
 }
 

@@ -22,7 +22,7 @@ PhysicsDebugHook g_pPhysicsSetDebugMode = CPhysicsWorld::SetDebugMode;
 
 bool g_fDebugMode = false;
 int32_t g_PerfOverlayFlags = 0;
-bool g_fVMTrace = false;
+
 bool g_fVMDebug = false;
 bool ExtDisabled = false;
 bool g_fNewExec = true;

@@ -70,7 +70,7 @@ extern PhysicsDebugHook g_pPhysicsSetDebugMode; // the physics world's debug mod
 // g_fNoAudio, g_fInAWindow, g_PerfOverlayFlags.
 extern bool g_fDebugMode;          // "-debug": the runner's debug mode
 extern int32_t g_PerfOverlayFlags; // performance-overlay flags the overlay starts with (2 debug, +0x10 audio)
-extern bool g_fVMTrace;            // "-trace": bytecode trace
+extern bool g_fVMTrace;            // "-trace": bytecode trace (the interpreter's, Files/Code/VM.h)
 extern bool g_fVMDebug;            // "-vmtrace": bytecode debug flag
 extern bool ExtDisabled;           // "-ext": native extension calls do nothing
 extern bool g_fNewExec;            // cleared by "-oldexec"

@@ -1,7 +1,10 @@
 #include "Files/Run/Run_Hooks.h"
 
+#include <cstring>
+
 #include "Files/Base/Assets.h"
 #include "Files/Base/Console.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Extension/Extension_Main.h"
@@ -14,6 +17,7 @@
 #include "Files/Motion/Motion_Linear.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Run/DebugInfo.h"
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
@@ -26,6 +30,24 @@
 #include "Files/Support/DS_Handles.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
+
+namespace
+{
+// The line table of a code entry from the debug side file: a count, then that many numbers.
+bool DebugLineTable(int32_t index, const int32_t** pairs, int32_t* count)
+{
+    const uint8_t* record = GetDebugInfo(index);
+    if (!record || !g_pDEBUGBaseAddress) return false;
+    const uint64_t at = uint64_t(record - g_pDEBUGBaseAddress);
+    if (at + 4 > g_DEBUGLength) return false;
+    int32_t numbers = 0;
+    std::memcpy(&numbers, record, 4);
+    if (numbers < 0 || uint64_t(numbers) > (g_DEBUGLength - at - 4) / 4) return false;
+    *pairs = reinterpret_cast<const int32_t*>(record + 4);
+    *count = numbers;
+    return true;
+}
+} // namespace
 
 void Run_InstallHooks()
 {
@@ -41,6 +63,7 @@ void Run_InstallHooks()
         reinterpret_cast<void*>(static_cast<bool (*)(int32_t, const char*, double)>(&F_DsMapAdd_Internal));
     g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
+    g_CodeBlockHooks.debugInfo = DebugLineTable;
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
     g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};

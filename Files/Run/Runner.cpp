@@ -14,6 +14,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Constant.h"
 #include "Files/Code/Error.h"
@@ -307,6 +308,7 @@ bool SecondPass()
     Part_CreateTextures();
     init_csol->Output("Debug Init Remote Interface\n");
     init_csol->Output("VM Init\n");
+    VM::Init();
     init_csol->Output("Create Load Form\n");
     init_csol->Output("Do The Work\n");
     const bool worked = DoTheWork();
@@ -380,7 +382,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"GR_D3D_End", GR_D3D_End},
     {"qxDestroyWindow", DestroyMainWindow},
     {"FINALIZE_PlatformSpecific", nullptr},
-    {"VM::Quit", nullptr},
+    {"VM::Quit", VM::Quit},
     {"FreeAllBuffers", FreeAllBuffers},
     {"FreeAllObjects", FreeAllObjects},
     {"FreeAllDataStructures", FreeAllDataStructures},

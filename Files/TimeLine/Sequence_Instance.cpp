@@ -27,16 +27,32 @@ SequenceHooks SequenceHooks::Default()
 // ---------------------------------------------------------------------------------------------
 // Snapshot-keyed records
 
+uint32_t CHashMapCalculateHash(const SeqRecordPath& key)
+{
+    uint32_t hash = CHashMapCalculateHash(key.path);
+    hash ^= hash >> 16;
+    hash *= 0x85EBCA6Bu;
+    hash ^= hash >> 13;
+    hash *= 0xC2B2AE35u;
+    hash ^= hash >> 16;
+    return hash;
+}
+
+bool CHashMapCompareKeys(const SeqRecordPath& a, const SeqRecordPath& b)
+{
+    return CHashMapCompareKeys(a.path, b.path);
+}
+
 template <typename Record> Record* SeqSnapshotMap<Record>::Find(const CSeqStackSnapshot& key)
 {
-    Entry* entry = m_map.FindCheckKey(key);
+    Entry* entry = m_map.FindCheckKey(SeqRecordPath{key});
     return entry ? &entry->record : nullptr;
 }
 
 template <typename Record>
 Record* SeqSnapshotMap<Record>::Insert(const CSeqStackSnapshot& key, const Record& record)
 {
-    if (Entry* entry = m_map.FindCheckKey(key))
+    if (Entry* entry = m_map.FindCheckKey(SeqRecordPath{key}))
     {
         entry->record = record;
         return &entry->record;
@@ -44,22 +60,23 @@ Record* SeqSnapshotMap<Record>::Insert(const CSeqStackSnapshot& key, const Recor
     auto** copy = static_cast<QXObjectBase**>(MemoryManager::Alloc(
         uint64_t(std::max(key.count, 1)) * sizeof(QXObjectBase*), __FILE__, __LINE__, false));
     std::copy(key.entries, key.entries + key.count, copy);
-    m_map.Insert(CSeqStackSnapshot{key.count, copy}, Entry{record, copy});
-    return &m_map.FindCheckKey(CSeqStackSnapshot{key.count, copy})->record;
+    const SeqRecordPath stored{CSeqStackSnapshot{key.count, copy}};
+    m_map.Insert(stored, Entry{record, copy});
+    return &m_map.FindCheckKey(stored)->record;
 }
 
 template <typename Record> void SeqSnapshotMap<Record>::Delete(const CSeqStackSnapshot& key)
 {
-    Entry* entry = m_map.FindCheckKey(key);
+    Entry* entry = m_map.FindCheckKey(SeqRecordPath{key});
     if (!entry) return;
     QXObjectBase** copy = entry->copy;
-    m_map.DeleteCheckKey(key);
+    m_map.DeleteCheckKey(SeqRecordPath{key});
     MemoryManager::Free(copy);
 }
 
 template <typename Record> void SeqSnapshotMap<Record>::Clear()
 {
-    m_map.ForEach([](const CSeqStackSnapshot&, Entry& entry) { MemoryManager::Free(entry.copy); });
+    m_map.ForEach([](const SeqRecordPath&, Entry& entry) { MemoryManager::Free(entry.copy); });
     MemoryManager::Free(m_map.m_elements);
     m_map.m_curSize = 8;
     m_map.Init();

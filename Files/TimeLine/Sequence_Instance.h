@@ -30,6 +30,16 @@ struct CSeqTrackAudioInfo
     int32_t emitter = -1;  // emitter id, -1 released
 };
 
+// The key of a record map: a snapshot placed by its hash with a final mix. The xor of rotated
+// addresses keeps the regular strides of objects allocated one after another (a keyframe's keys,
+// a store's keyframes), which crowd a few buckets and make long probe runs.
+struct SeqRecordPath
+{
+    CSeqStackSnapshot path;
+};
+uint32_t CHashMapCalculateHash(const SeqRecordPath& key);
+bool CHashMapCompareKeys(const SeqRecordPath& a, const SeqRecordPath& b);
+
 // Records keyed by snapshots: the map keeps its own copy of each key's objects.
 template <typename Record> class SeqSnapshotMap
 {
@@ -41,7 +51,7 @@ public:
     void Delete(const CSeqStackSnapshot& key);
     template <typename Fn> void ForEach(Fn&& fn)
     {
-        m_map.ForEach([&fn](const CSeqStackSnapshot&, Entry& entry) { fn(entry.record); });
+        m_map.ForEach([&fn](const SeqRecordPath&, Entry& entry) { fn(entry.record); });
     }
     void Clear();
 
@@ -51,7 +61,7 @@ private:
         Record record;
         QXObjectBase** copy; // the stored key's objects
     };
-    CHashMap<CSeqStackSnapshot, Entry, 3> m_map;
+    CHashMap<SeqRecordPath, Entry, 3> m_map;
 };
 
 class CSequenceInstance : public CSequenceBaseClass

@@ -425,7 +425,8 @@ void CSequenceManager::UpdateInstancesForRoom(CRoom* room)
     if (!room) return;
     SeqEvents_Reset();
     const double fps = g_GameTimer.GetFPS();
-    const float spf = float(1.0 / fps);
+    // Without a frame rate a sequence timed per second stands still.
+    const float spf = fps > 0 ? float(1.0 / fps) : 0.0f;
     for (int32_t e = 0; e < room->m_SeqElements.m_Count; ++e)
     {
         CLayer* layer = nullptr;

@@ -5,42 +5,6 @@
 // nothing else. Writing a row's file (Game/Scripts, Game/Objects) and regenerating removes it here.
 #include "Game/Support/GameCode.h"
 
-QXRValue& ksc_GlobalScript_InventoryFind(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_InventoryFind", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_InventoryFind(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_InventoryFind", self, result, g_Script_InventoryFind.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_InventoryFindBackpack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_InventoryFindBackpack", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_InventoryFindBackpack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_InventoryFindBackpack", self, result, g_Script_InventoryFindBackpack.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_InventoryIncreaseDecrease(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_InventoryIncreaseDecrease", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_InventoryIncreaseDecrease(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_InventoryIncreaseDecrease", self, result, g_Script_InventoryIncreaseDecrease.id);
-    return result;
-}
-
 QXRValue& ksc_GlobalScript_HighlightInv(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_HighlightInv", self, result);
@@ -554,36 +518,6 @@ void ksc_Object_oDeadCampfire_KeyPress_69(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oDeadCampfire_KeyPress_69", self);
 }
 
-void ksc_Object_oInventory_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Create_0", self);
-}
-
-void ksc_Object_oInventory_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Step_1", self);
-}
-
-void ksc_Object_oInventory_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Step_0", self);
-}
-
-void ksc_Object_oInventory_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Draw_64", self);
-}
-
-void ksc_Object_oInventorySlots_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Create_0", self);
-}
-
-void ksc_Object_oInventorySlots_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Step_0", self);
-}
-
 void ksc_Object_oInventorySlots_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oInventorySlots_Mouse_53", self);
@@ -599,16 +533,6 @@ void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oInventorySlots_Draw_64", self);
 }
 
-void ksc_Object_oBackpackSlots_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Create_0", self);
-}
-
-void ksc_Object_oBackpackSlots_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Step_0", self);
-}
-
 void ksc_Object_oBackpackSlots_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBackpackSlots_Mouse_53", self);
@@ -622,46 +546,6 @@ void ksc_Object_oBackpackSlots_Mouse_54(CInstance* self, CInstance*)
 void ksc_Object_oBackpackSlots_Draw_64(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBackpackSlots_Draw_64", self);
-}
-
-void ksc_Object_oBackpackInventory_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackInventory_Create_0", self);
-}
-
-void ksc_Object_oBackpackInventory_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackInventory_Step_1", self);
-}
-
-void ksc_Object_oBackpackInventory_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackInventory_Draw_64", self);
-}
-
-void ksc_Object_oTrunkInventory_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkInventory_Create_0", self);
-}
-
-void ksc_Object_oTrunkInventory_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkInventory_Step_1", self);
-}
-
-void ksc_Object_oTrunkInventory_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkInventory_Draw_64", self);
-}
-
-void ksc_Object_oTrunkSlots_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Create_0", self);
-}
-
-void ksc_Object_oTrunkSlots_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Step_0", self);
 }
 
 void ksc_Object_oTrunkSlots_Mouse_53(CInstance* self, CInstance*)

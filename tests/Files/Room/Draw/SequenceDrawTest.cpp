@@ -104,13 +104,14 @@ protected:
     {
         std::vector<std::string> lines;
         int32_t step = 0;
-        const auto note = [&](const std::string& line) { lines.push_back(std::to_string(step) + " " + line); };
+        const auto note = [&](const std::string& line)
+        { lines.push_back(std::to_string(step) + " " + line); };
         g_traceBodies[kListen] = [&](CInstance* self, CInstance*)
         {
             std::map<std::string, std::string> data = MapEntries(g_Generic_EventData);
             const bool ours = data["element_id"] == std::to_string(m_element);
-            note("heard " + data["message"] + " from " + (ours ? "the element" : data["element_id"]) + " by " +
-                 std::to_string(self->m_ID));
+            note("heard " + data["message"] + " from " + (ours ? "the element" : data["element_id"]) +
+                 " by " + std::to_string(self->m_ID));
         };
         const void* moment = nullptr;
         g_traceBodies[kMoment] = [&](CInstance* self, CInstance*)
@@ -144,10 +145,11 @@ protected:
                 const CInstance* instance = driven[0];
                 // Drawn by the instance track while its key is in force (the sequence owns it).
                 const bool visible = (instance->m_InstFlags & INSTANCE_VISIBLE) != 0;
-                EXPECT_EQ(RoomPixel(int32_t(instance->m_x) + 4, int32_t(instance->m_y) + 4) == kGreen, visible)
+                EXPECT_EQ(RoomPixel(int32_t(instance->m_x) + 4, int32_t(instance->m_y) + 4) == kGreen,
+                          visible)
                     << "head " << head;
-                note("head " + std::to_string(int(head)) + " driven at " + std::to_string(int(instance->m_x)) + "," +
-                     std::to_string(int(instance->m_y)) +
+                note("head " + std::to_string(int(head)) + " driven at " +
+                     std::to_string(int(instance->m_x)) + "," + std::to_string(int(instance->m_y)) +
                      ((instance->m_InstFlags & INSTANCE_IN_SEQUENCE) ? " in" : " out") +
                      ((instance->m_InstFlags & INSTANCE_VISIBLE) ? " visible" : " hidden"));
             }
@@ -223,9 +225,9 @@ const char* const kClipGame = R"({
   }]
 })";
 
-constexpr eRenderState kClipStates[] = {eRS_StencilRef,       eRS_StencilEnable, eRS_StencilFunc,
-                                        eRS_StencilPass,      eRS_ColorWriteEnable, eRS_ZWriteEnable,
-                                        eRS_AlphaTestEnable,  eRS_AlphaRef,      eRS_AlphaFunc};
+constexpr eRenderState kClipStates[] = {eRS_StencilRef,      eRS_StencilEnable,    eRS_StencilFunc,
+                                        eRS_StencilPass,     eRS_ColorWriteEnable, eRS_ZWriteEnable,
+                                        eRS_AlphaTestEnable, eRS_AlphaRef,         eRS_AlphaFunc};
 } // namespace
 
 TEST_F(RoomDrawWorld, AClipMaskInsideANestedSequenceShowsItsSubjectOnlyUnderTheMask)
