@@ -36,7 +36,8 @@ inline Area WholeRoom(CInstance* self)
 // A new `object` at a random spot of `area` on "InstancesDeactivate", then `beforeDestroy`, then
 // self destroyed (its Destroy event runs inside the call).
 template <typename BeforeDestroy>
-void Relocate(CInstance* self, CInstance* other, int32_t object, const Area& area, BeforeDestroy beforeDestroy)
+void Relocate(CInstance* self, CInstance* other, int32_t object, const Area& area,
+              BeforeDestroy beforeDestroy)
 {
     const double x = Real(Draw(self, other, area.left, area.right));
     const double y = Real(Draw(self, other, area.top, area.bottom));
@@ -79,23 +80,23 @@ inline void RemoveOverlappedShadow(CInstance* self, CInstance* other, int32_t sh
 }
 
 // What a plant blocks on: structures, the player, the house and its floor, ponds and snares.
-inline constexpr std::array<int32_t, 8> kPlantObstacles = {
-    oDeadCampfire, oCampfire, oFence, oPlayer, oHouse, oHouseFloor, oBodyWater, oSnare};
+inline constexpr std::array<int32_t, 8> kPlantObstacles = {oDeadCampfire, oCampfire,   oFence,     oPlayer,
+                                                           oHouse,        oHouseFloor, oBodyWater, oSnare};
 // What a bush moves off in its step: the same without the player and snares.
-inline constexpr std::array<int32_t, 6> kBushStepObstacles = {oDeadCampfire, oCampfire,  oFence,
+inline constexpr std::array<int32_t, 6> kBushStepObstacles = {oDeadCampfire, oCampfire,   oFence,
                                                               oHouse,        oHouseFloor, oBodyWater};
 // What a plant shadow removes itself on (tested with its own mask): the tree shadow also on snares.
 inline constexpr std::array<int32_t, 8> kTreeShadowObstacles = {
     oDeadCampfire, oSnare, oCampfire, oFence, oPlayer, oHouse, oHouseFloor, oBodyWater};
-inline constexpr std::array<int32_t, 7> kBushShadowObstacles = {oDeadCampfire, oCampfire,   oFence,    oPlayer,
-                                                                oHouse,        oHouseFloor, oBodyWater};
+inline constexpr std::array<int32_t, 7> kBushShadowObstacles = {
+    oDeadCampfire, oCampfire, oFence, oPlayer, oHouse, oHouseFloor, oBodyWater};
 
 // One row of the plants' family.
 struct PlantKind
 {
-    int32_t object;          // the plant, and the kind of its replacement
-    int32_t shadow;          // made at the plant's spot
-    bool removesTreeShadow;  // an obstacle move first removes an overlapped tree shadow
+    int32_t object;         // the plant, and the kind of its replacement
+    int32_t shadow;         // made at the plant's spot
+    bool removesTreeShadow; // an obstacle move first removes an overlapped tree shadow
     void (*look)(CInstance* self, CInstance* other);
     void (*variables)(CInstance* self, CInstance* other);
 };
@@ -217,7 +218,6 @@ inline bool NewPeriod(CInstance* self)
 inline void BushSpotTest(CInstance* self, CInstance* other, int32_t object)
 {
     ReadCollisionMap(self, other);
-    if (MeetsAny(self, other, kBushStepObstacles) ||
-        OnCollisionTile(self, other))
+    if (MeetsAny(self, other, kBushStepObstacles) || OnCollisionTile(self, other))
         Relocate(self, other, object, kInnerSquare);
 }

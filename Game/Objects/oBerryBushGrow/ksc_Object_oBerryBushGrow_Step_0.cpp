@@ -18,7 +18,8 @@ void ksc_Object_oBerryBushGrow_Step_0(CInstance* self, CInstance* other)
         for (WithBlock with(self, other, bush); with.Next();)
         {
             SetVar(self, g_VAR_nearest, Nearest(self, other, oBerryBushGrow));
-            SetVar(self, g_VAR_evolveBsh, ObjectVar(INT32_RValue(&Var(self, g_VAR_nearest)), g_VAR_evolveBsh));
+            SetVar(self, g_VAR_evolveBsh,
+                   ObjectVar(INT32_RValue(&Var(self, g_VAR_nearest)), g_VAR_evolveBsh));
         }
         frame.line(4);
         QXKSC_instance_destroy(self, other, 0, nullptr);

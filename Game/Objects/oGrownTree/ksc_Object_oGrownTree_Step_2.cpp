@@ -24,8 +24,7 @@ void Drop(CInstance* self, CInstance* other, const DropBatch& batch)
 {
     SetVar(self, *batch.count, Draw(self, other, 0, batch.high));
     if (batch.guarded && Compare(Var(self, *batch.count), QXRValue(batch.guard)) <= 0) return;
-    Repeat(Var(self, *batch.count) - batch.lessen,
-           [&] { DropBeside(self, other, batch.object, batch.dy); });
+    Repeat(Var(self, *batch.count) - batch.lessen, [&] { DropBeside(self, other, batch.object, batch.dy); });
 }
 } // namespace
 

@@ -6,7 +6,8 @@
 namespace
 {
 // draw_sprite(sprite, frame, x, y) through its row.
-void Sprite(CInstance* self, CInstance* other, const QXRValue& sprite, const QXRValue& image, double x, double y)
+void Sprite(CInstance* self, CInstance* other, const QXRValue& sprite, const QXRValue& image, double x,
+            double y)
 {
     QXRValue px(x), py(y), ignored;
     Builtin(self, other, ignored, g_FUNC_draw_sprite,
@@ -25,7 +26,8 @@ void RepairHints(CInstance* self, CInstance* other, double x, double y)
     {
         QXRValue px(x - 5), py(y - 20), text, black(0.0), alpha(1.0), ignored;
         text = "+";
-        Builtin(self, other, ignored, g_FUNC_draw_text_color, {&px, &py, &text, &black, &black, &black, &black, &alpha});
+        Builtin(self, other, ignored, g_FUNC_draw_text_color,
+                {&px, &py, &text, &black, &black, &black, &black, &alpha});
         Hint(self, other, sHintTwigs, x - 10, y - 8);
         Hint(self, other, sHintLogs, x + 10, y - 8);
     }

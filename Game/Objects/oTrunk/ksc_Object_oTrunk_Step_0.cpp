@@ -17,7 +17,8 @@ void Give(int64_t item, double needed, const VariableRef& given)
     if (!IsItem(Cell(g_VAR_inventory, column, 0), item)) return;
     if (Compare(Cell(g_VAR_inventory, column, 1), QXRValue(needed)) < 0 || !(Global(given) == 0)) return;
     SetCell(g_VAR_inventory, column, 1, Cell(g_VAR_inventory, column, 1) - needed);
-    if (AtMost(Cell(g_VAR_inventory, column, 1), 0)) SetCell(g_VAR_inventory, column, 0, ItemValue(Item_None));
+    if (AtMost(Cell(g_VAR_inventory, column, 1), 0))
+        SetCell(g_VAR_inventory, column, 0, ItemValue(Item_None));
     SetGlobal(given, QXRValue(1.0));
 }
 } // namespace

@@ -98,7 +98,8 @@ TEST_F(Fixtures, ALoadedSaplingFromTheFutureWaits)
 
 TEST_F(Fixtures, PondsAvoidTheViewThePlayerSnaresTheHouseAndEachOther)
 {
-    const double left = View("x"), top = View("y"), right = left + View("width"), bottom = top + View("height");
+    const double left = View("x"), top = View("y"), right = left + View("width"),
+                 bottom = top + View("height");
     ASSERT_GT(right, left);
     const struct
     {
@@ -238,9 +239,8 @@ TEST_F(Trunk, RepairTakesElevenTwigsAndFourLogsOneAPress)
 
 TEST_F(Trunk, NothingIsTakenAwayOrWhilePausedOrWritingANote)
 {
-    for (auto [what, paused, notes, near] : {std::tuple{"away", 0, 0, false},
-                                             {"paused", 1, 0, true},
-                                             {"notebook open", 0, 1, true}})
+    for (auto [what, paused, notes, near] :
+         {std::tuple{"away", 0, 0, false}, {"paused", 1, 0, true}, {"notebook open", 0, 1, true}})
     {
         SCOPED_TRACE(what);
         world.SetGlobal("gamePaused", Num(paused));
@@ -295,12 +295,20 @@ TEST_F(Trunk, TheDrawShowsTheMissingMaterialsOrTheDaysLeft)
         bool near;
         std::vector<std::string> calls;
     } cases[] = {
-        {"both missing", 0, 0, 0, true,
-         {"draw_sprite 82 1 1000 1400", "draw_text_color 995 1380 \"+\" 0 0 0 0 1", "draw_sprite 31 0 990 1392",
-          "draw_sprite 34 0 1010 1392"}},
+        {"both missing",
+         0,
+         0,
+         0,
+         true,
+         {"draw_sprite 82 1 1000 1400", "draw_text_color 995 1380 \"+\" 0 0 0 0 1",
+          "draw_sprite 31 0 990 1392", "draw_sprite 34 0 1010 1392"}},
         {"twigs missing", 0, 0, 1, true, {"draw_sprite 82 1 1000 1400", "draw_sprite 31 0 1000 1392"}},
         {"logs missing", 0, 1, 0, true, {"draw_sprite 82 1 1000 1400", "draw_sprite 34 0 1000 1392"}},
-        {"repaired", 1, 1, 1, true,
+        {"repaired",
+         1,
+         1,
+         1,
+         true,
          {"draw_sprite 82 0 1000 1400", "draw_circle_color 1009 1400 5 0 0 0",
           "draw_text_ext_transformed 1007 1396 \"7\" 0 30 0.4 0.4 0"}},
         {"away", 0, 0, 0, false, {"draw_sprite 82 1 1000 1400"}},

@@ -17,7 +17,6 @@ protected:
     }
 };
 
-
 TEST_F(Plants, ABlockedSpotMakesItsReplacementsInTheirAreas)
 {
     const struct
@@ -70,7 +69,8 @@ TEST_F(Plants, ABlockedSpotMakesItsReplacementsInTheirAreas)
                 EXPECT_EQ(RowRecorder::Of("random_range").at(0).args.at(0), wholeRoom ? "0" : "3072");
             }
             Kill(plant);
-            for (const char* kind : {"oGrownTreeShadow", "oShadowBush", "oBodyWater", "oSnare", "oHouseFloor"})
+            for (const char* kind :
+                 {"oGrownTreeShadow", "oShadowBush", "oBodyWater", "oSnare", "oHouseFloor"})
                 Kill(kind);
             GameProbe::CallBuiltin("tilemap_clear", {Map("Coll"), Num(0)});
             GameProbe::CallBuiltin("tilemap_clear", {Map("tilesWater"), Num(0)});

@@ -17,11 +17,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(world.Started());
-        for (const char* row : {"ksc_Object_oSpawn_Create_0", "ksc_Object_oPlayer_Create_0",
-                                "ksc_Object_oPlayer_Step_1", "ksc_Object_oPlayer_Step_0",
-                                "ksc_Object_oPlayer_Draw_74", "ksc_Object_oPlayer_KeyPress_69", "ksc_Object_oSnare_Create_0",
-                                "ksc_Object_oSnare_Step_0", "ksc_Object_DayNightCycle_Create_0",
-                                "ksc_Object_DayNightCycle_Step_0", "ksc_Object_DayNightCycle_Draw_64"})
+        for (const char* row :
+             {"ksc_Object_oSpawn_Create_0", "ksc_Object_oPlayer_Create_0", "ksc_Object_oPlayer_Step_1",
+              "ksc_Object_oPlayer_Step_0", "ksc_Object_oPlayer_Draw_74", "ksc_Object_oPlayer_KeyPress_69",
+              "ksc_Object_oSnare_Create_0", "ksc_Object_oSnare_Step_0", "ksc_Object_DayNightCycle_Create_0",
+              "ksc_Object_DayNightCycle_Step_0", "ksc_Object_DayNightCycle_Draw_64"})
             Quiet(row);
         ASSERT_TRUE(world.GotoRoom(rmWorld));
         for (auto [name, value] : {std::pair{"gamePaused", 0.0},
@@ -56,12 +56,14 @@ protected:
 
     static QXRValue Map(const char* layer)
     {
-        return GameProbe::CallBuiltin("layer_tilemap_get_id", {GameProbe::CallBuiltin("layer_get_id", {Str(layer)})});
+        return GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                      {GameProbe::CallBuiltin("layer_get_id", {Str(layer)})});
     }
     // A tile in the cell of `layer` holding (x, y).
     static void TileAt(const char* layer, double x, double y)
     {
-        GameProbe::CallBuiltin("tilemap_set", {Map(layer), Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
+        GameProbe::CallBuiltin("tilemap_set",
+                               {Map(layer), Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
     }
 
     void Place(CInstance* instance, double x, double y)
@@ -102,8 +104,14 @@ protected:
     size_t Count(const char* object) { return Live(object).size(); }
     double Get(CInstance* instance, const char* name) { return world.Var(instance, name).val; }
     std::string Text(CInstance* instance, const char* name) { return TextOf(world.Var(instance, name)); }
-    void Set(CInstance* instance, const char* name, double value) { world.SetVar(instance, name, Num(value)); }
-    static void Kill(const char* object) { GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(object))}); }
+    void Set(CInstance* instance, const char* name, double value)
+    {
+        world.SetVar(instance, name, Num(value));
+    }
+    static void Kill(const char* object)
+    {
+        GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(object))});
+    }
 
     static constexpr double kCells = 256;
     // Far from where the tests put things.
