@@ -11,7 +11,7 @@
 
 class CInstance;
 class CRoom;
-class CLayerSequenceElement;
+struct CLayerSequenceElement;
 
 // The game instance an instance key drives along one path.
 struct CSeqTrackInstanceInfo

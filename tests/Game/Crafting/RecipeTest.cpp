@@ -171,7 +171,6 @@ using Recipes = CraftingWorld;
 
 TEST_F(Recipes, EachRowCraftsOnceAndGivesTheSlotsSurplusBack)
 {
-    StackingStandIns stacking(world);
     for (const Case& c : kCrafts)
     {
         SCOPED_TRACE(testing::Message()
@@ -255,7 +254,6 @@ const Case kIdle[] = {
 
 TEST_F(Recipes, StacksNoStepTakesChangeOnlyAmountInt)
 {
-    StackingStandIns stacking(world);
     world.SetGlobal("tutorialHandleCraft", Num(1));
     world.SetGlobal("tutorialShardCraft", Num(1));
     const size_t before = world.Instances("oFibre").size() + world.Instances("oTwig").size();
@@ -277,7 +275,6 @@ TEST_F(Recipes, StacksNoStepTakesChangeOnlyAmountInt)
 
 TEST_F(Recipes, OnlyAPressInTheCraftingSlotsBoxCrafts)
 {
-    StackingStandIns stacking(world);
     const Case handle{"Handle", {Fibre, 6}, {Twig, 5}, Inventory, {}, {}, 0};
 
     // Another slot under the mouse: its count goes to its amountInt and nothing else changes.
@@ -316,7 +313,6 @@ TEST_F(Recipes, OnlyAPressInTheCraftingSlotsBoxCrafts)
 
 TEST_F(Recipes, TheHandleAndTheShardsClearTheirHints)
 {
-    StackingStandIns stacking(world);
     const Case handle{"Handle", {Fibre, 6}, {Twig, 5}, Inventory, {}, {}, 0};
     const Case shards{"RockShard", {SmallRock, 3}, {SmallRock, 3}, Inventory, {}, {}, 0};
     for (double before : {1.0, 0.0, 2.0})
@@ -336,7 +332,6 @@ TEST_F(Recipes, TheHandleAndTheShardsClearTheirHints)
 
 TEST_F(Recipes, TheBackpackIsMadeOnlyBelowTwelveUsableColumns)
 {
-    StackingStandIns stacking(world);
     const Case backpack{"Backpack", {Twine, 9}, {Hide, 16}, Inventory, {}, {}, 0};
     Prepare(backpack);
     world.SetGlobal("backpackEquippedNum", Num(12));
@@ -355,7 +350,6 @@ TEST_F(Recipes, TheBackpackIsMadeOnlyBelowTwelveUsableColumns)
 
 TEST_F(Recipes, TheCanoeStandsThreeBelowThePlayerWithTwentyFiveUses)
 {
-    StackingStandIns stacking(world);
     Prepare({"Canoe", {CanoeParts, 4}, {Plank, 12}, Inventory, {}, {}, 0});
     Press(slots[6]);
     const std::vector<CInstance*> canoes = world.Instances("oCanoe");
@@ -368,7 +362,6 @@ TEST_F(Recipes, TheCanoeStandsThreeBelowThePlayerWithTwentyFiveUses)
 
 TEST_F(Recipes, WithoutAPlayerASurplusThatMustDropStopsTheRecipeQuietly)
 {
-    StackingStandIns stacking(world);
     GameProbe::CallBuiltin("instance_destroy", {Num(static_cast<double>(oPlayer))});
     world.Frames(1);
     ASSERT_TRUE(world.Instances("oPlayer").empty());
@@ -393,7 +386,6 @@ TEST_F(Recipes, WithoutAPlayerASurplusThatMustDropStopsTheRecipeQuietly)
 
 TEST_F(Recipes, WithoutTheDropLayerTheFirstDropRaisesAndTheStacksStay)
 {
-    StackingStandIns stacking(world);
     Prepare({"BerryPitBle", {BerryBle, 12}, {BerryBle, 5}, Ground, {}, {}, 0});
     QXRValue layer;
     layer = "InstancesDeactivate";
@@ -416,4 +408,32 @@ TEST_F(Recipes, WithoutTheDropLayerTheFirstDropRaisesAndTheStacksStay)
     EXPECT_EQ(Cell("mouse_slot", 0), (Stack{BerryBle, 5}));
     EXPECT_EQ(TextOf(world.Var(slots[6], "craftingProcess")), "0");
     EXPECT_EQ(TextOf(world.Var(slots[6], "amountInt")), "12");
+}
+
+TEST_F(Recipes, ASurplusThatWouldTakeAStackPastSixteenFillsAnEmptyColumn)
+{
+    struct Capped
+    {
+        Case press;
+        Stack column0Before, column0After, column1After;
+    };
+    // clang-format off
+    const Capped cases[] = {
+        {{"Arrow", {RockShard, 12}, {Shaft, 4}, Inventory, {ArrowItem, 4}, kEmpty, 8}, {RockShard, 15}, {RockShard, 15}, {RockShard, 8}},
+        {{"ShavedTwig", {RockShard, 4}, {Twig, 6}, Inventory, {ShavedTwig, 6}, kEmpty, 4}, {RockShard, 15}, {RockShard, 15}, {RockShard, 4}},
+        {{"BerryPitBle", {BerryBle, 12}, {BerryBle, 5}, Inventory, {BerryPitBle, 5}, kEmpty, 7}, {BerryBle, 15}, {BerryBle, 15}, {BerryBle, 7}},
+        {{"BerryPitBle", {BerryBle, 12}, {BerryBle, 5}, Inventory, {BerryPitBle, 5}, kEmpty, 7}, {BerryBle, 9}, {BerryBle, 16}, kEmpty},
+    };
+    // clang-format on
+    for (const Capped& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.press.recipe << " beside " << c.column0Before);
+        Prepare(c.press);
+        SetCell("inventory", 0, c.column0Before);
+        Press(slots[6]);
+        EXPECT_EQ(Cell("inventory", 6), c.press.slotAfter);
+        EXPECT_EQ(Cell("mouse_slot", 0), c.press.cursorAfter);
+        EXPECT_EQ(Cell("inventory", 0), c.column0After);
+        EXPECT_EQ(Cell("inventory", 1), c.column1After);
+    }
 }

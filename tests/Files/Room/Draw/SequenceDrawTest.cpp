@@ -250,3 +250,66 @@ TEST_F(RoomDrawWorld, AClipMaskInsideANestedSequenceShowsItsSubjectOnlyUnderTheM
     EXPECT_EQ(after, before) << "the nine render states are as they were";
     ExpectMatchesReference("tests/fixtures/room_draw/sequence_clip.png", HalfWindow());
 }
+
+namespace
+{
+// Two sequences, each a graphic key over its whole length on a 4-frame sprite (red, green, blue,
+// yellow): spr_forward plays a frame a step, spr_back a frame a step backwards, so the position
+// in the key is the head and minus the head. Placed at (40, 100) and (120, 100).
+const char* const kFramesGame = R"({
+  "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
+  "sprites": [
+    {"name": "spr_forward", "frames": ["f0.png", "f1.png", "f2.png", "f3.png"], "speed": 1, "speedType": 1},
+    {"name": "spr_back", "frames": ["f0.png", "f1.png", "f2.png", "f3.png"], "speed": -1, "speedType": 1}
+  ],
+  "sequences": [
+    {"name": "seqForward", "loop": "loop", "speed": 1, "speedType": 1, "length": 40,
+     "tracks": [{"model": "GraphicTrack", "name": "frames",
+                 "keyframes": [{"frame": 0, "length": 40, "keys": [{"sprite": "spr_forward"}]}]}]},
+    {"name": "seqBack", "loop": "loop", "speed": 1, "speedType": 1, "length": 40,
+     "tracks": [{"model": "GraphicTrack", "name": "frames",
+                 "keyframes": [{"frame": 0, "length": 40, "keys": [{"sprite": "spr_back"}]}]}]}
+  ],
+  "rooms": [{
+    "name": "rm", "width": 320, "height": 240, "colour": 0,
+    "layers": [{"name": "Seq", "type": "assets", "depth": 100,
+                "sequences": [{"sequence": "seqForward", "x": 40, "y": 100},
+                              {"sequence": "seqBack", "x": 120, "y": 100}]}]
+  }]
+})";
+} // namespace
+
+TEST_F(RoomDrawWorld, AGraphicKeyShowsTheFrameOfItsPositionWrappedIntoTheSprite)
+{
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kYellow};
+    for (int f = 0; f < 4; ++f)
+        Art("f" + std::to_string(f) + ".png", Picture(8, 8, [&](uint32_t, uint32_t) { return colours[f]; }));
+    ASSERT_TRUE(Start(kFramesGame));
+    // The elements in placement order.
+    std::vector<int32_t> elements;
+    for (CLayer* layer = Run_Room->m_Layers.m_pFirst; layer; layer = layer->m_pNext)
+        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+            if (element->m_type == LAYER_ELEMENT_SEQUENCE) elements.push_back(element->m_id);
+    ASSERT_EQ(elements.size(), 2u);
+    const auto at = [](int32_t x) { return RoomPixel(x + 4, 104); };
+    const auto headpos = [](int32_t element, double head) {
+        EXPECT_EQ(CallRow("layer_sequence_headpos", {Real(element), Real(head)}).error, "");
+    };
+    struct
+    {
+        double head; // after the step
+        uint32_t forward, back;
+    } cases[] = {
+        {1, kGreen, kYellow},   // positions 1 and -1: frames 1 and 3
+        {4, kRed, kRed},        // 4 and -4: frames 0 and 0
+        {9.5, kGreen, kYellow}, // 9.5 and -9.5: frames 1 and 3 (-9 wraps to 3)
+    };
+    for (const auto& c : cases)
+    {
+        for (int32_t element : elements)
+            headpos(element, c.head - 1);
+        ASSERT_EQ(Frames(1), 1);
+        EXPECT_EQ(at(40), c.forward) << "head " << c.head;
+        EXPECT_EQ(at(120), c.back) << "head " << c.head;
+    }
+}

@@ -617,3 +617,21 @@ TEST_F(SequencePlay, AnAudioKeyStartsRestartsMirrorsPausesAndStopsItsSound)
     Quiet("layer_sequence_destroy", {Real(id)});
     EXPECT_FALSE(Audio_EmitterExists(first.emitter));
 }
+
+TEST_F(SequencePlay, ASequenceNestedInItselfIsWalkedOnce)
+{
+    // The sequence's own track plays it again, and an instance track drives one Listener: set-up,
+    // update, the object list and drawing each meet the sequence once.
+    CSequence* sequence = NewSequence(20, 1, 60);
+    Keyframe<CSequenceTrackKey>(Track(kSeqTrackSequence, sequence), 0, 20)[0]->m_sequenceId = sequence->m_id;
+    Keyframe<CInstanceTrackKey>(Track(kSeqTrackInstance, sequence), 0, 20)[0]->m_objectIndex = kListener;
+    const int32_t id = Place(sequence);
+    Steps(3);
+    EXPECT_EQ(InstancesOf(kListener).size(), 1u);
+    std::vector<int32_t> objects;
+    sequence->GetObjectIDs(objects);
+    EXPECT_EQ(objects, std::vector<int32_t>{kListener});
+    EXPECT_EQ(g_SeqStack.m_count, 0) << "the stack is balanced";
+    Quiet("layer_sequence_destroy", {Real(id)});
+    EXPECT_TRUE(InstancesOf(kListener).empty());
+}
