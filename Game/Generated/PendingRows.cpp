@@ -518,44 +518,14 @@ void ksc_Object_oDeadCampfire_KeyPress_69(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oDeadCampfire_KeyPress_69", self);
 }
 
-void ksc_Object_oInventorySlots_Mouse_53(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Mouse_53", self);
-}
-
-void ksc_Object_oInventorySlots_Mouse_54(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Mouse_54", self);
-}
-
 void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oInventorySlots_Draw_64", self);
 }
 
-void ksc_Object_oBackpackSlots_Mouse_53(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Mouse_53", self);
-}
-
-void ksc_Object_oBackpackSlots_Mouse_54(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Mouse_54", self);
-}
-
 void ksc_Object_oBackpackSlots_Draw_64(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBackpackSlots_Draw_64", self);
-}
-
-void ksc_Object_oTrunkSlots_Mouse_53(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Mouse_53", self);
-}
-
-void ksc_Object_oTrunkSlots_Mouse_54(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Mouse_54", self);
 }
 
 void ksc_Object_oTrunkSlots_Draw_64(CInstance* self, CInstance*)

@@ -22,7 +22,23 @@ inline std::vector<Stack> Columns(GameWorld& world, const char* grid, int width)
 class InventoryWorld : public testing::Test
 {
 protected:
-    void SetUp() override { StartGame(world); }
+    void SetUp() override
+    {
+        StartGame(world);
+        QueuedInput::Move(300, 200);
+        world.Frames(1);
+        mouseX = GameProbe::Global("mouse_x").val;
+        mouseY = GameProbe::Global("mouse_y").val;
+    }
+
+    // Moves `slot` so that the mouse lies `inside` units inside its left and top edges (0: on them).
+    void PutMouseIn(CInstance* slot, double inside = 2)
+    {
+        const double dx = mouseX - inside - world.Var(slot, "bbox_left").val;
+        const double dy = mouseY - inside - world.Var(slot, "bbox_top").val;
+        world.SetVar(slot, "x", Num(world.Var(slot, "x").val + dx));
+        world.SetVar(slot, "y", Num(world.Var(slot, "y").val + dy));
+    }
 
     // Cell writes as the game makes them: the item a 64-bit integer, the count a real.
     void Put(const char* grid, int column, const Stack& s)
@@ -46,4 +62,5 @@ protected:
     }
 
     GameWorld world;
+    double mouseX = 0, mouseY = 0;
 };
