@@ -7,14 +7,18 @@
 namespace
 {
 constexpr const ScriptRef* kRecipes[] = {
-    &g_Script_CraftHandle,        &g_Script_CraftHatchet,        &g_Script_CraftTwine,
-    &g_Script_CraftBow,           &g_Script_CraftShaft,          &g_Script_CraftArrow,
-    &g_Script_CraftBackpack,      &g_Script_CraftCampfire,       &g_Script_CraftLeafContainer,
-    &g_Script_CraftBerryPitPurple, &g_Script_CraftBerryPitRd,    &g_Script_CraftBerryPitPnk,
-    &g_Script_CraftBerryPitGrn,   &g_Script_CraftBerryPitBle,    &g_Script_CraftFence,
-    &g_Script_CraftSnare,         &g_Script_CraftRockShard,      &g_Script_CraftShavedTwig,
-    &g_Script_CraftShovel,        &g_Script_CraftPlank,          &g_Script_CraftCanoe,
-    &g_Script_CraftPaddle,        &g_Script_CraftPaddleRefined,
+    &g_Script_CraftHandle,        &g_Script_CraftHatchet,
+    &g_Script_CraftTwine,         &g_Script_CraftBow,
+    &g_Script_CraftShaft,         &g_Script_CraftArrow,
+    &g_Script_CraftBackpack,      &g_Script_CraftCampfire,
+    &g_Script_CraftLeafContainer, &g_Script_CraftBerryPitPurple,
+    &g_Script_CraftBerryPitRd,    &g_Script_CraftBerryPitPnk,
+    &g_Script_CraftBerryPitGrn,   &g_Script_CraftBerryPitBle,
+    &g_Script_CraftFence,         &g_Script_CraftSnare,
+    &g_Script_CraftRockShard,     &g_Script_CraftShavedTwig,
+    &g_Script_CraftShovel,        &g_Script_CraftPlank,
+    &g_Script_CraftCanoe,         &g_Script_CraftPaddle,
+    &g_Script_CraftPaddleRefined,
 };
 } // namespace
 
@@ -24,7 +28,8 @@ void ksc_Object_oInventorySlots_Mouse_53(CInstance* self, CInstance* other)
     frame.line(2);
     const SlotStart start = ReadSlotStart(self, other, g_VAR_inventory);
     SetVar(self, g_VAR_craftingProcess, QXRValue(0.0));
-    if (!MouseOnSelf(self, other) || IsSet(Global(g_VAR_gamePaused)) || IsSet(Global(g_VAR_notesOpen))) return;
+    if (!MouseOnSelf(self, other) || IsSet(Global(g_VAR_gamePaused)) || IsSet(Global(g_VAR_notesOpen)))
+        return;
     frame.line(5);
     for (const ScriptRef* recipe : kRecipes)
     {
