@@ -158,21 +158,6 @@ void ksc_Object_oSnarePhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oSnarePhantom_Step_0", self);
 }
 
-void ksc_Object_oCanoe_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Create_0", self);
-}
-
-void ksc_Object_oCanoe_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Step_0", self);
-}
-
-void ksc_Object_oCanoe_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Draw_0", self);
-}
-
 void ksc_Object_oBird_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBird_Create_0", self);
@@ -201,26 +186,6 @@ void ksc_Object_oNewGameThree_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oNewGameThree_Draw_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNewGameThree_Draw_0", self);
-}
-
-void ksc_Object_oDig_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Create_0", self);
-}
-
-void ksc_Object_oDig_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Step_0", self);
-}
-
-void ksc_Object_oSnare_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Create_0", self);
-}
-
-void ksc_Object_oSnare_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Step_0", self);
 }
 
 void ksc_Object_oFileDeleteThree_Create_0(CInstance* self, CInstance*)
@@ -473,36 +438,6 @@ void ksc_Object_oCampfirePhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oCampfirePhantom_Step_0", self);
 }
 
-void ksc_Object_oCampfire_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Create_0", self);
-}
-
-void ksc_Object_oCampfire_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Step_0", self);
-}
-
-void ksc_Object_oCampfire_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Draw_0", self);
-}
-
-void ksc_Object_oCampfire_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_KeyPress_69", self);
-}
-
-void ksc_Object_oFence_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Create_0", self);
-}
-
-void ksc_Object_oFence_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Step_0", self);
-}
-
 void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFencePhantom_Create_0", self);
@@ -511,11 +446,6 @@ void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oFencePhantom_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFencePhantom_Step_0", self);
-}
-
-void ksc_Object_oDeadCampfire_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDeadCampfire_KeyPress_69", self);
 }
 
 void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)
