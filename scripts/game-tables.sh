@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates what is committed from GameData/manifest.json: the game's code tables
-# (Game/Generated) and the contact sheet of its pictures (docs/game-art.png). Run it after a change
-# to the manifest or after adding the source file of a pending row (Game/Scripts, Game/Objects).
+# (Game/Generated), the contact sheet of its pictures (docs/game-art.png) and its sprite table
+# (docs/game-sprites.md). Run it after a change to the manifest or after adding the source file of
+# a pending row (Game/Scripts, Game/Objects).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset="${QX_PRESET:-release}"
@@ -9,5 +10,5 @@ cmake --preset "$preset" >/dev/null
 cmake --build --preset "$preset" -j4 --target qxgame
 qxgame="build/$preset/bin/qxgame"
 "$qxgame" tables GameData/manifest.json Game
-"$qxgame" sheet GameData/manifest.json docs/game-art.png
-echo "game-tables: Game/Generated and docs/game-art.png are current"
+"$qxgame" sheet GameData/manifest.json docs
+echo "game-tables: Game/Generated, docs/game-art.png and docs/game-sprites.md are current"

@@ -24,6 +24,7 @@
 #include "Files/Room/Room_Views.h"
 #include "Files/Script/Script_Main.h"
 #include "Files/Shader/Shader.h"
+#include "Files/Sound/Audio_Sound.h"
 #include "Files/Sound/Sound_List.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Tags/TagManager.h"
@@ -63,6 +64,8 @@ struct LoadResetRow
 
 const LoadResetRow kLoadResetSteps[] = {
     {"Sound_Init", Sound_Init},
+    // The newer audio's sounds point into an earlier game's data file.
+    {"Audio_ResetAssets", Audio_ResetAssets},
     {"Sprite_Init", Sprite_Init},
     // Sequences and curves after the sprites, whose sequences hold tracks with curves of the table.
     {"Sequence_Init", Sequence_Init},

@@ -204,6 +204,12 @@ bool Audio_Load(WadReader& wad, const WadChunk& chunk)
     return true;
 }
 
+void Audio_ResetAssets()
+{
+    g_AudioGroups.Finalise();
+    g_AudioAssets.clear();
+}
+
 bool AudioGroup_Load(WadReader& wad, const WadChunk& chunk)
 {
     init_csol->Output("AudioGroup_Load()\n");

@@ -134,6 +134,9 @@ bool Audio_Model();
 // names. AGRP: the audio groups. AUDO: the data entries of group 0's sounds. False with the fault
 // recorded on a damaged chunk; nothing half-loaded stays.
 bool Audio_Load(WadReader& wad, const WadChunk& chunk);
+// Before a data file loads: the asset table and the audio groups of an earlier file go (their
+// sounds' data and the groups' names point into it), so a file without them keeps none.
+void Audio_ResetAssets();
 bool AudioGroup_Load(WadReader& wad, const WadChunk& chunk);
 // Points every asset of `group` at its entry of the AUDO body `chunk` (offsets from the start of
 // the reader's file, which must outlive the sounds). When the game has no audio groups every

@@ -1,63 +1,130 @@
-// The painters of the game's pictures.
+// The table of painters and the drawing of sprites and tilesets.
 #include "Tools/GameTools/Art.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cstring>
+#include <initializer_list>
+
+#include "Tools/GameTools/ArtPainters.h"
 
 namespace
 {
-uint32_t Rgba(uint32_t r, uint32_t g, uint32_t b, uint32_t a = 255)
+struct PainterRow
 {
-    return r | g << 8 | b << 16 | a << 24;
-}
+    const char* kind;
+    ArtPainter painter;
+    std::initializer_list<const char*> keys; // the recipe keys the painter reads
+};
 
-// A plain picture for a recipe whose painter is not drawn yet: a framed block whose shade marks
-// the frame, opaque so that every mask has pixels.
-PackImage Block(int32_t width, int32_t height, int32_t frame, uint32_t seed)
-{
-    PackImage image;
-    image.width = static_cast<uint32_t>(width);
-    image.height = static_cast<uint32_t>(height);
-    image.pixels.assign(image.width * image.height, 0);
-    const uint32_t base = 80 + (seed * 37) % 120;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-        {
-            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-            const uint32_t shade = edge ? 30 : base + static_cast<uint32_t>(frame * 9) % 100;
-            image.pixels[y * width + x] = Rgba(shade, (shade * 3) / 4, seed % 200 + 40);
-        }
-    return image;
-}
+const PainterRow kPainters[] = {
+    {"player", Paint_Player, {"pose", "hold", "ride"}},
+    {"swingMask", Paint_SwingMask, {"reach"}},
+    {"wolf", Paint_Wolf, {"pose", "facing"}},
+    {"deer", Paint_Deer, {"pose", "facing"}},
+    {"bird", Paint_Bird, {"pose", "facing"}},
+    {"tree", Paint_Tree, {}},
+    {"bush", Paint_Bush, {}},
+    {"berryBush", Paint_BerryBush, {}},
+    {"sapling", Paint_Sapling, {}},
+    {"berrySapling", Paint_BerrySapling, {}},
+    {"pond", Paint_Pond, {}},
+    {"house", Paint_House, {}},
+    {"floor", Paint_Floor, {}},
+    {"campfire", Paint_Campfire, {"logs", "meat"}},
+    {"fence", Paint_Fence, {"tint"}},
+    {"maskOnly", Paint_MaskOnly, {}},
+    {"trunk", Paint_Trunk, {}},
+    {"canoe", Paint_Canoe, {}},
+    {"dig", Paint_Dig, {}},
+    {"snare", Paint_Snare, {}},
+    {"shadow", Paint_Shadow, {"rx", "ry"}},
+    {"shadowSizes", Paint_ShadowSizes, {}},
+    {"grass", Paint_Grass, {}},
+    {"arrow", Paint_Arrow, {}},
+    {"preview", Paint_Preview, {"of", "free"}},
+    {"item", Paint_Item, {"item"}},
+    {"icon", Paint_Icon, {"item"}},
+    {"itemSheet", Paint_ItemSheet, {"style"}},
+    {"slotBackdrop", Paint_SlotBackdrop, {}},
+    {"button", Paint_Button, {"states"}},
+    {"hint", Paint_Hint, {"text", "keys"}},
+    {"keyBox", Paint_KeyBox, {"label", "keys"}},
+    {"warning", Paint_Warning, {}},
+    {"page", Paint_Page, {"style"}},
+    {"loading", Paint_Loading, {}},
+    {"title", Paint_Title, {}},
+    {"cursor", Paint_Cursor, {}},
+};
 
-uint32_t Hash(const std::string& text)
+// The first key of the recipe its painter does not read, or null.
+const std::string* UnreadKey(const ArtRecipe& recipe, const PainterRow& row)
 {
-    uint32_t h = 2166136261u;
-    for (char c : text)
-        h = (h ^ static_cast<uint8_t>(c)) * 16777619u;
-    return h;
+    auto reads = [&](const std::string& key)
+    { return std::any_of(row.keys.begin(), row.keys.end(), [&](const char* k) { return key == k; }); };
+    for (const auto& [key, value] : recipe.texts)
+        if (!reads(key)) return &key;
+    for (const auto& [key, value] : recipe.numbers)
+        if (!reads(key)) return &key;
+    for (const auto& [key, value] : recipe.flags)
+        if (!reads(key)) return &key;
+    for (const auto& [key, value] : recipe.lists)
+        if (!reads(key)) return &key;
+    return nullptr;
 }
 } // namespace
 
-bool Art_DrawSprite(const Manifest&, const ManifestSprite& sprite, std::vector<PackImage>& frames,
-                    std::string&)
+bool Art_LoadFaces(const Manifest& manifest, ArtFaces& faces, std::string& error)
 {
+    const ManifestArtFonts& fonts = manifest.artFonts;
+    return TextFace_Load(fonts.regular, 6, faces.small, error) &&
+           TextFace_Load(fonts.regular, 7, faces.label, error) &&
+           TextFace_Load(fonts.bold, 8, faces.button, error) &&
+           TextFace_Load(fonts.bold, 10, faces.heading, error) &&
+           TextFace_Load(fonts.bold, 30, faces.title, error);
+}
+
+bool Art_DrawSprite(const ArtFaces& faces, const ManifestSprite& sprite, std::vector<PackImage>& frames,
+                    std::string& error)
+{
+    const PainterRow* row = nullptr;
+    for (const PainterRow& candidate : kPainters)
+        if (sprite.art.kind == candidate.kind) row = &candidate;
+    if (!row)
+    {
+        error = sprite.name + ": no painter \"" + sprite.art.kind + "\"";
+        return false;
+    }
+    if (const std::string* key = UnreadKey(sprite.art, *row))
+    {
+        error = sprite.name + ": painter \"" + sprite.art.kind + "\" reads no key \"" + *key + "\"";
+        return false;
+    }
+    const ArtJob job{sprite, faces};
     frames.clear();
-    for (int32_t f = 0; f < sprite.frames; ++f)
-        frames.push_back(Block(sprite.width, sprite.height, f, Hash(sprite.name)));
+    for (int32_t frame = 0; frame < sprite.frames; ++frame)
+    {
+        Canvas canvas(sprite.width, sprite.height);
+        row->painter(job, frame, canvas);
+        frames.push_back(canvas.Image());
+    }
     return true;
 }
 
-bool Art_DrawTileset(const ManifestTileset& tileset, PackImage& sheet, std::string&)
+bool Art_DrawTileset(const ManifestTileset& tileset, PackImage& sheet, std::string& error)
 {
-    sheet.width = static_cast<uint32_t>(16 * tileset.tiles);
-    sheet.height = 16;
-    sheet.pixels.assign(sheet.width * sheet.height, 0);
-    for (int32_t t = 1; t < tileset.tiles; ++t)
+    const std::string of = tileset.art.Text("of");
+    if (tileset.art.kind != "tiles" || (of != "water" && of != "sand" && of != "border" && of != "coll"))
     {
-        const PackImage tile = Block(16, 16, t, Hash(tileset.name));
-        for (uint32_t y = 0; y < 16; ++y)
-            for (uint32_t x = 0; x < 16; ++x)
-                sheet.pixels[y * sheet.width + t * 16 + x] = tile.pixels[y * 16 + x];
+        error = tileset.name + ": expected tiles of water, sand, border or coll";
+        return false;
     }
+    Canvas canvas(16 * tileset.tiles, 16);
+    for (int32_t tile = 1; tile < tileset.tiles; ++tile)
+    {
+        Canvas cell(16, 16);
+        Paint_Tile(of, tile, cell);
+        canvas.Draw(cell, 16 * tile, 0);
+    }
+    sheet = canvas.Image();
     return true;
 }

@@ -159,6 +159,14 @@ void ReadMap(const Members& root, ManifestMap& map)
     if (map.land[0] > map.land[1]) throw DescriptionError(m.PathOf("land"), "expected from <= to");
 }
 
+void ReadArtFonts(const Members& root, ManifestArtFonts& fonts)
+{
+    json_object* object = root.Get("artFonts");
+    if (!object) throw DescriptionError(root.PathOf("artFonts"), "missing");
+    const Field fields[] = {{"regular", fonts.regular, kRequired}, {"bold", fonts.bold, kRequired}};
+    const Members m(object, root.PathOf("artFonts"), fields);
+}
+
 std::vector<ManifestItem> ReadItems(const Members& root)
 {
     std::vector<ManifestItem> items;
@@ -519,6 +527,7 @@ bool Manifest_Read(const std::string& text, Manifest& out, std::string& error)
         Manifest manifest;
         const Field sections[] = {{"game", kRequired},
                                   {"map", kRequired},
+                                  {"artFonts", kRequired},
                                   {"roomOrder", kRequired},
                                   {"items", kRequired},
                                   {"scripts", kRequired},
@@ -535,6 +544,7 @@ bool Manifest_Read(const std::string& text, Manifest& out, std::string& error)
         const Members m(root.get(), "$", sections);
         ReadGame(m, manifest.game);
         ReadMap(m, manifest.map);
+        ReadArtFonts(m, manifest.artFonts);
         manifest.roomOrder = TextList(m, "roomOrder");
         manifest.items = ReadItems(m);
         manifest.scripts = ReadScripts(m);

@@ -146,6 +146,12 @@ struct ManifestMap
     int32_t border = 2;             // cells of "borderColl" along each edge
 };
 
+// The faces the pictures' words are set in (buttons, hints, the title).
+struct ManifestArtFonts
+{
+    std::string regular, bold;
+};
+
 struct ManifestGame
 {
     std::string name, displayName;
@@ -156,6 +162,7 @@ struct Manifest
 {
     ManifestGame game;
     ManifestMap map;
+    ManifestArtFonts artFonts;
     std::vector<std::string> roomOrder;
     std::vector<ManifestItem> items;
     std::vector<ManifestScript> scripts;

@@ -125,12 +125,14 @@ void Code(const Manifest& manifest, const GameLayout& layout, json_object* root)
 bool Sprites(const Manifest& manifest, const GameLayout& layout, const fs::path& folder, json_object* root,
              std::string& error)
 {
+    ArtFaces faces;
+    if (!Art_LoadFaces(manifest, faces, error)) return false;
     std::vector<json_object*> slots(layout.spriteSlots, nullptr);
     for (size_t i = 0; i < manifest.sprites.size(); ++i)
     {
         const ManifestSprite& sprite = manifest.sprites[i];
         std::vector<PackImage> frames;
-        if (!Art_DrawSprite(manifest, sprite, frames, error)) return false;
+        if (!Art_DrawSprite(faces, sprite, frames, error)) return false;
         json_object* record = json_object_new_object();
         Put(record, "name", Text(sprite.name));
         json_object* files = json_object_new_array();

@@ -2,7 +2,7 @@
 //
 //   qxgame tables <manifest> <game folder>      writes <game folder>/Generated
 //   qxgame pack <manifest> <folder> [--lean]    writes the packer's input (game.json, art, sound)
-//   qxgame sheet <manifest> <png>               writes the contact sheet of the game's pictures
+//   qxgame sheet <manifest> <folder>            writes game-art.png and game-sprites.md into <folder>
 //
 // Exit status 0 on success; on a fault one line on standard error and status 1.
 #include <cstdio>
@@ -21,7 +21,7 @@ int Usage()
 {
     std::fprintf(stderr, "usage: qxgame tables <manifest> <game folder>\n"
                          "       qxgame pack <manifest> <folder> [--lean]\n"
-                         "       qxgame sheet <manifest> <png>\n");
+                         "       qxgame sheet <manifest> <folder>\n");
     return 1;
 }
 

@@ -216,6 +216,28 @@ TEST_F(AudioLoad, DamagedTablesFailTheLoadNamingTheChunk)
     }
 }
 
+// A file without sounds keeps none of an earlier file's: their data pointed into its bytes (the
+// fuzz target met an earlier input's freed bytes in Audio_Prepare).
+TEST_F(AudioLoad, ALaterFileWithoutSoundsKeepsNoneOfAnEarlierOnes)
+{
+    const SoundTables tables{std::vector<std::string>{"audiogroup_default", "music"},
+                             {Sound("a", kPackSoundWave, 0)},
+                             {WaveImage(1, 22050, {1, 2})}};
+    std::vector<uint8_t> first = File(tables);
+    ASSERT_TRUE(Walk(first)) << LoadGameData_Error();
+    ASSERT_EQ(Audio_Number(), 1);
+    ASSERT_EQ(g_AudioGroups.Count(), 2);
+    PackFile file;
+    Pack_Header(file, PackHeader{});
+    PackOptions options;
+    options.newAudio = true;
+    Pack_Options(file, options);
+    std::vector<uint8_t> second = file.Build();
+    ASSERT_TRUE(Walk(second)) << LoadGameData_Error();
+    EXPECT_EQ(Audio_Number(), 0);
+    EXPECT_EQ(g_AudioGroups.Count(), 0);
+}
+
 TEST(AudioIds, ResolutionExistenceAndNames)
 {
     AudioWorld world;

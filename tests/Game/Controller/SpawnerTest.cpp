@@ -112,13 +112,16 @@ TEST(Spawner, EachRoadMakesItsInstancesInOrder)
 
         const double gox = View("x") + 32, goy = View("y") + 250;
         std::vector<Made> expected;
+        // The player's create event makes its shadow where it stands.
         if (road.road == Tutorial)
             expected = {{"oPlayer", 5000, 5000, "undefined"},
+                        {"oShadow", 5000, 5000, "undefined"},
                         {"oHouse", 4850, 4936, "undefined"},
                         {"oHouseFloor", 4850, 4936, "undefined"},
                         {"TutorialSteps", 5000, 5000, "undefined"}};
         else
             expected = {{"oPlayer", float(hx), float(hy), "undefined"},
+                        {"oShadow", float(hx), float(hy), "undefined"},
                         {"oHouse", float(hx), float(hy - 128), "undefined"},
                         {"oHouseFloor", float(hx), float(hy - 128), "undefined"}};
         for (const Made& m : Display(gox, goy))

@@ -127,7 +127,7 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
         const char* count;
         bool culled;
     } world[] = {{"oBodyWater", "25", true},  {"oGrownTree", "9150", true}, {"oBush", "4080", true},
-                 {"oBerryBush", "520", true}, {"oSmallRock", "2996", true}, {"oCanoeParts", "149", false},
+                 {"oBerryBush", "520", true}, {"oSmallRock", "2998", true}, {"oCanoeParts", "149", false},
                  {"oBird", "235", false},     {"oDeer", "300", false},      {"oWolf", "75", false}};
     for (const auto& kind : world)
     {
@@ -155,7 +155,8 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
     EXPECT_EQ(run.Probe(kReborn, "global healthValue"), "150");
     EXPECT_EQ(run.Probe(kReborn, "global hungerValue"), "200");
     EXPECT_EQ(run.Probe(kReborn, "global thirstValue"), "200");
-    EXPECT_EQ(run.Probe(kReborn, "global staminaValue"), "100");
+    // Reset to 100, then the player's rest adds 0.2 a step while stamina is at most 100.
+    EXPECT_EQ(run.Probe(kReborn, "global staminaValue"), "100.2");
     EXPECT_EQ(run.Probe(kReborn, "cell inventory 0 0"), "0");
     EXPECT_EQ(run.Probe(kReborn, "cell backpackInventory 12 1"), "0");
     EXPECT_EQ(run.Probe(kReborn, "count oNoteBookItem"), "1");

@@ -27,24 +27,8 @@
 
 namespace
 {
-// One start of the lean game serves every test of the suite: they only read what it loaded.
-class GameAgreement : public ::testing::Test
+class GameAgreement : public LeanGameTest
 {
-protected:
-    static void SetUpTestSuite()
-    {
-        runner = new RunnerHarness(GameCode());
-        started = runner->Start(ReadBytes(kLeanGamePath));
-    }
-    static void TearDownTestSuite()
-    {
-        delete runner;
-        runner = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(started) << runner->debug.text; }
-
-    static inline RunnerHarness* runner = nullptr;
-    static inline bool started = false;
 };
 
 TEST_F(GameAgreement, ObjectEventsBindTheirRows)

@@ -12,6 +12,8 @@
 #include "Game/Generated/CodeTable.h"
 #include "Tools/GameTools/Layout.h"
 #include "Tools/GameTools/Manifest.h"
+#include "support/RowCall.h"
+#include "support/RunnerHarness.h"
 
 inline const std::string kManifestPath = std::string(QX_SOURCE_DIR) + "/GameData/manifest.json";
 inline const std::string kFullGamePath = std::string(QX_BIN_DIR) + "/assets/game.ios";
@@ -58,4 +60,37 @@ inline SLLVMVars GameCode()
     SLLVMVars vars{};
     Game_InitLLVM(&vars);
     return vars;
+}
+
+// A suite over one start of the lean game: its tests only read what the start loaded.
+class LeanGameTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        runner = new RunnerHarness(GameCode());
+        started = runner->Start(ReadBytes(kLeanGamePath));
+    }
+    static void TearDownTestSuite()
+    {
+        delete runner;
+        runner = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(started) << runner->debug.text; }
+
+    static inline RunnerHarness* runner = nullptr;
+    static inline bool started = false;
+};
+
+// Starts a game as the start room's spawner does (it goes on to the world room in its first step),
+// with the grids and stats the world reads preset as the panels and the player will make them.
+// The start room is current after the next frame, the world room after the one following.
+inline void StartGameTowardsTheWorld()
+{
+    for (auto [grid, width] :
+         {std::pair{"inventory", 7.0}, {"backpackInventory", 13.0}, {"trunkInventory", 16.0}})
+        CallRow("variable_global_set", {Str(grid), CallRow("ds_grid_create", {Real(width), Real(2)}).value});
+    for (const char* stat : {"hungerValue", "thirstValue", "mute"})
+        CallRow("variable_global_set", {Str(stat), Real(stat[0] == 'm' ? 0 : 200)});
+    CallRow("room_goto", {Real(rmStart)});
 }

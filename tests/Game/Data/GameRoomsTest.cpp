@@ -25,14 +25,7 @@ TEST(GameRooms, EveryRoomOfPlayHoldsOneCursorObject)
     ASSERT_EQ(runner.Frames(2), 2);
     EXPECT_EQ(Current_Room, rmTitle);
     EXPECT_EQ(Count(oMouse), 1);
-    // The start room's spawner starts a game in its first step, which goes on to the world room:
-    // the grids and stats read there are preset as the panels and the player will make them.
-    for (auto [grid, width] :
-         {std::pair{"inventory", 7.0}, {"backpackInventory", 13.0}, {"trunkInventory", 16.0}})
-        CallRow("variable_global_set", {Str(grid), CallRow("ds_grid_create", {Real(width), Real(2)}).value});
-    for (const char* stat : {"hungerValue", "thirstValue", "mute"})
-        CallRow("variable_global_set", {Str(stat), Real(stat[0] == 'm' ? 0 : 200)});
-    CallRow("room_goto", {Real(rmStart)});
+    StartGameTowardsTheWorld();
     for (const int32_t room : {rmStart, rmWorld})
     {
         ASSERT_EQ(runner.Frames(1), 1);

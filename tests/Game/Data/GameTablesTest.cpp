@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "GameData.h"
+#include "Tools/GameTools/Sheet.h"
 #include "Tools/GameTools/Tables.h"
 
 TEST(GameTables, AreCurrent)
@@ -23,6 +24,21 @@ TEST(GameTables, AreCurrent)
     for (const auto& entry : std::filesystem::directory_iterator(source + "/Generated"))
         present += files.count(entry.path().filename().string());
     EXPECT_EQ(present, files.size());
+}
+
+// docs/game-art.png and docs/game-sprites.md show the pictures and sprites the manifest makes.
+TEST(GameTables, DocsAreCurrent)
+{
+    const GameDescription& game = Game();
+    const std::string docs = std::string(QX_SOURCE_DIR) + "/docs/";
+    std::vector<uint8_t> png;
+    std::string error;
+    ASSERT_TRUE(Sheet_Picture(game.manifest, game.layout, png, error)) << error;
+    EXPECT_TRUE(ReadBytes(docs + "game-art.png") == png)
+        << "docs/game-art.png is not current: run scripts/game-tables.sh";
+    const std::vector<uint8_t> table = ReadBytes(docs + "game-sprites.md");
+    EXPECT_TRUE(std::string(table.begin(), table.end()) == Sheet_SpriteTable(game.manifest, game.layout))
+        << "docs/game-sprites.md is not current: run scripts/game-tables.sh";
 }
 
 namespace
@@ -100,6 +116,7 @@ TEST(GameTables, ManifestFaultsNameTheirPlace)
     const std::string head =
         R"({"game": {"name": "g", "displayName": "g", "width": 640, "height": 360, "speed": 60},
         "map": {"seed": 1, "cell": 16, "coast": [10, 20], "land": [30, 40], "islands": 0, "border": 2},
+        "artFonts": {"regular": "r.ttf", "bold": "b.ttf"},
         "roomOrder": [], "items": [], "scripts": [], "variables": [], "functions": [], "sprites": [], "rooms": [],)";
     const struct
     {

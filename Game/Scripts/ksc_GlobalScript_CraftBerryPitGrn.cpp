@@ -1,0 +1,32 @@
+// The green berry pits: k green berries in the slot and k on the cursor make k pits, k from 16 down.
+#include "Game/Support/Crafting.h"
+
+namespace
+{
+// needA, takeA, needB, takeB, product: the largest step first.
+constexpr RecipeStep kBerryPitGrnSteps[] = {
+    {16, 16, 16, 16, 16}, {15, 15, 15, 15, 15}, {14, 14, 14, 14, 14}, {13, 13, 13, 13, 13},
+    {12, 12, 12, 12, 12}, {11, 11, 11, 11, 11}, {10, 10, 10, 10, 10}, {9, 9, 9, 9, 9},
+    {8, 8, 8, 8, 8},      {7, 7, 7, 7, 7},      {6, 6, 6, 6, 6},      {5, 5, 5, 5, 5},
+    {4, 4, 4, 4, 4},      {3, 3, 3, 3, 3},      {2, 2, 2, 2, 2},      {1, 1, 1, 1, 1}};
+constexpr Recipe kBerryPitGrn = MakeRecipe(Item_BerryGrn, Item_BerryGrn, Item_BerryPitGrn, kBerryPitGrnSteps);
+} // namespace
+
+QXRValue& ksc_Script_CraftBerryPitGrn(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_Script_CraftBerryPitGrn", self, result, g_Script_CraftBerryPitGrn.id);
+    frame.line(2);
+    QXRValue target;
+    Builtin(self, other, target, g_FUNC_This);
+    for (WithBlock with(self, other, target); with.Next();)
+        Craft(self, other, kBerryPitGrn);
+    return result;
+}
+
+QXRValue& ksc_GlobalScript_CraftBerryPitGrn(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitGrn", self, result);
+    frame.line(2);
+    BindRecipe(self, g_VAR_CraftBerryPitGrn, ksc_Script_CraftBerryPitGrn);
+    return result;
+}

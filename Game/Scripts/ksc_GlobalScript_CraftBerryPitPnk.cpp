@@ -1,0 +1,32 @@
+// The pink berry pits: k pink berries in the slot and k on the cursor make k pits, k from 16 down.
+#include "Game/Support/Crafting.h"
+
+namespace
+{
+// needA, takeA, needB, takeB, product: the largest step first.
+constexpr RecipeStep kBerryPitPnkSteps[] = {
+    {16, 16, 16, 16, 16}, {15, 15, 15, 15, 15}, {14, 14, 14, 14, 14}, {13, 13, 13, 13, 13},
+    {12, 12, 12, 12, 12}, {11, 11, 11, 11, 11}, {10, 10, 10, 10, 10}, {9, 9, 9, 9, 9},
+    {8, 8, 8, 8, 8},      {7, 7, 7, 7, 7},      {6, 6, 6, 6, 6},      {5, 5, 5, 5, 5},
+    {4, 4, 4, 4, 4},      {3, 3, 3, 3, 3},      {2, 2, 2, 2, 2},      {1, 1, 1, 1, 1}};
+constexpr Recipe kBerryPitPnk = MakeRecipe(Item_BerryPnk, Item_BerryPnk, Item_BerryPitPnk, kBerryPitPnkSteps);
+} // namespace
+
+QXRValue& ksc_Script_CraftBerryPitPnk(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_Script_CraftBerryPitPnk", self, result, g_Script_CraftBerryPitPnk.id);
+    frame.line(2);
+    QXRValue target;
+    Builtin(self, other, target, g_FUNC_This);
+    for (WithBlock with(self, other, target); with.Next();)
+        Craft(self, other, kBerryPitPnk);
+    return result;
+}
+
+QXRValue& ksc_GlobalScript_CraftBerryPitPnk(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitPnk", self, result);
+    frame.line(2);
+    BindRecipe(self, g_VAR_CraftBerryPitPnk, ksc_Script_CraftBerryPitPnk);
+    return result;
+}
