@@ -2,8 +2,11 @@
 
 #include <cassert>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/ScriptArguments.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Instance/ScriptRef.h"
@@ -11,6 +14,7 @@
 #include "Files/Javascript/JS_Object.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
 CCode* g_pFirstCode = nullptr;
@@ -35,19 +39,73 @@ VMBuffer::~VMBuffer()
     if (ownsCode) MemoryManager::Free(start);
 }
 
+CodeBlockHooks CodeBlockHooks::Default()
+{
+    return {};
+}
+CodeBlockHooks g_CodeBlockHooks = CodeBlockHooks::Default();
+
+namespace
+{
+// A bytecode block's code from its entry of the data file's code chunk (checked by the loader):
+// name, buffer, and with sub-functions its offset, locals and argument count; the argument
+// word's flags. Its line table when the debug side file has one.
+void LoadBytecode(CCode& block, int32_t index)
+{
+    const uint64_t entry = Code_EntryOffset(index);
+    if (!entry || !g_pWADBaseAddress) return;
+    const uint8_t* at = g_pWADBaseAddress + entry;
+    const uint32_t nameOffset = Wad_Word(at, 0);
+    block.m_name = nameOffset ? reinterpret_cast<const char*>(g_pWADBaseAddress + nameOffset) : nullptr;
+    auto* buffer = new VMBuffer();
+    buffer->size = Wad_IntWord(at, 1);
+    const uint32_t counts = Wad_Word(at, 2);
+    buffer->locals = int32_t(counts & 0xFFFF);
+    buffer->argumentWord = int32_t(counts >> 16);
+    if (g_subFunctionsOption)
+    {
+        buffer->start = const_cast<uint8_t*>(at + 12 + Wad_IntWord(at, 3));
+        block.m_offset = Wad_IntWord(at, 4);
+        block.m_locals = buffer->locals;
+        block.m_args = buffer->argumentWord & 0x1FFF;
+    }
+    else
+    {
+        buffer->start = const_cast<uint8_t*>(at + 8);
+    }
+    block.m_pVM = buffer;
+    block.m_flags |= uint32_t(buffer->argumentWord) >> 13;
+    const int32_t* pairs = nullptr;
+    int32_t count = 0;
+    if (g_CodeBlockHooks.debugInfo && g_CodeBlockHooks.debugInfo(index, &pairs, &count))
+    {
+        block.m_pDebugInfo = new VMBuffer();
+        block.m_pDebugInfo->start = reinterpret_cast<uint8_t*>(const_cast<int32_t*>(pairs));
+        block.m_pDebugInfo->size = count * 4;
+    }
+}
+} // namespace
+
 CCode::CCode(int32_t codeIndex, bool expression)
 {
     m_CodeIndex = codeIndex & CODE_INDEX_MASK;
     SetReal(&m_value, 0.0);
-    // A bytecode block would take its code and its argument-word flags from the data file's code
-    // chunk; this build binds rows of the compiled-code table only. An index beyond the table
-    // leaves a nameless block that runs nothing (the loaders refuse such indices first).
+    m_flags = uint32_t(codeIndex) & CODE_INDEX_CONSTRUCTOR;
+    // A compiled game binds the row of the compiled-code table; a bytecode game takes the entry
+    // of its code chunk. An index beyond either leaves a nameless block that runs nothing (the
+    // loaders refuse such indices first).
     if (Code_IndexValid(codeIndex))
     {
-        m_pFunc = QXKSC_CodeEntry(m_CodeIndex);
-        m_name = m_pFunc->name;
+        if (g_fCompiledToVM)
+        {
+            LoadBytecode(*this, m_CodeIndex);
+        }
+        else
+        {
+            m_pFunc = QXKSC_CodeEntry(m_CodeIndex);
+            m_name = m_pFunc->name;
+        }
     }
-    m_flags = uint32_t(codeIndex) & CODE_INDEX_CONSTRUCTOR;
     m_kind = expression ? CODE_KIND_EXPRESSION : CODE_KIND_BODY;
     m_pNext = g_pFirstCode;
     g_pFirstCode = this;
@@ -77,17 +135,22 @@ QXObjectBase* CCode::GetStatic()
     return m_pStatic;
 }
 
+int32_t Code_EntryCount()
+{
+    return g_fCompiledToVM ? g_CodeEntryCount : QXKSC_CodeEntryCount();
+}
+
 bool Code_IndexValid(int32_t codeIndex)
 {
-    return (codeIndex & CODE_INDEX_MASK) < QXKSC_CodeEntryCount();
+    return (codeIndex & CODE_INDEX_MASK) < Code_EntryCount();
 }
 
 int32_t Code_CreateEntry(int32_t codeIndex, bool expression)
 {
     if (g_nCodeCurrEntry >= g_nCodeEntries)
     {
-        const int64_t capacity =
-            g_nCodeEntries == 0 ? int64_t(QXKSC_CodeEntryCount()) : (3 * int64_t(g_nCodeEntries) + 1) / 2;
+        const int64_t entries = Code_EntryCount();
+        const int64_t capacity = g_nCodeEntries == 0 ? entries : (3 * int64_t(g_nCodeEntries) + 1) / 2;
         if (capacity <= g_nCodeEntries) return 0; // no code entries at all: no storage
         MemoryManager::SetLength(g_ppCodeEntries, uint64_t(capacity) * sizeof(CCode*), __FILE__, __LINE__);
         g_nCodeEntries = int32_t(capacity);
@@ -125,8 +188,8 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
     case CODE_KIND_EXPRESSION:
         if (code->m_pFunc && code->m_pFunc->function)
             code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
-        // STUB(interpreter): a block with bytecode (size above 0) runs through VM::Exec with the
-        // current Argument and g_ArgumentCount, inside the profiler when profiling.
+        else if (code->m_pVM && code->m_pVM->size > 0)
+            VM::Exec(code, self, other, out, nullptr, g_ArgumentCount, Argument, nullptr);
         break;
     case CODE_KIND_CONSTANT:
         RELEASE_RValue(out);
@@ -181,11 +244,7 @@ QXObjectBase* Code_CreateStatic()
 QXObjectBase* QXKSC_GetStaticObject(int32_t id)
 {
     if (id < FUNCTION_ID_SCRIPT) return nullptr;
-    if (CScript* script = Script_Data(id - FUNCTION_ID_SCRIPT))
-    {
-        if (!script->m_pStaticObject) script->m_pStaticObject = Code_CreateStatic();
-        return script->m_pStaticObject;
-    }
+    if (CScript* script = Script_Data(id - FUNCTION_ID_SCRIPT)) return Script_StaticObject(script);
     for (CCode* code = g_pFirstCode; code; code = code->m_pNext)
         if (int64_t(code->m_CodeIndex) + FUNCTION_ID_SCRIPT == id) return code->GetStatic();
     return nullptr;
@@ -220,7 +279,11 @@ void QXSetScriptRef(RValue* value)
     value->kind = VALUE_OBJECT;
 }
 
-void QXSetScriptRef(RValue* value, QXMethodRoutine function, CInstance* self)
+namespace
+{
+// A new method bound to `self` (when given) for `script` (may be null): the script's constructor
+// flag and static-variables object.
+CScriptRef* NewMethod(RValue* value, CInstance* self, CScript* script)
 {
     QXSetScriptRef(value);
     CScriptRef* method = static_cast<CScriptRef*>(value->pObj);
@@ -232,12 +295,33 @@ void QXSetScriptRef(RValue* value, QXMethodRoutine function, CInstance* self)
         bound.kind = VALUE_OBJECT;
         method->SetBoundSelf(bound);
     }
-    method->m_compiled = function;
-    CScript* script = Script_FindCallQXC(function);
-    if (!script) return;
+    if (!script) return method;
     if (uint32_t(script->m_index) & CODE_INDEX_CONSTRUCTOR) method->m_flags |= OBJECT_FLAG_CONSTRUCTOR;
-    if (!script->m_pStaticObject) script->m_pStaticObject = Code_CreateStatic();
-    method->m_staticObject = script->m_pStaticObject;
+    method->m_staticObject = Script_StaticObject(script);
+    return method;
+}
+} // namespace
+
+QXObjectBase* Script_StaticObject(CScript* script)
+{
+    if (!script->m_pStaticObject)
+        script->m_pStaticObject = script->m_pCode ? script->m_pCode->GetStatic() : Code_CreateStatic();
+    return script->m_pStaticObject;
+}
+
+int32_t Code_StaticsMarkSlot()
+{
+    return Code_Variable_FindAlloc_Slot_From_Name(nullptr, "@@statics@@");
+}
+
+void QXSetScriptRef(RValue* value, QXMethodRoutine function, CInstance* self)
+{
+    NewMethod(value, self, Script_FindCallQXC(function))->m_compiled = function;
+}
+
+void QXSetScriptRef(RValue* value, CScript* script, CInstance* self)
+{
+    NewMethod(value, self, script)->m_script = script;
 }
 
 QXObjectBase* QXAllocLocalStackNew(int32_t n)

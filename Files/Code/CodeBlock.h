@@ -1,7 +1,8 @@
 #pragma once
 // Code blocks: one executable body of the game (an object event, a script, a timeline moment, a
-// room's creation code). In this compiled build a block is bound to a row of the compiled-code
-// table; a block of bytecode would run through the interpreter, which this build does not run.
+// room's creation code). A compiled game binds each block to a row of the compiled-code table; a
+// bytecode game (a data file with code entries) gives it its entry's bytecode, which runs through
+// the interpreter (VM.h).
 // Also the table of blocks, the single entry point that runs a block, the static-variables
 // objects of scripts and blocks, and the objects compiled code makes through them. Main thread
 // only.
@@ -12,6 +13,7 @@
 #include "Files/Instance/ObjectBase.h"
 
 struct CompiledCodeEntry;
+class CScript;
 
 // Bytecode of a block (its instructions, or its line table), as the interpreter reads it.
 struct VMBuffer
@@ -20,15 +22,34 @@ struct VMBuffer
     int32_t locals = 0;       // local variables
     int32_t argumentWord = 0; // low 13 bits the argument count, upper 3 bits flags
     uint8_t* start = nullptr; // the first code word
-    void* extra1 = nullptr;   // further heap blocks, freed with the buffer
-    void* extra2 = nullptr;
-    bool ownsCode = false; // the code lies outside the loaded data file and is freed too
+    void* extra1 = nullptr;   // the handler array once converted (one per instruction, and a spare)
+    void* extra2 = nullptr;   // the index table once converted (size / 4 + 1 entries)
+    bool ownsCode = false;    // the code lies outside the loaded data file and is freed too
 
     VMBuffer() = default;
     VMBuffer(const VMBuffer&) = delete;
     VMBuffer& operator=(const VMBuffer&) = delete;
     virtual ~VMBuffer();
+
+    // Prepares the code for the release loop once: the handler of each instruction in code order
+    // (the special forms for local pops, integer-to-variable conversions and calls by a constant
+    // id) and, per word where an instruction starts, its index. The code must have been checked
+    // (every operand inside the code).
+    void convertBuffer();
 };
+
+// What blocks ask of the data-file loader above them; g_CodeBlockHooks starts as Default(), and
+// start-up installs the run's (Run_InstallHooks).
+struct CodeBlockHooks
+{
+    // The line table of code entry `index` from the debug side file: `*count` numbers (pairs of a
+    // code offset and a source position) at `*pairs`, checked to lie in the file. False without.
+    bool (*debugInfo)(int32_t index, const int32_t** pairs, int32_t* count) = nullptr;
+
+    // No debug side file: no line tables.
+    static CodeBlockHooks Default();
+};
+extern CodeBlockHooks g_CodeBlockHooks;
 
 // Block kinds.
 constexpr int32_t CODE_KIND_BODY = 1;
@@ -80,8 +101,11 @@ extern CCode** g_ppCodeEntries;
 extern int32_t g_nCodeEntries;
 extern int32_t g_nCodeCurrEntry;
 
-// True when `codeIndex` (bit 31 ignored) names a row of the compiled-code table: what the
-// loaders check before they make a block from an index read from the data file.
+// The game's code entries: the rows of the compiled-code table, or in a bytecode game the entries
+// of the data file's code chunk.
+int32_t Code_EntryCount();
+// True when `codeIndex` (bit 31 ignored) names one of them: what the loaders check before they
+// make a block from an index read from the data file.
 bool Code_IndexValid(int32_t codeIndex);
 // Adds a block for `codeIndex` to the table (a null entry for -1) and returns its position. The
 // first growth takes the compiled-code entry count as capacity, later ones (3 × capacity + 1) / 2;
@@ -92,7 +116,8 @@ CCode* Code_GetEntry(int32_t index);
 // Frees every block of the table and empties it (shut-down and tests).
 void Code_FreeEntries();
 // Run a block with self and other: a compiled block calls its function with (self, other,
-// result, 0, null); a constant block copies its constant into the result. Always true.
+// result, 0, null); a bytecode block runs through the interpreter with the current arguments
+// (Argument, g_ArgumentCount); a constant block copies its constant into the result. Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
@@ -127,6 +152,12 @@ void QXSetScriptRef(RValue* value);
 // stored through the write barrier). When a script has that compiled function, the method takes
 // its static-variables object and, for a constructor script, the constructor flag.
 void QXSetScriptRef(RValue* value, QXMethodRoutine function, CInstance* self);
+// The same for a bytecode script (its method runs the script's block through the interpreter).
+void QXSetScriptRef(RValue* value, CScript* script, CInstance* self);
+// A script's static-variables object, made on first use; a bytecode script shares its block's.
+QXObjectBase* Script_StaticObject(CScript* script);
+// The variable id of the mark a static-variables object holds once its statics are initialised.
+int32_t Code_StaticsMarkSlot();
 // The locals object of a bytecode frame: `n` slots, class "Locals", no prototype.
 QXObjectBase* QXAllocLocalStackNew(int32_t n);
 // The "toString" of methods: "function", or "function <name>" for a method with a name.

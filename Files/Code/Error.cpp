@@ -1,5 +1,6 @@
 #include "Files/Code/Error.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,19 +12,16 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXAlloc.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
-#include "Files/Event/EventNames.h"
-#include "Files/IO/IO_Input.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
-#include "Files/Object/ObjectNames.h"
-#include "Files/Room/Room_Main.h"
-#include "Files/TimeLine/TimeLineNames.h"
 #include "Platform/MemoryManager.h"
 
 bool Code_Error_Occured = false;
@@ -38,6 +36,14 @@ int32_t g_ReturnCode = 0;
 bool g_ShaderVorP = false;
 const char* g_ShaderErrorName = nullptr;
 Code_Error ErrorForm;
+
+ErrorContextHooks ErrorContextHooks::Default()
+{
+    return {[](int32_t) -> const char* { return nullptr; },
+            [](int32_t, int32_t) -> const char* { return nullptr; },
+            [](int32_t) -> const char* { return nullptr; }, []() -> const char* { return nullptr; }, [] {}};
+}
+ErrorContextHooks g_ErrorContextHooks = ErrorContextHooks::Default();
 
 namespace
 {
@@ -107,7 +113,7 @@ std::string EventReport(const char* message, int32_t action)
     case 100000:
         FormatCut(report, kReportLimit,
                   "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "", action,
-                  Current_Event_Number, OrEmpty(TimeLine_Name(Current_Object)), message);
+                  Current_Event_Number, OrEmpty(g_ErrorContextHooks.timelineName(Current_Object)), message);
         break;
     case -1:
         FormatCut(report, kReportLimit, "%s%s\n\n\n%s\n",
@@ -117,12 +123,12 @@ std::string EventReport(const char* message, int32_t action)
         break;
     case -2:
         FormatCut(report, kReportLimit, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
-                  OrEmpty(Room_Name(Current_Room)), message);
+                  OrEmpty(g_ErrorContextHooks.runningRoomName()), message);
         break;
     default:
         FormatCut(report, kReportLimit, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
-                  action, OrEmpty(Get_Event_Name(Current_Event_Type, Current_Event_Number)),
-                  OrEmpty(Object_Name(Current_Object)), message);
+                  action, OrEmpty(g_ErrorContextHooks.eventName(Current_Event_Type, Current_Event_Number)),
+                  OrEmpty(g_ErrorContextHooks.objectName(Current_Object)), message);
         break;
     }
     return report;
@@ -280,12 +286,20 @@ void Error_Show_Action(const char* message, bool abort, bool show)
 {
     const char* text = OrEmpty(message);
     VMExec* exec = g_pCurrentExec;
-    // STUB(interpreter): with the frame's debug information (VM::DebugInfo at its position,
-    // VM::DebugLineNumber) the line, the debug script name and the source line (VM::DebugLine)
-    // come from the frame, and a debug script name beginning with "ksc_Object" gives the action
-    // number from its trailing digits. Until then a frame reports line 0 and no debug information.
-    const int32_t line = 0;
-    const int32_t action = Current_Action_Index + 1;
+    // The interpreter frame's line and debug script name, when it has debug information; a
+    // debug name of an object event ends in its action number.
+    const VMDebugInfo* debug = exec ? VM::DebugInfo(exec->debugBuffer, exec->currentInstruction) : nullptr;
+    char* debugName = nullptr;
+    const int32_t line = debug ? VM::DebugLineNumber(debug, exec->sourceText, &debugName) : 0;
+    int32_t action = Current_Action_Index + 1;
+    if (debugName && std::strncmp(debugName, "ksc_Object", 10) == 0)
+    {
+        const char* digits = debugName + std::strlen(debugName);
+        while (digits > debugName && std::isdigit(static_cast<unsigned char>(digits[-1])))
+            --digits;
+        if (*digits) action = int32_t(std::strtol(digits, nullptr, 10));
+    }
+    QXFree(debugName);
 
     std::vector<std::string> entries;
     const char* script = nullptr;
@@ -306,7 +320,12 @@ void Error_Show_Action(const char* message, bool abort, bool show)
     if (exec)
     {
         std::string where;
-        FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
+        if (debug)
+            FormatCut(where, kReportLimit, " at %s (line %d) - %s\n",
+                      entries.empty() ? OrEmpty(exec->name) : script, line,
+                      VM::DebugLine(debug, exec->sourceText));
+        else
+            FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
         longMessage += "\n" + where;
     }
 
@@ -348,7 +367,7 @@ void Error_Show(const char* message, bool abort)
         else
             abort = ShowForm(text, true);
     }
-    IO_Clear(); // keys held when the error came must not be seen as still down
+    g_ErrorContextHooks.clearInput();
     ReplaceRecord(&Display_Error_Message, text);
     if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", text);
     Display_Error_Occurred = true;

@@ -275,10 +275,13 @@ BUILTIN_ROUTINE(F_Method)
         script =
             id >= FUNCTION_ID_SCRIPT ? Script_Data(id - FUNCTION_ID_SCRIPT) : Script_FindCompileIndex(id);
     }
-    // STUB(interpreter): a script with a bytecode block makes a method referring to the script.
-    if (!script || !script->m_pFunc || !script->m_pFunc->function) return;
-
-    QXSetScriptRef(&result, script->m_pFunc->function, AsInstance(context));
+    if (!script) return;
+    if (script->m_pCode && !script->m_pFunc)
+        QXSetScriptRef(&result, script, AsInstance(context)); // a bytecode script
+    else if (script->m_pFunc && script->m_pFunc->function)
+        QXSetScriptRef(&result, script->m_pFunc->function, AsInstance(context));
+    else
+        return;
     QXObjectBase* method = result.pObj;
     method->m_class = "method";
     method->m_prototype = MethodPrototype();

@@ -21,7 +21,7 @@ constexpr int32_t VM_NO_TARGET = -1;
 struct VMTryHandler
 {
     VMTryHandler* next;    // the enclosing try block of the same call
-    int32_t stackOffset;   // bytes above the stack base at which the catching code resumes
+    int32_t stackOffset;   // bytes below the stack's end at which the catching code resumes
     int32_t catchTarget;   // code byte position of the catch block, or VM_NO_TARGET
     int32_t finallyTarget; // code byte position of the finally block, or VM_NO_TARGET
 };

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/RefString.h"
+#include "Files/Code/VMFrame.h"
 #include "Files/Support/WadReader.h"
 #include "Files/Variable/Variable_BuiltIn.h"
 #include "Platform/MemoryManager.h"
@@ -349,7 +351,11 @@ int32_t New_Code_Variable_Find(const char* name, int32_t scope)
         int32_t id = Code_Variable_Find_Slot_From_Name(nullptr, name);
         if (id >= 0) return id;
     }
-    // Scopes 2 and 4 also search the string table while bytecode runs; no bytecode runs here.
+    // Scopes 2 and 4 also search the string table while bytecode runs.
+    if ((scope == eVariableType_StringTable || scope == eVariableType_All) && g_pCurrentExec && name)
+        for (int32_t i = 0; i < g_QXStringCount; ++i)
+            if (const char* text = Code_StringTableText(i); text && std::strcmp(text, name) == 0)
+                return kScriptVariableIdBase + i;
     return -1;
 }
 

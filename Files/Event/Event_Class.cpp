@@ -48,11 +48,11 @@ bool CEvent::LoadFromChunk(WadReader& wad, uint64_t body, const char* what)
     if (action == 0) return true;
     int32_t row = 0;
     if (!wad.I32(uint64_t(action) + 32, row)) return false;
-    if (row < 0 || row >= QXKSC_CodeEntryCount())
+    if (row < 0 || row >= Code_EntryCount())
     {
         char fault[200];
         std::snprintf(fault, sizeof fault, "%s: code index %d not among the %d compiled-code entries", what,
-                      row, QXKSC_CodeEntryCount());
+                      row, Code_EntryCount());
         return wad.Fail(fault, uint64_t(action) + 32);
     }
     SetCodeRow(row);
@@ -61,7 +61,7 @@ bool CEvent::LoadFromChunk(WadReader& wad, uint64_t body, const char* what)
 
 void CEvent::SetCodeRow(int32_t row)
 {
-    assert(row >= 0 && row < QXKSC_CodeEntryCount() && "a row of the compiled-code table");
+    assert(row >= 0 && row < Code_EntryCount() && "a row of the compiled-code table");
     delete m_code;
     m_code = new CCode(row, false);
 }

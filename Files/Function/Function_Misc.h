@@ -20,7 +20,7 @@ struct MiscShellHooks
 };
 extern MiscShellHooks g_MiscShell;
 
-// Switches "debug_event" sets: bad references in the struct layer are ignored rather than
-// raised, and the next runtime error breaks into a debugger. No other module reads them yet.
-extern bool g_fJSIgnoreBadRefs;
+// Switches "debug_event" sets: bad references in the struct layer and the interpreter are
+// ignored rather than raised (g_fJSIgnoreBadRefs, JS_Exceptions.h), and the next runtime error
+// breaks into a debugger.
 extern bool g_ForceBreakOnError;

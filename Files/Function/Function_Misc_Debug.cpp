@@ -20,6 +20,7 @@
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Path/Path_Main.h"
@@ -34,7 +35,6 @@
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
 
-bool g_fJSIgnoreBadRefs = false;
 bool g_ForceBreakOnError = false;
 
 namespace

@@ -237,6 +237,40 @@ BUILTIN_ROUTINE(F_RoomTileAdd);
 BUILTIN_ROUTINE(F_RoomTileAddExt);
 BUILTIN_ROUTINE(F_RoomTileClear);
 
+// Sequences and animation curves (Function_Resource_Sequence.cpp).
+BUILTIN_ROUTINE(F_SequenceCreate);
+BUILTIN_ROUTINE(F_SequenceGet);
+BUILTIN_ROUTINE(F_SequenceExists);
+BUILTIN_ROUTINE(F_SequenceDestroy);
+BUILTIN_ROUTINE(F_SequenceLength);
+BUILTIN_ROUTINE(F_SequenceFps);
+BUILTIN_ROUTINE(F_SequenceLoopmode);
+BUILTIN_ROUTINE(F_SequenceName);
+BUILTIN_ROUTINE(F_SequenceGetLength);
+BUILTIN_ROUTINE(F_SequenceGetFps);
+BUILTIN_ROUTINE(F_SequenceGetLoopmode);
+BUILTIN_ROUTINE(F_SequenceGetName);
+BUILTIN_ROUTINE(F_SequenceGetTracks);
+BUILTIN_ROUTINE(F_SequenceGetObjects);
+BUILTIN_ROUTINE(F_SequenceTrackGetName);
+BUILTIN_ROUTINE(F_SequenceTrackGetType);
+BUILTIN_ROUTINE(F_SequenceTrackGetAnimCurves);
+BUILTIN_ROUTINE(F_SequenceTrackGetNumKeyframes);
+BUILTIN_ROUTINE(F_SequenceTrackGetKeyframe);
+BUILTIN_ROUTINE(F_SequenceTrackGetTracks);
+BUILTIN_ROUTINE(F_SequenceTrackNew);
+BUILTIN_ROUTINE(F_SequenceKeyframeNew);
+BUILTIN_ROUTINE(F_SequenceKeyframeDataNew);
+BUILTIN_ROUTINE(F_SequenceInstanceOverrideObject);
+BUILTIN_ROUTINE(F_AnimCurveCreate);
+BUILTIN_ROUTINE(F_AnimCurveGet);
+BUILTIN_ROUTINE(F_AnimCurveExists);
+BUILTIN_ROUTINE(F_AnimCurveDestroy);
+BUILTIN_ROUTINE(F_AnimCurveGetChannel);
+BUILTIN_ROUTINE(F_AnimCurveChannelEvaluate);
+BUILTIN_ROUTINE(F_AnimCurveChannelNew);
+BUILTIN_ROUTINE(F_AnimCurvePointNew);
+
 // Asset tags (Function_Tags.cpp).
 BUILTIN_ROUTINE(F_TagGetAssetIds);
 BUILTIN_ROUTINE(F_TagGetAssets);

@@ -19,6 +19,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Bitmap.h"
+#include "Files/TimeLine/Sequence_Manager.h"
 
 using namespace Function_Resource;
 
@@ -336,11 +337,16 @@ BUILTIN_ROUTINE(F_SpriteSetSpeed)
     const int32_t index = a.Int32(0);
     const float speed = ToFloat(a.Real(1));
     const int32_t type = a.Int32(2);
-    // Sprites have no sequences yet: the sprite's own speed is the one in force.
+    // A sprite made from a sequence plays at its sequence's speed: both take the new one.
     if (CSprite* sprite = SpeedSprite(index))
     {
         sprite->m_playbackSpeed = speed;
         sprite->m_playbackSpeedType = type;
+        if (CSequence* sequence = sprite->m_sequence)
+        {
+            sequence->m_playbackSpeed = speed;
+            sequence->m_playbackSpeedType = type;
+        }
     }
 }
 
@@ -348,14 +354,22 @@ BUILTIN_ROUTINE(F_SpriteGetSpeedType)
 {
     ArgumentView a(argc, args);
     const CSprite* sprite = SpeedSprite(a.Int32(0));
-    ReplaceReal(&result, sprite ? sprite->m_playbackSpeedType : -1);
+    if (!sprite)
+        ReplaceReal(&result, -1);
+    else
+        ReplaceReal(&result, sprite->m_sequence ? sprite->m_sequence->m_playbackSpeedType
+                                                : sprite->m_playbackSpeedType);
 }
 
 BUILTIN_ROUTINE(F_SpriteGetSpeed)
 {
     ArgumentView a(argc, args);
     const CSprite* sprite = SpeedSprite(a.Int32(0));
-    ReplaceReal(&result, sprite ? double(sprite->m_playbackSpeed) : -1);
+    if (!sprite)
+        ReplaceReal(&result, -1);
+    else
+        ReplaceReal(&result,
+                    sprite->m_sequence ? sprite->m_sequence->m_playbackSpeed : sprite->m_playbackSpeed);
 }
 
 // 6: file, frames, remove background, smooth, x, y. 8: file, frames, precise, transparent,

@@ -7,8 +7,12 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/CodeChunks.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Instance/Array.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Script/Script_Class.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Javascript/JS_Properties.h"
@@ -57,6 +61,86 @@ void MakeFunctionObject(CScriptRef* function)
     function->m_getOwnProperty = JS_DefaultGetOwnProperty;
     function->m_deleteProperty = JS_DeleteProperty;
     function->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
+}
+} // namespace
+
+namespace
+{
+// A script reference's bytecode script through the interpreter: a locals object enclosed by the
+// reference's captured scope, the arguments padded to the reference's "length", an arguments
+// object when the block asks for one; the locals freed after unless the block keeps them.
+void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, CScriptRef* reference,
+                          int argc, RValue* args)
+{
+    CCode* code = reference->m_script->m_pCode;
+    if (!code || !code->m_pVM || code->m_pVM->size <= 0) return;
+    QXObjectBase* locals = QXAllocLocalStackNew(g_nLocalVariables);
+    if (KIND_RValue(&reference->m_capturedValue) == VALUE_OBJECT)
+        locals->m_pPreviousObject = reference->m_capturedValue.pObj;
+    // Looked up per call: the name tables are remade by every load.
+    const int32_t lengthSlot = Code_Variable_FindAlloc_Slot_From_Name(reference, "length");
+    RValue* lengthCell = reference->SlotFor(lengthSlot);
+    if (!lengthCell) lengthCell = reference->InternalGetQXVar(lengthSlot);
+    const uint32_t lengthKind = KIND_RValue(lengthCell);
+    double length = 0;
+    if (lengthKind == VALUE_REAL || lengthKind == VALUE_BOOL)
+        length = lengthCell->val;
+    else if (lengthKind == VALUE_INT32 || lengthKind == VALUE_INT64)
+        length = REAL_RValue_Ex(lengthCell);
+    std::vector<RValue> padded;
+    RValue* const given = args;
+    const int givenCount = argc;
+    // Padding stays within what an argument word can declare.
+    if (length > argc && length <= 0x1FFF)
+    {
+        padded.resize(size_t(length));
+        for (size_t i = 0; i < padded.size(); ++i)
+        {
+            if (int(i) < argc)
+                padded[i] = args[i];
+            else
+                SetUndefined(&padded[i]);
+        }
+        args = padded.data();
+        argc = int(padded.size());
+    }
+    QXObjectBase* argumentsObject = nullptr;
+    if (code->m_flags & 1)
+    {
+        RValue made;
+        SetUndefined(&made);
+        CreateArgumentsObject(&made, reference, argc, args, false);
+        if (KIND_RValue(&made) == VALUE_OBJECT) argumentsObject = made.pObj;
+    }
+    const bool keep = (code->m_flags & 1) || (code->m_flags & 2);
+    struct FreeLocals
+    {
+        QXObjectBase* locals;
+        bool keep;
+        ~FreeLocals()
+        {
+            if (keep) return;
+            RemoveGCRoot(locals);
+            QXObjectBase::Free(locals, false);
+        }
+    } freeLocals{locals, keep};
+    // The padded list goes back over the caller's arguments (the interpreter writes what the
+    // block left there into the list), and the padding entries, the call's own, are released.
+    struct WriteBack
+    {
+        std::vector<RValue>& padded;
+        RValue* given;
+        int count;
+        ~WriteBack()
+        {
+            if (padded.empty()) return;
+            for (int i = 0; i < count; ++i)
+                given[i] = padded[size_t(i)];
+            for (size_t i = size_t(count); i < padded.size(); ++i)
+                FREE_RValue(&padded[i]);
+        }
+    } writeBack{padded, given, givenCount};
+    VM::Exec(code, AsInstance(self), AsInstance(other), &out, locals, argc, args, argumentsObject);
 }
 } // namespace
 
@@ -117,7 +201,7 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     } unwinding;
     if (reference->m_script)
     {
-        // A bytecode script runs through the interpreter; without one nothing runs.
+        RunBytecodeReference(self, other, out, reference, argc, args);
     }
     else if (reference->m_routine)
     {

@@ -24,6 +24,7 @@ bool g_fDoExceptionUnwind = false;
 uint8_t* g_pExceptionSP = nullptr;
 VMExec* g_caughtExec = nullptr;
 RValue g_unhandledException = {{0}, 0, VALUE_UNDEFINED};
+bool g_fJSIgnoreBadRefs = false;
 
 QXObjectBase* JS_Standard_Builtin_Error_Prototype = nullptr;
 QXObjectBase* JS_Standard_Builtin_EvalError_Prototype = nullptr;
@@ -119,8 +120,9 @@ BUILTIN_ROUTINE(F_JSTryHook)
     if (!exec || !exec->record) return;
     const int32_t catchTarget = argc > 0 ? INT32_RValue(&args[0]) : VM_NO_TARGET;
     const int32_t finallyTarget = argc > 1 ? INT32_RValue(&args[1]) : VM_NO_TARGET;
-    // The stack as it is once the hook's two arguments are popped.
-    const int64_t offset = reinterpret_cast<uint8_t*>(args + 2) - exec->stackBase;
+    // The stack as it is once the hook's two arguments are popped, as bytes below the stack's
+    // end (the stack may move when it grows).
+    const int64_t offset = (exec->stackBase + exec->stackSize) - reinterpret_cast<uint8_t*>(args + 2);
     VM_PushTryHandler(exec->record, int32_t(offset), catchTarget, finallyTarget);
 }
 
@@ -211,7 +213,7 @@ void UnwindExceptionStack()
         if (exec->codeWords && target >= 0 && target / 4 < exec->codeSize / 4)
             exec->instruction = exec->codeWords[target / 4];
         g_caughtExec = exec;
-        g_pExceptionSP = exec->stackBase + handler->stackOffset;
+        g_pExceptionSP = exec->stackBase + exec->stackSize - handler->stackOffset;
         return;
     }
 

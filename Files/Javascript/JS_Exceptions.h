@@ -29,6 +29,9 @@ extern uint8_t* g_pExceptionSP;
 extern VMExec* g_caughtExec;
 // The method set by "exception_unhandled_handler", kept alive as a global object while set.
 extern RValue g_unhandledException;
+// Set by "debug_event" ("VMBadRefsIgnore"): references the interpreter and the struct layer
+// cannot resolve give undefined (reads) or store nothing instead of raising.
+extern bool g_fJSIgnoreBadRefs;
 
 // The prototypes of the seven error kinds; null outside script-object projects.
 extern QXObjectBase* JS_Standard_Builtin_Error_Prototype;

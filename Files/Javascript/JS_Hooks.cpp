@@ -9,6 +9,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
@@ -359,10 +360,42 @@ BUILTIN_ROUTINE(F_JSNewKSCObject)
     QXKSC_CallMethod(AsInstance(object), self, scratch, count, function, pointers.data());
 }
 
+namespace
+{
+// Every used entry of the parent statics' property hash but the mark, in bucket order, as a
+// counted copy into the same id of `statics`; then self's prototype becomes `statics`.
+void QXKSC_CopyStatic(CInstance* self, QXObjectBase* statics, QXObjectBase* parent, int32_t mark)
+{
+    if (PropertyHash* hash = parent->m_propertyHash)
+    {
+        for (int32_t bucket = 0; bucket < hash->m_curSize; ++bucket)
+        {
+            const auto& element = hash->m_elements[bucket];
+            if (element.hash <= 0 || element.k == mark || !element.v) continue;
+            RValue* cell = statics->InternalGetQXVar(element.k);
+            FREE_RValue(cell);
+            COPY_RValue(cell, element.v);
+            if (KIND_RValue(cell) == VALUE_OBJECT && cell->pObj) DeterminePotentialRoot(statics, cell->pObj);
+        }
+    }
+    if (QXObjectBase* object = AsObject(self)) object->m_prototype = statics;
+}
+} // namespace
+
 BUILTIN_ROUTINE(F_CopyStatic)
 {
-    // Copies a parent constructor's statics into the statics of the bytecode block that runs;
-    // nothing runs bytecode in this build, so there is never such a block.
+    if (argc < 1 || !args) return;
+    int32_t id = INT32_RValue(&args[0]);
+    if (id >= FUNCTION_ID_SCRIPT) id -= FUNCTION_ID_SCRIPT;
+    CScript* parent = Script_Data(id);
+    if (!parent || !parent->m_pCode) return;
+    QXObjectBase* parentStatics = parent->m_pCode->GetStatic();
+    if (!g_pCurrentExec || !g_pCurrentExec->code) return;
+    QXObjectBase* statics = g_pCurrentExec->code->GetStatic();
+    const int32_t mark = Code_StaticsMarkSlot();
+    RValue* marked = statics->InternalReadQXVar(mark);
+    if (marked && KIND_RValue(marked) != VALUE_UNSET) return;
+    QXKSC_CopyStatic(self, statics, parentStatics, mark);
 }
 
 // ---------------------------------------------------------------------------------------------

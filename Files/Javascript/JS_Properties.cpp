@@ -117,7 +117,7 @@ void CallAccessorFunction(CScriptRef* function, QXObjectBase* self, RValue* resu
 {
     if (function->m_script)
     {
-        // STUB(bytecode): a function with a bytecode script runs through the interpreter.
+        Call_ScriptRef(self, self, result, function, argc, args);
         return;
     }
     if (function->m_routine)

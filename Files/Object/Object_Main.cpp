@@ -29,11 +29,18 @@ constexpr int32_t kHighestParentIndex = 99999;
 using NameIndex = CHashMap<const char*, int32_t, 7>;
 NameIndex* g_ObjectNames = nullptr;
 
-// The table lives from Object_Init to FINALIZE_Object_Main, or to exit.
+// The table lives from Object_Init to FINALIZE_Object_Main, or to exit. The owner is made on
+// first use: by an owner that needs the table to outlive it, or at load.
 struct ObjectTableOwner
 {
     ~ObjectTableOwner() { FINALIZE_Object_Main(); }
-} s_objectTableOwner;
+};
+ObjectTableOwner& TableOwner()
+{
+    static ObjectTableOwner owner;
+    return owner;
+}
+[[maybe_unused]] const ObjectTableOwner& s_objectTableOwner = TableOwner();
 
 // Every type in table order: bucket by bucket, each bucket in insertion order.
 template <typename Fn> void ForEachType(Fn&& fn)
@@ -290,6 +297,11 @@ void Object_Delete(int32_t index)
 void Object_ClearAllInstanceInfo()
 {
     ForEachType([](CObjectVT* type) { type->ClearInstanceInfo(); });
+}
+
+void Object_HoldTableToExit()
+{
+    TableOwner();
 }
 
 void FINALIZE_Object_Main()

@@ -61,5 +61,9 @@ void Object_Delete(int32_t index);
 void Object_ClearAllInstanceInfo();
 // Deletes every type, the table, the name index and every event; indices back to 0.
 void FINALIZE_Object_Main();
+// Makes the table's exit-time owner now, so that it empties the table only after the owners
+// made later (a room table whose instances point at their types) have gone, whatever the order
+// the linker gave the static objects.
+void Object_HoldTableToExit();
 // Nothing to free.
 void FINALIZE_Object_Class();

@@ -122,7 +122,10 @@ void DrawLayerElements(const tagQXRECT& rect, CLayer* layer)
         case LAYER_ELEMENT_TILE:
             DrawLayerTileElement(rect, layer, static_cast<CLayerTileElement*>(element));
             break;
-        default: // sequences draw through their instance tracks once sequences land
+        case LAYER_ELEMENT_SEQUENCE:
+            DrawLayerSequenceElement(rect, layer, static_cast<CLayerSequenceElement*>(element));
+            break;
+        default:
             break;
         }
         element = next;

@@ -16,6 +16,7 @@ struct CLayerOldTilemapElement;
 struct CLayerSpriteElement;
 struct CLayerTilemapElement;
 struct CLayerParticleElement;
+struct CLayerSequenceElement;
 struct CLayerTileElement;
 struct Texture;
 
@@ -29,6 +30,11 @@ void DrawLayerOldTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerOldT
 void DrawLayerSpriteElement(const tagQXRECT& rect, CLayer* layer, CLayerSpriteElement* element);
 void DrawLayerParticleElement(const tagQXRECT& rect, CLayer* layer, CLayerParticleElement* element);
 void DrawLayerTileElement(const tagQXRECT& rect, CLayer* layer, CLayerTileElement* element);
+// The sequence the element's sequence instance plays, at its evaluated state (Room_DrawSequence.cpp):
+// the element's scale, rotation and place apply to the whole, the layer offset to each sprite in
+// its track's space. Clip masks draw through the stencil and leave the render states as they
+// found them; the world matrix is back as it was after the element.
+void DrawLayerSequenceElement(const tagQXRECT& rect, CLayer* layer, CLayerSequenceElement* element);
 // With a layer the map's corner is the element's position plus the layer's offset and the depth
 // the renderer's current one; without, the given (x, y) and depth.
 void DrawLayerTilemapElement(const tagQXRECT& rect, CLayer* layer, CLayerTilemapElement* element, float x,

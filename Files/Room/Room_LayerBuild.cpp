@@ -20,6 +20,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/WadReader.h"
+#include "Files/TimeLine/Sequence_Instance.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 
 namespace
@@ -538,17 +539,26 @@ void CLayerManager::BuildOldTilemapElementRuntimeData(CRoom*, CLayer*, CLayerOld
     element->m_bRuntimeDataInitialised = true;
 }
 
-void CLayerManager::BuildSequenceElementRuntimeData(CRoom*, CLayer*, CLayerSequenceElement*)
+void CLayerManager::BuildSequenceElementRuntimeData(CRoom* room, CLayer*, CLayerSequenceElement* element)
 {
-    // A sequence instance would play the element: it takes the element's sequence, head position
-    // and speed, the room records the element and the instance's create event runs. The sequence
-    // manager makes no instances yet, so the element stays without runtime data and a later
-    // build tries again.
-    if (!g_SequenceManager.GetNewInstance())
+    CSequenceInstance* instance = g_SequenceManager.GetNewInstance();
+    if (!instance)
     {
+        // The flag stays clear: a later build tries again.
         dbg_csol->Output("Couldn't create new sequence instance for layer element\n");
         return;
     }
+    instance->m_sequence = element->m_sequenceIndex;
+    instance->m_headPosition = element->m_headPosition;
+    if (CSequence* sequence = g_SequenceManager.GetSequenceFromID(element->m_sequenceIndex))
+    {
+        DeterminePotentialRoot(instance, sequence);
+        instance->m_speedScale = element->m_playbackSpeed;
+    }
+    if (room) room->AddSeqInstance(element->m_id);
+    element->m_instanceIndex = instance->m_id;
+    g_SequenceManager.HandleInstanceEvent(instance, 0, 0);
+    element->m_bRuntimeDataInitialised = true;
 }
 
 void CLayerManager::CleanRoomLayerRuntimeData(CRoom* room)
@@ -574,6 +584,8 @@ void CLayerManager::CleanElementRuntimeData(CRoom* room, CLayerElementBase* elem
             g_SequenceManager.HandleInstanceEvent(playing, 12, 0);
             g_SequenceManager.FreeInstance(playing);
         }
+        // The slot may serve another element's instance from now on.
+        sequence->m_instanceIndex = -1;
         break;
     }
     case LAYER_ELEMENT_OLD_TILEMAP:

@@ -67,10 +67,10 @@ bool ReadListEntry(WadReader& wad, uint64_t at, uint32_t i, uint64_t size, uint3
 // A code id of the file: -1 (none) or a row of the compiled-code table.
 bool CheckCodeId(WadReader& wad, int32_t id, uint64_t at)
 {
-    if (id == -1 || (id >= 0 && id < QXKSC_CodeEntryCount())) return true;
+    if (id == -1 || (id >= 0 && id < Code_EntryCount())) return true;
     char fault[96];
     std::snprintf(fault, sizeof fault, "code id %d not among the %d compiled-code entries", id,
-                  QXKSC_CodeEntryCount());
+                  Code_EntryCount());
     return wad.Fail(fault, at);
 }
 
@@ -280,8 +280,12 @@ bool CRoom::LoadLayersAndSequences(WadReader& wad, uint32_t flags, uint32_t laye
 {
     if (flags < kRoomFlagsLayers) return true;
     if (layers != 0 && !CLayerManager::BuildRoomLayers(this, wad, layers)) return false;
-    if (flags < kRoomFlagsSequences) return true;
-    if (sequences != 0 && !wad.Range(sequences, 4)) return false;
-    g_SequenceManager.BuildRoomSequences(this, sequences ? wad.At(sequences) : nullptr);
+    if (flags < kRoomFlagsSequences || sequences == 0) return true;
+    // The sequence list: a count, then that many sequence indices.
+    uint32_t count = 0;
+    if (!wad.U32(sequences, count)) return false;
+    if (count > INT32_MAX) return wad.Fail("sequence count above 2147483647", sequences);
+    if (!wad.CountFits(count, 4, sequences + 4, wad.length)) return false;
+    g_SequenceManager.BuildRoomSequences(this, wad.At(sequences + 4), int32_t(count));
     return true;
 }

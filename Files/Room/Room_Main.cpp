@@ -11,6 +11,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Object/Object_Main.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room_Class.h"
@@ -80,9 +81,11 @@ void ResetDisplaySettings()
     g_InGUI_Zone = false;
 }
 
-// The templates live until Room_Free, or to exit.
+// The templates live until Room_Free, or to exit. Their instances point at object types, so the
+// object table's owner is made first and goes after this one.
 struct RoomTableOwner
 {
+    RoomTableOwner() { Object_HoldTableToExit(); }
     ~RoomTableOwner() { Room_Free(); }
 } s_roomTableOwner;
 } // namespace

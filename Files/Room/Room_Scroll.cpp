@@ -10,6 +10,8 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/Support/WalkTrail.h"
+#include "Files/TimeLine/Sequence_Instance.h"
+#include "Files/TimeLine/Sequence_Manager.h"
 
 namespace
 {
@@ -39,6 +41,26 @@ void Animate(float& imageIndex, float speed, int32_t speedType, double fps, int3
         imageIndex -= float(frames);
     else if (imageIndex < 0)
         imageIndex += float(frames);
+}
+
+// A sprite element whose sprite was made from a sequence: its sequence position moves by the
+// sprite's speed (per step, or per second at the frame rate; nothing at a rate of 0) times its
+// image speed and direction, wraps by the sequence's loop mode, and a sprite-frames first track
+// gives the image of the key in force there (-1 for none).
+void AnimateFromSequence(CLayerSpriteElement* element, const CSprite* sprite, double fps)
+{
+    CSequence* sequence = sprite->m_sequence;
+    const double rate = sprite->m_playbackSpeedType == kSpeedPerStep ? 1.0 : fps;
+    if (rate != 0)
+        element->m_sequencePos +=
+            element->m_imageSpeed * element->m_sequenceDir * float(sprite->m_playbackSpeed / rate);
+    bool finished = false, wrapped = false;
+    HandleSequenceWrapping(sequence, element->m_sequencePos, element->m_sequenceDir, finished, wrapped);
+    CSequenceBaseTrack* first = sequence->m_firstTrack;
+    if (!first || first->m_type != kSeqTrackSpriteFrames || !first->getKeyframes()) return;
+    const CTrackKeyBase* key =
+        Seq_KeyInForce(first->getKeyframes(), element->m_sequencePos, sequence->m_length);
+    element->m_imageIndex = key ? float(static_cast<const CSpriteFramesTrackKey*>(key)->m_imageIndex) : -1.0f;
 }
 
 // Advances a tile map's frame by one step of its tileset's animation (frame time in µs at the
@@ -120,8 +142,12 @@ void CRoom::UpdateLayers()
             else if (element->m_type == LAYER_ELEMENT_SPRITE)
             {
                 auto* sprite = static_cast<CLayerSpriteElement*>(element);
-                Animate(sprite->m_imageIndex, sprite->m_imageSpeed, sprite->m_playbackspeedtype, fps,
-                        sprite->m_spriteIndex);
+                const CSprite* data = Sprite_Data(sprite->m_spriteIndex);
+                if (data && data->m_sequence)
+                    AnimateFromSequence(sprite, data, fps);
+                else
+                    Animate(sprite->m_imageIndex, sprite->m_imageSpeed, sprite->m_playbackspeedtype, fps,
+                            sprite->m_spriteIndex);
             }
             else if (element->m_type == LAYER_ELEMENT_TILEMAP)
             {

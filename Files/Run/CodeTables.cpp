@@ -4,19 +4,15 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/VMDefs.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Support/WadReader.h"
 
-bool g_fCompiledToVM = false;
-int32_t g_nLocalVariables = 0;
-int32_t g_CodeEntryCount = 0;
-uint64_t g_CodeOffsetTable = 0;
-int32_t g_QXStringCount = 0;
-uint64_t g_QXStringTable = 0;
 uint64_t g_VariableTable = 0;
 int32_t g_VariableTableSize = 0;
 
@@ -201,38 +197,101 @@ void RewriteOldCode(WadReader& wad, uint64_t start, uint64_t length)
     }
 }
 
-// One CODE entry at file offset `entry`.
-bool CodeEntry(WadReader& wad, uint64_t entry)
+// Checks the bytecode [start, start + length) of one entry: whole words, every operand inside
+// the code, and every branch and environment target an instruction start within [0, length];
+// `offset` (the entry's start inside shared code) must be an instruction start too.
+bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t length, int32_t offset)
 {
-    uint32_t length = 0;
+    if (length % 4 != 0) return wad.Fail("code length not a multiple of 4", entry + 4);
+    if (!wad.Range(start, length)) return false;
+    const uint8_t* code = wad.At(start);
+    std::vector<bool> starts(length / 4 + 1, false);
+    for (uint32_t at = 0; at < length;)
+    {
+        uint32_t word = 0;
+        std::memcpy(&word, code + at, 4);
+        starts[at / 4] = true;
+        const uint32_t size = VM_InstructionSize(word);
+        if (size > length - at) return wad.Fail("instruction operand past the end of its code", start + at);
+        at += size;
+    }
+    starts[length / 4] = true;
+    if (offset < 0 || uint32_t(offset) > length || offset % 4 != 0 || !starts[uint32_t(offset) / 4])
+        return wad.Fail("code offset not an instruction start", entry + 16);
+    for (uint32_t at = 0, word = 0; at < length; at += VM_InstructionSize(word))
+    {
+        std::memcpy(&word, code + at, 4);
+        const uint32_t opcode = VM_Opcode(word);
+        const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue ||
+                            opcode == VMOp::BranchFalse || opcode == VMOp::PushEnv ||
+                            (opcode == VMOp::PopEnv && ((word >> 16) & 0xFF) != VM_POPENV_LEAVE);
+        if (!branch || word >= VM_BREAK_MARK) continue;
+        const int64_t target = int64_t(at) + 4 * int64_t(VM_Displacement(word));
+        if (target < 0 || target > int64_t(length) || !starts[uint64_t(target) / 4])
+            return wad.Fail("branch target not an instruction start", start + at);
+    }
+    return true;
+}
+
+// Where one CODE entry's code lies: its start, length and offset inside its function. Older
+// layout code is rewritten to the current opcodes when `rewrite` is set.
+bool EntryCode(WadReader& wad, uint64_t entry, bool rewrite, uint64_t& start, uint32_t& length,
+               int32_t& inFunction)
+{
     if (!wad.U32(entry + 4, length)) return false;
+    inFunction = 0;
     if (!g_subFunctionsOption)
     {
-        if (!wad.Range(entry + 8, length)) return false;
-        RewriteOldCode(wad, entry + 8, length);
+        start = entry + 8;
+        if (!wad.Range(start, length)) return false;
+        if (rewrite) RewriteOldCode(wad, start, length);
         return true;
     }
-    uint32_t shared = 0;
     int32_t offset = 0;
-    if (!wad.I32(entry + 12, offset) || !wad.U32(entry + 16, shared)) return false;
-    if (shared != 0) return true;
-    const int64_t start = static_cast<int64_t>(entry + 12) + offset;
-    if (start < 0) return wad.Fail("bytecode outside the file", entry + 12);
-    return wad.Range(static_cast<uint64_t>(start), length);
+    if (!wad.I32(entry + 12, offset) || !wad.I32(entry + 16, inFunction)) return false;
+    const int64_t at = static_cast<int64_t>(entry + 12) + offset;
+    if (at < 0) return wad.Fail("bytecode outside the file", entry + 12);
+    start = static_cast<uint64_t>(at);
+    return wad.Range(start, length);
+}
+
+// Every entry of the CODE table at `table` (`count` of them) through `step`.
+template <typename Step> bool EachEntry(WadReader& wad, uint64_t table, uint32_t count, Step step)
+{
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        wad.record = i;
+        uint32_t entry = 0;
+        if (!wad.U32(table + 4ull * i, entry) || !step(entry)) return false;
+    }
+    wad.record = -1;
+    return true;
 }
 } // namespace
+
+void CodeTables_Reset()
+{
+    Code_StringTableRelease();
+    g_fCompiledToVM = false;
+    g_CodeEntryCount = 0;
+    g_CodeOffsetTable = 0;
+    g_QXStringCount = 0;
+    g_QXStringTable = 0;
+    g_nLocalVariables = 0;
+}
 
 bool Code_Load(WadReader& wad, const WadChunk& c)
 {
     init_csol->Output("Code_Load()\n");
-    g_fCompiledToVM = true;
     uint32_t count = 0;
     if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
+    const uint64_t entryBytes = g_subFunctionsOption ? 20 : 8;
     for (uint32_t i = 0; i < count; ++i)
     {
         uint32_t entry = 0;
-        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, 8)) return false;
+        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, entryBytes)) return false;
     }
+    g_fCompiledToVM = count > 0;
     g_CodeEntryCount = static_cast<int32_t>(count);
     g_CodeOffsetTable = c.payload + 4;
     return true;
@@ -274,14 +333,32 @@ bool Code_Patch(WadReader& wad, const WadChunk& c)
 {
     uint32_t count = 0;
     if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
-    for (uint32_t i = 0; i < count; ++i)
-    {
-        wad.record = i;
-        uint32_t entry = 0;
-        if (!wad.U32(c, 4 + 4ull * i, entry) || !CodeEntry(wad, entry)) return false;
-    }
-    wad.record = -1;
-    return true;
+    return EachEntry(wad, c.payload + 4, count,
+                     [&](uint32_t entry)
+                     {
+                         uint64_t start = 0;
+                         uint32_t length = 0;
+                         int32_t inFunction = 0;
+                         return EntryCode(wad, entry, true, start, length, inFunction);
+                     });
+}
+
+bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t errorSize)
+{
+    if (!g_fCompiledToVM) return true;
+    WadReader wad(file, length);
+    std::memcpy(wad.tag, "CODE", 5);
+    const bool checked = EachEntry(wad, g_CodeOffsetTable, uint32_t(g_CodeEntryCount),
+                                   [&](uint32_t entry)
+                                   {
+                                       uint64_t start = 0;
+                                       uint32_t bytes = 0;
+                                       int32_t inFunction = 0;
+                                       return EntryCode(wad, entry, false, start, bytes, inFunction) &&
+                                              CheckBytecode(wad, entry, start, bytes, inFunction);
+                                   });
+    if (!checked) std::snprintf(error, errorSize, "%s", wad.error);
+    return checked;
 }
 
 bool FUNC_Load(WadReader& wad, const WadChunk& c)

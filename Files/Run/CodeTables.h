@@ -26,20 +26,10 @@
 // Main thread, during the pre-scan (STRG, VARI, CODE) and the full load (CODE, FUNC).
 #include <cstdint>
 
+#include "Files/Code/CodeChunks.h" // what the loaders fill
+
 struct WadReader;
 struct WadChunk;
-
-// The data file carries a "CODE" chunk.
-extern bool g_fCompiledToVM;
-// The largest number of locals a function of the data file declares ("VARI", newer layout).
-extern int32_t g_nLocalVariables;
-// The "CODE" chunk's entry count and the file offset of its offset table, for the bytecode
-// interpreter; 0 when the file has none.
-extern int32_t g_CodeEntryCount;
-extern uint64_t g_CodeOffsetTable;
-// The string table: its count and the file offset of its offset table; 0 when there is none.
-extern int32_t g_QXStringCount;
-extern uint64_t g_QXStringTable;
 // The "VARI" payload (file offset) and its length in 32-bit words.
 extern uint64_t g_VariableTable;
 extern int32_t g_VariableTableSize;
@@ -47,9 +37,13 @@ extern int32_t g_VariableTableSize;
 // The old opcode (0-31, bits 24-28 of an instruction word) to the current opcode set.
 extern const uint8_t g_OldToNewOpcode[32];
 
+// Forgets an earlier file's code tables (the start of a pre-scan).
+void CodeTables_Reset();
+
 // Pre-scan readers. Each prints its progress line on the start-up console ("Code_Load()\n",
 // "ID_STRG\n", "VARI_Load()\n") and fails on damage (the reader holds the fault).
-// CODE: keeps the count and offset table; every entry offset must lie inside the file.
+// CODE: keeps the count and offset table; every entry (8 bytes, 20 in the newer layout) must lie
+// inside the file. A chunk with entries makes the file a bytecode game (g_fCompiledToVM).
 bool Code_Load(WadReader& wad, const WadChunk& chunk);
 // STRG: keeps the count and table; every text must be NUL-terminated inside the file.
 bool STRG_Load(WadReader& wad, const WadChunk& chunk);
@@ -63,8 +57,13 @@ bool VARI_Load(WadReader& wad, const WadChunk& chunk);
 // Full-load readers.
 // CODE: older layout: every instruction of every entry gets its opcode from g_OldToNewOpcode;
 // an old comparison (17-22) becomes opcode 21 with the comparison kind (old opcode - 16) in bits
-// 8-15. Newer layout: entries are checked, nothing is changed. Bytecode must lie inside the file.
+// 8-15. Both layouts: an entry's code must lie inside the file. Nothing else is changed.
 bool Code_Patch(WadReader& wad, const WadChunk& chunk);
+// After the full load (every reference chain patched): each code entry of a bytecode game must
+// be whole words, every instruction's operand inside it, every branch and environment target and
+// the entry's offset inside its function an instruction start within [0, length]. False with
+// "chunk CODE: record <n>: <fault> at offset <o>" in `error`.
+bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t errorSize);
 // FUNC: resolves every name with Code_Function_Find and patches its chain; in the newer layout
 // then reads the local-variable names. A name that cannot be resolved fails the load.
 bool FUNC_Load(WadReader& wad, const WadChunk& chunk);

@@ -11,6 +11,7 @@
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Extension/Extension_Main.h"
+#include "Files/Run/CodeTables.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Camera.h"
@@ -203,6 +204,7 @@ ChunkRow* Chunk_Find(const char* tag)
 
 bool GetResolution(uint8_t* file, uint64_t length)
 {
+    CodeTables_Reset();
     return WalkChunks(file, length, true);
 }
 
@@ -217,9 +219,12 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     init_csol->Output("initialise everything!\n");
     LoadGameData_ResetTables();
     // The compiled code's variables name the instance slots before the global object is sized.
-    if (!QXKSC_BindBeforeChunks(g_pCompiledCodeRecord)) return BindFailed();
+    // A bytecode game runs its own code: the executable's table is not bound for it.
+    if (!QXKSC_BindBeforeChunks(g_fCompiledToVM ? nullptr : g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();
     if (!WalkChunks(file, length, false)) return false;
+    // The function chains patch the code during the walk: the code is checked once they are in.
+    if (!Code_CheckBytecode(file, length, g_loadError, sizeof g_loadError)) return false;
     if (g_fIsJSProject) JS_ResourceSetup();
     if (!QXKSC_BindAfterChunks()) return BindFailed();
     SetWorkingDirectory();

@@ -32,6 +32,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/Support/WalkTrail.h"
+#include "Files/TimeLine/Sequence_Instance.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 #include "Files/Variable/Variable_GameState.h"
 
@@ -199,12 +200,44 @@ void DoAStep()
     ++Cursor_Subimage;
 }
 
+namespace
+{
+// An instance whose sprite was made from a sequence plays that sequence: its head moves by the
+// sequence's speed (per second or per step) times its direction and image speed, wraps by the
+// loop mode (Animation End when the play ends), and a sprite-frames first track gives the image.
+void AnimateFromSequence(CInstance* instance, CSequence* sequence)
+{
+    // Per second without a frame rate the head stays, as a sprite's own index does.
+    float rate = sequence->m_playbackSpeed;
+    if (sequence->m_playbackSpeedType == 0)
+    {
+        const double fps = g_GameTimer.GetFPS();
+        rate = fps != 0 ? float(rate / fps) : 0.0f;
+    }
+    instance->m_LastSequencePosition = instance->m_SequencePosition;
+    instance->m_SequencePosition += rate * instance->m_SequenceDirection * instance->m_ImageSpeed;
+    bool finished = false, wrapped = false;
+    HandleSequenceWrapping(sequence, instance->m_SequencePosition, instance->m_SequenceDirection, finished,
+                           wrapped);
+    if (finished) Perform_Event(instance, instance, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
+    CSequenceBaseTrack* first = sequence->m_firstTrack;
+    if (first && first->m_type == kSeqTrackSpriteFrames)
+        instance->m_ImageIndex =
+            static_cast<CSequenceSpriteFramesTrack*>(first)->getValue(instance->m_SequencePosition);
+}
+} // namespace
+
 void Instance_Animate(CInstance* instance)
 {
     const float frames = instance->GetImageNumber();
     const float speed = instance->m_ImageSpeed;
     float index = instance->GetImageIndex();
     const CSprite* sprite = g_isTarn ? Sprite_Data(instance->m_SpriteIndex) : nullptr;
+    if (sprite && sprite->m_sequence)
+    {
+        AnimateFromSequence(instance, sprite->m_sequence);
+        return;
+    }
     if (!sprite)
     {
         index += speed;

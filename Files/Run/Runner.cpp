@@ -14,6 +14,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Code/VM.h"
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Constant.h"
 #include "Files/Code/Error.h"
@@ -96,7 +97,11 @@ bool Run_Running = false;
 bool Run_Paused = false;
 bool g_ReStart = true;
 bool g_FirstRun = true;
-InitLLVMRoutine g_pInitLLVM = nullptr;
+CompiledCodeHooks CompiledCodeHooks::Default()
+{
+    return {};
+}
+CompiledCodeHooks g_CompiledCodeHooks = CompiledCodeHooks::Default();
 
 namespace
 {
@@ -307,6 +312,7 @@ bool SecondPass()
     Part_CreateTextures();
     init_csol->Output("Debug Init Remote Interface\n");
     init_csol->Output("VM Init\n");
+    VM::Init();
     init_csol->Output("Create Load Form\n");
     init_csol->Output("Do The Work\n");
     const bool worked = DoTheWork();
@@ -380,7 +386,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"GR_D3D_End", GR_D3D_End},
     {"qxDestroyWindow", DestroyMainWindow},
     {"FINALIZE_PlatformSpecific", nullptr},
-    {"VM::Quit", nullptr},
+    {"VM::Quit", VM::Quit},
     {"FreeAllBuffers", FreeAllBuffers},
     {"FreeAllObjects", FreeAllObjects},
     {"FreeAllDataStructures", FreeAllDataStructures},
@@ -517,7 +523,7 @@ bool RunnerLoadGame()
     FreeCompiledCodeRecord();
     g_pLLVMRecord =
         static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
-    if (g_pInitLLVM) g_pInitLLVM(g_pLLVMRecord);
+    if (g_CompiledCodeHooks.initLLVM) g_CompiledCodeHooks.initLLVM(g_pLLVMRecord);
     g_pCompiledCodeRecord = g_pLLVMRecord;
     if (!g_pGameName || g_pGameName[0] == '\0')
     {

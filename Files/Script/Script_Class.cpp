@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
@@ -81,12 +82,22 @@ bool CScript::Compile()
     if (!Code_IndexValid(m_index))
     {
         char text[128];
-        std::snprintf(text, sizeof text, "code index %d is beyond the %d rows of the compiled-code table",
-                      CompileIndex(), QXKSC_CodeEntryCount());
+        if (g_fCompiledToVM)
+            std::snprintf(text, sizeof text, "code index %d is beyond the %d code entries", CompileIndex(),
+                          g_CodeEntryCount);
+        else
+            std::snprintf(text, sizeof text, "code index %d is beyond the %d rows of the compiled-code table",
+                          CompileIndex(), QXKSC_CodeEntryCount());
         SetCodeErrorString(text);
         return false;
     }
-    m_pFunc = QXKSC_CodeEntry(CompileIndex());
+    if (!g_fCompiledToVM)
+    {
+        m_pFunc = QXKSC_CodeEntry(CompileIndex());
+        return true;
+    }
+    delete m_pCode;
+    m_pCode = new CCode(m_index, false);
     return true;
 }
 

@@ -76,11 +76,11 @@ bool LoadRowList(WadReader& wad, const WadChunk& chunk, int32_t& count, int32_t*
         uint32_t row = 0;
         wad.record = int64_t(i);
         if (!wad.U32(chunk, 4 + 4ull * i, row)) break;
-        if (row >= uint32_t(QXKSC_CodeEntryCount()))
+        if (row >= uint32_t(Code_EntryCount()))
         {
             char fault[96];
             std::snprintf(fault, sizeof fault, "code index %u at or beyond the %d compiled-code entries", row,
-                          QXKSC_CodeEntryCount());
+                          Code_EntryCount());
             wad.Fail(fault, chunk.payload + 4 + 4ull * i);
             break;
         }
@@ -157,7 +157,7 @@ bool Script_Load(WadReader& wad, const WadChunk& chunk)
         {
             char fault[96];
             std::snprintf(fault, sizeof fault, "code index %u at or beyond the %d compiled-code entries",
-                          indexWord & uint32_t(CODE_INDEX_MASK), QXKSC_CodeEntryCount());
+                          indexWord & uint32_t(CODE_INDEX_MASK), Code_EntryCount());
             wad.Fail(fault, uint64_t(record) + 4);
             break;
         }
@@ -226,9 +226,26 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t count
     if (!script) return false;
     if (!arguments || !arguments->items || count < 0) count = 0;
     if (arguments && count > arguments->length) count = arguments->length;
-    // STUB(interpreter): a script with a bytecode block runs it through Code_Execute_Special and
-    // consumes its arguments; a block bound to compiled code, or with empty bytecode, runs nothing.
-    if (script->m_pCode) return true;
+    if (CCode* code = script->m_pCode)
+    {
+        // A block bound to compiled code, or with empty bytecode, runs nothing.
+        if (code->m_pFunc || !code->m_pVM || code->m_pVM->size <= 0) return true;
+        ArgumentScope scope(count > 0 ? arguments->items : nullptr, count);
+        QXRValue scratch;
+        // The run consumes the arguments (each released and made undefined), the error's
+        // included.
+        struct Consume
+        {
+            RValue* items;
+            int32_t count;
+            ~Consume()
+            {
+                for (int32_t i = 0; i < count; ++i)
+                    FREE_RValue(&items[i]);
+            }
+        } consume{count > 0 ? arguments->items : nullptr, count};
+        return Code_Execute_Special(self, other, code, result ? result : &scratch, self != nullptr);
+    }
     if (!script->m_pFunc || !script->m_pFunc->function) return false;
 
     ArgumentScope scope(count > 0 ? arguments->items : nullptr, count);

@@ -189,6 +189,9 @@ public:
     // Draw and DrawSimple skip a sprite whose bounding circle (the cull radius around x, y)
     // lies wholly outside the visible room extents, unless ms_ignoreCull is set (or, for Draw,
     // the legacy 3-D mode is on, or a 3-D camera is active in a newer-layout game).
+    // The forms given an explicit image draw nothing for an image that is not 0 or more when the
+    // sprite was made from a sequence (its frames come from the sequence); the instance forms
+    // draw whatever index the instance holds.
     // `image` floored.
     void Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
               float alpha);
@@ -303,6 +306,9 @@ public:
     bool m_ownsPageEntries = false;
 
 private:
+    // Whether an explicit `image` is one a sprite made from a sequence draws nothing for.
+    bool NoSequenceFrame(float image) const { return m_sequence && !(image >= 0); }
+    void DrawSimpleFrame(int32_t image, float x, float y);
     // Unregisters the owned page entries and drops them.
     void ForgetLocalEntries();
     bool LoadBitmapKind(WadReader& wad, uint64_t at, bool countInData);

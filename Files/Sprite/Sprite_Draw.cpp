@@ -60,7 +60,8 @@ int32_t FloorFrame(float image)
 void CSprite::Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha)
 {
-    if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
+    if (NoSequenceFrame(image) || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector))
+        return;
     const int32_t frame = Sprite_WrapImage(FloorFrame(image), m_numFrames);
     if (!ms_ignoreCull && !GR_3DMode)
     {
@@ -101,6 +102,11 @@ void CSprite::Draw(const CInstance* instance)
 
 void CSprite::DrawSimple(int32_t image, float x, float y)
 {
+    if (!NoSequenceFrame(float(image))) DrawSimpleFrame(image, x, y);
+}
+
+void CSprite::DrawSimpleFrame(int32_t image, float x, float y)
+{
     if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
     if (!ms_ignoreCull && Culled(x, y, float(m_cullRadius))) return;
@@ -113,12 +119,13 @@ void CSprite::DrawSimple(int32_t image, float x, float y)
 void CSprite::DrawSimple(const CInstance* instance)
 {
     if (!instance) return;
-    DrawSimple(SaturatingTrunc<int32_t>(instance->GetImageIndex()), instance->m_x, instance->m_y);
+    DrawSimpleFrame(SaturatingTrunc<int32_t>(instance->GetImageIndex()), instance->m_x, instance->m_y);
 }
 
 void CSprite::DrawStretched(int32_t image, float x, float y, float width, float height, uint32_t colour,
                             float alpha)
 {
+    if (NoSequenceFrame(float(image))) return;
     if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     if (!(width > 0) || !(height > 0) || m_width < 1 || m_height < 1) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
@@ -132,6 +139,7 @@ void CSprite::DrawStretched(int32_t image, float x, float y, float width, float 
 void CSprite::DrawPos(int32_t image, float x1, float y1, float x2, float y2, float x3, float y3, float x4,
                       float y4, uint32_t colour, float alpha)
 {
+    if (NoSequenceFrame(float(image))) return;
     if (m_numFrames <= 0 || m_kind != kKindBitmap || m_pageEntries.empty()) return;
     const size_t frame = size_t(Sprite_WrapImage(image, m_numFrames));
     QXTPageEntry* entry = frame < m_pageEntries.size() ? m_pageEntries[frame] : nullptr;
@@ -142,6 +150,7 @@ void CSprite::DrawPos(int32_t image, float x1, float y1, float x2, float y2, flo
 void CSprite::DrawPart(int32_t image, float left, float top, float width, float height, float x, float y,
                        float xscale, float yscale, uint32_t colour, float alpha)
 {
+    if (NoSequenceFrame(float(image))) return;
     if (m_numFrames <= 0 || m_kind != kKindBitmap) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
     DrawFrame(*this, frame,
@@ -155,6 +164,7 @@ void CSprite::DrawGeneral(int32_t image, float left, float top, float width, flo
                           float xscale, float yscale, float angle, uint32_t colourTL, uint32_t colourTR,
                           uint32_t colourBR, uint32_t colourBL, float alpha)
 {
+    if (NoSequenceFrame(float(image))) return;
     if (m_numFrames <= 0 || m_kind != kKindBitmap) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
     const float radians = angle * kDegToRad;
@@ -182,6 +192,7 @@ void CSprite::DrawTiled(int32_t image, float x, float y, float xscale, float ysc
                         float areaLeft, float areaTop, float areaWidth, float areaHeight, uint32_t colour,
                         float alpha)
 {
+    if (NoSequenceFrame(float(image))) return;
     if (m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(image, m_numFrames);
     if (m_kind == kKindVector)

@@ -707,3 +707,14 @@ void CAnimCurveManager::ClearFileSlots(int32_t n)
         curve->m_id = free;
     }
 }
+
+CAnimCurve* GetCurveFromRValue(const RValue* value)
+{
+    if (KIND_RValue(value) == VALUE_OBJECT)
+    {
+        QXObjectBase* object = value->pObj;
+        return object && object->m_objectType == OBJECT_KIND_ANIMCURVE ? static_cast<CAnimCurve*>(object)
+                                                                       : nullptr;
+    }
+    return g_AnimCurveManager.GetCurveFromID(QXGetInt32(value, 0));
+}

@@ -151,6 +151,10 @@ void _AllocScratchPoints(int32_t n);
 // t + (√d)^alpha, d the squared distance from a to b, 0.0001 when it is exactly 0.
 double CatmullRomTime(double t, float ax, float ay, float bx, float by, double alpha);
 
+// The curve a script value names: an object value must be a curve object (else null); any other
+// value is read as a curve id.
+CAnimCurve* GetCurveFromRValue(const RValue* value);
+
 // The class set-up of a curve or a channel on an existing object value (its class name and
 // properties).
 BUILTIN_ROUTINE(JS_AnimCurveObjectConstructor);

@@ -139,7 +139,7 @@ void Text(QXRValue& result, const char* text)
     QXCreateString(&result, text ? text : "");
 }
 
-void Object(QXRValue& result, QXObjectBase* object)
+void Object(RValue& result, QXObjectBase* object)
 {
     if (!object)
     {
@@ -152,7 +152,7 @@ void Object(QXRValue& result, QXObjectBase* object)
     result.kind = VALUE_OBJECT;
 }
 
-RefDynamicArrayOfRValue* MakeObjectArray(QXRValue& result, int32_t count)
+RefDynamicArrayOfRValue* MakeObjectArray(RValue& result, int32_t count)
 {
     FREE_RValue(&result);
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
@@ -181,6 +181,11 @@ float Float(const RValue* value)
 int32_t Int(const RValue* value)
 {
     return INT32_RValue(value);
+}
+
+uint32_t ColourWord(const RValue* value)
+{
+    return uint32_t(INT64_RValue(value));
 }
 
 bool Bool(const RValue* value)

@@ -121,9 +121,9 @@ void Flag(QXRValue& result, bool value);
 // The text as a new string; an absent text gives the empty string.
 void Text(QXRValue& result, const char* text);
 // The object, or the real -1 when absent.
-void Object(QXRValue& result, QXObjectBase* object);
+void Object(RValue& result, QXObjectBase* object);
 // `result` becomes a new array of `count` elements (reals 0); null when it cannot be made.
-RefDynamicArrayOfRValue* MakeObjectArray(QXRValue& result, int32_t count);
+RefDynamicArrayOfRValue* MakeObjectArray(RValue& result, int32_t count);
 // Raises `format` (index, count): an index outside a list.
 void RefuseRange(const char* format, int32_t index, int32_t count);
 // A new array of `count` object values, `at(i)` each.
@@ -163,6 +163,9 @@ void ObjectList(QXRValue& result, int32_t index, int32_t count, const char* rang
 // their own errors).
 float Float(const RValue* value);
 int32_t Int(const RValue* value);
+// A colour word (red in the low byte, alpha in the high): the value's low 32 bits, so words with
+// an alpha of 128 or more, which lie above the 32-bit signed range, keep every byte.
+uint32_t ColourWord(const RValue* value);
 bool Bool(const RValue* value);
 // The text of a value as the argument reader makes it (valid until the scratch area's reset).
 const char* TextOf(const RValue* value);

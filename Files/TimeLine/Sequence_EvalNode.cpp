@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Files/TimeLine/Sequence_Manager.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 
 CSeqStack g_SeqStack;
 
@@ -10,6 +11,7 @@ TrackEvalNode::TrackEvalNode()
 {
     m_objectType = OBJECT_KIND_TRACK_EVAL_NODE;
     SeqObject_Setup(this, "SequenceEvalNode");
+    JS_SequenceEvalNodeObjectConstructor(this);
 }
 
 TrackEvalNode::~TrackEvalNode()

@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Saturate.h"
 #include "Files/TimeLine/Sequence_EvalNode.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Files/TimeLine/Sequence_Track.h"
 #include "Platform/MemoryManager.h"
 
@@ -302,6 +303,7 @@ bool CSequenceParameterTrack::evaluate(int32_t row, float head, float length, vo
 
 CSequenceRealTrack::CSequenceRealTrack() : m_store(new CKeyFrameStore<CRealTrackKey>())
 {
+    CSequenceParameterTrack_AddProperties(this);
     m_type = kSeqTrackReal;
     DeterminePotentialRoot(this, m_store);
 }
@@ -326,6 +328,7 @@ void CSequenceRealTrack::UpdateCachedPoints(int32_t row, float length)
 
 CSequenceColorTrack::CSequenceColorTrack() : m_store(new CKeyFrameStore<CColorTrackKey>())
 {
+    CSequenceParameterTrack_AddProperties(this);
     m_type = kSeqTrackColour;
     DeterminePotentialRoot(this, m_store);
 }

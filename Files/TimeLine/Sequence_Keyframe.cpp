@@ -5,6 +5,7 @@
 #include "Files/Code/QXAlloc.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "Files/TimeLine/Sequence_Manager.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
 
 bool Seq_IsKeyType(int32_t type)
@@ -20,6 +21,7 @@ CTrackKeyBase::CTrackKeyBase(int32_t keyType) : m_keyType(keyType)
 {
     m_objectType = OBJECT_KIND_TRACK_KEY;
     SeqObject_Setup(this, "SequenceKeyframeData");
+    JS_SequenceKeyframeDataConstructor(this, keyType);
 }
 
 CTrackKeyBase::~CTrackKeyBase()
@@ -158,6 +160,7 @@ CKeyframeBase::CKeyframeBase(int32_t keyType) : m_keyType(keyType), m_channels(n
 {
     m_objectType = OBJECT_KIND_KEYFRAME;
     SeqObject_Setup(this, "SequenceKeyframe");
+    JS_SequenceKeyframeObjectConstructor(this);
 }
 
 CKeyframeBase::~CKeyframeBase()
@@ -281,6 +284,7 @@ IKeyframeStore::IKeyframeStore(int32_t keyType) : m_keyType(keyType)
 {
     m_objectType = OBJECT_KIND_KEYFRAME_STORE;
     SeqObject_Setup(this, "SequenceKeyframeStore");
+    JS_SequenceKeyframeStoreObjectConstructor(this);
 }
 
 IKeyframeStore::~IKeyframeStore()

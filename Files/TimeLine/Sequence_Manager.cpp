@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/ObjectContainer.h"
+#include "Files/TimeLine/Sequence_Instance.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
 
 CSequenceManager g_SequenceManager;
+int64_t g_SequenceSerial = 0;
 int32_t g_CurrSequenceID = 0;
 
 const char* const g_SequenceEventMembers[kSequenceEventCount] = {
@@ -21,10 +25,12 @@ const char* const g_SequenceEventMembers[kSequenceEventCount] = {
 
 CSequence::CSequence()
     : m_messageEvents(new CKeyFrameStore<CMessageEventKey>()),
-      m_momentEvents(new CKeyFrameStore<CMomentEventKey>()), m_eventFunctions(new CHashMap<int, int, 7>())
+      m_momentEvents(new CKeyFrameStore<CMomentEventKey>()), m_eventFunctions(new CHashMap<int, int, 7>()),
+      m_serial(g_SequenceSerial++)
 {
     m_objectType = OBJECT_KIND_SEQUENCE;
     SeqObject_Setup(this, "Sequence");
+    JS_SequenceObjectConstructor(this);
     DeterminePotentialRoot(this, m_messageEvents);
     DeterminePotentialRoot(this, m_momentEvents);
     for (const char* member : g_SequenceEventMembers)
@@ -143,19 +149,25 @@ bool CSequenceManager::IsLiveSequence(const CSequence* sequence) const
 
 void CSequenceManager::Clean()
 {
-    for (int32_t i = 0; i < m_sequenceCapacity; ++i)
+    // Sequences, then instances: the collector (or the destructors) does the rest; an instance
+    // deleted without the collector stops its sounds in its destructor.
+    const auto release = [](QXObjectBase* object)
     {
-        CSequence* sequence = m_sequences[i];
-        if (!sequence) continue;
-        m_sequences[i] = nullptr;
         if (g_fGarbageCollection)
-            RemoveGlobalObject(sequence);
+            RemoveGlobalObject(object);
         else
-            delete sequence;
-    }
+            delete object;
+    };
+    for (int32_t i = 0; i < m_sequenceCapacity; ++i)
+        if (CSequence* sequence = std::exchange(m_sequences[i], nullptr)) release(sequence);
+    for (int32_t i = 0; i < m_instanceCapacity; ++i)
+        if (CSequenceInstance* instance = std::exchange(m_instancesTable[i], nullptr)) release(instance);
     MemoryManager::Free(m_sequences);
+    MemoryManager::Free(m_instancesTable);
     m_sequences = nullptr;
+    m_instancesTable = nullptr;
     m_sequenceCount = m_sequenceCapacity = 0;
+    m_instanceCount = m_instanceCapacity = 0;
 }
 
 void FINALIZE_Sequence_Main()
@@ -174,26 +186,3 @@ CSequence* GetSequenceFromRValue(const RValue* value)
     }
     return g_SequenceManager.GetSequenceFromID(QXGetInt32(value, 0));
 }
-
-// ---------------------------------------------------------------------------------------------
-// Playing instances: none until the player lands.
-
-void CSequenceManager::PerformInstanceEvents(CRoom*, int32_t, int32_t) {}
-
-void CSequenceManager::UpdateInstancesForRoom(CRoom*) {}
-
-void CSequenceManager::BuildRoomSequences(CRoom*, const uint8_t*) {}
-
-CSequenceInstance* CSequenceManager::GetInstanceFromID(int32_t)
-{
-    return nullptr;
-}
-
-CSequenceInstance* CSequenceManager::GetNewInstance()
-{
-    return nullptr;
-}
-
-void CSequenceManager::FreeInstance(CSequenceInstance*) {}
-
-void CSequenceManager::HandleInstanceEvent(CSequenceInstance*, int32_t, int32_t) {}

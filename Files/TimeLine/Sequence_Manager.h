@@ -3,11 +3,12 @@
 //
 // A sequence (kind 7, class "Sequence") is an asset: a timeline of a given length with tracks,
 // message-event and moment keyframes, playback settings and script methods for its events. The
-// manager owns every sequence in an id-indexed table (slots reused, capacity doubling from 1;
-// with the collector the table's sequences are its global roots) and keeps the track registry.
-// Playing instances land with the player; until then the manager holds none: no instance can be
-// made, and the per-step calls find nothing to do. Main thread only.
+// manager owns every sequence and every playing sequence instance (Sequence_Instance.h) in
+// id-indexed tables (slots reused, capacity doubling from 1; with the collector the tables'
+// objects are its global roots), keeps the track registry, and runs the per-step player and the
+// sequences' events. Main thread only.
 #include <cstdint>
+#include <vector>
 
 #include "Files/TimeLine/Sequence_Keyframe.h"
 #include "Files/TimeLine/Sequence_Track.h"
@@ -39,6 +40,7 @@ public:
     CSequenceBaseTrack* m_lastTrack = nullptr;
     int32_t m_eventScriptCount = 0;
     CHashMap<int, int, 7>* m_eventFunctions; // event number -> function id
+    const int64_t m_serial;                  // unique for the run: tells a reused id apart
 
     // The "event_*" members hold the real -1.
     CSequence();
@@ -50,6 +52,9 @@ public:
 
     // Puts `track` at the front of the top-level list (its parent stays unset).
     void AddTrack(CSequenceBaseTrack* track);
+    // Appends to `out` every distinct object index the instance tracks name, in the order a walk
+    // of the tracks (into nested sequences, clip masks and sub-tracks) first meets them.
+    void GetObjectIDs(std::vector<int32_t>& out);
 };
 
 class CSequenceInstance;
@@ -60,6 +65,9 @@ public:
     CSequence** m_sequences = nullptr;
     int32_t m_sequenceCount = 0;
     int32_t m_sequenceCapacity = 0;
+    CSequenceInstance** m_instancesTable = nullptr;
+    int32_t m_instanceCount = 0;
+    int32_t m_instanceCapacity = 0;
     // Track id -> track (Sequence_Track.h).
     CHashMap<int, CSequenceBaseTrack*, 7> m_trackRegistry;
 
@@ -75,27 +83,33 @@ public:
     // The first sequence in slot order named exactly `name`; unnamed sequences never match.
     CSequence* GetSequenceFromName(const char* name) const;
     bool IsLiveSequence(const CSequence* sequence) const;
-    // Empties the table: with the collector its sequences leave the roots, otherwise they are
+    // Empties both tables: with the collector their objects leave the roots, otherwise they are
     // deleted.
     void Clean();
 
-    // Raises event (type, subtype) for the room's sequence instances.
-    void PerformInstanceEvents(CRoom* room, int32_t type, int32_t subtype);
-    // Advances the room's sequence instances by one step.
-    void UpdateInstancesForRoom(CRoom* room);
-    // Puts the room's placed sequences (the list at `list` in the data file) on its layers.
-    void BuildRoomSequences(CRoom* room, const uint8_t* list);
-    // The playing sequence of `id`; null (none exist).
-    CSequenceInstance* GetInstanceFromID(int32_t id);
-    // A new playing sequence; null (none can be made yet).
+    // A new sequence instance in the first empty slot (its id), rooted with the collector.
     CSequenceInstance* GetNewInstance();
-    // Removes and frees a playing sequence; nothing for null.
+    // Releases the instance's driven instances and emitters, then as FreeSequence.
     void FreeInstance(CSequenceInstance* instance);
-    // Runs event (type, subtype) of the playing sequence's asset.
+    CSequenceInstance* GetInstanceFromID(int32_t id);
+    // Puts the room's placed sequences (`count` sequence indices as 32-bit words at `list`, in
+    // the data file) on a layer "Sequence" at depth 0, as elements without runtime data; indices
+    // naming no sequence are passed over.
+    void BuildRoomSequences(CRoom* room, const uint8_t* list, int32_t count);
+    // The step's update of the room's sequence instances: heads advanced and wrapped, tracks
+    // evaluated and applied, message and moment events collected and fired.
+    void UpdateInstancesForRoom(CRoom* room);
+    // Calls the sequence method of event (type, subtype) (begin step, step, end step, the
+    // asynchronous system event and broadcasts) for every playing instance of the room.
+    void PerformInstanceEvents(CRoom* room, int32_t type, int32_t subtype);
+    // Calls one instance's sequence method of event (type, subtype) (create, destroy, step events
+    // and clean up).
     void HandleInstanceEvent(CSequenceInstance* instance, int32_t type, int32_t subtype);
 };
 
 extern CSequenceManager g_SequenceManager;
+// The next serial number of a sequence or sequence instance.
+extern int64_t g_SequenceSerial;
 // The number of sequences the data file's sequence chunk made.
 extern int32_t g_CurrSequenceID;
 
@@ -104,5 +118,5 @@ extern int32_t g_CurrSequenceID;
 // gives that sequence or null. Owned by the sequence manager.
 CSequence* GetSequenceFromRValue(const RValue* value);
 
-// Empties the sequence table, then the curve table (shut-down, and before a data file loads).
+// Empties the sequence tables, then the curve table (shut-down, and before a data file loads).
 void FINALIZE_Sequence_Main();

@@ -4,6 +4,7 @@
 
 #include "Files/Code/QXAlloc.h"
 #include "Files/TimeLine/Sequence_Manager.h"
+#include "Files/TimeLine/Sequence_Properties.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_CurrTrackID = 0;
@@ -64,7 +65,14 @@ CSequenceBaseTrack::CSequenceBaseTrack() : m_trackId(g_CurrTrackID++)
 {
     m_objectType = OBJECT_KIND_SEQUENCE_TRACK;
     SeqObject_Setup(this, "SequenceTrack");
+    JS_SequenceTrackObjectConstructor(this);
     TrackRegistry_Add(this);
+}
+
+CSequenceClipMaskTrack::CSequenceClipMaskTrack()
+{
+    m_type = kSeqTrackClipMask;
+    CSequenceClipMaskTrack_AddProperties(this);
 }
 
 CSequenceBaseTrack::~CSequenceBaseTrack()
@@ -296,4 +304,16 @@ CSequenceBaseTrack* Seq_NewTrack(int32_t type)
     default:
         return nullptr;
     }
+}
+
+CSequenceBaseTrack* GetSequenceTrackFromRValue(const RValue* value)
+{
+    if (KIND_RValue(value) == VALUE_OBJECT)
+    {
+        QXObjectBase* object = value->pObj;
+        return object && object->m_objectType == OBJECT_KIND_SEQUENCE_TRACK
+                   ? static_cast<CSequenceBaseTrack*>(object)
+                   : nullptr;
+    }
+    return TrackRegistry_Find(QXGetInt32(value, 0));
 }

@@ -265,13 +265,16 @@ public:
     CSequenceBaseTrack* m_mask = nullptr;    // type 9
     CSequenceBaseTrack* m_subject = nullptr; // type 10
 
-    CSequenceClipMaskTrack() { m_type = kSeqTrackClipMask; }
+    CSequenceClipMaskTrack();
     // Also the mask and the subject, unless the track is linked.
     bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
 };
 
 // A new track of `type`, or null for a number without a class.
 CSequenceBaseTrack* Seq_NewTrack(int32_t type);
+// The track a script value names: an object value must be a track object (else null); any other
+// value is read as a track id of the registry.
+CSequenceBaseTrack* GetSequenceTrackFromRValue(const RValue* value);
 
 // M = M × T(-ox, -oy) × S(sx, sy) × Rz(degrees) × T(x, y) on row vectors (the left factor applies
 // first); T(-ox, -oy) is left out when both are 0.

@@ -5,42 +5,6 @@
 // nothing else. Writing a row's file (Game/Scripts, Game/Objects) and regenerating removes it here.
 #include "Game/Support/GameCode.h"
 
-QXRValue& ksc_GlobalScript_InventoryFind(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_InventoryFind", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_InventoryFind(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_InventoryFind", self, result, g_Script_InventoryFind.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_InventoryFindBackpack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_InventoryFindBackpack", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_InventoryFindBackpack(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_InventoryFindBackpack", self, result, g_Script_InventoryFindBackpack.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_InventoryIncreaseDecrease(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_InventoryIncreaseDecrease", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_InventoryIncreaseDecrease(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_InventoryIncreaseDecrease", self, result, g_Script_InventoryIncreaseDecrease.id);
-    return result;
-}
-
 QXRValue& ksc_GlobalScript_HighlightInv(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_HighlightInv", self, result);
@@ -194,21 +158,6 @@ void ksc_Object_oSnarePhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oSnarePhantom_Step_0", self);
 }
 
-void ksc_Object_oCanoe_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Create_0", self);
-}
-
-void ksc_Object_oCanoe_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Step_0", self);
-}
-
-void ksc_Object_oCanoe_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Draw_0", self);
-}
-
 void ksc_Object_oBird_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBird_Create_0", self);
@@ -237,26 +186,6 @@ void ksc_Object_oNewGameThree_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oNewGameThree_Draw_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNewGameThree_Draw_0", self);
-}
-
-void ksc_Object_oDig_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Create_0", self);
-}
-
-void ksc_Object_oDig_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Step_0", self);
-}
-
-void ksc_Object_oSnare_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Create_0", self);
-}
-
-void ksc_Object_oSnare_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Step_0", self);
 }
 
 void ksc_Object_oFileDeleteThree_Create_0(CInstance* self, CInstance*)
@@ -609,36 +538,6 @@ void ksc_Object_oCampfirePhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oCampfirePhantom_Step_0", self);
 }
 
-void ksc_Object_oCampfire_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Create_0", self);
-}
-
-void ksc_Object_oCampfire_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Step_0", self);
-}
-
-void ksc_Object_oCampfire_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Draw_0", self);
-}
-
-void ksc_Object_oCampfire_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_KeyPress_69", self);
-}
-
-void ksc_Object_oFence_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Create_0", self);
-}
-
-void ksc_Object_oFence_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Step_0", self);
-}
-
 void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFencePhantom_Create_0", self);
@@ -664,129 +563,14 @@ void ksc_Object_oTrunk_Draw_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oTrunk_Draw_0", self);
 }
 
-void ksc_Object_oDeadCampfire_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDeadCampfire_KeyPress_69", self);
-}
-
-void ksc_Object_oInventory_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Create_0", self);
-}
-
-void ksc_Object_oInventory_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Step_1", self);
-}
-
-void ksc_Object_oInventory_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Step_0", self);
-}
-
-void ksc_Object_oInventory_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventory_Draw_64", self);
-}
-
-void ksc_Object_oInventorySlots_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Create_0", self);
-}
-
-void ksc_Object_oInventorySlots_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Step_0", self);
-}
-
-void ksc_Object_oInventorySlots_Mouse_53(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Mouse_53", self);
-}
-
-void ksc_Object_oInventorySlots_Mouse_54(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Mouse_54", self);
-}
-
 void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oInventorySlots_Draw_64", self);
 }
 
-void ksc_Object_oBackpackSlots_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Create_0", self);
-}
-
-void ksc_Object_oBackpackSlots_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Step_0", self);
-}
-
-void ksc_Object_oBackpackSlots_Mouse_53(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Mouse_53", self);
-}
-
-void ksc_Object_oBackpackSlots_Mouse_54(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Mouse_54", self);
-}
-
 void ksc_Object_oBackpackSlots_Draw_64(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBackpackSlots_Draw_64", self);
-}
-
-void ksc_Object_oBackpackInventory_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackInventory_Create_0", self);
-}
-
-void ksc_Object_oBackpackInventory_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackInventory_Step_1", self);
-}
-
-void ksc_Object_oBackpackInventory_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackInventory_Draw_64", self);
-}
-
-void ksc_Object_oTrunkInventory_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkInventory_Create_0", self);
-}
-
-void ksc_Object_oTrunkInventory_Step_1(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkInventory_Step_1", self);
-}
-
-void ksc_Object_oTrunkInventory_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkInventory_Draw_64", self);
-}
-
-void ksc_Object_oTrunkSlots_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Create_0", self);
-}
-
-void ksc_Object_oTrunkSlots_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Step_0", self);
-}
-
-void ksc_Object_oTrunkSlots_Mouse_53(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Mouse_53", self);
-}
-
-void ksc_Object_oTrunkSlots_Mouse_54(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Mouse_54", self);
 }
 
 void ksc_Object_oTrunkSlots_Draw_64(CInstance* self, CInstance*)

@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftArrow(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftArrow", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftArrow, ksc_Script_CraftArrow);
+    DefineScript(self, g_VAR_CraftArrow, ksc_Script_CraftArrow);
     return result;
 }

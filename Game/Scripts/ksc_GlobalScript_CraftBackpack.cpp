@@ -25,6 +25,6 @@ QXRValue& ksc_GlobalScript_CraftBackpack(CInstance* self, CInstance*, QXRValue& 
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBackpack", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBackpack, ksc_Script_CraftBackpack);
+    DefineScript(self, g_VAR_CraftBackpack, ksc_Script_CraftBackpack);
     return result;
 }

@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftBerryPitBle(CInstance* self, CInstance*, QXRValu
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitBle", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBerryPitBle, ksc_Script_CraftBerryPitBle);
+    DefineScript(self, g_VAR_CraftBerryPitBle, ksc_Script_CraftBerryPitBle);
     return result;
 }

@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftBerryPitGrn(CInstance* self, CInstance*, QXRValu
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitGrn", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBerryPitGrn, ksc_Script_CraftBerryPitGrn);
+    DefineScript(self, g_VAR_CraftBerryPitGrn, ksc_Script_CraftBerryPitGrn);
     return result;
 }

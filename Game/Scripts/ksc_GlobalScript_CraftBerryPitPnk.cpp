@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftBerryPitPnk(CInstance* self, CInstance*, QXRValu
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitPnk", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBerryPitPnk, ksc_Script_CraftBerryPitPnk);
+    DefineScript(self, g_VAR_CraftBerryPitPnk, ksc_Script_CraftBerryPitPnk);
     return result;
 }

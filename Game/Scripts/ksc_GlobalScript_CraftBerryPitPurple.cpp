@@ -28,6 +28,6 @@ QXRValue& ksc_GlobalScript_CraftBerryPitPurple(CInstance* self, CInstance*, QXRV
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitPurple", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBerryPitPurple, ksc_Script_CraftBerryPitPurple);
+    DefineScript(self, g_VAR_CraftBerryPitPurple, ksc_Script_CraftBerryPitPurple);
     return result;
 }

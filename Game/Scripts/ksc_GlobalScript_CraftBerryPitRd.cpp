@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftBerryPitRd(CInstance* self, CInstance*, QXRValue
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBerryPitRd", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBerryPitRd, ksc_Script_CraftBerryPitRd);
+    DefineScript(self, g_VAR_CraftBerryPitRd, ksc_Script_CraftBerryPitRd);
     return result;
 }

@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftBow(CInstance* self, CInstance*, QXRValue& resul
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftBow", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftBow, ksc_Script_CraftBow);
+    DefineScript(self, g_VAR_CraftBow, ksc_Script_CraftBow);
     return result;
 }

@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftCampfire(CInstance* self, CInstance*, QXRValue& 
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftCampfire", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftCampfire, ksc_Script_CraftCampfire);
+    DefineScript(self, g_VAR_CraftCampfire, ksc_Script_CraftCampfire);
     return result;
 }

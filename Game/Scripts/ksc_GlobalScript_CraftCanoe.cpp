@@ -24,6 +24,6 @@ QXRValue& ksc_GlobalScript_CraftCanoe(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftCanoe", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftCanoe, ksc_Script_CraftCanoe);
+    DefineScript(self, g_VAR_CraftCanoe, ksc_Script_CraftCanoe);
     return result;
 }

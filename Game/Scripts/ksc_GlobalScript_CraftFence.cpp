@@ -24,6 +24,6 @@ QXRValue& ksc_GlobalScript_CraftFence(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftFence", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftFence, ksc_Script_CraftFence);
+    DefineScript(self, g_VAR_CraftFence, ksc_Script_CraftFence);
     return result;
 }

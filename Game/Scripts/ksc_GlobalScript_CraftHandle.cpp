@@ -24,6 +24,6 @@ QXRValue& ksc_GlobalScript_CraftHandle(CInstance* self, CInstance*, QXRValue& re
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftHandle", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftHandle, ksc_Script_CraftHandle);
+    DefineScript(self, g_VAR_CraftHandle, ksc_Script_CraftHandle);
     return result;
 }

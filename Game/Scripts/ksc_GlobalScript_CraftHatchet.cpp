@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftHatchet(CInstance* self, CInstance*, QXRValue& r
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftHatchet", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftHatchet, ksc_Script_CraftHatchet);
+    DefineScript(self, g_VAR_CraftHatchet, ksc_Script_CraftHatchet);
     return result;
 }

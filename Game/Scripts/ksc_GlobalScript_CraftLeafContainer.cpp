@@ -24,6 +24,6 @@ QXRValue& ksc_GlobalScript_CraftLeafContainer(CInstance* self, CInstance*, QXRVa
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftLeafContainer", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftLeafContainer, ksc_Script_CraftLeafContainer);
+    DefineScript(self, g_VAR_CraftLeafContainer, ksc_Script_CraftLeafContainer);
     return result;
 }

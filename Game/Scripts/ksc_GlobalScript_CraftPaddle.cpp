@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftPaddle(CInstance* self, CInstance*, QXRValue& re
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftPaddle", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftPaddle, ksc_Script_CraftPaddle);
+    DefineScript(self, g_VAR_CraftPaddle, ksc_Script_CraftPaddle);
     return result;
 }

@@ -24,6 +24,6 @@ QXRValue& ksc_GlobalScript_CraftPaddleRefined(CInstance* self, CInstance*, QXRVa
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftPaddleRefined", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftPaddleRefined, ksc_Script_CraftPaddleRefined);
+    DefineScript(self, g_VAR_CraftPaddleRefined, ksc_Script_CraftPaddleRefined);
     return result;
 }

@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftPlank(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftPlank", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftPlank, ksc_Script_CraftPlank);
+    DefineScript(self, g_VAR_CraftPlank, ksc_Script_CraftPlank);
     return result;
 }

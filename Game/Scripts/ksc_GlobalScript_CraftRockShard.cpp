@@ -27,6 +27,6 @@ QXRValue& ksc_GlobalScript_CraftRockShard(CInstance* self, CInstance*, QXRValue&
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftRockShard", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftRockShard, ksc_Script_CraftRockShard);
+    DefineScript(self, g_VAR_CraftRockShard, ksc_Script_CraftRockShard);
     return result;
 }

@@ -25,6 +25,6 @@ QXRValue& ksc_GlobalScript_CraftShaft(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftShaft", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftShaft, ksc_Script_CraftShaft);
+    DefineScript(self, g_VAR_CraftShaft, ksc_Script_CraftShaft);
     return result;
 }

@@ -28,6 +28,6 @@ QXRValue& ksc_GlobalScript_CraftShavedTwig(CInstance* self, CInstance*, QXRValue
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftShavedTwig", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftShavedTwig, ksc_Script_CraftShavedTwig);
+    DefineScript(self, g_VAR_CraftShavedTwig, ksc_Script_CraftShavedTwig);
     return result;
 }

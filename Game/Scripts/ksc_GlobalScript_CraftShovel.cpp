@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftShovel(CInstance* self, CInstance*, QXRValue& re
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftShovel", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftShovel, ksc_Script_CraftShovel);
+    DefineScript(self, g_VAR_CraftShovel, ksc_Script_CraftShovel);
     return result;
 }

@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftSnare(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftSnare", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftSnare, ksc_Script_CraftSnare);
+    DefineScript(self, g_VAR_CraftSnare, ksc_Script_CraftSnare);
     return result;
 }

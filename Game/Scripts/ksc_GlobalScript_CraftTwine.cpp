@@ -23,6 +23,6 @@ QXRValue& ksc_GlobalScript_CraftTwine(CInstance* self, CInstance*, QXRValue& res
 {
     QXKSCFrame frame("ksc_GlobalScript_CraftTwine", self, result);
     frame.line(2);
-    BindRecipe(self, g_VAR_CraftTwine, ksc_Script_CraftTwine);
+    DefineScript(self, g_VAR_CraftTwine, ksc_Script_CraftTwine);
     return result;
 }

@@ -1,4 +1,4 @@
-// The crafting routine every recipe body runs, and the binding every recipe wrapper makes.
+// The crafting routine every recipe body runs.
 #include "Game/Support/Crafting.h"
 
 #include <cmath>
@@ -176,9 +176,4 @@ void Craft(CInstance* self, CInstance* other, const Recipe& recipe)
             return;
         }
     }
-}
-
-void BindRecipe(CInstance* self, const VariableRef& var, QXMethodRoutine body)
-{
-    DefineScript(self, var, body);
 }

@@ -4,6 +4,7 @@
 #include "Tools/Packer/JsonMembers.h"
 
 #include "Tools/Packer/Backgrounds.h"
+#include "Tools/Packer/Bytecode.h"
 #include "Tools/Packer/Fonts.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
@@ -172,6 +173,45 @@ std::string ReadNamedFile(const Members& m, const char* key, const std::string& 
     std::ifstream in(InFolder(file, folder), std::ios::binary);
     if (!in) throw DescriptionError(m.PathOf(key), "cannot read " + Quoted(file));
     return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The bytecode entries: name, declared arguments, local slots (as the code names by default),
+// flags, and the assembly as a file named relative to the folder or as an array of lines. Code
+// references then name entries, as they name compiled functions otherwise.
+std::vector<PackCodeEntry> ReadBytecode(const Members& root, const std::string& folder,
+                                        std::map<std::string, uint32_t>& rows)
+{
+    std::vector<PackCodeEntry> entries;
+    const std::vector<json_object*> slots = Elements(root, "bytecode");
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        PackCodeEntry entry;
+        const std::string path = ElementPath(root, "bytecode", i);
+        const Field fields[] = {{"name", entry.name, kRequired},
+                                {"arguments", entry.arguments, 0, 0x1FFF},
+                                {"locals", entry.locals, 0, 0xFFFF},
+                                {"flags", entry.flags, 0, 7},
+                                {"asm", kRequired}};
+        const Members e(slots[i], path, fields);
+        if (entry.name.empty()) throw DescriptionError(e.PathOf("name"), "empty entry name");
+        if (!rows.emplace(entry.name, static_cast<uint32_t>(i)).second)
+            throw DescriptionError(path, "bytecode entry " + Quoted(entry.name) + " listed twice");
+        std::string text;
+        if (json_object_is_type(e.Get("asm"), json_type_array))
+        {
+            const std::vector<json_object*> lines = Elements(e, "asm");
+            for (size_t k = 0; k < lines.size(); ++k)
+                text += Members::TextValue(lines[k], ElementPath(e, "asm", k)) + "\n";
+        }
+        else
+        {
+            text = ReadNamedFile(e, "asm", folder);
+        }
+        std::string error;
+        if (!Pack_Assemble(text, entry.code, error)) throw DescriptionError(e.PathOf("asm"), error);
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 // A PNG file named relative to the description's folder.
@@ -1626,6 +1666,7 @@ PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<s
         {"tiles"},
         {"physics"},
         {"layers"},
+        {"sequences"},
     };
     const Members r(object, path, fields);
     if (room.name.empty()) throw DescriptionError(r.PathOf("name"), "empty room name");
@@ -1712,6 +1753,20 @@ PackRoom ReadRoom(json_object* object, const std::string& path, const std::map<s
             if (!records[i].Get("id")) layer.id = lastId == INT32_MAX ? lastId : ++lastId;
         }
     }
+    if (r.Get("sequences"))
+    {
+        // Names of sequences the room plays on its own layer.
+        const std::vector<json_object*> names = Elements(r, "sequences");
+        room.sequences.emplace();
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            const std::string at = ElementPath(r, "sequences", i);
+            const std::string name = Members::TextValue(names[i], at);
+            const auto found = std::find(sequences.begin(), sequences.end(), name);
+            if (found == sequences.end()) throw DescriptionError(at, "unknown sequence " + Quoted(name));
+            room.sequences->push_back(static_cast<int32_t>(found - sequences.begin()));
+        }
+    }
     return room;
 }
 
@@ -1761,11 +1816,15 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
                                   "gameEnd",        "sprites", "tilesets",    "objects",    "rooms",
                                   "timelines",      "tags",    "audioGroups", "sounds",     "textureGroups",
                                   "embeddedImages", "shaders", "fonts",       "animCurves", "sequences",
-                                  "extensions",     "paths"};
+                                  "extensions",     "paths",   "bytecode"};
         const Members m(root.get(), "$", sections);
         PackHeader header = ReadHeader(m);
         const PackOptions options = ReadOptions(m);
-        const std::map<std::string, uint32_t> rows = ReadCodeRows(m);
+        // Code references name compiled functions, or bytecode entries when the game carries them.
+        if (m.Get("bytecode") && m.Get("code"))
+            throw DescriptionError(m.PathOf("code"), "not allowed beside \"bytecode\"");
+        std::map<std::string, uint32_t> rows = ReadCodeRows(m);
+        const std::vector<PackCodeEntry> bytecode = ReadBytecode(m, folder, rows);
 
         std::vector<std::optional<PackScript>> scripts;
         const std::vector<json_object*> slots = Elements(m, "scripts");
@@ -1808,7 +1867,10 @@ bool Pack_ReadDescription(const char* text, size_t length, PackFile& file, std::
         Pack_GameEndScripts(file, gameEnd);
         // Function names resolve against the extensions: EXTN comes first.
         if (m.Get("extensions")) Pack_Extensions(file, extensions);
-        Pack_EmptyFunctions(file);
+        if (m.Get("bytecode"))
+            Pack_Bytecode(file, bytecode);
+        else
+            Pack_EmptyFunctions(file);
         if (m.Get("audioGroups")) Pack_AudioGroups(file, audioGroups);
         if (m.Get("sounds"))
         {

@@ -58,6 +58,11 @@ void PackChunk::Text(const char* text)
     U32(0);
 }
 
+void PackChunk::TextIndexAt(uint32_t at, const std::string& text)
+{
+    fixups.push_back({at, Fixup::TextIndex, text, 0, {}});
+}
+
 void PackChunk::Local(uint32_t position)
 {
     fixups.push_back({Size(), Fixup::LocalOffset, {}, position, {}});
@@ -121,7 +126,7 @@ std::vector<uint8_t> PackFile::Build() const
     {
         for (const PackChunk::Fixup& fixup : chunk->fixups)
         {
-            if (fixup.kind == PackChunk::Fixup::TextOffset &&
+            if ((fixup.kind == PackChunk::Fixup::TextOffset || fixup.kind == PackChunk::Fixup::TextIndex) &&
                 textIndex.emplace(fixup.text, static_cast<uint32_t>(texts.size())).second)
                 texts.push_back(&fixup.text);
         }
@@ -191,6 +196,9 @@ std::vector<uint8_t> PackFile::Build() const
                 break;
             case PackChunk::Fixup::OtherOffset:
                 value = payloadOf(fixup.other) + fixup.local;
+                break;
+            case PackChunk::Fixup::TextIndex:
+                value = textIndex.at(fixup.text);
                 break;
             }
             PutU32(file, chunkPayload[i] + fixup.at, value);

@@ -19,6 +19,7 @@ struct PackChunk
             TextOffset,  // the offset of `text` in STRG
             LocalOffset, // the offset of payload position `local` of this chunk
             OtherOffset, // the offset of payload position `local` of the first chunk tagged `other`
+            TextIndex,   // the index of `text` in STRG's table
         };
         uint32_t at; // payload position of the 32-bit slot
         Kind kind;
@@ -40,6 +41,9 @@ struct PackChunk
     void Zeros(uint32_t count) { bytes.insert(bytes.end(), count, 0); }
     // The offset of `text` (stored once in STRG), or 0 for null.
     void Text(const char* text);
+    // The index of `text` in STRG's table (stored once), into the 32-bit slot at payload
+    // position `at`.
+    void TextIndexAt(uint32_t at, const std::string& text);
     // The absolute offset of payload position `position` of this chunk.
     void Local(uint32_t position);
     // The absolute offset of payload position `position` of the first chunk tagged `tag` (which

@@ -8,6 +8,7 @@ namespace
 {
 constexpr size_t kMostBackgroundsOrViews = 8;
 constexpr uint32_t kFlagsLayers = 0x20000;
+constexpr uint32_t kFlagsSequences = 0x30000;
 
 // A list of `count` records: the count and a slot per record, pointed at each record as `write`
 // writes it.
@@ -126,6 +127,7 @@ void WriteRoom(PackChunk& chunk, const PackRoom& room, int version)
     uint32_t flags = (room.enableViews ? 1u : 0u) | (room.clearViewBackground ? 2u : 0u) |
                      (room.clearDisplayBuffer ? 0u : 4u);
     if (room.layers) flags |= kFlagsLayers;
+    if (room.sequences) flags |= kFlagsSequences;
     chunk.U32(flags);
     const uint32_t backgrounds = chunk.Slot();
     const uint32_t views = chunk.Slot();
@@ -138,7 +140,7 @@ void WriteRoom(PackChunk& chunk, const PackRoom& room, int version)
     chunk.F32(version >= 6 ? room.gravityY : 0.0f);
     chunk.F32(version >= 6 ? room.pixelsToMetres : 0.0f);
     const uint32_t layers = chunk.Slot();
-    chunk.U32(0); // no sequence list
+    const uint32_t sequences = chunk.Slot();
 
     chunk.PointHere(backgrounds);
     WriteList(chunk, room.backgrounds,
@@ -181,6 +183,14 @@ void WriteRoom(PackChunk& chunk, const PackRoom& room, int version)
     {
         chunk.PointHere(layers);
         WriteList(chunk, *room.layers, [&](const PackLayer& layer) { WriteLayer(chunk, layer); });
+    }
+    if (room.sequences)
+    {
+        // A count, then the indices in place.
+        chunk.PointHere(sequences);
+        chunk.U32(static_cast<uint32_t>(room.sequences->size()));
+        for (int32_t index : *room.sequences)
+            chunk.I32(index);
     }
 }
 } // namespace

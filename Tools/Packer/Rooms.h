@@ -136,6 +136,9 @@ struct PackRoom
     float gravityX = 0, gravityY = 10, pixelsToMetres = 0.1f;
     // Present: the record has a layer list (flags 0x20000 and up), in build order.
     std::optional<std::vector<PackLayer>> layers;
+    // Present: the record has a sequence list too (flags 0x30000 and up): sequence indices, each
+    // played by an element of the room's "Sequence" layer.
+    std::optional<std::vector<int32_t>> sequences;
     bool operator==(const PackRoom&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include "Files/Run/GameData.h"
 #include "Files/Run/Header.h"
 #include "Files/Script/Script_Main.h"
+#include "Files/TimeLine/Sequence_Manager.h"
 
 void GameData_FreeObjects()
 {
@@ -17,6 +18,7 @@ void GameData_FreeObjects()
 
 void GameData_StopObjects()
 {
+    FINALIZE_Sequence_Main(); // its tables name objects the collector is about to free
     FreeAllObjects();
     DoFullGC();
     DoFullGC();

@@ -14,7 +14,7 @@
 
 struct TraceEntry
 {
-    int32_t self; // the self instance's id, -1 for none
+    int32_t self; // the self instance's id, -1 for none or a self that is no instance
     int32_t object;
     int32_t type;
     int32_t number;
@@ -30,8 +30,10 @@ inline std::function<void(CInstance* self, CInstance* other)> g_traceBodies[kTra
 template <int32_t Row>
 QXRValue& TraceRow(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)
 {
+    // A method may run with a struct as self (a sequence instance): only an instance has an id.
+    const bool instance = self && AsObject(self)->m_objectType == OBJECT_KIND_INSTANCE;
     g_trace.push_back(
-        {self ? self->m_ID : -1, Current_Object, Current_Event_Type, Current_Event_Number, Row});
+        {instance ? self->m_ID : -1, Current_Object, Current_Event_Type, Current_Event_Number, Row});
     if (g_traceBodies[Row]) g_traceBodies[Row](self, other);
     return result;
 }

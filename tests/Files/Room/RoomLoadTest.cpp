@@ -5,7 +5,7 @@
 
 #include "Files/Graphics/Camera.h"
 #include "Files/Physics/PhysicsWorld.h"
-#include "support/CaptureConsole.h"
+#include "Files/TimeLine/Sequence_Manager.h"
 
 #include "RoomWorld.h"
 
@@ -240,9 +240,6 @@ TEST_F(RoomLoad, SettingsBackgroundsViewsAndPlacementsRoundTrip)
 
 TEST_F(RoomLoad, EachLayerTypeRoundTripsAndCopiesReverseTheirElements)
 {
-    CaptureConsole debug;
-    tagIConsole* saved = dbg_csol;
-    dbg_csol = &debug;
     ASSERT_TRUE(Load({Obj("obj_a"), Obj("obj_b")}, {FullRoom()}));
     CRoom* room = Room_Data(0);
     // Depth order; of the two layers at 100 the one read first comes first.
@@ -291,8 +288,22 @@ TEST_F(RoomLoad, EachLayerTypeRoundTripsAndCopiesReverseTheirElements)
     EXPECT_EQ(order(CLayerManager::GetLayerFromID(running, 8)),
               (std::vector<std::string>{"T1", "T2", "S1", "S2", "Q1", "Q2"}));
     EXPECT_EQ(InstanceIds(CLayerManager::GetLayerFromID(running, 3)), (std::vector<int32_t>{100002, 100001}));
-    EXPECT_NE(debug.text.find("Couldn't create new sequence instance for layer element\n"),
-              std::string::npos);
+    // Each sequence element plays an instance of its own, and the room lists the elements.
+    std::vector<int32_t> played, listed;
+    for (CLayerElementBase* e = CLayerManager::GetLayerFromID(running, 8)->m_elements.m_pFirst; e;
+         e = e->m_pNext)
+        if (e->m_type == LAYER_ELEMENT_SEQUENCE)
+        {
+            auto* sequence = static_cast<CLayerSequenceElement*>(e);
+            ASSERT_NE(g_SequenceManager.GetInstanceFromID(sequence->m_instanceIndex), nullptr);
+            played.push_back(sequence->m_instanceIndex);
+            listed.push_back(e->m_id);
+        }
+    EXPECT_EQ(played.size(), 2u);
+    EXPECT_NE(played[0], played[1]);
+    EXPECT_EQ(std::vector<int32_t>(running->m_SeqElements.m_pItems,
+                                   running->m_SeqElements.m_pItems + running->m_SeqElements.m_Count),
+              listed);
     // The run-time tile map owns a copy: the template's cells stay.
     auto* copy =
         static_cast<CLayerTilemapElement*>(CLayerManager::GetLayerFromID(running, 9)->m_elements.m_pFirst);
@@ -304,7 +315,6 @@ TEST_F(RoomLoad, EachLayerTypeRoundTripsAndCopiesReverseTheirElements)
     CInstance* placed = CInstance::Find(100001);
     EXPECT_EQ(placed->m_LayerID, 3);
     EXPECT_TRUE(placed->m_InstFlags & INSTANCE_ON_LAYER);
-    dbg_csol = saved;
 }
 
 TEST_F(RoomLoad, ARoomWithoutPlacementsDuplicatesWithoutThem)

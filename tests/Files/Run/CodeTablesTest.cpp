@@ -109,8 +109,8 @@ TEST_F(CodeTables, OldInstructionsAreRewrittenAndNewerCodeIsLeftAlone)
     EXPECT_TRUE(g_fCompiledToVM);
     EXPECT_EQ(g_CodeEntryCount, 1);
 
-    // Newer layout: the code is found through the signed offset at byte 12 and not changed; an
-    // entry that shares its parent's code is passed over whatever its offset says.
+    // Newer layout: the code is found through the signed offset at byte 12 and not changed; a
+    // second entry shares the first one's code.
     std::vector<uint8_t> newer = FileWith(kNewer, "CODE", {{2}, D(0), D(20)},
                                           {{0},
                                            {4},
@@ -120,8 +120,8 @@ TEST_F(CodeTables, OldInstructionsAreRewrittenAndNewerCodeIsLeftAlone)
                                            {0},
                                            {4},
                                            {0},
-                                           {0x7FFFFFF0},
-                                           {1}, // shared
+                                           {8}, // the same code at 32 + 8
+                                           {0},
                                            {19u << 24}});
     ASSERT_TRUE(Walk(newer)) << LoadGameData_Error();
     EXPECT_EQ(WordOf(newer, "DAFL", 40), 19u << 24);
@@ -228,6 +228,18 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         {}, badName);
     std::vector<uint8_t> codePastEnd = FileWith(kOlder, "CODE", {{1}, D(0)}, {{0}, {0x1000}});
     std::vector<uint8_t> codeCount = FileWith(kOlder, "CODE", {{5}, D(0)});
+    // Bytecode the interpreter could not run safely: each entry at data 0, its code at data 20.
+    auto badCode = [](uint32_t length, int32_t inFunction, std::vector<Word> code)
+    {
+        std::vector<Word> data = {{0}, {length}, {0}, {8}, {uint32_t(inFunction)}};
+        data.insert(data.end(), code.begin(), code.end());
+        return FileWith(kNewer, "CODE", {{1}, D(0)}, data);
+    };
+    std::vector<uint8_t> partWord = badCode(6, 0, {{0}, {0}});
+    std::vector<uint8_t> operandOut = badCode(4, 0, {{0x40020000}}); // push.i without its operand
+    std::vector<uint8_t> branchOut = badCode(4, 0, {{0x16000002}});  // a branch 8 bytes on
+    std::vector<uint8_t> branchInside = badCode(12, 0, {{0x16000002}, {0x40020000}, {7}}); // onto an operand
+    std::vector<uint8_t> entryInside = badCode(8, 2, {{0}, {0}});
     std::vector<uint8_t> tooManyGlobals = FileWith(kNewer, "VARI", {{3}, {0}, {0}, {0}, {0}, {0}, {0}, {0}});
 
     ASSERT_TRUE(Walk(chainStops)) << "a chain stops at its count: " << LoadGameData_Error();
@@ -253,6 +265,21 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         {"entry count beyond the bytes", codeCount,
          "chunk CODE: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(codeCount, "CODE") + 4)},
+        {"code of part words", partWord,
+         "chunk CODE: record 0: code length not a multiple of 4 at offset " +
+             std::to_string(Pack_FindChunk(partWord, "DAFL") + 4)},
+        {"an operand past the code", operandOut,
+         "chunk CODE: record 0: instruction operand past the end of its code at offset " +
+             std::to_string(Pack_FindChunk(operandOut, "DAFL") + 20)},
+        {"a branch past the code", branchOut,
+         "chunk CODE: record 0: branch target not an instruction start at offset " +
+             std::to_string(Pack_FindChunk(branchOut, "DAFL") + 20)},
+        {"a branch onto an operand", branchInside,
+         "chunk CODE: record 0: branch target not an instruction start at offset " +
+             std::to_string(Pack_FindChunk(branchInside, "DAFL") + 20)},
+        {"an entry offset inside a word", entryInside,
+         "chunk CODE: record 0: code offset not an instruction start at offset " +
+             std::to_string(Pack_FindChunk(entryInside, "DAFL") + 16)},
         {"variable count beyond the entries", tooManyGlobals,
          "chunk VARI: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(tooManyGlobals, "VARI") + 12)},

@@ -1,9 +1,7 @@
 #pragma once
 // The game in process, ready for a crafting press: a started game (room 4, the player, the slot
 // instances with their columns, the grids), the cursor's grid made, the mouse put on a known point
-// through the host and the slot under test moved so that the point lies in its box; the stacking
-// scripts stood in by the inventory issue's rules (stacks are topped up only to 16; the backpack
-// searched below backpackEquippedNum while one is worn).
+// through the host and the slot under test moved so that the point lies in its box.
 #include <string>
 #include <vector>
 
@@ -58,6 +56,8 @@ struct Stack
     int64_t item = 0;
     double count = 0;
 };
+inline constexpr Stack kEmpty{None, 0};
+
 inline bool operator==(const Stack& a, const Stack& b)
 {
     return a.item == b.item && a.count == b.count;
@@ -91,6 +91,24 @@ inline const std::vector<std::string>& PressOrder()
     return order;
 }
 
+// Where a surplus of the slot's input can go in a row: the inventory has room; the inventory is
+// full (six hatchets) and a backpack with 3 usable columns is worn; neither, so it drops.
+enum Room
+{
+    Inventory,
+    Worn,
+    Ground,
+};
+
+struct Case
+{
+    const char* recipe;
+    Stack slot, cursor;
+    Room room;
+    Stack slotAfter, cursorAfter;
+    double surplus; // units of the slot's input given back
+};
+
 class CraftingWorld : public testing::Test
 {
 protected:
@@ -113,14 +131,8 @@ protected:
         world.Frames(1);
         mouseX = GameProbe::Global("mouse_x").val;
         mouseY = GameProbe::Global("mouse_y").val;
-        // The box the slots' create event gives them: mask 96 at half size.
         for (int c = 0; c < 7; ++c)
-        {
             ASSERT_NE(slots[c], nullptr) << c;
-            world.SetVar(slots[c], "mask_index", Num(96));
-            world.SetVar(slots[c], "image_xscale", Num(0.5));
-            world.SetVar(slots[c], "image_yscale", Num(0.5));
-        }
         PointInside(slots[6]);
     }
 
@@ -159,62 +171,23 @@ protected:
             world.CallScript(recipe, {}, slot);
     }
 
+    // The grids, flags and slot variables of a row's start.
+    void Prepare(const Case& c)
+    {
+        GameProbe::CallBuiltin("ds_grid_clear", {Grid("inventory"), Num(0)});
+        GameProbe::CallBuiltin("ds_grid_clear", {Grid("backpackInventory"), Num(0)});
+        for (int column = 0; c.room != Inventory && column < 6; ++column)
+            SetCell("inventory", column, {Hatchet, 10});
+        world.SetGlobal("backpackEquipped", Num(c.room == Worn ? 1 : 0));
+        world.SetGlobal("backpackEquippedNum", Num(c.room == Worn ? 3 : 0));
+        SetCell("inventory", 6, c.slot);
+        SetCell("mouse_slot", 0, c.cursor);
+        world.SetVar(slots[6], "amountInt", Num(-1));
+    }
+    size_t Count(const std::string& object) { return world.Instances(object).size(); }
+
     GameWorld world;
     CInstance* slots[7] = {};
     CInstance* player = nullptr;
     double mouseX = 0, mouseY = 0;
-};
-
-// The stacking scripts as the inventory issue builds them: the whole amount onto the first stack
-// of the item below 16 that it does not take past 16 (never a hatchet or bow), else into the first
-// empty column; the inventory never uses column 6, the backpack only columns below
-// backpackEquippedNum while backpackEquipped is set. 1 when placed, 0 when nothing changed.
-class StackingStandIns
-{
-public:
-    explicit StackingStandIns(GameWorld& world)
-        : m_inventory(world.Row("ksc_Script_InventoryFind"),
-                      [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue&
-                      { return Place(result, "inventory", 7, 6, *args[0], *args[1]); }),
-          m_backpack(world.Row("ksc_Script_InventoryFindBackpack"),
-                     [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue&
-                     {
-                         if (!(GameProbe::Global("backpackEquipped").val > 0.5)) return result = Num(0);
-                         const int usable = static_cast<int>(GameProbe::Global("backpackEquippedNum").val);
-                         return Place(result, "backpackInventory", usable < 12 ? usable : 12, -1, *args[0],
-                                      *args[1]);
-                     })
-    {
-    }
-
-private:
-    static QXRValue& Place(QXRValue& result, const char* name, int columns, int skip, const QXRValue& item,
-                           const QXRValue& amount)
-    {
-        const QXRValue grid = GameProbe::Global(name);
-        auto cell = [&](int c, int r) {
-            return GameProbe::CallBuiltin("ds_grid_get", {grid, Num(c), Num(r)}).val;
-        };
-        auto cellItem = [&](int c) {
-            return static_cast<double>(ItemOf(GameProbe::CallBuiltin("ds_grid_get", {grid, Num(c), Num(0)})));
-        };
-        const double it = static_cast<double>(ItemOf(item)), n = amount.val;
-        for (int c = 0; c < columns; ++c)
-            if (c != skip && cellItem(c) == it && cell(c, 1) < 16 && cell(c, 1) + n <= 16 && it != 8 &&
-                it != 11)
-            {
-                GameProbe::CallBuiltin("ds_grid_set", {grid, Num(c), Num(1), Num(cell(c, 1) + n)});
-                return result = Num(1);
-            }
-        for (int c = 0; c < columns; ++c)
-            if (c != skip && cellItem(c) == 0)
-            {
-                GameProbe::CallBuiltin("ds_grid_set", {grid, Num(c), Num(0), Num(it)});
-                GameProbe::CallBuiltin("ds_grid_set", {grid, Num(c), Num(1), Num(n)});
-                return result = Num(1);
-            }
-        return result = Num(0);
-    }
-
-    GameWorld::StandIn m_inventory, m_backpack;
 };

@@ -7,24 +7,6 @@
 
 namespace
 {
-// Where a surplus of the slot's input can go in a row: the inventory has room; the inventory is
-// full (six hatchets) and a backpack with 3 usable columns is worn; neither, so it drops.
-enum Room
-{
-    Inventory,
-    Worn,
-    Ground,
-};
-
-struct Case
-{
-    const char* recipe;
-    Stack slot, cursor;
-    Room room;
-    Stack slotAfter, cursorAfter;
-    double surplus; // units of the slot's input given back
-};
-
 // The world object each input drops as.
 const std::map<int64_t, std::string> kDropObject = {
     {Twig, "oTwig"},
@@ -49,8 +31,6 @@ const std::map<int64_t, std::string> kDropObject = {
     {CanoeParts, "oCanoeParts"},
     {Paddle, "oPaddle"},
 };
-
-const Stack kEmpty{None, 0};
 
 // clang-format off
 const Case kCrafts[] = {
@@ -186,29 +166,11 @@ const Case kCrafts[] = {
 };
 // clang-format on
 
-class Recipes : public CraftingWorld
-{
-protected:
-    // The grids, flags and slot variables of a row's start.
-    void Prepare(const Case& c)
-    {
-        GameProbe::CallBuiltin("ds_grid_clear", {Grid("inventory"), Num(0)});
-        GameProbe::CallBuiltin("ds_grid_clear", {Grid("backpackInventory"), Num(0)});
-        for (int column = 0; c.room != Inventory && column < 6; ++column)
-            SetCell("inventory", column, {Hatchet, 10});
-        world.SetGlobal("backpackEquipped", Num(c.room == Worn ? 1 : 0));
-        world.SetGlobal("backpackEquippedNum", Num(c.room == Worn ? 3 : 0));
-        SetCell("inventory", 6, c.slot);
-        SetCell("mouse_slot", 0, c.cursor);
-        world.SetVar(slots[6], "amountInt", Num(-1));
-    }
-    size_t Count(const std::string& object) { return world.Instances(object).size(); }
-};
+using Recipes = CraftingWorld;
 } // namespace
 
 TEST_F(Recipes, EachRowCraftsOnceAndGivesTheSlotsSurplusBack)
 {
-    StackingStandIns stacking(world);
     for (const Case& c : kCrafts)
     {
         SCOPED_TRACE(testing::Message()
@@ -292,7 +254,6 @@ const Case kIdle[] = {
 
 TEST_F(Recipes, StacksNoStepTakesChangeOnlyAmountInt)
 {
-    StackingStandIns stacking(world);
     world.SetGlobal("tutorialHandleCraft", Num(1));
     world.SetGlobal("tutorialShardCraft", Num(1));
     const size_t before = world.Instances("oFibre").size() + world.Instances("oTwig").size();
@@ -314,7 +275,6 @@ TEST_F(Recipes, StacksNoStepTakesChangeOnlyAmountInt)
 
 TEST_F(Recipes, OnlyAPressInTheCraftingSlotsBoxCrafts)
 {
-    StackingStandIns stacking(world);
     const Case handle{"Handle", {Fibre, 6}, {Twig, 5}, Inventory, {}, {}, 0};
 
     // Another slot under the mouse: its count goes to its amountInt and nothing else changes.
@@ -353,7 +313,6 @@ TEST_F(Recipes, OnlyAPressInTheCraftingSlotsBoxCrafts)
 
 TEST_F(Recipes, TheHandleAndTheShardsClearTheirHints)
 {
-    StackingStandIns stacking(world);
     const Case handle{"Handle", {Fibre, 6}, {Twig, 5}, Inventory, {}, {}, 0};
     const Case shards{"RockShard", {SmallRock, 3}, {SmallRock, 3}, Inventory, {}, {}, 0};
     for (double before : {1.0, 0.0, 2.0})
@@ -373,7 +332,6 @@ TEST_F(Recipes, TheHandleAndTheShardsClearTheirHints)
 
 TEST_F(Recipes, TheBackpackIsMadeOnlyBelowTwelveUsableColumns)
 {
-    StackingStandIns stacking(world);
     const Case backpack{"Backpack", {Twine, 9}, {Hide, 16}, Inventory, {}, {}, 0};
     Prepare(backpack);
     world.SetGlobal("backpackEquippedNum", Num(12));
@@ -392,7 +350,6 @@ TEST_F(Recipes, TheBackpackIsMadeOnlyBelowTwelveUsableColumns)
 
 TEST_F(Recipes, TheCanoeStandsThreeBelowThePlayerWithTwentyFiveUses)
 {
-    StackingStandIns stacking(world);
     Prepare({"Canoe", {CanoeParts, 4}, {Plank, 12}, Inventory, {}, {}, 0});
     Press(slots[6]);
     const std::vector<CInstance*> canoes = world.Instances("oCanoe");
@@ -405,7 +362,6 @@ TEST_F(Recipes, TheCanoeStandsThreeBelowThePlayerWithTwentyFiveUses)
 
 TEST_F(Recipes, WithoutAPlayerASurplusThatMustDropStopsTheRecipeQuietly)
 {
-    StackingStandIns stacking(world);
     GameProbe::CallBuiltin("instance_destroy", {Num(static_cast<double>(oPlayer))});
     world.Frames(1);
     ASSERT_TRUE(world.Instances("oPlayer").empty());
@@ -430,7 +386,6 @@ TEST_F(Recipes, WithoutAPlayerASurplusThatMustDropStopsTheRecipeQuietly)
 
 TEST_F(Recipes, WithoutTheDropLayerTheFirstDropRaisesAndTheStacksStay)
 {
-    StackingStandIns stacking(world);
     Prepare({"BerryPitBle", {BerryBle, 12}, {BerryBle, 5}, Ground, {}, {}, 0});
     QXRValue layer;
     layer = "InstancesDeactivate";
@@ -453,4 +408,32 @@ TEST_F(Recipes, WithoutTheDropLayerTheFirstDropRaisesAndTheStacksStay)
     EXPECT_EQ(Cell("mouse_slot", 0), (Stack{BerryBle, 5}));
     EXPECT_EQ(TextOf(world.Var(slots[6], "craftingProcess")), "0");
     EXPECT_EQ(TextOf(world.Var(slots[6], "amountInt")), "12");
+}
+
+TEST_F(Recipes, ASurplusThatWouldTakeAStackPastSixteenFillsAnEmptyColumn)
+{
+    struct Capped
+    {
+        Case press;
+        Stack column0Before, column0After, column1After;
+    };
+    // clang-format off
+    const Capped cases[] = {
+        {{"Arrow", {RockShard, 12}, {Shaft, 4}, Inventory, {ArrowItem, 4}, kEmpty, 8}, {RockShard, 15}, {RockShard, 15}, {RockShard, 8}},
+        {{"ShavedTwig", {RockShard, 4}, {Twig, 6}, Inventory, {ShavedTwig, 6}, kEmpty, 4}, {RockShard, 15}, {RockShard, 15}, {RockShard, 4}},
+        {{"BerryPitBle", {BerryBle, 12}, {BerryBle, 5}, Inventory, {BerryPitBle, 5}, kEmpty, 7}, {BerryBle, 15}, {BerryBle, 15}, {BerryBle, 7}},
+        {{"BerryPitBle", {BerryBle, 12}, {BerryBle, 5}, Inventory, {BerryPitBle, 5}, kEmpty, 7}, {BerryBle, 9}, {BerryBle, 16}, kEmpty},
+    };
+    // clang-format on
+    for (const Capped& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.press.recipe << " beside " << c.column0Before);
+        Prepare(c.press);
+        SetCell("inventory", 0, c.column0Before);
+        Press(slots[6]);
+        EXPECT_EQ(Cell("inventory", 6), c.press.slotAfter);
+        EXPECT_EQ(Cell("mouse_slot", 0), c.press.cursorAfter);
+        EXPECT_EQ(Cell("inventory", 0), c.column0After);
+        EXPECT_EQ(Cell("inventory", 1), c.column1After);
+    }
 }

@@ -1,11 +1,9 @@
 #pragma once
 // The game in process, ready for the world items' tests: the world room (lean file: its tile maps
 // hold one empty cell until a test sizes "Coll") without generation, a bare player, and the events of
-// the neighbouring objects quieted, so that only the item, pickup and harvest bodies run. The
-// stacking scripts and the tree sound are stood in: the stacking scripts as the grids' rules have
-// them (the backpack's usable columns first when one is worn; the first stack of the item that
-// stays within 16, never for the tools 8, 11 and 36; else the first empty column; the
-// inventory's crafting column 6 never), the sound counted.
+// the neighbouring objects quieted, so that only the item, pickup and harvest bodies (and the
+// inventory's stacking scripts they call) run. The tree sound is counted, not played.
+#include <cmath>
 #include <memory>
 
 #include "Game/Support/Items.h"
@@ -81,18 +79,6 @@ protected:
                                 "ksc_Object_oSnare_Step_0"})
             Quiet(row);
         standIns.push_back(std::make_unique<GameWorld::StandIn>(
-            world.Row("ksc_Script_InventoryFind"),
-            [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue&
-            { return Store(result, "inventory", 6, args); }));
-        standIns.push_back(std::make_unique<GameWorld::StandIn>(
-            world.Row("ksc_Script_InventoryFindBackpack"),
-            [](CInstance*, CInstance*, QXRValue& result, int, QXRValue** args) -> QXRValue&
-            {
-                if (GameProbe::Global("backpackEquipped").val == 0) return result = QXRValue(0.0);
-                return Store(result, "backpackInventory", int(GameProbe::Global("backpackEquippedNum").val),
-                             args);
-            }));
-        standIns.push_back(std::make_unique<GameWorld::StandIn>(
             world.Row("ksc_Script_sTreeSound"),
             [this](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
             {
@@ -114,9 +100,7 @@ protected:
             world.SetGlobal(name, GameProbe::CallBuiltin("ds_grid_create", {Num(width), Num(2)}));
         player = Make("oPlayer", kPlayerX, kPlayerY, "Instances");
         // What the player's create event keeps: the tilemap of "Coll".
-        world.SetVar(player, "collisionMap",
-                     GameProbe::CallBuiltin("layer_tilemap_get_id",
-                                            {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})}));
+        world.SetVar(player, "collisionMap", CollMap());
     }
 
     void Quiet(const char* row)
@@ -138,6 +122,24 @@ protected:
         return nullptr;
     }
     size_t Count(const char* object) { return world.Instances(object).size(); }
+
+    // The tilemap of "Coll".
+    static QXRValue CollMap()
+    {
+        return GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                      {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
+    }
+    // The "Coll" tilemap sized to 64 x 64 cells of 16 pixels, empty but for a tile in the cell
+    // holding (x, y).
+    static void CollTileAt(double x, double y)
+    {
+        const QXRValue map = CollMap();
+        GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
+        GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});
+        GameProbe::CallBuiltin("tilemap_clear", {map, Num(0)});
+        GameProbe::CallBuiltin("tilemap_set",
+                               {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
+    }
 
     // Cell (column, row) of the grid the global holds.
     static QXRValue Cell(const char* grid, int column, int row)
@@ -182,26 +184,4 @@ protected:
     std::vector<std::unique_ptr<GameWorld::StandIn>> standIns;
     CInstance* player = nullptr;
     int treeSounds = 0;
-
-private:
-    // The stacking rule on the grid the global `grid` holds, over its first `columns` columns.
-    static QXRValue& Store(QXRValue& result, const char* grid, int columns, QXRValue** args)
-    {
-        const double item = Real(*args[0]), amount = Real(*args[1]);
-        const bool stacks = item != 8 && item != 11 && item != 36;
-        for (int c = 0; stacks && c < columns; ++c)
-            if (CellNumber(grid, c, 0) == item && CellNumber(grid, c, 1) + amount <= 16)
-            {
-                SetCell(grid, c, 1, CellNumber(grid, c, 1) + amount);
-                return result = QXRValue(1.0);
-            }
-        for (int c = 0; c < columns; ++c)
-            if (CellNumber(grid, c, 0) == 0)
-            {
-                SetCell(grid, c, 0, item);
-                SetCell(grid, c, 1, amount);
-                return result = QXRValue(1.0);
-            }
-        return result = QXRValue(0.0);
-    }
 };

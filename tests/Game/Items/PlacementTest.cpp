@@ -1,7 +1,5 @@
 // The world items' create events: the placement check (water, "Coll" tiles, depth), the tools'
 // uses, the canoe parts' picture and the small rock that never stays on the house.
-#include <cmath>
-
 #include "tests/Game/Items/ItemsWorld.h"
 
 namespace
@@ -13,21 +11,6 @@ constexpr double kHouseX = 1000, kHouseY = 1000;
 class Placement : public ItemsWorld
 {
 protected:
-    // The "Coll" tilemap sized to 64 x 64 cells of 16 pixels, with a tile in the cell holding
-    // (x, y).
-    void CollTileAt(double x, double y)
-    {
-        const QXRValue map = CollMap();
-        GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
-        GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});
-        GameProbe::CallBuiltin("tilemap_set",
-                               {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
-    }
-    static QXRValue CollMap()
-    {
-        return GameProbe::CallBuiltin("layer_tilemap_get_id",
-                                      {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
-    }
     // The next number of the generator, as random(1) draws it.
     static double NextDraw() { return GameProbe::CallBuiltin("random", {Num(1)}).val; }
 };

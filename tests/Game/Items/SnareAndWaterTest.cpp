@@ -1,8 +1,6 @@
 // E at a snare and beside water: an empty snare takes the berry in hand as its bait; a leaf
 // container in hand becomes a filled one beside water. Neither acts while paused or with the
 // notebook open, and filling needs the selected column to hold the container the hand shows.
-#include <cmath>
-
 #include "tests/Game/Items/ItemsWorld.h"
 
 namespace
@@ -89,15 +87,6 @@ protected:
         const double shift = world.Var(player, "bbox_right").val + gap - world.Var(pond, "bbox_left").val;
         world.SetVar(pond, "x", Num(world.Var(pond, "x").val + shift));
         world.SetVar(pond, "y", Num(kY));
-    }
-    void CollTileAt(double x, double y)
-    {
-        const QXRValue map = world.Var(player, "collisionMap");
-        GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
-        GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});
-        GameProbe::CallBuiltin("tilemap_clear", {map, Num(0)});
-        GameProbe::CallBuiltin("tilemap_set",
-                               {map, Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
     }
     void PressEvent()
     {

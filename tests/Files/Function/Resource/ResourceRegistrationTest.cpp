@@ -42,14 +42,14 @@ const Combination kCombinations[] = {
      204},
     {true, 700, "ResourceRowsNewer700.golden",
      "Newer layout (g_isTarn set), file version below 800: the room viewport and camera rows, the\n"
-     "# sprite speed rows, the texture rows and the older counts and alpha rows of the run-time\n"
-     "# sprite and background rows.",
-     215},
+     "# sprite speed rows, the texture rows, the sequence and animation-curve rows and the older\n"
+     "# counts and alpha rows of the run-time sprite and background rows.",
+     247},
     {true, 800, "ResourceRowsNewer800.golden",
      "Newer layout (g_isTarn set), file version 800 or above: the room viewport and camera rows,\n"
-     "# the sprite speed rows, the texture rows and the newer counts and unsupported rows of the\n"
-     "# run-time sprite and background rows.",
-     216},
+     "# the sprite speed rows, the texture rows, the sequence and animation-curve rows and the newer\n"
+     "# counts and unsupported rows of the run-time sprite and background rows.",
+     248},
 };
 
 std::vector<std::string> Registered(const Combination& c)

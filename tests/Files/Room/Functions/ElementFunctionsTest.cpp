@@ -1,5 +1,5 @@
-// The background, sprite and tile element built-ins, and the sequence element rows while no
-// sequence exists.
+// The background, sprite and tile element built-ins, and the sequence element rows on an element
+// whose sequence does not exist (SequencePlayTest has them on playing sequences).
 #include "LayerWorld.h"
 
 namespace
@@ -305,7 +305,8 @@ TEST_F(ElementFunctions, TileBlendKeepsTheLow32BitsAndVisibleIsNonZero)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Sequence elements, while no sequence and no sequence instance exists
+// Sequence elements whose sequence does not exist: the element still gets a sequence instance,
+// which never plays.
 
 TEST_F(ElementFunctions, SequenceRowsAnswerAsForAMissingSequence)
 {
@@ -328,28 +329,28 @@ TEST_F(ElementFunctions, SequenceRowsAnswerAsForAMissingSequence)
         {"layer_sequence_y",
          {Real(99999), Real(1)},
          Gives("-1", "layer_sequence_y() - invalid sequence element specified")},
-        // No instance plays the element.
+        // The instance keeps what the rows give it; its sequence's length is unknown.
         {"layer_sequence_headpos", {Real(m_sequence), Real(-5)}, Gives("-1")},
+        {"layer_sequence_get_headpos", {Real(m_sequence)}, Gives("0")},
         {"layer_sequence_headdir", {Real(m_sequence), Real(-0.1)}, Gives("-1")},
+        {"layer_sequence_get_headdir", {Real(m_sequence)}, Gives("-1")},
         {"layer_sequence_pause", {Real(m_sequence)}, Gives("-1")},
+        {"layer_sequence_is_paused", {Real(m_sequence)}, Gives("1")},
         {"layer_sequence_play", {Real(m_sequence)}, Gives("-1")},
         {"layer_sequence_speedscale", {Real(m_sequence), Real(2)}, Gives("-1")},
-        {"layer_sequence_get_headpos", {Real(m_sequence)}, Gives("-1")},
-        {"layer_sequence_get_headdir", {Real(m_sequence)}, Gives("1")},
+        {"layer_sequence_get_speedscale", {Real(m_sequence)}, Gives("2")},
         {"layer_sequence_get_headdir", {Real(99999)}, Gives("1")},
         {"layer_sequence_get_sequence", {Real(m_sequence)}, Gives("-1")},
-        {"layer_sequence_get_instance", {Real(m_sequence)}, Gives("-1")},
+        {"layer_sequence_get_instance", {Real(99999)}, Gives("-1")},
         {"layer_sequence_is_paused", {Real(99999)}, Gives("-1")},
-        {"layer_sequence_is_finished", {Real(m_sequence)}, Gives("-1")},
-        {"layer_sequence_get_speedscale", {Real(m_sequence)}, Gives("-1")},
+        {"layer_sequence_is_finished", {Real(m_sequence)}, Gives("0")},
+        {"layer_sequence_is_finished", {Real(m_sprite)}, Gives("-1")},
+        {"layer_sequence_get_speedscale", {Real(m_sprite)}, Gives("-1")},
         {"layer_sequence_get_length", {Real(m_sequence)}, Gives("-1")},
-        {"sequence_instance_exists", {Real(4)}, Gives("false")},
+        // The room lists the element, so the sequence index counts as placed.
+        {"sequence_instance_exists", {Real(4)}, Gives("true")},
+        {"sequence_instance_exists", {Real(5)}, Gives("false")},
     });
-    // The room's list of playing sequence elements is what sequence_instance_exists reads.
-    Run_Room->AddSeqInstance(99999);
-    Run_Room->AddSeqInstance(m_sequence);
-    EXPECT_EQ(Quiet("sequence_instance_exists", {Real(4)}), "true");
-    EXPECT_EQ(Quiet("sequence_instance_exists", {Real(5)}), "false");
     EXPECT_EQ(Quiet("layer_sequence_destroy", {Real(m_sequence)}), "-1");
     EXPECT_EQ(Quiet("layer_sequence_exists", {Str("Assets"), Real(m_sequence)}), "0");
     EXPECT_EQ(Quiet("sequence_instance_exists", {Real(4)}), "false");

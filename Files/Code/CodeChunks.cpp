@@ -1,0 +1,88 @@
+#include "Files/Code/CodeChunks.h"
+
+#include <cstring>
+#include <cstdlib>
+
+#include "Files/Support/WadReader.h"
+
+bool g_fCompiledToVM = false;
+int32_t g_nLocalVariables = 0;
+int32_t g_CodeEntryCount = 0;
+uint64_t g_CodeOffsetTable = 0;
+int32_t g_QXStringCount = 0;
+uint64_t g_QXStringTable = 0;
+
+namespace
+{
+// The shared strings of the string table, by index (null until first pushed); plain heap
+// blocks, so that they outlive the process's static destructors (what still holds a record at
+// exit stays reachable).
+RefString** g_stringRecords = nullptr;
+size_t g_stringRecordCount = 0;
+// Records still held elsewhere when their table was dropped (a value of the game, or an entry a
+// raised error left on a value stack, which nothing will release): the table's reference stays
+// here for the rest of the process instead of leaving them unowned.
+RefString** g_keptRecords = nullptr;
+size_t g_keptCount = 0;
+
+// The 32-bit word at file offset `at` of the loaded file, 0 outside it.
+uint32_t FileWord(uint64_t at)
+{
+    if (!g_pWADBaseAddress || at + 4 > uint64_t(g_pWADEndAddress - g_pWADBaseAddress)) return 0;
+    uint32_t word;
+    std::memcpy(&word, g_pWADBaseAddress + at, 4);
+    return word;
+}
+} // namespace
+
+const char* Code_StringTableText(int32_t index)
+{
+    if (index < 0 || index >= g_QXStringCount) return nullptr;
+    const uint32_t offset = FileWord(g_QXStringTable + 4ull * uint32_t(index));
+    // The loader checked every text for its NUL inside the file.
+    return offset ? reinterpret_cast<const char*>(g_pWADBaseAddress + offset) : nullptr;
+}
+
+uint64_t Code_EntryOffset(int32_t index)
+{
+    if (index < 0 || index >= g_CodeEntryCount) return 0;
+    return FileWord(g_CodeOffsetTable + 4ull * uint32_t(index));
+}
+
+RefString* Code_StringTableRecord(int32_t index)
+{
+    if (index < 0 || index >= g_QXStringCount) return nullptr;
+    if (g_stringRecordCount != size_t(g_QXStringCount))
+    {
+        Code_StringTableRelease();
+        g_stringRecords = static_cast<RefString**>(std::calloc(size_t(g_QXStringCount), sizeof(RefString*)));
+        if (!g_stringRecords) return nullptr;
+        g_stringRecordCount = size_t(g_QXStringCount);
+    }
+    RefString*& record = g_stringRecords[index];
+    if (!record) record = new RefString(Code_StringTableText(index));
+    record->inc();
+    return record;
+}
+
+void Code_StringTableRelease()
+{
+    for (size_t i = 0; i < g_stringRecordCount; ++i)
+    {
+        RefString* record = g_stringRecords[i];
+        if (!record) continue;
+        if (record->m_refCount.load(std::memory_order_acquire) == 1)
+        {
+            record->dec();
+            continue;
+        }
+        auto* grown =
+            static_cast<RefString**>(std::realloc(g_keptRecords, (g_keptCount + 1) * sizeof(RefString*)));
+        if (!grown) continue; // the record stays held, unlisted
+        g_keptRecords = grown;
+        g_keptRecords[g_keptCount++] = record;
+    }
+    std::free(g_stringRecords);
+    g_stringRecords = nullptr;
+    g_stringRecordCount = 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The data file's code tables as the script core reads them: whether the file carries bytecode,
+// its code entries, its string table and the largest local count. The data-file loader
+// (Files/Run/CodeTables) fills them. Main thread only.
+#include <cstdint>
+
+#include "Files/Code/RefString.h"
+
+// The data file carries a "CODE" chunk with at least one entry: its code blocks are bytecode,
+// and the compiled-code table is not bound for the run.
+extern bool g_fCompiledToVM;
+// The largest number of locals a function of the data file declares ("VARI", newer layout).
+extern int32_t g_nLocalVariables;
+// The "CODE" chunk's entry count and the file offset of its offset table; 0 when the file has none.
+extern int32_t g_CodeEntryCount;
+extern uint64_t g_CodeOffsetTable;
+// The string table: its count and the file offset of its offset table; 0 when there is none.
+extern int32_t g_QXStringCount;
+extern uint64_t g_QXStringTable;
+
+// Entry `index` of the string table (a text in the loaded data file), null outside the table or
+// for an entry without text.
+const char* Code_StringTableText(int32_t index);
+// The counted string of string-table entry `index` that every push of it shares (made on first
+// use, held by the table): one reference more for the caller. Null outside the table. A string
+// left on the value stack by a raised error thus costs a count, never a lost record.
+RefString* Code_StringTableRecord(int32_t index);
+// Drops the table's references to those strings (the start of a new load); a record still held
+// elsewhere keeps the table's reference for the rest of the process.
+void Code_StringTableRelease();
+// The file offset of code entry `index`, 0 outside the table.
+uint64_t Code_EntryOffset(int32_t index);

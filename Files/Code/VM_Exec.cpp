@@ -1,0 +1,1580 @@
+// The interpreter's execution: entering a block, the release and debug loops, the value stack
+// and its growth, script calls and returns, built-in, extension and method calls, branches, with
+// blocks, duplication, the break operations and the breakpoint table.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Files/Base/RunFlags.h"
+#include "Files/Code/CodeChunks.h"
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/GCThread.h"
+#include "Files/Code/Nursery.h"
+#include "Files/Code/QXKSC.h"
+#include "Files/Code/ScriptArguments.h"
+#include "Files/Code/VM_Internal.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Instance/Array.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Exceptions.h"
+#include "Files/Javascript/JS_Hooks.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Files/Object/Object_Class.h"
+#include "Files/Script/Script_Main.h"
+#include "Platform/Bucket.h"
+#include "Platform/MemoryManager.h"
+
+int64_t g_execCount = 0;
+int64_t g_retCount = 0;
+bool g_fVMTrace = false;
+bool g_fVMDebugLoop = false;
+int64_t g_InstructionCount = 0;
+VMDebugHooks g_VMDebugHooks;
+uint32_t* const VM_FREE_BREAKPOINT = reinterpret_cast<uint32_t*>(uintptr_t(0xFFFFFFFFu));
+
+namespace
+{
+constexpr int32_t kChunkBytes = 32768;
+constexpr int32_t kStackBytes = 0x4000;     // a new stack, and each growth
+constexpr int32_t kCallRoom = 0x400;        // a call or push grows the stack below this much room
+constexpr int64_t kMaxStackBytes = 8 << 20; // deeper recursion is a runtime error
+constexpr int32_t kRecordBytes = int32_t(sizeof(VMCallRecord));
+constexpr int32_t kEntry = 16; // a variable entry
+
+// The stacks: 32 KiB chunks on 1 MiB pages, recycled; a grown stack lives on the engine heap.
+CBucket<kChunkBytes, 1 << 20, false> g_stackPages;
+
+VMBreakpoint g_breakpoints[VM_BREAKPOINT_COUNT];
+bool g_breakpointsReady = false;
+// Some breakpoint word lies in the code (written and not yet cleared).
+bool g_breakpointsPlanted = false;
+
+uint8_t* TakeStack(int32_t bytes)
+{
+    if (bytes <= kChunkBytes)
+        if (void* chunk = g_stackPages.Alloc(false)) return static_cast<uint8_t*>(chunk);
+    return static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(bytes), __FILE__, __LINE__, false));
+}
+
+void GiveStack(uint8_t* base)
+{
+    if (base && !g_stackPages.Free(base)) MemoryManager::Free(base);
+}
+
+const char* NameOf(const VMExec* exec)
+{
+    return exec && exec->name ? exec->name : "<unknown>";
+}
+
+// Set while an error raised with errors suppressed leaves a block that cannot go on: the
+// block's VM::Exec ends it there instead of passing the error on.
+bool g_abandonBlock = false;
+
+// Raises a runtime error the handler must not return from, even while errors are suppressed
+// (the stack cannot give or take what the instruction needs); the suppression is put back as
+// the error leaves. With errors suppressed the running block ends there, its entry returning as
+// if it had exited (the suppressed error's fallback).
+[[noreturn]] void Fatal(VMExec* exec, const char* what)
+{
+    struct Restore
+    {
+        bool saved = g_fSuppressErrors;
+        ~Restore() { g_fSuppressErrors = saved; }
+    } restore;
+    g_abandonBlock = g_fSuppressErrors;
+    g_fSuppressErrors = false;
+    VMError(exec, "%s in %s", what, NameOf(exec));
+    std::abort(); // VMError raises while errors are not suppressed
+}
+
+uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
+{
+    const int64_t size = int64_t(exec->stackSize) + kStackBytes;
+    if (size > kMaxStackBytes) Fatal(exec, "Stack overflow");
+    uint8_t* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size), __FILE__, __LINE__, false));
+    uint8_t* old = exec->stackBase;
+    std::memcpy(grown + kStackBytes, old, size_t(exec->stackSize));
+    const ptrdiff_t distance = (grown + kStackBytes) - old;
+    auto inOld = [&](const void* at)
+    {
+        const uint8_t* p = static_cast<const uint8_t*>(at);
+        return p >= old && p <= old + exec->stackSize;
+    };
+    if (inOld(exec->record))
+        exec->record = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(exec->record) + distance);
+    if (inOld(exec->arguments))
+        exec->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(exec->arguments) + distance);
+    if (inOld(Argument))
+        Argument = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument) + distance);
+    GiveStack(old);
+    exec->stackBase = grown;
+    exec->stackSize = int32_t(size);
+    return sp + distance;
+}
+
+// The running block's code and converted arrays, from its buffer.
+void TakeBuffer(VMExec* exec, VMBuffer* buffer)
+{
+    exec->buffer = buffer;
+    exec->codeWords = reinterpret_cast<const uint32_t*>(buffer->start);
+    exec->codeSize = buffer->size;
+    buffer->convertBuffer();
+}
+
+const VMHandler* Handlers(const VMExec* exec)
+{
+    return static_cast<const VMHandler*>(exec->buffer->extra1);
+}
+
+const int32_t* IndexTable(const VMExec* exec)
+{
+    return static_cast<const int32_t*>(exec->buffer->extra2);
+}
+
+// Frees a locals object a context or call made.
+void FreeLocals(QXObjectBase* locals)
+{
+    if (!locals) return;
+    RemoveGCRoot(locals);
+    QXObjectBase::Free(locals, false);
+}
+
+QXObjectBase* NewLocals(int32_t count)
+{
+    return QXAllocLocalStackNew(count);
+}
+
+// Script-object projects keep a call's arguments object in local slot 0.
+void StoreArgumentsObject(QXObjectBase* locals, QXObjectBase* argumentsObject)
+{
+    if (!g_fIsJSProject || !locals) return;
+    ContextStackScope context(locals);
+    RValue* slot = locals->InternalGetQXVar(0);
+    FREE_RValue(slot);
+    if (!argumentsObject) return;
+    slot->kind = VALUE_OBJECT;
+    slot->pObj = argumentsObject;
+    DeterminePotentialRoot(locals, argumentsObject);
+}
+
+const CCode* CodeOf(const CScript* script)
+{
+    return script ? script->m_pCode : nullptr;
+}
+
+bool HasBytecode(const CCode* code)
+{
+    return code && code->m_pVM && code->m_pVM->start && code->m_pVM->size > 0;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Stack helpers
+// ---------------------------------------------------------------------------------------------
+
+void VM_Underflow(VMExec* exec)
+{
+    Fatal(exec, "Stack underflow");
+}
+
+uint8_t* VM_Reserve(VMExec* exec, uint8_t* sp, uint64_t bytes)
+{
+    while (uint64_t(sp - exec->stackBase) < bytes + kCallRoom)
+        sp = GrowStack(exec, sp);
+    return sp;
+}
+
+uint8_t* VM_PushValue(VMExec* exec, uint8_t* sp, const RValue& value)
+{
+    if (sp - exec->stackBase < kEntry + kCallRoom) sp = VM_Reserve(exec, sp, kEntry);
+    sp -= kEntry;
+    VM_StoreValue(sp, value);
+    return sp;
+}
+
+void VM_ReleaseValues(uint8_t* at, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i, at += kEntry)
+    {
+        RValue value = VM_LoadValue(at);
+        FREE_RValue(&value);
+        VM_StoreValue(at, value);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Returns
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+uint8_t* Return(VMExec* exec)
+{
+    ++g_retCount;
+    VMCallRecord* record = exec->record;
+    if (!record || record->mark != VM_CALL_RECORD_MARK)
+    {
+        dbg_csol->Output("Corrupt bytecode stack in %s\n", NameOf(exec));
+        std::abort();
+    }
+    --exec->callDepth;
+    uint8_t* above = reinterpret_cast<uint8_t*>(record) + kRecordBytes;
+    if (!record->savedBuffer) return above;
+
+    exec->self = record->savedSelf;
+    exec->other = record->savedOther;
+    exec->code = record->savedCode;
+    exec->position = record->savedPosition;
+    exec->debugBuffer = record->savedDebugBuffer;
+    exec->sourceText = record->savedSourceText;
+    exec->name = record->savedName;
+    exec->reserved = record->savedReserved;
+    exec->record = record->previousRecord < 0
+                       ? nullptr
+                       : reinterpret_cast<VMCallRecord*>(VM_AtOffset(exec, record->previousRecord));
+    TakeBuffer(exec, record->savedBuffer);
+    if (!exec->localsGiven) FreeLocals(exec->locals);
+    exec->locals = record->savedLocals;
+    exec->localsGiven = record->savedLocalsGiven;
+    exec->nextIndex = IndexTable(exec)[exec->position / 4];
+    VM_FreeTryHandlers(record);
+
+    const int32_t count = g_ArgumentCount;
+    VM_ReleaseValues(reinterpret_cast<uint8_t*>(Argument), count);
+    Argument = reinterpret_cast<RValue*>(VM_AtOffset(exec, record->savedArguments));
+    g_ArgumentCount = record->savedArgumentCount;
+    exec->arguments = Argument;
+    exec->argumentCount = g_ArgumentCount;
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    return above + int64_t(count) * kEntry + record->padding;
+}
+
+// The position at the end of the running code: the loop stops.
+void EndCode(VMExec* exec)
+{
+    exec->position = exec->codeSize;
+    const int32_t* index = IndexTable(exec);
+    exec->nextIndex = index ? index[exec->codeSize / 4] : 0;
+}
+} // namespace
+
+uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    const uint32_t type = (word >> 16) & 0xFF;
+    RValue value;
+    if (type == VMType::Variable)
+    {
+        VM_Need(exec, sp, kEntry);
+        value = VM_LoadValue(sp);
+        sp += kEntry;
+    }
+    else if (type < VMType::Variable || type == VMType::String)
+    {
+        VM_Need(exec, sp, uint64_t(ParamSizeOnStack(int32_t(type))));
+        sp = boxType(&value, type, sp);
+    }
+    else
+    {
+        SetUndefined(&value); // 15 and anything unknown return undefined
+    }
+    if (exec->callDepth == 0)
+    {
+        // The loop's end copies the entry on top: always a whole value.
+        sp = VM_PushValue(exec, sp, value);
+        EndCode(exec);
+        return sp;
+    }
+    uint8_t* above = Return(exec);
+    uint8_t* slot = above - kEntry;
+    VM_StoreValue(slot, value);
+    return slot;
+}
+
+uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    if (exec->callDepth == 0)
+    {
+        EndCode(exec);
+        return sp;
+    }
+    uint8_t* above = Return(exec);
+    VM_StoreValue(above - kEntry, VM_Undefined());
+    return above - kEntry;
+}
+
+uint8_t* DoBranch(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+    return sp;
+}
+
+uint8_t* DoBranchTrue(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    VM_Need(exec, sp, 4);
+    const int32_t value = VM_Load<int32_t>(sp);
+    if (value != 0) VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+    return sp + 4;
+}
+
+uint8_t* DoBranchFalse(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    VM_Need(exec, sp, 4);
+    const int32_t value = VM_Load<int32_t>(sp);
+    if (value == 0) VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+    return sp + 4;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calls
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+// Moves the `argc` arguments at `sp` down so that `want` entries follow them, the new ones
+// undefined; returns the new stack pointer.
+uint8_t* PadArguments(VMExec* exec, uint8_t* sp, int32_t argc, int32_t want)
+{
+    if (argc >= want) return sp;
+    const int64_t extra = int64_t(want - argc) * kEntry;
+    sp = VM_Reserve(exec, sp, uint64_t(extra));
+    std::memmove(sp - extra, sp, size_t(argc) * kEntry);
+    for (int32_t i = argc; i < want; ++i)
+        VM_StoreValue(sp - extra + int64_t(i) * kEntry, VM_Undefined());
+    return sp - extra;
+}
+
+// A call's contiguous arguments for a routine that reads them as values: in place when the
+// stack pointer lies on an 8-byte boundary, else an aligned copy whose content goes back after.
+class AlignedArguments
+{
+public:
+    AlignedArguments(uint8_t* at, int32_t count) : m_at(at), m_count(count)
+    {
+        if ((reinterpret_cast<uintptr_t>(at) & 7) == 0)
+        {
+            m_values = reinterpret_cast<RValue*>(at);
+            return;
+        }
+        m_copy = static_cast<RValue*>(
+            MemoryManager::Alloc(uint64_t(count > 0 ? count : 1) * kEntry, __FILE__, __LINE__, false));
+        std::memcpy(static_cast<void*>(m_copy), at, size_t(count) * kEntry);
+        m_values = m_copy;
+    }
+    ~AlignedArguments()
+    {
+        if (!m_copy) return;
+        std::memcpy(m_at, static_cast<void*>(m_copy), size_t(m_count) * kEntry);
+        MemoryManager::Free(m_copy);
+    }
+    AlignedArguments(const AlignedArguments&) = delete;
+    AlignedArguments& operator=(const AlignedArguments&) = delete;
+    RValue* values() { return m_values; }
+
+private:
+    uint8_t* m_at;
+    int32_t m_count;
+    RValue* m_values = nullptr;
+    RValue* m_copy = nullptr;
+};
+
+// The state a built-in call changes, put back on every exit: the stack-trace entry naming the
+// row, the context-stack entry and the array owner. The row stays current after an error.
+class BuiltinCallScope
+{
+public:
+    explicit BuiltinCallScope(const char* name)
+        : m_savedFunction(g_pFunction), m_savedOwner(g_CurrentArrayOwner), m_context(g_fGarbageCollection)
+    {
+        m_entry.next = SQXStackTrace::s_pStart;
+        m_entry.name = name;
+        m_entry.line = -1;
+        SQXStackTrace::s_pStart = &m_entry;
+        if (m_context) PushContextStack(nullptr);
+    }
+    ~BuiltinCallScope()
+    {
+        if (m_context) PopContextStack();
+        SQXStackTrace::s_pStart = m_entry.next;
+        g_CurrentArrayOwner = m_savedOwner;
+    }
+    BuiltinCallScope(const BuiltinCallScope&) = delete;
+    BuiltinCallScope& operator=(const BuiltinCallScope&) = delete;
+    void Done() { g_pFunction = m_savedFunction; }
+
+private:
+    SQXStackTrace m_entry;
+    BuiltinFunctionEntry* m_savedFunction;
+    int64_t m_savedOwner;
+    bool m_context;
+};
+
+// Consumes the `argc` arguments at `sp` and pushes `result` unless a thrown value unwinds
+// (the loop then takes the stack over).
+uint8_t* FinishCall(uint8_t* sp, int32_t argc, RValue& result)
+{
+    if (g_fDoExceptionUnwind)
+    {
+        FREE_RValue(&result);
+        return sp;
+    }
+    VM_ReleaseValues(sp, argc);
+    uint8_t* slot = sp + int64_t(argc) * kEntry - kEntry;
+    VM_StoreValue(slot, result);
+    return slot;
+}
+
+uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
+{
+    if (id < 0 || id >= the_numb)
+    {
+        VMError(exec, "call to non-existent function %d", id);
+        return sp;
+    }
+    VM_Need(exec, sp, uint64_t(argc) * kEntry);
+    if (argc == 0) sp = VM_Reserve(exec, sp, kEntry);
+    BuiltinFunctionEntry& row = the_functions[id];
+    RValue result;
+    SetReal(&result, 0);
+    {
+        BuiltinCallScope scope(row.name);
+        g_pFunction = &row;
+        AlignedArguments args(sp, argc);
+        Function_CallRoutine(row.routine, row.argc, result, exec->self, exec->other, argc, args.values());
+        scope.Done();
+    }
+    g_pCurrentExec = exec;
+    NurseryReset();
+    return FinishCall(sp, argc, result);
+}
+
+uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
+{
+    VM_Need(exec, sp, uint64_t(argc) * kEntry);
+    if (argc == 0) sp = VM_Reserve(exec, sp, kEntry);
+    RValue result;
+    SetReal(&result, 0);
+    {
+        AlignedArguments args(sp, argc);
+        Extension_Call_DLL_Function(id - VM_LAST_SCRIPT_ID, argc, args.values(), &result);
+    }
+    g_pCurrentExec = exec;
+    return FinishCall(sp, argc, result);
+}
+
+// The self of a method call: the method's bound self, else the self entry (an object or
+// pointer value directly, a number as an instance or object).
+CInstance* MethodSelf(VMExec* exec, CScriptRef* method, const RValue& selfEntry)
+{
+    if (KIND_RValue(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj)
+        return AsInstance(method->m_boundSelf.pObj);
+    switch (KIND_RValue(&selfEntry))
+    {
+    case VALUE_OBJECT:
+        return AsInstance(selfEntry.pObj);
+    case VALUE_PTR:
+        return static_cast<CInstance*>(selfEntry.ptr);
+    default:
+        break;
+    }
+    const int32_t number = INT32_RValue(&selfEntry);
+    CInstance* found = QXKSC_GetObject(exec->self, exec->other, number);
+    if (!found) VMError(exec, "Unable to get object for index %d\n", number);
+    return found;
+}
+
+// The values of the method's "[[BoundArgs]]" array, inserted in front of the `argc` arguments at
+// `sp`; returns the new stack pointer and grows `argc`.
+uint8_t* InsertBoundArguments(VMExec* exec, CScriptRef* method, uint8_t* sp, int32_t& argc)
+{
+    RValue* bound = method->FindValue("[[BoundArgs]]");
+    if (!bound || KIND_RValue(bound) != VALUE_ARRAY || !bound->pArray) return sp;
+    RefDynamicArrayOfRValue* array = bound->pArray;
+    const int32_t count = Array_GetLength(array);
+    if (count <= 0) return sp;
+    sp = VM_Reserve(exec, sp, uint64_t(count) * kEntry);
+    sp -= int64_t(count) * kEntry;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        RValue copy;
+        copy.v64 = 0;
+        COPY_RValue(&copy, Array_GetEntry(array, i));
+        VM_StoreValue(sp + int64_t(i) * kEntry, copy);
+    }
+    argc += count;
+    return sp;
+}
+
+// The method's "length" property, 0 when it has none that is a number.
+int32_t MethodLength(CScriptRef* method)
+{
+    RValue length;
+    SetUndefined(&length);
+    F_JS_Object_Get(method, &length, "length");
+    int32_t count = 0;
+    const uint32_t kind = KIND_RValue(&length);
+    if (kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL)
+        count = INT32_RValue(&length);
+    FREE_RValue(&length);
+    // Padding stays within what an argument word can declare.
+    return std::clamp(count, 0, 0x1FFF);
+}
+
+// A method value called with the self entry and the arguments below it; `callee` is the object
+// holding the script reference. The callee and self entries (at sp) are consumed.
+uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
+{
+    const RValue selfEntry = VM_LoadValue(sp + kEntry);
+    uint8_t* args = sp + 2 * kEntry;
+    if (method->m_script)
+    {
+        CScript* script = method->m_script;
+        const CCode* code = CodeOf(script);
+        CInstance* callSelf = MethodSelf(exec, method, selfEntry);
+        VM_ReleaseValues(sp, 2);
+        args = InsertBoundArguments(exec, method, args, argc);
+        const int32_t length = MethodLength(method);
+        args = PadArguments(exec, args, argc, length);
+        argc = std::max(argc, length);
+        const uint32_t flags = code ? code->m_flags : 0;
+        QXObjectBase* locals = nullptr;
+        if (!(flags & 4))
+        {
+            locals = NewLocals(g_nLocalVariables);
+            if (method->m_staticObject) locals->m_prototype = method->m_staticObject;
+        }
+        QXObjectBase* argumentsObject = nullptr;
+        if (flags & 1)
+        {
+            RValue made;
+            SetUndefined(&made);
+            AlignedArguments values(args, argc);
+            CreateArgumentsObject(&made, method, argc, values.values(), false);
+            if (KIND_RValue(&made) == VALUE_OBJECT) argumentsObject = made.pObj;
+        }
+        uint8_t* entered = DoCallScript(script, argc, args, exec, locals, argumentsObject);
+        if (locals && exec->locals == locals && !(flags & 2)) exec->localsGiven = 0;
+        exec->self = callSelf;
+        g_CurrentArrayOwner = reinterpret_cast<int64_t>(callSelf);
+        return entered;
+    }
+    if (method->m_routine || method->m_compiled)
+    {
+        CInstance* callSelf = MethodSelf(exec, method, selfEntry);
+        RValue result;
+        SetUndefined(&result);
+        {
+            ContextStackScope context(nullptr);
+            AlignedArguments values(args, argc);
+            if (method->m_routine)
+                method->m_routine(result, callSelf, exec->other, argc, values.values());
+            else
+                Call_ScriptRef(AsObject(callSelf), AsObject(exec->other), &result, method, argc,
+                               values.values());
+        }
+        g_pCurrentExec = exec;
+        if (g_fDoExceptionUnwind)
+        {
+            FREE_RValue(&result);
+            return sp;
+        }
+        VM_ReleaseValues(sp, 2);
+        return FinishCall(args, argc, result);
+    }
+    JSThrowTypeError("Invalid callv target #1");
+    return sp;
+}
+
+uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* exec)
+{
+    int32_t argc = int32_t(word & 0xFFFF);
+    VM_Need(exec, sp, uint64_t(argc + 2) * kEntry);
+    RValue callee = VM_LoadValue(sp);
+    RValue made;
+    SetUndefined(&made);
+    switch (KIND_RValue(&callee))
+    {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+    {
+        const int32_t index = INT32_RValue(&callee);
+        const bool builtin = index >= 0 && index < the_numb;
+        const bool script = index >= VM_FIRST_SCRIPT_ID && Script_Data(index - VM_FIRST_SCRIPT_ID);
+        if (!builtin && !script)
+        {
+            VMError(exec, "attempting to call invalid function with script index %d", index);
+            return sp;
+        }
+        RValue methodArgs[2];
+        SetUndefined(&methodArgs[0]);
+        SetReal(&methodArgs[1], index);
+        F_Method(made, exec->self, exec->other, 2, methodArgs);
+        callee = made;
+        break;
+    }
+    default:
+        break;
+    }
+    const uint32_t kind = KIND_RValue(&callee);
+    uint8_t* after = sp;
+    if (kind == VALUE_OBJECT && callee.pObj && callee.pObj->m_objectType == OBJECT_KIND_SCRIPTREF)
+        after = CallMethod(exec, sp, argc, static_cast<CScriptRef*>(callee.pObj));
+    else if (kind == VALUE_OBJECT)
+        JSThrowTypeError("Invalid callv target #1");
+    else if (kind == VALUE_UNSET)
+        JSThrowReferenceError("Invalid callv target");
+    else if (!g_fJSIgnoreBadRefs)
+        JSThrowTypeError("Invalid callv target #2");
+    else
+    {
+        // Ignored: the call gives undefined.
+        VM_ReleaseValues(sp, argc + 2);
+        after = sp + int64_t(argc + 1) * kEntry;
+        VM_StoreValue(after, VM_Undefined());
+    }
+    FREE_RValue(&made);
+    return after;
+}
+} // namespace
+
+uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, QXObjectBase* locals,
+                      QXObjectBase* argumentsObject)
+{
+    if (!script)
+    {
+        VMError(exec, "call to non-existent script\n");
+        return sp;
+    }
+    VM_Need(exec, sp, uint64_t(argc) * kEntry);
+    CCode* code = script->m_pCode;
+    if (!HasBytecode(code))
+    {
+        VM_ReleaseValues(sp, argc);
+        RValue zero;
+        SetReal(&zero, 0);
+        if (argc == 0) return VM_PushValue(exec, sp, zero);
+        uint8_t* slot = sp + int64_t(argc - 1) * kEntry;
+        VM_StoreValue(slot, zero);
+        return slot;
+    }
+    if (g_fVMTrace) dbg_csol->Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
+    VMBuffer* buffer = code->m_pVM;
+    const int32_t declared = buffer->argumentWord & 0x1FFF;
+    sp = VM_Reserve(exec, sp, uint64_t(std::max(declared - argc, 0)) * kEntry + kRecordBytes + 8);
+    sp = PadArguments(exec, sp, argc, declared);
+    argc = std::max(argc, declared);
+    // Records and argument values lie on 8-byte boundaries.
+    int32_t padding = 0;
+    if (reinterpret_cast<uintptr_t>(sp) & 7)
+    {
+        padding = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
+        std::memmove(sp - padding, sp, size_t(argc) * kEntry);
+        sp -= padding;
+    }
+    auto* record = reinterpret_cast<VMCallRecord*>(sp - kRecordBytes);
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    record->mark = VM_CALL_RECORD_MARK;
+    record->savedPosition = exec->position;
+    record->savedReserved = exec->reserved;
+    record->savedArgumentCount = g_ArgumentCount;
+    record->previousRecord = exec->record ? VM_OffsetFromEnd(exec, exec->record) : -1;
+    record->savedLocalsGiven = exec->localsGiven;
+    record->savedArguments = VM_OffsetFromEnd(exec, Argument);
+    record->padding = padding;
+    record->savedSelf = exec->self;
+    record->savedOther = exec->other;
+    record->savedCode = exec->code;
+    record->savedBuffer = exec->buffer;
+    record->savedDebugBuffer = exec->debugBuffer;
+    record->savedSourceText = exec->sourceText;
+    record->savedName = exec->name;
+    record->savedLocals = exec->locals;
+
+    exec->code = code;
+    exec->position = code->m_offset;
+    TakeBuffer(exec, buffer);
+    exec->debugBuffer = code->m_pDebugInfo;
+    exec->sourceText = code->m_text;
+    exec->name = code->m_name;
+    exec->reserved = 0;
+    exec->record = record;
+    exec->arguments = reinterpret_cast<RValue*>(sp);
+    exec->argumentCount = argc;
+    exec->nextIndex = IndexTable(exec)[exec->position / 4];
+    Argument = exec->arguments;
+    g_ArgumentCount = argc;
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+
+    if (code->m_flags & 4)
+    {
+        exec->locals = nullptr;
+        exec->localsGiven = 1;
+    }
+    else if (locals)
+    {
+        exec->locals = locals;
+        exec->localsGiven = 1;
+        StoreArgumentsObject(locals, argumentsObject);
+    }
+    else
+    {
+        exec->locals = NewLocals(buffer->locals > 0 ? buffer->locals : g_nLocalVariables);
+        exec->localsGiven = 0;
+    }
+    ++exec->callDepth;
+    return reinterpret_cast<uint8_t*>(record);
+}
+
+uint8_t* DoCallLibrary(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
+{
+    return CallBuiltin(VM_Load<int32_t>(operand), int32_t(word & 0xFFFF), sp, exec);
+}
+
+uint8_t* DoCallKSC(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
+{
+    const int32_t id = VM_Load<int32_t>(operand);
+    return DoCallScript(Script_Data(id - VM_FIRST_SCRIPT_ID), int32_t(word & 0xFFFF), sp, exec, nullptr,
+                        nullptr);
+}
+
+uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
+{
+    const uint32_t type = VM_FirstType(word);
+    if (type == VMType::Variable) return CallValue(word, sp, exec);
+    if (type != VMType::Int32 || !(word & VM_OPERAND_FOLLOWS))
+    {
+        VMError(exec, "DoCall :: Execution Engine type error");
+        return sp;
+    }
+    const int32_t id = VM_Load<int32_t>(operand);
+    int32_t argc = int32_t(word & 0xFFFF);
+    if (id < VM_FIRST_SCRIPT_ID) return CallBuiltin(id, argc, sp, exec);
+    if (id > VM_LAST_SCRIPT_ID) return CallExtension(id, argc, sp, exec);
+    int32_t script = id - VM_FIRST_SCRIPT_ID;
+    if (id == VM_SCRIPT_ON_STACK_ID)
+    {
+        VM_Need(exec, sp, kEntry);
+        RValue top = VM_LoadValue(sp);
+        script = INT32_RValue(&top) - VM_FIRST_SCRIPT_ID;
+        FREE_RValue(&top);
+        sp += kEntry;
+        argc = std::max(argc - 1, 0);
+    }
+    return DoCallScript(Script_Data(script), argc, sp, exec, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// With blocks
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+constexpr int32_t kSlot = 8;
+
+bool IsTarget(const CInstance* instance)
+{
+    return instance && !instance->Marked() && !instance->Deactivated();
+}
+
+template <typename T> void PutSlot(uint8_t* at, T value)
+{
+    uint64_t word = 0;
+    std::memcpy(&word, &value, sizeof value);
+    VM_Store(at, word);
+}
+template <typename T> T GetSlot(const uint8_t* at)
+{
+    const uint64_t word = VM_Load<uint64_t>(at);
+    T value;
+    std::memcpy(&value, &word, sizeof value);
+    return value;
+}
+
+// The instances `target` walks that may run the body, each once, into the handled set; the count.
+int32_t CollectTargets(int32_t target)
+{
+    ClearHandledContainer();
+    int32_t count = 0;
+    for (WithObjIterator walk(target, nullptr, nullptr, false); CInstance* instance = *walk; walk.Next())
+        if (IsTarget(instance) && !InstanceHandled(instance)) ++count;
+    return count;
+}
+
+// Starts a with block over `targets` (`count` of them): the record below `sp`, self the first
+// to run, other the self outside. Returns the new stack pointer.
+uint8_t* EnterWith(VMExec* exec, uint8_t* sp, CInstance** targets, int32_t count, uint32_t word)
+{
+    CInstance* savedSelf = exec->self;
+    CInstance* savedOther = exec->other;
+    sp = VM_Reserve(exec, sp, 5 * kSlot);
+    if (count == 0)
+    {
+        sp -= 3 * kSlot;
+        PutSlot<int64_t>(sp, 0);
+        PutSlot(sp + kSlot, savedOther);
+        PutSlot(sp + 2 * kSlot, savedSelf);
+        VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+        return sp;
+    }
+    if (count == 1)
+    {
+        sp -= 3 * kSlot;
+        PutSlot<int64_t>(sp, 0);
+        exec->self = targets[0];
+        exec->other = savedSelf;
+    }
+    else if (count == 2)
+    {
+        sp -= 4 * kSlot;
+        PutSlot(sp, targets[1]);
+        PutSlot<int64_t>(sp + kSlot, 0);
+        exec->self = targets[0];
+        exec->other = savedSelf;
+    }
+    else
+    {
+        auto* list = static_cast<CInstance**>(
+            MemoryManager::Alloc(sizeof(CInstance*) * uint64_t(count), __FILE__, __LINE__, false));
+        list[0] = nullptr;
+        std::memcpy(list + 1, targets, sizeof(CInstance*) * size_t(count - 1));
+        sp -= 5 * kSlot;
+        PutSlot<int64_t>(sp, -1);
+        PutSlot(sp + kSlot, list + count); // one past the last entry: the end moves down
+        PutSlot(sp + 2 * kSlot, list);
+        exec->self = targets[count - 1];
+        exec->other = savedSelf;
+    }
+    uint8_t* saves = sp + (count == 1 ? 1 : count == 2 ? 2 : 3) * kSlot;
+    PutSlot(saves, savedOther);
+    PutSlot(saves + kSlot, savedSelf);
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    return sp;
+}
+
+// Leaves a with block whose saved other and self lie at `saves`.
+uint8_t* LeaveWith(VMExec* exec, uint8_t* saves)
+{
+    exec->other = GetSlot<CInstance*>(saves);
+    exec->self = GetSlot<CInstance*>(saves + kSlot);
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    return saves + 2 * kSlot;
+}
+} // namespace
+
+uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    if (word & VM_PUSHENV_STRUCT)
+    {
+        VM_Need(exec, sp, kEntry);
+        RValue value = VM_LoadValue(sp);
+        if (KIND_RValue(&value) != VALUE_OBJECT || !value.pObj)
+        {
+            VMError(exec, "FOo");
+            return sp;
+        }
+        CInstance* target = AsInstance(value.pObj);
+        sp = VM_Reserve(exec, sp, kSlot);
+        uint8_t* record = sp + kEntry - 3 * kSlot;
+        PutSlot<int64_t>(record, 0);
+        PutSlot(record + kSlot, exec->other);
+        PutSlot(record + 2 * kSlot, exec->self);
+        exec->other = exec->self;
+        exec->self = target;
+        g_CurrentArrayOwner = reinterpret_cast<int64_t>(target);
+        return record;
+    }
+    VM_Need(exec, sp, 4);
+    int32_t target = VM_Load<int32_t>(sp);
+    sp += 4;
+    if (target == VMScope::StackTarget)
+    {
+        VM_Need(exec, sp, kEntry);
+        RValue value = VM_LoadValue(sp);
+        sp += kEntry;
+        const uint32_t kind = KIND_RValue(&value);
+        if (kind == VALUE_OBJECT)
+        {
+            CInstance* single = AsInstance(value.pObj);
+            return EnterWith(exec, sp, &single, single ? 1 : 0, word);
+        }
+        if (kind != VALUE_REAL && kind != VALUE_STRING && kind != VALUE_INT32 && kind != VALUE_INT64 &&
+            kind != VALUE_BOOL)
+        {
+            FREE_RValue(&value);
+            VMError(exec, "invalid with reference");
+            return sp;
+        }
+        target = INT32_RValue(&value);
+        FREE_RValue(&value);
+    }
+    CInstance* single = nullptr;
+    switch (target)
+    {
+    case VMScope::Self:
+    case VMScope::DeclaredGlobal:
+        single = exec->self;
+        return EnterWith(exec, sp, &single, single ? 1 : 0, word);
+    case VMScope::Other:
+        single = exec->other;
+        return EnterWith(exec, sp, &single, single ? 1 : 0, word);
+    case VMScope::Global:
+        VMError(exec, "Cannot use global in with statement");
+        return sp;
+    case VMScope::Local:
+        VMError(exec, "Cannot use local in with statement");
+        return sp;
+    case VMScope::All:
+        break;
+    default:
+        if (target < 0) return EnterWith(exec, sp, nullptr, 0, word); // noone, and nothing
+        if (target >= VM_FIRST_SCRIPT_ID)
+        {
+            single = CInstance::Find(target);
+            return EnterWith(exec, sp, &single, IsTarget(single) ? 1 : 0, word);
+        }
+        if (!Object_GetType(target)) return EnterWith(exec, sp, nullptr, 0, word);
+        break;
+    }
+    const int32_t count = CollectTargets(target);
+    CInstance* few[2];
+    CInstance** targets = few;
+    if (count > 2)
+        targets = static_cast<CInstance**>(
+            MemoryManager::Alloc(sizeof(CInstance*) * uint64_t(count), __FILE__, __LINE__, false));
+    IterateInstances(targets, nullptr);
+    uint8_t* entered = EnterWith(exec, sp, targets, count, word);
+    if (targets != few) MemoryManager::Free(targets);
+    return entered;
+}
+
+uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    VM_Need(exec, sp, 3 * kSlot);
+    const int64_t top = GetSlot<int64_t>(sp);
+    const bool leave = ((word >> 16) & 0xFF) == VM_POPENV_LEAVE;
+    if (top == 0) return LeaveWith(exec, sp + kSlot);
+    if (top == -1)
+    {
+        VM_Need(exec, sp, 5 * kSlot);
+        CInstance** end = GetSlot<CInstance**>(sp + kSlot);
+        CInstance** list = GetSlot<CInstance**>(sp + 2 * kSlot);
+        if (!leave)
+        {
+            CInstance* next = *--end;
+            if (next)
+            {
+                PutSlot(sp + kSlot, end);
+                exec->self = next;
+                g_CurrentArrayOwner = reinterpret_cast<int64_t>(next);
+                VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+                return sp;
+            }
+        }
+        MemoryManager::Free(list);
+        return LeaveWith(exec, sp + 3 * kSlot);
+    }
+    // A two-target record: the second target above its 0.
+    VM_Need(exec, sp, 4 * kSlot);
+    if (leave) return LeaveWith(exec, sp + 2 * kSlot);
+    exec->self = GetSlot<CInstance*>(sp);
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+    return sp + kSlot;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Duplication
+// ---------------------------------------------------------------------------------------------
+
+uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
+{
+    const uint32_t type = (word >> 16) & 0xFF;
+    if (type > VMType::String) return sp;
+    const int32_t size = ParamSizeOnStack(int32_t(type));
+    if (word & VM_DUP_SWAP)
+    {
+        const int64_t a = word & 0x7FF;
+        const int64_t b = (word >> 11) & 0xF;
+        if (type != VMType::Int32 && type != VMType::Variable)
+        {
+            VMError(exec, "Argument type %d currently unhandled by DoDup swap mode", int32_t(type));
+            return sp;
+        }
+        VM_Need(exec, sp, uint64_t(a + b) * uint64_t(size));
+        std::rotate(sp, sp + a * size, sp + (a + b) * size);
+        return sp;
+    }
+    const int64_t count = int64_t(word & 0x7FFF) + 1;
+    const int64_t bytes = count * size;
+    VM_Need(exec, sp, uint64_t(bytes));
+    sp = VM_Reserve(exec, sp, uint64_t(bytes));
+    uint8_t* from = sp;
+    sp -= bytes;
+    if (type == VMType::Variable)
+    {
+        for (int64_t i = 0; i < count; ++i)
+        {
+            const RValue source = VM_LoadValue(from + i * kEntry);
+            RValue copy;
+            copy.v64 = 0;
+            COPY_RValue(&copy, &source);
+            VM_StoreValue(sp + i * kEntry, copy);
+        }
+    }
+    else if (type == VMType::String)
+    {
+        for (int64_t i = 0; i < count; ++i)
+        {
+            RefString* source = VM_LoadString(from + i * 8);
+            RefString* copy = new RefString(source ? source->m_thing : nullptr);
+            VM_Store(sp + i * 8, copy);
+        }
+    }
+    else
+    {
+        std::memcpy(sp, from, size_t(bytes));
+    }
+    return sp;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Break operations and breakpoints
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+
+// The array an element operation works on: the value, or the variable a pointer value names.
+RValue* ArrayHolder(RValue& entry)
+{
+    if (KIND_RValue(&entry) == VALUE_PTR && entry.ptr) return static_cast<RValue*>(entry.ptr);
+    return &entry;
+}
+
+uint8_t* Breakpoint(uint32_t word, uint8_t* sp, VMExec* exec, bool fromPopNull)
+{
+    bool stop = true;
+    if (g_isTarn)
+    {
+        const VMBreakpoint* entry =
+            VM::GetBreakpoint(const_cast<uint32_t*>(exec->codeWords) + exec->currentInstruction / 4);
+        if (entry && entry->condition && g_VMDebugHooks.breakCondition)
+        {
+            const bool hadError = Code_Error_Occured;
+            Code_Error_Occured = false;
+            const double answer = g_VMDebugHooks.breakCondition(entry->condition, entry->conditionLength);
+            stop = Code_Error_Occured || answer > 0.5;
+            Code_Error_Occured = hadError;
+        }
+    }
+    if (fromPopNull) exec->position -= 4;
+    (void)word;
+    VM::ClearBreakpointsFromMemory();
+    if (stop && g_VMDebugHooks.messageLoop) g_VMDebugHooks.messageLoop();
+    // The real instruction, through the table.
+    const int32_t at = exec->position;
+    const uint32_t real = exec->codeWords[at / 4];
+    exec->currentInstruction = at;
+    exec->position = at + int32_t(VM_InstructionSize(real));
+    exec->nextIndex = IndexTable(exec) ? IndexTable(exec)[at / 4] + 1 : 0;
+    uint8_t* result = g_instructions[VM_Opcode(real)](
+        real, sp, const_cast<uint8_t*>(reinterpret_cast<const uint8_t*>(exec->codeWords)) + at + 4, exec);
+    if (!g_VMDebugHooks.restartingGame || !g_VMDebugHooks.restartingGame()) VM::WriteBreakpointsToMemory();
+    return result;
+}
+} // namespace
+
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, bool fromPopNull)
+{
+    (void)operand;
+    const int32_t operation = VM_Immediate(word);
+    switch (operation)
+    {
+    case VMBreak::Breakpoint:
+        return Breakpoint(word, sp, exec, fromPopNull);
+    case VMBreak::CheckIndex:
+    {
+        VM_Need(exec, sp, 4);
+        const int32_t index = VM_Load<int32_t>(sp);
+        if (index < 0)
+            VMError(exec, "Array index must be positive");
+        else if (index >= VM_MAX_CHECKED_INDEX)
+            VMError(exec, "Array index must be < %d", VM_MAX_CHECKED_INDEX);
+        return sp;
+    }
+    case VMBreak::ReadElement:
+    {
+        VM_Need(exec, sp, 4 + kEntry);
+        const int32_t index = VM_Load<int32_t>(sp);
+        sp += 4;
+        RValue entry = VM_LoadValue(sp);
+        RValue element;
+        SetUndefined(&element);
+        const bool read = GET_RValue(&element, ArrayHolder(entry), index, false, false);
+        if (!read)
+        {
+            VMError(exec, "Variable Index [%d] out of range [%d]", index, g_nMaxIndexRange1);
+            return sp;
+        }
+        RValue copy;
+        copy.v64 = 0;
+        COPY_RValue(&copy, &element);
+        FREE_RValue(&entry);
+        VM_StoreValue(sp, copy);
+        return sp;
+    }
+    case VMBreak::WriteElement:
+    {
+        VM_Need(exec, sp, 4 + 2 * kEntry);
+        const int32_t index = VM_Load<int32_t>(sp);
+        RValue target = VM_LoadValue(sp + 4);
+        RValue value = VM_LoadValue(sp + 4 + kEntry);
+        if (KIND_RValue(&target) != VALUE_PTR || !target.ptr)
+        {
+            VMError(exec, "Array setup incorrect");
+            return sp;
+        }
+        g_fIndexOutOfRange = false;
+        SET_RValue(static_cast<RValue*>(target.ptr), &value, index);
+        FREE_RValue(&value);
+        VM_StoreValue(sp + 4 + kEntry, value);
+        if (g_fIndexOutOfRange)
+            VMError(exec, "Variable Index [%d] out of range [%d]", index, g_nMaxIndexRange1);
+        return sp + 4 + 2 * kEntry;
+    }
+    case VMBreak::NestedElement:
+    {
+        VM_Need(exec, sp, 4 + kEntry);
+        const int32_t index = VM_Load<int32_t>(sp);
+        sp += 4;
+        RValue entry = VM_LoadValue(sp);
+        RValue* holder = ArrayHolder(entry);
+        if (KIND_RValue(holder) != VALUE_ARRAY)
+        {
+            VMError(exec, "variable is not an array");
+            return sp;
+        }
+        RefDynamicArrayOfRValue* array = holder->pArray;
+        if (array) Array_SetOwner(array);
+        if (index < 0 || !array)
+        {
+            VMError(exec, "Variable Index [%d] out of range [%d]", index, array ? Array_GetLength(array) : 0);
+            return sp;
+        }
+        RValue* element = ARRAY_LVAL_RValue(holder, index);
+        if (!element)
+        {
+            VMError(exec, "Variable Index [%d] out of range [%d]", index, Array_GetLength(array));
+            return sp;
+        }
+        if (KIND_RValue(element) != VALUE_ARRAY)
+        {
+            FREE_RValue(element);
+            RefDynamicArrayOfRValue* made = ARRAY_RefAlloc();
+            made->m_Owner = g_CurrentArrayOwner;
+            element->kind = VALUE_ARRAY;
+            element->pArray = made;
+            DeterminePotentialRoot(holder->pArray, made);
+        }
+        if (holder == &entry) FREE_RValue(&entry); // a value entry's reference goes with the entry
+        RValue pointer;
+        pointer.ptr = element;
+        pointer.flags = 0;
+        pointer.kind = VALUE_PTR;
+        VM_StoreValue(sp, pointer);
+        return sp;
+    }
+    case VMBreak::SetOwner:
+        VM_Need(exec, sp, 4);
+        g_CurrentArrayOwner = VM_Load<int32_t>(sp);
+        return sp + 4;
+    case VMBreak::StaticsDone:
+    {
+        bool done = false;
+        if (exec->code)
+        {
+            RValue* mark = exec->code->GetStatic()->InternalReadQXVar(Code_StaticsMarkSlot());
+            done = mark && KIND_RValue(mark) != VALUE_UNSET;
+        }
+        sp = VM_Reserve(exec, sp, 4);
+        sp -= 4;
+        VM_Store<int32_t>(sp, done ? 1 : 0);
+        return sp;
+    }
+    case VMBreak::MarkStaticsDone:
+        if (exec->code)
+        {
+            RValue* mark = exec->code->GetStatic()->InternalGetQXVar(Code_StaticsMarkSlot());
+            ReplaceReal(mark, 1);
+        }
+        return sp;
+    default:
+        VMError(exec, "Unhandled break instruction %08x", uint32_t(word & 0xFFFF));
+        return sp;
+    }
+}
+
+namespace VM
+{
+void ResetBreakpoints()
+{
+    for (VMBreakpoint& entry : g_breakpoints)
+        entry = VMBreakpoint{0, VM_FREE_BREAKPOINT, 0, nullptr};
+    g_breakpointsReady = true;
+}
+
+void Init()
+{
+    ResetBreakpoints();
+    g_InstructionCount = 0;
+    g_VMHooks.performReturn = Return;
+}
+
+void Quit() {}
+
+VMBreakpoint* GetBreakpoint(uint32_t* address)
+{
+    if (!g_breakpointsReady) ResetBreakpoints();
+    for (int32_t i = 0; i < VM_BREAKPOINT_COUNT - 1; ++i)
+        if (g_breakpoints[i].address == address) return &g_breakpoints[i];
+    return nullptr;
+}
+
+void SetBreakpoint(uint32_t* address, int32_t conditionLength, const uint8_t* condition)
+{
+    if (!address || GetBreakpoint(address)) return;
+    for (int32_t i = 0; i < VM_BREAKPOINT_COUNT - 1; ++i)
+    {
+        VMBreakpoint& entry = g_breakpoints[i];
+        if (entry.address != VM_FREE_BREAKPOINT) continue;
+        entry = VMBreakpoint{*address, address, conditionLength, condition};
+        return;
+    }
+}
+
+void ClearBreakpoint(uint32_t* address)
+{
+    if (VMBreakpoint* entry = GetBreakpoint(address))
+        *entry = VMBreakpoint{0, VM_FREE_BREAKPOINT, 0, nullptr};
+}
+
+void ClearBreakpointsFromMemory()
+{
+    if (!g_breakpointsReady) ResetBreakpoints();
+    for (VMBreakpoint& entry : g_breakpoints)
+        if (entry.address != VM_FREE_BREAKPOINT) *entry.address = entry.savedWord;
+    g_breakpointsPlanted = false;
+}
+
+void WriteBreakpointsToMemory()
+{
+    if (!g_breakpointsReady) ResetBreakpoints();
+    if (g_VMDebugHooks.restartingGame && g_VMDebugHooks.restartingGame()) return;
+    for (VMBreakpoint& entry : g_breakpoints)
+    {
+        if (entry.address == VM_FREE_BREAKPOINT) continue;
+        *entry.address = VM_BREAKPOINT_WORD;
+        g_breakpointsPlanted = true;
+    }
+}
+} // namespace VM
+
+// ---------------------------------------------------------------------------------------------
+// The loops
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+// Why a loop stopped.
+enum class Stop
+{
+    End,    // off the end (or a return) of the entry block
+    Unwind, // a thrown value unwinds to another execution record
+};
+
+// Takes over a thrown value caught in this record: its value on the stack the catching code
+// recorded, the position the unwinding set. Returns the stack pointer.
+uint8_t* ResumeCaught(VMExec*)
+{
+    g_fDoExceptionUnwind = false;
+    uint8_t* sp = g_pExceptionSP - kEntry;
+    RValue copy;
+    copy.v64 = 0;
+    COPY_RValue(&copy, &g_exceptionVar);
+    VM_StoreValue(sp, copy);
+    return sp;
+}
+
+// Running off the end of the code: a script call returns real 0, the entry block ends.
+bool OffTheEnd(VMExec* exec, uint8_t*& sp)
+{
+    if (exec->callDepth == 0) return false;
+    sp = Return(exec);
+    RValue zero;
+    SetReal(&zero, 0);
+    sp = VM_PushValue(exec, sp, zero);
+    return true;
+}
+
+// The release cycle until the entry block ends or a thrown value leaves for another record.
+Stop RunRelease(VMExec* exec, uint8_t*& sp)
+{
+    for (;;)
+    {
+        if (exec->position >= exec->codeSize)
+        {
+            if (OffTheEnd(exec, sp)) continue;
+            return Stop::End;
+        }
+        exec->nextIndex = IndexTable(exec)[exec->position / 4] + 1;
+        VMHandler handler = Handlers(exec)[exec->nextIndex - 1];
+        for (;;)
+        {
+            const int32_t at = exec->position;
+            const uint32_t word = exec->codeWords[at / 4];
+            exec->currentInstruction = at;
+            exec->position = at + int32_t(VM_InstructionSize(word));
+            sp = handler(word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4, exec);
+            if (g_fDoExceptionUnwind)
+            {
+                if (g_caughtExec != exec) return Stop::Unwind;
+                sp = ResumeCaught(exec);
+                break; // resume at the position the unwinding set
+            }
+            if (exec->position >= exec->codeSize) break;
+            handler = Handlers(exec)[exec->nextIndex++];
+        }
+    }
+}
+
+// The debug cycle: every word decoded, no special forms.
+Stop RunDebug(VMExec* exec, uint8_t*& sp)
+{
+    for (;;)
+    {
+        if (exec->position >= exec->codeSize)
+        {
+            if (OffTheEnd(exec, sp)) continue;
+            return Stop::End;
+        }
+        const int32_t at = exec->position;
+        const uint32_t word = exec->codeWords[at / 4];
+        exec->currentInstruction = at;
+        exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);
+        exec->nextIndex = IndexTable(exec)[at / 4] + 1;
+        ++g_InstructionCount;
+        sp = g_instructions[VM_Opcode(word)](word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4,
+                                             exec);
+        g_pCurrentExec = exec;
+        if (g_fDoExceptionUnwind)
+        {
+            if (g_caughtExec != exec) return Stop::Unwind;
+            sp = ResumeCaught(exec);
+        }
+    }
+}
+
+// Runs `cycle` over `exec`, handing runtime errors to a try block of bytecode when one is
+// active; returns how the cycle stopped and leaves the stack pointer in `sp`.
+Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
+{
+    for (;;)
+    {
+        try
+        {
+            return cycle(exec, sp);
+        }
+        catch (const QXKSCException& exception)
+        {
+            g_pCurrentExec = exec;
+            if (!HasKSCExceptionHandler()) throw;
+            g_abandonBlock = false; // a try block of the code takes the error over
+            QXThrow(exception.GetExceptionObject());
+            if (!g_fDoExceptionUnwind) throw;
+            if (g_caughtExec != exec) return Stop::Unwind;
+            sp = ResumeCaught(exec);
+        }
+    }
+}
+
+void Finish(VMExec* exec, uint8_t* sp, Stop stop, RValue* result, int32_t savedCount)
+{
+    g_ArgumentCount = savedCount;
+    if (stop == Stop::End && result && sp < reinterpret_cast<uint8_t*>(exec->record))
+    {
+        FREE_RValue(result);
+        *result = VM_LoadValue(sp);
+    }
+}
+} // namespace
+
+namespace VM
+{
+void ExecRelease(VMExec* exec, RValue* result)
+{
+    ++g_execCount;
+    const int32_t savedCount = g_ArgumentCount;
+    g_pCurrentExec = exec;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(exec->record);
+    const Stop stop = Run(exec, sp, RunRelease);
+    Finish(exec, sp, stop, result, savedCount);
+}
+
+void ExecDebug(VMExec* exec, RValue* result, bool releaseLocals)
+{
+    ++g_execCount;
+    const int32_t savedCount = g_ArgumentCount;
+    g_pCurrentExec = exec;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(exec->record);
+    const Stop stop = Run(exec, sp, RunDebug);
+    Finish(exec, sp, stop, result, savedCount);
+    if (releaseLocals && !exec->localsGiven)
+    {
+        FreeLocals(exec->locals);
+        exec->locals = nullptr;
+    }
+}
+} // namespace VM
+
+// ---------------------------------------------------------------------------------------------
+// Entering a block
+// ---------------------------------------------------------------------------------------------
+
+namespace
+{
+// Everything an entry changes, given back on every exit, an error's included: the record's
+// link, the arguments written back over the caller's, the argument globals, the array owner,
+// the calls still open (an error), the context's own locals and its stack.
+class ExecScope
+{
+public:
+    ExecScope(VMExec& exec, RValue* args, int32_t argc, int32_t count)
+        : m_exec(exec), m_args(args), m_argc(argc), m_count(count), m_savedArguments(Argument),
+          m_savedCount(g_ArgumentCount), m_savedOwner(g_CurrentArrayOwner), m_previous(g_pCurrentExec)
+    {
+    }
+    ~ExecScope()
+    {
+        // Calls an error left open return, releasing their arguments and locals.
+        while (m_exec.callDepth > 0)
+            Return(&m_exec);
+        if (m_previous) m_previous->next = nullptr;
+        g_pCurrentExec = m_previous;
+        auto* area = reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, kEntry + m_count * kEntry));
+        if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * kEntry);
+        VM_ReleaseValues(reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
+        Argument = m_savedArguments;
+        g_ArgumentCount = m_savedCount;
+        g_CurrentArrayOwner = m_savedOwner;
+        NurseryReset();
+        if (!m_exec.localsGiven) FreeLocals(m_exec.locals);
+        m_exec.locals = nullptr;
+        GiveStack(m_exec.stackBase);
+    }
+    ExecScope(const ExecScope&) = delete;
+    ExecScope& operator=(const ExecScope&) = delete;
+
+private:
+    VMExec& m_exec;
+    RValue* m_args;
+    int32_t m_argc;
+    int32_t m_count;
+    RValue* m_savedArguments;
+    int32_t m_savedCount;
+    int64_t m_savedOwner;
+    VMExec* m_previous;
+};
+} // namespace
+
+namespace VM
+{
+void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObjectBase* locals, int argc,
+          RValue* args, QXObjectBase* argumentsObject)
+{
+    if (!HasBytecode(code)) return;
+    if (g_fVMTrace) dbg_csol->Output("script = %s\n", code->m_name ? code->m_name : "<unknown>");
+    if (!g_VMHooks.performReturn) g_VMHooks.performReturn = Return;
+    if (argc < 0 || !args) argc = 0;
+    VMBuffer* buffer = code->m_pVM;
+    const int32_t count = std::max(argc, buffer->argumentWord & 0x1FFF);
+
+    VMExec exec{};
+    const int64_t needed = int64_t(count) * kEntry + kEntry + kRecordBytes + kCallRoom;
+    exec.stackSize =
+        needed > kStackBytes ? int32_t((needed + kStackBytes - 1) / kStackBytes * kStackBytes) : kStackBytes;
+    exec.stackBase = TakeStack(exec.stackSize);
+    exec.localsGiven = 1;
+    uint8_t* end = exec.stackBase + exec.stackSize;
+    auto* area = reinterpret_cast<RValue*>(end - kEntry - int64_t(count) * kEntry);
+    if (argc > 0) std::memcpy(static_cast<void*>(area), args, size_t(argc) * kEntry);
+    for (int32_t i = argc; i < count; ++i)
+        SetUndefined(&area[i]);
+    exec.previous = g_pCurrentExec;
+    ExecScope scope(exec, args, argc, count);
+    Argument = area;
+    g_ArgumentCount = count;
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(self);
+
+    auto* record = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(area) - kRecordBytes);
+    std::memset(static_cast<void*>(record), 0, sizeof *record);
+    record->mark = VM_CALL_RECORD_MARK;
+    record->previousRecord = -1;
+    exec.record = record;
+    exec.position = code->m_offset;
+    exec.callDepth = 0;
+    exec.self = self;
+    exec.other = other;
+    exec.code = code;
+    TakeBuffer(&exec, buffer);
+    exec.debugBuffer = code->m_pDebugInfo;
+    exec.sourceText = code->m_text;
+    exec.name = code->m_name;
+    exec.arguments = area;
+    exec.argumentCount = count;
+    if (g_pCurrentExec) g_pCurrentExec->next = &exec;
+    g_pCurrentExec = &exec;
+
+    if (locals)
+    {
+        exec.locals = locals;
+        exec.localsGiven = 1;
+    }
+    else
+    {
+        exec.locals = NewLocals(g_nLocalVariables);
+        exec.localsGiven = 0;
+    }
+    StoreArgumentsObject(exec.locals, argumentsObject);
+
+    // The release loop's handlers were chosen from the code before any breakpoint was planted:
+    // with breakpoints in the code every word is decoded.
+    try
+    {
+        if (g_fVMDebugLoop || g_breakpointsPlanted)
+            ExecDebug(&exec, result, false);
+        else
+            ExecRelease(&exec, result);
+    }
+    catch (const QXKSCException&)
+    {
+        if (!g_abandonBlock) throw;
+        g_abandonBlock = false;
+    }
+}
+} // namespace VM
+
+// ---------------------------------------------------------------------------------------------
+// The handler table
+// ---------------------------------------------------------------------------------------------
+
+const VMHandler g_instructions[VMOp::Count] = {
+    DoPush,        DoPushLocal, DoPushGlobal, DoPushBuiltin, DoPushImmediate, DoPop,  DoDup,     DoConv,
+    DoMul,         DoDiv,       DoRem,        DoMod,         DoAdd,           DoSub,  DoAnd,     DoOr,
+    DoXor,         DoNeg,       DoNot,        DoShl,         DoShr,           DoSet,  DoBranch,  DoBranchTrue,
+    DoBranchFalse, DoCall,      DoPushEnv,    DoPopEnv,      DoRet,           DoExit, DoPopNull, DoPopNull,
+};

@@ -1,0 +1,128 @@
+#pragma once
+// What the interpreter's sources share: typed access to value-stack entries (entries lie on
+// 4-byte boundaries, so every access copies), the room and depth checks of the stack, and the
+// handlers each source defines for the table. Interpreter sources only.
+#include <cstdint>
+#include <cstring>
+
+#include "Files/Code/Error.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/VM.h"
+
+// Entries.
+template <typename T> inline T VM_Load(const uint8_t* at)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
+}
+template <typename T> inline void VM_Store(uint8_t* at, const T& value)
+{
+    std::memcpy(at, &value, sizeof value);
+}
+inline RValue VM_LoadValue(const uint8_t* at)
+{
+    return VM_Load<RValue>(at);
+}
+inline void VM_StoreValue(uint8_t* at, const RValue& value)
+{
+    VM_Store(at, value);
+}
+// Pushes a 16-byte value (the stack's room checked).
+uint8_t* VM_PushValue(VMExec* exec, uint8_t* sp, const RValue& value);
+inline RefString* VM_LoadString(const uint8_t* at)
+{
+    return VM_Load<RefString*>(at);
+}
+
+// Makes room for `bytes` more below `sp`: the stack grows (and moves) when fewer than
+// `bytes` + 0x400 bytes remain. Returns the stack pointer, moved with the stack.
+uint8_t* VM_Reserve(VMExec* exec, uint8_t* sp, uint64_t bytes);
+// Raises a runtime error naming the block when fewer than `bytes` bytes lie between `sp` and
+// the running call's record: the instruction would consume more than was pushed.
+void VM_Underflow(VMExec* exec);
+inline void VM_Need(VMExec* exec, const uint8_t* sp, uint64_t bytes)
+{
+    if (uint64_t(reinterpret_cast<const uint8_t*>(exec->record) - sp) < bytes) VM_Underflow(exec);
+}
+
+// The running call's end of stack and offsets from it.
+inline uint8_t* VM_StackEnd(const VMExec* exec)
+{
+    return exec->stackBase + exec->stackSize;
+}
+inline int32_t VM_OffsetFromEnd(const VMExec* exec, const void* at)
+{
+    return int32_t(VM_StackEnd(exec) - static_cast<const uint8_t*>(at));
+}
+inline uint8_t* VM_AtOffset(const VMExec* exec, int32_t offset)
+{
+    return VM_StackEnd(exec) - offset;
+}
+
+// Moves the position to byte `target` of the running code (the next handler from the index
+// table).
+inline void VM_Jump(VMExec* exec, int32_t target)
+{
+    exec->position = target;
+    const int32_t* index = static_cast<const int32_t*>(exec->buffer->extra2);
+    exec->nextIndex = index ? index[target / 4] : 0;
+}
+
+// A 16-byte undefined value.
+inline RValue VM_Undefined()
+{
+    RValue value;
+    SetUndefined(&value);
+    return value;
+}
+
+// Handlers of VM_Operators.cpp.
+uint8_t* DoConv(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoConvIntToVariable(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoMul(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoDiv(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoRem(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoMod(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoAdd(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoSub(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoAnd(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoOr(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoXor(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoNeg(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoNot(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoShl(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoShr(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoSet(uint32_t, uint8_t*, uint8_t*, VMExec*);
+
+// Handlers of VM_Variables.cpp.
+uint8_t* DoPush(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPushLocal(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPushGlobal(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPushBuiltin(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPushImmediate(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPop(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPopLocalVariable(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPopNull(uint32_t, uint8_t*, uint8_t*, VMExec*);
+
+// Handlers of VM_Exec.cpp.
+uint8_t* DoDup(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoBranch(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoBranchTrue(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoBranchFalse(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoCall(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoCallKSC(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoCallLibrary(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPushEnv(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoPopEnv(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoRet(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoExit(uint32_t, uint8_t*, uint8_t*, VMExec*);
+uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, bool fromPopNull);
+
+// The script entry of calls: runs `script`'s bytecode behind a new call record with the `argc`
+// arguments at `sp`; returns the callee's stack pointer.
+class CScript;
+uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, QXObjectBase* locals,
+                      QXObjectBase* argumentsObject);
+// Releases `count` 16-byte argument values at `at` (strings, arrays, owned pointers).
+void VM_ReleaseValues(uint8_t* at, int32_t count);

@@ -1,0 +1,10 @@
+// The create event of oBackpackInventory: the panel's set-up, its grid `backpackInventory` (13 x 2) and a new
+// cursor grid.
+#include "Game/Support/Inventory.h"
+
+void ksc_Object_oBackpackInventory_Create_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oBackpackInventory_Create_0", self);
+    frame.line(2);
+    PanelCreate(self, other, g_VAR_backpackInventory, 13);
+}

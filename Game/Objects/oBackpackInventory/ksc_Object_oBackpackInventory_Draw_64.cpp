@@ -1,0 +1,8 @@
+// The draw-GUI event of oBackpackInventory: draws nothing (its slots draw the panel's contents).
+#include "Game/Support/GameCode.h"
+
+void ksc_Object_oBackpackInventory_Draw_64(CInstance* self, CInstance*)
+{
+    QXKSCFrame frame("ksc_Object_oBackpackInventory_Draw_64", self);
+    frame.line(2);
+}

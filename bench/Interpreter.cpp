@@ -1,0 +1,259 @@
+// The bytecode interpreter on a data file the packer makes in memory (assembled blocks loaded as
+// a bytecode game):
+//   - Interpreter_MixedLoop: a loop of locals, a global, an array element, a string
+//     concatenation and arithmetic, 29 instructions an iteration; ns per executed instruction is
+//     printed at the end. Baseline_MixedLoopCompiled is the same loop as compiled code writes it
+//     (QXRValue operators, the global object's slot, the array cell);
+//   - Interpreter_Fib20: fib(20), 21891 script calls, in the release loop; Interpreter_Fib20Debug
+//     the same through the debug loop (every word decoded), against the release loop;
+//   - heap allocations per script call in steady state (malloc calls counted over fib(20)).
+#include <benchmark/benchmark.h>
+
+#include "bench/support/BenchMain.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Files/Base/Console.h"
+#include "Files/Code/CodeBlock.h"
+#include "Files/Code/QXKSC.h"
+#include "Files/Code/VM.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/Array.h"
+#include "Files/Run/GameData.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
+#include "Tools/Packer/Bytecode.h"
+
+namespace
+{
+std::atomic<int64_t> g_mallocs{0};
+} // namespace
+
+// Every malloc of the program is counted (the allocations-per-call figure).
+extern "C" void* __libc_malloc(size_t) noexcept;
+extern "C" void* malloc(size_t size) noexcept
+{
+    g_mallocs.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+namespace
+{
+constexpr int kIterations = 1000;
+constexpr int kInstructionsPerIteration = 29;
+constexpr double kFib20Calls = 21891;
+
+const char* kMixed = R"(
+    push.i 0
+    pop.v.i local.i
+    push.d 0
+    pop.v.d local.sum
+    push.d 0
+    pop.v.d global.g
+loop:
+    pushloc.v local.i
+    push.i 1000
+    cmp.i.v lt
+    bf end
+    pushloc.v local.sum
+    pushloc.v local.i
+    push.i 2
+    mul.i.v
+    add.v.v
+    pop.v.v local.sum
+    pushglb.v global.g
+    push.i 1
+    add.i.v
+    pop.v.v global.g
+    pushloc.v local.sum
+    pushloc.v local.i
+    push.i 15
+    and.i.v
+    conv.v.i
+    pop.v.v local.arr[i]
+    push.s "ab"
+    push.s "cd"
+    add.s.s
+    pop.v.s local.t
+    pushloc.v local.i
+    push.i 1
+    add.i.v
+    pop.v.v local.i
+    b loop
+end:
+    pushloc.v local.sum
+    ret.v
+)";
+
+const char* kFib = R"(
+    push.v arg.#0
+    push.i 2
+    cmp.i.v lt
+    bf recurse
+    push.v arg.#0
+    ret.v
+recurse:
+    push.v arg.#0
+    push.i 1
+    sub.i.v
+    call fib 1
+    push.v arg.#0
+    push.i 2
+    sub.i.v
+    call fib 1
+    add.v.v
+    ret.v
+)";
+
+struct QuietConsole final : tagIConsole
+{
+    bool Create(const wchar_t*, bool) override { return true; }
+    void Output(const char*, ...) override {}
+};
+
+std::vector<uint8_t> g_file;
+
+CCode* Block(const char* name)
+{
+    CScript* script = Script_Data(Script_Find(name));
+    return script ? script->m_pCode : nullptr;
+}
+
+// The game: two scripts, "mixed" and "fib", loaded through both walks.
+bool Load()
+{
+    static QuietConsole quiet;
+    init_csol = rel_csol = dbg_csol = &quiet;
+    std::vector<PackCodeEntry> entries(2);
+    std::string error;
+    entries[0].name = "mixed";
+    entries[1].name = "fib";
+    entries[1].arguments = 1;
+    if (!Pack_Assemble(kMixed, entries[0].code, error) || !Pack_Assemble(kFib, entries[1].code, error))
+    {
+        std::fprintf(stderr, "assembly: %s\n", error.c_str());
+        return false;
+    }
+    PackFile file;
+    PackHeader header;
+    header.roomOrder = {};
+    Pack_Header(file, header);
+    Pack_Options(file, PackOptions{});
+    Pack_Scripts(file, {PackScript{"mixed", 0}, PackScript{"fib", 1}});
+    Pack_GlobalScripts(file, {});
+    Pack_GameEndScripts(file, {});
+    Pack_Bytecode(file, entries);
+    g_file = file.Build();
+    if (!GetResolution(g_file.data(), g_file.size()) || !LoadGameData(g_file.data(), g_file.size()))
+    {
+        std::fprintf(stderr, "load: %s\n", LoadGameData_Error());
+        return false;
+    }
+    Script_Prepare();
+    if (Block("mixed") && Block("fib")) return true;
+    std::fprintf(stderr, "the scripts have no code\n");
+    return false;
+}
+
+void Run(CCode* code, double argument)
+{
+    RValue arg, result;
+    SetReal(&arg, argument);
+    SetUndefined(&result);
+    VM::Exec(code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr);
+    benchmark::DoNotOptimize(result.val);
+    FREE_RValue(&result);
+}
+
+void Interpreter_MixedLoop(benchmark::State& state)
+{
+    CCode* code = Block("mixed");
+    for (auto _ : state)
+        Run(code, 0);
+    state.SetItemsProcessed(state.iterations() * kIterations * kInstructionsPerIteration);
+}
+
+void Baseline_MixedLoopCompiled(benchmark::State& state)
+{
+    RValue* global = g_pGlobal->InternalGetQXVar(Code_Variable_Find("g"));
+    for (auto _ : state)
+    {
+        QXRValue i(0.0), sum(0.0), arr, t;
+        AsQXRValue(*global) = 0.0;
+        while (i < 1000)
+        {
+            sum = sum + i * 2;
+            AsQXRValue(*global) += 1;
+            *ARRAY_LVAL_RValue(&arr, INT32_RValue(&i) & 15) = sum;
+            QXRValue left, right;
+            left = "ab";
+            right = "cd";
+            t = left + right;
+            i = i + 1;
+        }
+        benchmark::DoNotOptimize(sum.val);
+    }
+    state.SetItemsProcessed(state.iterations() * kIterations * kInstructionsPerIteration);
+}
+
+void Interpreter_Fib20(benchmark::State& state)
+{
+    CCode* code = Block("fib");
+    for (auto _ : state)
+        Run(code, 20);
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * kFib20Calls));
+}
+
+void Interpreter_Fib20Debug(benchmark::State& state)
+{
+    CCode* code = Block("fib");
+    g_fVMDebugLoop = true;
+    for (auto _ : state)
+        Run(code, 20);
+    g_fVMDebugLoop = false;
+    state.SetItemsProcessed(int64_t(double(state.iterations()) * kFib20Calls));
+}
+
+BENCHMARK(Interpreter_MixedLoop);
+BENCHMARK(Baseline_MixedLoopCompiled);
+BENCHMARK(Interpreter_Fib20);
+BENCHMARK(Interpreter_Fib20Debug);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!Load()) return 1;
+    // Steady state: one run warms the stacks and caches, then a run's mallocs are counted.
+    Run(Block("fib"), 20);
+    const int64_t before = g_mallocs.load();
+    Run(Block("fib"), 20);
+    const double perCall = double(g_mallocs.load() - before) / kFib20Calls;
+    // The counter's check: the mixed loop concatenates a string every iteration.
+    Run(Block("mixed"), 0);
+    const int64_t beforeMixed = g_mallocs.load();
+    Run(Block("mixed"), 0);
+    const double perIteration = double(g_mallocs.load() - beforeMixed) / kIterations;
+
+    RatioReporter reporter;
+    if (!RunBenchmarks(argc, argv, reporter)) return 1;
+    const double mixed = reporter.Time("Interpreter_MixedLoop");
+    if (mixed > 0)
+        std::printf("\nmixed loop: %.2f ns per executed instruction\n",
+                    mixed / (kIterations * kInstructionsPerIteration));
+    reporter.PrintRatios(
+        {{"mixed loop, interpreted / compiled", "Interpreter_MixedLoop", "Baseline_MixedLoopCompiled"},
+         {"fib(20), debug loop / release loop", "Interpreter_Fib20Debug", "Interpreter_Fib20"}},
+        40);
+    const double fib = reporter.Time("Interpreter_Fib20");
+    if (fib > 0) std::printf("fib(20): %.0f script calls per second\n", kFib20Calls / (fib * 1e-9));
+    std::printf("heap allocations per script call (steady state): %.3f\n", perCall);
+    std::printf("heap allocations per mixed-loop iteration (one concatenation): %.3f\n", perIteration);
+    return 0;
+}

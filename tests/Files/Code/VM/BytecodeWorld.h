@@ -1,0 +1,220 @@
+#pragma once
+// A bytecode game in the runner in process: assembled entries packed as CODE, VARI and FUNC,
+// each entry also a script of its own name, and one room holding instances of an object whose
+// events name entries. Tests run a script's block through VM::Exec in the release loop and the
+// debug loop and compare the results as texts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Files/Code/CodeBlock.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/RValue.h"
+#include "Files/Code/RefString.h"
+#include "Files/Code/VM.h"
+#include "Files/Instance/Array.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Room/RoomWorld.h"
+#include "Files/Script/Script_Class.h"
+#include "Files/Script/Script_Main.h"
+#include "Tools/Packer/Bytecode.h"
+#include "Tools/Packer/Extensions.h"
+#include "Tools/Packer/Objects.h"
+#include "Tools/Packer/PackerTesting.h"
+#include "Tools/Packer/Rooms.h"
+#include "support/ObjectFile.h"
+#include "support/RunnerHarness.h"
+#include "support/TraceCodeTable.h"
+
+struct AsmEntry
+{
+    std::string name;
+    int32_t arguments = 0;
+    std::string text;
+    uint32_t flags = 0;
+};
+
+struct BytecodeGameSpec
+{
+    std::vector<AsmEntry> entries;
+    std::vector<PackEvent> events; // of the object "oThing"; rows are entry indices
+    int32_t instances = 1;         // ids 100001 on, at x = 10 × n
+    std::vector<PackExtensionPackage> extensions;
+};
+
+// The entries assembled; a fault fails the test with its entry and line.
+inline std::vector<PackCodeEntry> AssembleEntries(const std::vector<AsmEntry>& entries)
+{
+    std::vector<PackCodeEntry> out;
+    for (const AsmEntry& entry : entries)
+    {
+        PackCodeEntry code;
+        code.name = entry.name;
+        code.arguments = entry.arguments;
+        code.flags = entry.flags;
+        std::string error;
+        EXPECT_TRUE(Pack_Assemble(entry.text, code.code, error)) << entry.name << ": " << error;
+        out.push_back(std::move(code));
+    }
+    return out;
+}
+
+inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
+{
+    PackFile file;
+    PackHeader header;
+    header.roomOrder = {0};
+    Pack_Header(file, header);
+    Pack_Options(file, PackOptions{});
+    std::vector<std::optional<PackScript>> scripts;
+    for (size_t i = 0; i < spec.entries.size(); ++i)
+        scripts.push_back(PackScript{spec.entries[i].name, uint32_t(i)});
+    Pack_Scripts(file, scripts);
+    Pack_GlobalScripts(file, {});
+    Pack_GameEndScripts(file, {});
+    std::vector<std::optional<PackExtensionPackage>> packages(spec.extensions.begin(), spec.extensions.end());
+    if (!packages.empty()) Pack_Extensions(file, packages);
+    Pack_Bytecode(file, AssembleEntries(spec.entries));
+    Pack_Objects(file, {Obj("oThing", -1, spec.events)}, 17);
+    PackRoom room;
+    room.name = "rm";
+    std::vector<int32_t> ids;
+    for (int32_t i = 0; i < spec.instances; ++i)
+    {
+        room.instances.push_back(Placed(0, 100001 + i, 10 * i, 0));
+        ids.push_back(100001 + i);
+    }
+    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, ids)};
+    Pack_Rooms(file, {room}, 17);
+    return file.Build();
+}
+
+// A value as text: "real 3", "int32 4", "int64 5", "bool 1", "string abc", "undefined",
+// "unset", "array [real 1, string x]", "object", "pointer".
+inline std::string Describe(const RValue& value)
+{
+    char text[64];
+    switch (KIND_RValue(&value))
+    {
+    case VALUE_REAL:
+        std::snprintf(text, sizeof text, "real %.17g", value.val);
+        return text;
+    case VALUE_INT32:
+        return "int32 " + std::to_string(value.v32);
+    case VALUE_INT64:
+        return "int64 " + std::to_string(value.v64);
+    case VALUE_BOOL:
+        std::snprintf(text, sizeof text, "bool %g", value.val);
+        return text;
+    case VALUE_STRING:
+        return std::string("string ") +
+               (value.pRefString && value.pRefString->m_thing ? value.pRefString->m_thing : "");
+    case VALUE_UNDEFINED:
+        return "undefined";
+    case VALUE_UNSET:
+        return "unset";
+    case VALUE_ARRAY:
+    {
+        std::string out = "array [";
+        RefDynamicArrayOfRValue* array = value.pArray;
+        for (int32_t i = 0; array && i < array->length; ++i)
+            out += (i ? ", " : "") + Describe(array->m_Array[i]);
+        return out + "]";
+    }
+    case VALUE_OBJECT:
+        return "object";
+    case VALUE_PTR:
+        return "pointer";
+    default:
+        return "kind " + std::to_string(KIND_RValue(&value));
+    }
+}
+
+inline RValue Real(double v)
+{
+    RValue value;
+    SetReal(&value, v);
+    return value;
+}
+inline RValue Str(const char* text)
+{
+    RValue value;
+    QXCreateString(&value, text);
+    return value;
+}
+
+class BytecodeWorld : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        m_runner.reset();
+        g_fVMDebugLoop = false;
+    }
+
+    // Packs and starts the game; false (with the start-up console in the failure) when it does
+    // not run.
+    bool Start(const BytecodeGameSpec& spec)
+    {
+        m_runner = std::make_unique<RunnerHarness>(m_table.Record());
+        const bool started = m_runner->Start(BytecodeGame(spec));
+        EXPECT_TRUE(started) << m_runner->debug.text;
+        return started;
+    }
+
+    bool StartEntries(std::vector<AsmEntry> entries)
+    {
+        BytecodeGameSpec spec;
+        spec.entries = std::move(entries);
+        return Start(spec);
+    }
+
+    // Script `name`'s block through VM::Exec with `args` (released after), self the first
+    // instance: the result as text, or "error: <message>" for a raised error.
+    std::string Run(const char* name, std::vector<RValue> args = {}, bool debugLoop = false)
+    {
+        const int32_t number = Script_Find(name);
+        CScript* script = Script_Data(number);
+        if (!script || !script->m_pCode) return "no script " + std::string(name);
+        g_fVMDebugLoop = debugLoop;
+        RValue result;
+        SetUndefined(&result);
+        std::string text;
+        try
+        {
+            VM::Exec(script->m_pCode, Self(), Self(), &result, nullptr, int(args.size()), args.data(),
+                     nullptr);
+            text = Describe(result);
+        }
+        catch (const QXKSCException& e)
+        {
+            text = std::string("error: ") + (e.Message() ? e.Message() : "");
+        }
+        g_fVMDebugLoop = false;
+        FREE_RValue(&result);
+        for (RValue& arg : args)
+            FREE_RValue(&arg);
+        return text;
+    }
+
+    // Both loops: the release loop's text, after checking the debug loop gives the same.
+    std::string RunBoth(const char* name, const std::vector<RValue>& args = {})
+    {
+        std::vector<RValue> copy(args.size());
+        for (size_t i = 0; i < args.size(); ++i)
+            COPY_RValue(&copy[i], &args[i]);
+        const std::string debug = Run(name, copy, true);
+        const std::string release = Run(name, args, false);
+        EXPECT_EQ(debug, release) << name << ": the debug loop differs";
+        return release;
+    }
+
+    static CInstance* Self() { return CInstance::Find(100001); }
+
+    TraceCodeTable m_table;
+    std::unique_ptr<RunnerHarness> m_runner;
+};

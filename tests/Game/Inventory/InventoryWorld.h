@@ -1,0 +1,66 @@
+#pragma once
+// The game in process for the inventory's tests: a game started into the world room (the panels
+// have made the grids, the spawner the 36 slot instances), grids read and written cell by cell,
+// and the slot instances by kind and column.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/Game/Crafting/CraftingWorld.h"
+
+// A column's cells for a table: item (compared numerically) and count.
+inline std::vector<Stack> Columns(GameWorld& world, const char* grid, int width)
+{
+    std::vector<Stack> cells;
+    const QXRValue handle = world.Global(grid);
+    for (int c = 0; c < width; ++c)
+        cells.push_back({ItemOf(GameProbe::CallBuiltin("ds_grid_get", {handle, Num(c), Num(0)})),
+                         GameProbe::CallBuiltin("ds_grid_get", {handle, Num(c), Num(1)}).val});
+    return cells;
+}
+
+class InventoryWorld : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartGame(world);
+        QueuedInput::Move(300, 200);
+        world.Frames(1);
+        mouseX = GameProbe::Global("mouse_x").val;
+        mouseY = GameProbe::Global("mouse_y").val;
+    }
+
+    // Moves `slot` so that the mouse lies `inside` units inside its left and top edges (0: on them).
+    void PutMouseIn(CInstance* slot, double inside = 2)
+    {
+        const double dx = mouseX - inside - world.Var(slot, "bbox_left").val;
+        const double dy = mouseY - inside - world.Var(slot, "bbox_top").val;
+        world.SetVar(slot, "x", Num(world.Var(slot, "x").val + dx));
+        world.SetVar(slot, "y", Num(world.Var(slot, "y").val + dy));
+    }
+
+    // Cell writes as the game makes them: the item a 64-bit integer, the count a real.
+    void Put(const char* grid, int column, const Stack& s)
+    {
+        QXRValue item;
+        item = static_cast<long long>(s.item);
+        GameProbe::CallBuiltin("ds_grid_set", {world.Global(grid), Num(column), Num(0), item});
+        GameProbe::CallBuiltin("ds_grid_set", {world.Global(grid), Num(column), Num(1), Num(s.count)});
+    }
+    QXRValue CellValue(const char* grid, int column, int row)
+    {
+        return GameProbe::CallBuiltin("ds_grid_get", {world.Global(grid), Num(column), Num(row)});
+    }
+    // The slot instances of `object` by column.
+    std::map<int, CInstance*> SlotsOf(const char* object)
+    {
+        std::map<int, CInstance*> byColumn;
+        for (CInstance* slot : world.Instances(object))
+            byColumn[static_cast<int>(world.Var(slot, "var_slot").val)] = slot;
+        return byColumn;
+    }
+
+    GameWorld world;
+    double mouseX = 0, mouseY = 0;
+};

@@ -1,0 +1,133 @@
+// World items in a new game played end to end (one world generation): two twigs and a log taken
+// with one E, a swing at a bush beside the player until fibre falls and the fibre taken, a leaf
+// container filled beside a pond. Run twice for the same probes.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "support/GameScenario.h"
+
+namespace
+{
+double Number(const std::string& text)
+{
+    return text.empty() || text[0] == '<' ? -1e300 : std::stod(text);
+}
+
+// Frames of the run (frame f is the moment after f steps).
+constexpr int kPlay = 312;  // the world generated
+constexpr int kMove = 314;  // the player moved away from the generated world
+constexpr int kItems = 450; // the camera there: two twigs and a log under the player
+constexpr int kTake = 452;  // E
+constexpr int kBush = 470;  // a bush with 3 fibre just below the player
+constexpr int kSwing = 472; // K
+constexpr int kSwung = 510; // the swing over
+constexpr int kFibre = 512; // E
+constexpr int kPond = 530;  // a pond beside the player, three leaf containers in column 3
+constexpr int kFill = 532;  // E
+constexpr int kEnd = 540;
+
+// The value of the instance at x of an "each" probe's lines ("probe <frame> each <object> <name>
+// <id> <x> <y> <value>"), "<none>" when none stands there.
+std::string EachAt(const ScenarioOutcome& run, int frame, const std::string& what, double x)
+{
+    const std::string head = "probe " + std::to_string(frame) + " each " + what + " ";
+    for (const std::string& line : run.probes)
+    {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream rest(line.substr(head.size()));
+        std::string id, px, py, value;
+        rest >> id >> px >> py >> value;
+        if (std::stod(px) == x) return value;
+    }
+    return "<none>";
+}
+} // namespace
+
+TEST(ItemsScenario, PickupHarvestAndFilling)
+{
+    GameScenario scenario;
+    scenario.StartInRoom2();
+    // What the panels' create events will make, and the empty hand their slots would show.
+    for (const char* line :
+         {"grid 0 inventory 7 2", "grid 0 backpackInventory 13 2", "grid 0 trunkInventory 16 2",
+          "grid 0 mouse_slot 1 2", "set 0 global playerHold 0"})
+        scenario.Control(line);
+    const auto at = [](int frame, const std::string& rest) { return std::to_string(frame) + " " + rest; };
+    const std::vector<std::string> lines = {
+        "probe " + at(kPlay, "global loadingProcess"),
+        // The player on land west of where the world places its plants, animals and rocks: only
+        // what the scenario makes stands near it.
+        "setvar " + at(kMove, "oPlayer x 2800"),
+        "setvar " + at(kMove, "oPlayer y 8000"),
+        // Two twigs and a log, taken with one E.
+        "create " + at(kItems, "oTwig p+0 p+0 InstancesDeactivate"),
+        "create " + at(kItems, "oTwig p+0 p+0 InstancesDeactivate"),
+        "create " + at(kItems, "oLog p+0 p+0 InstancesDeactivate"),
+        "probe " + at(kItems, "count oTwig"),
+        "probe " + at(kTake + 2, "count oTwig"),
+        "probe " + at(kTake + 2, "count oLog"),
+        "probe " + at(kTake + 2, "cell inventory 0 0"),
+        "probe " + at(kTake + 2, "cell inventory 0 1"),
+        "probe " + at(kTake + 2, "cell inventory 1 0"),
+        "probe " + at(kTake + 2, "cell inventory 1 1"),
+        // A swing at a bush (its own create event, the scenery's, is not written yet: its fibre
+        // and flag set here) until fibre falls, then E.
+        "create " + at(kBush, "oBush p+0 p+4 InstancesDeactivate"),
+        "setvar " + at(kBush, "last fibreHave 3"),
+        "setvar " + at(kBush, "last hitThisSlash 0"),
+        "probe " + at(kSwing + 2, "var oPlayer sprite_index"),
+        "probe " + at(kSwung, "count oFibre"),
+        "probe " + at(kSwung, "each oBush fibreHave"),
+        "probe " + at(kFibre + 2, "count oFibre"),
+        "probe " + at(kFibre + 2, "cell inventory 2 0"),
+        "probe " + at(kFibre + 2, "cell inventory 2 1"),
+        // Three leaf containers in the selected column 3, a pond beside the player, E.
+        "create " + at(kPond, "oBodyWater p+56 p+0 InstancesDeactivate"), // 7 px between the boxes
+        "cell " + at(kPond, "inventory 3 0 21"),
+        "cell " + at(kPond, "inventory 3 1 3"),
+        "set " + at(kPond, "global selectItem 3"),
+        "set " + at(kPond, "global playerHold 21"),
+        "probe " + at(kFill + 2, "cell inventory 3 0"),
+        "probe " + at(kFill + 2, "cell inventory 3 1"),
+        "probe " + at(kFill + 2, "cell inventory 4 0"),
+        "probe " + at(kFill + 2, "cell inventory 4 1"),
+        "end " + std::to_string(kEnd),
+    };
+    for (const std::string& line : lines)
+        scenario.Control(line);
+    scenario.input.Hold(kTake, 'E', 1);
+    scenario.input.Hold(kSwing, 'K', 1);
+    scenario.input.Hold(kFibre, 'E', 1);
+    scenario.input.Hold(kFill, 'E', 1);
+
+    const ScenarioOutcome run = ExpectDeterministic(scenario);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.errors.empty()) << run.out;
+    EXPECT_EQ(run.Probe(kPlay, "global loadingProcess"), "0");
+
+    // One E: three units in the grids (the collision phase decides the columns' order), no
+    // instances left.
+    EXPECT_EQ(run.Probe(kItems, "count oTwig"), "2");
+    EXPECT_EQ(run.Probe(kTake + 2, "count oTwig"), "0");
+    EXPECT_EQ(run.Probe(kTake + 2, "count oLog"), "0");
+    const std::set<std::string> columns = {
+        run.Probe(kTake + 2, "cell inventory 0 0") + " " + run.Probe(kTake + 2, "cell inventory 0 1"),
+        run.Probe(kTake + 2, "cell inventory 1 0") + " " + run.Probe(kTake + 2, "cell inventory 1 1")};
+    EXPECT_EQ(columns, (std::set<std::string>{"1 2", "7 1"}));
+
+    EXPECT_EQ(run.Probe(kSwing + 2, "var oPlayer sprite_index"), "16");
+    const double fibres = Number(run.Probe(kSwung, "count oFibre"));
+    EXPECT_GE(fibres, 1);
+    EXPECT_NEAR(Number(EachAt(run, kSwung, "oBush fibreHave", 2800)), 3 - fibres, 1e-9);
+    EXPECT_EQ(run.Probe(kFibre + 2, "count oFibre"), "0");
+    EXPECT_EQ(run.Probe(kFibre + 2, "cell inventory 2 0"), "4");
+    EXPECT_EQ(Number(run.Probe(kFibre + 2, "cell inventory 2 1")), fibres);
+
+    EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 3 0"), "21");
+    EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 3 1"), "2");
+    EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 4 0"), "22");
+    EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 4 1"), "1");
+}
