@@ -146,21 +146,6 @@ void ksc_Object_oSnarePhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oSnarePhantom_Step_0", self);
 }
 
-void ksc_Object_oCanoe_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Create_0", self);
-}
-
-void ksc_Object_oCanoe_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Step_0", self);
-}
-
-void ksc_Object_oCanoe_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCanoe_Draw_0", self);
-}
-
 void ksc_Object_oBird_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBird_Create_0", self);
@@ -189,26 +174,6 @@ void ksc_Object_oNewGameThree_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oNewGameThree_Draw_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNewGameThree_Draw_0", self);
-}
-
-void ksc_Object_oDig_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Create_0", self);
-}
-
-void ksc_Object_oDig_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDig_Step_0", self);
-}
-
-void ksc_Object_oSnare_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Create_0", self);
-}
-
-void ksc_Object_oSnare_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnare_Step_0", self);
 }
 
 void ksc_Object_oFileDeleteThree_Create_0(CInstance* self, CInstance*)
@@ -561,36 +526,6 @@ void ksc_Object_oCampfirePhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oCampfirePhantom_Step_0", self);
 }
 
-void ksc_Object_oCampfire_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Create_0", self);
-}
-
-void ksc_Object_oCampfire_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Step_0", self);
-}
-
-void ksc_Object_oCampfire_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_Draw_0", self);
-}
-
-void ksc_Object_oCampfire_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfire_KeyPress_69", self);
-}
-
-void ksc_Object_oFence_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Create_0", self);
-}
-
-void ksc_Object_oFence_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFence_Step_0", self);
-}
-
 void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFencePhantom_Create_0", self);
@@ -614,11 +549,6 @@ void ksc_Object_oTrunk_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oTrunk_Draw_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oTrunk_Draw_0", self);
-}
-
-void ksc_Object_oDeadCampfire_KeyPress_69(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDeadCampfire_KeyPress_69", self);
 }
 
 void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)

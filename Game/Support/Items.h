@@ -106,14 +106,18 @@ inline bool SelectedColumnHolds(CInstance* self, CInstance* other, int64_t item)
     return SelectedColumnCell(self, other, 0) == static_cast<long long>(item);
 }
 
-// One unit or use taken from the selected column; a column whose count reaches 0 becomes empty
-// (item the 64-bit integer 0).
-inline void TakeOneFromSelectedColumn(CInstance* self, CInstance* other)
+// `amount` units or uses taken from the selected column; a column whose count reaches 0 becomes
+// empty (item the 64-bit integer 0).
+inline void TakeFromSelectedColumn(CInstance* self, CInstance* other, double amount)
 {
     QXRValue grid = Global(g_VAR_inventory), column = Global(g_VAR_selectItem), row(1.0), ignored;
-    QXRValue less = SelectedColumnCell(self, other, 1) - 1;
+    QXRValue less = SelectedColumnCell(self, other, 1) - amount;
     Builtin(self, other, ignored, g_FUNC_ds_grid_set, {&grid, &column, &row, &less});
     if (!(SelectedColumnCell(self, other, 1) == 0)) return;
     QXRValue itemRow(0.0), none = ItemValue(Item_None);
     Builtin(self, other, ignored, g_FUNC_ds_grid_set, {&grid, &column, &itemRow, &none});
+}
+inline void TakeOneFromSelectedColumn(CInstance* self, CInstance* other)
+{
+    TakeFromSelectedColumn(self, other, 1);
 }

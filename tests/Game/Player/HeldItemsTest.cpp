@@ -177,6 +177,11 @@ TEST_F(HeldItems, ThePreviewOfTheHeldItemFollowsTheHand)
 
 TEST_F(HeldItems, ECanoeActions)
 {
+    // The canoe's own create sets its depth, which takes it off its layer: quieted here, so the
+    // put-down's layer shows.
+    GameWorld::StandIn quietCreate(world.Row("ksc_Object_oCanoe_Create_0"),
+                                   [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                                   { return result; });
     const auto canoeDurability = [&]
     {
         const std::vector<CInstance*> canoes = world.Instances("oCanoe");
