@@ -271,56 +271,6 @@ void ksc_Object_oBackMain_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oBackMain_Step_0", self);
 }
 
-void ksc_Object_oGrownTree_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Create_0", self);
-}
-
-void ksc_Object_oGrownTree_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Step_0", self);
-}
-
-void ksc_Object_oGrownTree_Step_2(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Step_2", self);
-}
-
-void ksc_Object_oGrownTree_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Destroy_0", self);
-}
-
-void ksc_Object_oBush_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBush_Create_0", self);
-}
-
-void ksc_Object_oBush_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBush_Step_0", self);
-}
-
-void ksc_Object_oBush_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBush_Destroy_0", self);
-}
-
-void ksc_Object_oBerryBush_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBush_Create_0", self);
-}
-
-void ksc_Object_oBerryBush_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBush_Step_0", self);
-}
-
-void ksc_Object_oBerryBush_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBush_Destroy_0", self);
-}
-
 void ksc_Object_oNoteBookItem_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNoteBookItem_Create_0", self);
@@ -369,11 +319,6 @@ void ksc_Object_oMuteMain_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oMuteMain_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oMuteMain_Mouse_53", self);
-}
-
-void ksc_Object_oGrownTreeShadow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTreeShadow_Create_0", self);
 }
 
 void ksc_Object_oDeer_Create_0(CInstance* self, CInstance*)
@@ -431,26 +376,6 @@ void ksc_Object_oArrow_Collision_oBird(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oArrow_Collision_oBird", self);
 }
 
-void ksc_Object_oShadowBush_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShadowBush_Create_0", self);
-}
-
-void ksc_Object_oHouse_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHouse_Create_0", self);
-}
-
-void ksc_Object_oHouse_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHouse_Step_0", self);
-}
-
-void ksc_Object_oHouseFloor_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHouseFloor_Create_0", self);
-}
-
 void ksc_Object_oHandleRecipe_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oHandleRecipe_Create_0", self);
@@ -481,16 +406,6 @@ void ksc_Object_oTreePlantPhantom_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oTreePlantPhantom_Step_0", self);
 }
 
-void ksc_Object_oSmallTree_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSmallTree_Create_0", self);
-}
-
-void ksc_Object_oSmallTree_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSmallTree_Step_0", self);
-}
-
 void ksc_Object_oBerryBushGrowPhantom_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBerryBushGrowPhantom_Create_0", self);
@@ -499,21 +414,6 @@ void ksc_Object_oBerryBushGrowPhantom_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oBerryBushGrowPhantom_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oBerryBushGrowPhantom_Step_0", self);
-}
-
-void ksc_Object_oBerryBushGrow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBushGrow_Create_0", self);
-}
-
-void ksc_Object_oBerryBushGrow_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBushGrow_Step_0", self);
-}
-
-void ksc_Object_oBodyWater_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBodyWater_Create_0", self);
 }
 
 void ksc_Object_oCampfirePhantom_Create_0(CInstance* self, CInstance*)
@@ -534,21 +434,6 @@ void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oFencePhantom_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFencePhantom_Step_0", self);
-}
-
-void ksc_Object_oTrunk_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunk_Create_0", self);
-}
-
-void ksc_Object_oTrunk_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunk_Step_0", self);
-}
-
-void ksc_Object_oTrunk_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunk_Draw_0", self);
 }
 
 void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)
