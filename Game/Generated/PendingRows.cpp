@@ -5,18 +5,6 @@
 // nothing else. Writing a row's file (Game/Scripts, Game/Objects) and regenerating removes it here.
 #include "Game/Support/GameCode.h"
 
-QXRValue& ksc_GlobalScript_HighlightInv(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_HighlightInv", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_HighlightInv(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_HighlightInv", self, result, g_Script_HighlightInv.id);
-    return result;
-}
-
 QXRValue& ksc_GlobalScript_SavingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_SavingScript", self, result);
