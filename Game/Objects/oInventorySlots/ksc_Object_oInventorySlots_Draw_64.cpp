@@ -69,7 +69,8 @@ void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance* other)
     if (selected) SetGlobal(g_VAR_playerHold, item);
     frame.line(9);
     const bool crafting = column == CRAFTING_SLOT;
-    if (!IsSet(Global(g_VAR_craftingOpen)) && crafting && !(GridCell(self, other, g_VAR_inventory, column, 0) == 0))
+    if (!IsSet(Global(g_VAR_craftingOpen)) && crafting &&
+        !(GridCell(self, other, g_VAR_inventory, column, 0) == 0))
         ReturnCraftingStack(self, other, column, count);
     frame.line(12);
     if (IsSet(Global(g_VAR_loadingProcess)) || IsSet(Global(g_VAR_playerDie))) return;

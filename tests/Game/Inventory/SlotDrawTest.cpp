@@ -226,22 +226,47 @@ TEST_F(SlotDraw, BadgesAtTheHotbarAndCraftingAnchors)
         const char* flag; // set to 1, or null
         std::vector<std::string> disc, text;
     } cases[] = {
-        {"10 logs", 1, {Log, 10}, nullptr, {"46", "240", "9", "0", "0", "0"}, {"38", "230", "\"10\"", "16777215"}},
-        {"9 logs", 1, {Log, 9}, nullptr, {"46", "240", "9", "0", "0", "0"}, {"42", "230", "\"9\"", "16777215"}},
+        {"10 logs",
+         1,
+         {Log, 10},
+         nullptr,
+         {"46", "240", "9", "0", "0", "0"},
+         {"38", "230", "\"10\"", "16777215"}},
+        {"9 logs",
+         1,
+         {Log, 9},
+         nullptr,
+         {"46", "240", "9", "0", "0", "0"},
+         {"42", "230", "\"9\"", "16777215"}},
         {"a bow of 15 uses",
          3,
          {Bow, 15},
          nullptr,
          {"94", "240", "9", "16777215", "16777215", "0"},
          {"86", "230", "\"15\"", "0"}},
-        {"a shovel of 0 uses", 5, {Shovel, 0}, nullptr, {"142", "240", "9", "16777215", "16777215", "0"}, {"138", "230", "\"0\"", "0"}},
-        {"the hotbar also while paused", 1, {Log, 9}, "gamePaused", {"46", "240", "9", "0", "0", "0"}, {"42", "230", "\"9\"", "16777215"}},
+        {"a shovel of 0 uses",
+         5,
+         {Shovel, 0},
+         nullptr,
+         {"142", "240", "9", "16777215", "16777215", "0"},
+         {"138", "230", "\"0\"", "0"}},
+        {"the hotbar also while paused",
+         1,
+         {Log, 9},
+         "gamePaused",
+         {"46", "240", "9", "0", "0", "0"},
+         {"42", "230", "\"9\"", "16777215"}},
         {"a paddle", 1, {Paddle, 3}, nullptr, {}, {}},
         {"a refined paddle", 1, {PaddleRefined, 3}, nullptr, {}, {}},
         {"an empty column", 1, kEmpty, nullptr, {}, {}},
         {"loading", 1, {Log, 9}, "loadingProcess", {}, {}},
         {"dead", 1, {Log, 9}, "playerDie", {}, {}},
-        {"5 twigs in the crafting slot", 6, {Twig, 5}, nullptr, {"189", "240", "9", "0", "0", "0"}, {"185", "230", "\"5\"", "16777215"}},
+        {"5 twigs in the crafting slot",
+         6,
+         {Twig, 5},
+         nullptr,
+         {"189", "240", "9", "0", "0", "0"},
+         {"185", "230", "\"5\"", "16777215"}},
         {"crafting, paused", 6, {Twig, 5}, "gamePaused", {}, {}},
         {"crafting, notebook", 6, {Twig, 5}, "notesOpen", {}, {}},
         {"crafting, empty", 6, kEmpty, nullptr, {}, {}},
@@ -268,7 +293,8 @@ TEST_F(SlotDraw, BadgesAtTheHotbarAndCraftingAnchors)
         EXPECT_EQ(discs[0].args, c.disc);
         const std::vector<std::string>& t = texts[0].args;
         EXPECT_EQ((std::vector<std::string>{t[0], t[1], t[2], t[6]}), c.text);
-        EXPECT_EQ((std::vector<std::string>{t[3], t[4], t[5], t[10]}), (std::vector<std::string>{"0.8", "0.8", "0", "1"}));
+        EXPECT_EQ((std::vector<std::string>{t[3], t[4], t[5], t[10]}),
+                  (std::vector<std::string>{"0.8", "0.8", "0", "1"}));
     }
 }
 
@@ -276,7 +302,8 @@ TEST_F(SlotDraw, TheSelectedColumnDrawsOnlyThroughTheHighlight)
 {
     int highlights = 0;
     GameWorld::StandIn spy(world.Row("ksc_Script_HighlightInv"),
-                           [&](CInstance* self, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& {
+                           [&](CInstance* self, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                           {
                                EXPECT_EQ(self, slots.at(3));
                                ++highlights;
                                return result;
