@@ -13,7 +13,7 @@ void ksc_Object_oSnare_Create_0(CInstance* self, CInstance* other)
     SetVar(self, g_VAR_caught, QXRValue(0.0));
     frame.line(2);
     SetVar(self, g_VAR_timeIncrement, ObjectVar(DayNightCycle, g_VAR_timeIncrement));
-    for (const VariableRef* zero : {&g_VAR_seconds, &g_VAR_minutes, &g_VAR_hours, &g_VAR_setTime, &g_VAR_catchTimeM,
-                                    &g_VAR_catchTimeH, &g_VAR_set})
+    for (const VariableRef* zero : {&g_VAR_seconds, &g_VAR_minutes, &g_VAR_hours, &g_VAR_setTime,
+                                    &g_VAR_catchTimeM, &g_VAR_catchTimeH, &g_VAR_set})
         SetVar(self, *zero, QXRValue(0.0));
 }

@@ -100,7 +100,8 @@ void ksc_Object_oSnare_Step_0(CInstance* self, CInstance* other)
     frame.line(5);
     if (Caught(self)) Zero(self, {&g_VAR_seconds, &g_VAR_minutes, &g_VAR_hours});
     frame.line(6);
-    if (!KeyPressed(self, other, 69) || !InPlay() || !MeetsHere(self, other, oPlayer) || !Caught(self)) return;
+    if (!KeyPressed(self, other, 69) || !InPlay() || !MeetsHere(self, other, oPlayer) || !Caught(self))
+        return;
     Give(self, other, Item_Meat, 1, 2, oMeat);
     Give(self, other, Item_Feather, 4, 8, oFeather);
     Zero(self, {&g_VAR_caught, &g_VAR_seconds, &g_VAR_minutes, &g_VAR_hours, &g_VAR_fruitHave, &g_VAR_setTime,

@@ -28,8 +28,8 @@ protected:
     void SetUp() override
     {
         InventoryWorld::SetUp();
-        for (const char* flag : {"gamePaused", "notesOpen", "canoeHold", "dropLoot", "selectItem", "canPlantTree",
-                                 "canPlaceFence", "canPlantBushBerry", "canDig"})
+        for (const char* flag : {"gamePaused", "notesOpen", "canoeHold", "dropLoot", "selectItem",
+                                 "canPlantTree", "canPlaceFence", "canPlantBushBerry", "canDig"})
             world.SetGlobal(flag, Num(0));
         world.SetGlobal("hungerValue", Num(100));
         world.SetGlobal("thirstValue", Num(100));
@@ -55,7 +55,8 @@ protected:
     }
     CInstance* MakePreview(const char* name, int32_t object, double x, double y)
     {
-        GameProbe::CallBuiltin("instance_create_layer", {Num(x), Num(y), Str("InstancesActivate"), Num(object)});
+        GameProbe::CallBuiltin("instance_create_layer",
+                               {Num(x), Num(y), Str("InstancesActivate"), Num(object)});
         return world.Instances(name).back();
     }
     double G(const char* name) { return world.Global(name).val; }

@@ -103,8 +103,14 @@ TEST_F(Snare, TheRollAtTheCatchHourCatchesOrClearsTheBait)
     {
         SCOPED_TRACE(c.what);
         CInstance* snare = Make("oSnare", RightEdge() + 50, View("y") + 20, "InstancesActivate");
-        SetAll(snare, {{"fruitHave", 3}, {"set", 1}, {"setTime", 1}, {"catchTimeH", c.catchHour},
-                       {"catchTimeM", 30}, {"hours", c.hours}, {"minutes", 59}, {"seconds", 58.75}});
+        SetAll(snare, {{"fruitHave", 3},
+                       {"set", 1},
+                       {"setTime", 1},
+                       {"catchTimeH", c.catchHour},
+                       {"catchTimeM", 30},
+                       {"hours", c.hours},
+                       {"minutes", 59},
+                       {"seconds", 58.75}});
         {
             ScriptedRow choose("choose", {c.chosen});
             world.Frames(1);
@@ -146,7 +152,20 @@ TEST_F(Snare, EOnACaughtSnareGivesMeatAndFeathers)
         double caughtAfter;
     } cases[] = {
         {"room in the inventory", true, false, true, 0, 0, {2, 8}, "18 2", "13 8", "0 0", "0 0", 0, 0, 0},
-        {"the backpack draws anew", false, true, true, 0, 0, {1, 2, 4, 8}, "9 9", "9 9", "18 2", "13 8", 0, 0, 0},
+        {"the backpack draws anew",
+         false,
+         true,
+         true,
+         0,
+         0,
+         {1, 2, 4, 8},
+         "9 9",
+         "9 9",
+         "18 2",
+         "13 8",
+         0,
+         0,
+         0},
         {"no room anywhere", false, false, true, 0, 0, {2, 2, 8, 8}, "9 9", "9 9", "0 0", "0 0", 1, 1, 0},
         {"away from the snare", true, false, false, 0, 0, {}, "0 0", "0 0", "0 0", "0 0", 0, 0, 1},
         {"paused", true, false, true, 1, 0, {}, "0 0", "0 0", "0 0", "0 0", 0, 0, 1},
