@@ -6,6 +6,6 @@
 
 int main(int argc, char** argv)
 {
-    g_pInitLLVM = Game_InitLLVM;
+    g_CompiledCodeHooks.initLLVM = Game_InitLLVM;
     return Shell_Run(argc, argv);
 }

@@ -1,6 +1,6 @@
 # Backends. A folder named Null, Sdl, Gl or Test directly under a module folder holds one backend
-# of the interface the module declares (Linux_Runner/Host/Null, Files/Graphics/Null,
-# Files/Room/Null). Each such folder is its own static library, backend_<Module>_<Kind>
+# of the interface the module declares (Linux_Runner/Host/Null, Linux_Runner/Host/Sdl,
+# Files/Graphics/Null). Each such folder is its own static library, backend_<Module>_<Kind>
 # (backend_Host_Null, backend_Graphics_Gl), left out of runner_core. Programs choose:
 #   runner_backends: for each module, its Sdl backend, else its Gl one, else its Null one;
 #   null_backends:   for each module, its Null and its Test backends (logic tests, benchmarks,

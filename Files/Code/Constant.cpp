@@ -10,7 +10,6 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/GCThread.h"
-#include "Files/Option/Option_Main.h"
 #include "Platform/MemoryManager.h"
 
 char** const_names = nullptr;
@@ -153,11 +152,10 @@ bool Code_Constant_Add(const char* name, const char* valueText)
     return true;
 }
 
-bool Code_Constant_Prepare()
+bool Code_Constant_Prepare(int32_t count, char* const* names, char* const* values)
 {
-    for (int32_t i = 0; i < option_const_numb; ++i)
-        if (!Code_Constant_Add(option_const_name[i], option_const_val ? option_const_val[i] : nullptr))
-            return false;
+    for (int32_t i = 0; i < count; ++i)
+        if (!Code_Constant_Add(names[i], values ? values[i] : nullptr)) return false;
     return true;
 }
 

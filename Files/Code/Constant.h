@@ -34,8 +34,10 @@ RValue* Code_Constant_Find_IgnoreCase(const char* name);
 // shows "Constant name %s  is not valid." and gives false); the value is the real the trimmed
 // value text reads as when the whole of it is a number, else a string of the text.
 bool Code_Constant_Add(const char* name, const char* valueText);
-// Registers the options chunk's constants in order; the first invalid name stops it (false).
-bool Code_Constant_Prepare();
+// Registers `count` constants (names[i] = values[i], a null `values` giving null value texts) in
+// order, as Code_Constant_Add does: the options chunk's constants, which the run's preparation
+// hands over from the option loader. The first invalid name stops it (false).
+bool Code_Constant_Prepare(int32_t count, char* const* names, char* const* values);
 
 // Module start-up: the built-in constants (the rows of g_BuiltinConstants that apply now), then
 // the platform constants. An earlier table is emptied first.

@@ -16,17 +16,12 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
-#include "Files/Event/EventNames.h"
-#include "Files/IO/IO_Input.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Properties.h"
-#include "Files/Object/ObjectNames.h"
-#include "Files/Room/Room_Main.h"
-#include "Files/TimeLine/TimeLineNames.h"
 #include "Platform/MemoryManager.h"
 
 bool Code_Error_Occured = false;
@@ -41,6 +36,14 @@ int32_t g_ReturnCode = 0;
 bool g_ShaderVorP = false;
 const char* g_ShaderErrorName = nullptr;
 Code_Error ErrorForm;
+
+ErrorContextHooks ErrorContextHooks::Default()
+{
+    return {[](int32_t) -> const char* { return nullptr; },
+            [](int32_t, int32_t) -> const char* { return nullptr; },
+            [](int32_t) -> const char* { return nullptr; }, []() -> const char* { return nullptr; }, [] {}};
+}
+ErrorContextHooks g_ErrorContextHooks = ErrorContextHooks::Default();
 
 namespace
 {
@@ -110,7 +113,7 @@ std::string EventReport(const char* message, int32_t action)
     case 100000:
         FormatCut(report, kReportLimit,
                   "%sERROR in\naction number %d\nat time step%d\nof time line %s:\n\n\n%s", "", action,
-                  Current_Event_Number, OrEmpty(TimeLine_Name(Current_Object)), message);
+                  Current_Event_Number, OrEmpty(g_ErrorContextHooks.timelineName(Current_Object)), message);
         break;
     case -1:
         FormatCut(report, kReportLimit, "%s%s\n\n\n%s\n",
@@ -120,12 +123,12 @@ std::string EventReport(const char* message, int32_t action)
         break;
     case -2:
         FormatCut(report, kReportLimit, "%sFATAL ERROR in Room Creation Code for room %s\n\n\n%s\n", "",
-                  OrEmpty(Room_Name(Current_Room)), message);
+                  OrEmpty(g_ErrorContextHooks.runningRoomName()), message);
         break;
     default:
         FormatCut(report, kReportLimit, "%sERROR in\naction number %d\nof %s\nfor object %s:\n\n\n%s", "",
-                  action, OrEmpty(Get_Event_Name(Current_Event_Type, Current_Event_Number)),
-                  OrEmpty(Object_Name(Current_Object)), message);
+                  action, OrEmpty(g_ErrorContextHooks.eventName(Current_Event_Type, Current_Event_Number)),
+                  OrEmpty(g_ErrorContextHooks.objectName(Current_Object)), message);
         break;
     }
     return report;
@@ -364,7 +367,7 @@ void Error_Show(const char* message, bool abort)
         else
             abort = ShowForm(text, true);
     }
-    IO_Clear(); // keys held when the error came must not be seen as still down
+    g_ErrorContextHooks.clearInput();
     ReplaceRecord(&Display_Error_Message, text);
     if (!g_fSuppressErrors) rel_csol->Output("ERROR!!! :: %s\n", text);
     Display_Error_Occurred = true;

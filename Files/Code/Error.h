@@ -40,6 +40,22 @@ extern int32_t g_ReturnCode;
 extern bool g_ShaderVorP;
 extern const char* g_ShaderErrorName;
 
+// What error reports ask of the world: the names of the running event's object, event, timeline
+// and room, and the input clear after a shown error (keys held when the error came must not be
+// seen as still down). The run installs the world's own at start-up; the defaults name nothing
+// (a null name reads as empty) and clear nothing.
+struct ErrorContextHooks
+{
+    const char* (*objectName)(int32_t object);
+    const char* (*eventName)(int32_t type, int32_t subtype);
+    const char* (*timelineName)(int32_t timeline);
+    const char* (*runningRoomName)();
+    void (*clearInput)();
+
+    static ErrorContextHooks Default();
+};
+extern ErrorContextHooks g_ErrorContextHooks;
+
 // The error dialog.
 struct Code_Error
 {

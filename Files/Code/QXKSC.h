@@ -18,6 +18,7 @@
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/QXKSC_Entries.h" // the families' direct entries
 #include "Files/Code/RValue.h"
 #include "Files/Code/With.h" // with blocks: WithBlock and the with gates
 #include "Files/Instance/Array.h"

@@ -24,8 +24,6 @@
 #include "Files/Javascript/JS_Hooks.h"
 #include "Files/Javascript/JS_Properties.h"
 #include "Files/Object/Object_Class.h"
-#include "Files/Room/Room_Class.h"
-#include "Files/Room/Room_Main.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"

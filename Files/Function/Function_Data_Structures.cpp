@@ -159,7 +159,7 @@ void InstallTableHooks()
 void InitDataStructuresFunctions()
 {
     InstallTableHooks();
-    g_pSetupDataStructureFunctions = Setup_SetupDataStructureFunctions;
+    g_DebugModeHooks.setupDataStructures = Setup_SetupDataStructureFunctions;
     for (const BuiltinFunctionRow* row = g_DataStructureFunctionRows; row->name; ++row)
         Function_Add(row->name, row->routine, row->argc, true);
 }

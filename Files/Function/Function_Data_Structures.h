@@ -7,6 +7,7 @@
 // so a map another thread is filling is never seen half built.
 #include <cstdint>
 
+#include "Files/Code/QXKSC_Entries.h"
 #include "Files/Code/RValue.h"
 #include "Files/Support/DS_Handles.h"
 
@@ -42,25 +43,7 @@ void FreeAllDataStructures();
 // FreeAllDataStructures, then frees the tables themselves: every used count and capacity 0.
 void FINALIZE_Function_Data_Structures();
 
-// Direct entries of compiled code.
-// A new grid of that size (negative sizes count as 0); its handle.
-int32_t QXKSC_ds_grid_create(int32_t width, int32_t height);
-// Cell store and read. While g_DebugMode is set they check as "ds_grid_set" and "ds_grid_get"
-// do (a bad handle raises, a cell outside prints a line on the debug console); otherwise they
-// test silently: a bad handle or cell stores nothing, or reads undefined.
-void QXKSC_ds_grid_set(int32_t grid, int32_t x, int32_t y, const RValue& value);
-RValue& QXKSC_ds_grid_get(RValue& result, int32_t grid, int32_t x, int32_t y);
-// Adds the pair as "ds_map_add" does, under the container lock: true when added, false when the
-// key was present. A bad handle raises "Data structure with index %d, does not exist".
-bool QXKSC_ds_map_add(int32_t map, const RValue& key, const RValue& value);
-// A new stack; its handle.
-int32_t QXKSC_ds_stack_create();
-// args[0] is the stack handle; args[1..argc - 1] are pushed in order. Fewer than 2 arguments
-// or a bad handle raise "Data structure with index does not exist.".
-void QXKSC_ds_stack_push(int32_t argc, RValue** args);
-// The popped value's slot (valid until the stack next changes), or a shared undefined value
-// when the stack is empty. A bad handle raises.
-RValue* QXKSC_ds_stack_pop(int32_t stack);
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.
 
 // Lookups for other modules. None takes the lock; the map table needs it (see above).
 CDS_Stack** GetTheStacks(int32_t* count);

@@ -34,7 +34,7 @@ namespace
 void InitBufferVertexFamily()
 {
     InitBufferVertexFunctions();
-    g_pSetupVertexBufferFunctions = Setup_VertexBufferFunctions;
+    g_DebugModeHooks.setupVertexBuffers = Setup_VertexBufferFunctions;
 }
 } // namespace
 

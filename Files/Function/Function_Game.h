@@ -21,33 +21,13 @@ class CObjectVT;
 void InitGameFunctions();
 
 // ---------------------------------------------------------------------------------------------
-// Direct entries of compiled code, each as the built-in of its name.
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.
 
-// The new instance's id, or -1 (no room, or an object that does not exist, which raises).
-int32_t QXKSC_instance_create(float x, float y, int32_t object);
-// args: [target [, run the Destroy event]], read with INT32_RValue and BOOL_RValue.
-void QXKSC_instance_destroy(CInstance* self, CInstance* other, int argc, QXRValue** args);
-bool QXKSC_instance_exists(CInstance* self, CInstance* other, int32_t target);
-int32_t QXKSC_instance_number(CInstance* self, CInstance* other, int32_t target);
-void QXKSC_instance_change(CInstance* self, int32_t object, bool performEvents);
-void QXKSC_instance_activate_object(CInstance* self, CInstance* other, int32_t target);
-// True when a live entry of the pending activation list is of the object or a descendant.
-bool QXKSC_instance_waiting_for_activation(int32_t object);
-bool QXKSC_place_free(CInstance* self, float x, float y);
-bool QXKSC_position_meeting(CInstance* self, CInstance* other, float x, float y, int32_t object);
-void QXKSC_motion_set(CInstance* self, float direction, float speed);
-void QXKSC_move_snap(CInstance* self, float hsnap, float vsnap);
 // move_random's search: up to `tries` random places that keep the caller's box inside the running
 // room (whole numbers, snapped down to multiples of a snap above 0; an empty range gives its lower
 // bound); the first where it meets no solid instance becomes its position. Nothing without a room
 // or caller, or when every try is blocked.
 void MoveRandomFree(CInstance* caller, int32_t hsnap, int32_t vsnap, int32_t tries);
-void QXKSC_room_goto_previous();
-void QXKSC_room_goto_next();
-void QXKSC_room_restart();
-void QXKSC_game_restart();
-// args[0], when argc > 0, is the process return code.
-void QXKSC_game_end(int argc, QXRValue** args);
 
 // ---------------------------------------------------------------------------------------------
 // The instance lists of the activation built-ins.

@@ -7,6 +7,7 @@
 // a pressed test is true during the one step in which the key went down. Main thread.
 #include <cstdint>
 
+#include "Files/Code/QXKSC_Entries.h"
 #include "Files/Code/RValue.h"
 
 class CInstance;
@@ -20,11 +21,7 @@ extern uint8_t g_fDoubleClickAsMbRight;
 // legacy joystick rows only without it. Once per game start.
 void InitInteractionFunctions();
 
-// The key test of keyboard_check for compiled code: 0 true when none of the codes 0-255 is held,
-// 1 true when any is, 2-255 that key, anything else false.
-bool QXKSC_keyboard_check(int32_t key);
-// Runs keyboard_check_direct's routine, which is empty here: always false.
-bool QXKSC_keyboard_check_direct(int32_t key);
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.
 
 // The mouse-button tests on device `device` (0-9; any other device reads nothing held): button
 // -1 any of buttons 1-3, 0 none of them, 1-3 that button, anything else 0. The result becomes

@@ -8,6 +8,7 @@
 
 #include "Files/Base/Assets.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/QXKSC_Entries.h"
 
 // The index of the first asset named `name` (exactly), asking objects, sprites, legacy sounds,
 // audio assets (only when no legacy sound has the name), backgrounds, paths, fonts, timelines,
@@ -32,9 +33,7 @@ const char* ResourceGetName(int32_t index, int32_t type);
 // after the file family.
 void InitResourceFunctions();
 
-// Compiled code's direct entry for "sprite_set_cache_size": this platform keeps no sprite caches,
-// so it does nothing.
-void QXKSC_sprite_set_cache_size(int32_t sprite, int32_t size);
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.
 
 // The rows in registration order; a null name ends them.
 extern const BuiltinFunctionRow g_ResourceFunctionRows[];

@@ -10,8 +10,4 @@
 extern const BuiltinFunctionRow g_ShaderFunctionRows[];
 void InitShaderFunctions();
 
-// Compiled-code forms of the built-ins of the same names.
-void QXKSC_shader_set(int32_t index);
-void QXKSC_shader_reset();
-void QXKSC_shader_set_uniform_i(int argc, QXRValue** args);
-void QXKSC_shader_set_uniform_f(int argc, QXRValue** args);
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/QXKSC_Entries.h"
 
 // Registers the family's 137 rows in their fixed order: the legacy sound, compact-disc and MCI
 // rows, then the audio rows.
@@ -20,7 +21,4 @@ void InitSoundFunctions();
 // The rows in registration order; a null name ends them.
 extern const BuiltinFunctionRow g_SoundFunctionRows[];
 
-// Compiled game code's legacy play and stop: as "sound_play" and "sound_stop" (same gate; a
-// missing sound raises "Sound does not exist.").
-void QXKSC_sound_play(int32_t index);
-void QXKSC_sound_stop(int32_t index);
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.

@@ -15,6 +15,7 @@
 // (Option_Main.h). Main thread only.
 #include <cstdint>
 
+#include "Files/Code/QXKSC_Entries.h"
 #include "Files/Graphics/Graphics_Batch.h"
 
 struct QXTPageEntry;
@@ -54,9 +55,7 @@ uint8_t ConvertAlpha(float alpha);
 // Each of the three low bytes to the nearest integer of b × t + a × (1 - t); top byte 0.
 uint32_t GR_Color_Merge(uint32_t a, uint32_t b, float t);
 
-// Colour state.
-void QXKSC_draw_set_colour(uint32_t colour);
-void QXKSC_draw_set_alpha(float alpha);
+// Colour state (QXKSC_draw_set_colour and QXKSC_draw_set_alpha: Files/Code/QXKSC_Entries.h).
 void GR_Draw_Set_Color3(int32_t red, int32_t green, int32_t blue);
 void GR_Draw_Set_Color4(int32_t red, int32_t green, int32_t blue, float alpha);
 uint32_t GR_Draw_Get_Color();
@@ -75,8 +74,6 @@ void GR_Draw_Clear(uint32_t colour);
 void GR_Draw_Clear_Alpha(uint32_t colour, float alpha);
 
 // Shapes. Colours are script colours drawn with the draw alpha; outline true draws the outline.
-void QXKSC_draw_point(float x, float y);
-void QXKSC_draw_point_ext(float x, float y, uint32_t colour);
 void GR_Draw_Line(float x1, float y1, float x2, float y2);
 void GR_Draw_Line_Ext(float x1, float y1, float x2, float y2, uint32_t colour1, uint32_t colour2);
 // Nothing for a line of length 0.
@@ -86,8 +83,6 @@ void GR_Draw_Line_Width_Ext(float x1, float y1, float x2, float y2, float width,
 void GR_Draw_Triangle(float x1, float y1, float x2, float y2, float x3, float y3, bool outline);
 void GR_Draw_Triangle_Ext(float x1, float y1, float x2, float y2, float x3, float y3, uint32_t colour1,
                           uint32_t colour2, uint32_t colour3, bool outline);
-// Filled rectangles include their far edge (the box widens by one pixel).
-void QXKSC_draw_rectangle(float x1, float y1, float x2, float y2, bool outline);
 // Corner colours top-left, top-right, bottom-right, bottom-left.
 void GR_Draw_Rectangle_Ext(float x1, float y1, float x2, float y2, uint32_t colourTL, uint32_t colourTR,
                            uint32_t colourBR, uint32_t colourBL, bool outline);

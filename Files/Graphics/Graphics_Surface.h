@@ -14,6 +14,8 @@
 // and size stay, and the next use makes a new, cleared framebuffer. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/QXKSC_Entries.h"
+
 class IBitmap;
 
 struct RSurface
@@ -72,12 +74,8 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 // The id is a current target or one saved in the stack.
 bool FindActiveSurface(int32_t id);
 
-// Sets colour target `index` (0..3) to surface `id`; target 0 pushes the stack.
-bool QXKSC_surface_set_target_ext(int32_t index, int32_t id);
-// Undoes the last set of target 0.
-bool QXKSC_surface_reset_target();
-int32_t QXKSC_surface_get_target();
-int32_t QXKSC_surface_get_target_ext(int32_t index);
+// Setting, restoring and reading the colour targets, and drawing part of a surface, are direct
+// entries of compiled code: Files/Code/QXKSC_Entries.h.
 
 // Drawing a surface like an image (angles in degrees); nothing for an id without a surface.
 void GR_Surface_DrawSimple(int32_t id, float x, float y);
@@ -85,9 +83,6 @@ void GR_Surface_Draw(int32_t id, float x, float y, float xscale, float yscale, f
                      float alpha);
 void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float height, uint32_t colour,
                               float alpha);
-// Raises "Trying to use non-existing surface." for an id without a surface.
-void QXKSC_draw_surface_part_ext(int32_t id, float left, float top, float width, float height, float x,
-                                 float y, float xscale, float yscale, uint32_t colour, float alpha);
 void GR_Surface_DrawGeneral(int32_t id, float left, float top, float width, float height, float x, float y,
                             float xscale, float yscale, float angle, uint32_t colourTL, uint32_t colourTR,
                             uint32_t colourBR, uint32_t colourBL, float alpha);

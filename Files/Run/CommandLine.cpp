@@ -16,9 +16,11 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Support/Timing.h"
 
-DebugModeHook g_pSetupDataStructureFunctions = nullptr;
-DebugModeHook g_pSetupVertexBufferFunctions = nullptr;
-PhysicsDebugHook g_pPhysicsSetDebugMode = CPhysicsWorld::SetDebugMode;
+DebugModeHooks DebugModeHooks::Default()
+{
+    return {nullptr, nullptr, CPhysicsWorld::SetDebugMode};
+}
+DebugModeHooks g_DebugModeHooks = DebugModeHooks::Default();
 
 bool g_fDebugMode = false;
 int32_t g_PerfOverlayFlags = 0;
@@ -382,14 +384,14 @@ void EnableDebugMode()
 {
     g_fDebugMode = true;
     g_PerfOverlayFlags = 2;
-    if (g_pPhysicsSetDebugMode) g_pPhysicsSetDebugMode();
+    if (g_DebugModeHooks.physicsDebugMode) g_DebugModeHooks.physicsDebugMode();
 }
 
 void SetDebugMode(bool debug)
 {
     g_DebugMode = debug ? 1 : 0;
-    if (g_pSetupDataStructureFunctions) g_pSetupDataStructureFunctions(debug);
-    if (g_pSetupVertexBufferFunctions) g_pSetupVertexBufferFunctions(debug);
+    if (g_DebugModeHooks.setupDataStructures) g_DebugModeHooks.setupDataStructures(debug);
+    if (g_DebugModeHooks.setupVertexBuffers) g_DebugModeHooks.setupVertexBuffers(debug);
 }
 
 void SetLaunchedFromPlayer(const char*, bool launched)

@@ -58,12 +58,19 @@ void SetDebugMode(bool debug);
 // Sets the launched-from-player flag; the name is ignored.
 void SetLaunchedFromPlayer(const char* name, bool launched);
 
-// Hooks into modules that register themselves when they are built; null does nothing.
-using DebugModeHook = void (*)(bool debug);
-extern DebugModeHook g_pSetupDataStructureFunctions; // re-binds the checking/fast ds_grid routines
-extern DebugModeHook g_pSetupVertexBufferFunctions;  // the same for the vertex-buffer built-ins
-using PhysicsDebugHook = void (*)();
-extern PhysicsDebugHook g_pPhysicsSetDebugMode; // the physics world's debug mode ("-debug")
+// What the debug switches reach in other modules: the checking or fast routines of the container
+// and vertex-buffer built-ins (SetDebugMode), which those families install when they register,
+// and the physics world's debug mode ("-debug"). A null member does nothing; Default(): the
+// physics world's own, no family.
+struct DebugModeHooks
+{
+    void (*setupDataStructures)(bool debug);
+    void (*setupVertexBuffers)(bool debug);
+    void (*physicsDebugMode)();
+
+    static DebugModeHooks Default();
+};
+extern DebugModeHooks g_DebugModeHooks;
 
 // Option state. Texts are engine-heap copies owned here; a later occurrence frees the earlier
 // text. Reset on every run: g_fDebugMode, ExtDisabled, g_IO_Record, g_IO_Playback, g_fNewExec,

@@ -29,12 +29,18 @@ bool PrepareSound()
     SND_Init();
     return Sound_Prepare();
 }
+
+// The options chunk's constants.
+bool PrepareConstants()
+{
+    return Code_Constant_Prepare(option_const_numb, option_const_name, option_const_val);
+}
 } // namespace
 
 PrepareStepRow g_PrepareSteps[] = {
     {"Extension_Prepare() \n", "Extension_Prepare", Extension_Prepare,
      "Failed to prepare extension packages.", true},
-    {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", Code_Constant_Prepare,
+    {"Code_Constant_Prepare() \n", "Code_Constant_Prepare", PrepareConstants,
      "Failed to define the constants.", true},
     {"Script_Prepare() \n", "Script_Prepare", Script_Prepare, "Failed to compile the scripts.", true},
     {"TimeLine_Prepare() \n", "TimeLine_Prepare", TimeLine_Prepare,

@@ -7,14 +7,18 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Event/EventNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/IO/IO_Input.h"
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Motion/Motion_Linear.h"
+#include "Files/Object/ObjectNames.h"
+#include "Files/Room/Room_Main.h"
 #include "Files/Room/Room_Views.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
@@ -22,6 +26,7 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
+#include "Files/TimeLine/TimeLineNames.h"
 #include "Files/Support/DLL.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
@@ -66,6 +71,8 @@ void Run_InstallHooks()
     g_CodeBlockHooks.debugInfo = DebugLineTable;
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
+    g_ErrorContextHooks = {Object_Name, Get_Event_Name, TimeLine_Name, [] { return Room_Name(Current_Room); },
+                           IO_Clear};
     g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
     g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };

@@ -3,7 +3,8 @@
 // they declare themselves (each starting as its Default(), what the module does alone); start-up
 // points them at the run's services here. Main thread, before the first room.
 
-// Installs the collision tree (CollisionTracking.h), the room change of the built-in `room`
+// Installs the names and the input clear of error reports (Error.h), the collision tree
+// (CollisionTracking.h), the room change of the built-in `room`
 // variable (Variable_BuiltIn.h), the heap's report lines on the release console
 // (MemoryManager.h), the renderer's view of the running room and of skeleton sprites
 // (Graphics_Window.h, TexturePages.h) and the audio engine's runtime errors (Audio_Sound.h). The runner calls

@@ -97,7 +97,11 @@ bool Run_Running = false;
 bool Run_Paused = false;
 bool g_ReStart = true;
 bool g_FirstRun = true;
-InitLLVMRoutine g_pInitLLVM = nullptr;
+CompiledCodeHooks CompiledCodeHooks::Default()
+{
+    return {};
+}
+CompiledCodeHooks g_CompiledCodeHooks = CompiledCodeHooks::Default();
 
 namespace
 {
@@ -519,7 +523,7 @@ bool RunnerLoadGame()
     FreeCompiledCodeRecord();
     g_pLLVMRecord =
         static_cast<SLLVMVars*>(MemoryManager::Alloc(sizeof(SLLVMVars), __FILE__, __LINE__, true));
-    if (g_pInitLLVM) g_pInitLLVM(g_pLLVMRecord);
+    if (g_CompiledCodeHooks.initLLVM) g_CompiledCodeHooks.initLLVM(g_pLLVMRecord);
     g_pCompiledCodeRecord = g_pLLVMRecord;
     if (!g_pGameName || g_pGameName[0] == '\0')
     {

@@ -14,10 +14,17 @@
 class IniFile;
 struct SLLVMVars;
 
-// Fills the compiled-code record with the game's compiled code (the generated InitLLVM). The
-// process entry sets it when the game's code is linked in; null: a game without compiled code.
+// The game's compiled code as start-up reaches it: `initLLVM` fills the compiled-code record (the
+// generated InitLLVM). The process entry installs it when the game's code is linked in; Default():
+// null, a game without compiled code.
 using InitLLVMRoutine = void (*)(SLLVMVars* record);
-extern InitLLVMRoutine g_pInitLLVM;
+struct CompiledCodeHooks
+{
+    InitLLVMRoutine initLLVM = nullptr;
+
+    static CompiledCodeHooks Default();
+};
+extern CompiledCodeHooks g_CompiledCodeHooks;
 
 // The process arguments, kept by the shell before anything else runs.
 extern int g_argc;
@@ -115,8 +122,8 @@ void Mac_End();
 bool Init();
 // The module finalisers in order, then the window, then the object and collector teardown.
 void Quit();
-// Makes the compiled-code record (g_pCompiledCodeRecord, filled by g_pInitLLVM), then locates and
-// reads the data file, "options.ini" and the debug side file. False when there is no name or the
+// Makes the compiled-code record (g_pCompiledCodeRecord, filled by g_CompiledCodeHooks.initLLVM), then
+// locates and reads the data file, "options.ini" and the debug side file. False when there is no name or the
 // file cannot be read ("Unable to find game!!: <name>" shown).
 bool RunnerLoadGame();
 // Prints "LoadGameData()\n" and loads the data file read by RunnerLoadGame.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Files/Code/Function.h"
+#include "Files/Code/QXKSC_Entries.h"
 
 class VertexBuffer;
 
@@ -42,21 +43,7 @@ void Setup_VertexBufferFunctions(bool checking);
 // Registers the 23 vertex_* built-ins with their checking routines.
 void InitBufferVertexFunctions();
 
-// Compiled-code entry points: begin and end as the checking built-ins; the writers as the fast
-// ones (an index naming no building record does nothing).
-void QXKSC_vertex_begin(int32_t buffer, int32_t format);
-void QXKSC_vertex_end(int32_t buffer);
-void QXKSC_vertex_position(int32_t buffer, float x, float y);
-void QXKSC_vertex_position_3d(int32_t buffer, float x, float y, float z);
-void QXKSC_vertex_colour(int32_t buffer, int32_t colour, float alpha);
-void QXKSC_vertex_argb(int32_t buffer, uint32_t argb);
-void QXKSC_vertex_texcoord(int32_t buffer, float u, float v);
-void QXKSC_vertex_normal(int32_t buffer, float x, float y, float z);
-void QXKSC_vertex_float1(int32_t buffer, float f1);
-void QXKSC_vertex_float2(int32_t buffer, float f1, float f2);
-void QXKSC_vertex_float3(int32_t buffer, float f1, float f2, float f3);
-void QXKSC_vertex_float4(int32_t buffer, float f1, float f2, float f3, float f4);
-void QXKSC_vertex_ubyte4(int32_t buffer, int32_t a, int32_t b, int32_t c, int32_t d);
+// Direct entries of compiled code: Files/Code/QXKSC_Entries.h.
 
 struct RValue;
 class CInstance;

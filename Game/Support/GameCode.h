@@ -14,18 +14,13 @@
 //     orderings as the compiled operators raise them; IsSet(v) is the truth test of `if (v)`;
 //   - scripts by record: Script(self, other, result, g_Script_sTextWrap, {&text, ...});
 //   - the direct entries the compiled code calls by name (QXKSC_instance_exists,
-//     QXKSC_draw_sprite, QXKSC_draw_set_alpha, QXKSC_keyboard_check, QXKSC_ds_grid_get ...), from
-//     the families that define them.
+//     QXKSC_draw_sprite, QXKSC_draw_set_alpha, QXKSC_keyboard_check, QXKSC_ds_grid_get ...),
+//     declared with the compiled-code interface.
 // Everything here runs on the main thread, inside a compiled function's frame.
 #include <cstdint>
 #include <initializer_list>
 
 #include "Files/Code/QXKSC.h"
-#include "Files/Function/Function_Data_Structures.h"
-#include "Files/Function/Function_Game.h"
-#include "Files/Function/Function_Graphics.h"
-#include "Files/Function/Function_Interaction.h"
-#include "Files/Graphics/Graphics_Draw.h"
 #include "Game/Generated/GameFunctions.h"
 #include "Game/Generated/GameIds.h"
 #include "Game/Generated/GameRows.h"

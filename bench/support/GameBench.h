@@ -86,7 +86,7 @@ inline bool StartGameInWorldRoom(const char* program)
     LoadSave::SetSaveFolder(save.c_str());
     LoadSave::SetBundleFolder(game.substr(0, game.rfind('/')).c_str());
     g_pGameName = QXStrDup(game.c_str());
-    g_pInitLLVM = Game_InitLLVM;
+    g_CompiledCodeHooks.initLLVM = Game_InitLLVM;
     static char name[] = "runner";
     static char* argv[] = {name, nullptr};
     g_argc = 1;

@@ -60,7 +60,7 @@ RunnerHarness::~RunnerHarness()
     g_pGameName = nullptr;
     QXStrFree(g_pOrigName);
     g_pOrigName = nullptr;
-    g_pInitLLVM = nullptr;
+    g_CompiledCodeHooks.initLLVM = nullptr;
     g_argc = 0;
     g_argv = nullptr;
     g_bGetResolution = true;
@@ -87,7 +87,7 @@ bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
     bundle.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
     QXStrFree(g_pGameName);
     g_pGameName = QXStrDup((bundle / "game.ios").c_str());
-    g_pInitLLVM = FillRecord;
+    g_CompiledCodeHooks.initLLVM = FillRecord;
     m_argv = {const_cast<char*>("runner")};
     for (std::string& argument : arguments)
         m_argv.push_back(argument.data());

@@ -68,7 +68,7 @@ int main(int argc, char** argv)
     }
     TraceCodeTable table;
     s_record = table.Record();
-    g_pInitLLVM = FillRecord;
+    g_CompiledCodeHooks.initLLVM = FillRecord;
     if (name == "window") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_WindowStep(); };
     if (name == "windowrows")
         g_traceBodies[0] = [](CInstance* self, CInstance*) { Twin_WindowRowsStep(self); };

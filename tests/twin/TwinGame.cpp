@@ -269,7 +269,7 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
     }
     s_clock.timeOfDay = kTimeOfDay;
     Timing_SetTestClock(&s_clock);
-    g_pInitLLVM = code;
+    g_CompiledCodeHooks.initLLVM = code;
     if (!s_control.killWrites.empty()) g_LoadSaveHooks.writeStage = KillAtStage;
     int status = 0;
     if (!Shell_Launch(argc, argv, &status)) return status;

@@ -211,12 +211,7 @@ TEST_F(Constants, PreparationStopsAtTheFirstInvalidName)
     char one[] = "1", two[] = "2", three[] = "3";
     char* names[] = {first, bad, third};
     char* values[] = {one, two, three};
-    option_const_name = names;
-    option_const_val = values;
-    option_const_numb = 3;
-    EXPECT_FALSE(Code_Constant_Prepare());
-    option_const_name = option_const_val = nullptr;
-    option_const_numb = 0;
+    EXPECT_FALSE(Code_Constant_Prepare(3, names, values));
     EXPECT_EQ(Found("first"), 1);
     EXPECT_EQ(Found("third"), std::nullopt);
     EXPECT_EQ(g_messages, std::vector<std::string>{"Constant name bad name  is not valid."});

@@ -20,6 +20,7 @@
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
 #include "support/GoldenRows.h"
+#include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -71,12 +72,12 @@ protected:
 TEST(DsRegistration, MatchesTheGoldenTable)
 {
     FINALIZE_Code_Function();
-    g_pSetupDataStructureFunctions = nullptr;
+    ScopedOverride<DebugModeHooks> hooks{g_DebugModeHooks, DebugModeHooks::Default()};
     InitDataStructuresFunctions();
 
     EXPECT_EQ(RegisteredRows(), GoldenLines("tests/Files/Function/DataStructureRows.golden"));
     EXPECT_EQ(the_numb, 136);
-    EXPECT_EQ(g_pSetupDataStructureFunctions, &Setup_SetupDataStructureFunctions);
+    EXPECT_EQ(g_DebugModeHooks.setupDataStructures, &Setup_SetupDataStructureFunctions);
 }
 
 TEST_F(DsRows, SetupRebindsTheGridCellRowsToTheirFastForms)

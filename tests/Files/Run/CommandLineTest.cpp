@@ -7,6 +7,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Support/Timing.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -142,10 +143,10 @@ TEST_F(CommandLine, DebugModeHooks)
 {
     static int physics = 0;
     static std::vector<bool> dataStructures, vertexBuffers;
-    const PhysicsDebugHook physicsHook = g_pPhysicsSetDebugMode;
-    g_pPhysicsSetDebugMode = [] { ++physics; };
-    g_pSetupDataStructureFunctions = [](bool debug) { dataStructures.push_back(debug); };
-    g_pSetupVertexBufferFunctions = [](bool debug) { vertexBuffers.push_back(debug); };
+    ScopedOverride<DebugModeHooks> hooks{g_DebugModeHooks,
+                                         DebugModeHooks{[](bool debug) { dataStructures.push_back(debug); },
+                                                        [](bool debug) { vertexBuffers.push_back(debug); },
+                                                        [] { ++physics; }}};
 
     ASSERT_TRUE(ProcessCommandLine("-debug"));
     EXPECT_EQ(physics, 1);
@@ -155,9 +156,6 @@ TEST_F(CommandLine, DebugModeHooks)
     EXPECT_EQ(dataStructures, (std::vector<bool>{false, true}));
     EXPECT_EQ(vertexBuffers, (std::vector<bool>{false, true}));
     EXPECT_EQ(g_DebugMode, 1);
-
-    g_pPhysicsSetDebugMode = physicsHook;
-    g_pSetupDataStructureFunctions = g_pSetupVertexBufferFunctions = nullptr;
 }
 
 TEST_F(CommandLine, PlayerLaunchArgument)
