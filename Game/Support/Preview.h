@@ -16,35 +16,38 @@ enum class PreviewLook
 
 struct PreviewMember
 {
-    const VariableRef* flag;
-    bool digDepth;      // depth 100 − y (else −y), snapped to 16, −(y + 1) at rest
+    const VariableRef* const flag;
+    bool digDepth; // depth 100 − y (else −y), snapped to 16, −(y + 1) at rest
     bool setsImageSpeed;
     PreviewLook look;
-    const int32_t* obstacles;
+    const int32_t* const obstacles;
     int obstacleCount;
 };
 
-inline constexpr int32_t kDigObstacles[] = {oBush,      oDig,          oPlayer,        oFence,     oHouse,
-                                            oSmallTree, oGrownTree,    oHouseFloor,    oCampfire,  oBerryBush,
+inline constexpr int32_t kDigObstacles[] = {oBush,          oDig,       oPlayer,       oFence,    oHouse,
+                                            oSmallTree,     oGrownTree, oHouseFloor,   oCampfire, oBerryBush,
                                             oBerryBushGrow, oBodyWater, oDeadCampfire, oSnare};
-inline constexpr int32_t kPlaceObstacles[] = {oBush,       oPlayer,   oFence,     oHouse,         oSmallTree,
-                                              oGrownTree,  oHouseFloor, oCampfire, oBerryBush, oBerryBushGrow,
-                                              oBodyWater,  oDeadCampfire, oSnare};
-inline constexpr int32_t kBerryObstacles[] = {oBush,          oSnare,     oPlayer,       oFence,     oHouse,
-                                              oSmallTree,     oGrownTree, oHouseFloor,   oCampfire,  oBerryBush,
+inline constexpr int32_t kPlaceObstacles[] = {
+    oBush,     oPlayer,    oFence,         oHouse,     oSmallTree,    oGrownTree, oHouseFloor,
+    oCampfire, oBerryBush, oBerryBushGrow, oBodyWater, oDeadCampfire, oSnare};
+inline constexpr int32_t kBerryObstacles[] = {oBush,          oSnare,     oPlayer,      oFence,    oHouse,
+                                              oSmallTree,     oGrownTree, oHouseFloor,  oCampfire, oBerryBush,
                                               oBerryBushGrow, oBodyWater, oDeadCampfire};
-inline constexpr int32_t kFenceObstacles[] = {oBush,      oPlayer,     oFence,    oHouse,     oSmallTree,     oGrownTree,
-                                              oHouseFloor, oCampfire, oBerryBush, oBerryBushGrow, oBodyWater,
-                                              oDeadCampfire};
+inline constexpr int32_t kFenceObstacles[] = {oBush,      oPlayer,        oFence,      oHouse,
+                                              oSmallTree, oGrownTree,     oHouseFloor, oCampfire,
+                                              oBerryBush, oBerryBushGrow, oBodyWater,  oDeadCampfire};
 
-inline const PreviewMember kDigPreview{&g_VAR_canDig, true, true, PreviewLook::Frames, kDigObstacles, 14};
-inline const PreviewMember kSnarePreview{&g_VAR_canPlaceSnare, false, true, PreviewLook::Frames, kPlaceObstacles, 13};
-inline const PreviewMember kTreePreview{&g_VAR_canPlantTree, false, false, PreviewLook::Frames, kPlaceObstacles, 13};
-inline const PreviewMember kBerryPreview{&g_VAR_canPlantBushBerry, false, true, PreviewLook::BerryColour,
-                                         kBerryObstacles, 13};
-inline const PreviewMember kCampfirePreview{&g_VAR_canPlaceCampfire, false, false, PreviewLook::Campfire,
-                                            kPlaceObstacles, 13};
-inline const PreviewMember kFencePreview{&g_VAR_canPlaceFence, false, true, PreviewLook::Fence, kFenceObstacles, 12};
+inline constexpr PreviewMember kDigPreview{&g_VAR_canDig, true, true, PreviewLook::Frames, kDigObstacles, 14};
+inline constexpr PreviewMember kSnarePreview{&g_VAR_canPlaceSnare, false,           true,
+                                             PreviewLook::Frames,  kPlaceObstacles, 13};
+inline constexpr PreviewMember kTreePreview{&g_VAR_canPlantTree, false,           false,
+                                            PreviewLook::Frames, kPlaceObstacles, 13};
+inline constexpr PreviewMember kBerryPreview{&g_VAR_canPlantBushBerry, false,           true,
+                                             PreviewLook::BerryColour, kBerryObstacles, 13};
+inline constexpr PreviewMember kCampfirePreview{&g_VAR_canPlaceCampfire, false,           false,
+                                                PreviewLook::Campfire,   kPlaceObstacles, 13};
+inline constexpr PreviewMember kFencePreview{&g_VAR_canPlaceFence, false,           true,
+                                             PreviewLook::Fence,   kFenceObstacles, 12};
 
 inline void SetDepthBy(CInstance* self, const PreviewMember& member, const QXRValue& y)
 {

@@ -24,8 +24,9 @@ protected:
     }
     void Clear()
     {
-        for (const char* object : {"oDigPhantom", "oSnarePhantom", "oTreePlantPhantom", "oBerryBushGrowPhantom",
-                                   "oCampfirePhantom", "oFencePhantom", "oFence", "oSnare"})
+        for (const char* object :
+             {"oDigPhantom", "oSnarePhantom", "oTreePlantPhantom", "oBerryBushGrowPhantom",
+              "oCampfirePhantom", "oFencePhantom", "oFence", "oSnare"})
             for (CInstance* instance : world.Instances(object))
                 GameProbe::CallBuiltin("instance_destroy", {Num(instance->m_ID)});
         world.Frames(1);
@@ -44,11 +45,11 @@ TEST_F(Preview, ItFollowsThePlayersMovementAndSnaps)
         {"oCampfirePhantom", 100, 100, -2, 0, "380 400 -100"},
         {"oCampfirePhantom", 100, 100, 0, 2, "400 410 -100"},
         {"oCampfirePhantom", 100, 100, 0, -2, "400 378 -100"},
-        {"oCampfirePhantom", 100, 100, 2, 2, "420 400 -100"},   // diagonal: the side wins
-        {"oCampfirePhantom", 100, 100, 0, 0, "100 100 -100"},   // standing: stays
-        {"oDigPhantom", 100, 100, 2, 0, "416 400 0"},           // 100 − y0, then snapped
-        {"oDigPhantom", 24, 200, 0, 0, "32 192 -201"},          // at rest −(y + 1); 1.5 → 2, 12.5 → 12
-        {"oFencePhantom", 40, 200, 0, 0, "32 192 -201"},        // 2.5 → 2
+        {"oCampfirePhantom", 100, 100, 2, 2, "420 400 -100"}, // diagonal: the side wins
+        {"oCampfirePhantom", 100, 100, 0, 0, "100 100 -100"}, // standing: stays
+        {"oDigPhantom", 100, 100, 2, 0, "416 400 0"},         // 100 − y0, then snapped
+        {"oDigPhantom", 24, 200, 0, 0, "32 192 -201"},        // at rest −(y + 1); 1.5 → 2, 12.5 → 12
+        {"oFencePhantom", 40, 200, 0, 0, "32 192 -201"},      // 2.5 → 2
     };
     for (const auto& c : cases)
     {
@@ -91,7 +92,8 @@ TEST_F(Preview, TileProbesAndObstaclesDecideTheFlagAndTheLook)
         for (const auto& s : spots)
         {
             SCOPED_TRACE(std::string(m.object) + ": " + s.what);
-            const bool snaps = std::string(m.object) == "oDigPhantom" || std::string(m.object) == "oFencePhantom";
+            const bool snaps =
+                std::string(m.object) == "oDigPhantom" || std::string(m.object) == "oFencePhantom";
             if (snaps && s.at == 200) continue;
             CollTileAt(s.tileX, s.tileY);
             if (s.snare) Make("oSnare", s.at, s.at, "InstancesActivate");
