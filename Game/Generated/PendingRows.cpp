@@ -5,18 +5,6 @@
 // nothing else. Writing a row's file (Game/Scripts, Game/Objects) and regenerating removes it here.
 #include "Game/Support/GameCode.h"
 
-QXRValue& ksc_GlobalScript_HighlightInv(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_HighlightInv", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_HighlightInv(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_HighlightInv", self, result, g_Script_HighlightInv.id);
-    return result;
-}
-
 QXRValue& ksc_GlobalScript_SavingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_SavingScript", self, result);
@@ -263,56 +251,6 @@ void ksc_Object_oBackMain_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oBackMain_Step_0", self);
 }
 
-void ksc_Object_oGrownTree_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Create_0", self);
-}
-
-void ksc_Object_oGrownTree_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Step_0", self);
-}
-
-void ksc_Object_oGrownTree_Step_2(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Step_2", self);
-}
-
-void ksc_Object_oGrownTree_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTree_Destroy_0", self);
-}
-
-void ksc_Object_oBush_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBush_Create_0", self);
-}
-
-void ksc_Object_oBush_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBush_Step_0", self);
-}
-
-void ksc_Object_oBush_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBush_Destroy_0", self);
-}
-
-void ksc_Object_oBerryBush_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBush_Create_0", self);
-}
-
-void ksc_Object_oBerryBush_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBush_Step_0", self);
-}
-
-void ksc_Object_oBerryBush_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBush_Destroy_0", self);
-}
-
 void ksc_Object_oNoteBookItem_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNoteBookItem_Create_0", self);
@@ -361,11 +299,6 @@ void ksc_Object_oMuteMain_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oMuteMain_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oMuteMain_Mouse_53", self);
-}
-
-void ksc_Object_oGrownTreeShadow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oGrownTreeShadow_Create_0", self);
 }
 
 void ksc_Object_oDeer_Create_0(CInstance* self, CInstance*)
@@ -423,26 +356,6 @@ void ksc_Object_oArrow_Collision_oBird(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oArrow_Collision_oBird", self);
 }
 
-void ksc_Object_oShadowBush_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oShadowBush_Create_0", self);
-}
-
-void ksc_Object_oHouse_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHouse_Create_0", self);
-}
-
-void ksc_Object_oHouse_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHouse_Step_0", self);
-}
-
-void ksc_Object_oHouseFloor_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oHouseFloor_Create_0", self);
-}
-
 void ksc_Object_oHandleRecipe_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oHandleRecipe_Create_0", self);
@@ -461,46 +374,6 @@ void ksc_Object_oDelete_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oDelete_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oDelete_Step_0", self);
-}
-
-void ksc_Object_oSmallTree_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSmallTree_Create_0", self);
-}
-
-void ksc_Object_oSmallTree_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSmallTree_Step_0", self);
-}
-
-void ksc_Object_oBerryBushGrow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBushGrow_Create_0", self);
-}
-
-void ksc_Object_oBerryBushGrow_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBushGrow_Step_0", self);
-}
-
-void ksc_Object_oBodyWater_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBodyWater_Create_0", self);
-}
-
-void ksc_Object_oTrunk_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunk_Create_0", self);
-}
-
-void ksc_Object_oTrunk_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunk_Step_0", self);
-}
-
-void ksc_Object_oTrunk_Draw_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunk_Draw_0", self);
 }
 
 void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)

@@ -63,12 +63,12 @@ inline bool Above0(CInstance* self, const VariableRef& var)
     return Var(self, var) > 0;
 }
 
-// repeat (n): n copied into a counter, the body run while the counter is above 0, the counter
-// lowered by 1 after each pass (so once for 0 < n <= 1, twice for 1 < n <= 2), whatever the body
-// does to n.
+// repeat (n): n copied into a counter, the body run while the counter is above 0 by more than the
+// math epsilon, the counter lowered by 1 after each pass (so once for 0 < n <= 1, twice for
+// 1 < n <= 2, and k times for k plus a hair below the epsilon), whatever the body does to n.
 template <typename Body> void Repeat(const QXRValue& n, Body body)
 {
-    for (double counter = Real(n); counter > 0; counter -= 1)
+    for (double counter = Real(n); Compare(QXRValue(counter), QXRValue(0.0)) > 0; counter -= 1)
         body();
 }
 

@@ -149,3 +149,21 @@ inline bool StackInto(CInstance* self, CInstance* other, const VariableRef& grid
     }
     return false;
 }
+
+// The count badge every slot drawing puts over an item's icon: a filled disc of radius 9 centred
+// at (discX, discY) and the count at (textX, textY), scale 0.8, opaque; black on white for a tool
+// (its uses), white on black for every other item, nothing for a paddle.
+inline void DrawCountBadge(CInstance* self, CInstance* other, const QXRValue& item, const QXRValue& count,
+                           double discX, double discY, double textX, double textY)
+{
+    if (item == static_cast<long long>(Item_Paddle) || item == static_cast<long long>(Item_PaddleRefined))
+        return;
+    const bool tool = CountedInUses(item);
+    QXRValue disc(tool ? 16777215.0 : 0.0), ink(tool ? 0.0 : 16777215.0);
+    QXRValue cx(discX), cy(discY), radius(9.0), outline(0.0), done;
+    Builtin(self, other, done, g_FUNC_draw_circle_color, {&cx, &cy, &radius, &disc, &disc, &outline});
+    QXRValue tx(textX), ty(textY), text, scale(0.8), angle(0.0), alpha(1.0);
+    Builtin(self, other, text, g_FUNC_string, {const_cast<QXRValue*>(&count)});
+    Builtin(self, other, done, g_FUNC_draw_text_transformed_color,
+            {&tx, &ty, &text, &scale, &scale, &angle, &ink, &ink, &ink, &ink, &alpha});
+}

@@ -22,6 +22,7 @@
 #include "Files/Physics/PhysicsWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Variable/BuiltIn/BuiltInWorld.h"
 #include "PhysicsTestGame.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
@@ -83,6 +84,17 @@ TEST(PhysicsGame, BoxesFallAndCollideWithTheirEventsAndContactData)
         const CPhysicsWorld* world = Run_Room->m_pPhysicsWorld;
         hits.push_back({g_GlobalGameFrame, self->m_ID, other->m_ID, Current_Event_Number,
                         world->GetCurrentContactPointCount(self)});
+        // The contact rows read the same points: positions in pixels, the manifold's normal.
+        EXPECT_EQ(GetReal(self, "phy_collision_points"), hits.back().points);
+        float x = 0, y = 0, nx = 0, ny = 0;
+        const int32_t last = hits.back().points - 1;
+        ASSERT_TRUE(world->GetCurrentContactPosition(self, last, x, y));
+        ASSERT_TRUE(world->GetCurrentContactNormal(self, last, nx, ny));
+        EXPECT_EQ(GetReal(self, "phy_collision_x", last), x);
+        EXPECT_EQ(GetReal(self, "phy_collision_y", last), y);
+        EXPECT_EQ(GetReal(self, "phy_col_normal_x", last), nx);
+        EXPECT_EQ(GetReal(self, "phy_col_normal_y", last), ny);
+        EXPECT_EQ(KindOf(self, "phy_collision_x", last + 1), VALUE_UNSET) << "past the last point";
     };
     g_traceBodies[kGameBoxHit] = record;
     g_traceBodies[kGameFloorHit] = record;
@@ -97,6 +109,8 @@ TEST(PhysicsGame, BoxesFallAndCollideWithTheirEventsAndContactData)
     EXPECT_GT(top->m_y, 150) << "the top box has come down";
     EXPECT_LT(top->m_y, 200);
     EXPECT_EQ(Run_Room->m_pPhysicsWorld->GetCurrentContactPointCount(top), 0) << "outside the events";
+    EXPECT_EQ(GetReal(top, "phy_collision_points"), 0);
+    EXPECT_EQ(KindOf(top, "phy_collision_x", 0), VALUE_UNSET);
 
     std::set<std::pair<int32_t, int32_t>> pairs;
     for (const GameHit& hit : hits)

@@ -114,16 +114,23 @@ TEST(Spawner, EachRoadMakesItsInstancesInOrder)
         std::vector<Made> expected;
         // The player's create event makes its shadow where it stands.
         if (road.road == Tutorial)
-            expected = {{"oPlayer", 5000, 5000, "undefined"},
-                        {"oShadow", 5000, 5000, "undefined"},
-                        {"oHouse", 4850, 4936, "undefined"},
-                        {"oHouseFloor", 4850, 4936, "undefined"},
+            expected = {{"oPlayer", 5000, 5000, "undefined"},      {"oShadow", 5000, 5000, "undefined"},
+                        {"oHouse", 4850, 4936, "undefined"},       {"oTrunk", 4914, 4944, "undefined"},
+                        {"oHouseShadow", 4850, 4936, "undefined"}, {"oHouseFloor", 4850, 4936, "undefined"},
                         {"TutorialSteps", 5000, 5000, "undefined"}};
         else
             expected = {{"oPlayer", float(hx), float(hy), "undefined"},
                         {"oShadow", float(hx), float(hy), "undefined"},
-                        {"oHouse", float(hx), float(hy - 128), "undefined"},
-                        {"oHouseFloor", float(hx), float(hy - 128), "undefined"}};
+                        {"oHouse", float(hx), float(hy - 128), "undefined"}};
+        // The house makes the trunk beside it in a new world (a loaded game's comes from the
+        // save), then its shadow.
+        if (road.road == NewGame)
+            expected.push_back({"oTrunk", float(hx + 64), float(hy - 120), "undefined"});
+        if (road.road != Tutorial)
+        {
+            expected.push_back({"oHouseShadow", float(hx), float(hy - 128), "undefined"});
+            expected.push_back({"oHouseFloor", float(hx), float(hy - 128), "undefined"});
+        }
         for (const Made& m : Display(gox, goy))
             expected.push_back(m);
         const float screenX = road.road == Tutorial ? 5000 : float(hx),

@@ -117,17 +117,17 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
     EXPECT_EQ(run.Probe(kBefore, "global loadingProcess"), "1");
     EXPECT_EQ(run.Probe(kWorld, "global loadingProcess"), "0");
     EXPECT_EQ(run.Probe(kWorld, "global spawnLoad"), "1");
-    // The generated counts (the scenery's and animals' own create events are not written yet, so
-    // each stays where it was made; the rocks and canoe parts made on a pond remove themselves, the
-    // lean file having no "Coll" tiles); scenery and items only near the view stay active, the
-    // animals all.
+    // The generated counts (a plant or pond on a blocked spot is replaced, so their counts hold;
+    // the animals' own create events are not written yet; the rocks and canoe parts made on a pond
+    // remove themselves, the lean file having no "Coll" tiles); scenery and items only near the
+    // view stay active, the animals all.
     const struct
     {
         const char* kind;
         const char* count;
         bool culled;
     } world[] = {{"oBodyWater", "25", true},  {"oGrownTree", "9150", true}, {"oBush", "4080", true},
-                 {"oBerryBush", "520", true}, {"oSmallRock", "2998", true}, {"oCanoeParts", "149", false},
+                 {"oBerryBush", "520", true}, {"oSmallRock", "2998", true}, {"oCanoeParts", "150", false},
                  {"oBird", "235", false},     {"oDeer", "300", false},      {"oWolf", "75", false}};
     for (const auto& kind : world)
     {

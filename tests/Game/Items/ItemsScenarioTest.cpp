@@ -21,11 +21,10 @@ constexpr int kPlay = 312;  // the world generated
 constexpr int kMove = 314;  // the player moved away from the generated world
 constexpr int kItems = 450; // the camera there: two twigs and a log under the player
 constexpr int kTake = 452;  // E
-constexpr int kBush = 470;  // a bush with 3 fibre just below the player
 constexpr int kSwing = 472; // K
 constexpr int kSwung = 510; // the swing over
 constexpr int kFibre = 512; // E
-constexpr int kPond = 530;  // a pond beside the player, three leaf containers in column 3
+constexpr int kPond = 530;  // three leaf containers in column 3
 constexpr int kFill = 532;  // E
 constexpr int kEnd = 540;
 
@@ -60,6 +59,11 @@ TEST(ItemsScenario, PickupHarvestAndFilling)
         "probe " + at(kPlay, "global loadingProcess"),
         // The player on land west of where the world places its plants, animals and rocks: only
         // what the scenario makes stands near it.
+        // The bush and the pond are made there before the player and the camera come: a plant
+        // made on the player, and a pond made in the view, move elsewhere.
+        "create " + at(kPlay + 1, "oBush 2800 8004 InstancesDeactivate"),
+        "setvar " + at(kPlay + 1, "last fibreHave 3"),
+        "create " + at(kPlay + 1, "oBodyWater 2856 8000 InstancesDeactivate"), // 7 px between the boxes
         "setvar " + at(kMove, "oPlayer x 2800"),
         "setvar " + at(kMove, "oPlayer y 8000"),
         // Two twigs and a log, taken with one E.
@@ -73,19 +77,14 @@ TEST(ItemsScenario, PickupHarvestAndFilling)
         "probe " + at(kTake + 2, "cell inventory 0 1"),
         "probe " + at(kTake + 2, "cell inventory 1 0"),
         "probe " + at(kTake + 2, "cell inventory 1 1"),
-        // A swing at a bush (its own create event, the scenery's, is not written yet: its fibre
-        // and flag set here) until fibre falls, then E.
-        "create " + at(kBush, "oBush p+0 p+4 InstancesDeactivate"),
-        "setvar " + at(kBush, "last fibreHave 3"),
-        "setvar " + at(kBush, "last hitThisSlash 0"),
+        // A swing at the bush until fibre falls, then E.
         "probe " + at(kSwing + 2, "var oPlayer sprite_index"),
         "probe " + at(kSwung, "count oFibre"),
         "probe " + at(kSwung, "each oBush fibreHave"),
         "probe " + at(kFibre + 2, "count oFibre"),
         "probe " + at(kFibre + 2, "cell inventory 2 0"),
         "probe " + at(kFibre + 2, "cell inventory 2 1"),
-        // Three leaf containers in the selected column 3, a pond beside the player, E.
-        "create " + at(kPond, "oBodyWater p+56 p+0 InstancesDeactivate"), // 7 px between the boxes
+        // Three leaf containers in the selected column 3, the pond beside the player, E.
         "cell " + at(kPond, "inventory 3 0 21"),
         "cell " + at(kPond, "inventory 3 1 3"),
         "set " + at(kPond, "global selectItem 3"),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,15 @@ protected:
             GameProbe::CallBuiltin("instance_destroy", {Num(clock->m_ID)});
         world.SetGlobal("loadingProcess", Num(0));
         world.SetGlobal("spawnLoad", Num(1));
+        // Without a clock the plants cannot read their day: their own events stay quiet.
+        for (const char* row :
+             {"ksc_Object_oGrownTree_Create_0", "ksc_Object_oGrownTree_Step_0",
+              "ksc_Object_oGrownTree_Step_2", "ksc_Object_oBush_Create_0", "ksc_Object_oBush_Step_0",
+              "ksc_Object_oBerryBush_Create_0", "ksc_Object_oBerryBush_Step_0"})
+            quiet.push_back(std::make_unique<GameWorld::StandIn>(
+                world.Row(row),
+                [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                { return result; }));
         Release();
     }
     void TearDown() override { Release(); }
@@ -165,5 +175,6 @@ protected:
     void Step() { Event(EVENT_STEP, EVENT_STEP_NORMAL); }
 
     GameWorld world;
+    std::vector<std::unique_ptr<GameWorld::StandIn>> quiet;
     CInstance* player = nullptr;
 };

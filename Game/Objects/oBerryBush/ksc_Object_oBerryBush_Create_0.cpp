@@ -1,0 +1,10 @@
+// The create event of oBerryBush: the plants' placement check, shadow, look and first values
+// (PlantSpawnCheck); a berry bush on a blocked spot makes its replacement and destroys itself.
+#include "Game/Support/Scenery.h"
+
+void ksc_Object_oBerryBush_Create_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oBerryBush_Create_0", self);
+    frame.line(1);
+    PlantSpawnCheck(self, other, oBerryBush);
+}
