@@ -3,7 +3,8 @@
 // lowers it by magnitude / frames a step.
 #include "Game/Support/Scripts.h"
 
-QXRValue& ksc_Script_ScreenShake(CInstance* self, CInstance* other, QXRValue& result, int argc, QXRValue** args)
+QXRValue& ksc_Script_ScreenShake(CInstance* self, CInstance* other, QXRValue& result, int argc,
+                                 QXRValue** args)
 {
     QXKSCFrame frame("ksc_Script_ScreenShake", self, result, g_Script_ScreenShake.id);
     frame.line(1);

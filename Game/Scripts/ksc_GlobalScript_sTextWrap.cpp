@@ -15,7 +15,8 @@ QXRValue Length(CInstance* self, CInstance* other, const QXRValue& text)
     return length;
 }
 
-QXRValue Copy(CInstance* self, CInstance* other, const QXRValue& text, const QXRValue& from, const QXRValue& count)
+QXRValue Copy(CInstance* self, CInstance* other, const QXRValue& text, const QXRValue& from,
+              const QXRValue& count)
 {
     QXRValue part;
     Builtin(self, other, part, g_FUNC_string_copy,

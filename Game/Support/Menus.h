@@ -64,7 +64,8 @@ inline void MenuButtonCreate(CInstance* self, CInstance* other, const MenuButton
 // the row's extra condition.
 inline bool MenuButtonHovered(CInstance* self, CInstance* other, const MenuButton& row)
 {
-    return MouseOnSelf(self, other) && !(row.idleWhileWarning && QXKSC_instance_exists(self, other, oFileWarning));
+    return MouseOnSelf(self, other) &&
+           !(row.idleWhileWarning && QXKSC_instance_exists(self, other, oFileWarning));
 }
 
 // The head of a member's step: the scale, the view anchoring, then the hover test on the box just
@@ -176,8 +177,8 @@ inline void TakeWindowState(CInstance* self, CInstance* other)
 // One read of the text file `name` (save area, else bundle) with `read` (file_text_read_real or
 // file_text_read_string) into `value`, the handle closed after it. False, `value` untouched, when
 // the file does not exist or cannot be opened.
-inline bool ReadTextFileOnce(CInstance* self, CInstance* other, const char* name, const BuiltinFunctionRef& read,
-                             QXRValue& value)
+inline bool ReadTextFileOnce(CInstance* self, CInstance* other, const char* name,
+                             const BuiltinFunctionRef& read, QXRValue& value)
 {
     QXRValue file, exists, handle, ignored;
     file = name;

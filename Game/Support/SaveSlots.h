@@ -19,9 +19,18 @@ struct SaveSlot
     int32_t deleteButton;
 };
 
-inline constexpr SaveSlot kSlotOne{"GameOne", "savedGameOne.sav", "savedGameOneGen.sav", "savedGameOneDays.sav", "savedGameOneYears.sav", oFileDeleteOne};
-inline constexpr SaveSlot kSlotTwo{"GameTwo", "savedGameTwo.sav", "savedGameTwoGen.sav", "savedGameTwoDays.sav", "savedGameTwoYears.sav", oFileDeleteTwo};
-inline constexpr SaveSlot kSlotThree{"GameThree", "savedGameThree.sav", "savedGameThreeGen.sav", "savedGameThreeDays.sav", "savedGameThreeYears.sav", oFileDeleteThree};
+inline constexpr SaveSlot kSlotOne{
+    "GameOne",     "savedGameOne.sav", "savedGameOneGen.sav", "savedGameOneDays.sav", "savedGameOneYears.sav",
+    oFileDeleteOne};
+inline constexpr SaveSlot kSlotTwo{
+    "GameTwo",     "savedGameTwo.sav", "savedGameTwoGen.sav", "savedGameTwoDays.sav", "savedGameTwoYears.sav",
+    oFileDeleteTwo};
+inline constexpr SaveSlot kSlotThree{"GameThree",
+                                     "savedGameThree.sav",
+                                     "savedGameThreeGen.sav",
+                                     "savedGameThreeDays.sav",
+                                     "savedGameThreeYears.sav",
+                                     oFileDeleteThree};
 
 inline bool FileExists(CInstance* self, CInstance* other, const char* name)
 {
@@ -46,7 +55,8 @@ inline void SlotButtonCreate(CInstance* self, CInstance* other, const SaveSlot& 
     for (const auto& summary : summaries)
     {
         QXRValue text;
-        if (!ReadTextFileOnce(self, other, summary.file, g_FUNC_file_text_read_string, text)) text = summary.fallback;
+        if (!ReadTextFileOnce(self, other, summary.file, g_FUNC_file_text_read_string, text))
+            text = summary.fallback;
         SetVar(self, *summary.line, text);
     }
     MenuButtonCreate(self, other, kSlotButton);

@@ -62,7 +62,8 @@ void ksc_Object_Notes_Step_0(CInstance* self, CInstance* other)
     frame.line(3);
     if (Pressed(self, other, kAnyKey) && !Pressed(self, other, kEnter) && !Pressed(self, other, kBackspace) &&
         !Pressed(self, other, kTab) && textFits)
-        InsertNote(self, other, BuiltinVar(self, g_VAR_keyboard_string), Length(self, other, Global(g_VAR_noteStore)));
+        InsertNote(self, other, BuiltinVar(self, g_VAR_keyboard_string),
+                   Length(self, other, Global(g_VAR_noteStore)));
     frame.line(4);
     if (Pressed(self, other, kEnter) && breakFits) InsertBeforeLast(self, other, "\n");
     frame.line(5);
@@ -88,7 +89,8 @@ void ksc_Object_Notes_Step_0(CInstance* self, CInstance* other)
         const QXRValue length = Length(self, other, notes);
         Builtin(self, other, last, g_FUNC_string_char_at, {&notes, const_cast<QXRValue*>(&length)});
         caret = "|";
-        if (Compare(length, QXRValue(0.0)) > 0 && Compare(last, caret, false) != 0) InsertNote(self, other, caret, length + 1);
+        if (Compare(length, QXRValue(0.0)) > 0 && Compare(last, caret, false) != 0)
+            InsertNote(self, other, caret, length + 1);
     }
 
     frame.line(9);

@@ -1,5 +1,6 @@
 // The step event of oBack: frame 1 under the pointer, else 2 while the player is dead, else 0; a
-// click brings the pause buttons back in place of the control hints (the controller makes and removes the buttons).
+// click brings the pause buttons back in place of the control hints (the controller makes and removes the
+// buttons).
 #include "Game/Support/Menus.h"
 
 void ksc_Object_oBack_Step_0(CInstance* self, CInstance* other)

@@ -1,4 +1,5 @@
-// The create event of oFileDeleteTwo, the second slot's delete button: the menu button template's, fixed, depth -1000.
+// The create event of oFileDeleteTwo, the second slot's delete button: the menu button template's, fixed,
+// depth -1000.
 #include "Game/Support/Menus.h"
 
 void ksc_Object_oFileDeleteTwo_Create_0(CInstance* self, CInstance* other)

@@ -1,4 +1,5 @@
-// The create event of oFullscreenMain, the title's full-screen toggle: the menu button template's, anchored to the view, depth -1000.
+// The create event of oFullscreenMain, the title's full-screen toggle: the menu button template's, anchored
+// to the view, depth -1000.
 #include "Game/Support/Menus.h"
 
 void ksc_Object_oFullscreenMain_Create_0(CInstance* self, CInstance* other)

@@ -15,8 +15,8 @@ void ksc_Object_oGameSaves_Step_0(CInstance* self, CInstance* other)
     CreateOnLayer(self, other, x + 160, y, "Instances", oNewGameThree);
     frame.line(3);
     if (!QXKSC_instance_exists(self, other, oBackMain))
-        CreateOnLayer(self, other, Real(ObjectVar(oExit, g_VAR_x)), Real(ObjectVar(oExit, g_VAR_y)), "Instances",
-                      oBackMain);
+        CreateOnLayer(self, other, Real(ObjectVar(oExit, g_VAR_x)), Real(ObjectVar(oExit, g_VAR_y)),
+                      "Instances", oBackMain);
     frame.line(4);
     QXRValue quit{double(oExit)};
     QXRValue* args[] = {&quit};

@@ -1,4 +1,5 @@
-// The create event of oMuteMain, the title's sound toggle: the menu button template's, anchored to the view, depth -20001.
+// The create event of oMuteMain, the title's sound toggle: the menu button template's, anchored to the view,
+// depth -20001.
 #include "Game/Support/Menus.h"
 
 void ksc_Object_oMuteMain_Create_0(CInstance* self, CInstance* other)

@@ -1,4 +1,5 @@
-// The create event of oNotesControl, the control hint for the notebook: the menu button template's, anchored to the view, depth -20001.
+// The create event of oNotesControl, the control hint for the notebook: the menu button template's, anchored
+// to the view, depth -20001.
 #include "Game/Support/Menus.h"
 
 void ksc_Object_oNotesControl_Create_0(CInstance* self, CInstance* other)

@@ -18,7 +18,8 @@ void ksc_Object_oOptions_Step_0(CInstance* self, CInstance* other)
     const double x = Real(BuiltinVar(self, g_VAR_x)), y = Real(BuiltinVar(self, g_VAR_y));
     CreateOnLayer(self, other, x, y, "Instances", oMuteMain);
     CreateOnLayer(self, other, x, y - 32, "Instances", oFullscreenMain);
-    if (!QXKSC_instance_exists(self, other, oBackMain)) CreateOnLayer(self, other, x, y + 32, "Instances", oBackMain);
+    if (!QXKSC_instance_exists(self, other, oBackMain))
+        CreateOnLayer(self, other, x, y + 32, "Instances", oBackMain);
     frame.line(4);
     for (int32_t kind : std::array{oExit, oGameSaves})
     {

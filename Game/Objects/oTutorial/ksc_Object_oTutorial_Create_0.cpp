@@ -1,4 +1,5 @@
-// The create event of oTutorial, the tutorial button of the title: the menu button template's, no animation, depth as placed.
+// The create event of oTutorial, the tutorial button of the title: the menu button template's, no animation,
+// depth as placed.
 #include "Game/Support/Menus.h"
 
 void ksc_Object_oTutorial_Create_0(CInstance* self, CInstance* other)

@@ -138,7 +138,8 @@ protected:
     // The settings writer: the whole file, the text and one NUL byte.
     GameWorld::StandIn saveString{
         world.Row("ksc_Script_SaveStringToFile"),
-        [this](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue& {
+        [this](CInstance*, CInstance*, QXRValue& result, int argc, QXRValue** args) -> QXRValue&
+        {
             if (argc != 2) return result;
             writes.push_back({TextOfString(args[0]), RowRecorder::Calls().size()});
             WriteSave(TextOfString(args[0]), TextOfString(args[1]) + '\0');
@@ -198,7 +199,8 @@ protected:
         PressedButtons().clear();
     }
     // Runs `event` of `instance` with the keys and left button given pressed in it.
-    void Run(CInstance* instance, int32_t type, int32_t number, std::set<int32_t> keys = {}, bool left = false)
+    void Run(CInstance* instance, int32_t type, int32_t number, std::set<int32_t> keys = {},
+             bool left = false)
     {
         PressedKeys() = std::move(keys);
         PressedButtons() = left ? std::set<int32_t>{1} : std::set<int32_t>{};

@@ -108,9 +108,8 @@ TEST_F(Notebook, ALongLineIsWrappedAtTheEditAndAStableTextStaysAsItIs)
     // nobody edits must not be wrapped again.
     // A first line W fits with one trailing space but not with two: found by widening W.
     std::string unstable;
-    const auto width = [](const std::string& text) {
-        return GameProbe::CallBuiltin("string_width", {Str(text.c_str())}).val;
-    };
+    const auto width = [](const std::string& text)
+    { return GameProbe::CallBuiltin("string_width", {Str(text.c_str())}).val; };
     for (std::string line = "a"; line.size() < 400 && unstable.empty(); line += line.size() % 4 ? "i" : "a")
     {
         if (width(line + " ") > 330 || width(line + "  ") <= 330) continue;
@@ -198,8 +197,8 @@ TEST_F(Notebook, TheBookLeftInTheWorldShowsTheLetterThenGoes)
     GameProbe::Create(x + 2000, y, "InstancesActivate", oBodyWater);
     GameProbe::Create(x + 2000, y, "Instances", oNoteBookItem);
     EXPECT_EQ(Count("oNoteBookItem"), 0u) << "on water";
-    const QXRValue map =
-        GameProbe::CallBuiltin("layer_tilemap_get_id", {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
+    const QXRValue map = GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                                {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
     const double tx = 200, ty = 200;
     GameProbe::CallBuiltin("tilemap_set_width", {map, Num(64)});
     GameProbe::CallBuiltin("tilemap_set_height", {map, Num(64)});

@@ -10,8 +10,9 @@ constexpr int32_t kEscape = 27;
 const std::vector<std::pair<const char*, double>> kPauseButtons = {
     {"oResume", 10}, {"oControls", 35}, {"oMute", 60}, {"oFullscreen", 85}, {"oSaveAndQuit", 110}};
 const std::vector<std::pair<const char*, double>> kHints = {
-    {"oMoveControl", 10}, {"oDropControl", 35},  {"oInteractControl", 60}, {"oAttackControl", 85},
-    {"oSprintControl", 110}, {"oNotesControl", 135}, {"oBack", 160}};
+    {"oMoveControl", 10},   {"oDropControl", 35},    {"oInteractControl", 60},
+    {"oAttackControl", 85}, {"oSprintControl", 110}, {"oNotesControl", 135},
+    {"oBack", 160}};
 } // namespace
 
 using Pause = PlayWorld;
@@ -30,10 +31,10 @@ TEST_F(Pause, EscapeAndTheButtonsWalkThroughTheMenusStates)
         double paused, controls;
         Shown shown;
     } walk[] = {
-        {"escape", 1, 0, Buttons},    {"oControls", 1, 1, Hints}, {"oBack", 1, 0, Buttons},
-        {"oResume", 0, 0, Nothing},   {"escape", 1, 0, Buttons},  {"escape", 0, 0, Nothing},
-        {"escape", 1, 0, Buttons},    {"oControls", 1, 1, Hints}, {"escape", 0, 1, Hints},
-        {"escape", 1, 1, Hints},      {"escape", 0, 1, Hints},    {"oBack", 0, 0, Nothing},
+        {"escape", 1, 0, Buttons},  {"oControls", 1, 1, Hints}, {"oBack", 1, 0, Buttons},
+        {"oResume", 0, 0, Nothing}, {"escape", 1, 0, Buttons},  {"escape", 0, 0, Nothing},
+        {"escape", 1, 0, Buttons},  {"oControls", 1, 1, Hints}, {"escape", 0, 1, Hints},
+        {"escape", 1, 1, Hints},    {"escape", 0, 1, Hints},    {"oBack", 0, 0, Nothing},
     };
     for (const auto& step : walk)
     {
@@ -101,7 +102,8 @@ TEST_F(Pause, SaveAndQuitWritesTheSlotOutsideTheTutorialAndRestarts)
 {
     int saves = 0;
     GameWorld::StandIn saving(world.Row("ksc_Script_SavingScript"),
-                              [&](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue& {
+                              [&](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                              {
                                   ++saves;
                                   return result;
                               });

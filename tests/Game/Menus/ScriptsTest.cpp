@@ -17,9 +17,9 @@ protected:
             ASSERT_EQ(exists.val, 1) << "no sprite of 8 frames";
             if (GameProbe::CallBuiltin("sprite_get_number", {Num(sprite)}).val < 8) continue;
             const double width = GameProbe::CallBuiltin("sprite_get_width", {Num(sprite)}).val;
-            font = int32_t(
-                GameProbe::CallBuiltin("font_add_sprite_ext", {Num(sprite), Str("abcdefgh"), Num(0), Num(10 - width)})
-                    .val);
+            font = int32_t(GameProbe::CallBuiltin("font_add_sprite_ext",
+                                                  {Num(sprite), Str("abcdefgh"), Num(0), Num(10 - width)})
+                               .val);
         }
         GameProbe::CallBuiltin("draw_set_font", {Num(font)});
         ASSERT_EQ(GameProbe::CallBuiltin("string_width", {Str("a b")}).val, 30);

@@ -59,9 +59,23 @@ TEST_F(Slots, WhatASlotButtonShowsFollowsItsFiles)
         {"no files", false, false, false, 0, -1000, 0, {}},
         {"no files, hovered", false, false, true, 1, -1001, 0, {}},
         {"summaries only", false, true, false, 0, -1000, 0, {}},
-        {"a save without summaries", true, false, false, 2, -1000, 1,
-         {{16, "Generation: Error Loading Data"}, {24, "Day: Error Loading Data"}, {32, "Year: Error Loading Data"}}},
-        {"a save, hovered", true, true, true, 3, -1001, 1,
+        {"a save without summaries",
+         true,
+         false,
+         false,
+         2,
+         -1000,
+         1,
+         {{16, "Generation: Error Loading Data"},
+          {24, "Day: Error Loading Data"},
+          {32, "Year: Error Loading Data"}}},
+        {"a save, hovered",
+         true,
+         true,
+         true,
+         3,
+         -1001,
+         1,
          {{19, "Generation: 3"}, {27, "Day: 14"}, {35, "Year: 0"}}},
         {"a save", true, true, false, 2, -1000, 1, {{16, "Generation: 3"}, {24, "Day: 14"}, {32, "Year: 0"}}},
     };
@@ -92,8 +106,8 @@ TEST_F(Slots, WhatASlotButtonShowsFollowsItsFiles)
         // draw changes none of it.
         std::vector<std::string> lines;
         for (const auto& [below, text] : c.lines)
-            lines.push_back(TextOf(world.Var(button, "x")) + " " + TextOf(Num(world.Var(button, "y").val + below)) +
-                            " \"" + text + "\"");
+            lines.push_back(TextOf(world.Var(button, "x")) + " " +
+                            TextOf(Num(world.Var(button, "y").val + below)) + " \"" + text + "\"");
         QXKSC_draw_set_colour(0x00FF00);
         QXKSC_draw_set_font(-1);
         QXKSC_draw_set_halign(2);

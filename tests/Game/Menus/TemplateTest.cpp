@@ -19,10 +19,10 @@ TEST_F(Template, EachEdgeOfTheBoxIsInsideAndOneUnitPastItIsNot)
         double dx, dy;
         double frame;
     } cases[] = {
-        {"on the left edge", false, 0, 3, 1},     {"one left of it", false, -1, 3, 0},
-        {"on the top edge", false, 3, 0, 1},      {"one above it", false, 3, -1, 0},
-        {"on the right edge", true, 0, -3, 1},    {"one right of it", true, 1, -3, 0},
-        {"on the bottom edge", true, -3, 0, 1},   {"one below it", true, -3, 1, 0},
+        {"on the left edge", false, 0, 3, 1},       {"one left of it", false, -1, 3, 0},
+        {"on the top edge", false, 3, 0, 1},        {"one above it", false, 3, -1, 0},
+        {"on the right edge", true, 0, -3, 1},      {"one right of it", true, 1, -3, 0},
+        {"on the bottom edge", true, -3, 0, 1},     {"one below it", true, -3, 1, 0},
         {"on the top left corner", false, 0, 0, 1}, {"within x, above", false, 3, -5, 0},
     };
     for (CInstance* member : {fixed, anchored})

@@ -63,9 +63,15 @@ TEST_F(Title, TheStoredSettingsCountAsZeroOrOneAndOnlyOneIsApplied)
         double setting;    // the global after the read
         double gain;       // listener 0's gain after the read
     } cases[] = {
-        {"absent", nullptr, 0, 1},       {"1", "1", 1, 0},         {"0", "0", 0, 1},
-        {"2", "2", 1, 0},                {"-1", "-1", 1, 0},       {"0.5", "0.5", 1, 0},
-        {"no number", "x", 0, 1},        {"a folder", "<dir>", 0, 1}, {"unreadable", "<locked>", 0, 1},
+        {"absent", nullptr, 0, 1},
+        {"1", "1", 1, 0},
+        {"0", "0", 0, 1},
+        {"2", "2", 1, 0},
+        {"-1", "-1", 1, 0},
+        {"0.5", "0.5", 1, 0},
+        {"no number", "x", 0, 1},
+        {"a folder", "<dir>", 0, 1},
+        {"unreadable", "<locked>", 0, 1},
     };
     for (const auto& c : cases)
     {
@@ -103,8 +109,8 @@ TEST_F(Title, TheStoredSettingsCountAsZeroOrOneAndOnlyOneIsApplied)
 TEST_F(Title, FullScreenIsAskedForAfterTheWindowedRectangleIsTaken)
 {
     WriteSave("fullscreen.sav", std::string("1\0", 2));
-    RowRecorder rows({"window_get_x", "window_get_y", "window_get_width", "window_get_height",
-                      "window_set_fullscreen"});
+    RowRecorder rows(
+        {"window_get_x", "window_get_y", "window_get_width", "window_get_height", "window_set_fullscreen"});
     Restart();
     std::vector<std::string> order;
     for (const RowCall& call : RowRecorder::Calls())
@@ -112,8 +118,10 @@ TEST_F(Title, FullScreenIsAskedForAfterTheWindowedRectangleIsTaken)
     EXPECT_EQ(order, (std::vector<std::string>{"window_get_x", "window_get_y", "window_get_width",
                                                "window_get_height", "window_set_fullscreen"}));
     EXPECT_EQ(RowRecorder::Calls().back().args, std::vector<std::string>{"1"});
-    for (auto [global, row] : {std::pair{"winx", "window_get_x"}, {"winy", "window_get_y"},
-                               {"winw", "window_get_width"}, {"winh", "window_get_height"}})
+    for (auto [global, row] : {std::pair{"winx", "window_get_x"},
+                               {"winy", "window_get_y"},
+                               {"winw", "window_get_width"},
+                               {"winh", "window_get_height"}})
         EXPECT_EQ(TextOf(world.Global(global)), RowRecorder::Of(row).at(0).result) << global;
 }
 
@@ -135,9 +143,13 @@ TEST_F(Title, TheMusicLoopsAndEachRestartLeavesOneVoiceOfIt)
         EXPECT_EQ(call.args, (std::vector<std::string>{"0", "1", "1"}));
         voices.push_back(std::stod(call.result));
     }
+    // A stopped stream ends once its decoder has let go: wait for that, a frame at a time.
+    const auto playing = [&](size_t i)
+    { return GameProbe::CallBuiltin("audio_is_playing", {Num(voices[i])}).val; };
+    for (int frame = 0; frame < 300 && (playing(0) || playing(1)); ++frame)
+        world.Frames(1);
     for (size_t i = 0; i < voices.size(); ++i)
-        EXPECT_EQ(GameProbe::CallBuiltin("audio_is_playing", {Num(voices[i])}).val, i + 1 == voices.size() ? 1 : 0)
-            << i;
+        EXPECT_EQ(playing(i), i + 1 == voices.size() ? 1 : 0) << i;
 }
 
 TEST_F(Title, TheButtonsSwitchScreensAndPlaceTheirSuccessors)

@@ -104,9 +104,8 @@ TEST_F(TitleToggles, FullScreenAsksBeforeItsFileAndLeavingPutsTheRectangleBack)
 // click still stores the setting.
 TEST_F(TitleToggles, WithoutAudioTheTitleStartsAndAClickStillStores)
 {
-    RowStandIn count("audio_get_listener_count", [](RValue& result, CInstance*, CInstance*, int, RValue*) {
-        SetUndefined(&result);
-    });
+    RowStandIn count("audio_get_listener_count",
+                     [](RValue& result, CInstance*, CInstance*, int, RValue*) { SetUndefined(&result); });
     WriteSave("mute.sav", kOne);
     ASSERT_TRUE(world.GotoRoom(rmTitle));
     world.Frames(1);
