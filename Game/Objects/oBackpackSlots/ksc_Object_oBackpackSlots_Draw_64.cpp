@@ -20,7 +20,8 @@ void ksc_Object_oBackpackSlots_Draw_64(CInstance* self, CInstance* other)
     if (!PanelSlotsShown(g_VAR_backpackOpen)) return;
     frame.line(11);
     const bool usable = Compare(column, Global(g_VAR_backpackEquippedNum), false) < 0;
-    const auto anchors = [&](const VariableRef& ax, const VariableRef& ay) {
+    const auto anchors = [&](const VariableRef& ax, const VariableRef& ay)
+    {
         const double x = Real(Var(self, ax)), y = Real(Var(self, ay));
         return SlotAnchors{x, y, x, y};
     };

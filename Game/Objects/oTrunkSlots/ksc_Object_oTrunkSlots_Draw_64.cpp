@@ -25,5 +25,6 @@ void ksc_Object_oTrunkSlots_Draw_64(CInstance* self, CInstance* other)
     }
     frame.line(14);
     DrawSlotStack(self, other, item, count, column,
-                  {Real(Var(self, g_VAR_matchXTwo)), Real(Var(self, g_VAR_matchYTwo)), x - 190, y + 25}, false);
+                  {Real(Var(self, g_VAR_matchXTwo)), Real(Var(self, g_VAR_matchYTwo)), x - 190, y + 25},
+                  false);
 }

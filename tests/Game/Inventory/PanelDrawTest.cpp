@@ -19,9 +19,9 @@ struct PanelRow
     Stack stack;
     PanelFlags flags;
     bool draws;
-    double px, py;                     // the picture, from (24 × column, 0)
-    std::vector<std::string> disc;     // draw_circle_color's x, y, radius, colours; empty: no badge
-    std::vector<std::string> text;     // draw_text_transformed_color's x, y, text, colour
+    double px, py;                 // the picture, from (24 × column, 0)
+    std::vector<std::string> disc; // draw_circle_color's x, y, radius, colours; empty: no badge
+    std::vector<std::string> text; // draw_text_transformed_color's x, y, text, colour
 };
 
 std::vector<std::string> Disc(double x, double y, bool white)
@@ -68,7 +68,8 @@ protected:
 
         std::vector<Quad> pictures;
         const double px = 24 * r.column + r.px;
-        if (r.draws && r.backpack && r.column == 12) pictures.push_back(SpriteQuad(sSlotBackdrop, 1, px, r.py));
+        if (r.draws && r.backpack && r.column == 12)
+            pictures.push_back(SpriteQuad(sSlotBackdrop, 1, px, r.py));
         if (r.draws) pictures.push_back(SpriteQuad(sSlotItems, int32_t(r.stack.item), px, r.py));
         ASSERT_GE(quads.size(), pictures.size());
         EXPECT_EQ(std::vector<Quad>(quads.begin(), quads.begin() + long(pictures.size())), pictures)
@@ -105,17 +106,71 @@ TEST_F(PanelDraw, BackpackSlots)
     notes.notes = 1;
     dead.dead = 1;
     const PanelRow rows[] = {
-        {"row 1, 10 twigs", true, 2, {Twig, 10}, three, true, 39, 50, Disc(69, 32, false), Count(61, 22, "10", false)},
-        {"row 1, 9 twigs", true, 2, {Twig, 9}, three, true, 39, 50, Disc(69, 32, false), Count(65, 22, "9", false)},
+        {"row 1, 10 twigs",
+         true,
+         2,
+         {Twig, 10},
+         three,
+         true,
+         39,
+         50,
+         Disc(69, 32, false),
+         Count(61, 22, "10", false)},
+        {"row 1, 9 twigs",
+         true,
+         2,
+         {Twig, 9},
+         three,
+         true,
+         39,
+         50,
+         Disc(69, 32, false),
+         Count(65, 22, "9", false)},
         {"row 1, not worn", true, 3, {Twig, 9}, three, false, 0, 0, {}, {}},
-        {"row 2, a hatchet of 10", true, 7, {Hatchet, 10}, eight, true, -105, 73, Disc(45, 55, true), Count(37, 45, "10", true)},
+        {"row 2, a hatchet of 10",
+         true,
+         7,
+         {Hatchet, 10},
+         eight,
+         true,
+         -105,
+         73,
+         Disc(45, 55, true),
+         Count(37, 45, "10", true)},
         {"eight worn: column 8 not drawn", true, 8, {Twig, 1}, eight, false, 0, 0, {}, {}},
-        {"row 2, last column", true, 11, {Log, 4}, {}, true, -105, 73, Disc(141, 55, false), Count(137, 45, "4", false)},
-        {"a shovel of 0 uses", true, 0, {Shovel, 0}, {}, true, 39, 50, Disc(21, 32, true), Count(17, 22, "0", true)},
+        {"row 2, last column",
+         true,
+         11,
+         {Log, 4},
+         {},
+         true,
+         -105,
+         73,
+         Disc(141, 55, false),
+         Count(137, 45, "4", false)},
+        {"a shovel of 0 uses",
+         true,
+         0,
+         {Shovel, 0},
+         {},
+         true,
+         39,
+         50,
+         Disc(21, 32, true),
+         Count(17, 22, "0", true)},
         {"a paddle", true, 1, {Paddle, 5}, {}, true, 39, 50, {}, {}},
         {"a refined paddle", true, 1, {PaddleRefined, 12}, {}, true, 39, 50, {}, {}},
         {"an empty column", true, 1, kEmpty, {}, true, 39, 50, {}, {}},
-        {"the worn backpacks", true, 12, {Backpack, 3}, three, true, 180, 260, Disc(450, 242, false), Count(446, 232, "3", false)},
+        {"the worn backpacks",
+         true,
+         12,
+         {Backpack, 3},
+         three,
+         true,
+         180,
+         260,
+         Disc(450, 242, false),
+         Count(446, 232, "3", false)},
         {"column 12 with none worn", true, 12, kEmpty, none, true, 180, 260, {}, {}},
         {"none worn: row 1 not drawn", true, 0, {Twig, 2}, none, false, 0, 0, {}, {}},
         {"a flag of 0.6 is not 1", true, 12, {Backpack, 3}, half, false, 0, 0, {}, {}},
@@ -136,10 +191,46 @@ TEST_F(PanelDraw, TrunkSlots)
     paused.paused = 1;
     dead.dead = 1;
     const PanelRow rows[] = {
-        {"row 1, 12 logs", false, 0, {Log, 12}, {}, true, 308, 50, Disc(290, 32, false), Count(282, 22, "12", false)},
-        {"row 1, last column", false, 7, {Log, 2}, {}, true, 308, 50, Disc(458, 32, false), Count(454, 22, "2", false)},
-        {"row 2: the badge's own anchor", false, 8, {Log, 5}, {}, true, 117, 73, Disc(292, 57, false), Count(288, 47, "5", false)},
-        {"row 2, a hatchet", false, 15, {Hatchet, 3}, {}, true, 117, 73, Disc(460, 57, true), Count(456, 47, "3", true)},
+        {"row 1, 12 logs",
+         false,
+         0,
+         {Log, 12},
+         {},
+         true,
+         308,
+         50,
+         Disc(290, 32, false),
+         Count(282, 22, "12", false)},
+        {"row 1, last column",
+         false,
+         7,
+         {Log, 2},
+         {},
+         true,
+         308,
+         50,
+         Disc(458, 32, false),
+         Count(454, 22, "2", false)},
+        {"row 2: the badge's own anchor",
+         false,
+         8,
+         {Log, 5},
+         {},
+         true,
+         117,
+         73,
+         Disc(292, 57, false),
+         Count(288, 47, "5", false)},
+        {"row 2, a hatchet",
+         false,
+         15,
+         {Hatchet, 3},
+         {},
+         true,
+         117,
+         73,
+         Disc(460, 57, true),
+         Count(456, 47, "3", true)},
         {"a paddle", false, 9, {Paddle, 1}, {}, true, 117, 73, {}, {}},
         {"an empty column", false, 9, kEmpty, {}, true, 117, 73, {}, {}},
         {"closed", false, 0, {Log, 12}, closed, false, 0, 0, {}, {}},
