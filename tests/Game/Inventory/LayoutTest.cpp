@@ -5,8 +5,9 @@
 
 namespace
 {
-constexpr const char* kKinds[][2] = {
-    {"oInventorySlots", "inventory"}, {"oBackpackSlots", "backpackInventory"}, {"oTrunkSlots", "trunkInventory"}};
+constexpr const char* kKinds[][2] = {{"oInventorySlots", "inventory"},
+                                     {"oBackpackSlots", "backpackInventory"},
+                                     {"oTrunkSlots", "trunkInventory"}};
 constexpr int kWidths[] = {7, 13, 16};
 } // namespace
 
@@ -27,7 +28,8 @@ protected:
 
 TEST_F(Layout, EveryDrawnIconLiesInItsSlotsBoxAndAPressThereReachesItAlone)
 {
-    for (const char* flag : {"gamePaused", "notesOpen", "loadingProcess", "playerDie", "dropLoot", "selectItem"})
+    for (const char* flag :
+         {"gamePaused", "notesOpen", "loadingProcess", "playerDie", "dropLoot", "selectItem"})
         world.SetGlobal(flag, Num(0));
     for (const char* flag : {"craftingOpen", "backpackOpen", "trunkOpen"})
         world.SetGlobal(flag, Num(1));
@@ -77,8 +79,9 @@ TEST_F(Layout, EveryDrawnIconLiesInItsSlotsBoxAndAPressThereReachesItAlone)
                 {
                     const bool pressed = g == k && c == column;
                     const bool worn = g == 1 && c == 12;
-                    const Stack expected = worn ? Stack{Backpack, pressed ? 12.0 : 12.0 - (wornColumn ? 1 : 0)}
-                                                : Stack{Item_MeatCooked, pressed ? 2.0 : 1.0};
+                    const Stack expected = worn
+                                               ? Stack{Backpack, pressed ? 12.0 : 12.0 - (wornColumn ? 1 : 0)}
+                                               : Stack{Item_MeatCooked, pressed ? 2.0 : 1.0};
                     EXPECT_EQ(cells[size_t(c)], expected) << kKinds[g][1] << " " << c;
                 }
             }

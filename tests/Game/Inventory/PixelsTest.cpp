@@ -12,7 +12,9 @@
 
 namespace
 {
-constexpr uint32_t kGround = 0xFF808080u, kWhiteDisc = 0xFFFFFFFFu, kBlackDisc = 0xFF000000u;
+constexpr const char *kInv = "oInventorySlots", *kPack = "oBackpackSlots", *kTrunk = "oTrunkSlots",
+                     *kCursor = "oInventory";
+constexpr uint32_t kGround = 0xFF808080u, kWhite = 0xFFFFFFFFu, kBlack = 0xFF000000u;
 
 // Opens the context before the game starts, so the game's pages and draws go to it.
 struct OnEgl
@@ -33,7 +35,7 @@ struct Shown
     const char* flag;
     double flagValue;
     double x, y;     // the disc's centre
-    uint32_t colour; // kWhiteDisc, kBlackDisc, or 0: nothing drawn there
+    uint32_t colour; // kWhite, kBlack, or 0: nothing drawn there
 };
 } // namespace
 
@@ -74,7 +76,7 @@ protected:
         world.SetGlobal("backpackEquippedNum", Num(12));
         if (s.flag) world.SetGlobal(s.flag, Num(s.flagValue));
         const bool cursor = s.column < 0;
-        const char* grid = cursor                                   ? "mouse_slot"
+        const char* grid = cursor                                       ? "mouse_slot"
                            : std::string(s.object) == "oInventorySlots" ? "inventory"
                            : std::string(s.object) == "oBackpackSlots"  ? "backpackInventory"
                                                                         : "trunkInventory";
@@ -105,40 +107,37 @@ TEST_F(Pixels, DiscsWhereTheExamplesPutThemAndNoneBehindAGate)
 {
     const Shown cases[] = {
         // The cursor stack, from the pointer.
-        {"cursor: 5 twigs", "oInventory", -1, {Twig, 5}, nullptr, 0, -22, -24, kBlackDisc},
-        {"cursor: a hatchet of 9", "oInventory", -1, {Hatchet, 9}, nullptr, 0, -22, -24, kWhiteDisc},
-        {"cursor: a paddle", "oInventory", -1, {Paddle, 1}, nullptr, 0, -22, -24, 0},
-        {"cursor: paused", "oInventory", -1, {Twig, 5}, "gamePaused", 1, -22, -24, 0},
-        {"cursor: notebook", "oInventory", -1, {Twig, 5}, "notesOpen", 1, -22, -24, 0},
-        {"cursor: dead", "oInventory", -1, {Twig, 5}, "playerDie", 1, -22, -24, 0},
+        {"cursor: 5 twigs", kCursor, -1, {Twig, 5}, nullptr, 0, -22, -24, kBlack},
+        {"cursor: a hatchet of 9", kCursor, -1, {Hatchet, 9}, nullptr, 0, -22, -24, kWhite},
+        {"cursor: a paddle", kCursor, -1, {Paddle, 1}, nullptr, 0, -22, -24, 0},
+        {"cursor: paused", kCursor, -1, {Twig, 5}, "gamePaused", 1, -22, -24, 0},
+        {"cursor: notebook", kCursor, -1, {Twig, 5}, "notesOpen", 1, -22, -24, 0},
+        {"cursor: dead", kCursor, -1, {Twig, 5}, "playerDie", 1, -22, -24, 0},
         // The selected column through the highlight.
-        {"highlight: column 0, a hatchet of 7", "oInventorySlots", 0, {Hatchet, 7}, "selectItem", 0, 22, 240,
-         kWhiteDisc},
-        {"highlight: column 2, 10 twigs", "oInventorySlots", 2, {Twig, 10}, "selectItem", 2, 70, 240, kBlackDisc},
-        {"highlight: column 5, a shovel of 25", "oInventorySlots", 5, {Shovel, 25}, "selectItem", 5, 142, 240,
-         kWhiteDisc},
+        {"highlight 0, a hatchet of 7", kInv, 0, {Hatchet, 7}, "selectItem", 0, 22, 240, kWhite},
+        {"highlight 2, 10 twigs", kInv, 2, {Twig, 10}, "selectItem", 2, 70, 240, kBlack},
+        {"highlight 5, a shovel of 25", kInv, 5, {Shovel, 25}, "selectItem", 5, 142, 240, kWhite},
         // Hotbar and crafting slot.
-        {"hotbar: 10 logs", "oInventorySlots", 1, {Log, 10}, nullptr, 0, 46, 240, kBlackDisc},
-        {"hotbar: a bow of 15", "oInventorySlots", 3, {Bow, 15}, nullptr, 0, 94, 240, kWhiteDisc},
-        {"hotbar: paused still drawn", "oInventorySlots", 1, {Log, 10}, "gamePaused", 1, 46, 240, kBlackDisc},
-        {"hotbar: loading", "oInventorySlots", 1, {Log, 10}, "loadingProcess", 1, 46, 240, 0},
-        {"hotbar: dead", "oInventorySlots", 1, {Log, 10}, "playerDie", 1, 46, 240, 0},
-        {"crafting: 5 twigs", "oInventorySlots", 6, {Twig, 5}, nullptr, 0, 189, 240, kBlackDisc},
-        {"crafting: paused", "oInventorySlots", 6, {Twig, 5}, "gamePaused", 1, 189, 240, 0},
-        {"crafting: notebook", "oInventorySlots", 6, {Twig, 5}, "notesOpen", 1, 189, 240, 0},
+        {"hotbar: 10 logs", kInv, 1, {Log, 10}, nullptr, 0, 46, 240, kBlack},
+        {"hotbar: a bow of 15", kInv, 3, {Bow, 15}, nullptr, 0, 94, 240, kWhite},
+        {"hotbar: paused still drawn", kInv, 1, {Log, 10}, "gamePaused", 1, 46, 240, kBlack},
+        {"hotbar: loading", kInv, 1, {Log, 10}, "loadingProcess", 1, 46, 240, 0},
+        {"hotbar: dead", kInv, 1, {Log, 10}, "playerDie", 1, 46, 240, 0},
+        {"crafting: 5 twigs", kInv, 6, {Twig, 5}, nullptr, 0, 189, 240, kBlack},
+        {"crafting: paused", kInv, 6, {Twig, 5}, "gamePaused", 1, 189, 240, 0},
+        {"crafting: notebook", kInv, 6, {Twig, 5}, "notesOpen", 1, 189, 240, 0},
         // Backpack and trunk.
-        {"backpack row 1", "oBackpackSlots", 2, {Twig, 10}, nullptr, 0, 69, 32, kBlackDisc},
-        {"backpack row 2, a hatchet", "oBackpackSlots", 7, {Hatchet, 10}, nullptr, 0, 45, 55, kWhiteDisc},
-        {"backpack column 12", "oBackpackSlots", 12, {Backpack, 3}, "backpackEquippedNum", 0, 450, 242, kBlackDisc},
-        {"backpack: none worn", "oBackpackSlots", 0, {Twig, 3}, "backpackEquippedNum", 0, 21, 32, 0},
-        {"backpack: eight worn, column 7", "oBackpackSlots", 7, {Twig, 3}, "backpackEquippedNum", 8, 45, 55,
-         kBlackDisc},
-        {"backpack: eight worn, column 8", "oBackpackSlots", 8, {Twig, 3}, "backpackEquippedNum", 8, 69, 55, 0},
-        {"backpack: paused", "oBackpackSlots", 2, {Twig, 10}, "gamePaused", 1, 69, 32, 0},
-        {"backpack: closed", "oBackpackSlots", 2, {Twig, 10}, "backpackOpen", 0, 69, 32, 0},
-        {"trunk column 8", "oTrunkSlots", 8, {Log, 5}, nullptr, 0, 292, 57, kBlackDisc},
-        {"trunk: loading", "oTrunkSlots", 8, {Log, 5}, "loadingProcess", 1, 292, 57, 0},
-        {"trunk: notebook", "oTrunkSlots", 8, {Log, 5}, "notesOpen", 1, 292, 57, 0},
+        {"backpack row 1", kPack, 2, {Twig, 10}, nullptr, 0, 69, 32, kBlack},
+        {"backpack row 2, a hatchet", kPack, 7, {Hatchet, 10}, nullptr, 0, 45, 55, kWhite},
+        {"backpack column 12", kPack, 12, {Backpack, 3}, "backpackEquippedNum", 0, 450, 242, kBlack},
+        {"backpack: none worn", kPack, 0, {Twig, 3}, "backpackEquippedNum", 0, 21, 32, 0},
+        {"backpack: 8 worn, column 7", kPack, 7, {Twig, 3}, "backpackEquippedNum", 8, 45, 55, kBlack},
+        {"backpack: 8 worn, column 8", kPack, 8, {Twig, 3}, "backpackEquippedNum", 8, 69, 55, 0},
+        {"backpack: paused", kPack, 2, {Twig, 10}, "gamePaused", 1, 69, 32, 0},
+        {"backpack: closed", kPack, 2, {Twig, 10}, "backpackOpen", 0, 69, 32, 0},
+        {"trunk column 8", kTrunk, 8, {Log, 5}, nullptr, 0, 292, 57, kBlack},
+        {"trunk: loading", kTrunk, 8, {Log, 5}, "loadingProcess", 1, 292, 57, 0},
+        {"trunk: notebook", kTrunk, 8, {Log, 5}, "notesOpen", 1, 292, 57, 0},
     };
     for (const Shown& s : cases)
         Check(s);
