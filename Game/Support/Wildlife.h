@@ -130,7 +130,10 @@ inline void DropLoot(CInstance* self, CInstance* other, std::initializer_list<Lo
     if (Var(self, g_VAR_deathReason) == 0) return;
     for (const Loot& kind : loot)
         Repeat(Draw(self, other, kind.low, kind.high),
-               [&] { CreateOnLayer(self, other, Real(X(self)), Real(Y(self)), "InstancesDeactivate", kind.object); });
+               [&] {
+                   CreateOnLayer(self, other, Real(X(self)), Real(Y(self)), "InstancesDeactivate",
+                                 kind.object);
+               });
 }
 
 // The deer and the wolf, row by row: their sprites, the walking codes for up and down (1 is right
@@ -139,17 +142,17 @@ struct AnimalKind
 {
     double spriteUp, spriteDown, spriteLeft, spriteRight, spriteIdle;
     double codeUp, codeDown;
-    double idleSteps;         // the rest ends in this idle step
-    double idleImageSpeed;    // image_speed of every idle step after the first
-    bool fenceTurns;          // a fence on the spot turns a wanderer as the house and water do
-    bool hurtSlows;           // the wandering speed is 0.5 × hurtFactor, else 0.5
-    double fleeAcrossSpeed;   // image_speed of a move in the horizontal-first order
-    double fleeUpDownSpeed;   // image_speed of a move in the vertical-first order
+    double idleSteps;       // the rest ends in this idle step
+    double idleImageSpeed;  // image_speed of every idle step after the first
+    bool fenceTurns;        // a fence on the spot turns a wanderer as the house and water do
+    bool hurtSlows;         // the wandering speed is 0.5 × hurtFactor, else 0.5
+    double fleeAcrossSpeed; // image_speed of a move in the horizontal-first order
+    double fleeUpDownSpeed; // image_speed of a move in the vertical-first order
 };
-inline constexpr AnimalKind kDeer = {sDeerUp, sDeerDown, sDeerLeft, sDeerRight, sDeerIdle, -1, -2, 20, 1, false, true,
-                                     0.75, 1};
-inline constexpr AnimalKind kWolf = {sWolfUp, sWolfDown, sWolfLeft, sWolfRight, sWolfIdle, -2, -1, 12, 0.5, true, false,
-                                     1.5, 2};
+inline constexpr AnimalKind kDeer = {sDeerUp, sDeerDown, sDeerLeft, sDeerRight, sDeerIdle, -1, -2,
+                                     20,      1,         false,     true,       0.75,      1};
+inline constexpr AnimalKind kWolf = {sWolfUp, sWolfDown, sWolfLeft, sWolfRight, sWolfIdle, -2, -1,
+                                     12,      0.5,       true,      false,      1.5,       2};
 
 // The idle block: while "Idle" and idleTime below the rest's length, one more idle step. The
 // first shows the resting sprite facing right (frame 0) or left (frame 20) at speed 0.5; a later

@@ -25,7 +25,8 @@ void ksc_Object_oArrow_Create_0(CInstance* self, CInstance* other)
     SetBuiltinVar(self, g_VAR_image_speed, Number(0));
     frame.line(2);
     if (PlayerExists(self, other))
-        SetVar(self, g_VAR_playerDirection, Number(Ceil(self, other, Real(ObjectVar(oPlayer, g_VAR_image_index)) / 20)));
+        SetVar(self, g_VAR_playerDirection,
+               Number(Ceil(self, other, Real(ObjectVar(oPlayer, g_VAR_image_index)) / 20)));
     frame.line(3);
     for (const auto& facing : kFacings)
         if (Var(self, g_VAR_playerDirection) == facing.facing)

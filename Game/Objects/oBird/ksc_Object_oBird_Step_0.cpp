@@ -14,8 +14,8 @@ void RollPose(CInstance* self, CInstance* other)
     SetVar(self, g_VAR_idleTime, Var(self, g_VAR_idleTime) + 1);
     if (!(BuiltinVar(self, g_VAR_image_index) == 5)) return;
     Randomize(self, other);
-    SetVar(self, g_VAR_dir, ChooseAmong(self, other, {0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                      2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}));
+    SetVar(self, g_VAR_dir, ChooseAmong(self, other, {0, 1, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2,
+                                                      2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3}));
     const QXRValue dir = Var(self, g_VAR_dir);
     if (dir == 1 || dir == 0 || dir == 2)
     {

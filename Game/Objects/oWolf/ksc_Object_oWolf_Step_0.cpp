@@ -44,7 +44,8 @@ void EvaluateAttack(CInstance* self, CInstance* other)
         cy = y - reach;
     else
         return;
-    if (!Meets(self, other, cx, cy, oHouse) && !Meets(self, other, cx, cy, oFence)) SetState(self, "Attacking");
+    if (!Meets(self, other, cx, cy, oHouse) && !Meets(self, other, cx, cy, oFence))
+        SetState(self, "Attacking");
 }
 
 // A5: inside the radius a bold wolf not yet turned back evaluates an attack, any other flees;
@@ -82,7 +83,10 @@ void Attack(CInstance* self, CInstance* other)
         const QXRValue x = X(self), y = Y(self);
         // The player's lead on the side away from the probe, and across.
         const QXRValue along = probe.dy > 0 ? y - py : probe.dy < 0 ? py - y : probe.dx < 0 ? px - x : x - px;
-        const QXRValue across = probe.dy > 0 ? x - px : probe.dy < 0 ? px - x : probe.dx < 0 ? py - y : y - py;
+        const QXRValue across = probe.dy > 0   ? x - px
+                                : probe.dy < 0 ? px - x
+                                : probe.dx < 0 ? py - y
+                                               : y - py;
         const bool beyond = probe.dy > 0   ? Compare(py, y) < 0
                             : probe.dy < 0 ? Compare(py, y) > 0
                             : probe.dx < 0 ? Compare(px, x) > 0
@@ -93,10 +97,11 @@ void Attack(CInstance* self, CInstance* other)
         const double mx = probe.dx / 10 * sense, my = probe.dy / 10 * sense;
         if (mx != 0) SetBuiltinVar(self, g_VAR_x, x + mx);
         if (my != 0) SetBuiltinVar(self, g_VAR_y, y + my);
-        SetBuiltinVar(self, g_VAR_sprite_index, Number(my < 0   ? kWolf.spriteUp
-                                                       : my > 0 ? kWolf.spriteDown
-                                                       : mx < 0 ? kWolf.spriteLeft
-                                                                : kWolf.spriteRight));
+        SetBuiltinVar(self, g_VAR_sprite_index,
+                      Number(my < 0   ? kWolf.spriteUp
+                             : my > 0 ? kWolf.spriteDown
+                             : mx < 0 ? kWolf.spriteLeft
+                                      : kWolf.spriteRight));
         SetBuiltinVar(self, g_VAR_image_speed, Number(0.75));
     }
 }
@@ -145,5 +150,6 @@ void ksc_Object_oWolf_Step_0(CInstance* self, CInstance* other)
     frame.line(10);
     FreezeWhilePaused(self);
     frame.line(11);
-    if (Compare(Var(self, g_VAR_healthPercent), Number(0)) <= 0) QXKSC_instance_destroy(self, other, 0, nullptr);
+    if (Compare(Var(self, g_VAR_healthPercent), Number(0)) <= 0)
+        QXKSC_instance_destroy(self, other, 0, nullptr);
 }

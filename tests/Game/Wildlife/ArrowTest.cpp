@@ -18,8 +18,8 @@ protected:
     }
     void ClearArrows()
     {
-        for (const char* kind : {"oArrow", "oArrowItem", "oHouse", "oDeer", "oWolf", "oBird", "oHide", "oMeat",
-                                 "oFeather"})
+        for (const char* kind :
+             {"oArrow", "oArrowItem", "oHouse", "oDeer", "oWolf", "oBird", "oHide", "oMeat", "oFeather"})
             GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(kind))});
         world.Frames(1);
     }
@@ -31,7 +31,7 @@ TEST_F(Arrow, TheShootersFrameSetsTheDirection)
     {
         double frame, facing, direction, image;
     } cases[] = {
-        {10, 1, 0, 0},  {19.5, 1, 0, 0}, {30, 2, 90, 1}, {50, 3, 180, 2},
+        {10, 1, 0, 0},   {19.5, 1, 0, 0}, {30, 2, 90, 1}, {50, 3, 180, 2},
         {70, 4, 270, 3}, {0, 0, 0, 0},    {85, 5, 0, 0},
     };
     for (const auto& c : cases)

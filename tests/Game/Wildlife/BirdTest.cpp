@@ -88,7 +88,8 @@ TEST_F(Bird, ThePlayerOrAnArrowInsideTheRadiusAlarmsIt)
         CInstance* bird = IdleBird();
         Set(bird, "idleTime", 6);
         PlaceRightAtGap(player, bird, c.playerGap);
-        CInstance* shard = c.shard ? Make("oRockShard", Get(bird, "x"), Get(bird, "y"), "InstancesDeactivate") : nullptr;
+        CInstance* shard =
+            c.shard ? Make("oRockShard", Get(bird, "x"), Get(bird, "y"), "InstancesDeactivate") : nullptr;
         CInstance* arrow = nullptr;
         if (c.arrowGap >= 0)
         {
@@ -174,7 +175,8 @@ TEST_F(Bird, AFlyerOutOfViewIsReplacedAlsoWhilePaused)
 
 TEST_F(Bird, MadeInViewOrOnItsEdgeItRemovesItself)
 {
-    const double left = View("x"), top = View("y"), right = left + View("width"), bottom = top + View("height");
+    const double left = View("x"), top = View("y"), right = left + View("width"),
+                 bottom = top + View("height");
     const struct
     {
         const char* what;

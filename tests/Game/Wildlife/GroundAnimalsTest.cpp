@@ -32,9 +32,8 @@ protected:
     }
     void Clear()
     {
-        for (const char* kind :
-             {"oDeer", "oWolf", "oBird", "oHouse", "oHouseFloor", "oBodyWater", "oFence", "oHide", "oMeat",
-              "oFeather"})
+        for (const char* kind : {"oDeer", "oWolf", "oBird", "oHouse", "oHouseFloor", "oBodyWater", "oFence",
+                                 "oHide", "oMeat", "oFeather"})
             GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(kind))});
         GameProbe::CallBuiltin("tilemap_clear", {Map(), Num(0)});
         Place(player, kFarX, kFarY);
@@ -90,7 +89,9 @@ TEST_F(GroundAnimals, MadeOnTheFloorOrWaterOrAWolfInViewTheyAreReplacedWithoutLo
     {
         SCOPED_TRACE(c.what);
         // The floor's box hangs below its origin: 20 pixels up it covers the animal's box.
-        if (c.ground) Make(c.ground, c.x, c.y - (c.ground == std::string("oHouseFloor") ? 20 : 0), "InstancesDeactivate");
+        if (c.ground)
+            Make(c.ground, c.x, c.y - (c.ground == std::string("oHouseFloor") ? 20 : 0),
+                 "InstancesDeactivate");
         FedRange range("random_range", {5000, 6000, 7000, 7500});
         const int32_t id = Create(c.object, c.x, c.y);
         EXPECT_EQ(Alive(id), c.replacements == 0);
@@ -358,14 +359,10 @@ TEST_F(GroundAnimals, AnArrowsKillDropsTheLootOnTheSpot)
         const char* second;
         size_t secondCount;
     } cases[] = {
-        {"oDeer", 3.2, 1.01, "oHide", 4, "oMeat", 2},
-        {"oDeer", 5.99, 3.5, "oHide", 6, "oMeat", 4},
-        {"oDeer", 3.0, 1.0, "oHide", 3, "oMeat", 1},
-        {"oWolf", 4.5, 2.2, "oHide", 5, "oMeat", 3},
-        {"oWolf", 3.000001, 1.000001, "oHide", 3, "oMeat", 1},
-        {"oBird", 4.5, 1.5, "oFeather", 5, "oMeat", 2},
-        {"oBird", 7.9, 1.9, "oFeather", 8, "oMeat", 2},
-        {"oBird", 4.0, 1.0, "oFeather", 4, "oMeat", 1},
+        {"oDeer", 3.2, 1.01, "oHide", 4, "oMeat", 2},          {"oDeer", 5.99, 3.5, "oHide", 6, "oMeat", 4},
+        {"oDeer", 3.0, 1.0, "oHide", 3, "oMeat", 1},           {"oWolf", 4.5, 2.2, "oHide", 5, "oMeat", 3},
+        {"oWolf", 3.000001, 1.000001, "oHide", 3, "oMeat", 1}, {"oBird", 4.5, 1.5, "oFeather", 5, "oMeat", 2},
+        {"oBird", 7.9, 1.9, "oFeather", 8, "oMeat", 2},        {"oBird", 4.0, 1.0, "oFeather", 4, "oMeat", 1},
     };
     for (const auto& c : cases)
     {

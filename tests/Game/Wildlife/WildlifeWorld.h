@@ -69,9 +69,9 @@ protected:
              {"ksc_Object_oSpawn_Create_0", "ksc_Object_oPlayer_Create_0", "ksc_Object_oPlayer_Step_1",
               "ksc_Object_oPlayer_Step_0", "ksc_Object_oPlayer_Draw_74", "ksc_Object_oPlayer_KeyPress_69",
               "ksc_Object_DayNightCycle_Create_0", "ksc_Object_DayNightCycle_Step_0",
-              "ksc_Object_DayNightCycle_Draw_64", "ksc_Object_oBodyWater_Create_0", "ksc_Object_oHouse_Create_0",
-              "ksc_Object_oHouse_Step_0", "ksc_Object_oHouseFloor_Create_0", "ksc_Object_oFence_Create_0",
-              "ksc_Object_oFence_Step_0", "ksc_Object_oRockShard_Create_0"})
+              "ksc_Object_DayNightCycle_Draw_64", "ksc_Object_oBodyWater_Create_0",
+              "ksc_Object_oHouse_Create_0", "ksc_Object_oHouse_Step_0", "ksc_Object_oHouseFloor_Create_0",
+              "ksc_Object_oFence_Create_0", "ksc_Object_oFence_Step_0", "ksc_Object_oRockShard_Create_0"})
             Quiet(row);
         ASSERT_TRUE(world.GotoRoom(rmWorld));
         for (auto [name, value] : {std::pair{"gamePaused", 0.0},
@@ -97,19 +97,22 @@ protected:
 
     static QXRValue Map()
     {
-        return GameProbe::CallBuiltin("layer_tilemap_get_id", {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
+        return GameProbe::CallBuiltin("layer_tilemap_get_id",
+                                      {GameProbe::CallBuiltin("layer_get_id", {Str("Coll")})});
     }
     // A "Coll" tile in the cell holding (x, y).
     static void TileAt(double x, double y)
     {
-        GameProbe::CallBuiltin("tilemap_set", {Map(), Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
+        GameProbe::CallBuiltin("tilemap_set",
+                               {Map(), Num(1), Num(std::floor(x / 16)), Num(std::floor(y / 16))});
     }
 
     // instance_create_layer of the named object; its id (the instance may be gone again).
     int32_t Create(const char* object, double x, double y, const char* layer = "InstancesActivate")
     {
         int32_t id = -1;
-        const std::string raised = Raised([&] { id = GameProbe::Create(x, y, layer, GameProbe::ObjectIndex(object)); });
+        const std::string raised =
+            Raised([&] { id = GameProbe::Create(x, y, layer, GameProbe::ObjectIndex(object)); });
         EXPECT_EQ(raised, "") << object;
         return id;
     }
@@ -140,7 +143,10 @@ protected:
 
     double Get(CInstance* instance, const char* name) { return world.Var(instance, name).val; }
     std::string Text(CInstance* instance, const char* name) { return TextOf(world.Var(instance, name)); }
-    void Set(CInstance* instance, const char* name, double value) { world.SetVar(instance, name, Num(value)); }
+    void Set(CInstance* instance, const char* name, double value)
+    {
+        world.SetVar(instance, name, Num(value));
+    }
     void SetText(CInstance* instance, const char* name, const char* value)
     {
         world.SetVar(instance, name, Str(value));

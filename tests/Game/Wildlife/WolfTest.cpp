@@ -98,7 +98,8 @@ TEST_F(Wolf, AHouseOrFenceAtTheCheckPointKeepsItsState)
             Place(player, kX, kY);
         const double checkX = kX + Get(player, "bbox_left") - Get(wolf, "bbox_right");
         if (c.blocker && c.blocker == std::string("oFence")) FenceAt(checkX, kY);
-        if (c.blocker && c.blocker == std::string("oHouse")) Make("oHouse", checkX + 10, kY, "InstancesDeactivate");
+        if (c.blocker && c.blocker == std::string("oHouse"))
+            Make("oHouse", checkX + 10, kY, "InstancesDeactivate");
         Step(wolf);
         EXPECT_EQ(Text(wolf, "state"), c.state);
         Clear();
