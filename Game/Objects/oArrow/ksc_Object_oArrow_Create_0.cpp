@@ -6,10 +6,11 @@
 
 namespace
 {
-constexpr struct
+struct Facing
 {
     double facing, direction, frame;
-} kFacings[] = {
+};
+constexpr Facing kFacings[] = {
     {1, 0, 0},
     {2, 90, 1},
     {3, 180, 2},
