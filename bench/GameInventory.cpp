@@ -55,7 +55,8 @@ void FillGrids()
     for (const char* open : {"craftingOpen", "backpackOpen", "trunkOpen"})
         GameSetGlobal(open, QXRValue(1.0));
     GameSetGlobal("backpackEquippedNum", QXRValue(12.0));
-    for (const char* flag : {"gamePaused", "notesOpen", "playerDie", "loadingProcess", "dropLoot", "selectItem"})
+    for (const char* flag :
+         {"gamePaused", "notesOpen", "playerDie", "loadingProcess", "dropLoot", "selectItem"})
         GameSetGlobal(flag, QXRValue(0.0));
 }
 
@@ -122,10 +123,11 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
     const double slots = double(g_slots.size());
-    const double hud = reporter.Time("HudFrame") / slots, plain = reporter.Time("Baseline_DrawSprite") / slots;
+    const double hud = reporter.Time("HudFrame") / slots,
+                 plain = reporter.Time("Baseline_DrawSprite") / slots;
     std::printf("\ninventory HUD\n");
-    std::printf("per slot (step, draw-GUI, cursor share) %8.3f us; a draw_sprite row call %.3f us; %.2f x\n", hud,
-                plain, plain > 0 ? hud / plain : 0.0);
+    std::printf("per slot (step, draw-GUI, cursor share) %8.3f us; a draw_sprite row call %.3f us; %.2f x\n",
+                hud, plain, plain > 0 ? hud / plain : 0.0);
     std::printf("one frame's HUD work %.1f us (%.1f %% of a 16.7 ms frame)\n", hud * slots,
                 hud * slots / 16667.0 * 100.0);
     return 0;

@@ -112,9 +112,9 @@ TEST(InventoryScenario, OpenLiftSplitMergeWearStoreEatAndDrop)
         "end " + std::to_string(kShot + 1),
     };
     // The grids: logs in columns 0 and 1, backpacks, berries and twigs to move.
-    for (const char* cell : {"inventory 0 0 7", "inventory 0 1 10", "inventory 1 0 7", "inventory 1 1 9",
-                             "inventory 2 0 16", "inventory 2 1 3", "inventory 3 0 24", "inventory 3 1 5",
-                             "inventory 4 0 1", "inventory 4 1 6"})
+    for (const char* cell :
+         {"inventory 0 0 7", "inventory 0 1 10", "inventory 1 0 7", "inventory 1 1 9", "inventory 2 0 16",
+          "inventory 2 1 3", "inventory 3 0 24", "inventory 3 1 5", "inventory 4 0 1", "inventory 4 1 6"})
         lines.push_back("cell " + at(kSettled, cell));
     for (const char* cell : {"trunkInventory 0 0 7", "trunkInventory 0 1 12", "trunkInventory 9 0 8",
                              "trunkInventory 9 1 7", "trunkInventory 15 0 13", "trunkInventory 15 1 3"})
@@ -169,7 +169,8 @@ TEST(InventoryScenario, OpenLiftSplitMergeWearStoreEatAndDrop)
     EXPECT_EQ(run.Probe(kStore + 6, "cell mouse_slot 0 0"), "0");
     // Eat: a purple berry, hunger up by 6.
     EXPECT_EQ(run.Probe(kEat - 1, "global playerHold"), "24");
-    EXPECT_NEAR(Number(run.Probe(kEat + 2, "global hungerValue")) - Number(run.Probe(kEat - 1, "global hungerValue")),
+    EXPECT_NEAR(Number(run.Probe(kEat + 2, "global hungerValue")) -
+                    Number(run.Probe(kEat - 1, "global hungerValue")),
                 6, 0.1);
     EXPECT_EQ(run.Probe(kEat + 2, "cell inventory 3 1"), "4");
     // Drop: the 3 logs of column 5 beside the player.
