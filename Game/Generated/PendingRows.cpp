@@ -5,54 +5,6 @@
 // nothing else. Writing a row's file (Game/Scripts, Game/Objects) and regenerating removes it here.
 #include "Game/Support/GameCode.h"
 
-QXRValue& ksc_GlobalScript_SavingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_SavingScript", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_SavingScript", self, result, g_Script_SavingScript.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_SaveStringToFile(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_SaveStringToFile", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_SaveStringToFile(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_SaveStringToFile", self, result, g_Script_SaveStringToFile.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_LoadingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_LoadingScript", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_LoadingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_LoadingScript", self, result, g_Script_LoadingScript.id);
-    return result;
-}
-
-QXRValue& ksc_GlobalScript_LoadJSONFromFile(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_GlobalScript_LoadJSONFromFile", self, result);
-    return result;
-}
-
-QXRValue& ksc_Script_LoadJSONFromFile(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
-{
-    QXKSCFrame frame("ksc_Script_LoadJSONFromFile", self, result, g_Script_LoadJSONFromFile.id);
-    return result;
-}
-
 QXRValue& ksc_GlobalScript_sTextWrap(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
 {
     QXKSCFrame frame("ksc_GlobalScript_sTextWrap", self, result);
