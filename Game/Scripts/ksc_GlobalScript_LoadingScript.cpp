@@ -50,7 +50,8 @@ void Store(CInstance* self, const SaveKey& key, const QXRValue& value)
 
 // The row's keys from the record onto self; the position only when `withPosition` (a new
 // instance was made there). A health given as text becomes the number it spells.
-void ApplyKeys(CInstance* self, CInstance* other, const QXRValue& record, const SaveKind& kind, bool withPosition)
+void ApplyKeys(CInstance* self, CInstance* other, const QXRValue& record, const SaveKind& kind,
+               bool withPosition)
 {
     for (const SaveKey& key : kind.keys)
     {
@@ -88,8 +89,10 @@ void RestoreGrids(CInstance* self, CInstance* other, const QXRValue& record)
         {
             QXRValue at(column), digits;
             Builtin(self, other, digits, g_FUNC_string, {&at});
-            SetGridCell(self, other, *grid.grid, at, 0, Find(self, other, record, Text(grid.itemWord) + digits));
-            SetGridCell(self, other, *grid.grid, at, 1, Find(self, other, record, Text(grid.amountWord) + digits));
+            SetGridCell(self, other, *grid.grid, at, 0,
+                        Find(self, other, record, Text(grid.itemWord) + digits));
+            SetGridCell(self, other, *grid.grid, at, 1,
+                        Find(self, other, record, Text(grid.amountWord) + digits));
         }
     }
 }

@@ -73,8 +73,10 @@ void AddGrids(CInstance* self, CInstance* other, QXRValue& record)
         for (double column = 0; column < GridWidth(self, other, *grid.grid); ++column)
         {
             const QXRValue at(column), digits = StringOf(self, other, at);
-            AddKey(self, other, record, Text(grid.itemWord) + digits, GridCell(self, other, *grid.grid, at, 0));
-            AddKey(self, other, record, Text(grid.amountWord) + digits, GridCell(self, other, *grid.grid, at, 1));
+            AddKey(self, other, record, Text(grid.itemWord) + digits,
+                   GridCell(self, other, *grid.grid, at, 0));
+            AddKey(self, other, record, Text(grid.amountWord) + digits,
+                   GridCell(self, other, *grid.grid, at, 1));
         }
 }
 
@@ -111,8 +113,9 @@ QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& r
     }
     if (!NamesSlot(game))
     {
-        Say(self, other, Text("SavingScript: nothing saved: \"") + StringOf(self, other, game) +
-                             Text("\" names no save slot"));
+        Say(self, other,
+            Text("SavingScript: nothing saved: \"") + StringOf(self, other, game) +
+                Text("\" names no save slot"));
         return result;
     }
 

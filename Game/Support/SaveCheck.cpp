@@ -132,7 +132,7 @@ std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record
 
 std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue& root)
 {
-    if (!IsNumber(root) || Real(root) < 0) return "not a JSON document";
+    if (!IsNumber(root) || Real(root) < 0) return "cannot be read as a JSON document";
     QXRValue rootKey = Text("ROOT"), isList;
     Builtin(self, other, isList, g_FUNC_ds_map_is_list, {const_cast<QXRValue*>(&root), &rootKey});
     if (!IsSet(isList)) return "no list under \"ROOT\"";
