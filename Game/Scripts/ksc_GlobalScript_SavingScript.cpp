@@ -2,7 +2,8 @@
 // year of the clock), then, with every instance activated, the JSON document holding one record
 // per instance of the saved kinds in the order of kSaveKinds. Nothing is written, and one line
 // says why, while the world is still loading (a world saved then would hold only the player, the
-// house and the clock) or when `game` names no slot (the tutorial's pause menu). Result undefined.
+// house and the clock), while it has no clock (the summaries would end the game in an error at
+// its end) or when `game` names no slot (the tutorial's pause menu). Result undefined.
 #include "Game/Support/Inventory.h"
 #include "Game/Support/SaveKinds.h"
 #include "Game/Support/Scripts.h"
@@ -109,6 +110,11 @@ QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& r
     if (Global(g_VAR_loadingProcess) == 1)
     {
         Say(self, other, Text("SavingScript: nothing saved: the world is still loading"));
+        return result;
+    }
+    if (!QXKSC_instance_exists(self, other, DayNightCycle))
+    {
+        Say(self, other, Text("SavingScript: nothing saved: the world has no clock"));
         return result;
     }
     if (!NamesSlot(game))

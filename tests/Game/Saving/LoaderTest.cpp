@@ -15,7 +15,8 @@ std::string PlayerRecord(double x, double y, double hunger, bool mouse = false)
 {
     std::ostringstream out;
     out << "{ \"obj\": \"oPlayer\", \"x\": " << x << ", \"y\": " << y << ", \"hunger\": " << hunger
-        << ", \"thirst\": 1, \"health\": 1, \"stamina\": 1, \"backpackEquip\": 0, \"backpackEquippedNum\": 0, "
+        << ", \"thirst\": 1, \"health\": 1, \"stamina\": 1, \"backpackEquip\": 0, \"backpackEquippedNum\": "
+           "0, "
            "\"slectItem\": 0, \"playerHold\": 5";
     for (auto [item, amount, width] : {std::tuple{"InvItem ", "InvAmount ", 7},
                                        {"TrunkInvItem ", "TrunkInvAmount ", 16},
@@ -75,7 +76,9 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
         {"empty list: nothing made or set", [](SaveLoader&) { return Json({}); },
          [](SaveLoader& t) { EXPECT_EQ(t.world.Global("hungerValue").val, 200); }},
         {"player not last: what follows is not applied",
-         [](SaveLoader&) { return Json({PlayerRecord(2000, 2100, 55), kTwig}); },
+         [](SaveLoader&) {
+             return Json({PlayerRecord(2000, 2100, 55), kTwig});
+         },
          [](SaveLoader& t)
          {
              EXPECT_EQ(t.player->m_x, 2000);
@@ -86,7 +89,9 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
              EXPECT_EQ(t.Live("oTwig").size(), 0u);
          }},
         {"two player records: the first one only",
-         [](SaveLoader&) { return Json({PlayerRecord(2000, 2100, 55), PlayerRecord(2500, 2600, 66)}); },
+         [](SaveLoader&) {
+             return Json({PlayerRecord(2000, 2100, 55), PlayerRecord(2500, 2600, 66)});
+         },
          [](SaveLoader& t) { EXPECT_EQ(t.world.Global("hungerValue").val, 55); }},
         {"no live player: nothing of the record, and the walk ends there",
          [](SaveLoader&)
@@ -125,7 +130,7 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
                            return result;
                        });
              return Json({"{ \"obj\": \"oBird\", \"x\": 3000, \"y\": 3000.5, \"state\": \"Fly\", "
-                              "\"healthPercent\": 20 }"});
+                          "\"healthPercent\": 20 }"});
          },
          [](SaveLoader& t)
          {
@@ -141,9 +146,9 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
          [](SaveLoader&)
          {
              return Json({"{ \"obj\": \"oDeer\", \"x\": 3000, \"y\": 3000, \"state\": \"Idle\", "
-                              "\"healthPercent\": \"120\" }",
-                              "{ \"obj\": \"oWolf\", \"x\": 3400, \"y\": 3000, \"state\": \"Wandering\", "
-                              "\"healthPercent\": 150 }"});
+                          "\"healthPercent\": \"120\" }",
+                          "{ \"obj\": \"oWolf\", \"x\": 3400, \"y\": 3000, \"state\": \"Wandering\", "
+                          "\"healthPercent\": 150 }"});
          },
          [](SaveLoader& t)
          {
@@ -155,8 +160,8 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
          {
              const std::string sprite = TextOf(GameProbe::CallBuiltin("sprite_get_name", {Num(oLog)}));
              return Json({"{ \"obj\": \"oArrow\", \"x\": 3000, \"y\": 3000 }",
-                              "{ \"obj\": \"no such thing\", \"x\": 3000, \"y\": 3000 }", kTwig,
-                              "{ \"obj\": " + sprite + ", \"x\": 3800, \"y\": 3800 }"});
+                          "{ \"obj\": \"no such thing\", \"x\": 3000, \"y\": 3000 }", kTwig,
+                          "{ \"obj\": " + sprite + ", \"x\": 3800, \"y\": 3800 }"});
          },
          [](SaveLoader& t)
          {
@@ -197,9 +202,9 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
          {
              t.Make("oGame", 0, 0, "Instances");
              return Json({"{ \"obj\": \"oGame\", \"tutorialCrafting\": 0, \"tutorialGoodLuck\": 0, "
-                              "\"tutorialHandleCraft\": 0, \"tutorialShardCraft\": 0, \"tutorialHit\": 0, "
-                              "\"tutorialNotes\": 0, \"tutorialPickup\": 0, \"desertFind\": 0, \"canoeHold\": 1, "
-                              "\"canoeDurabHold\": 7, \"noteStore\": \"now\", \"noteGenSt\": \"before\" }"});
+                          "\"tutorialHandleCraft\": 0, \"tutorialShardCraft\": 0, \"tutorialHit\": 0, "
+                          "\"tutorialNotes\": 0, \"tutorialPickup\": 0, \"desertFind\": 0, \"canoeHold\": 1, "
+                          "\"canoeDurabHold\": 7, \"noteStore\": \"now\", \"noteGenSt\": \"before\" }"});
          },
          [](SaveLoader& t)
          {
@@ -213,25 +218,25 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
              t.Make("oGame", 0, 0, "Instances");
              t.world.SetGlobal("noteStore", Str("kept"));
              return Json({"{ \"obj\": \"oGame\", \"tutorialCrafting\": 0, \"tutorialGoodLuck\": 0, "
-                              "\"tutorialHandleCraft\": 0, \"tutorialShardCraft\": 0, \"tutorialHit\": 0, "
-                              "\"tutorialNotes\": 0, \"tutorialPickup\": 0, \"desertFind\": 0, \"canoeHold\": 0, "
-                              "\"canoeDurabHold\": 0 }"});
+                          "\"tutorialHandleCraft\": 0, \"tutorialShardCraft\": 0, \"tutorialHit\": 0, "
+                          "\"tutorialNotes\": 0, \"tutorialPickup\": 0, \"desertFind\": 0, \"canoeHold\": 0, "
+                          "\"canoeDurabHold\": 0 }"});
          },
          [](SaveLoader& t) { EXPECT_EQ(t.Shown(t.world.Global("noteStore")), "\"kept\""); }},
         {"a berry sapling keeps its colour",
          [](SaveLoader&)
          {
              return Json({"{ \"obj\": \"oBerryBushGrow\", \"x\": 3000, \"y\": 3000, \"dayCreated\": 0, "
-                              "\"daysOld\": 1, \"evolveBsh\": 4 }"});
+                          "\"daysOld\": 1, \"evolveBsh\": 4 }"});
          },
          [](SaveLoader& t) { EXPECT_EQ(t.Number(t.Only("oBerryBushGrow"), "evolveBsh"), 4); }},
         {"lying backpack, plank, paddles come back as items",
          [](SaveLoader&)
          {
              return Json({"{ \"obj\": \"oBackpack\", \"x\": 3000, \"y\": 3000 }",
-                              "{ \"obj\": \"oPlank\", \"x\": 3200, \"y\": 3000 }",
-                              "{ \"obj\": \"oPaddle\", \"x\": 3400, \"y\": 3000 }",
-                              "{ \"obj\": \"oPaddleRefined\", \"x\": 3600, \"y\": 3000 }"});
+                          "{ \"obj\": \"oPlank\", \"x\": 3200, \"y\": 3000 }",
+                          "{ \"obj\": \"oPaddle\", \"x\": 3400, \"y\": 3000 }",
+                          "{ \"obj\": \"oPaddleRefined\", \"x\": 3600, \"y\": 3000 }"});
          },
          [](SaveLoader& t)
          {
@@ -260,8 +265,9 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        for (const char* kind : {"oGame", "oTwig", "oLog", "oBird", "oDeer", "oWolf", "oNoteBookItem", "Notes", "oBerryBushGrow",
-                                 "oBackpack", "oPlank", "oPaddle", "oPaddleRefined", "oPlayer"})
+        for (const char* kind :
+             {"oGame", "oTwig", "oLog", "oBird", "oDeer", "oWolf", "oNoteBookItem", "Notes", "oBerryBushGrow",
+              "oBackpack", "oPlank", "oPaddle", "oPaddleRefined", "oPlayer"})
             GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(kind)), Num(0)});
         player = Make("oPlayer", kPlayerX, kPlayerY, "Instances");
         world.SetGlobal("hungerValue", Num(200));
@@ -270,7 +276,8 @@ TEST_F(SaveLoader, EdgeCasesOfTheWalkAndTheRepairedKinds)
         if (text != "-") WriteSlot(text);
         world.runner.debug.text.clear();
         ASSERT_EQ(Run("LoadingScript"), "");
-        EXPECT_EQ(world.runner.debug.text.find("LoadingScript"), std::string::npos) << world.runner.debug.text;
+        EXPECT_EQ(world.runner.debug.text.find("LoadingScript"), std::string::npos)
+            << world.runner.debug.text;
         c.check(*this);
     }
 }
@@ -286,7 +293,8 @@ TEST_F(SaveLoader, ASavedWorldLoadedAndSavedAgainGivesTheSameDocument)
 
     GameProbe::CallBuiltin("instance_activate_all");
     for (const WrittenKind& kind : WrittenKinds())
-        if (*kind.layer) GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(kind.object)), Num(0)});
+        if (*kind.layer)
+            GameProbe::CallBuiltin("instance_destroy", {Num(GameProbe::ObjectIndex(kind.object)), Num(0)});
     for (const char* name : {"seconds", "day", "generation"})
         world.SetVar(clock, name, Num(1));
     for (const char* name : {"tutorialHit", "noteStore", "hungerValue", "logRepair", "playerHold"})

@@ -53,17 +53,20 @@ public:
     State Snapshot()
     {
         State state{GameProbe::AllInstances().size(), {}, 0};
-        for (const char* name : {"hungerValue", "noteStore", "noteGenSt", "logRepair", "tutorialHit", "playerHold"})
+        for (const char* name :
+             {"hungerValue", "noteStore", "noteGenSt", "logRepair", "tutorialHit", "playerHold"})
             state.values.push_back(TextOf(world.Global(name)));
         for (const char* name : {"day", "generation"})
             state.values.push_back(TextOf(world.Var(clock, name)));
         state.values.push_back(TextOf(world.Var(player, "x")));
-        for (auto [grid, width] :
-             {std::pair{"inventory", 7}, {"trunkInventory", 16}, {"backpackInventory", 13}, {"mouse_slot", 1}})
+        for (auto [grid, width] : {std::pair{"inventory", 7},
+                                   {"trunkInventory", 16},
+                                   {"backpackInventory", 13},
+                                   {"mouse_slot", 1}})
             for (int c = 0; c < width; ++c)
                 for (int row : {0, 1})
-                    state.values.push_back(
-                        TextOf(GameProbe::CallBuiltin("ds_grid_get", {world.Global(grid), Num(c), Num(row)})));
+                    state.values.push_back(TextOf(
+                        GameProbe::CallBuiltin("ds_grid_get", {world.Global(grid), Num(c), Num(row)})));
         // The next map the table gives: a container the load left behind would take it.
         const QXRValue map = GameProbe::CallBuiltin("ds_map_create");
         state.nextMap = int32_t(map.val);
@@ -113,11 +116,14 @@ TEST_F(SaveRefusal, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         {"ROOT not a list", "{ \"ROOT\": 3 }", "no list under \"ROOT\""},
         {"an element that is a number", "{ \"ROOT\": [ 5 ] }", "element 0 is not an object"},
         {"no obj", "{ \"ROOT\": [ { \"x\": 1, \"y\": 2 } ] }", "element 0 has no text under \"obj\""},
-        {"x not a number", Replaced(golden, "\"x\": 4160.000000, \"obj\": \"oHouse\"", "\"x\": NaN, \"obj\": \"oHouse\""),
+        {"x not a number",
+         Replaced(golden, "\"x\": 4160.000000, \"obj\": \"oHouse\"", "\"x\": NaN, \"obj\": \"oHouse\""),
          "element 1 (oHouse): \"x\" is not a finite number"},
-        {"x past single precision", Replaced(golden, "\"x\": 3520.000000, \"obj\": \"oTwig\"", "\"x\": 1e300, \"obj\": \"oTwig\""),
+        {"x past single precision",
+         Replaced(golden, "\"x\": 3520.000000, \"obj\": \"oTwig\"", "\"x\": 1e300, \"obj\": \"oTwig\""),
          "element 23 (oTwig): \"x\" is not a finite number"},
-        {"a sprite that does not exist", Replaced(golden, "\"spriteIndex\": 76.000000", "\"spriteIndex\": 9999"),
+        {"a sprite that does not exist",
+         Replaced(golden, "\"spriteIndex\": 76.000000", "\"spriteIndex\": 9999"),
          "element 13 (oCampfire): \"spriteIndex\" names no sprite"},
         {"item 99", Replaced(golden, "\"InvItem 3\": 0.000000", "\"InvItem 3\": 99"),
          "element 62 (oPlayer): \"InvItem 3\" is no item number (0-40)"},
@@ -125,9 +131,11 @@ TEST_F(SaveRefusal, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
          "element 62 (oPlayer): \"InvItem 3\" is no item number (0-40)"},
         {"a state that is a number", Replaced(golden, "\"state\": \"Idle\"", "\"state\": 1"),
          "element 15 (oBird): \"state\" is not a text"},
-        {"a bird's health as text", Replaced(golden, "\"healthPercent\": 50.000000", "\"healthPercent\": \"50\""),
+        {"a bird's health as text",
+         Replaced(golden, "\"healthPercent\": 50.000000", "\"healthPercent\": \"50\""),
          "element 15 (oBird): \"healthPercent\" is not a number"},
-        {"a deer's health that spells no number", Replaced(golden, "\"healthPercent\": 100.000000", "\"healthPercent\": \"lots\""),
+        {"a deer's health that spells no number",
+         Replaced(golden, "\"healthPercent\": 100.000000", "\"healthPercent\": \"lots\""),
          "element 18 (oDeer): \"healthPercent\" is neither a number nor a number's text"},
     };
     // Each key every record's row reads, missing in turn (the optional additions aside).

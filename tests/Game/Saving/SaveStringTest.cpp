@@ -61,7 +61,8 @@ TEST_F(SavingWorld, AFailedWriteKeepsTheEarlierFile)
     if (child == 0)
     {
         if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        const std::string raised = Run("SaveStringToFile", {Str("savedGameOneGen.sav"), Str("Generation: 5")});
+        const std::string raised =
+            Run("SaveStringToFile", {Str("savedGameOneGen.sav"), Str("Generation: 5")});
         _exit(!raised.empty() ? 2 : world.runner.debug.text.find("_WriteFile") == std::string::npos ? 1 : 0);
     }
     int status = -1;

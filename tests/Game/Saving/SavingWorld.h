@@ -35,13 +35,16 @@ inline std::vector<WrittenKind> WrittenKinds()
     const char* act = "InstancesActivate";
     const char* deact = "InstancesDeactivate";
     std::vector<WrittenKind> kinds = {
-        {"DayNightCycle", "", {"seconds", "minutes", "hours", "hoursDisplay", "day", "month", "year", "generation"}},
+        {"DayNightCycle",
+         "",
+         {"seconds", "minutes", "hours", "hoursDisplay", "day", "month", "year", "generation"}},
         {"Notes", "", {"y", "x", "noteStore"}},
         {"oHouse", "", kXY},
         {"oGame",
          "",
          {"tutorialCrafting", "tutorialGoodLuck", "tutorialHandleCraft", "tutorialShardCraft", "tutorialHit",
-          "tutorialNotes", "tutorialPickup", "desertFind", "canoeHold", "canoeDurabHold", "noteStore", "noteGenSt"}},
+          "tutorialNotes", "tutorialPickup", "desertFind", "canoeHold", "canoeDurabHold", "noteStore",
+          "noteGenSt"}},
         {"oHouseFloor", "", kXY},
         {"oCanoe", deact, {"y", "x", "durability"}},
         {"oHouseShadow", "", kXY},
@@ -54,24 +57,26 @@ inline std::vector<WrittenKind> WrittenKinds()
         {"oTrunk", deact, {"y", "x", "logRepair", "twigRepair", "trunkRepaired", "trunkDayRepair"}},
         {"oCampfire",
          act,
-         {"y", "x", "dayCreated", "spriteIndex", "seconds", "minutes", "hours", "logHave", "doneHour", "meatHave",
-          "cookTime", "meatCooked"}},
+         {"y", "x", "dayCreated", "spriteIndex", "seconds", "minutes", "hours", "logHave", "doneHour",
+          "meatHave", "cookTime", "meatCooked"}},
         {"oSnare",
          act,
-         {"y", "x", "fruitHave", "caught", "seconds", "minutes", "hours", "setTime", "catchTimeM", "catchTimeH",
-          "set"}},
+         {"y", "x", "fruitHave", "caught", "seconds", "minutes", "hours", "setTime", "catchTimeM",
+          "catchTimeH", "set"}},
         {"oBird", act, {"y", "x", "state", "healthPercent"}},
         {"oDeadCampfire", deact, kXY},
         {"oFence", deact, {"y", "x", "imageIndex"}},
         {"oDeer", act, {"y", "x", "state", "healthPercent"}},
         {"oWolf", act, {"y", "x", "state", "healthPercent"}},
     };
-    for (const char* item :
-         {"oSmallRock", "oAcorn",      "oHide",          "oTwig",          "oShavedTwig",  "oSnareItem",
-          "oRockShard", "oHandle",     "oLog",           "oFibre",         "oSap",         "oTwine",
-          "oFeather",   "oShaft",      "oArrowItem",     "oMeat",          "oMeatCooked",  "oLeaf",
-          "oLeafContainer", "oLeafContainerFilled", "oBerryPurp", "oBerryPnk", "oBerryGrn", "oBerryBle",
-          "oBerryRd",   "oBerryPitPurple", "oBerryPitPnk", "oBerryPitGrn", "oBerryPitBle", "oBerryPitRd"})
+    for (const char* item : {"oSmallRock",   "oAcorn",          "oHide",          "oTwig",
+                             "oShavedTwig",  "oSnareItem",      "oRockShard",     "oHandle",
+                             "oLog",         "oFibre",          "oSap",           "oTwine",
+                             "oFeather",     "oShaft",          "oArrowItem",     "oMeat",
+                             "oMeatCooked",  "oLeaf",           "oLeafContainer", "oLeafContainerFilled",
+                             "oBerryPurp",   "oBerryPnk",       "oBerryGrn",      "oBerryBle",
+                             "oBerryRd",     "oBerryPitPurple", "oBerryPitPnk",   "oBerryPitGrn",
+                             "oBerryPitBle", "oBerryPitRd"})
         kinds.push_back({item, deact, kXY});
     kinds.push_back({"oCanoeParts", deact, {"y", "x", "imageIndex"}});
     kinds.push_back({"oCampfireItem", deact, kXY});
@@ -81,8 +86,9 @@ inline std::vector<WrittenKind> WrittenKinds()
     kinds.push_back({"oDig", deact, {"y", "x", "imageIndex"}});
     for (const char* lying : {"oNoteBookItem", "oBackpack", "oPlank", "oPaddle", "oPaddleRefined"})
         kinds.push_back({lying, deact, kXY});
-    std::vector<std::string> player = {"y", "x", "hunger", "thirst", "health", "stamina", "backpackEquip",
-                                       "backpackEquippedNum", "slectItem", "playerHold"};
+    std::vector<std::string> player = {"y",         "x",         "hunger",        "thirst",
+                                       "health",    "stamina",   "backpackEquip", "backpackEquippedNum",
+                                       "slectItem", "playerHold"};
     for (auto [item, amount, width] : {std::tuple{"InvItem ", "InvAmount ", 7},
                                        {"TrunkInvItem ", "TrunkInvAmount ", 16},
                                        {"BackpackInvItem ", "BackpackInvAmount ", 13},
@@ -177,8 +183,8 @@ inline std::string DigitsAsReals(const std::string& text)
             continue;
         }
         if (c == '"') inString = true;
-        const bool startsNumber = (c == '-' || std::isdigit(static_cast<unsigned char>(c))) && i > 0 &&
-                                  text[i - 1] == ' ';
+        const bool startsNumber =
+            (c == '-' || std::isdigit(static_cast<unsigned char>(c))) && i > 0 && text[i - 1] == ' ';
         if (!startsNumber)
         {
             out += c;
@@ -234,8 +240,10 @@ public:
                                    {"selectItem", 0.0},
                                    {"trunkOpen", 0.0}})
             world.SetGlobal(name, Num(value));
-        for (auto [name, width] :
-             {std::pair{"inventory", 7}, {"trunkInventory", 16}, {"backpackInventory", 13}, {"mouse_slot", 1}})
+        for (auto [name, width] : {std::pair{"inventory", 7},
+                                   {"trunkInventory", 16},
+                                   {"backpackInventory", 13},
+                                   {"mouse_slot", 1}})
             world.SetGlobal(name, GameProbe::CallBuiltin("ds_grid_create", {Num(width), Num(2)}));
         clock = Make("DayNightCycle", 0, 0, "Instances");
         for (const char* name : {"seconds", "minutes", "hours", "hoursDisplay", "day", "month", "year"})
@@ -302,8 +310,8 @@ public:
         if (key == "noteStore") return Str("a\"b/c\nd");
         if (key == "noteGenSt") return Str("older notes");
         static const std::map<std::string, double> clock = {
-            {"seconds", 12.5}, {"minutes", 30},  {"hours", 14.5}, {"hoursDisplay", 2},
-            {"day", 14},       {"month", 0},     {"year", 0},     {"generation", 3}};
+            {"seconds", 12.5}, {"minutes", 30}, {"hours", 14.5}, {"hoursDisplay", 2},
+            {"day", 14},       {"month", 0},    {"year", 0},     {"generation", 3}};
         if (object == "DayNightCycle") return Num(clock.at(key));
         return Num(position * 100 + k);
     }

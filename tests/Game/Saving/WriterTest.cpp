@@ -38,8 +38,15 @@ std::vector<Members> RecordsOfKind(const std::vector<Members>& records, const st
 
 TEST(SaveBuckets, KeysOfEveryRecordFallInTheirStatedBuckets)
 {
-    for (auto [key, bucket] : {std::pair{"x", 124}, {"obj", 147}, {"y", 234}, {"ROOT", 16}, {"state", 4},
-                               {"healthPercent", 92}, {"month", 249}, {"logHave", 160}, {"doneHour", 160}})
+    for (auto [key, bucket] : {std::pair{"x", 124},
+                               {"obj", 147},
+                               {"y", 234},
+                               {"ROOT", 16},
+                               {"state", 4},
+                               {"healthPercent", 92},
+                               {"month", 249},
+                               {"logHave", 160},
+                               {"doneHour", 160}})
         EXPECT_EQ(Bucket(key), bucket) << key;
 }
 
@@ -85,7 +92,8 @@ TEST_F(SavingWorld, RecordsHoldTheirKeysByBucketInTheKindsOrder)
 
     // The orders the record tables state, literally.
     const std::vector<std::pair<const char*, std::vector<std::string>>> stated = {
-        {"DayNightCycle", {"seconds", "hoursDisplay", "minutes", "day", "hours", "obj", "generation", "year", "month"}},
+        {"DayNightCycle",
+         {"seconds", "hoursDisplay", "minutes", "day", "hours", "obj", "generation", "year", "month"}},
         {"oHouse", {"x", "obj", "y"}},
         {"oCanoe", {"x", "obj", "durability", "y"}},
         {"oGrownTree", {"daysOld", "x", "dayCreated", "obj", "y"}},
@@ -93,8 +101,8 @@ TEST_F(SavingWorld, RecordsHoldTheirKeysByBucketInTheKindsOrder)
         {"oBodyWater", {"x", "imageIndex", "obj", "y"}},
         {"oTrunk", {"logRepair", "twigRepair", "x", "obj", "trunkDayRepair", "trunkRepaired", "y"}},
         {"oCampfire",
-         {"seconds", "meatHave", "minutes", "hours", "spriteIndex", "cookTime", "x", "dayCreated", "obj", "logHave",
-          "doneHour", "meatCooked", "y"}},
+         {"seconds", "meatHave", "minutes", "hours", "spriteIndex", "cookTime", "x", "dayCreated", "obj",
+          "logHave", "doneHour", "meatCooked", "y"}},
         {"oSnare",
          {"catchTimeM", "seconds", "set", "minutes", "hours", "x", "catchTimeH", "obj", "setTime", "caught",
           "fruitHave", "y"}},
@@ -176,8 +184,10 @@ TEST_F(SavingWorld, RecordsFollowWhatLivesAtTheMomentOfSaving)
          },
          {{"oTrunk", 2}},
          "\"trunkDayRepair\": 5.000000"},
-        {"no player: no player record", [](SavingWorld&)
-         { GameProbe::CallBuiltin("instance_destroy", {Num(oPlayer), Num(0)}); },
+        {"no player: no player record",
+         [](SavingWorld&) {
+             GameProbe::CallBuiltin("instance_destroy", {Num(oPlayer), Num(0)});
+         },
          {{"oPlayer", 0}}},
     };
     for (const Case& c : cases)
@@ -213,15 +223,20 @@ TEST_F(SavingWorld, NothingIsWrittenWhileLoadingOrWithoutASlot)
     };
     const std::vector<Case> cases = {
         {"loading", Num(1), Str("GameOne"), "SavingScript: nothing saved: the world is still loading\n"},
-        {"tutorial without a slot", Num(0), QXRValue(), "SavingScript: nothing saved: \"undefined\" names no save slot\n"},
-        {"another name", Num(0), Str("GameFour"), "SavingScript: nothing saved: \"GameFour\" names no save slot\n"},
+        {"tutorial without a slot", Num(0), QXRValue(),
+         "SavingScript: nothing saved: \"undefined\" names no save slot\n"},
+        {"another name", Num(0), Str("GameFour"),
+         "SavingScript: nothing saved: \"GameFour\" names no save slot\n"},
         {"a number", Num(0), Num(1), "SavingScript: nothing saved: \"1\" names no save slot\n"},
+        {"no clock", Num(0), Str("GameOne"), "SavingScript: nothing saved: the world has no clock\n"},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
         world.SetGlobal("loadingProcess", c.loading);
         world.SetGlobal("game", c.game);
+        if (std::string(c.name) == "no clock")
+            GameProbe::CallBuiltin("instance_destroy", {Num(DayNightCycle), Num(0)});
         world.runner.debug.text.clear();
         EXPECT_EQ(Run("SavingScript"), "");
         EXPECT_EQ(world.runner.debug.text, c.line);
