@@ -28,22 +28,26 @@ struct MadeKind
 };
 std::vector<MadeKind> MadeKinds()
 {
-    std::vector<MadeKind> kinds = {{oCanoe, "InstancesDeactivate"},        {oGrownTree, "InstancesDeactivate"},
-                                   {oBush, "InstancesDeactivate"},         {oBerryBush, "InstancesDeactivate"},
-                                   {oBerryBushGrow, "InstancesActivate"},  {oSmallTree, "InstancesActivate"},
-                                   {oBodyWater, "InstancesDeactivate"},    {oTrunk, "InstancesDeactivate"},
-                                   {oCampfire, "InstancesActivate"},       {oSnare, "InstancesActivate"},
-                                   {oBird, "InstancesActivate"},           {oDeadCampfire, "InstancesDeactivate"},
-                                   {oFence, "InstancesDeactivate"},        {oDeer, "InstancesActivate"},
-                                   {oWolf, "InstancesActivate"},           {oDig, "InstancesDeactivate"},
-                                   {oNoteBookItem, "InstancesDeactivate"}, {oCanoeParts, "InstancesDeactivate"}};
-    for (int32_t item :
-         {oSmallRock, oAcorn,    oHide,       oTwig,          oShavedTwig,  oSnareItem,      oRockShard,
-          oHandle,    oLog,      oFibre,      oSap,           oTwine,       oFeather,        oShaft,
-          oArrowItem, oMeat,     oMeatCooked, oLeaf,          oLeafContainer, oLeafContainerFilled, oBerryPurp,
-          oBerryPnk,  oBerryGrn, oBerryBle,   oBerryRd,       oBerryPitPurple, oBerryPitPnk, oBerryPitGrn,
-          oBerryPitBle, oBerryPitRd, oCampfireItem, oFenceItem, oShovel, oHatchet, oBow, oBackpack, oPlank,
-          oPaddle, oPaddleRefined})
+    std::vector<MadeKind> kinds = {
+        {oCanoe, "InstancesDeactivate"},        {oGrownTree, "InstancesDeactivate"},
+        {oBush, "InstancesDeactivate"},         {oBerryBush, "InstancesDeactivate"},
+        {oBerryBushGrow, "InstancesActivate"},  {oSmallTree, "InstancesActivate"},
+        {oBodyWater, "InstancesDeactivate"},    {oTrunk, "InstancesDeactivate"},
+        {oCampfire, "InstancesActivate"},       {oSnare, "InstancesActivate"},
+        {oBird, "InstancesActivate"},           {oDeadCampfire, "InstancesDeactivate"},
+        {oFence, "InstancesDeactivate"},        {oDeer, "InstancesActivate"},
+        {oWolf, "InstancesActivate"},           {oDig, "InstancesDeactivate"},
+        {oNoteBookItem, "InstancesDeactivate"}, {oCanoeParts, "InstancesDeactivate"}};
+    for (int32_t item : {oSmallRock,   oAcorn,          oHide,          oTwig,
+                         oShavedTwig,  oSnareItem,      oRockShard,     oHandle,
+                         oLog,         oFibre,          oSap,           oTwine,
+                         oFeather,     oShaft,          oArrowItem,     oMeat,
+                         oMeatCooked,  oLeaf,           oLeafContainer, oLeafContainerFilled,
+                         oBerryPurp,   oBerryPnk,       oBerryGrn,      oBerryBle,
+                         oBerryRd,     oBerryPitPurple, oBerryPitPnk,   oBerryPitGrn,
+                         oBerryPitBle, oBerryPitRd,     oCampfireItem,  oFenceItem,
+                         oShovel,      oHatchet,        oBow,           oBackpack,
+                         oPlank,       oPaddle,         oPaddleRefined})
         kinds.push_back({item, "InstancesDeactivate"});
     return kinds;
 }
@@ -87,7 +91,8 @@ bool ReadDocument()
     for (double i = 0; i < g_records; ++i)
     {
         const QXRValue record = GameCall("ds_list_find_value", {list, QXRValue(i)});
-        const double object = GameCall("asset_get_index", {GameCall("ds_map_find_value", {record, GameText("obj")})}).val;
+        const double object =
+            GameCall("asset_get_index", {GameCall("ds_map_find_value", {record, GameText("obj")})}).val;
         for (const MadeKind& kind : kinds)
             if (kind.object == object)
                 g_made.insert(g_made.end(), {GameCall("ds_map_find_value", {record, GameText("x")}),

@@ -20,20 +20,6 @@ std::vector<std::string> Names(const Members& members)
     return names;
 }
 
-std::string ValueIn(const Members& members, const std::string& key)
-{
-    for (const auto& [name, value] : members)
-        if (name == key) return value;
-    return "<absent>";
-}
-
-std::vector<Members> RecordsOfKind(const std::vector<Members>& records, const std::string& object)
-{
-    std::vector<Members> found;
-    for (const Members& record : records)
-        if (ValueIn(record, "obj") == "\"" + object + "\"") found.push_back(record);
-    return found;
-}
 } // namespace
 
 TEST(SaveBuckets, KeysOfEveryRecordFallInTheirStatedBuckets)
@@ -86,7 +72,7 @@ TEST_F(SavingWorld, RecordsHoldTheirKeysByBucketInTheKindsOrder)
         std::stable_sort(expected.begin(), expected.end(),
                          [](const std::string& a, const std::string& b) { return Bucket(a) < Bucket(b); });
         EXPECT_EQ(Names(records[i]), expected) << kinds[i].object;
-        EXPECT_EQ(ValueIn(records[i], "obj"), "\"" + std::string(kinds[i].object) + "\"");
+        EXPECT_EQ(MemberOf(records[i], "obj"), "\"" + std::string(kinds[i].object) + "\"");
     }
     EXPECT_EQ(records.back().size(), 85u);
 
@@ -113,15 +99,15 @@ TEST_F(SavingWorld, RecordsHoldTheirKeysByBucketInTheKindsOrder)
 
     // Values as the encoder writes their kinds.
     const Members& playerRecord = records.back();
-    EXPECT_EQ(ValueIn(playerRecord, "InvItem 0"), "7");
-    EXPECT_EQ(ValueIn(playerRecord, "InvItem 1"), "7.000000");
-    EXPECT_EQ(ValueIn(playerRecord, "playerHold"), "7");
-    EXPECT_EQ(ValueIn(playerRecord, "TrunkInvItem 10"), "12.000000");
-    EXPECT_EQ(ValueIn(playerRecord, "MouseAmount 0"), "9.000000");
-    EXPECT_EQ(ValueIn(RecordsOfKind(records, "oBerryBush").at(0), "evolveBsh"), "3");
-    EXPECT_EQ(ValueIn(RecordsOfKind(records, "oBerryBush").at(0), "dayCreated"), "1002.000000");
-    EXPECT_EQ(ValueIn(RecordsOfKind(records, "oCanoeParts").at(0), "imageIndex"), "1.250000");
-    EXPECT_EQ(ValueIn(RecordsOfKind(records, "oGame").at(0), "noteStore"), "\"a\\\"b\\/c\\nd\"");
+    EXPECT_EQ(MemberOf(playerRecord, "InvItem 0"), "7");
+    EXPECT_EQ(MemberOf(playerRecord, "InvItem 1"), "7.000000");
+    EXPECT_EQ(MemberOf(playerRecord, "playerHold"), "7");
+    EXPECT_EQ(MemberOf(playerRecord, "TrunkInvItem 10"), "12.000000");
+    EXPECT_EQ(MemberOf(playerRecord, "MouseAmount 0"), "9.000000");
+    EXPECT_EQ(MemberOf(RecordsOfKind(records, "oBerryBush").at(0), "evolveBsh"), "3");
+    EXPECT_EQ(MemberOf(RecordsOfKind(records, "oBerryBush").at(0), "dayCreated"), "1002.000000");
+    EXPECT_EQ(MemberOf(RecordsOfKind(records, "oCanoeParts").at(0), "imageIndex"), "1.250000");
+    EXPECT_EQ(MemberOf(RecordsOfKind(records, "oGame").at(0), "noteStore"), "\"a\\\"b\\/c\\nd\"");
 }
 
 // The two examples of the format, character for character.
