@@ -72,7 +72,7 @@ void RemoveMade()
     UpdateActiveLists();
     for (const MadeKind& kind : MadeKinds())
         GameCall("instance_destroy", {QXRValue(double(kind.object)), QXRValue(0.0)});
-    GameFrames(0);
+    GameFrames(1); // the destroyed leave the lists at the end of the step
 }
 
 // Saves once and keeps the document and, from its records, what the baseline creates.
