@@ -20,7 +20,7 @@ protected:
         const std::string base = std::string("saved") + slot;
         for (const char* end : {".sav", "Gen.sav", "Days.sav", "Years.sav"})
             std::filesystem::remove(SavePath(base + end));
-        if (main) WriteSave(base + ".sav", "{}" + kNul);
+        if (main) WriteSave(base + ".sav", "{ \"ROOT\": [ ] }" + kNul);
         if (!summaries) return;
         WriteSave(base + "Gen.sav", "Generation: 3" + kNul);
         WriteSave(base + "Days.sav", "Day: 14\r\nnot shown" + kNul);
@@ -264,4 +264,77 @@ TEST_F(Slots, TheWarningBoxsButtonsAreTwoRectanglesEdgesIncluded)
     QueuedInput::Press(1, pointerX, pointerY);
     world.Frames(1);
     EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
+}
+
+// A save holding the player's record with every grid column, as the writer makes it.
+std::string PlayerSave()
+{
+    std::string player = "{ \"obj\": \"oPlayer\", \"x\": 5000.0, \"y\": 5000.0, \"hunger\": 100.0, "
+                         "\"thirst\": 100.0, \"health\": 100.0, \"stamina\": 100.0, \"backpackEquip\": 0.0, "
+                         "\"backpackEquippedNum\": 0.0, \"slectItem\": 0.0, \"playerHold\": 0.0";
+    for (auto [word, width] : {std::pair{"Inv", 7}, {"TrunkInv", 16}, {"BackpackInv", 13}})
+        for (int column = 0; column < width; ++column)
+            player += std::string(", \"") + word + "Item " + std::to_string(column) + "\": 0.0, \"" + word +
+                      "Amount " + std::to_string(column) + "\": 0.0";
+    return "{ \"ROOT\": [ " + player + " } ] }" + kNul;
+}
+
+TEST_F(Slots, ASaveWithThePlayersRecordResumesFromAFreshTitle)
+{
+    WriteSave("savedGameOne.sav", PlayerSave());
+    world.SetGlobal("gameLoad", Num(0));
+    CInstance* button = MakeSlot(oNewGameOne);
+    world.Frames(1);
+    PutPointerAt(button, 3, 3);
+    QueuedInput::Press(1, pointerX, pointerY);
+    world.Frames(1);
+    QueuedInput::Release(1, pointerX, pointerY);
+    EXPECT_EQ(Count("oFileWarning"), 0u) << world.runner.debug.text;
+    EXPECT_EQ(world.Global("gameLoad").val, 1);
+    EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
+}
+
+TEST_F(Slots, ADamagedSaveShowsTheWarningBoxInsteadOfResuming)
+{
+    Files("GameTwo", true, true);
+    WriteSave("savedGameTwo.sav", "{ \"ROOT\": [ { \"obj\": \"oTwig\" } ] }" + kNul);
+    world.SetGlobal("gameLoad", Num(0));
+    world.SetGlobal("game", Str("GameOne"));
+    CInstance* button = MakeSlot(oNewGameTwo);
+    world.Frames(1);
+    PutPointerAt(button, 3, 3);
+    const auto press = [&]
+    {
+        QueuedInput::Press(1, pointerX, pointerY);
+        world.Frames(1);
+        QueuedInput::Release(1, pointerX, pointerY);
+        world.Frames(1);
+    };
+    press();
+    EXPECT_EQ(TextOf(world.Global("game")), "\"GameTwo\"");
+    EXPECT_EQ(world.Global("gameLoad").val, 0);
+    EXPECT_EQ(TextOf(GameProbe::Global("room")), "1");
+    EXPECT_NE(world.runner.debug.text.find("savedGameTwo.sav cannot be resumed: "), std::string::npos)
+        << world.runner.debug.text;
+    ASSERT_EQ(Count("oFileWarning"), 1u);
+    CInstance* box = Only(world, "oFileWarning");
+    EXPECT_EQ(world.Var(box, "x").val, View("x") + View("width") / 2);
+    EXPECT_EQ(world.Var(box, "y").val, View("y") + View("height") / 2);
+    // The slot idles while the box stands: a second press makes no second box.
+    press();
+    EXPECT_EQ(Count("oFileWarning"), 1u);
+    // The box's second button closes it; its first starts a new game in the slot.
+    const double x = world.Var(box, "x").val, y = world.Var(box, "y").val;
+    PointAt(x + 75, y + 45);
+    Click();
+    EXPECT_EQ(Count("oFileWarning"), 0u);
+    PointAtMember(button);
+    press();
+    ASSERT_EQ(Count("oFileWarning"), 1u);
+    PointAt(x - 75, y + 45);
+    QueuedInput::Press(1, pointerX, pointerY);
+    world.Frames(1);
+    EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
+    EXPECT_EQ(world.Global("gameLoad").val, 0);
+    EXPECT_EQ(TextOf(world.Global("game")), "\"GameTwo\"");
 }
