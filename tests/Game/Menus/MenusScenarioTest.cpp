@@ -12,6 +12,7 @@
 #include "Tools/Packer/Png.h"
 #include "support/GameScenario.h"
 #include "support/ReferenceImage.h"
+#include "tests/Game/Menus/SmallSave.h"
 
 namespace
 {
@@ -241,19 +242,6 @@ TEST(MenusScenario, ANewGamePausedHintsSoundOffNotesAndSaveAndQuitToTheTitle)
 
 namespace
 {
-// A slot saved with the player's record alone (every grid column), as a small game to resume.
-std::string SmallSave()
-{
-    std::string player = "{ \"obj\": \"oPlayer\", \"x\": 5000.0, \"y\": 5000.0, \"hunger\": 200.0, "
-                         "\"thirst\": 200.0, \"health\": 150.0, \"stamina\": 100.0, \"backpackEquip\": 0.0, "
-                         "\"backpackEquippedNum\": 0.0, \"slectItem\": 0.0, \"playerHold\": 0.0";
-    for (auto [word, width] : {std::pair{"Inv", 7}, {"TrunkInv", 16}, {"BackpackInv", 13}})
-        for (int column = 0; column < width; ++column)
-            player += std::string(", \"") + word + "Item " + std::to_string(column) + "\": 0.0, \"" + word +
-                      "Amount " + std::to_string(column) + "\": 0.0";
-    return "{ \"ROOT\": [ " + player + " } ] }" + std::string("\0", 1);
-}
-
 // Frames of the resumed runs.
 constexpr int kFirstResume = 12;  // the saved first slot
 constexpr int kFirstPlay = 30;    // the save loaded

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/Game/Menus/MenusWorld.h"
+#include "tests/Game/Menus/SmallSave.h"
 
 namespace
 {
@@ -266,22 +267,9 @@ TEST_F(Slots, TheWarningBoxsButtonsAreTwoRectanglesEdgesIncluded)
     EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
 }
 
-// A save holding the player's record with every grid column, as the writer makes it.
-std::string PlayerSave()
-{
-    std::string player = "{ \"obj\": \"oPlayer\", \"x\": 5000.0, \"y\": 5000.0, \"hunger\": 100.0, "
-                         "\"thirst\": 100.0, \"health\": 100.0, \"stamina\": 100.0, \"backpackEquip\": 0.0, "
-                         "\"backpackEquippedNum\": 0.0, \"slectItem\": 0.0, \"playerHold\": 0.0";
-    for (auto [word, width] : {std::pair{"Inv", 7}, {"TrunkInv", 16}, {"BackpackInv", 13}})
-        for (int column = 0; column < width; ++column)
-            player += std::string(", \"") + word + "Item " + std::to_string(column) + "\": 0.0, \"" + word +
-                      "Amount " + std::to_string(column) + "\": 0.0";
-    return "{ \"ROOT\": [ " + player + " } ] }" + kNul;
-}
-
 TEST_F(Slots, ASaveWithThePlayersRecordResumesFromAFreshTitle)
 {
-    WriteSave("savedGameOne.sav", PlayerSave());
+    WriteSave("savedGameOne.sav", SmallSave());
     world.SetGlobal("gameLoad", Num(0));
     CInstance* button = MakeSlot(oNewGameOne);
     world.Frames(1);
