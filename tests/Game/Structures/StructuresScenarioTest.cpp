@@ -11,12 +11,13 @@
 
 #include "Game/Generated/GameIds.h"
 #include "support/GameScenario.h"
+#include "support/ReferenceImage.h"
 
 namespace
 {
 // Frames of every run (frame f is the moment after f steps).
-constexpr int kPlay = 312; // the world generated
-constexpr int kMove = 314; // the player moved away from the generated world
+constexpr int kPlay = 312;  // the world generated
+constexpr int kMove = 314;  // the player moved away from the generated world
 constexpr int kThere = 446; // the camera there
 
 std::string At(int frame, const std::string& rest)
@@ -24,7 +25,7 @@ std::string At(int frame, const std::string& rest)
     return std::to_string(frame) + " " + rest;
 }
 
-[[maybe_unused]] double ProbedNumber(const std::string& text)
+double ProbedNumber(const std::string& text)
 {
     return text.empty() || text[0] == '<' ? -1e300 : std::stod(text);
 }
@@ -55,7 +56,7 @@ void InHand(GameScenario& scenario, int frame, int64_t item, int count)
 }
 
 // The values of an `each` probe ordered by x, then y.
-[[maybe_unused]] std::vector<EachProbe> ByPlace(const ScenarioOutcome& run, int frame, const std::string& what)
+std::vector<EachProbe> ByPlace(const ScenarioOutcome& run, int frame, const std::string& what)
 {
     std::vector<EachProbe> each = run.Each(frame, what);
     std::sort(each.begin(), each.end(),
@@ -165,7 +166,8 @@ TEST(StructuresScenario, HolesFencesAndPlanting)
     {
         double x, y;
         const char *frame, *mask;
-    } pieces[] = {{2816, 8064, "2", "-1"}, {2832, 8048, "5", "-1"}, {2832, 8064, "0", "128"}, {2848, 8064, "4", "-1"}};
+    } pieces[] = {
+        {2816, 8064, "2", "-1"}, {2832, 8048, "5", "-1"}, {2832, 8064, "0", "128"}, {2848, 8064, "4", "-1"}};
     for (size_t i = 0; i < frames.size(); ++i)
     {
         EXPECT_EQ(frames[i].x, pieces[i].x);
@@ -202,16 +204,16 @@ TEST(StructuresScenario, HolesFencesAndPlanting)
 // roll misses and the bait is gone.
 TEST(StructuresScenario, SnareCatchesAndMisses)
 {
-    constexpr int kPlace = 450, kBait = 458, kAway = 466, kRoll = 500, kBack = 506, kAway2 = 520, kRoll2 = 550,
-                  kEnd = 556;
+    constexpr int kPlace = 450, kBait = 458, kAway = 466, kRoll = 500, kBack = 506, kAway2 = 520,
+                  kRoll2 = 550, kEnd = 556;
     constexpr double kSnareX = 2816.25, kFarX = 1500;
     GameScenario scenario = NewGameAt(2795, 8000);
     const auto control = [&](const std::string& line) { scenario.Control(line); };
-    const auto movePlayer = [&](int frame, double x) {
-        control("setvar " + At(frame, "oPlayer x " + std::to_string(x)));
-    };
+    const auto movePlayer = [&](int frame, double x)
+    { control("setvar " + At(frame, "oPlayer x " + std::to_string(x))); };
     // One step short of the catch hour; the roll comes in the next step, seeded from `clock`.
-    const auto nearTheRoll = [&](int frame, int64_t clock) {
+    const auto nearTheRoll = [&](int frame, int64_t clock)
+    {
         for (const char* set : {"hours 5", "minutes 59", "seconds 58.75", "catchTimeH 6"})
             control("setvar " + At(frame, std::string("oSnare ") + set));
         control("time " + At(frame, std::to_string(clock)));
@@ -238,7 +240,8 @@ TEST(StructuresScenario, SnareCatchesAndMisses)
     scenario.input.Hold(kBack + 2, 'E', 1);
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 2; ++r)
-            control("probe " + At(kBack + 5, "cell inventory " + std::to_string(c) + " " + std::to_string(r)));
+            control("probe " +
+                    At(kBack + 5, "cell inventory " + std::to_string(c) + " " + std::to_string(r)));
     control("probe " + At(kBack + 5, "var oSnare fruitHave"));
     control("probe " + At(kBack + 5, "var oSnare caught"));
 
@@ -281,4 +284,149 @@ TEST(StructuresScenario, SnareCatchesAndMisses)
     EXPECT_EQ(run.Probe(kRoll2 + 1, "var oSnare caught"), "0");
     EXPECT_EQ(run.Probe(kRoll2 + 1, "var oSnare fruitHave"), "0");
     EXPECT_EQ(run.Probe(kRoll2 + 3, "var oSnare image_index"), "0");
+}
+
+// A campfire placed, a meat cooked on it and taken off, its last log burnt out and the dead
+// campfire relit with five twigs; then, below it, a canoe of durability 1 taken and put down
+// (broken, with its hint) and mended with sap. Between the two the picture of the structures:
+// the relit campfire and one more with their light, a dead campfire, a joined fence run, holes,
+// the snare's seven frames, the broken canoe with its hint, a free and a blocked preview.
+TEST(StructuresScenario, CampfireAndCanoe)
+{
+    constexpr int kPlace = 450, kMeat = 458, kCook = 464, kTake = 474, kDie = 480, kTwigs = 488,
+                  kRelight = 494, kCanoe = 500, kShot = 514, kSap = 516, kEnd = 524;
+    constexpr double kFireX = 2816.25;
+    GameScenario scenario = NewGameAt(2795, 8000);
+    const auto control = [&](const std::string& line) { scenario.Control(line); };
+    scenario.input.Hold(kThere, 'D', 1);
+    InHand(scenario, kPlace, Item_CampfireItem, 1);
+    control("probe " + At(kPlace + 2, "var oCampfirePhantom sprite_index"));
+    scenario.input.Hold(kPlace + 3, 'E', 1);
+    control("probe " + At(kPlace + 6, "each oCampfire logHave"));
+    control("probe " + At(kPlace + 6, "var oCampfirePhantom sprite_index"));
+
+    InHand(scenario, kMeat, Item_Meat, 1);
+    control("setvar " + At(kMeat, "oPlayer x " + std::to_string(kFireX)));
+    scenario.input.Hold(kMeat + 2, 'E', 1);
+    control("probe " + At(kMeat + 4, "var oCampfire meatHave"));
+    control("probe " + At(kMeat + 4, "var oCampfire sprite_index"));
+    control("probe " + At(kMeat + 4, "cell inventory 0 1"));
+    control("setvar " + At(kCook, "oCampfire cookTime 29.9"));
+    control("probe " + At(kTake, "var oCampfire meatCooked"));
+    control("probe " + At(kTake, "var oCampfire sprite_index"));
+    scenario.input.Hold(kTake, 'E', 1);
+    control("probe " + At(kTake + 3, "cell inventory 0 0"));
+    control("probe " + At(kTake + 3, "cell inventory 0 1"));
+    control("probe " + At(kTake + 3, "var oCampfire meatHave"));
+
+    control("setvar " + At(kDie, "oCampfire logHave 1"));
+    control("setvar " + At(kDie, "oCampfire seconds 3595"));
+    control("probe " + At(kDie + 3, "count oCampfire"));
+    control("probe " + At(kDie + 5, "count oCampfire"));
+    control("probe " + At(kDie + 5, "each oDeadCampfire x"));
+
+    InHand(scenario, kTwigs, Item_Twig, 5);
+    control("setvar " + At(kTwigs, "oPlayer x 2900"));
+    scenario.input.Hold(kTwigs + 2, 'E', 1);
+    control("probe " + At(kTwigs + 5, "count oDeadCampfire"));
+    control("probe " + At(kTwigs + 5, "cell inventory 0 1"));
+    control("setvar " + At(kRelight, "oPlayer x " + std::to_string(kFireX)));
+    scenario.input.Hold(kRelight + 2, 'E', 1);
+    control("probe " + At(kRelight + 5, "count oDeadCampfire"));
+    control("probe " + At(kRelight + 5, "each oCampfire logHave"));
+    control("probe " + At(kRelight + 5, "cell inventory 0 0"));
+    control("probe " + At(kRelight + 5, "cell inventory 0 1"));
+
+    // The canoe below the fire, and the pieces the picture shows around the player.
+    control("setvar " + At(kCanoe, "oPlayer y 8080"));
+    control("create " + At(kCanoe, "oCanoe 2816.25 8088 InstancesDeactivate"));
+    control("setvar " + At(kCanoe, "last durability 1"));
+    for (const char* piece : {"oFence 2720 8048", "oFence 2736 8048", "oFence 2752 8048", "oDig 2720 8112",
+                              "oDig 2736 8112", "oDig 2736 8128", "oDeadCampfire 2880 8000"})
+        control("create " + At(kCanoe, std::string(piece) + " InstancesDeactivate"));
+    for (int fruit = 0; fruit <= 6; ++fruit)
+    {
+        control("create " +
+                At(kCanoe, "oSnare " + std::to_string(2870 + 18 * fruit) + " 8120 InstancesActivate"));
+        control("setvar " + At(kCanoe, "last fruitHave " + std::to_string(fruit)));
+    }
+    control("create " + At(kCanoe, "oCampfire 2590 7977 InstancesActivate"));
+    scenario.input.Hold(kCanoe + 4, 'E', 1);
+    control("probe " + At(kCanoe + 7, "global canoeHold"));
+    control("probe " + At(kCanoe + 7, "count oCanoe"));
+    scenario.input.Hold(kCanoe + 8, 'E', 1);
+    // Berry previews (the canoe in hand removes them): one free, one on the dead campfire.
+    control("create " + At(kCanoe + 10, "oBerryBushGrowPhantom 2652 8183 InstancesActivate"));
+    control("setvar " + At(kCanoe + 10, "last evolveBsh 4"));
+    control("create " + At(kCanoe + 10, "oBerryBushGrowPhantom 2880 8000 InstancesActivate"));
+    control("setvar " + At(kCanoe + 10, "last evolveBsh 4"));
+    control("probe " + At(kShot, "each oCanoe durability"));
+    control("probe " + At(kShot, "var oCanoe image_index"));
+    control("probe " + At(kShot, "each oBerryBushGrowPhantom image_index"));
+    control("shot " + At(kShot, "structures.png"));
+
+    InHand(scenario, kSap, Item_Sap, 1);
+    scenario.input.Hold(kSap + 2, 'E', 1);
+    control("probe " + At(kSap + 6, "var oCanoe durability"));
+    control("probe " + At(kSap + 6, "var oCanoe image_index"));
+    control("probe " + At(kSap + 6, "cell inventory 0 1"));
+    control("end " + std::to_string(kEnd));
+
+    const ScenarioOutcome run = ExpectDeterministic(scenario);
+    ExpectRan(run);
+
+    // Free, placed with three logs, then blocked by the campfire.
+    EXPECT_EQ(run.Probe(kPlace + 2, "var oCampfirePhantom sprite_index"), "80");
+    const std::vector<EachProbe> fires = run.Each(kPlace + 6, "oCampfire logHave");
+    ASSERT_EQ(fires.size(), 1u);
+    EXPECT_NEAR(fires[0].x, kFireX, 0.5);
+    EXPECT_EQ(fires[0].value, "3");
+    EXPECT_EQ(run.Probe(kPlace + 6, "var oCampfirePhantom sprite_index"), "81");
+
+    // A meat on the fire, its clock set near the end of its cooking: cooked, and taken off cooked.
+    EXPECT_EQ(run.Probe(kMeat + 4, "var oCampfire meatHave"), "1");
+    EXPECT_EQ(run.Probe(kMeat + 4, "var oCampfire sprite_index"), "72");
+    EXPECT_EQ(run.Probe(kMeat + 4, "cell inventory 0 1"), "0");
+    EXPECT_EQ(run.Probe(kTake, "var oCampfire meatCooked"), "1");
+    EXPECT_EQ(run.Probe(kTake, "var oCampfire sprite_index"), "74");
+    EXPECT_EQ(run.Probe(kTake + 3, "cell inventory 0 0"), std::to_string(Item_MeatCooked));
+    EXPECT_EQ(run.Probe(kTake + 3, "cell inventory 0 1"), "1");
+    EXPECT_EQ(run.Probe(kTake + 3, "var oCampfire meatHave"), "0");
+
+    // The last log burns out: a dead campfire in its place.
+    EXPECT_EQ(run.Probe(kDie + 3, "count oCampfire"), "1");
+    EXPECT_EQ(run.Probe(kDie + 5, "count oCampfire"), "0");
+    const std::vector<EachProbe> dead = run.Each(kDie + 5, "oDeadCampfire x");
+    ASSERT_EQ(dead.size(), 1u);
+    EXPECT_NEAR(dead[0].x, kFireX, 0.5);
+
+    // Five twigs: E away from it does nothing; E on it relights it with three logs.
+    EXPECT_EQ(run.Probe(kTwigs + 5, "count oDeadCampfire"), "1");
+    EXPECT_EQ(run.Probe(kTwigs + 5, "cell inventory 0 1"), "5");
+    EXPECT_EQ(run.Probe(kRelight + 5, "count oDeadCampfire"), "0");
+    const std::vector<EachProbe> relit = run.Each(kRelight + 5, "oCampfire logHave");
+    ASSERT_EQ(relit.size(), 1u);
+    EXPECT_EQ(relit[0].value, "3");
+    EXPECT_EQ(run.Probe(kRelight + 5, "cell inventory 0 0"), "0");
+    EXPECT_EQ(run.Probe(kRelight + 5, "cell inventory 0 1"), "0");
+
+    // A canoe of durability 1 taken and put down is broken (frame 1, the hint drawn); one sap
+    // mends it to frame 2.
+    EXPECT_EQ(run.Probe(kCanoe + 7, "global canoeHold"), "1");
+    EXPECT_EQ(run.Probe(kCanoe + 7, "count oCanoe"), "0");
+    const std::vector<EachProbe> canoes = run.Each(kShot, "oCanoe durability");
+    ASSERT_EQ(canoes.size(), 1u);
+    EXPECT_EQ(canoes[0].value, "0");
+    EXPECT_EQ(run.Probe(kShot, "var oCanoe image_index"), "1");
+    EXPECT_EQ(run.Probe(kSap + 6, "var oCanoe durability"), "1");
+    EXPECT_EQ(run.Probe(kSap + 6, "var oCanoe image_index"), "2");
+    EXPECT_EQ(run.Probe(kSap + 6, "cell inventory 0 1"), "0");
+
+    // The picture: the free preview shows its colour, the one on the dead campfire is blocked.
+    const std::vector<EachProbe> previews = ByPlace(run, kShot, "oBerryBushGrowPhantom image_index");
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(previews[0].value, "4");
+    EXPECT_EQ(previews[1].value, "6");
+    ASSERT_EQ(run.shots.count("structures.png"), 1u);
+    ExpectMatchesReference("tests/fixtures/game/structures.png", DecodedPng(run.shots.at("structures.png")));
 }
