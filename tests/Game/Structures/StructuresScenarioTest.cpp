@@ -116,7 +116,7 @@ TEST(StructuresScenario, HolesFencesAndPlanting)
     // The player faces down after the fence above: each preview stands 10 pixels below it.
     control("setvar " + At(kAcorn - 2, "oPlayer x 2795"));
     control("setvar " + At(kAcorn - 2, "oPlayer y 8128"));
-    InHand(scenario, kAcorn, Item_Acorn, 1);
+    InHand(scenario, kAcorn, Item_Acorn, 2);
     control("probe " + At(kAcorn + 2, "var oTreePlantPhantom image_index"));
     control("probe " + At(kAcorn + 2, "global canPlantTree"));
     scenario.input.Hold(kAcorn + 3, 'E', 1);
@@ -124,7 +124,7 @@ TEST(StructuresScenario, HolesFencesAndPlanting)
     control("probe " + At(kAcorn + 6, "var oTreePlantPhantom image_index"));
     control("probe " + At(kAcorn + 6, "global canPlantTree"));
     control("setvar " + At(kPit - 2, "oPlayer y 8192"));
-    InHand(scenario, kPit, Item_BerryPitRd, 1);
+    InHand(scenario, kPit, Item_BerryPitRd, 2);
     // The berry preview is made in the step after the pit comes into the hand.
     control("probe " + At(kPit + 3, "var oBerryBushGrowPhantom image_index"));
     control("probe " + At(kPit + 3, "global canPlantBushBerry"));
@@ -299,7 +299,7 @@ TEST(StructuresScenario, CampfireAndCanoe)
     GameScenario scenario = NewGameAt(2795, 8000);
     const auto control = [&](const std::string& line) { scenario.Control(line); };
     scenario.input.Hold(kThere, 'D', 1);
-    InHand(scenario, kPlace, Item_CampfireItem, 1);
+    InHand(scenario, kPlace, Item_CampfireItem, 2);
     control("probe " + At(kPlace + 2, "var oCampfirePhantom sprite_index"));
     scenario.input.Hold(kPlace + 3, 'E', 1);
     control("probe " + At(kPlace + 6, "each oCampfire logHave"));
