@@ -360,6 +360,15 @@ TEST(StructuresScenario, CampfireAndCanoe)
     control("setvar " + At(kCanoe + 10, "last evolveBsh 4"));
     control("create " + At(kCanoe + 10, "oBerryBushGrowPhantom 2880 8000 InstancesActivate"));
     control("setvar " + At(kCanoe + 10, "last evolveBsh 4"));
+    // The light's flicker is drawn from the generator: a snare far away rolls in the shot's step,
+    // its randomize seeding the generator from a pinned clock, so the picture does not depend on
+    // how many numbers the world drew before.
+    control("create " + At(kShot - 1, "oSnare 1000 8000 InstancesActivate"));
+    for (const char* set :
+         {"fruitHave 1", "setTime 1", "catchTimeH 6", "hours 5", "minutes 59", "seconds 58.75"})
+        control("setvar " + At(kShot - 1, std::string("last ") + set));
+    control("time " + At(kShot - 1, "3000000"));
+    control("probe " + At(kShot, "each oSnare setTime"));
     control("probe " + At(kShot, "each oCanoe durability"));
     control("probe " + At(kShot, "var oCanoe image_index"));
     control("probe " + At(kShot, "each oBerryBushGrowPhantom image_index"));
@@ -427,6 +436,10 @@ TEST(StructuresScenario, CampfireAndCanoe)
     ASSERT_EQ(previews.size(), 2u);
     EXPECT_EQ(previews[0].value, "4");
     EXPECT_EQ(previews[1].value, "6");
+    const std::vector<EachProbe> far = ByPlace(run, kShot, "oSnare setTime");
+    ASSERT_FALSE(far.empty());
+    EXPECT_EQ(far[0].x, 1000);
+    EXPECT_EQ(far[0].value, "0") << "no roll in the shot's step";
     ASSERT_EQ(run.shots.count("structures.png"), 1u);
     ExpectMatchesReference("tests/fixtures/game/structures.png", DecodedPng(run.shots.at("structures.png")));
 }
