@@ -83,6 +83,23 @@ std::string ScenarioOutcome::Probe(int frame, const std::string& what) const
     return "<no probe>";
 }
 
+std::vector<EachProbe> ScenarioOutcome::Each(int frame, const std::string& what) const
+{
+    const std::string head = "probe " + std::to_string(frame) + " each " + what + " ";
+    std::vector<EachProbe> found;
+    for (const std::string& line : probes)
+    {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream rest(line.substr(head.size()));
+        std::string id;
+        EachProbe each;
+        rest >> id >> each.x >> each.y;
+        std::getline(rest >> std::ws, each.value);
+        found.push_back(each);
+    }
+    return found;
+}
+
 std::string GameDataPath(GameDataFile data)
 {
     return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "support/GameScenario.h"
@@ -28,19 +27,11 @@ constexpr int kPond = 530;  // three leaf containers in column 3
 constexpr int kFill = 532;  // E
 constexpr int kEnd = 540;
 
-// The value of the instance at x of an "each" probe's lines ("probe <frame> each <object> <name>
-// <id> <x> <y> <value>"), "<none>" when none stands there.
+// The value of the instance at x of an "each" probe, "<none>" when none stands there.
 std::string EachAt(const ScenarioOutcome& run, int frame, const std::string& what, double x)
 {
-    const std::string head = "probe " + std::to_string(frame) + " each " + what + " ";
-    for (const std::string& line : run.probes)
-    {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream rest(line.substr(head.size()));
-        std::string id, px, py, value;
-        rest >> id >> px >> py >> value;
-        if (std::stod(px) == x) return value;
-    }
+    for (const EachProbe& each : run.Each(frame, what))
+        if (each.x == x) return each.value;
     return "<none>";
 }
 } // namespace
