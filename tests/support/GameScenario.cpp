@@ -83,6 +83,38 @@ std::string ScenarioOutcome::Probe(int frame, const std::string& what) const
     return "<no probe>";
 }
 
+std::vector<EachLine> ScenarioOutcome::Each(int frame, const std::string& what) const
+{
+    const std::string head = "probe " + std::to_string(frame) + " " + what + " ";
+    std::vector<EachLine> each;
+    for (const std::string& line : probes)
+    {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream rest(line.substr(head.size()));
+        EachLine instance;
+        rest >> instance.id >> instance.x >> instance.y;
+        std::getline(rest >> std::ws, instance.value);
+        each.push_back(instance);
+    }
+    return each;
+}
+
+PackImage ScenarioOutcome::Picture(const std::string& name) const
+{
+    PackImage image;
+    const auto shot = shots.find(name);
+    if (shot == shots.end())
+    {
+        ADD_FAILURE() << "no shot " << name;
+        return image;
+    }
+    std::string error;
+    if (!Pack_DecodePng(reinterpret_cast<const uint8_t*>(shot->second.data()), shot->second.size(), image,
+                        error))
+        ADD_FAILURE() << "shot " << name << ": " << error;
+    return image;
+}
+
 std::string GameDataPath(GameDataFile data)
 {
     return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios"
