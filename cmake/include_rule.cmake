@@ -148,10 +148,11 @@ endwhile()
 
 # The mutable file-scope variables of a Game file, as violation lines appended to `out`. Only
 # lines starting in column 0 are read: with the tree's layout they start every namespace-scope
-# declaration, while function and class bodies are indented.
+# declaration, while function and class bodies are indented. The lines are read as UTF-8: read
+# as ASCII, a non-ASCII letter in a comment would end the line and start a new one in column 0.
 function(qx_game_state rel out)
   set(found "")
-  file(STRINGS ${ROOT}/${rel} lines REGEX "^[A-Za-z_:}]")
+  file(STRINGS ${ROOT}/${rel} lines ENCODING UTF-8 REGEX "^[A-Za-z_:}]")
   foreach(line ${lines})
     # Comments, texts and characters go; what is left of the line is its code.
     string(REGEX REPLACE "//.*$" "" line "${line}")

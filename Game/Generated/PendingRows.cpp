@@ -101,16 +101,6 @@ QXRValue& ksc_Script_mergeNum(CInstance* self, CInstance*, QXRValue& result, int
     return result;
 }
 
-void ksc_Object_oDigPhantom_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDigPhantom_Create_0", self);
-}
-
-void ksc_Object_oDigPhantom_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDigPhantom_Step_0", self);
-}
-
 void ksc_Object_oFullscreenMain_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oFullscreenMain_Create_0", self);
@@ -134,16 +124,6 @@ void ksc_Object_oOptions_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oOptions_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oOptions_Step_0", self);
-}
-
-void ksc_Object_oSnarePhantom_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnarePhantom_Create_0", self);
-}
-
-void ksc_Object_oSnarePhantom_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oSnarePhantom_Step_0", self);
 }
 
 void ksc_Object_oBird_Create_0(CInstance* self, CInstance*)
@@ -394,51 +374,6 @@ void ksc_Object_oDelete_Create_0(CInstance* self, CInstance*)
 void ksc_Object_oDelete_Step_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oDelete_Step_0", self);
-}
-
-void ksc_Object_oTreePlantPhantom_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTreePlantPhantom_Create_0", self);
-}
-
-void ksc_Object_oTreePlantPhantom_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTreePlantPhantom_Step_0", self);
-}
-
-void ksc_Object_oBerryBushGrowPhantom_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBushGrowPhantom_Create_0", self);
-}
-
-void ksc_Object_oBerryBushGrowPhantom_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBerryBushGrowPhantom_Step_0", self);
-}
-
-void ksc_Object_oCampfirePhantom_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfirePhantom_Create_0", self);
-}
-
-void ksc_Object_oCampfirePhantom_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oCampfirePhantom_Step_0", self);
-}
-
-void ksc_Object_oFencePhantom_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFencePhantom_Create_0", self);
-}
-
-void ksc_Object_oFencePhantom_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oFencePhantom_Step_0", self);
-}
-
-void ksc_Object_oInventorySlots_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oInventorySlots_Draw_64", self);
 }
 
 void ksc_Object_oBackpackSlots_Draw_64(CInstance* self, CInstance*)

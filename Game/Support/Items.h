@@ -7,6 +7,7 @@
 #include <array>
 
 #include "Game/Support/GameCode.h"
+#include "Game/Support/World.h"
 
 struct ItemObject
 {
@@ -120,4 +121,30 @@ inline void TakeFromSelectedColumn(CInstance* self, CInstance* other, double amo
 inline void TakeOneFromSelectedColumn(CInstance* self, CInstance* other)
 {
     TakeFromSelectedColumn(self, other, 1);
+}
+
+// Where a unit dropped at the player lands: on the player's position, or scattered about it
+// (x + random_range(-4, 4), y + 1; every unit draws its own offset).
+enum class DropPlace
+{
+    OnPlayer,
+    Scattered,
+};
+
+// One instance of `item`'s world object at the first oPlayer (its x, then the offset, then its y,
+// read anew) on "InstancesDeactivate"; its create event has run and may have removed it again.
+// The new instance's id; nothing is made (and the player not read) for an item without an object.
+inline QXRValue DropOneAtPlayer(CInstance* self, CInstance* other, int64_t item, DropPlace place)
+{
+    const int32_t object = WorldObjectOf(item);
+    if (object < 0) return QXRValue(-4.0); // noone
+    double x = Real(ObjectVar(oPlayer, g_VAR_x));
+    if (place == DropPlace::Scattered)
+    {
+        QXRValue low(-4.0), high(4.0), offset;
+        Builtin(self, other, offset, g_FUNC_random_range, {&low, &high});
+        x += Real(offset);
+    }
+    const double y = Real(ObjectVar(oPlayer, g_VAR_y)) + (place == DropPlace::Scattered ? 1 : 0);
+    return CreateOnLayer(self, other, x, y, "InstancesDeactivate", object);
 }

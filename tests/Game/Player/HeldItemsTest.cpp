@@ -2,6 +2,7 @@
 // (once per contact), the axe sound (once per swing), the placement previews, taking, putting down
 // and repairing the canoe (with E only outside the pause menu and the notebook, Sap only from the
 // selected column), and the shadow that follows the player and vanishes on water.
+#include <memory>
 #include "tests/Game/Player/PlayerWorld.h"
 
 namespace
@@ -111,6 +112,16 @@ TEST_F(HeldItems, TheAxeSoundsOncePerSwingThatMeetsATree)
 
 TEST_F(HeldItems, ThePreviewOfTheHeldItemFollowsTheHand)
 {
+    // The previews' own events set their depth (which takes them off their layer) and follow the
+    // player: quieted here, so the creation's spot and layer show.
+    std::vector<std::unique_ptr<GameWorld::StandIn>> quiet;
+    for (const char* preview : {"oDigPhantom", "oSnarePhantom", "oTreePlantPhantom", "oBerryBushGrowPhantom",
+                                "oCampfirePhantom", "oFencePhantom"})
+        for (const char* event : {"_Create_0", "_Step_0"})
+            quiet.push_back(std::make_unique<GameWorld::StandIn>(
+                world.Row(std::string("ksc_Object_") + preview + event),
+                [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                { return result; }));
     const auto at = [&](const char* object)
     {
         const std::vector<CInstance*> found = world.Instances(object);

@@ -68,7 +68,10 @@ protected:
         for (const char* row :
              {"ksc_Object_oGrownTree_Create_0", "ksc_Object_oGrownTree_Step_0",
               "ksc_Object_oGrownTree_Step_2", "ksc_Object_oBush_Create_0", "ksc_Object_oBush_Step_0",
-              "ksc_Object_oBerryBush_Create_0", "ksc_Object_oBerryBush_Step_0"})
+              "ksc_Object_oBerryBush_Create_0", "ksc_Object_oBerryBush_Step_0",
+              // The hand is what a test sets: the slots' draw would take it from the selected
+              // column every frame.
+              "ksc_Object_oInventorySlots_Draw_64"})
             quiet.push_back(std::make_unique<GameWorld::StandIn>(
                 world.Row(row),
                 [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&

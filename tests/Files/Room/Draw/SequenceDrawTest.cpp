@@ -313,3 +313,120 @@ TEST_F(RoomDrawWorld, AGraphicKeyShowsTheFrameOfItsPositionWrappedIntoTheSprite)
         EXPECT_EQ(at(120), c.back) << "head " << c.head;
     }
 }
+
+namespace
+{
+// Two sequences on the 4-frame sprite whose graphic track has an image index track: 7 and -2.
+const char* const kImageIndexGame = R"({
+  "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
+  "sprites": [{"name": "spr_frames", "frames": ["f0.png", "f1.png", "f2.png", "f3.png"]}],
+  "sequences": [
+    {"name": "seqHigh", "loop": "loop", "speed": 1, "speedType": 1, "length": 40,
+     "tracks": [{"model": "GraphicTrack", "name": "frames",
+                 "keyframes": [{"frame": 0, "length": 40, "keys": [{"sprite": "spr_frames"}]}],
+                 "tracks": [{"model": "RealTrack", "name": "index", "parameter": "image_index",
+                             "keyframes": [{"frame": 0, "length": 40, "keys": [{"channel": 0, "value": 7}]}]}]}]},
+    {"name": "seqLow", "loop": "loop", "speed": 1, "speedType": 1, "length": 40,
+     "tracks": [{"model": "GraphicTrack", "name": "frames",
+                 "keyframes": [{"frame": 0, "length": 40, "keys": [{"sprite": "spr_frames"}]}],
+                 "tracks": [{"model": "RealTrack", "name": "index", "parameter": "image_index",
+                             "keyframes": [{"frame": 0, "length": 40, "keys": [{"channel": 0, "value": -2}]}]}]}]}
+  ],
+  "rooms": [{
+    "name": "rm", "width": 320, "height": 240, "colour": 0,
+    "layers": [{"name": "Seq", "type": "assets", "depth": 100,
+                "sequences": [{"sequence": "seqHigh", "x": 40, "y": 100},
+                              {"sequence": "seqLow", "x": 120, "y": 100}]}]
+  }]
+})";
+
+// A 32 × 8 sprite with its origin at (16, 0), widened to 64 × 16 by width and height tracks, on a
+// layer moved 10 pixels right; the element stands at (100, 100).
+const char* const kSizedGame = R"({
+  "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
+  "sprites": [{"name": "spr_bar", "frames": ["bar.png"], "origin": [16, 0]}],
+  "sequences": [
+    {"name": "seqSized", "loop": "loop", "speed": 1, "speedType": 1, "length": 40,
+     "tracks": [{"model": "GraphicTrack", "name": "bar",
+                 "keyframes": [{"frame": 0, "length": 40, "keys": [{"sprite": "spr_bar"}]}],
+                 "tracks": [{"model": "RealTrack", "name": "width", "parameter": "width",
+                             "keyframes": [{"frame": 0, "length": 40, "keys": [{"channel": 0, "value": 64}]}]},
+                            {"model": "RealTrack", "name": "height", "parameter": "height",
+                             "keyframes": [{"frame": 0, "length": 40, "keys": [{"channel": 0, "value": 16}]}]}]}]}
+  ],
+  "rooms": [{
+    "name": "rm", "width": 320, "height": 240, "colour": 0,
+    "layers": [{"name": "Seq", "type": "assets", "depth": 100, "x": 10,
+                "sequences": [{"sequence": "seqSized", "x": 100, "y": 100}]}]
+  }]
+})";
+
+// A 20 × 4 bar (origin (0, 0)) in a sequence whose origin is (4, 0), placed at (100, 50) turned by
+// 90 degrees, on a layer moved 8 pixels right.
+const char* const kTurnedGame = R"({
+  "header": {"roomOrder": ["rm"], "width": 320, "height": 240},
+  "sprites": [{"name": "spr_bar", "frames": ["bar.png"]}],
+  "sequences": [
+    {"name": "seqTurned", "loop": "loop", "speed": 1, "speedType": 1, "length": 40, "origin": [4, 0],
+     "tracks": [{"model": "GraphicTrack", "name": "bar",
+                 "keyframes": [{"frame": 0, "length": 40, "keys": [{"sprite": "spr_bar"}]}]}]}
+  ],
+  "rooms": [{
+    "name": "rm", "width": 320, "height": 240, "colour": 0,
+    "layers": [{"name": "Seq", "type": "assets", "depth": 100, "x": 8,
+                "sequences": [{"sequence": "seqTurned", "x": 100, "y": 50, "angle": 90}]}]
+  }]
+})";
+
+// Whether room pixel (x, y) is red, for each point of a list.
+std::vector<bool> RedAt(std::initializer_list<std::pair<int32_t, int32_t>> points)
+{
+    std::vector<bool> out;
+    for (const auto& [x, y] : points)
+        out.push_back(GLContext_Pixel(2 * x + 1, 2 * y + 1) == kRed);
+    return out;
+}
+} // namespace
+
+TEST_F(RoomDrawWorld, AnImageIndexTrackPicksTheFrameClampedIntoTheSprite)
+{
+    const uint32_t colours[4] = {kRed, kGreen, kBlue, kYellow};
+    for (int f = 0; f < 4; ++f)
+        Art("f" + std::to_string(f) + ".png", Picture(8, 8, [&](uint32_t, uint32_t) { return colours[f]; }));
+    ASSERT_TRUE(Start(kImageIndexGame));
+    for (int step = 0; step < 3; ++step)
+    {
+        ASSERT_EQ(Frames(1), 1);
+        EXPECT_EQ(RoomPixel(44, 104), kYellow) << "index 7 shows the last frame, step " << step;
+        EXPECT_EQ(RoomPixel(124, 104), kRed) << "index -2 shows frame 0, step " << step;
+    }
+}
+
+TEST_F(RoomDrawWorld, WidthAndHeightTracksScaleTheSpriteInTheNodesSpace)
+{
+    Art("bar.png", Picture(32, 8, [](uint32_t, uint32_t) { return kRed; }));
+    ASSERT_TRUE(Start(kSizedGame));
+    ASSERT_EQ(Frames(1), 1);
+    // The node moves the sprite's origin (16, 0) to the element; the sprite is drawn at twice its
+    // size from x = 32 plus the layer's 10 in the node's space: room x 94 to 157, y 100 to 115.
+    const std::vector<bool> inside = RedAt({{95, 101}, {156, 101}, {95, 114}, {156, 114}, {125, 108}});
+    EXPECT_EQ(inside, std::vector<bool>(5, true));
+    const std::vector<bool> outside = RedAt({{92, 108}, {159, 108}, {125, 98}, {125, 117}});
+    EXPECT_EQ(outside, std::vector<bool>(4, false));
+}
+
+TEST_F(RoomDrawWorld, ATurnedElementTurnsItsSequenceAboutTheSequencesOrigin)
+{
+    Art("bar.png", Picture(20, 4, [](uint32_t, uint32_t) { return kRed; }));
+    ASSERT_TRUE(Start(kTurnedGame));
+    ASSERT_EQ(Frames(1), 1);
+    // In the sequence the bar spans x 8 to 27 (the layer's offset applies there), y 0 to 3; less
+    // the origin (4, 0) and turned by 90 degrees about the element at (100, 50), it runs upwards:
+    // room x 100 to 103, y 27 to 46.
+    const std::vector<bool> inside = RedAt({{101, 28}, {102, 45}, {100, 36}, {103, 36}});
+    EXPECT_EQ(inside, std::vector<bool>(4, true));
+    // Not where the origin, the turn or the layer's offset in room space would put it.
+    const std::vector<bool> outside =
+        RedAt({{102, 24}, {102, 49}, {98, 36}, {105, 36}, {110, 40}, {120, 52}});
+    EXPECT_EQ(outside, std::vector<bool>(6, false));
+}

@@ -1,0 +1,9 @@
+// The step event of oDigPhantom: the placement preview's step template with this member's row.
+#include "Game/Support/Preview.h"
+
+void ksc_Object_oDigPhantom_Step_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oDigPhantom_Step_0", self);
+    frame.line(1);
+    PreviewStep(self, other, kDigPreview);
+}

@@ -1,0 +1,9 @@
+// The create event of oTreePlantPhantom: the placement preview's create template with this member's row.
+#include "Game/Support/Preview.h"
+
+void ksc_Object_oTreePlantPhantom_Create_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oTreePlantPhantom_Create_0", self);
+    frame.line(1);
+    PreviewCreate(self, other, kTreePreview);
+}
