@@ -19,6 +19,7 @@
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_Hooks.h"
@@ -486,14 +487,17 @@ CInstance* MethodSelf(VMExec* exec, CScriptRef* method, const RValue& selfEntry)
     return found;
 }
 
-// The values of the method's "[[BoundArgs]]" array, inserted in front of the `argc` arguments at
-// `sp`; returns the new stack pointer and grows `argc`.
+// The values of the method's "[[BoundArgs]]" (the Array object bind makes, or an engine array),
+// inserted in front of the `argc` arguments at `sp`; returns the new stack pointer and grows
+// `argc`.
 uint8_t* InsertBoundArguments(VMExec* exec, CScriptRef* method, uint8_t* sp, int32_t& argc)
 {
     RValue* bound = method->FindValue("[[BoundArgs]]");
-    if (!bound || KIND_RValue(bound) != VALUE_ARRAY || !bound->pArray) return sp;
-    RefDynamicArrayOfRValue* array = bound->pArray;
-    const int32_t count = Array_GetLength(array);
+    if (!bound) return sp;
+    RefDynamicArrayOfRValue* array = KIND_RValue(bound) == VALUE_ARRAY ? bound->pArray : nullptr;
+    QXObjectBase* store =
+        KIND_RValue(bound) == VALUE_OBJECT && bound->pObj ? JS_ArrayElementStore(bound->pObj) : nullptr;
+    const int32_t count = array ? Array_GetLength(array) : store ? int32_t(store->m_slotCount) : 0;
     if (count <= 0) return sp;
     sp = VM_Reserve(exec, sp, uint64_t(count) * kEntry);
     sp -= int64_t(count) * kEntry;
@@ -501,7 +505,18 @@ uint8_t* InsertBoundArguments(VMExec* exec, CScriptRef* method, uint8_t* sp, int
     {
         RValue copy;
         copy.v64 = 0;
-        COPY_RValue(&copy, Array_GetEntry(array, i));
+        if (array)
+        {
+            COPY_RValue(&copy, Array_GetEntry(array, i));
+        }
+        else
+        {
+            RValue key;
+            SetReal(&key, i);
+            SetUndefined(&copy);
+            JSArrayGet(bound, &key, &copy);
+            if (KIND_RValue(&copy) == VALUE_UNSET) SetUndefined(&copy); // a hole
+        }
         VM_StoreValue(sp + int64_t(i) * kEntry, copy);
     }
     argc += count;

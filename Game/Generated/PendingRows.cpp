@@ -376,16 +376,6 @@ void ksc_Object_oDelete_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oDelete_Step_0", self);
 }
 
-void ksc_Object_oBackpackSlots_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBackpackSlots_Draw_64", self);
-}
-
-void ksc_Object_oTrunkSlots_Draw_64(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oTrunkSlots_Draw_64", self);
-}
-
 void ksc_Object_oMenu_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oMenu_Create_0", self);

@@ -2,11 +2,59 @@
 // The game in process for the inventory's tests: a game started into the world room (the panels
 // have made the grids, the spawner the 36 slot instances), grids read and written cell by cell,
 // and the slot instances by kind and column.
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Files/Function/Function_Graphics.h"
+#include "Files/Graphics/Graphics_Batch.h"
 #include "tests/Game/Crafting/CraftingWorld.h"
+
+// A textured quad the batch sent, by its first vertex: where it lies and which part of a page it
+// shows (a sprite frame is known by its texture coordinates).
+struct Quad
+{
+    float x, y, u, v;
+    bool operator==(const Quad&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& out, const Quad& q)
+{
+    return out << "(" << q.x << ", " << q.y << " uv " << q.u << ", " << q.v << ")";
+}
+
+// The textured quads `draw` sends to the batch, in drawing order.
+inline std::vector<Quad> QuadsDrawn(const std::function<void()>& draw)
+{
+    static std::vector<Quad> sent;
+    const auto record = [](ePrimType, int32_t count, const void* vertices, int32_t format)
+    {
+        if (format != int32_t(sizeof(SVertex))) return;
+        for (int32_t i = 0; i + 6 <= count; i += 6)
+        {
+            SVertex vertex{};
+            std::memcpy(&vertex, static_cast<const uint8_t*>(vertices) + size_t(i) * sizeof vertex,
+                        sizeof vertex);
+            sent.push_back({vertex.x, vertex.y, vertex.u, vertex.v});
+        }
+    };
+    Graphics::Flush();
+    sent.clear();
+    ScopedOverride observer(g_BatchObserver, BatchObserverHooks{record});
+    draw();
+    Graphics::Flush();
+    return sent;
+}
+
+// The quad of frame `frame` of sprite `sprite` drawn at (x, y).
+inline Quad SpriteQuad(int32_t sprite, int32_t frame, double x, double y)
+{
+    const std::vector<Quad> quads =
+        QuadsDrawn([&] { QXKSC_draw_sprite(nullptr, sprite, frame, float(x), float(y)); });
+    EXPECT_EQ(quads.size(), 1u) << sprite << " " << frame;
+    return quads.empty() ? Quad{} : quads[0];
+}
 
 // A column's cells for a table: item (compared numerically) and count.
 inline std::vector<Stack> Columns(GameWorld& world, const char* grid, int width)

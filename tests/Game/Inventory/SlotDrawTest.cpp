@@ -318,3 +318,29 @@ TEST_F(SlotDraw, TheSelectedColumnDrawsOnlyThroughTheHighlight)
     Draw(3);
     EXPECT_EQ(highlights, 1) << "dead: no highlight";
 }
+
+TEST_F(SlotDraw, PicturesAtTheHotbarAndCraftingAnchors)
+{
+    world.SetGlobal("selectItem", Num(0));
+    world.SetGlobal("craftingOpen", Num(1));
+    Put("inventory", 0, {Twig, 2});
+    Put("inventory", 1, {Log, 3});
+    const auto drawn = [&](int column) { return QuadsDrawn([&] { Draw(column); }); };
+    // A hotbar column: its frame of sprite 96 at (24c + 40, 258), then its badge.
+    EXPECT_EQ(drawn(1).at(0), SpriteQuad(sSlotItems, Log, 64, 258));
+    EXPECT_EQ(drawn(2), std::vector<Quad>{SpriteQuad(sSlotItems, 0, 88, 258)}) << "empty: frame 0 alone";
+    // The selected column: sprite 98 through the highlight, never sprite 96.
+    EXPECT_EQ(drawn(0).at(0), SpriteQuad(sSlotItemsSelected, Twig, 40, 258));
+    // The open crafting slot: its backdrop, then its frame, at (207, 258).
+    EXPECT_EQ(drawn(6), (std::vector<Quad>{SpriteQuad(sSlotBackdrop, 0, 207, 258),
+                                           SpriteQuad(sSlotItems, 0, 207, 258)}));
+    for (const char* flag : {"gamePaused", "notesOpen"})
+    {
+        world.SetGlobal(flag, Num(1));
+        EXPECT_TRUE(drawn(6).empty()) << flag;
+        EXPECT_FALSE(drawn(1).empty()) << "the hotbar stays: " << flag;
+        world.SetGlobal(flag, Num(0));
+    }
+    world.SetGlobal("craftingOpen", Num(0));
+    EXPECT_TRUE(drawn(6).empty());
+}

@@ -1,5 +1,5 @@
 ; At the game's end the first counter adds up every counter's f (a with over the object) and
-; writes two lines to "bytecode_sample.txt" in the save area and to the debug console.
+; writes three lines to "bytecode_sample.txt" in the save area and to the debug console.
         push.v self.@id
         push.i 100001
         cmp.i.v eq
@@ -40,6 +40,16 @@ endwith:
         call array_length 1
         call string 1
         add.v.v
+        dup.v 0
+        call show_debug_message 1
+        popz.v
+        push.s "\n"
+        add.s.v
+        pushloc.v local.file
+        call file_text_write_string 2
+        popz.v
+        ; "caught <message>": fuel's error caught in its try
+        call fuel 0
         dup.v 0
         call show_debug_message 1
         popz.v

@@ -1,7 +1,7 @@
 // The bytecode sample (Tools/Packer/samples/bytecode) played twice in the runner in process: as
 // bytecode, and as compiled code (its script and events written here as the compiler would emit
 // them, a compiled-code table bound by the load). Both leave the same instance state after a few
-// frames and write the same file at game end.
+// frames and write the same file at game end, a runtime error caught in a try among its lines.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -20,7 +20,8 @@ namespace
 VariableRef g_varN{"n", 100000};
 VariableRef g_varF{"f", 100001};
 VariableRef g_varHistory{"history", 100002};
-VariableRef* g_vars[] = {&g_varN, &g_varF, &g_varHistory, nullptr};
+VariableRef g_varMessage{"message", 100003};
+VariableRef* g_vars[] = {&g_varN, &g_varF, &g_varHistory, &g_varMessage, nullptr};
 
 BuiltinFunctionRef g_this{"@@This@@", 0};
 BuiltinFunctionRef g_open{"file_text_open_write", 0};
@@ -29,8 +30,9 @@ BuiltinFunctionRef g_show{"show_debug_message", 0};
 BuiltinFunctionRef g_write{"file_text_write_string", 0};
 BuiltinFunctionRef g_close{"file_text_close", 0};
 BuiltinFunctionRef g_length{"array_length", 0};
-BuiltinFunctionRef* g_funcs[] = {&g_this,  &g_open,  &g_string, &g_show,
-                                 &g_write, &g_close, &g_length, nullptr};
+BuiltinFunctionRef g_real{"real", 0};
+BuiltinFunctionRef* g_funcs[] = {&g_this,  &g_open,   &g_string, &g_show, &g_write,
+                                 &g_close, &g_length, &g_real,   nullptr};
 
 QXRValue& Call(CInstance* self, CInstance* other, QXRValue& result, const BuiltinFunctionRef& fn,
                std::initializer_list<QXRValue*> args)
@@ -53,6 +55,29 @@ QXRValue& Fact(CInstance* self, CInstance* other, QXRValue& result, int argc, QX
     QXRValue* arguments[] = {&argument};
     Fact(self, other, below, 1, arguments);
     result = n * below.val;
+    return result;
+}
+
+// fuel(): real("plenty") inside a try; the error it raises is caught and "caught <message>"
+// returned.
+QXRValue& Fuel(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_Script_fuel", self);
+    try
+    {
+        QXRValue text, value;
+        text = "plenty";
+        Call(self, other, value, g_real, {&text});
+        result = value;
+    }
+    catch (const QXKSCException& error)
+    {
+        QXRValue caught, message;
+        COPY_RValue(&caught, &error.GetExceptionObject());
+        QXKSC_Variable_GetValue(&caught, g_varMessage.id, ARRAY_INDEX_NONE, &message, false, false);
+        result = "caught ";
+        result += message;
+    }
     return result;
 }
 
@@ -101,17 +126,25 @@ QXRValue& GameEnd(CInstance* self, CInstance* other, QXRValue& result, int, QXRV
     QXRValue history(*AsObject(self)->InternalGetQXVarRef(g_varHistory.id));
     Call(self, other, length, g_length, {&history});
     WriteLine(self, other, file, "entries ", length);
+    QXRValue fuel, line, newline;
+    Fuel(self, other, fuel, 0, nullptr);
+    Call(self, other, ignored, g_show, {&fuel});
+    newline = "\n";
+    line = fuel;
+    line += newline;
+    Call(self, other, ignored, g_write, {&file, &line});
     Call(self, other, ignored, g_close, {&file});
     return result;
 }
 
 CompiledCodeEntry g_rows[] = {
     {"ksc_Script_fact", Fact, nullptr},
+    {"ksc_Script_fuel", Fuel, nullptr},
     {"ksc_Object_oCounter_Create_0", Create, nullptr},
     {"ksc_Object_oCounter_Other_3", GameEnd, nullptr},
 };
 
-SLLVMVars g_record = {nullptr, 0, 0, 3, 3, g_vars, g_funcs, g_rows, &SQXStackTrace::s_pStart};
+SLLVMVars g_record = {nullptr, 0, 0, 4, 4, g_vars, g_funcs, g_rows, &SQXStackTrace::s_pStart};
 
 std::string ReadText(const std::string& path)
 {
@@ -182,9 +215,10 @@ TEST(BothWays, TheSampleAsBytecodeAndAsCompiledCodeAgree)
     const size_t to = compiled.find("\"scripts\"");
     ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
     compiled.replace(from, to - from,
-                     "\"code\": [\"ksc_Script_fact\", \"ksc_Object_oCounter_Create_0\", "
+                     "\"code\": [\"ksc_Script_fact\", \"ksc_Script_fuel\", \"ksc_Object_oCounter_Create_0\", "
                      "\"ksc_Object_oCounter_Other_3\"],\n  ");
     compiled = Replaced(compiled, "\"code\": \"fact\"", "\"code\": \"ksc_Script_fact\"");
+    compiled = Replaced(compiled, "\"code\": \"fuel\"", "\"code\": \"ksc_Script_fuel\"");
     compiled =
         Replaced(compiled, "\"code\": \"counterCreate\"", "\"code\": \"ksc_Object_oCounter_Create_0\"");
     compiled =
@@ -196,8 +230,10 @@ TEST(BothWays, TheSampleAsBytecodeAndAsCompiledCodeAgree)
     EXPECT_EQ(asBytecode.state, "100001: n real 1 f real 6 history array [real 1, real 6]\n"
                                 "100002: n real 2 f real 24 history array [real 2, real 24]\n");
     EXPECT_EQ(asCompiled.state, asBytecode.state);
-    EXPECT_EQ(asBytecode.file, "total 30\r\nentries 2\r\n");
+    const std::string caught = "caught unable to convert string \"plenty\" to number";
+    EXPECT_EQ(asBytecode.file, "total 30\r\nentries 2\r\n" + caught + "\r\n");
     EXPECT_EQ(asCompiled.file, asBytecode.file);
     for (const Played* played : {&asBytecode, &asCompiled})
-        EXPECT_NE(played->debug.find("total 30\nentries 2\n"), std::string::npos) << played->debug;
+        EXPECT_NE(played->debug.find("total 30\nentries 2\n" + caught + "\n"), std::string::npos)
+            << played->debug;
 }

@@ -1,5 +1,6 @@
-// Calls: built-ins, scripts by constant id and by the id on the stack, methods through a value,
-// an extension function of the native test library, and stack growth in deep recursion.
+// Calls: built-ins, scripts by constant id and by the id on the stack, methods through a value
+// (bound ones too), an extension function of the native test library, stack growth in deep
+// recursion, and accessors whose getter and setter are bytecode scripts.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,10 @@
 #include "Files/Extension/ExtensionTestSupport.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Call.h"
+#include "Files/Javascript/JS_Function.h"
+#include "Files/Javascript/JS_Properties.h"
+#include "Files/Code/VariableNames.h"
+#include "Files/Variable/Variable_Main.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -47,7 +52,33 @@ protected:
             {"viaExecute", 0, "push.d 7\nconv.d.v\npush.i 100000\nconv.i.v\ncall script_execute 2\nret.v"},
             {"tooFew", 0, "call #100000 3\nret.v"},
             {"badCallv", 0, "push.d 1\nconv.d.v\ncall undef 0\ncallv.v 0\nret.v"},
+            // digits(a, b, c): self.x * 1000 + a * 100 + b * 10 + c.
+            {"digits", 3,
+             "push.v arg.#0\npush.i 100\nmul.i.v\npush.v arg.#1\npush.i 10\nmul.i.v\nadd.v.v\n"
+             "push.v arg.#2\nadd.v.v\npush.v self.@x\npush.i 1000\nmul.i.v\nadd.v.v\nret.v"},
+            // callWith6(m): m(6) called through the value, the self entry the instance 100001.
+            {"callWith6", 1, "push.d 6\nconv.d.v\npush.i 100001\nconv.i.v\npush.v arg.#0\ncallv.v 1\nret.v"},
+            // An "area" accessor: w * h read, w = area / h written, both on the accessor's object.
+            {"getArea", 0, "push.v self.w\npush.v self.h\nmul.v.v\nret.v"},
+            {"setArea", 1, "push.v arg.#0\npush.v self.h\ndiv.v.v\npop.v.v self.w\nret"},
+            // readArea(o): o["area"]; writeArea(o, v): o["area"] = v, then o["w"].
+            {"readArea", 1, "push.s \"area\"\nconv.s.v\npush.v arg.#0\npush.v property.#0\nret.v"},
+            {"writeArea", 2,
+             "push.v arg.#1\npush.s \"area\"\nconv.s.v\npush.v arg.#0\npop.v.v property.#0\n"
+             "push.s \"w\"\nconv.s.v\npush.v arg.#0\npush.v property.#0\nret.v"},
         };
+    }
+
+    // A method value of the script `name`, no self bound.
+    static RValue MethodOf(const char* name)
+    {
+        RValue method, args[2];
+        SetUndefined(&method);
+        SetUndefined(&args[0]);
+        SetReal(&args[1], 100000 + Script_Find(name));
+        F_Method(method, Self(), Self(), 2, args);
+        EXPECT_EQ(KIND_RValue(&method), VALUE_OBJECT) << name;
+        return method;
     }
 
     bool StartWithLibrary()
@@ -119,4 +150,65 @@ TEST_F(Calls, BytecodeScriptsRunThroughTheRuntimesRows)
         FREE_RValue(&method);
         g_fVMDebugLoop = false;
     }
+}
+
+TEST_F(Calls, ABoundMethodRunsWithItsSelfAndItsArgumentsFirst)
+{
+    m_spec.instances = 2; // 100001 at x 0, 100002 at x 10
+    ASSERT_TRUE(StartWithLibrary());
+    RValue method = MethodOf("digits");
+    EXPECT_EQ(RunBoth("callWith6", {method}), "error: undefined value")
+        << "unbound: 6 is the first argument, the others missing";
+    // bind(instance 100002, 1, 2): self 100002 whatever the call's self entry, then 1, 2, 6.
+    RValue bound, bindArgs[3];
+    SetUndefined(&bound);
+    bindArgs[0].pObj = AsObject(CInstance::Find(100002));
+    bindArgs[0].flags = 0;
+    bindArgs[0].kind = VALUE_OBJECT;
+    SetReal(&bindArgs[1], 1);
+    SetReal(&bindArgs[2], 2);
+    JS_Function_prototype_bind(bound, AsInstance(method.pObj), Self(), 3, bindArgs);
+    ASSERT_EQ(KIND_RValue(&bound), VALUE_OBJECT);
+    EXPECT_EQ(RunBoth("callWith6", {bound}), "real 10126");
+    FREE_RValue(&bound);
+    FREE_RValue(&method);
+}
+
+TEST_F(Calls, AccessorsRunTheirBytecodeGetterAndSetter)
+{
+    ASSERT_TRUE(StartWithLibrary());
+    QXObjectBase* object = JS_NewPlainObject();
+    RValue holder;
+    holder.pObj = object;
+    holder.flags = 0;
+    holder.kind = VALUE_OBJECT;
+    QXObjectBase* accessor = JS_NewAccessor();
+    const char* scripts[2] = {"getArea", "setArea"};
+    for (int entry = 0; entry < 2; ++entry)
+    {
+        RValue method = MethodOf(scripts[entry]);
+        RValue* cell = accessor->InternalGetQXVar(entry);
+        cell->pObj = method.pObj;
+        cell->flags = 0;
+        cell->kind = VALUE_ACCESSOR;
+    }
+    RValue property;
+    property.pObj = accessor;
+    property.flags = VALUE_FLAG_CONFIGURABLE;
+    property.kind = VALUE_OBJECT;
+    ASSERT_EQ(JS_DefineOwnProperty(object, "area", &property, false), 1);
+    RValue w = Real(3), h = Real(4);
+    // The slots the data file's variable list gave the names.
+    Variable_SetValue_Direct(object, Code_Variable_Find_Slot_From_Name(object, "w"), ARRAY_INDEX_NONE, &w);
+    Variable_SetValue_Direct(object, Code_Variable_Find_Slot_From_Name(object, "h"), ARRAY_INDEX_NONE, &h);
+
+    EXPECT_EQ(RunBoth("readArea", {holder}), "real 12") << "the getter ran with the object as self";
+    EXPECT_EQ(RunBoth("writeArea", {holder, Real(20)}), "real 5") << "the setter stored 20 / 4";
+    EXPECT_EQ(RunBoth("readArea", {holder}), "real 20");
+    // From the runtime's side: a property read runs the same getter.
+    RValue read;
+    SetUndefined(&read);
+    F_JS_Object_Get(object, &read, "area");
+    EXPECT_EQ(Describe(read), "real 20");
+    FREE_RValue(&read);
 }
