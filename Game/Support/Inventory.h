@@ -1,6 +1,6 @@
 #pragma once
 // The item grids as the slots, panels and stacking scripts share them: the three column numbers
-// and the stack limit, cells read and written through the grid built-ins by the global holding
+// and the stack limit, cells read and written through the grid entries by the global holding
 // the grid, the slot objects' common create event and view-following head, and the mouse test of
 // a slot's box. Main thread, inside a compiled function's frame.
 #include "Game/Support/GameCode.h"
@@ -20,19 +20,28 @@ inline QXRValue Argument(int argc, QXRValue** args, int i)
     return i < argc ? *args[i] : QXRValue();
 }
 
-// Cell (column, row) of the grid whose handle the global `grid` holds, read anew (kind kept).
-inline QXRValue GridCell(CInstance* self, CInstance* other, const VariableRef& grid, const QXRValue& column,
-                         double row)
+// Cell (column, row) of the grid whose handle the global `grid` holds, read anew (kind kept),
+// and a store into one, through the grid entries of compiled code (the column truncated toward
+// zero).
+inline QXRValue GridCell(CInstance*, CInstance*, const VariableRef& grid, const QXRValue& column, double row)
 {
-    QXRValue handle(Global(grid)), x(column), y(row), value;
-    Builtin(self, other, value, g_FUNC_ds_grid_get, {&handle, &x, &y});
+    QXRValue value;
+    QXKSC_ds_grid_get(value, INT32_RValue(&Global(grid)), INT32_RValue(&column), int32_t(row));
     return value;
 }
-inline void SetGridCell(CInstance* self, CInstance* other, const VariableRef& grid, const QXRValue& column,
-                        double row, const QXRValue& value)
+inline void SetGridCell(CInstance*, CInstance*, const VariableRef& grid, const QXRValue& column, double row,
+                        const QXRValue& value)
 {
-    QXRValue handle(Global(grid)), x(column), y(row), done;
-    Builtin(self, other, done, g_FUNC_ds_grid_set, {&handle, &x, &y, const_cast<QXRValue*>(&value)});
+    QXKSC_ds_grid_set(INT32_RValue(&Global(grid)), INT32_RValue(&column), int32_t(row), value);
+}
+// A cell of the cursor's stack (column 0 of mouse_slot), and a store into one.
+inline QXRValue Held(CInstance* self, CInstance* other, double row)
+{
+    return GridCell(self, other, g_VAR_mouse_slot, QXRValue(0.0), row);
+}
+inline void SetHeld(CInstance* self, CInstance* other, double row, const QXRValue& value)
+{
+    SetGridCell(self, other, g_VAR_mouse_slot, QXRValue(0.0), row, value);
 }
 // Empties a column: the 64-bit integer 0 as its item, the real 0 as its count.
 inline void EmptyGridColumn(CInstance* self, CInstance* other, const VariableRef& grid,
