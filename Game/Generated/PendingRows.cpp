@@ -126,21 +126,6 @@ void ksc_Object_oOptions_Step_0(CInstance* self, CInstance*)
     QXKSCFrame frame("ksc_Object_oOptions_Step_0", self);
 }
 
-void ksc_Object_oBird_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBird_Create_0", self);
-}
-
-void ksc_Object_oBird_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBird_Step_0", self);
-}
-
-void ksc_Object_oBird_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oBird_Destroy_0", self);
-}
-
 void ksc_Object_oNewGameThree_Create_0(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oNewGameThree_Create_0", self);
@@ -299,61 +284,6 @@ void ksc_Object_oMuteMain_Step_0(CInstance* self, CInstance*)
 void ksc_Object_oMuteMain_Mouse_53(CInstance* self, CInstance*)
 {
     QXKSCFrame frame("ksc_Object_oMuteMain_Mouse_53", self);
-}
-
-void ksc_Object_oDeer_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDeer_Create_0", self);
-}
-
-void ksc_Object_oDeer_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDeer_Step_0", self);
-}
-
-void ksc_Object_oDeer_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oDeer_Destroy_0", self);
-}
-
-void ksc_Object_oWolf_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oWolf_Create_0", self);
-}
-
-void ksc_Object_oWolf_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oWolf_Step_0", self);
-}
-
-void ksc_Object_oWolf_Destroy_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oWolf_Destroy_0", self);
-}
-
-void ksc_Object_oArrow_Create_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oArrow_Create_0", self);
-}
-
-void ksc_Object_oArrow_Step_0(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oArrow_Step_0", self);
-}
-
-void ksc_Object_oArrow_Collision_oDeer(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oArrow_Collision_oDeer", self);
-}
-
-void ksc_Object_oArrow_Collision_oWolf(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oArrow_Collision_oWolf", self);
-}
-
-void ksc_Object_oArrow_Collision_oBird(CInstance* self, CInstance*)
-{
-    QXKSCFrame frame("ksc_Object_oArrow_Collision_oBird", self);
 }
 
 void ksc_Object_oHandleRecipe_Create_0(CInstance* self, CInstance*)

@@ -196,7 +196,12 @@ TEST_F(Clock, TheEighthDayRespawnsAShareOfEachKind)
     Step();
     EXPECT_EQ(Count("oDeer"), 4u) << "seven days are not enough";
     Set("dayRespawn", 8);
-    // The view over the whole room: respawned scenery inside it goes at once, animals stay.
+    // The view over the whole room: respawned scenery inside it goes at once, animals stay. A
+    // wolf's own create event moves a wolf made in view elsewhere, which here is in view again
+    // without end: it is quieted, as this counts only what the clock makes.
+    GameWorld::StandIn quietWolf(world.Row("ksc_Object_oWolf_Create_0"),
+                                 [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                                 { return result; });
     const QXRValue camera = GameProbe::CallBuiltin("view_get_camera", {Num(0)});
     GameProbe::CallBuiltin("camera_set_view_pos", {camera, Num(0), Num(0)});
     GameProbe::CallBuiltin("camera_set_view_size", {camera, Num(16000), Num(16000)});

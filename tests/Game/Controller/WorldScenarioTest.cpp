@@ -118,9 +118,9 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
     EXPECT_EQ(run.Probe(kWorld, "global loadingProcess"), "0");
     EXPECT_EQ(run.Probe(kWorld, "global spawnLoad"), "1");
     // The generated counts (a plant or pond on a blocked spot is replaced, so their counts hold;
-    // the animals' own create events are not written yet; the rocks and canoe parts made on a pond
-    // remove themselves, the lean file having no "Coll" tiles); scenery and items only near the
-    // view stay active, the animals all.
+    // a bird made inside the view removes itself, a wolf there or a deer on a pond is replaced;
+    // the rocks and canoe parts made on a pond remove themselves, the lean file having no "Coll"
+    // tiles); scenery and items only near the view stay active, the animals all.
     const struct
     {
         const char* kind;
@@ -128,7 +128,7 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
         bool culled;
     } world[] = {{"oBodyWater", "25", true},  {"oGrownTree", "9150", true}, {"oBush", "4080", true},
                  {"oBerryBush", "520", true}, {"oSmallRock", "2998", true}, {"oCanoeParts", "150", false},
-                 {"oBird", "235", false},     {"oDeer", "300", false},      {"oWolf", "75", false}};
+                 {"oBird", "234", false},     {"oDeer", "300", false},      {"oWolf", "75", false}};
     for (const auto& kind : world)
     {
         EXPECT_EQ(run.Probe(kWorld, std::string("count ") + kind.kind), kind.count) << kind.kind;
@@ -145,7 +145,7 @@ TEST(WorldScenario, ANewGameFromLoadingScreenToTheNextGeneration)
     EXPECT_EQ(run.Probe(kNewDay, "var DayNightCycle dayRespawn"), "0");
     EXPECT_EQ(run.Probe(kNewDay, "count oSmallRock"), "3000") << "the top-up counts the deactivated rocks";
     EXPECT_EQ(run.Probe(kNewDay, "count oDeer"), "400") << "ceil(300 / 3) respawned";
-    EXPECT_EQ(run.Probe(kNewDay, "count oBird"), "314") << "ceil(235 / 3) respawned";
+    EXPECT_EQ(run.Probe(kNewDay, "count oBird"), "312") << "ceil(234 / 3) respawned";
     EXPECT_EQ(run.Probe(kNight, "var DayNightCycle darkness"), "0.7");
 
     EXPECT_EQ(run.Probe(kReborn, "var DayNightCycle generation"), "2");

@@ -89,10 +89,9 @@ TEST_F(Presses, ADropWithoutItsLayerRaisesInsideThePressAndLeavesTheStacks)
             "variable_struct_get", {QXRValue(error.GetExceptionObject()), Str("stacktrace")});
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(0)})),
                   "\"ksc_Script_CraftBerryPitBle (line 2)\"");
-        // The press handler's own record follows (its line is the handler's to number).
-        EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(1)}))
-                      .rfind("\"ksc_Object_oInventorySlots_Mouse_53 (line ", 0),
-                  0u);
+        // The press handler's own record follows.
+        EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(1)})),
+                  "\"ksc_Object_oInventorySlots_Mouse_53 (line 2)\"");
     }
     // The error passed out through the recipe's frame and the press's: both gave the stack trace
     // head and the array owner back.

@@ -1,0 +1,11 @@
+// The destroy event of oWolf: a wolf an arrow killed leaves 4 to 6 hides and 2 to 4 pieces of
+// meat on its spot (3 and 1 only on an exact draw of the lower bound); a wolf killed by the
+// player's swings, replaced, or removed by the clock leaves nothing.
+#include "Game/Support/Wildlife.h"
+
+void ksc_Object_oWolf_Destroy_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oWolf_Destroy_0", self);
+    frame.line(1);
+    DropLoot(self, other, {{oHide, 3, 6}, {oMeat, 1, 4}});
+}
