@@ -155,6 +155,7 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
         // Far west: a pond made before the view comes (a pond made in the view moves away).
         "create " + At(kAway - 1, "oBodyWater " + std::to_string(kWestX - 200) + " " +
                                       std::to_string(kWestY - 100) + " InstancesDeactivate"),
+        "setvar " + At(kAway - 1, "last image_index 0"), // the picture's look, whatever the draw
         "setvar " + At(kAway, "DayNightCycle day 100"),
         "setvar " + At(kAway, "oPlayer x " + std::to_string(kWestX)),
         "setvar " + At(kAway, "oPlayer y " + std::to_string(kWestY)),
