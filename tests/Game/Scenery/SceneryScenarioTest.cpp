@@ -70,22 +70,22 @@ std::string At(int frame, const std::string& rest)
 }
 
 // Frames of the run (frame f is the moment after f steps).
-constexpr int kPlay = 312;                            // the world generated; noon for the pictures
-constexpr int kWalkRight = 314, kWalkUp = 360;        // to the trunk: 40 px right, up to the house
-constexpr int kAtTrunk = 462;                         // beside the broken trunk
-constexpr int kTwigs = 465, kLogs = 475, kOpen = 486; // E each a frame later
-constexpr int kWalkOff = 490, kBack = 522;            // 30 px down, and up again
-constexpr int kPaused = 565, kUnpaused = 571;         // E at each a frame later
-constexpr int kDayEnds = 580;                         // one day of the repair left, the day's last minute
-constexpr int kAway = 600;                            // the player and the view far west; day 100
-constexpr int kGallery = 620;                         // the scenery made there, pictured
-constexpr int kTree = 630;                            // a tree 40 px right, the hatchet in hand; D
-constexpr int kSwing = 680;                           // K
-constexpr int kHit1 = 682;                            // hits on every second step of the swing
-constexpr int kFell = 686;                            // the third: the tree falls
-constexpr int kSwingAgain = 720;                      // K at the falling tree
-constexpr int kDay101 = 910, kDay106 = 920, kDay107 = 930, kDay129 = 940, kDay130 = 950;
-constexpr int kEnd = 960;
+constexpr int kPlay = 312;    // the world generated; noon for the pictures
+constexpr int kWalk = 314;    // to the trunk: D for 40 px right, then W up to the house
+constexpr int kAtTrunk = 456; // beside the broken trunk
+constexpr int kTwigs = 458, kLogs = 464, kOpen = 470; // E each a frame later
+constexpr int kWalkOff = 474, kBack = 494;            // 20 px down, and up again
+constexpr int kPaused = 520, kUnpaused = 525;         // E at each a frame later
+constexpr int kDayEnds = 532;                         // one day of the repair left, the day's last minute
+constexpr int kAway = 540;                            // the player and the view far west; day 100
+constexpr int kGallery = 550;                         // the scenery made there, pictured
+constexpr int kTree = 552;                            // a tree 40 px right, the hatchet in hand; D
+constexpr int kSwing = 584;                           // K
+constexpr int kHit1 = 586;                            // hits on every second step of the swing
+constexpr int kFell = 590;                            // the third: the tree falls
+constexpr int kSwingAgain = 610;                      // K at the falling tree
+constexpr int kDay101 = 620, kDay106 = 625, kDay107 = 630, kDay129 = 635, kDay130 = 640;
+constexpr int kEnd = kFell + 92;
 
 // Far west, where the generated ponds and rocks do not reach; the pictures' spots there are clear
 // of the generated plants.
@@ -131,6 +131,7 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
         "probe " + At(kOpen + 3, "global trunkOpen"),
         "probe " + At(kBack - 1, "global trunkOpen"),
         "probe " + At(kBack - 1, "var oPlayer y"),
+        "probe " + At(kPaused - 1, "var oPlayer y"),
         // Paused, E does nothing; unpaused it opens.
         "set " + At(kPaused, "global gamePaused 1"),
         "probe " + At(kPaused + 3, "global trunkOpen"),
@@ -232,12 +233,12 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
     }
     for (const std::string& line : lines)
         scenario.Control(line);
-    scenario.input.Hold(kWalkRight, 'D', 40);
-    scenario.input.Hold(kWalkUp, 'W', 100);
+    scenario.input.Hold(kWalk, 'D', 40);
+    scenario.input.Hold(kWalk + 40, 'W', 100);
     for (int frame : {kTwigs, kLogs, kOpen, kPaused, kUnpaused})
         scenario.input.Hold(frame + 1, 'E', 1);
-    scenario.input.Hold(kWalkOff, 'S', 30);
-    scenario.input.Hold(kBack, 'W', 40);
+    scenario.input.Hold(kWalkOff, 'S', 20);
+    scenario.input.Hold(kBack, 'W', 24);
     scenario.input.Hold(kTree, 'D', 30);
     scenario.input.Hold(kSwing, 'K', 1);
     scenario.input.Hold(kSwingAgain, 'K', 1);
@@ -284,7 +285,9 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
     EXPECT_EQ(run.Probe(kLogs + 3, "var oTrunk image_index"), "0");
     EXPECT_EQ(run.Probe(kOpen + 3, "global trunkOpen"), "1");
     EXPECT_EQ(run.Probe(kBack - 1, "global trunkOpen"), "0");
-    EXPECT_GT(Number(run.Probe(kBack - 1, "var oPlayer y")), trunkY + 20) << "walked off";
+    EXPECT_GT(Number(run.Probe(kBack - 1, "var oPlayer y")),
+              Number(run.Probe(kPaused - 1, "var oPlayer y")) + 10)
+        << "walked off further than the reach, then back";
     EXPECT_EQ(run.Probe(kPaused + 3, "global trunkOpen"), "0");
     EXPECT_EQ(run.Probe(kUnpaused + 3, "global trunkOpen"), "1");
     // The new day takes the last day of the repair: broken at once, 7 days for the next one.
@@ -315,9 +318,11 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
     EXPECT_EQ(hits, "1 2 0 1 0") << "hits, fall flag before and at the third hit, hits after it";
     EXPECT_EQ(run.Probe(kFell + 2, "cell inventory 0 1"), "6");
     EXPECT_EQ(run.Probe(kSwingAgain + 20, "cell inventory 0 1"), "6");
-    const std::string trees = run.Probe(kTree, "count oGrownTree");
-    EXPECT_EQ(run.Probe(kFell + 88, "count oGrownTree"), trees);
-    EXPECT_EQ(Number(run.Probe(kFell + 89, "count oGrownTree")), Number(trees) - 1);
+    // (The sapling grew into a tree meanwhile.)
+    EXPECT_EQ(Number(run.Probe(kFell + 88, "count oGrownTree")),
+              Number(run.Probe(kTree, "count oGrownTree")) + 1);
+    EXPECT_EQ(Number(run.Probe(kFell + 89, "count oGrownTree")),
+              Number(run.Probe(kFell + 88, "count oGrownTree")) - 1);
     const size_t logs = CountNear(run, kFell + 89, "each oLog x", treeX, treeY, 4);
     const size_t twigs = CountNear(run, kFell + 89, "each oTwig x", treeX, treeY, 4);
     EXPECT_TRUE(logs >= 1 && logs <= 3) << logs;
