@@ -4,9 +4,7 @@
 #include <cmath>
 
 #include "Game/Support/Inventory.h"
-#include "Game/Support/Items.h"
 #include "Game/Support/Scripts.h"
-#include "Game/Support/World.h"
 
 namespace
 {
@@ -62,11 +60,7 @@ bool GiveBack(CInstance* self, CInstance* other, int64_t input, int32_t keep)
     if (!(placed == 0)) return true;
     if (!PlayerExists(self, other)) return false;
     for (QXRValue left = Var(self, g_VAR_amountInt) - keep; left > 0; --left)
-    {
-        const double x = Real(ObjectVar(oPlayer, g_VAR_x));
-        const double y = Real(ObjectVar(oPlayer, g_VAR_y));
-        CreateOnLayer(self, other, x, y, kDropLayer, WorldObjectOf(input));
-    }
+        DropOneAtPlayer(self, other, input, DropPlace::OnPlayer);
     return true;
 }
 
@@ -74,8 +68,9 @@ bool GiveBack(CInstance* self, CInstance* other, int64_t input, int32_t keep)
 void LowerCursor(CInstance* self, CInstance* other, int32_t take)
 {
     if (take == 0) return;
-    SetHeld(self, other, 1, Held(self, other, 1) - take);
-    if (Held(self, other, 1) == 0) SetHeld(self, other, 0, ItemValue(0));
+    SetGridCell(self, other, g_VAR_mouse_slot, 0, 1, GridCell(self, other, g_VAR_mouse_slot, 0, 1) - take);
+    if (GridCell(self, other, g_VAR_mouse_slot, 0, 1) == 0)
+        SetGridCell(self, other, g_VAR_mouse_slot, 0, 0, ItemValue(0));
 }
 
 void MakeCanoe(CInstance* self, CInstance* other)
@@ -88,8 +83,7 @@ void MakeCanoe(CInstance* self, CInstance* other)
 }
 
 // The step that fired: extra action, slot surplus, cursor, product, craftingProcess.
-void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeStep& step,
-         const QXRValue& column)
+void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeStep& step, double column)
 {
     if (recipe.extra == RecipeExtra::HandleTutorial) ClearTutorialFlag(g_VAR_tutorialHandleCraft);
     if (recipe.extra == RecipeExtra::ShardTutorial) ClearTutorialFlag(g_VAR_tutorialShardCraft);
@@ -105,7 +99,7 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
         placed = GiveBack(self, other, recipe.b, step.takeB);
     if (!placed) return;
 
-    const QXRValue held = Held(self, other, 0);
+    const QXRValue held = GridCell(self, other, g_VAR_mouse_slot, 0, 0);
     if (held == static_cast<long long>(recipe.a))
         LowerCursor(self, other, step.takeA);
     else if (held == static_cast<long long>(recipe.b))
@@ -114,8 +108,7 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
     if (recipe.extra == RecipeExtra::Canoe)
     {
         MakeCanoe(self, other);
-        SetGridCell(self, other, g_VAR_inventory, column, 0, ItemValue(0));
-        SetGridCell(self, other, g_VAR_inventory, column, 1, QXRValue(0.0));
+        EmptyGridColumn(self, other, g_VAR_inventory, QXRValue(column));
     }
     else
     {
@@ -131,10 +124,10 @@ void Craft(CInstance* self, CInstance* other, const Recipe& recipe)
     if (!MouseOnSelf(self, other)) return;
 
     const QXRValue slot(Var(self, g_VAR_var_slot));
-    const QXRValue column(std::trunc(Real(slot)));
-    const Stacks stacks{GridCell(self, other, g_VAR_inventory, column, 0),
-                        GridCell(self, other, g_VAR_inventory, column, 1), Held(self, other, 0),
-                        Held(self, other, 1)};
+    const double column = std::trunc(Real(slot));
+    const Stacks stacks{
+        GridCell(self, other, g_VAR_inventory, column, 0), GridCell(self, other, g_VAR_inventory, column, 1),
+        GridCell(self, other, g_VAR_mouse_slot, 0, 0), GridCell(self, other, g_VAR_mouse_slot, 0, 1)};
     SetVar(self, g_VAR_amountInt, GridCell(self, other, g_VAR_inventory, column, 1));
     if (recipe.extra == RecipeExtra::BackpackGate &&
         !(Global(g_VAR_backpackEquippedNum) < kUsableBackpackColumns))

@@ -3,6 +3,17 @@
 
 namespace
 {
+const QXRValue kCursorColumn(0.0);
+
+QXRValue Held(CInstance* self, CInstance* other, double row)
+{
+    return GridCell(self, other, g_VAR_mouse_slot, kCursorColumn, row);
+}
+void SetHeld(CInstance* self, CInstance* other, double row, const QXRValue& value)
+{
+    SetGridCell(self, other, g_VAR_mouse_slot, kCursorColumn, row, value);
+}
+
 bool Same(const QXRValue& a, const QXRValue& b)
 {
     return Compare(a, b, false) == 0;
