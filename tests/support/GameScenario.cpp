@@ -83,20 +83,21 @@ std::string ScenarioOutcome::Probe(int frame, const std::string& what) const
     return "<no probe>";
 }
 
-std::vector<EachLine> ScenarioOutcome::Each(int frame, const std::string& what) const
+std::vector<EachProbe> ScenarioOutcome::Each(int frame, const std::string& what) const
 {
-    const std::string head = "probe " + std::to_string(frame) + " " + what + " ";
-    std::vector<EachLine> each;
+    const std::string head = "probe " + std::to_string(frame) + " each " + what + " ";
+    std::vector<EachProbe> found;
     for (const std::string& line : probes)
     {
         if (line.rfind(head, 0) != 0) continue;
         std::istringstream rest(line.substr(head.size()));
-        EachLine instance;
-        rest >> instance.id >> instance.x >> instance.y;
-        std::getline(rest >> std::ws, instance.value);
-        each.push_back(instance);
+        std::string id;
+        EachProbe each;
+        rest >> id >> each.x >> each.y;
+        std::getline(rest >> std::ws, each.value);
+        found.push_back(each);
     }
-    return each;
+    return found;
 }
 
 PackImage ScenarioOutcome::Picture(const std::string& name) const

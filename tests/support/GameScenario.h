@@ -52,10 +52,9 @@ struct GameScenario
     std::map<std::string, std::string> saves; // pre-seeded save-area files
 };
 
-// One instance's line of an "each" probe ("probe <frame> each <object> <name> <id> <x> <y> <value>").
-struct EachLine
+// One instance's line of an `each` probe.
+struct EachProbe
 {
-    int32_t id = 0;
     double x = 0, y = 0;
     std::string value;
 };
@@ -75,8 +74,8 @@ struct ScenarioOutcome
     // The value of the one probe line "probe <frame> <what> <value>", "<no probe>" when there is
     // none. (For `each`, the first instance's line.)
     std::string Probe(int frame, const std::string& what) const;
-    // The lines of the probe "each <object> <name>" at `frame`, by id.
-    std::vector<EachLine> Each(int frame, const std::string& what) const;
+    // The lines of the probe "probe <frame> each <what>", by instance id.
+    std::vector<EachProbe> Each(int frame, const std::string& what) const;
     // The shot of that name decoded (an empty image, and a failure, when it is missing or broken).
     PackImage Picture(const std::string& name) const;
 };

@@ -33,8 +33,8 @@ constexpr int kEnd = 552;
 // The value of the instance at x of an "each" probe, "<none>" when none stands there.
 std::string EachAt(const ScenarioOutcome& run, int frame, const std::string& what, double x)
 {
-    for (const EachLine& line : run.Each(frame, "each " + what))
-        if (line.x == x) return line.value;
+    for (const EachProbe& each : run.Each(frame, what))
+        if (each.x == x) return each.value;
     return "<none>";
 }
 } // namespace
@@ -141,7 +141,7 @@ TEST(ItemsScenario, PickupHarvestAndFilling)
 
     EXPECT_EQ(run.Probe(kDrop - 1, "global playerHold"), "8") << "the hand follows the selected column";
     EXPECT_EQ(run.Probe(kDrop + 2, "count oHatchet"), "1");
-    const std::vector<EachLine> dropped = run.Each(kDrop + 2, "each oHatchet durability");
+    const std::vector<EachProbe> dropped = run.Each(kDrop + 2, "oHatchet durability");
     ASSERT_EQ(dropped.size(), 1u);
     EXPECT_EQ(dropped[0].value, "7");
     EXPECT_EQ(run.Probe(kDrop + 2, "cell inventory 5 0"), "0");

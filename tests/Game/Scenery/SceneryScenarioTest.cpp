@@ -26,7 +26,7 @@ double Number(const std::string& text)
 // The value of the "each" probe's instance standing at (x, y), "<none>" when none does.
 std::string ValueAt(const ScenarioOutcome& run, int frame, const std::string& what, double x, double y)
 {
-    for (const EachLine& line : run.Each(frame, what))
+    for (const EachProbe& line : run.Each(frame, what))
         if (line.x == x && line.y == y) return line.value;
     return "<none>";
 }
@@ -37,7 +37,7 @@ size_t CountNear(const ScenarioOutcome& run, int frame, const std::string& what,
 {
     const auto lines = run.Each(frame, what);
     return size_t(std::count_if(lines.begin(), lines.end(),
-                                [&](const EachLine& line)
+                                [&](const EachProbe& line)
                                 { return std::abs(line.x - x) <= reach && std::abs(line.y - y) <= reach; }));
 }
 
@@ -264,10 +264,10 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
     EXPECT_EQ(trunkY, houseY + 8);
 
     // 25 ponds, each on one of the five still images, every image among them.
-    const std::vector<EachLine> ponds = run.Each(kPlay, "each oBodyWater image_index");
+    const std::vector<EachProbe> ponds = run.Each(kPlay, "oBodyWater image_index");
     EXPECT_EQ(ponds.size(), 25u);
     std::set<std::string> images;
-    for (const EachLine& pond : ponds)
+    for (const EachProbe& pond : ponds)
         images.insert(pond.value);
     EXPECT_EQ(images, (std::set<std::string>{"0", "1", "2", "3", "4"}));
 
@@ -300,7 +300,7 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
 
     // The gallery made far west; the pond made out of the view kept its place.
     EXPECT_EQ(Number(run.Probe(kGallery, "var oPlayer x")), kWestX);
-    EXPECT_NE(ValueAt(run, kGallery, "each oBodyWater image_index", kWestX - 200, kWestY - 100), "<none>");
+    EXPECT_NE(ValueAt(run, kGallery, "oBodyWater image_index", kWestX - 200, kWestY - 100), "<none>");
     EXPECT_EQ(run.Probe(kGallery, "count oSmallTree"), "1");
     EXPECT_EQ(run.Probe(kGallery, "count oBerryBushGrow"), "1");
 
@@ -310,11 +310,11 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
     const double treeX = kWestX + 40, treeY = kWestY;
     EXPECT_GT(Number(run.Probe(kSwing - 1, "var oPlayer x")), kWestX + 20);
     EXPECT_LT(Number(run.Probe(kSwing - 1, "var oPlayer x")), treeX);
-    const std::string hits = ValueAt(run, kHit1, "each oGrownTree hasHitNum", treeX, treeY) + " " +
-                             ValueAt(run, kHit1 + 2, "each oGrownTree hasHitNum", treeX, treeY) + " " +
-                             ValueAt(run, kFell - 1, "each oGrownTree treeFall", treeX, treeY) + " " +
-                             ValueAt(run, kFell, "each oGrownTree treeFall", treeX, treeY) + " " +
-                             ValueAt(run, kFell, "each oGrownTree hasHitNum", treeX, treeY);
+    const std::string hits = ValueAt(run, kHit1, "oGrownTree hasHitNum", treeX, treeY) + " " +
+                             ValueAt(run, kHit1 + 2, "oGrownTree hasHitNum", treeX, treeY) + " " +
+                             ValueAt(run, kFell - 1, "oGrownTree treeFall", treeX, treeY) + " " +
+                             ValueAt(run, kFell, "oGrownTree treeFall", treeX, treeY) + " " +
+                             ValueAt(run, kFell, "oGrownTree hasHitNum", treeX, treeY);
     EXPECT_EQ(hits, "1 2 0 1 0") << "hits, fall flag before and at the third hit, hits after it";
     EXPECT_EQ(run.Probe(kFell + 2, "cell inventory 0 1"), "6");
     EXPECT_EQ(run.Probe(kSwingAgain + 20, "cell inventory 0 1"), "6");
@@ -323,24 +323,24 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
               Number(run.Probe(kTree, "count oGrownTree")) + 1);
     EXPECT_EQ(Number(run.Probe(kFell + 89, "count oGrownTree")),
               Number(run.Probe(kFell + 88, "count oGrownTree")) - 1);
-    const size_t logs = CountNear(run, kFell + 89, "each oLog x", treeX, treeY, 4);
-    const size_t twigs = CountNear(run, kFell + 89, "each oTwig x", treeX, treeY, 4);
+    const size_t logs = CountNear(run, kFell + 89, "oLog x", treeX, treeY, 4);
+    const size_t twigs = CountNear(run, kFell + 89, "oTwig x", treeX, treeY, 4);
     EXPECT_TRUE(logs >= 1 && logs <= 3) << logs;
     EXPECT_TRUE(twigs >= 1 && twigs <= 4) << twigs;
 
     // The berry sapling of colour 3 a bush of colour 3 on day 101, frame 3 a step later.
-    EXPECT_EQ(ValueAt(run, kDay101 + 2, "each oBerryBush evolveBsh", kWestX + 80, kWestY - 110), "3");
-    EXPECT_EQ(ValueAt(run, kDay101 + 3, "each oBerryBush image_index", kWestX + 80, kWestY - 110), "3");
+    EXPECT_EQ(ValueAt(run, kDay101 + 2, "oBerryBush evolveBsh", kWestX + 80, kWestY - 110), "3");
+    EXPECT_EQ(ValueAt(run, kDay101 + 3, "oBerryBush image_index", kWestX + 80, kWestY - 110), "3");
     EXPECT_EQ(run.Probe(kDay101 + 3, "count oBerryBushGrow"), "0");
     // The tree emptied by hand on day 100 refills on day 107.
     const double refillX = kWestX - 150, refillY = kWestY + 110;
-    EXPECT_EQ(ValueAt(run, kDay106 + 2, "each oGrownTree twigHave", refillX, refillY), "0");
-    EXPECT_GT(Number(ValueAt(run, kDay107 + 2, "each oGrownTree twigHave", refillX, refillY)), 0);
-    EXPECT_EQ(ValueAt(run, kDay107 + 2, "each oGrownTree dayCreated", refillX, refillY), "107");
+    EXPECT_EQ(ValueAt(run, kDay106 + 2, "oGrownTree twigHave", refillX, refillY), "0");
+    EXPECT_GT(Number(ValueAt(run, kDay107 + 2, "oGrownTree twigHave", refillX, refillY)), 0);
+    EXPECT_EQ(ValueAt(run, kDay107 + 2, "oGrownTree dayCreated", refillX, refillY), "107");
     // The sapling of day 100 is one on day 129 and a tree on its spot on day 130.
     EXPECT_EQ(run.Probe(kDay129 + 2, "count oSmallTree"), "1");
     EXPECT_EQ(run.Probe(kDay130 + 2, "count oSmallTree"), "0");
-    EXPECT_EQ(ValueAt(run, kDay130 + 2, "each oGrownTree dayCreated", kWestX + 40, kWestY - 110), "130");
+    EXPECT_EQ(ValueAt(run, kDay130 + 2, "oGrownTree dayCreated", kWestX + 40, kWestY - 110), "130");
 
     // A picture of each kind.
     const PackImage house = run.Picture("house.png"), repaired = run.Picture("repaired.png"),
