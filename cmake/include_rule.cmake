@@ -69,6 +69,8 @@ set(QX_LAYER_EXCEPTIONS
 #    - Files/Sound never includes Files/Code: the audio thread touches no script value.
 #    - The renderer (Files/Graphics, Files/Graphics_API) includes no Room, Object, Sprite or Event
 #      header: it draws what it is handed and reaches the running room through its hooks.
+#    - Of Files/Run only the run loop's entry (Runner.cpp) includes a Files/Function header: the
+#      run reaches the built-in families through their hook set (Run_Families.h).
 #    - FreeType headers (ft2build.h, freetype/) only under Files/Font/.
 #    - The physics library's headers (box2d/) only under Files/Physics/ and bench/ (whose
 #      baselines step the library alone).
@@ -248,6 +250,8 @@ foreach(rel ${sources})
           set(rule "Files/Sound may not include Files/Code: the audio thread touches no script value")
         elseif(module MATCHES "^Files/Graphics(_API)?$" AND target MATCHES "^Files/(Room|Object|Sprite|Event)$")
           set(rule "the renderer may not include ${target}: it reaches the running room through its hooks")
+        elseif(module STREQUAL "Files/Run" AND target STREQUAL "Files/Function" AND NOT rel STREQUAL "Files/Run/Runner.cpp")
+          set(rule "of Files/Run only Runner.cpp may include Files/Function: the run reaches the families through their hooks")
         elseif(targetLayer GREATER layer)
           if(targetLayer LESS_EQUAL 3 AND NOT target STREQUAL module AND "${module}>${target}" IN_LIST allowed)
             math(EXPR excused "${excused} + 1")

@@ -3,6 +3,7 @@
 #include <locale.h>
 #include <utf8proc.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,9 +50,7 @@ int HexDigit(unsigned char c)
 
 void SetNaN(RValue* result)
 {
-    result->kind = VALUE_REAL;
-    result->flags = 0;
-    result->v64 = static_cast<int64_t>(NUMBER_TEXT_NAN_BITS);
+    SetReal(result, std::bit_cast<double>(NUMBER_TEXT_NAN_BITS));
 }
 
 bool StartsWith(const unsigned char* at, const unsigned char* end, const char* word)

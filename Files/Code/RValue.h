@@ -206,6 +206,30 @@ inline void ReplaceInt64(RValue* value, int64_t number)
     SetInt64(value, number);
 }
 
+// Result builders, the form routines write their results with: every `RValue&` form releases
+// what `value` held, then sets it as the pointer builders do.
+inline void SetReal(RValue& value, double real)
+{
+    ReplaceReal(&value, real);
+}
+inline void SetBool(RValue& value, bool truth)
+{
+    ReplaceBool(&value, truth);
+}
+inline void SetInt32(RValue& value, int32_t number)
+{
+    ReplaceInt32(&value, number);
+}
+inline void SetInt64(RValue& value, int64_t number)
+{
+    ReplaceInt64(&value, number);
+}
+inline void SetUndefined(RValue& value)
+{
+    RELEASE_RValue(&value);
+    SetUndefined(&value);
+}
+
 // Assignment rule: nothing when both are the same value; otherwise `dest` is released and
 // `src` copied in (an array source is held while `dest` is released, as it may live inside it).
 void ASSIGN_RValue(RValue* dest, const RValue* src);

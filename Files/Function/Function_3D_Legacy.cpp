@@ -11,22 +11,14 @@
 
 using namespace F3D;
 
-namespace
-{
-void SetFlag(RValue& result, bool flag)
-{
-    SetReal(result, flag ? 1 : 0);
-}
-} // namespace
-
 BUILTIN_ROUTINE(F_D3DStart)
 {
-    SetFlag(result, GR_3D_Set_Mode(true));
+    SetReal(result, GR_3D_Set_Mode(true) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DEnd)
 {
-    SetFlag(result, GR_3D_Set_Mode(false));
+    SetReal(result, GR_3D_Set_Mode(false) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DSetPerspective)
@@ -319,27 +311,27 @@ BUILTIN_ROUTINE(F_D3DTransformStackClear)
 
 BUILTIN_ROUTINE(F_D3DTransformStackEmpty)
 {
-    SetFlag(result, GR_3D_Transform_Stack_Empty());
+    SetReal(result, GR_3D_Transform_Stack_Empty() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackPush)
 {
-    SetFlag(result, GR_3D_Transform_Stack_Push());
+    SetReal(result, GR_3D_Transform_Stack_Push() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackPop)
 {
-    SetFlag(result, GR_3D_Transform_Stack_Pop());
+    SetReal(result, GR_3D_Transform_Stack_Pop() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackTop)
 {
-    SetFlag(result, GR_3D_Transform_Stack_Top());
+    SetReal(result, GR_3D_Transform_Stack_Top() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackDiscard)
 {
-    SetFlag(result, GR_3D_Transform_Stack_Discard());
+    SetReal(result, GR_3D_Transform_Stack_Discard() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformVertex)

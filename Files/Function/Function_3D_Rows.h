@@ -12,13 +12,6 @@ struct RefDynamicArrayOfRValue;
 
 namespace F3D
 {
-inline void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 // Raises `text` unless argc is `expected`.
 inline void CheckCount(int argc, int expected, const char* text)
 {

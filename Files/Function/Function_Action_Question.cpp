@@ -90,7 +90,6 @@ struct ScriptArguments
     {
         for (int i = 0; i < kScriptArguments; ++i)
         {
-            values[i].kind = VALUE_UNDEFINED;
             COPY_RValue(&values[i], &a[i + 1]);
         }
     }
@@ -128,7 +127,6 @@ BUILTIN_ROUTINE(F_ActionIf)
 {
     ArgumentView a(argc, args);
     FREE_RValue(&result);
-    result.kind = VALUE_UNDEFINED;
     COPY_RValue(&result, &a[0]);
 }
 

@@ -50,11 +50,6 @@ void ApplyGUIChange()
     if (g_InGUI_Zone) Calc_GUI_Scale();
 }
 
-void SetRealResult(RValue& result, double value)
-{
-    ReplaceReal(&result, value);
-}
-
 // The GUI coordinate of the device's pointer, floored in single precision; false for a device
 // outside 0-9.
 bool PointerInGUI(int32_t device, float& gx, float& gy)
@@ -99,27 +94,27 @@ BUILTIN_ROUTINE(F_Quixal_GetRegion)
 // A desktop has no permissions to ask for: 0 without reading the argument.
 BUILTIN_ROUTINE(F_Quixal_RequestPermission)
 {
-    SetRealResult(result, 0);
+    SetReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_Quixal_CheckPermission)
 {
-    SetRealResult(result, 0);
+    SetReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_CodeIsCompiled)
 {
-    SetRealResult(result, 1);
+    SetReal(result, 1);
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetDPIX)
 {
-    SetRealResult(result, GetDPIX());
+    SetReal(result, GetDPIX());
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetDPIY)
 {
-    SetRealResult(result, GetDPIY());
+    SetReal(result, GetDPIY());
 }
 
 BUILTIN_ROUTINE(F_Quixal_SetGUISize)
@@ -132,17 +127,17 @@ BUILTIN_ROUTINE(F_Quixal_SetGUISize)
     g_GUI_Maximise = false;
     ResetGUIScaling();
     ApplyGUIChange();
-    SetRealResult(result, 0);
+    SetReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetGUIWidth)
 {
-    SetRealResult(result, g_GUI_Width >= 0 ? g_GUI_Width : g_ApplicationWidth);
+    SetReal(result, g_GUI_Width >= 0 ? g_GUI_Width : g_ApplicationWidth);
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetGUIHeight)
 {
-    SetRealResult(result, g_GUI_Height >= 0 ? g_GUI_Height : g_ApplicationHeight);
+    SetReal(result, g_GUI_Height >= 0 ? g_GUI_Height : g_ApplicationHeight);
 }
 
 // Reads as many of (x scale, y scale, x offset, y offset) as the call gives; the rest keep their
@@ -187,48 +182,48 @@ BUILTIN_ROUTINE(F_Quixal_MouseCheckButtonReleased)
 
 BUILTIN_ROUTINE(F_Quixal_MouseX)
 {
-    SetRealResult(result, GR_Window_Views_Mouse_Get_X(ArgumentView(argc, args).Int32(0)));
+    SetReal(result, GR_Window_Views_Mouse_Get_X(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MouseY)
 {
-    SetRealResult(result, GR_Window_Views_Mouse_Get_Y(ArgumentView(argc, args).Int32(0)));
+    SetReal(result, GR_Window_Views_Mouse_Get_Y(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MouseXRaw)
 {
-    SetRealResult(result, GetRawMouseX(ArgumentView(argc, args).Int32(0)));
+    SetReal(result, GetRawMouseX(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MouseYRaw)
 {
-    SetRealResult(result, GetRawMouseY(ArgumentView(argc, args).Int32(0)));
+    SetReal(result, GetRawMouseY(ArgumentView(argc, args).Int32(0)));
 }
 
 // A device outside 0-9 sets no result.
 BUILTIN_ROUTINE(F_MouseXToGUI)
 {
     float gx = 0, gy = 0;
-    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetRealResult(result, gx);
+    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetReal(result, gx);
 }
 
 BUILTIN_ROUTINE(F_MouseYToGUI)
 {
     float gx = 0, gy = 0;
-    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetRealResult(result, gy);
+    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetReal(result, gy);
 }
 
 // Pause and focus.
 
 BUILTIN_ROUTINE(F_Quixal_OSPauseEvent)
 {
-    SetRealResult(result, OSPauseEventRegistered() ? 1 : 0);
+    SetReal(result, OSPauseEventRegistered() ? 1 : 0);
 }
 
 // A desktop window answers as focused, whatever the window system says.
 BUILTIN_ROUTINE(F_Quixal_OSHasFocus)
 {
-    SetRealResult(result, 1);
+    SetReal(result, 1);
 }
 
 // Release mode and the application surface.
@@ -268,7 +263,7 @@ BUILTIN_ROUTINE(F_AppSurfaceEnable)
 
 BUILTIN_ROUTINE(F_AppSurfaceIsEnabled)
 {
-    SetRealResult(result, g_AppSurfaceEnabled ? 1 : 0);
+    SetReal(result, g_AppSurfaceEnabled ? 1 : 0);
 }
 
 // The runner player.
@@ -303,7 +298,7 @@ BUILTIN_ROUTINE(F_PlayerRun)
 
 BUILTIN_ROUTINE(F_PlayerRestarted)
 {
-    SetRealResult(result, g_FirstRun ? 0 : 1);
+    SetReal(result, g_FirstRun ? 0 : 1);
 }
 
 BUILTIN_ROUTINE(F_PlayerGetLaunchArgs)
@@ -315,7 +310,7 @@ BUILTIN_ROUTINE(F_PlayerGetLaunchArgs)
 
 BUILTIN_ROUTINE(F_ExtensionStubFuncReal)
 {
-    SetRealResult(result, 0);
+    SetReal(result, 0);
 }
 
 // The empty string with no shared text.

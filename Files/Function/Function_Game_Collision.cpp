@@ -154,9 +154,8 @@ void AppendCollisionResults(CDS_List& found, CDS_List* destination, float x, flo
                          });
     for (const Pair& pair : pairs)
     {
-        RValue id{};
-        id.val = pair.id;
-        id.kind = VALUE_REAL;
+        RValue id;
+        SetReal(&id, pair.id);
         destination->Add(&id);
     }
 }

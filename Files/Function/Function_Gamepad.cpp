@@ -33,25 +33,20 @@ VTGamePad* PadOf(const ArgumentView& arg)
     return VTGamePad::ms_ppGamePads[device];
 }
 
-void Real(RValue& result, double value)
-{
-    ReplaceReal(&result, value);
-}
-
 BUILTIN_ROUTINE(F_GamepadIsSupported)
 {
-    Real(result, GamepadSupportedM() ? 1 : 0);
+    SetReal(result, GamepadSupportedM() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GamepadGetDeviceCount)
 {
-    Real(result, VTGamePad::msGamePadCount);
+    SetReal(result, VTGamePad::msGamePadCount);
 }
 
 BUILTIN_ROUTINE(F_GamepadIsConnected)
 {
-    Real(result, 0);
-    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) Real(result, pad->m_connected ? 1 : 0);
+    SetReal(result, 0);
+    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) SetReal(result, pad->m_connected ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GamepadGetDescription)
@@ -63,15 +58,15 @@ BUILTIN_ROUTINE(F_GamepadGetDescription)
 // A setting read: the pad's field, 0 for an invalid index.
 template <float VTGamePad::*field> BUILTIN_ROUTINE(F_GamepadGetSetting)
 {
-    Real(result, 0);
-    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) Real(result, pad->*field);
+    SetReal(result, 0);
+    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) SetReal(result, pad->*field);
 }
 
 // A setting write: 0 to 1 inclusive is stored, anything else (NaN too) raises `fault`; an invalid
 // index reads nothing more.
 void SetSetting(RValue& result, int argc, RValue* args, float VTGamePad::*field, const char* fault)
 {
-    Real(result, 0);
+    SetReal(result, 0);
     const ArgumentView arg(argc, args);
     VTGamePad* pad = PadOf(arg);
     if (!pad) return;
@@ -98,45 +93,45 @@ BUILTIN_ROUTINE(F_GamepadSetAxisDeadzone)
 
 template <int32_t (VTGamePad::*count)() const> BUILTIN_ROUTINE(F_GamepadCount)
 {
-    Real(result, 0);
-    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) Real(result, (pad->*count)());
+    SetReal(result, 0);
+    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) SetReal(result, (pad->*count)());
 }
 
 // A button read: the script's button code translated for that pad.
 template <typename Answer, Answer (VTGamePad::*read)(int32_t) const> BUILTIN_ROUTINE(F_GamepadButton)
 {
-    Real(result, 0);
+    SetReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     const VTGamePad* pad = PadOf(arg);
     if (!pad) return;
     const int32_t index = TranslateGamepadButtonM(arg.Int32(0), arg.Int32(1));
-    Real(result, double((pad->*read)(index)));
+    SetReal(result, double((pad->*read)(index)));
 }
 
 BUILTIN_ROUTINE(F_GamepadAxisValue)
 {
-    Real(result, 0);
+    SetReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     const VTGamePad* pad = PadOf(arg);
     if (!pad) return;
-    Real(result, pad->AxisValue(TranslateGamepadAxisM(arg.Int32(0), arg.Int32(1))));
+    SetReal(result, pad->AxisValue(TranslateGamepadAxisM(arg.Int32(0), arg.Int32(1))));
 }
 
 BUILTIN_ROUTINE(F_GamepadHatValue)
 {
-    Real(result, 0);
+    SetReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     const VTGamePad* pad = PadOf(arg);
     if (!pad) return;
-    Real(result, pad->HatValue(arg.Int32(1)));
+    SetReal(result, pad->HatValue(arg.Int32(1)));
 }
 
 BUILTIN_ROUTINE(F_GamepadSetVibration)
 {
-    Real(result, 0);
+    SetReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     VTGamePad* pad = PadOf(arg);
@@ -147,7 +142,7 @@ BUILTIN_ROUTINE(F_GamepadSetVibration)
 
 BUILTIN_ROUTINE(F_GamepadSetColour)
 {
-    Real(result, 0);
+    SetReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     VTGamePad* pad = PadOf(arg);
@@ -239,7 +234,7 @@ BUILTIN_ROUTINE(F_GamepadAddMappingFromString)
 
 BUILTIN_ROUTINE(F_GamepadAddMappingFromFile)
 {
-    Real(result, SGamepadMapping::CreateFromFile(ArgumentView(argc, args).String(0)));
+    SetReal(result, SGamepadMapping::CreateFromFile(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_GamepadGetHardwareMappings)

@@ -29,13 +29,6 @@ constexpr int kFirstBufferSize = 16384;
 // A quantised frame needs more pixels than this for NeuQuant to learn from.
 constexpr int64_t kSmallestQuantisedFrame = 502;
 
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.val = value;
-    result.kind = VALUE_REAL;
-}
-
 int BufferOf(const GifFileType* gif)
 {
     return int(reinterpret_cast<intptr_t>(gif->UserData));

@@ -229,7 +229,7 @@ BUILTIN_ROUTINE(F_DrawSetCirclePrecision)
 
 BUILTIN_ROUTINE(F_DrawGetCirclePrecision)
 {
-    GraphicResult(result, double(GR_Draw_Get_Circle_Precision()));
+    SetReal(result, double(GR_Draw_Get_Circle_Precision()));
 }
 
 BUILTIN_ROUTINE(F_DrawPrimitiveBegin)

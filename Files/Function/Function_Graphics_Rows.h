@@ -13,13 +13,6 @@ namespace FGraphics
 {
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-inline void GraphicResult(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 // Self as an instance, or null when the caller is not one (a struct, a global script, none).
 CInstance* SelfInstance(CInstance* self);
 // The frame a sprite row uses: a negative frame argument stands for the calling instance's

@@ -40,63 +40,63 @@ BUILTIN_ROUTINE(F_DrawSetAlpha)
 
 BUILTIN_ROUTINE(F_DrawGetColor)
 {
-    GraphicResult(result, double(GR_Draw_Get_Color() & 0xFFFFFFu));
+    SetReal(result, double(GR_Draw_Get_Color() & 0xFFFFFFu));
 }
 
 BUILTIN_ROUTINE(F_DrawGetAlpha)
 {
-    GraphicResult(result, double(GR_Draw_Get_Alpha()));
+    SetReal(result, double(GR_Draw_Get_Alpha()));
 }
 
 BUILTIN_ROUTINE(F_MakeColorRGB)
 {
     const ArgumentView a(argc, args);
     const int32_t red = a.Int32(0), green = a.Int32(1), blue = a.Int32(2);
-    GraphicResult(result, double(QXKSC_make_color_rgb(red, green, blue)));
+    SetReal(result, double(QXKSC_make_color_rgb(red, green, blue)));
 }
 
 BUILTIN_ROUTINE(F_MakeColorHSV)
 {
     const ArgumentView a(argc, args);
     const float hue = a.Float(0), saturation = a.Float(1), value = a.Float(2);
-    GraphicResult(result, double(Color_HSVToColor(Color_HSV(hue, saturation, value))));
+    SetReal(result, double(Color_HSVToColor(Color_HSV(hue, saturation, value))));
 }
 
 BUILTIN_ROUTINE(F_ColorGetRed)
 {
-    GraphicResult(result, double(ColourArgument(ArgumentView(argc, args), 0) & 0xFF));
+    SetReal(result, double(ColourArgument(ArgumentView(argc, args), 0) & 0xFF));
 }
 
 BUILTIN_ROUTINE(F_ColorGetGreen)
 {
-    GraphicResult(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 8) & 0xFF));
+    SetReal(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 8) & 0xFF));
 }
 
 BUILTIN_ROUTINE(F_ColorGetBlue)
 {
-    GraphicResult(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 16) & 0xFF));
+    SetReal(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 16) & 0xFF));
 }
 
 BUILTIN_ROUTINE(F_ColorGetHue)
 {
-    GraphicResult(result, HsvPart(ArgumentView(argc, args), &THSV::h));
+    SetReal(result, HsvPart(ArgumentView(argc, args), &THSV::h));
 }
 
 BUILTIN_ROUTINE(F_ColorGetSaturation)
 {
-    GraphicResult(result, HsvPart(ArgumentView(argc, args), &THSV::s));
+    SetReal(result, HsvPart(ArgumentView(argc, args), &THSV::s));
 }
 
 BUILTIN_ROUTINE(F_ColorGetValue)
 {
-    GraphicResult(result, HsvPart(ArgumentView(argc, args), &THSV::v));
+    SetReal(result, HsvPart(ArgumentView(argc, args), &THSV::v));
 }
 
 BUILTIN_ROUTINE(F_MergeColor)
 {
     const ArgumentView a(argc, args);
     const uint32_t first = ColourArgument(a, 0), second = ColourArgument(a, 1);
-    GraphicResult(result, double(Color_Merge(first, second, a.Float(2))));
+    SetReal(result, double(Color_Merge(first, second, a.Float(2))));
 }
 
 BUILTIN_ROUTINE(F_DrawSetBlendMode)
@@ -130,12 +130,12 @@ BUILTIN_ROUTINE(F_DrawSetAlphaTestRefValue)
 
 BUILTIN_ROUTINE(F_DrawGetAlphaTest)
 {
-    GraphicResult(result, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
+    SetReal(result, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_DrawGetAlphaTestRefValue)
 {
-    GraphicResult(result, double(GR_D3D_Get_Alpha_Test_Ref()));
+    SetReal(result, double(GR_D3D_Get_Alpha_Test_Ref()));
 }
 
 BUILTIN_ROUTINE(F_DrawClear)

@@ -146,17 +146,17 @@ BUILTIN_ROUTINE(F_TextureGetUVs)
 
 BUILTIN_ROUTINE(F_TextureExists)
 {
-    GraphicResult(result, IsLiveIndex(ArgumentView(argc, args).PtrOrInt(0)) ? 1 : 0);
+    SetReal(result, IsLiveIndex(ArgumentView(argc, args).PtrOrInt(0)) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_TextureGetWidth)
 {
-    GraphicResult(result, double(GR_Texture_Get_Width(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
+    SetReal(result, double(GR_Texture_Get_Width(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
 }
 
 BUILTIN_ROUTINE(F_TextureGetHeight)
 {
-    GraphicResult(result, double(GR_Texture_Get_Height(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
+    SetReal(result, double(GR_Texture_Get_Height(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
 }
 
 BUILTIN_ROUTINE(F_TextureSetInterpolation)

@@ -16,22 +16,6 @@ extern const BuiltinFunctionRow g_MathFunctionRows[];
 
 namespace Function_Math
 {
-void ResultReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.val = value;
-    result.flags = 0;
-    result.kind = VALUE_REAL;
-}
-
-void ResultBool(RValue& result, bool value)
-{
-    FREE_RValue(&result);
-    result.val = value ? 1.0 : 0.0;
-    result.flags = 0;
-    result.kind = VALUE_BOOL;
-}
-
 void ResultCopy(RValue& result, const RValue& value)
 {
     RValue copy;

@@ -17,8 +17,6 @@
 #include "Platform/MemoryManager.h"
 
 using Function_Math::FollowReference;
-using Function_Math::ResultBool;
-using Function_Math::ResultReal;
 
 namespace
 {
@@ -205,7 +203,7 @@ BUILTIN_ROUTINE(F_ArrayLength)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool stored = value.kind == VALUE_ARRAY && value.pArray && value.pArray->m_Array;
-    ResultReal(result, stored ? value.pArray->length : 0);
+    SetReal(result, stored ? value.pArray->length : 0);
 }
 
 BUILTIN_ROUTINE(F_ArrayLength2D)
@@ -219,14 +217,14 @@ BUILTIN_ROUTINE(F_ArrayLength2D)
         const RValue& element = value.pArray->m_Array[n];
         if (HoldsArray(&element)) length = element.pArray->length;
     }
-    ResultReal(result, length);
+    SetReal(result, length);
 }
 
 BUILTIN_ROUTINE(F_ArrayHeight2D)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool counted = argc == 1 && value.kind == VALUE_ARRAY && value.pArray && value.pArray->m_Array;
-    ResultReal(result, counted ? value.pArray->length : 0);
+    SetReal(result, counted ? value.pArray->length : 0);
 }
 
 BUILTIN_ROUTINE(F_ArrayGet)
@@ -327,7 +325,7 @@ BUILTIN_ROUTINE(F_ArrayEquals)
         QXError("array_equals :: argument 1 is not an array");
         return;
     }
-    ResultBool(result, ArraysEqual(args[0].pArray, args[1].pArray, 0));
+    SetBool(result, ArraysEqual(args[0].pArray, args[1].pArray, 0));
 }
 
 BUILTIN_ROUTINE(F_ArrayCreate)

@@ -9,8 +9,6 @@
 #include "Files/Function/Function_Math_Rows.h"
 #include "Platform/Matrix.h"
 
-using Function_Math::ResultReal;
-
 namespace
 {
 // Single-precision degree conversions.
@@ -72,7 +70,7 @@ BUILTIN_ROUTINE(F_PointDistance)
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
     const float dx = x2 - x1;
     const float dy = y2 - y1;
-    ResultReal(result, RootOf(dx * dx + dy * dy));
+    SetReal(result, RootOf(dx * dx + dy * dy));
 }
 
 BUILTIN_ROUTINE(F_PointDistance3D)
@@ -83,14 +81,14 @@ BUILTIN_ROUTINE(F_PointDistance3D)
     const float dx = x2 - x1;
     const float dy = y2 - y1;
     const float dz = z2 - z1;
-    ResultReal(result, RootOf(dx * dx + dy * dy + dz * dz));
+    SetReal(result, RootOf(dx * dx + dy * dy + dz * dz));
 }
 
 BUILTIN_ROUTINE(F_PointDirection)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
-    ResultReal(result, QXKSC_point_direction(x1, y1, x2, y2));
+    SetReal(result, QXKSC_point_direction(x1, y1, x2, y2));
 }
 
 BUILTIN_ROUTINE(F_LengthdirX)
@@ -98,7 +96,7 @@ BUILTIN_ROUTINE(F_LengthdirX)
     const ArgumentView view(argc, args);
     const float length = view.Float(0);
     const float direction = view.Float(1);
-    ResultReal(result, QXKSC_lengthdir_x(length, direction));
+    SetReal(result, QXKSC_lengthdir_x(length, direction));
 }
 
 BUILTIN_ROUTINE(F_LengthdirY)
@@ -106,14 +104,14 @@ BUILTIN_ROUTINE(F_LengthdirY)
     const ArgumentView view(argc, args);
     const float length = view.Float(0);
     const float direction = view.Float(1);
-    ResultReal(result, QXKSC_lengthdir_y(length, direction));
+    SetReal(result, QXKSC_lengthdir_y(length, direction));
 }
 
 BUILTIN_ROUTINE(F_DotProduct)
 {
     const ArgumentView view(argc, args);
     const double x1 = view.Real(0), y1 = view.Real(1), x2 = view.Real(2), y2 = view.Real(3);
-    ResultReal(result, x1 * x2 + y1 * y2);
+    SetReal(result, x1 * x2 + y1 * y2);
 }
 
 BUILTIN_ROUTINE(F_DotProduct3D)
@@ -121,14 +119,14 @@ BUILTIN_ROUTINE(F_DotProduct3D)
     const ArgumentView view(argc, args);
     const double x1 = view.Real(0), y1 = view.Real(1), z1 = view.Real(2);
     const double x2 = view.Real(3), y2 = view.Real(4), z2 = view.Real(5);
-    ResultReal(result, z1 * z2 + (y1 * y2 + x1 * x2));
+    SetReal(result, z1 * z2 + (y1 * y2 + x1 * x2));
 }
 
 BUILTIN_ROUTINE(F_DotProductNormalised)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
-    ResultReal(result, Normalised(x1 * x2 + y1 * y2, (x1 * x1 + y1 * y1) * (x2 * x2 + y2 * y2)));
+    SetReal(result, Normalised(x1 * x2 + y1 * y2, (x1 * x1 + y1 * y1) * (x2 * x2 + y2 * y2)));
 }
 
 BUILTIN_ROUTINE(F_DotProduct3DNormalised)
@@ -136,8 +134,8 @@ BUILTIN_ROUTINE(F_DotProduct3DNormalised)
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), z1 = view.Float(2);
     const float x2 = view.Float(3), y2 = view.Float(4), z2 = view.Float(5);
-    ResultReal(result, Normalised(x1 * x2 + y1 * y2 + z1 * z2,
-                                  (x1 * x1 + y1 * y1 + z1 * z1) * (x2 * x2 + y2 * y2 + z2 * z2)));
+    SetReal(result, Normalised(x1 * x2 + y1 * y2 + z1 * z2,
+                               (x1 * x1 + y1 * y1 + z1 * z1) * (x2 * x2 + y2 * y2 + z2 * z2)));
 }
 
 BUILTIN_ROUTINE(F_AngleDifference)
@@ -146,5 +144,5 @@ BUILTIN_ROUTINE(F_AngleDifference)
     const ArgumentView view(argc, args);
     const float destination = view.Float(0);
     const float source = view.Float(1);
-    ResultReal(result, std::fmod(std::fmod(destination - source, 360.0f) + 540.0f, 360.0f) - 180.0f);
+    SetReal(result, std::fmod(std::fmod(destination - source, 360.0f) + 540.0f, 360.0f) - 180.0f);
 }

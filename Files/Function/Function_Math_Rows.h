@@ -11,9 +11,6 @@ class CInstance;
 
 namespace Function_Math
 {
-// Results (the old content released).
-void ResultReal(RValue& result, double value);
-void ResultBool(RValue& result, bool value);
 // A copy of `value` by the copy rule; `value` may be the result itself or live inside it.
 void ResultCopy(RValue& result, const RValue& value);
 // A new string value holding a copy of `text` (null gives "").
@@ -43,7 +40,7 @@ RValue* FollowReference(const RValue& value);
 // is a handle, not a real.
 template <uint32_t kind> BUILTIN_ROUTINE(F_IsKind)
 {
-    Function_Math::ResultReal(result, ArgumentView(argc, args)[0].kind == kind ? 1.0 : 0.0);
+    SetReal(result, ArgumentView(argc, args)[0].kind == kind ? 1.0 : 0.0);
 }
 
 // Type tests, conversions and methods (Function_Math_Types.cpp).

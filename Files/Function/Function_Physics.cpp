@@ -159,7 +159,7 @@ BUILTIN_ROUTINE(F_PhysicsDebugRender)
 
 BUILTIN_ROUTINE(F_PhysicsCreateFixture)
 {
-    PhysicsReal(result, CPhysicsFixtureFactory::CreateFixture()->m_id);
+    SetReal(result, CPhysicsFixtureFactory::CreateFixture()->m_id);
 }
 
 BUILTIN_ROUTINE(F_PhysicsFixtureSetKinematic)
@@ -277,7 +277,7 @@ BUILTIN_ROUTINE(F_PhysicsBindFixture)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0);
-    PhysicsReal(result, Command_PhysicsBindFixture(self, id, arg.Int32(1), 0, 0));
+    SetReal(result, Command_PhysicsBindFixture(self, id, arg.Int32(1), 0, 0));
 }
 
 BUILTIN_ROUTINE(F_PhysicsBindFixtureExt)
@@ -285,7 +285,7 @@ BUILTIN_ROUTINE(F_PhysicsBindFixtureExt)
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0), target = arg.Int32(1);
     const float x = arg.Float(2), y = arg.Float(3);
-    PhysicsReal(result, Command_PhysicsBindFixture(self, id, target, x, y));
+    SetReal(result, Command_PhysicsBindFixture(self, id, target, x, y));
 }
 
 BUILTIN_ROUTINE(F_PhysicsDeleteFixture)
@@ -295,7 +295,7 @@ BUILTIN_ROUTINE(F_PhysicsDeleteFixture)
 
 BUILTIN_ROUTINE(F_PhysicsRemoveFixture)
 {
-    PhysicsReal(result, -1);
+    SetReal(result, -1);
     if (!PhysicsWorldOrRaise(kPhysicsBindNeedsWorld)) return;
     const ArgumentView arg(argc, args);
     const int32_t target = arg.Int32(0), index = arg.Int32(1);
@@ -303,7 +303,7 @@ BUILTIN_ROUTINE(F_PhysicsRemoveFixture)
     {
         CInstance* instance = *it;
         if (instance->Marked() || instance->Deactivated() || !instance->m_pPhysicsObject) continue;
-        PhysicsReal(result, instance->m_pPhysicsObject->RemoveFixture(index) ? 1 : 0);
+        SetReal(result, instance->m_pPhysicsObject->RemoveFixture(index) ? 1 : 0);
     }
 }
 

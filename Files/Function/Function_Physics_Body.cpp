@@ -77,7 +77,7 @@ BUILTIN_ROUTINE(F_PhysicsSetMass)
 
 BUILTIN_ROUTINE(F_PhysicsTestOverlap)
 {
-    PhysicsReal(result, 0);
+    SetReal(result, 0);
     if (!PhysicsBodyOf(self)) return;
     const ArgumentView arg(argc, args);
     int32_t object = arg.Int32(3);
@@ -93,7 +93,7 @@ BUILTIN_ROUTINE(F_PhysicsTestOverlap)
         if (instance->Marked() || instance->Deactivated()) continue;
         if (world->TestOverlap(self, instance, x, y, angle))
         {
-            PhysicsReal(result, 1);
+            SetReal(result, 1);
             return;
         }
     }
@@ -107,7 +107,7 @@ using PhysicsMaterialSetter = void (CPhysicsObject::*)(int32_t index, float valu
 template <PhysicsMaterial get> BUILTIN_ROUTINE(F_PhysicsGetMaterial)
 {
     if (CPhysicsObject* body = PhysicsBodyOf(self))
-        PhysicsReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
+        SetReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
 }
 
 template <PhysicsMaterialSetter set> BUILTIN_ROUTINE(F_PhysicsSetMaterial)
@@ -117,7 +117,7 @@ template <PhysicsMaterialSetter set> BUILTIN_ROUTINE(F_PhysicsSetMaterial)
     const ArgumentView arg(argc, args);
     const int32_t index = arg.Int32(0);
     (body->*set)(index, arg.Float(1));
-    PhysicsReal(result, 0);
+    SetReal(result, 0);
 }
 } // namespace
 

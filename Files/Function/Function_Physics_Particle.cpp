@@ -36,8 +36,8 @@ IBuffer* PhysicsParticleBuffer(int32_t handle)
 // Rows whose answer is one number of the world.
 template <typename Read> void PhysicsParticleAnswer(RValue& result, const char* prefix, Read read)
 {
-    PhysicsReal(result, -1);
-    if (CPhysicsWorld* world = PhysicsParticleWorld(prefix)) PhysicsReal(result, read(*world));
+    SetReal(result, -1);
+    if (CPhysicsWorld* world = PhysicsParticleWorld(prefix)) SetReal(result, read(*world));
 }
 
 // Group getters: the group id in argument 0.
@@ -52,7 +52,7 @@ void PhysicsParticleGroupAnswer(RValue& result, const char* prefix, int argc, RV
 
 BUILTIN_ROUTINE(F_PhysicsCreateParticle)
 {
-    PhysicsReal(result, -1);
+    SetReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_create");
     if (!world) return;
     const ArgumentView arg(argc, args);
@@ -61,8 +61,7 @@ BUILTIN_ROUTINE(F_PhysicsCreateParticle)
     const int32_t colour = arg.Int32(5);
     const float alpha = arg.Float(6);
     const int32_t category = arg.Int32(7);
-    PhysicsReal(result,
-                world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
+    SetReal(result, world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
 }
 
 BUILTIN_ROUTINE(F_PhysicsDestroyParticle)
@@ -155,7 +154,7 @@ BUILTIN_ROUTINE(F_PhysicsParticleCount)
 
 BUILTIN_ROUTINE(F_PhysicsParticleData)
 {
-    PhysicsReal(result, -1);
+    SetReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_data");
     if (!world) return;
     const ArgumentView arg(argc, args);
@@ -165,7 +164,7 @@ BUILTIN_ROUTINE(F_PhysicsParticleData)
 
 BUILTIN_ROUTINE(F_PhysicsParticleDataParticle)
 {
-    PhysicsReal(result, -1);
+    SetReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_get_data_particle");
     if (!world) return;
     const ArgumentView arg(argc, args);
@@ -249,7 +248,7 @@ BUILTIN_ROUTINE(F_PhysicsParticleGroupCount)
 
 BUILTIN_ROUTINE(F_PhysicsParticleDataGroup)
 {
-    PhysicsReal(result, -1);
+    SetReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_get_data");
     if (!world) return;
     const ArgumentView arg(argc, args);

@@ -35,11 +35,6 @@ CInstance* Object_GetInstance(int32_t id, CInstance* self, CInstance* other);
 int32_t Command_PhysicsBindFixture(CInstance* self, int32_t fixtureId, int32_t target, float offsetX,
                                    float offsetY);
 
-inline void PhysicsReal(RValue& result, double value)
-{
-    ReplaceReal(&result, value);
-}
-
 // World and fixtures (Function_Physics.cpp).
 BUILTIN_ROUTINE(F_PhysicsCreateWorld);
 BUILTIN_ROUTINE(F_PhysicsSetGravity);

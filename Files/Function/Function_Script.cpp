@@ -22,8 +22,8 @@ constexpr const char* kNoScript = "Trying to execute non-existing script.";
 // The called script's result, dropped if the script raises before it is handed on.
 struct CalledResult
 {
-    RValue value{};
-    CalledResult() { value.kind = VALUE_UNDEFINED; }
+    RValue value;
+    CalledResult() { SetUndefined(&value); }
     ~CalledResult() { FREE_RValue(&value); }
     CalledResult(const CalledResult&) = delete;
     CalledResult& operator=(const CalledResult&) = delete;
@@ -35,7 +35,7 @@ struct CalledResult
     {
         FREE_RValue(&result);
         result = value;
-        value.kind = VALUE_UNDEFINED;
+        SetUndefined(&value);
         if (KIND_RValue(&result) == VALUE_OBJECT && result.pObj)
             DeterminePotentialRoot(GetContextStackTop(), result.pObj);
     }

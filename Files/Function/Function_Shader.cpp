@@ -18,13 +18,6 @@
 
 namespace
 {
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 // The shader of a script index, raising "Illegal shader handle" for one outside the table.
 Shader* ShaderArgument(const RValue* args, int index)
 {
@@ -227,9 +220,7 @@ BUILTIN_ROUTINE(F_Shader_Is_Compiled)
 
 BUILTIN_ROUTINE(F_Shaders_Are_Supported)
 {
-    FREE_RValue(&result);
-    result.kind = VALUE_BOOL;
-    result.val = 1;
+    SetBool(result, true);
 }
 
 BUILTIN_ROUTINE(F_Shader_Set_Texture)

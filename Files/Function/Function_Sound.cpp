@@ -30,13 +30,6 @@ namespace
 // overflows near 2^31.
 constexpr int32_t kMaxChannels = 1024;
 
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 void SetText(RValue& result, const char* text)
 {
     FREE_RValue(&result);

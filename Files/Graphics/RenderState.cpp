@@ -218,9 +218,8 @@ int RenderStateManager::WriteStatesToBuffer(IBuffer* buffer)
 {
     for (int id = 1; id < kRenderStates; ++id)
     {
-        RValue value{};
-        value.kind = VALUE_REAL;
-        value.val = double(m_pending[id]);
+        RValue value;
+        SetReal(&value, double(m_pending[id]));
         buffer->Write(eBuffer_U32, &value);
     }
     return kRenderStates - 1;

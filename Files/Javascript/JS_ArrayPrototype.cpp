@@ -67,7 +67,7 @@ QXObjectBase* StoreOf(CInstance* self)
 uint32_t LengthOf(QXObjectBase* object)
 {
     JS_PropertyRead read(object, "length");
-    if (IsUnset(&read.v)) read.v.kind = VALUE_UNDEFINED; // a view: nothing to release
+    if (IsUnset(&read.v)) SetUndefined(&read.v); // a view: nothing to release
     return QXGetUint32(&read.v, 0);
 }
 
@@ -244,8 +244,7 @@ int SortCompareProvided(CScriptRef* comparator, const RValue* x, const RValue* y
     OwnedValue answer;
     const int call = Call_ScriptRef(nullptr, nullptr, &answer.v, comparator, 2, arguments);
     if (call != JS_CALL_DONE) return Translate(call);
-    OwnedValue number;
-    number.v.kind = VALUE_REAL;
+    OwnedValue number(0.0);
     if (F_JS_ToNumber(&number.v, &answer.v, false) == JS_STATUS_THROWING) return kSortThrew;
     double value = KIND_RValue(&number.v) == VALUE_INT64 ? double(number.v.v64) : number.v.val;
     if (KIND_RValue(&number.v) != VALUE_REAL && KIND_RValue(&number.v) != VALUE_INT64) value = 0;
@@ -348,14 +347,14 @@ void Iterate(RValue& result, CInstance* self, int argc, RValue* args, Iteration 
         case Iteration::Every:
             if (!JS_ToBoolean(&answer.v))
             {
-                JS_SetBool(result, false);
+                SetBool(result, false);
                 return;
             }
             break;
         case Iteration::Some:
             if (JS_ToBoolean(&answer.v))
             {
-                JS_SetBool(result, true);
+                SetBool(result, true);
                 return;
             }
             break;
@@ -373,7 +372,7 @@ void Iterate(RValue& result, CInstance* self, int argc, RValue* args, Iteration 
     {
     case Iteration::Every:
     case Iteration::Some:
-        JS_SetBool(result, kind == Iteration::Every);
+        SetBool(result, kind == Iteration::Every);
         break;
     case Iteration::ForEach:
         FREE_RValue(&result);
@@ -528,14 +527,14 @@ BUILTIN_ROUTINE(JS_Array_prototype_push)
     if (argc == 1 && store)
     {
         SetArrayEntry(store, int32_t(store->m_slotCount), &args[0]);
-        JS_SetReal(result, store->m_slotCount);
+        SetReal(result, store->m_slotCount);
         return;
     }
     const uint64_t length = LengthOf(object);
     for (int i = 0; i < argc; ++i)
         Put(object, length + uint64_t(i), &args[i]);
     const double newLength = double(length + uint64_t(std::max(argc, 0)));
-    JS_SetReal(result, newLength);
+    SetReal(result, newLength);
     PutLength(object, newLength);
 }
 
@@ -691,7 +690,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_unshift)
             store->m_slots[i].flags = kHidden;
         }
     }
-    JS_SetReal(result, double(length));
+    SetReal(result, double(length));
 }
 
 BUILTIN_ROUTINE(JS_Array_prototype_sort)
@@ -774,7 +773,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_indexOf)
                 break;
             }
     }
-    JS_SetReal(result, found);
+    SetReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_Array_prototype_lastIndexOf)
@@ -792,7 +791,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_lastIndexOf)
             found = double(k);
             break;
         }
-    JS_SetReal(result, found);
+    SetReal(result, found);
 }
 
 // ---------------------------------------------------------------------------------------------

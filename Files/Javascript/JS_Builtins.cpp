@@ -28,16 +28,6 @@ double JS_NaN()
     return std::bit_cast<double>(uint64_t(0x7FFFFFFFFFFFFFFFull));
 }
 
-void JS_SetReal(RValue& result, double value)
-{
-    ReplaceReal(&result, value);
-}
-
-void JS_SetBool(RValue& result, bool value)
-{
-    ReplaceBool(&result, value);
-}
-
 void JS_SetObject(RValue& result, QXObjectBase* object)
 {
     FREE_RValue(&result);
@@ -150,6 +140,5 @@ void JS_ClearBuiltinGlobals()
           &JS_Standard_Builtin_SyntaxError_Prototype, &JS_Standard_Builtin_TypeError_Prototype,
           &JS_Standard_Builtin_URIError_Prototype, &g_pVTObject})
         *global = nullptr;
-    s_JSObject.kind = VALUE_UNDEFINED;
-    s_JSObject.pObj = nullptr;
+    SetUndefined(&s_JSObject);
 }

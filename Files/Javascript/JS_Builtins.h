@@ -45,10 +45,8 @@ CScriptRef* JS_NewBuiltinConstructor(BuiltinRoutine routine, int32_t length, Bui
                                      QXObjectBase* prototype, uint32_t constructorFlags);
 // The NaN the built-in objects make: the double whose bit pattern is 0x7FFFFFFFFFFFFFFF.
 double JS_NaN();
-// Release `result`'s old content, then make it a real or a bool.
-void JS_SetReal(RValue& result, double value);
-void JS_SetBool(RValue& result, bool value);
-// ... or an object value holding `object` (may be null: the empty object value).
+// Release `result`'s old content, then make it an object value holding `object` (may be null:
+// the empty object value).
 void JS_SetObject(RValue& result, QXObjectBase* object);
 // Argument `index` (from 0), or a static undefined when the call passed fewer arguments.
 const RValue* JS_Argument(int argc, const RValue* args, int index);

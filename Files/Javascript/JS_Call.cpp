@@ -183,8 +183,8 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     // A caller without a result gets the callee's result dropped here, also when it throws.
     struct Scratch
     {
-        RValue value{};
-        Scratch() { value.kind = VALUE_UNDEFINED; }
+        RValue value;
+        Scratch() { SetUndefined(&value); }
         ~Scratch() { FREE_RValue(&value); }
     } scratch;
     RValue& out = result ? *result : scratch.value;

@@ -298,7 +298,6 @@ int F_JS_Object_DefaultValue(QXObjectBase* object, RValue* result, int hint)
         JS_Object_GetOwned(object, &method.v, name, &method.owned);
         if (!JS_IsCallable(&method.v)) continue;
         OwnedValue answer;
-        answer.v.kind = VALUE_UNDEFINED;
         int status =
             Call_ScriptRef(object, object, &answer.v, static_cast<CScriptRef*>(method.v.pObj), 0, nullptr);
         if (status == JS_STATUS_THROWING) return status;
@@ -479,7 +478,7 @@ int Wrap(RValue* result, const RValue* value, BuiltinRoutine construct)
 {
     OwnedValue argument;
     COPY_RValue(&argument.v, value);
-    result->kind = VALUE_UNDEFINED;
+    SetUndefined(result);
     construct(*result, nullptr, nullptr, 1, &argument.v);
     return KIND_RValue(result) == VALUE_OBJECT && result->pObj ? JS_STATUS_DONE : JS_STATUS_NOT_CONVERTIBLE;
 }
@@ -555,7 +554,7 @@ int JS_Global_abstractRelationalComparison(RValue* result, const RValue* x, cons
     double b = NumberOf(&ny.v);
     if (std::isnan(a) || std::isnan(b))
     {
-        result->kind = VALUE_UNDEFINED;
+        SetUndefined(result);
         return JS_STATUS_DONE;
     }
     result->val = a < b ? 1.0 : 0.0;

@@ -294,17 +294,17 @@ BUILTIN_ROUTINE(JS_DateCall)
 
 BUILTIN_ROUTINE(JS_Date_now)
 {
-    JS_SetReal(result, DateGetNow());
+    SetReal(result, DateGetNow());
 }
 
 BUILTIN_ROUTINE(JS_Date_parse)
 {
-    JS_SetReal(result, ParseTime(QXGetString(JS_Argument(argc, args, 0), 0)));
+    SetReal(result, ParseTime(QXGetString(JS_Argument(argc, args, 0), 0)));
 }
 
 BUILTIN_ROUTINE(JS_Date_UTC)
 {
-    JS_SetReal(result, TimeOfFields(argc, args, 0));
+    SetReal(result, TimeOfFields(argc, args, 0));
 }
 
 BUILTIN_ROUTINE(JS_Date_toISOString)

@@ -132,7 +132,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_apply)
     JS_Object_GetOwned(list, &lengthValue.v, "length", &owned);
     double length =
         KIND_RValue(&lengthValue.v) == VALUE_REAL ? lengthValue.v.val : REAL_RValue_Ex(&lengthValue.v);
-    if (!owned) lengthValue.v.kind = VALUE_UNDEFINED; // a view: nothing to release
+    if (!owned) SetUndefined(&lengthValue.v); // a view: nothing to release
     if (!(length > 0)) length = 0;
     if (length > kMaxApplyArguments)
     {
@@ -144,7 +144,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_apply)
     for (size_t i = 0; i < values.values.size(); ++i)
     {
         RValue& value = values.values[i];
-        value.kind = VALUE_UNDEFINED;
+        SetUndefined(&value);
         char name[24];
         std::snprintf(name, sizeof name, "%d", int(i));
         RValue read;
@@ -188,9 +188,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_bind)
         // The bound arguments are those after the self; with no argument at all there are none.
         const int64_t left = int64_t(declared) - int64_t(argc > 1 ? argc - 1 : 0);
         const uint32_t flags = length->flags;
-        FREE_RValue(length);
-        length->val = double(left > 0 ? left : 0);
-        length->kind = VALUE_REAL;
+        SetReal(*length, double(left > 0 ? left : 0));
         length->flags = flags;
     }
     RValue boundSelf;
@@ -209,7 +207,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_bind)
 void JS_FunctionSetup()
 {
     RValue made;
-    made.kind = VALUE_UNDEFINED;
+    SetUndefined(&made);
     QXSetScriptRef(&made);
     auto* prototype = static_cast<CScriptRef*>(made.pObj);
     prototype->m_class = "[[Function]]";

@@ -182,7 +182,7 @@ BUILTIN_ROUTINE(F_JSInstanceOf)
         JSThrowReferenceError("rhs of instanceof does not exist");
         return;
     }
-    JS_SetBool(result, false);
+    SetBool(result, false);
     if (KIND_RValue(&constructor) != VALUE_OBJECT)
     {
         JSThrowTypeError("Trying to look for instances of something which isn't an object");

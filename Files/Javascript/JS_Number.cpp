@@ -111,7 +111,7 @@ BUILTIN_ROUTINE(JS_Number_Call)
 {
     if (argc < 1)
     {
-        JS_SetReal(result, 0);
+        SetReal(result, 0);
         return;
     }
     OwnedValue number(JS_NaN());
@@ -122,7 +122,7 @@ BUILTIN_ROUTINE(JS_Number_Call)
         JSThrowTypeError("Could not convert to a number");
         return;
     }
-    JS_SetReal(result, AsDouble(number.v));
+    SetReal(result, AsDouble(number.v));
 }
 
 BUILTIN_ROUTINE(JS_Number_Constructor)
@@ -189,7 +189,7 @@ BUILTIN_ROUTINE(JS_Number_Prototype_toLocaleString)
 BUILTIN_ROUTINE(JS_Number_Prototype_valueOf)
 {
     double value;
-    if (NumberSelf(self, "NoMessage", &value)) JS_SetReal(result, value);
+    if (NumberSelf(self, "NoMessage", &value)) SetReal(result, value);
 }
 
 BUILTIN_ROUTINE(JS_Number_Prototype_toFixed)

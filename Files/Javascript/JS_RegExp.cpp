@@ -296,7 +296,6 @@ bool DoReplace(QXStrBuilder& builder, bool functionMode, const RValue* replaceVa
             arguments[size_t(match.Count())] = JS_RealValue(match.Start());
             COPY_RValue(&arguments[size_t(match.Count()) + 1], textValue);
             OwnedValue returned;
-            returned.v.kind = VALUE_UNDEFINED;
             int answer = JS_CALL_DONE;
             try
             {
@@ -571,7 +570,6 @@ BUILTIN_ROUTINE(JS_RegExp_prototype_exec)
     for (int j = 0; j <= groups; ++j)
     {
         OwnedValue element;
-        element.v.kind = VALUE_UNDEFINED;
         const char* substring = nullptr;
         if (pcre_get_substring(text, vector, count, j, &substring) >= 0)
         {
@@ -593,7 +591,7 @@ BUILTIN_ROUTINE(JS_RegExp_prototype_test)
     int vector[kShortVector];
     const bool found = start >= 0 && start <= length &&
                        SearchFrom(regexp, text, length, vector, kShortVector, start, kUnknownErrorExec) >= 0;
-    JS_SetBool(result, found);
+    SetBool(result, found);
 }
 
 BUILTIN_ROUTINE(JS_RegExp_prototype_toString)
@@ -628,14 +626,14 @@ BUILTIN_ROUTINE(JS_String_prototype_search)
     QXObjectBase* regexp = RegExpOf(JS_Argument(argc, args, 0), &made);
     if (!regexp)
     {
-        JS_SetReal(result, -1);
+        SetReal(result, -1);
         return;
     }
     int vector[kShortVector];
     const int32_t length = int32_t(std::strlen(JS_StringText(&text.v)));
     const int answer =
         SearchFrom(regexp, JS_StringText(&text.v), length, vector, kShortVector, 0, kUnknownErrorSearch);
-    JS_SetReal(result, answer < 0 ? -1 : vector[0]);
+    SetReal(result, answer < 0 ? -1 : vector[0]);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_match)
@@ -797,7 +795,6 @@ BUILTIN_ROUTINE(JS_String_prototype_replace)
     {
         RValue arguments[3] = {searchText.v, JS_RealValue(double(matchStart)), text.v};
         OwnedValue returned;
-        returned.v.kind = VALUE_UNDEFINED;
         if (Call_ScriptRef(g_pScopeHead, g_pScopeHead, &returned.v,
                            static_cast<CScriptRef*>(replaceValue->pObj), 3, arguments) == JS_CALL_UNWINDING)
             return;

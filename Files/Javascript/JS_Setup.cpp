@@ -178,7 +178,7 @@ void MakeScriptObject(QXObjectBase* object)
 CScriptRef* BuiltinVariableFunction(BuiltinVariableAccessor routine, int32_t length)
 {
     RValue made;
-    made.kind = VALUE_UNDEFINED;
+    SetUndefined(&made);
     QXSetScriptRef(&made);
     auto* function = static_cast<CScriptRef*>(made.pObj);
     ContextStackScope context(function);
@@ -272,7 +272,7 @@ void JS_GlobalObjectSetup()
     QXObjectBase* global = g_pGlobal;
     {
         ContextStackScope context(global);
-        s_JSundefined.kind = VALUE_UNDEFINED;
+        SetUndefined(&s_JSundefined);
         SetReal(&s_JSnan, JS_NaN());
         SetReal(&s_JSinfinity, std::numeric_limits<double>::infinity());
         global->Add("undefined", s_JSundefined, 0);

@@ -392,7 +392,7 @@ BUILTIN_ROUTINE(JS_String_prototype_charAt)
 BUILTIN_ROUTINE(JS_String_prototype_charCodeAt)
 {
     uint16_t unit;
-    if (UnitAt(self, argc, args, &unit)) JS_SetReal(result, unit);
+    if (UnitAt(self, argc, args, &unit)) SetReal(result, unit);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_concat)
@@ -428,7 +428,7 @@ BUILTIN_ROUTINE(JS_String_prototype_indexOf)
                 found = k;
                 break;
             }
-    JS_SetReal(result, found);
+    SetReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
@@ -449,7 +449,7 @@ BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
                 found = k;
                 break;
             }
-    JS_SetReal(result, found);
+    SetReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
@@ -460,7 +460,7 @@ BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
     if (F_JS_ToString(&that.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const int order =
         std::strcmp(JS_StringText(&text.v), JS_StringText(&that.v)); // strcmp compares bytes as unsigned
-    JS_SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
+    SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_slice)

@@ -7,11 +7,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
-#include "Files/Function/Function_Families.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/CommandLine.h"
+#include "Files/Run/Run_Families.h"
 #include "Files/Support/Timing.h"
 #include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
@@ -155,7 +155,7 @@ bool Header_PreScan(WadReader& wad, const WadChunk& c)
     g_isTarn = isTarn;
 
     init_csol->Output("InitKSCFunctions\n");
-    Function_RegisterAll();
+    g_RunFamilyHooks.registerAll();
     return true;
 }
 

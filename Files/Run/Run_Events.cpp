@@ -8,9 +8,6 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
-#include "Files/Function/Function_Callbacks.h"
-#include "Files/Function/Function_Push.h"
-#include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Instance/Instance_Class.h"
@@ -18,6 +15,7 @@
 #include "Files/Object/Object_Lists.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Run/Header.h"
+#include "Files/Run/Run_Families.h"
 #include "Files/Run/Run_Walk.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Handles.h"
@@ -427,8 +425,7 @@ void HandleOther()
 
 void HandleAsyncEvents()
 {
-    Push_DispatchEvents();
-    ProcessKSCCallbacks();
+    g_RunFamilyHooks.dispatchQueued();
     AsyncLocks locks;
     // Each record on the list when the pass starts is visited once. Events may change the list,
     // so the walk restarts from the head after each completion; records made by those events

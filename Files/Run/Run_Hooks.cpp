@@ -9,8 +9,6 @@
 #include "Files/Code/Function.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/Function/Function_Platform.h"
-#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
@@ -23,6 +21,7 @@
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
 #include "Files/Run/Run_Command.h"
+#include "Files/Run/Run_Families.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -57,8 +56,8 @@ bool DebugLineTable(int32_t index, const int32_t** pairs, int32_t* count)
 void Run_InstallHooks()
 {
     g_CollisionHooks = CollisionTree_Hooks();
-    g_BuiltinVariableHooks = {InitQuixalBuiltInVariables, Command_GotoRoom};
-    g_AssetHooks = {ResourceGetTypeIndex, ResourceGetName};
+    Run_InstallFamilyHooks();
+    g_BuiltinVariableHooks.gotoRoom = Command_GotoRoom;
     g_MotionHooks = {Command_IsMeeting, Command_IsEmpty, Command_IsFree};
     g_MemoryHooks.report = [](const char* line) { rel_csol->Output("%s", line); };
     g_DLLHooks.callsDisabled = [] { return ExtDisabled; };

@@ -18,8 +18,6 @@
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Extension/Extension_Main.h"
-#include "Files/Function/Function_File.h"
-#include "Files/Function/Function_Gif.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Graphics/Graphics_Text.h"
@@ -43,6 +41,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_Families.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Main.h"
@@ -491,8 +490,7 @@ void Run_EndGame()
         EndCarriedInstances();
         // Handles the game left open go with it (the room-end and game-end events above were the
         // last chance to close them): the script slots by their own rules, then the rest unwritten.
-        Function_File_EndGame();
-        Gif_EndGame();
+        g_RunFamilyHooks.endGame();
         LoadSave::ReleaseOpenFiles();
         if (!Extension_Finalize()) return;
         GR_Window_Set_Cursor(0);

@@ -8,7 +8,6 @@
 #include "Files/Debug/Debug_Main.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
-#include "Files/Function/Function_Quixal.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Files/Room/Room_Draw.h"
@@ -24,6 +23,7 @@
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/Header.h"
 #include "Files/Run/Run_Events.h"
+#include "Files/Run/Run_Families.h"
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Run/Run_LoadSave.h"
 #include "Files/Run/Run_Main.h"
@@ -181,7 +181,7 @@ void DoAStep()
     {
         PerfMarker marker(0xff00ff00, "IO&Quixal");
         IO_Start_Step();
-        UpdateQuixalFunctions();
+        g_RunFamilyHooks.update();
     }
     UpdatePhases();
     if (RoomChangePending()) return;

@@ -26,10 +26,15 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Font/Font_Main.h"
+#include "Files/Function/Function_Callbacks.h"
 #include "Files/Function/Function_Data_Structures.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_File.h"
+#include "Files/Function/Function_Gif.h"
+#include "Files/Function/Function_Platform.h"
+#include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Quixal.h"
+#include "Files/Function/Function_Resource.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -54,6 +59,7 @@
 #include "Files/Run/Header.h"
 #include "Files/Run/Prepare.h"
 #include "Files/Run/Run_Gestures.h"
+#include "Files/Run/Run_Families.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Run/Run_Main.h"
 #include "Files/Run/Run_Room.h"
@@ -102,6 +108,30 @@ CompiledCodeHooks CompiledCodeHooks::Default()
     return {};
 }
 CompiledCodeHooks g_CompiledCodeHooks = CompiledCodeHooks::Default();
+
+RunFamilyHooks RunFamilyHooks::Default()
+{
+    return {[] {}, [] {}, [] {}, [] {}};
+}
+RunFamilyHooks g_RunFamilyHooks = RunFamilyHooks::Default();
+
+void Run_InstallFamilyHooks()
+{
+    g_RunFamilyHooks.registerAll = Function_RegisterAll;
+    g_RunFamilyHooks.update = UpdateQuixalFunctions;
+    g_RunFamilyHooks.dispatchQueued = []
+    {
+        Push_DispatchEvents();
+        ProcessKSCCallbacks();
+    };
+    g_RunFamilyHooks.endGame = []
+    {
+        Function_File_EndGame();
+        Gif_EndGame();
+    };
+    g_BuiltinVariableHooks.addPlatformRows = InitQuixalBuiltInVariables;
+    g_AssetHooks = {ResourceGetTypeIndex, ResourceGetName};
+}
 
 namespace
 {

@@ -139,8 +139,7 @@ bool GV_SequenceInstance(CInstance* self, int32_t, RValue* result)
     }
     else
     {
-        result->v64 = 0;
-        result->kind = VALUE_UNDEFINED;
+        SetUndefined(result);
     }
     return true;
 }

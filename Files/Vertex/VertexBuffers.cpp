@@ -28,13 +28,6 @@ namespace
 // Slot = index; null = free. Grows by doubling from 32.
 std::vector<Buffer_Vertex*> g_VertexBuffers;
 
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 // Grows the data block to at least `needed` bytes: capacity + capacity / 2 + stride (more when
 // that is still short). New bytes are zero.
 bool Grow(Buffer_Vertex& record, uint64_t needed, uint32_t stride)

@@ -32,13 +32,6 @@ std::vector<VertexFormat*>& BucketOf(int32_t id)
     return g_vertexformats[id & (kBuckets - 1)];
 }
 
-void SetReal(RValue& result, double value)
-{
-    FREE_RValue(&result);
-    result.kind = VALUE_REAL;
-    result.val = value;
-}
-
 // Adds one element to the format being defined, or raises the row's error.
 void AddElement(const char* name, qxVertexType type, qxVertexUsage usage)
 {

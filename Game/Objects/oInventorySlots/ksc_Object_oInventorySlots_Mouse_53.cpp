@@ -30,7 +30,7 @@ void ksc_Object_oInventorySlots_Mouse_53(CInstance* self, CInstance* other)
     SetVar(self, g_VAR_craftingProcess, QXRValue(0.0));
     if (!MouseOnSelf(self, other) || IsSet(Global(g_VAR_gamePaused)) || IsSet(Global(g_VAR_notesOpen)))
         return;
-    frame.line(5);
+    // The recipes run on the press's first line: an error inside one reads "(line 2)" here.
     for (const ScriptRef* recipe : kRecipes)
     {
         QXRValue ignored;

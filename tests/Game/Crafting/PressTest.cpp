@@ -84,10 +84,9 @@ TEST_F(Presses, ADropWithoutItsLayerRaisesInsideThePressAndLeavesTheStacks)
             "variable_struct_get", {QXRValue(error.GetExceptionObject()), Str("stacktrace")});
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(0)})),
                   "\"ksc_Script_CraftBerryPitBle (line 2)\"");
-        // The press handler's own record follows (its line is the handler's to number).
-        EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(1)}))
-                      .rfind("\"ksc_Object_oInventorySlots_Mouse_53 (line ", 0),
-                  0u);
+        // The press handler's own record follows.
+        EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(1)})),
+                  "\"ksc_Object_oInventorySlots_Mouse_53 (line 2)\"");
     }
     EXPECT_EQ(Cell("inventory", 6), (Stack{BerryBle, 12}));
     EXPECT_EQ(Cell("mouse_slot", 0), (Stack{BerryBle, 5}));

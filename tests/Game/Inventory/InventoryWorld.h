@@ -17,6 +17,7 @@
 struct Quad
 {
     float x, y, u, v;
+    float cx = 0, cy = 0; // the centre of the quad's six vertices' box
     bool operator==(const Quad&) const = default;
 };
 inline std::ostream& operator<<(std::ostream& out, const Quad& q)
@@ -33,10 +34,19 @@ inline std::vector<Quad> QuadsDrawn(const std::function<void()>& draw)
         if (format != int32_t(sizeof(SVertex))) return;
         for (int32_t i = 0; i + 6 <= count; i += 6)
         {
-            SVertex vertex{};
-            std::memcpy(&vertex, static_cast<const uint8_t*>(vertices) + size_t(i) * sizeof vertex,
-                        sizeof vertex);
-            sent.push_back({vertex.x, vertex.y, vertex.u, vertex.v});
+            SVertex corner[6];
+            std::memcpy(corner, static_cast<const uint8_t*>(vertices) + size_t(i) * sizeof(SVertex),
+                        sizeof corner);
+            float left = corner[0].x, right = left, top = corner[0].y, bottom = top;
+            for (const SVertex& c : corner)
+            {
+                left = std::min(left, c.x);
+                right = std::max(right, c.x);
+                top = std::min(top, c.y);
+                bottom = std::max(bottom, c.y);
+            }
+            sent.push_back(
+                {corner[0].x, corner[0].y, corner[0].u, corner[0].v, (left + right) / 2, (top + bottom) / 2});
         }
     };
     Graphics::Flush();
