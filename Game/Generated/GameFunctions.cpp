@@ -93,6 +93,7 @@ BuiltinFunctionRef g_FUNC_make_color_rgb{"make_color_rgb", 0};
 BuiltinFunctionRef g_FUNC_max{"max", 0};
 BuiltinFunctionRef g_FUNC_merge_color{"merge_color", 0};
 BuiltinFunctionRef g_FUNC_mouse_check_button_pressed{"mouse_check_button_pressed", 0};
+BuiltinFunctionRef g_FUNC_object_exists{"object_exists", 0};
 BuiltinFunctionRef g_FUNC_object_get_name{"object_get_name", 0};
 BuiltinFunctionRef g_FUNC_place_meeting{"place_meeting", 0};
 BuiltinFunctionRef g_FUNC_point_direction{"point_direction", 0};
@@ -119,6 +120,7 @@ BuiltinFunctionRef g_FUNC_string_length{"string_length", 0};
 BuiltinFunctionRef g_FUNC_string_pos{"string_pos", 0};
 BuiltinFunctionRef g_FUNC_string_width{"string_width", 0};
 BuiltinFunctionRef g_FUNC_tilemap_get_at_pixel{"tilemap_get_at_pixel", 0};
+BuiltinFunctionRef g_FUNC_window_get_fullscreen{"window_get_fullscreen", 0};
 BuiltinFunctionRef g_FUNC_window_get_height{"window_get_height", 0};
 BuiltinFunctionRef g_FUNC_window_get_width{"window_get_width", 0};
 BuiltinFunctionRef g_FUNC_window_get_x{"window_get_x", 0};
@@ -217,6 +219,7 @@ BuiltinFunctionRef* g_GameFunctionRefs[] = {
     &g_FUNC_max,
     &g_FUNC_merge_color,
     &g_FUNC_mouse_check_button_pressed,
+    &g_FUNC_object_exists,
     &g_FUNC_object_get_name,
     &g_FUNC_place_meeting,
     &g_FUNC_point_direction,
@@ -243,6 +246,7 @@ BuiltinFunctionRef* g_GameFunctionRefs[] = {
     &g_FUNC_string_pos,
     &g_FUNC_string_width,
     &g_FUNC_tilemap_get_at_pixel,
+    &g_FUNC_window_get_fullscreen,
     &g_FUNC_window_get_height,
     &g_FUNC_window_get_width,
     &g_FUNC_window_get_x,

@@ -96,6 +96,7 @@ extern BuiltinFunctionRef g_FUNC_make_color_rgb; // make_color_rgb
 extern BuiltinFunctionRef g_FUNC_max; // max
 extern BuiltinFunctionRef g_FUNC_merge_color; // merge_color
 extern BuiltinFunctionRef g_FUNC_mouse_check_button_pressed; // mouse_check_button_pressed
+extern BuiltinFunctionRef g_FUNC_object_exists; // object_exists
 extern BuiltinFunctionRef g_FUNC_object_get_name; // object_get_name
 extern BuiltinFunctionRef g_FUNC_place_meeting; // place_meeting
 extern BuiltinFunctionRef g_FUNC_point_direction; // point_direction
@@ -122,6 +123,7 @@ extern BuiltinFunctionRef g_FUNC_string_length; // string_length
 extern BuiltinFunctionRef g_FUNC_string_pos; // string_pos
 extern BuiltinFunctionRef g_FUNC_string_width; // string_width
 extern BuiltinFunctionRef g_FUNC_tilemap_get_at_pixel; // tilemap_get_at_pixel
+extern BuiltinFunctionRef g_FUNC_window_get_fullscreen; // window_get_fullscreen
 extern BuiltinFunctionRef g_FUNC_window_get_height; // window_get_height
 extern BuiltinFunctionRef g_FUNC_window_get_width; // window_get_width
 extern BuiltinFunctionRef g_FUNC_window_get_x; // window_get_x

@@ -5,6 +5,7 @@
 // a slot's box. Main thread, inside a compiled function's frame.
 #include "Game/Support/GameCode.h"
 #include "Game/Support/Items.h"
+#include "Game/Support/Scripts.h"
 #include "Game/Support/World.h"
 
 // The inventory column the recipes act on; the stacking scripts never fill it.
@@ -13,12 +14,6 @@ inline constexpr int32_t CRAFTING_SLOT = 6;
 inline constexpr int32_t BACKPACK_STACK_SLOT = 12;
 // The most a stack holds after a merge or a stacking script.
 inline constexpr double STACK_LIMIT = 16;
-
-// Argument `i` of a script call, undefined past the count.
-inline QXRValue Argument(int argc, QXRValue** args, int i)
-{
-    return i < argc ? *args[i] : QXRValue();
-}
 
 // Cell (column, row) of the grid whose handle the global `grid` holds, read anew (kind kept).
 inline QXRValue GridCell(CInstance* self, CInstance* other, const VariableRef& grid, const QXRValue& column,
@@ -56,21 +51,6 @@ inline void MakeGrid(CInstance* self, CInstance* other, const VariableRef& grid,
     QXRValue w(width), h(2.0), made;
     Builtin(self, other, made, g_FUNC_ds_grid_create, {&w, &h});
     SetGlobal(grid, made);
-}
-
-// mouse == clamp(mouse, low, high) on one axis of self's box: the mouse inside, edges included.
-inline bool MouseInsideOnAxis(CInstance* self, CInstance* other, const VariableRef& mouse,
-                              const VariableRef& low, const VariableRef& high)
-{
-    QXRValue at = BuiltinVar(self, mouse), from = BuiltinVar(self, low), to = BuiltinVar(self, high), held;
-    Builtin(self, other, held, g_FUNC_clamp, {&at, &from, &to});
-    return at == Real(held);
-}
-// The mouse (room coordinates of view 0) lies in self's bounding box, edges included.
-inline bool MouseOnSelf(CInstance* self, CInstance* other)
-{
-    return MouseInsideOnAxis(self, other, g_VAR_mouse_x, g_VAR_bbox_left, g_VAR_bbox_right) &&
-           MouseInsideOnAxis(self, other, g_VAR_mouse_y, g_VAR_bbox_top, g_VAR_bbox_bottom);
 }
 
 // The create event every slot kind shares: no animation, behind the panels, the box of sprite

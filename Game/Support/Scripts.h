@@ -4,6 +4,12 @@
 // function's frame.
 #include "Game/Support/GameCode.h"
 
+// Argument `i` of a script call, undefined past the count.
+inline QXRValue Argument(int argc, QXRValue** args, int i)
+{
+    return i < argc ? *args[i] : QXRValue();
+}
+
 // `var` of `self` (the global object at load) = a method bound to `body` and to `self`; the store
 // goes through the context stack, and the temporary method is released.
 inline void DefineScript(CInstance* self, const VariableRef& var, QXMethodRoutine body)

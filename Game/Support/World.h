@@ -82,3 +82,18 @@ inline double Ceil(CInstance* self, CInstance* other, double value)
     Builtin(self, other, result, g_FUNC_ceil, {&v});
     return Real(result);
 }
+
+// mouse == clamp(mouse, low, high) on one axis of self's box: the mouse inside, edges included.
+inline bool MouseInsideOnAxis(CInstance* self, CInstance* other, const VariableRef& mouse,
+                              const VariableRef& low, const VariableRef& high)
+{
+    QXRValue at = BuiltinVar(self, mouse), from = BuiltinVar(self, low), to = BuiltinVar(self, high), held;
+    Builtin(self, other, held, g_FUNC_clamp, {&at, &from, &to});
+    return at == Real(held);
+}
+// The mouse (room coordinates of view 0) lies in self's bounding box, edges included.
+inline bool MouseOnSelf(CInstance* self, CInstance* other)
+{
+    return MouseInsideOnAxis(self, other, g_VAR_mouse_x, g_VAR_bbox_left, g_VAR_bbox_right) &&
+           MouseInsideOnAxis(self, other, g_VAR_mouse_y, g_VAR_bbox_top, g_VAR_bbox_bottom);
+}

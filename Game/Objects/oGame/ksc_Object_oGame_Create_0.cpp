@@ -1,7 +1,7 @@
 // The create event of oGame, the controller of a game: resets every game-wide global, wraps the
 // notebook letter, reseeds the random generator, picks the house point, makes the camera
 // follower there and goes to the world room. The order fixes which random values each draw gets.
-#include "Game/Support/World.h"
+#include "Game/Support/Menus.h"
 
 namespace
 {
@@ -47,17 +47,10 @@ void ksc_Object_oGame_Create_0(CInstance* self, CInstance* other)
                 &g_VAR_desertFind, &g_VAR_canDig},
                zero);
 
+    // The window rectangle only while windowed (leaving full screen puts back the last windowed one),
+    // and winFull as the window is, so the pause menu's toggle shows the window's state.
     frame.line(5);
-    for (auto [global, fn] : {std::pair{&g_VAR_winx, &g_FUNC_window_get_x},
-                              {&g_VAR_winy, &g_FUNC_window_get_y},
-                              {&g_VAR_winw, &g_FUNC_window_get_width},
-                              {&g_VAR_winh, &g_FUNC_window_get_height}})
-    {
-        QXRValue value;
-        Builtin(self, other, value, *fn);
-        SetGlobal(*global, value);
-    }
-    SetGlobal(g_VAR_winFull, zero);
+    TakeWindowState(self, other);
 
     frame.line(6);
     Script(self, other, ignored, g_Script_MACROS);

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "Game/Support/Culling.h"
+#include "Game/Support/Menus.h"
 
 namespace
 {
@@ -159,20 +160,7 @@ void ksc_Object_oGame_Step_0(CInstance* self, CInstance* other)
     frame.line(11);
     if (Global(g_VAR_controlsMenu) == 0) Hide(self, other, kControlsPage);
 
-    // The mute setting on every listener. Without audio the count is not a number: no listener.
+    // The mute setting on every listener.
     frame.line(12);
-    const QXRValue gain(IsSet(Global(g_VAR_mute)) ? 0.0 : 1.0);
-    QXRValue count, isNumber;
-    Builtin(self, other, count, g_FUNC_audio_get_listener_count);
-    Builtin(self, other, isNumber, g_FUNC_is_real, {&count});
-    if (!IsSet(isNumber)) count = 0;
-    for (QXRValue i(0.0); Compare(i, count) < 0; i += 1)
-    {
-        QXRValue info, index, key, ignored;
-        Builtin(self, other, info, g_FUNC_audio_get_listener_info, {&i});
-        key = "index";
-        Builtin(self, other, index, g_FUNC_ds_map_find_value, {&info, &key});
-        Builtin(self, other, ignored, g_FUNC_audio_set_master_gain, {&index, const_cast<QXRValue*>(&gain)});
-        Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&info});
-    }
+    SetListenerGains(self, other, IsSet(Global(g_VAR_mute)) ? 0 : 1);
 }

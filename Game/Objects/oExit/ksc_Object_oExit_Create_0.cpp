@@ -1,0 +1,9 @@
+// The create event of oExit, the quit button of the title: the menu button template's, fixed, depth -1000.
+#include "Game/Support/Menus.h"
+
+void ksc_Object_oExit_Create_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oExit_Create_0", self);
+    frame.line(1);
+    MenuButtonCreate(self, other, kTitleButton);
+}

@@ -1,0 +1,9 @@
+// The step event of oNoteBookItem: the depth -y.
+#include "Game/Support/GameCode.h"
+
+void ksc_Object_oNoteBookItem_Step_0(CInstance* self, CInstance*)
+{
+    QXKSCFrame frame("ksc_Object_oNoteBookItem_Step_0", self);
+    frame.line(1);
+    SetBuiltinVar(self, g_VAR_depth, QXRValue(-Real(BuiltinVar(self, g_VAR_y))));
+}

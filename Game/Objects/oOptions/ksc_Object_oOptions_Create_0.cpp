@@ -1,0 +1,10 @@
+// The create event of oOptions, the settings button of the title: the menu button template's, fixed, depth
+// -1000.
+#include "Game/Support/Menus.h"
+
+void ksc_Object_oOptions_Create_0(CInstance* self, CInstance* other)
+{
+    QXKSCFrame frame("ksc_Object_oOptions_Create_0", self);
+    frame.line(1);
+    MenuButtonCreate(self, other, kTitleButton);
+}
