@@ -69,7 +69,8 @@ void MakeFlee()
         for (CInstance* animal : LiveOf(object))
         {
             GameCall("variable_instance_set", {QXRValue(double(animal->m_ID)), Text("state"), Text("Flee")});
-            GameCall("variable_instance_set", {QXRValue(double(animal->m_ID)), Text("fleetime"), QXRValue(1e9)});
+            GameCall("variable_instance_set",
+                     {QXRValue(double(animal->m_ID)), Text("fleetime"), QXRValue(1e9)});
         }
 }
 
@@ -99,14 +100,38 @@ void Dispatch(benchmark::State& state, const Kind& kind, bool empty, bool flee)
     g_count[kind.object == oBird ? 0 : kind.object == oDeer ? 1 : 2] = state.counters["creatures"];
 }
 
-void Birds(benchmark::State& state) { Dispatch(state, kBird, false, false); }
-void Birds_Empty(benchmark::State& state) { Dispatch(state, kBird, true, false); }
-void Deer(benchmark::State& state) { Dispatch(state, kDeer, false, false); }
-void Deer_Empty(benchmark::State& state) { Dispatch(state, kDeer, true, false); }
-void Wolves(benchmark::State& state) { Dispatch(state, kWolf, false, false); }
-void Wolves_Empty(benchmark::State& state) { Dispatch(state, kWolf, true, false); }
-void Deer_Fleeing(benchmark::State& state) { Dispatch(state, kDeer, false, true); }
-void Wolves_Fleeing(benchmark::State& state) { Dispatch(state, kWolf, false, true); }
+void Birds(benchmark::State& state)
+{
+    Dispatch(state, kBird, false, false);
+}
+void Birds_Empty(benchmark::State& state)
+{
+    Dispatch(state, kBird, true, false);
+}
+void Deer(benchmark::State& state)
+{
+    Dispatch(state, kDeer, false, false);
+}
+void Deer_Empty(benchmark::State& state)
+{
+    Dispatch(state, kDeer, true, false);
+}
+void Wolves(benchmark::State& state)
+{
+    Dispatch(state, kWolf, false, false);
+}
+void Wolves_Empty(benchmark::State& state)
+{
+    Dispatch(state, kWolf, true, false);
+}
+void Deer_Fleeing(benchmark::State& state)
+{
+    Dispatch(state, kDeer, false, true);
+}
+void Wolves_Fleeing(benchmark::State& state)
+{
+    Dispatch(state, kWolf, false, true);
+}
 
 // One whole frame of the world: every step, the drawing through the null renderer.
 void WorldFrame(benchmark::State& state)
@@ -137,7 +162,8 @@ int main(int argc, char** argv)
     }
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
-    std::printf("\nthe wildlife's step (%.0f birds, %.0f deer, %.0f wolves)\n", g_count[0], g_count[1], g_count[2]);
+    std::printf("\nthe wildlife's step (%.0f birds, %.0f deer, %.0f wolves)\n", g_count[0], g_count[1],
+                g_count[2]);
     const struct
     {
         const char *name, *baseline;
@@ -155,7 +181,8 @@ int main(int argc, char** argv)
                     reporter.Ratio(row.name, row.baseline));
     }
     const double animals = reporter.Time("Birds") + reporter.Time("Deer") + reporter.Time("Wolves");
-    const double fleeing = reporter.Time("Birds") + reporter.Time("Deer_Fleeing") + reporter.Time("Wolves_Fleeing");
+    const double fleeing =
+        reporter.Time("Birds") + reporter.Time("Deer_Fleeing") + reporter.Time("Wolves_Fleeing");
     std::printf("all animals        %8.0f us a step (all deer and wolves fleeing: %.0f us; aim under 1000)\n",
                 animals, fleeing);
     std::printf("world frame        %8.0f us; the animals' share %.1f %%\n", reporter.Time("WorldFrame"),

@@ -73,17 +73,17 @@ Each Newest(const std::vector<Each>& lines)
 }
 
 // Frames of the run (frame f is the moment after f steps).
-constexpr int kPlay = 312;            // the world generated, the player standing
-constexpr int kScene = 320;           // the picture's animals made, out of view on the right
-constexpr int kPaused = kScene + 130; // the view has followed the player right: paused, an arrow
-constexpr int kDeer = kPaused + 10;   // a deer and a bird made below the player; S held 40 steps
+constexpr int kPlay = 312;                  // the world generated, the player standing
+constexpr int kScene = 320;                 // the picture's animals made, out of view on the right
+constexpr int kPaused = kScene + 130;       // the view has followed the player right: paused, an arrow
+constexpr int kDeer = kPaused + 10;         // a deer and a bird made below the player; S held 40 steps
 constexpr int kDeerLastInside = kDeer + 36; // the step the player came within the deer's radius
 constexpr int kDeerShot = kDeer + 262;      // K with the bow: an arrow down at the deer
 constexpr int kWolf = kDeerShot + 68;       // night: a wolf below; S held 40 steps
 constexpr int kWolfNear = kWolf + 125;      // the attacking wolf is about to touch the player
 constexpr int kWolfTouched = kWolf + 130;   // it has touched the player
 constexpr int kWolfShot = kWolfTouched;     // K with the bow
-constexpr int kPen = kWolfShot + 70;   // day: a wolf of health 15 above a house; S held 200 steps
+constexpr int kPen = kWolfShot + 70;        // day: a wolf of health 15 above a house; S held 200 steps
 constexpr int kSwing1 = kPen + 205;
 constexpr int kSwing2 = kPen + 245;
 constexpr int kEnd = kPen + 290;
@@ -92,8 +92,8 @@ GameScenario Hunting()
 {
     GameScenario scenario;
     scenario.StartInRoom2();
-    for (const char* line : {"grid 0 inventory 7 2", "grid 0 backpackInventory 13 2", "grid 0 trunkInventory 16 2",
-                             "grid 0 mouse_slot 1 2"})
+    for (const char* line : {"grid 0 inventory 7 2", "grid 0 backpackInventory 13 2",
+                             "grid 0 trunkInventory 16 2", "grid 0 mouse_slot 1 2"})
         scenario.Control(line);
     const auto at = [](int frame, const std::string& rest) { return std::to_string(frame) + " " + rest; };
     // A still animal: walking code 7 moves it nowhere, the timer never draws another.
