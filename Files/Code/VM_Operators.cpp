@@ -119,6 +119,38 @@ double NaNValue()
     return value;
 }
 
+// Loads the variable entry at `at` into `op` and reads the kinds every column of the kind table
+// takes alike: a real or a bool as a double, a string, an int32, an int64. False for any other
+// kind (`op.kind` names it), which each caller rules on itself.
+bool LoadScalarVariable(uint8_t* at, Operand& op)
+{
+    op.variable = true;
+    op.value = VM_LoadValue(at);
+    op.kind = KIND_RValue(&op.value);
+    switch (op.kind)
+    {
+    case VALUE_REAL:
+    case VALUE_BOOL:
+        op.type = kDouble;
+        op.d = op.value.val;
+        return true;
+    case VALUE_STRING:
+        op.type = kString;
+        op.s = op.value.pRefString;
+        return true;
+    case VALUE_INT32:
+        op.type = kInt32;
+        op.l = op.value.v32;
+        return true;
+    case VALUE_INT64:
+        op.type = kInt64;
+        op.l = op.value.v64;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Decodes the entry at `at` of operand type `type`. Variables are normalised by the arithmetic
 // column of the kind table; a refused kind raises the side's message and leaves kBad.
 Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& errors)
@@ -157,28 +189,9 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
         op.bytes = 0;
         return op;
     }
-    op.variable = true;
-    op.value = VM_LoadValue(at);
-    op.kind = KIND_RValue(&op.value);
+    if (LoadScalarVariable(at, op)) return op;
     switch (op.kind)
     {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        op.type = kDouble;
-        op.d = op.value.val;
-        return op;
-    case VALUE_STRING:
-        op.type = kString;
-        op.s = op.value.pRefString;
-        return op;
-    case VALUE_INT32:
-        op.type = kInt32;
-        op.l = op.value.v32;
-        return op;
-    case VALUE_INT64:
-        op.type = kInt64;
-        op.l = op.value.v64;
-        return op;
     case VALUE_PTR:
         VMError(exec, "%s", errors.pointer);
         return op;
@@ -1273,28 +1286,9 @@ Operand DecodeCompared(VMExec* exec, uint8_t* at, uint32_t type, uint32_t code, 
         if (op.type == kBool) op.type = kInt32; // a bool entry compares as its number
         return op;
     }
-    op.variable = true;
-    op.value = VM_LoadValue(at);
-    op.kind = KIND_RValue(&op.value);
+    if (LoadScalarVariable(at, op)) return op;
     switch (op.kind)
     {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        op.type = kDouble;
-        op.d = op.value.val;
-        break;
-    case VALUE_STRING:
-        op.type = kString;
-        op.s = op.value.pRefString;
-        break;
-    case VALUE_INT32:
-        op.type = kInt32;
-        op.l = op.value.v32;
-        break;
-    case VALUE_INT64:
-        op.type = kInt64;
-        op.l = op.value.v64;
-        break;
     case VALUE_OBJECT:
     case VALUE_PTR:
         op.type = kInt64;
@@ -1609,52 +1603,36 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     source.bytes = bytes;
     if (sourceType == VMType::Variable)
     {
-        source.variable = true;
-        source.value = VM_LoadValue(sp);
-        switch (KIND_RValue(&source.value))
+        if (!LoadScalarVariable(sp, source))
         {
-        case VALUE_REAL:
-        case VALUE_BOOL:
-            source.type = kDouble;
-            source.d = source.value.val;
-            break;
-        case VALUE_STRING:
-            source.type = kString;
-            source.s = source.value.pRefString;
-            break;
-        case VALUE_INT32:
-            source.type = kInt32;
-            source.l = source.value.v32;
-            break;
-        case VALUE_INT64:
-            source.type = kInt64;
-            source.l = source.value.v64;
-            break;
-        case VALUE_OBJECT:
-            source.type = kInt64;
-            source.l = int64_t(reinterpret_cast<uintptr_t>(source.value.pObj));
-            break;
-        case VALUE_PTR:
-            VMError(exec, "DoConv :1: illegal pointer use");
-            return sp;
-        case VALUE_ARRAY:
-            VMError(exec, "DoConv :1: illegal array use");
-            return sp;
-        case VALUE_UNDEFINED:
-        case VALUE_NULL:
-            if (target != VMType::Bool)
+            switch (source.kind)
             {
-                VMError(exec, "DoConv :1: illegal undefined/null use");
+            case VALUE_OBJECT:
+                source.type = kInt64;
+                source.l = int64_t(reinterpret_cast<uintptr_t>(source.value.pObj));
+                break;
+            case VALUE_PTR:
+                VMError(exec, "DoConv :1: illegal pointer use");
+                return sp;
+            case VALUE_ARRAY:
+                VMError(exec, "DoConv :1: illegal array use");
+                return sp;
+            case VALUE_UNDEFINED:
+            case VALUE_NULL:
+                if (target != VMType::Bool)
+                {
+                    VMError(exec, "DoConv :1: illegal undefined/null use");
+                    return sp;
+                }
+                source.type = kUndefined;
+                break;
+            case VALUE_UNSET:
+                VMError(exec, "DoConv :1: Could not find variable");
+                return sp;
+            default:
+                VMError(exec, "DoConv :1: Malformed variable");
                 return sp;
             }
-            source.type = kUndefined;
-            break;
-        case VALUE_UNSET:
-            VMError(exec, "DoConv :1: Could not find variable");
-            return sp;
-        default:
-            VMError(exec, "DoConv :1: Malformed variable");
-            return sp;
         }
     }
     else

@@ -30,6 +30,23 @@ CPhysicsFixture* PhysicsFixtureArgument(const ArgumentView& arg)
     return fixture;
 }
 
+// Argument 1 as a fixture field's type.
+void ReadInto(bool& field, const ArgumentView& arg)
+{
+    field = arg.Bool(1);
+}
+void ReadInto(float& field, const ArgumentView& arg)
+{
+    field = arg.Float(1);
+}
+
+// The setters of one fixture field: the fixture of argument 0 takes argument 1.
+template <auto field> void PhysicsFixtureSet(int argc, RValue* args)
+{
+    const ArgumentView arg(argc, args);
+    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) ReadInto(fixture->*field, arg);
+}
+
 // The running room's world for the setters: no room and no world raise their messages.
 CPhysicsWorld* PhysicsWorldForSettings()
 {
@@ -168,23 +185,19 @@ BUILTIN_ROUTINE(F_PhysicsFixtureSetKinematic)
         fixture->m_kinematic = true;
 }
 
-BUILTIN_ROUTINE(F_PhysicsFixtureSetAwake)
-{
-    const ArgumentView arg(argc, args);
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_awake = arg.Bool(1);
-}
-
-BUILTIN_ROUTINE(F_PhysicsFixtureSetDensity)
-{
-    const ArgumentView arg(argc, args);
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_density = arg.Float(1);
-}
-
-BUILTIN_ROUTINE(F_PhysicsFixtureSetRestitution)
-{
-    const ArgumentView arg(argc, args);
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_restitution = arg.Float(1);
-}
+// The fields set as they are given.
+#define QX_FIXTURE_SETTER(Routine, Field)                                                                    \
+    BUILTIN_ROUTINE(Routine)                                                                                 \
+    {                                                                                                        \
+        PhysicsFixtureSet<&CPhysicsFixture::Field>(argc, args);                                              \
+    }
+QX_FIXTURE_SETTER(F_PhysicsFixtureSetAwake, m_awake)
+QX_FIXTURE_SETTER(F_PhysicsFixtureSetDensity, m_density)
+QX_FIXTURE_SETTER(F_PhysicsFixtureSetRestitution, m_restitution)
+QX_FIXTURE_SETTER(F_PhysicsFixtureSetSensor, m_sensor)
+QX_FIXTURE_SETTER(F_PhysicsFixtureLinearDamping, m_linearDamping)
+QX_FIXTURE_SETTER(F_PhysicsFixtureAngularDamping, m_angularDamping)
+#undef QX_FIXTURE_SETTER
 
 BUILTIN_ROUTINE(F_PhysicsFixtureSetFriction)
 {
@@ -200,24 +213,6 @@ BUILTIN_ROUTINE(F_PhysicsFixtureSetCollisionGroup)
     const ArgumentView arg(argc, args);
     if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg))
         fixture->m_collisionGroup = int16_t(uint16_t(uint32_t(arg.Int32(1)) & 0xFFFF));
-}
-
-BUILTIN_ROUTINE(F_PhysicsFixtureSetSensor)
-{
-    const ArgumentView arg(argc, args);
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_sensor = arg.Bool(1);
-}
-
-BUILTIN_ROUTINE(F_PhysicsFixtureLinearDamping)
-{
-    const ArgumentView arg(argc, args);
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_linearDamping = arg.Float(1);
-}
-
-BUILTIN_ROUTINE(F_PhysicsFixtureAngularDamping)
-{
-    const ArgumentView arg(argc, args);
-    if (CPhysicsFixture* fixture = PhysicsFixtureArgument(arg)) fixture->m_angularDamping = arg.Float(1);
 }
 
 BUILTIN_ROUTINE(F_PhysicsFixtureSetCircleShape)

@@ -40,6 +40,17 @@ template <typename Read> void PhysicsParticleAnswer(RValue& result, const char* 
     if (CPhysicsWorld* world = PhysicsParticleWorld(prefix)) SetReal(result, read(*world));
 }
 
+// The flag setters: the particle, category or group in argument 0, the flags in argument 1.
+template <void (CPhysicsWorld::*set)(int32_t, uint32_t)>
+void PhysicsParticleSetFlags(const char* prefix, int argc, RValue* args)
+{
+    CPhysicsWorld* world = PhysicsParticleWorld(prefix);
+    if (!world) return;
+    const ArgumentView arg(argc, args);
+    const int32_t which = arg.Int32(0);
+    (world->*set)(which, arg.Uint32(1));
+}
+
 // Group getters: the group id in argument 0.
 template <float (CPhysicsWorld::*get)(int32_t) const>
 void PhysicsParticleGroupAnswer(RValue& result, const char* prefix, int argc, RValue* args)
@@ -107,20 +118,13 @@ BUILTIN_ROUTINE(F_PhysicsDestroyParticleRegionPoly)
 
 BUILTIN_ROUTINE(F_PhysicsSetParticleFlags)
 {
-    CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_flags");
-    if (!world) return;
-    const ArgumentView arg(argc, args);
-    const int32_t index = arg.Int32(0);
-    world->SetParticleFlags(index, arg.Uint32(1));
+    PhysicsParticleSetFlags<&CPhysicsWorld::SetParticleFlags>("physics_particle_set_flags", argc, args);
 }
 
 BUILTIN_ROUTINE(F_PhysicsSetParticleCategoryFlags)
 {
-    CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_category_flags");
-    if (!world) return;
-    const ArgumentView arg(argc, args);
-    const int32_t category = arg.Int32(0);
-    world->SetParticleCategoryFlags(category, arg.Uint32(1));
+    PhysicsParticleSetFlags<&CPhysicsWorld::SetParticleCategoryFlags>("physics_particle_set_category_flags",
+                                                                      argc, args);
 }
 
 BUILTIN_ROUTINE(F_PhysicsDrawParticles)
@@ -257,73 +261,35 @@ BUILTIN_ROUTINE(F_PhysicsParticleDataGroup)
     if (buffer) world->GetParticleDataGroup(group, buffer, arg.Uint32(2));
 }
 
-BUILTIN_ROUTINE(F_PhysicsParticleGroupMass)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupMass>(
-        result, "physics_particle_group_get_mass", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupInertia)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupInertia>(
-        result, "physics_particle_group_get_inertia", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupCentreX)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreX>(
-        result, "physics_particle_group_get_centre_x", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupCentreY)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupCentreY>(
-        result, "physics_particle_group_get_centre_y", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupVelX)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityX>(
-        result, "physics_particle_group_get_vel_x", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupVelY)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupVelocityY>(
-        result, "physics_particle_group_get_vel_y", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupAngVel)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupOmega>(
-        result, "physics_particle_group_get_ang_vel", argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupX)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupX>(result, "physics_particle_group_get_x",
-                                                                  argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupY)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupY>(result, "physics_particle_group_get_y",
-                                                                  argc, args);
-}
-
-BUILTIN_ROUTINE(F_PhysicsParticleGroupAngle)
-{
-    PhysicsParticleGroupAnswer<&CPhysicsWorld::GetParticleGroupAngle>(
-        result, "physics_particle_group_get_angle", argc, args);
-}
+// The group getters: the group id in argument 0, the world's answer as a real.
+#define QX_PARTICLE_GROUP_GETTER(Routine, Getter, Name)                                                      \
+    BUILTIN_ROUTINE(Routine)                                                                                 \
+    {                                                                                                        \
+        PhysicsParticleGroupAnswer<&CPhysicsWorld::Getter>(result, Name, argc, args);                        \
+    }
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupMass, GetParticleGroupMass, "physics_particle_group_get_mass")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupInertia, GetParticleGroupInertia,
+                         "physics_particle_group_get_inertia")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupCentreX, GetParticleGroupCentreX,
+                         "physics_particle_group_get_centre_x")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupCentreY, GetParticleGroupCentreY,
+                         "physics_particle_group_get_centre_y")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupVelX, GetParticleGroupVelocityX,
+                         "physics_particle_group_get_vel_x")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupVelY, GetParticleGroupVelocityY,
+                         "physics_particle_group_get_vel_y")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupAngVel, GetParticleGroupOmega,
+                         "physics_particle_group_get_ang_vel")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupX, GetParticleGroupX, "physics_particle_group_get_x")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupY, GetParticleGroupY, "physics_particle_group_get_y")
+QX_PARTICLE_GROUP_GETTER(F_PhysicsParticleGroupAngle, GetParticleGroupAngle,
+                         "physics_particle_group_get_angle")
+#undef QX_PARTICLE_GROUP_GETTER
 
 BUILTIN_ROUTINE(F_PhysicsSetParticleGroupFlags)
 {
-    CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_set_group_flags");
-    if (!world) return;
-    const ArgumentView arg(argc, args);
-    const int32_t group = arg.Int32(0);
-    world->SetParticleGroupFlags(group, arg.Uint32(1));
+    PhysicsParticleSetFlags<&CPhysicsWorld::SetParticleGroupFlags>("physics_particle_set_group_flags", argc,
+                                                                   args);
 }
 
 BUILTIN_ROUTINE(F_PhysicsGetParticleGroupFlags)

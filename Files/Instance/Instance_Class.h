@@ -339,7 +339,10 @@ public:
     explicit PendingInstanceList(int32_t which) : m_which(which) {}
     PendingInstanceList(const PendingInstanceList&) = delete;
     PendingInstanceList& operator=(const PendingInstanceList&) = delete;
-    ~PendingInstanceList() { MemoryManager::Free(m_pItems); }
+    // The storage is kept to the end of the process: after an uncaught error's exit, the room
+    // table's static destructor clears rooms whose instances may still be listed, possibly after
+    // this file's statics are gone.
+    ~PendingInstanceList() = default;
 
     bool Contains(const CInstance* instance) const { return instance->m_PendingSlot[m_which] >= 0; }
     // Appends unless already listed.

@@ -219,32 +219,36 @@ float CPhysicsWorld::GetParticleGroupInertia(int32_t group) const
     return m_particles->GroupInertia(group);
 }
 
+namespace
+{
+// One axis (0 x, 1 y) of a group's centre or velocity, in pixels.
+template <void (LiquidParticles::*pair)(int32_t, float&, float&) const>
+float GroupAxis(const LiquidParticles& particles, int32_t group, int axis, float scale)
+{
+    float xy[2];
+    (particles.*pair)(group, xy[0], xy[1]);
+    return xy[axis] / scale;
+}
+} // namespace
+
 float CPhysicsWorld::GetParticleGroupCentreX(int32_t group) const
 {
-    float x, y;
-    m_particles->GroupCentre(group, x, y);
-    return x / m_scale;
+    return GroupAxis<&LiquidParticles::GroupCentre>(*m_particles, group, 0, m_scale);
 }
 
 float CPhysicsWorld::GetParticleGroupCentreY(int32_t group) const
 {
-    float x, y;
-    m_particles->GroupCentre(group, x, y);
-    return y / m_scale;
+    return GroupAxis<&LiquidParticles::GroupCentre>(*m_particles, group, 1, m_scale);
 }
 
 float CPhysicsWorld::GetParticleGroupVelocityX(int32_t group) const
 {
-    float x, y;
-    m_particles->GroupVelocity(group, x, y);
-    return x / m_scale;
+    return GroupAxis<&LiquidParticles::GroupVelocity>(*m_particles, group, 0, m_scale);
 }
 
 float CPhysicsWorld::GetParticleGroupVelocityY(int32_t group) const
 {
-    float x, y;
-    m_particles->GroupVelocity(group, x, y);
-    return y / m_scale;
+    return GroupAxis<&LiquidParticles::GroupVelocity>(*m_particles, group, 1, m_scale);
 }
 
 float CPhysicsWorld::GetParticleGroupOmega(int32_t group) const

@@ -15,6 +15,7 @@
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsJoint.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
 #include "Files/Support/WadReader.h"
 #include "Files/Variable/Variable_GameState.h"
 #include "Platform/MemoryManager.h"
@@ -94,6 +95,10 @@ void Room_Init()
 {
     Room_Free();
     ResetDisplaySettings();
+    // Each game numbers its layers and elements afresh (a second game may run in the process).
+    CLayerManager::m_CurrentElementID = 0;
+    CLayerManager::m_CurrentLayerID = 0;
+    CLayerManager::m_LayerIDWatermark = 0;
 }
 
 bool Room_Load(WadReader& wad, const WadChunk& chunk)

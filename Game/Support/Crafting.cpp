@@ -3,40 +3,15 @@
 
 #include <cmath>
 
-#include "Game/Support/Items.h"
+#include "Game/Support/Inventory.h"
 #include "Game/Support/Scripts.h"
-#include "Game/Support/World.h"
 
 namespace
 {
-constexpr int32_t kCraftingSlot = 6;
 constexpr int32_t kUsableBackpackColumns = 12; // the backpack recipe acts only below this
 constexpr double kCanoeUses = 25;
 constexpr double kCanoeBelowPlayer = 3;
 constexpr const char* kDropLayer = "InstancesDeactivate";
-
-// Cell (column, row) of the grid whose handle global `grid` holds, read anew.
-QXRValue Cell(CInstance* self, CInstance* other, const VariableRef& grid, double column, double row)
-{
-    QXRValue handle(Global(grid)), x(column), y(row), value;
-    Builtin(self, other, value, g_FUNC_ds_grid_get, {&handle, &x, &y});
-    return value;
-}
-void SetCell(CInstance* self, CInstance* other, const VariableRef& grid, double column, double row,
-             const QXRValue& value)
-{
-    QXRValue handle(Global(grid)), x(column), y(row), done;
-    Builtin(self, other, done, g_FUNC_ds_grid_set, {&handle, &x, &y, const_cast<QXRValue*>(&value)});
-}
-
-// mouse == clamp(mouse, low, high) on one axis of self's box: the mouse inside, edges included.
-bool InsideOnAxis(CInstance* self, CInstance* other, const VariableRef& mouse, const VariableRef& low,
-                  const VariableRef& high)
-{
-    QXRValue at = BuiltinVar(self, mouse), from = BuiltinVar(self, low), to = BuiltinVar(self, high), held;
-    Builtin(self, other, held, g_FUNC_clamp, {&at, &from, &to});
-    return at == Real(held);
-}
 
 // The four values a step's test reads, taken once before the chain.
 struct Stacks
@@ -85,11 +60,7 @@ bool GiveBack(CInstance* self, CInstance* other, int64_t input, int32_t keep)
     if (!(placed == 0)) return true;
     if (!PlayerExists(self, other)) return false;
     for (QXRValue left = Var(self, g_VAR_amountInt) - keep; left > 0; --left)
-    {
-        const double x = Real(ObjectVar(oPlayer, g_VAR_x));
-        const double y = Real(ObjectVar(oPlayer, g_VAR_y));
-        CreateOnLayer(self, other, x, y, kDropLayer, WorldObjectOf(input));
-    }
+        DropOneAtPlayer(self, other, input, DropPlace::OnPlayer);
     return true;
 }
 
@@ -97,9 +68,9 @@ bool GiveBack(CInstance* self, CInstance* other, int64_t input, int32_t keep)
 void LowerCursor(CInstance* self, CInstance* other, int32_t take)
 {
     if (take == 0) return;
-    SetCell(self, other, g_VAR_mouse_slot, 0, 1, Cell(self, other, g_VAR_mouse_slot, 0, 1) - take);
-    if (Cell(self, other, g_VAR_mouse_slot, 0, 1) == 0)
-        SetCell(self, other, g_VAR_mouse_slot, 0, 0, ItemValue(0));
+    SetGridCell(self, other, g_VAR_mouse_slot, 0, 1, GridCell(self, other, g_VAR_mouse_slot, 0, 1) - take);
+    if (GridCell(self, other, g_VAR_mouse_slot, 0, 1) == 0)
+        SetGridCell(self, other, g_VAR_mouse_slot, 0, 0, ItemValue(0));
 }
 
 void MakeCanoe(CInstance* self, CInstance* other)
@@ -119,8 +90,8 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
     // The canoe is placed at the player: without one the recipe changes nothing.
     if (recipe.extra == RecipeExtra::Canoe && !PlayerExists(self, other)) return;
 
-    const QXRValue item = Cell(self, other, g_VAR_inventory, column, 0);
-    const QXRValue count = Cell(self, other, g_VAR_inventory, column, 1);
+    const QXRValue item = GridCell(self, other, g_VAR_inventory, column, 0);
+    const QXRValue count = GridCell(self, other, g_VAR_inventory, column, 1);
     bool placed = true;
     if (item == static_cast<long long>(recipe.a) && count > step.takeA)
         placed = GiveBack(self, other, recipe.a, step.takeA);
@@ -128,7 +99,7 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
         placed = GiveBack(self, other, recipe.b, step.takeB);
     if (!placed) return;
 
-    const QXRValue held = Cell(self, other, g_VAR_mouse_slot, 0, 0);
+    const QXRValue held = GridCell(self, other, g_VAR_mouse_slot, 0, 0);
     if (held == static_cast<long long>(recipe.a))
         LowerCursor(self, other, step.takeA);
     else if (held == static_cast<long long>(recipe.b))
@@ -137,13 +108,12 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
     if (recipe.extra == RecipeExtra::Canoe)
     {
         MakeCanoe(self, other);
-        SetCell(self, other, g_VAR_inventory, column, 0, ItemValue(0));
-        SetCell(self, other, g_VAR_inventory, column, 1, QXRValue(0.0));
+        EmptyGridColumn(self, other, g_VAR_inventory, QXRValue(column));
     }
     else
     {
-        SetCell(self, other, g_VAR_inventory, column, 0, ItemValue(recipe.product));
-        SetCell(self, other, g_VAR_inventory, column, 1, QXRValue(step.product));
+        SetGridCell(self, other, g_VAR_inventory, column, 0, ItemValue(recipe.product));
+        SetGridCell(self, other, g_VAR_inventory, column, 1, QXRValue(step.product));
     }
     SetVar(self, g_VAR_craftingProcess, QXRValue(1.0));
 }
@@ -151,19 +121,18 @@ void Act(CInstance* self, CInstance* other, const Recipe& recipe, const RecipeSt
 
 void Craft(CInstance* self, CInstance* other, const Recipe& recipe)
 {
-    if (!InsideOnAxis(self, other, g_VAR_mouse_x, g_VAR_bbox_left, g_VAR_bbox_right)) return;
-    if (!InsideOnAxis(self, other, g_VAR_mouse_y, g_VAR_bbox_top, g_VAR_bbox_bottom)) return;
+    if (!MouseOnSelf(self, other)) return;
 
     const QXRValue slot(Var(self, g_VAR_var_slot));
     const double column = std::trunc(Real(slot));
-    const Stacks stacks{Cell(self, other, g_VAR_inventory, column, 0),
-                        Cell(self, other, g_VAR_inventory, column, 1),
-                        Cell(self, other, g_VAR_mouse_slot, 0, 0), Cell(self, other, g_VAR_mouse_slot, 0, 1)};
-    SetVar(self, g_VAR_amountInt, Cell(self, other, g_VAR_inventory, column, 1));
+    const Stacks stacks{
+        GridCell(self, other, g_VAR_inventory, column, 0), GridCell(self, other, g_VAR_inventory, column, 1),
+        GridCell(self, other, g_VAR_mouse_slot, 0, 0), GridCell(self, other, g_VAR_mouse_slot, 0, 1)};
+    SetVar(self, g_VAR_amountInt, GridCell(self, other, g_VAR_inventory, column, 1));
     if (recipe.extra == RecipeExtra::BackpackGate &&
         !(Global(g_VAR_backpackEquippedNum) < kUsableBackpackColumns))
         return;
-    if (!(slot == kCraftingSlot)) return;
+    if (!(slot == CRAFTING_SLOT)) return;
 
     const bool oneInput = recipe.a == recipe.b;
     for (size_t i = 0; i < recipe.stepCount; ++i)

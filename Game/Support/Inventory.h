@@ -29,6 +29,17 @@ inline void SetGridCell(CInstance* self, CInstance* other, const VariableRef& gr
     QXRValue handle(Global(grid)), x(column), y(row), done;
     Builtin(self, other, done, g_FUNC_ds_grid_set, {&handle, &x, &y, const_cast<QXRValue*>(&value)});
 }
+// The same with the column as a number.
+inline QXRValue GridCell(CInstance* self, CInstance* other, const VariableRef& grid, double column,
+                         double row)
+{
+    return GridCell(self, other, grid, QXRValue(column), row);
+}
+inline void SetGridCell(CInstance* self, CInstance* other, const VariableRef& grid, double column, double row,
+                        const QXRValue& value)
+{
+    SetGridCell(self, other, grid, QXRValue(column), row, value);
+}
 // Empties a column: the 64-bit integer 0 as its item, the real 0 as its count.
 inline void EmptyGridColumn(CInstance* self, CInstance* other, const VariableRef& grid,
                             const QXRValue& column)

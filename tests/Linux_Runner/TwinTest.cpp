@@ -126,6 +126,22 @@ TEST(Twin, TheWindowBuiltInsThroughTheGateReachTheRealWindow)
     EXPECT_EQ(TwinLines(ran.out), expected) << ran.out;
 }
 
+// A runtime error nothing catches ends the run with status 1 while an instance still waits on a
+// pending list; the exit frees the rooms after every other table's end and reads nothing freed.
+TEST(Twin, AnUncaughtErrorEndsTheRunCleanly)
+{
+    TempFolder folder;
+    folder.WriteFile("game.ios", SteppingGame(0x2 | 0x20 | 0x40 | 0x80));
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = {"QX_TWIN=uncaught"};
+    run.watchFile = folder / "never";
+    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
+    EXPECT_NE((ran.out + ran.err).find("twin: uncaught"), std::string::npos) << ran.out << ran.err;
+    EXPECT_EQ(ran.err.find("Sanitizer"), std::string::npos) << ran.err;
+}
+
 TEST(Twin, CaptureThroughTheDiskDriverIsTheFilesBlockAverage)
 {
     TempFolder folder;

@@ -25,13 +25,17 @@
 //   download - no game in the bundle (QX_TWIN_BUNDLE): the download panels read back and
 //             answered, the archive fetched from the test server at QX_TWIN_PORT (TwinDownload.cpp);
 //   game    - the real game (its code table) on a test clock, driven and read by the control file
-//             QX_TWIN_CONTROL names (support/GameControl.h, TwinGame.cpp).
+//             QX_TWIN_CONTROL names (support/GameControl.h, TwinGame.cpp);
+//   uncaught - row 0 (a step event) changes its instance's depth, so the instance waits on a
+//             pending list, and raises a runtime error nothing catches: the run ends at once.
 // Without a scenario it runs the game as the runner would.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "Files/Code/Error.h"
+#include "Files/Instance/Instance_Class.h"
 #include "Files/Run/Runner.h"
 #include "Game/Generated/CodeTable.h"
 #include "Linux_Runner/Host/Host.h"
@@ -81,6 +85,12 @@ int main(int argc, char** argv)
     if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
     if (name == "dialogs") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_DialogsStep(); };
     if (name == "filepanels") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_FilePanelsStep(); };
+    if (name == "uncaught")
+        g_traceBodies[0] = [](CInstance* self, CInstance*)
+        {
+            self->SetDepth(self->m_depth + 10);
+            QXError("twin: uncaught");
+        };
     if (name == "input")
         InputScenario::Install([](const std::string& line) { Twin_Print("%s", line.c_str()); });
     return Shell_Run(argc, argv);

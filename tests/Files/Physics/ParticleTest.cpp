@@ -257,3 +257,18 @@ TEST_F(PhysicsParticleTest, DrawnParticlesAreSelectedByFlagsAndCategoryAndEachDr
     EXPECT_NEAR(g_drawn[2].x - g_drawn[0].x, 4, 1e-3) << "scaled by 2";
 }
 } // namespace
+
+TEST_F(PhysicsParticleTest, AGroupsCentreAndVelocityReadInPixels)
+{
+    world->BeginParticleGroup(0, 0, 100, 50, 0, 6, -4, 0, kWhite, 1, 1, 0);
+    world->ParticleGroupBox(10, 10);
+    const int32_t group = world->EndParticleGroup();
+    ASSERT_GE(group, 0);
+    EXPECT_NEAR(world->GetParticleGroupCentreX(group), 100, 1);
+    EXPECT_NEAR(world->GetParticleGroupCentreY(group), 50, 1);
+    EXPECT_NEAR(world->GetParticleGroupVelocityX(group), 6, 0.01);
+    EXPECT_NEAR(world->GetParticleGroupVelocityY(group), -4, 0.01);
+    world->SetParticleGroupFlags(group, 5);
+    EXPECT_EQ(world->GetParticleGroupFlags(group), 5u);
+    EXPECT_EQ(world->GetParticleGroupCentreX(group + 1), 0) << "no such group";
+}

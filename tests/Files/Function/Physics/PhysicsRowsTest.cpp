@@ -375,6 +375,13 @@ TEST_F(PhysicsRows, ParticleRowsNameThemselves)
             {"physics_particle_draw", "physics_particles_draw"},
             {"physics_particle_group_end", "physics_particle_group_end"},
             {"physics_particle_count", "physics_particle_count"},
+            {"physics_particle_set_flags", "physics_particle_set_flags"},
+            {"physics_particle_set_category_flags", "physics_particle_set_category_flags"},
+            {"physics_particle_set_group_flags", "physics_particle_set_group_flags"},
+            {"physics_particle_group_get_mass", "physics_particle_group_get_mass"},
+            {"physics_particle_group_get_centre_x", "physics_particle_group_get_centre_x"},
+            {"physics_particle_group_get_vel_y", "physics_particle_group_get_vel_y"},
+            {"physics_particle_group_get_angle", "physics_particle_group_get_angle"},
         };
         for (const Case& c : cases)
             EXPECT_EQ(Error(c.row, {Real(0), Real(0), Real(0), Real(0)}),

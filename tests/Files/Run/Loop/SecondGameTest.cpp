@@ -1,0 +1,78 @@
+// A second game started in the same process numbers its layers and layer elements as the first
+// did: element ids from 0, run-time layer ids just above the game's own largest layer id.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Files/Room/RoomWorld.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Room/Room_Layers.h"
+#include "Files/Run/Run_Room.h"
+#include "Tools/Packer/Objects.h"
+#include "Tools/Packer/Packer.h"
+#include "Tools/Packer/PackerTesting.h"
+#include "Tools/Packer/Rooms.h"
+#include "support/ObjectFile.h"
+#include "support/RunnerHarness.h"
+#include "support/TraceCodeTable.h"
+
+namespace
+{
+// One room: layers 3 and 7, three instances on them.
+std::vector<uint8_t> LayeredGame()
+{
+    PackFile file;
+    PackHeader header;
+    header.projectName = "SecondGame";
+    header.roomOrder = {0};
+    Pack_Header(file, header);
+    Pack_NoCode(file);
+    Pack_Objects(file, {Obj("oThing")}, 17);
+    PackRoom room;
+    room.name = "rm";
+    room.instances = {Placed(0, 100001), Placed(0, 100002), Placed(0, 100003)};
+    room.layers = std::vector<PackLayer>{InstanceLayer("Front", 3, 0, {100001, 100002}),
+                                         InstanceLayer("Back", 7, 10, {100003})};
+    Pack_Rooms(file, {room}, 17);
+    return file.Build();
+}
+
+// The running room's layer and element ids ("layer: element element ..."), then the id the next
+// layer made at run time gets.
+std::string Ids()
+{
+    std::string out;
+    for (CLayer* layer = Run_Room->m_Layers.m_pFirst; layer; layer = layer->m_pNext)
+    {
+        out += std::to_string(layer->m_id) + ":";
+        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+            out += " " + std::to_string(element->m_id);
+        out += "\n";
+    }
+    return out + "next layer " + std::to_string(CLayerManager::NextLayerID());
+}
+
+// Plays the game for a frame and ends it; the ids it used.
+std::string Played()
+{
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    if (!runner.Start(LayeredGame()))
+    {
+        ADD_FAILURE() << runner.debug.text;
+        return "";
+    }
+    runner.Frames(1);
+    const std::string ids = Ids();
+    runner.End();
+    return ids;
+}
+} // namespace
+
+TEST(SecondGame, NumbersLayersAndElementsAsTheFirstDid)
+{
+    const std::string first = Played();
+    EXPECT_EQ(Played(), first);
+    EXPECT_EQ(first.substr(first.rfind('\n') + 1), "next layer 8");
+}
