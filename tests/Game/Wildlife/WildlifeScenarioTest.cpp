@@ -79,16 +79,24 @@ constexpr int kPaused = kScene + 130;       // the view has followed the player 
 constexpr int kDeer = kPaused + 10;         // a deer and a bird made below the player; S held 40 steps
 constexpr int kDeerLastInside = kDeer + 36; // the step the player came within the deer's radius
 constexpr int kDeerShot = kDeer + 262;      // K with the bow: an arrow down at the deer
-constexpr int kWolf = kDeerShot + 68;       // night: a wolf below; S held 40 steps
-constexpr int kWolfNear = kWolf + 125;      // the attacking wolf is about to touch the player
-constexpr int kWolfTouched = kWolf + 130;   // it has touched the player
-constexpr int kWolfShot = kWolfTouched;     // K with the bow
-constexpr int kPen = kWolfShot + 70;        // day: a wolf of health 15 above a house; S held 200 steps
+constexpr int kDeerEnd = kDeerShot + 61;
+// The wolves' run: night from its first frames of play.
+constexpr int kWolf = kScene;             // night: a wolf below; S held 40 steps
+constexpr int kWolfNear = kWolf + 125;    // the attacking wolf is about to touch the player
+constexpr int kWolfTouched = kWolf + 130; // it has touched the player
+constexpr int kWolfShot = kWolfTouched;   // K with the bow
+constexpr int kPen = kWolfShot + 70;      // day: a wolf of health 15 above a house; S held 200 steps
 constexpr int kSwing1 = kPen + 205;
 constexpr int kSwing2 = kPen + 245;
 constexpr int kEnd = kPen + 290;
 
-GameScenario Hunting()
+enum class Part
+{
+    DeerAndBird, // with the paused picture
+    Wolves,
+};
+
+GameScenario Hunting(Part part)
 {
     GameScenario scenario;
     scenario.StartInRoom2();
@@ -105,6 +113,8 @@ GameScenario Hunting()
         "setvar " + at(kPlay, "DayNightCycle minutes 0"),
         "probe " + at(kPlay, "var oPlayer x"),
         "probe " + at(kPlay, "var oPlayer y"),
+    };
+    const std::vector<std::string> deerAndBird = {
         // The picture: a deer in view, a wolf and a bird just out of it; the player walks right
         // until they are in view, still beyond their alarm radius; paused, an arrow held still.
         "create " + at(kScene, "oDeer p+280 p+40 InstancesActivate"),
@@ -143,6 +153,9 @@ GameScenario Hunting()
         "probe " + at(kDeerShot + 60, "each oHide state"),
         "probe " + at(kDeerShot + 60, "each oMeat state"),
         "probe " + at(kDeerShot + 60, "cell inventory 2 1"),
+        "end " + std::to_string(kDeerEnd),
+    };
+    const std::vector<std::string> wolves = {
         // Night, without the clock's night wolves: a wolf below.
         "setvar " + at(kWolf, "DayNightCycle respawnedWolf 1"),
         "setvar " + at(kWolf, "DayNightCycle hours 22"),
@@ -177,15 +190,25 @@ GameScenario Hunting()
         "probe " + at(kEnd, "count oMeat"),
         "end " + std::to_string(kEnd + 1),
     };
+    for (const std::string& line : part == Part::DeerAndBird ? deerAndBird : wolves)
+        lines.push_back(line);
     for (const std::string& line : lines)
     {
         std::istringstream split(line);
         for (std::string one; std::getline(split, one);)
             scenario.Control(one);
     }
-    scenario.input.Hold(kScene + 1, 'D', 64);
-    scenario.input.Hold(kDeer + 1, 'S', 40);
-    scenario.input.Hold(kDeerShot, 'K', 1);
+    if (part == Part::DeerAndBird)
+    {
+        scenario.input.Hold(kScene + 1, 'D', 64);
+        scenario.input.Hold(kDeer + 1, 'S', 40);
+        scenario.input.Hold(kDeerShot, 'K', 1);
+        return scenario;
+    }
+    // The bow in hand from the start.
+    for (const char* rest : {"global selectItem 0", "inventory 0 0 11", "inventory 0 1 10",
+                             "inventory 2 0 15", "inventory 2 1 5"})
+        scenario.Control(std::string(rest[0] == 'g' ? "set " : "cell ") + at(kWolf - 2, rest));
     scenario.input.Hold(kWolf + 1, 'S', 40);
     scenario.input.Hold(kWolfShot, 'K', 1);
     scenario.input.Hold(kPen + 1, 'S', 200);
@@ -195,9 +218,9 @@ GameScenario Hunting()
 }
 } // namespace
 
-TEST(WildlifeScenario, HuntingDeerBirdsAndWolves)
+TEST(WildlifeScenario, APausedSceneADeerAndABird)
 {
-    const ScenarioOutcome run = ExpectDeterministic(Hunting());
+    const ScenarioOutcome run = ExpectDeterministic(Hunting(Part::DeerAndBird));
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(run.errors.empty()) << run.out;
     const double playerX = Number(run.Probe(kPlay, "var oPlayer x"));
@@ -247,6 +270,13 @@ TEST(WildlifeScenario, HuntingDeerBirdsAndWolves)
     EXPECT_EQ(Find(EachOf(run, kDeer + 45, "each oBird state"), bird.id).value, "\"Fly\"");
     EXPECT_EQ(Find(EachOf(run, afterDeer, "each oBird state"), bird.id).id, -1);
     EXPECT_EQ(run.Probe(afterDeer, "count oBird"), run.Probe(kDeer, "count oBird"));
+}
+
+TEST(WildlifeScenario, AWolfAttacksAndIsShotAnotherIsSwungAt)
+{
+    const ScenarioOutcome run = ExpectDeterministic(Hunting(Part::Wolves));
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.errors.empty()) << run.out;
 
     // The wolf at night: attacking once the player is near, one touch costing 20 to 28 health,
     // then fleeing; shot, its loot on its spot.
@@ -263,20 +293,23 @@ TEST(WildlifeScenario, HuntingDeerBirdsAndWolves)
     EXPECT_LT(Number(run.Probe(afterWolf, "global healthValue")), healthAfter + 1);
     EXPECT_EQ(Find(EachOf(run, afterWolf, "each oWolf state"), wolf.id).id, -1);
     EXPECT_EQ(Number(run.Probe(afterWolf, "count oWolf")), Number(run.Probe(kWolf, "count oWolf")) - 1);
-    EXPECT_EQ(run.Probe(afterWolf, "cell inventory 2 1"), "3") << "one more arrow spent";
+    EXPECT_EQ(run.Probe(afterWolf, "cell inventory 2 1"), "4") << "one arrow spent";
     const std::vector<Each> hides = EachOf(run, afterWolf, "each oHide state");
     const std::vector<Each> meat = EachOf(run, afterWolf, "each oMeat state");
-    EXPECT_GE(hides.size() - deerHides.size(), 4u);
-    EXPECT_LE(hides.size() - deerHides.size(), 6u);
-    EXPECT_GE(meat.size() - deerMeat.size(), 2u);
-    EXPECT_LE(meat.size() - deerMeat.size(), 4u);
+    EXPECT_GE(hides.size(), 4u);
+    EXPECT_LE(hides.size(), 6u);
+    EXPECT_GE(meat.size(), 2u);
+    EXPECT_LE(meat.size(), 4u);
+    ASSERT_FALSE(hides.empty());
     const Each wolfLoot = hides.back();
     EXPECT_EQ(wolfLoot.x, wolf.x) << "shot in its flight straight down";
     EXPECT_GT(wolfLoot.y, wolf.y - 200);
-    for (size_t i = deerHides.size(); i < hides.size(); ++i)
-        EXPECT_EQ(hides[i].y, wolfLoot.y);
-    for (size_t i = deerMeat.size(); i < meat.size(); ++i)
-        EXPECT_EQ(meat[i].y, wolfLoot.y);
+    for (const std::vector<Each>* items : {&hides, &meat})
+        for (const Each& item : *items)
+        {
+            EXPECT_EQ(item.x, wolfLoot.x);
+            EXPECT_EQ(item.y, wolfLoot.y);
+        }
 
     // The penned wolf: still at 15 before the swings, gone after them, nothing left.
     const Each penned = Newest(EachOf(run, kPen, "each oWolf state"));
