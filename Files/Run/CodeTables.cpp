@@ -205,6 +205,8 @@ bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t leng
     if (length % 4 != 0) return wad.Fail("code length not a multiple of 4", entry + 4);
     if (!wad.Range(start, length)) return false;
     const uint8_t* code = wad.At(start);
+    // The interpreter reads the code as 32-bit words in place.
+    if (reinterpret_cast<uintptr_t>(code) % 4 != 0) return wad.Fail("code not on a word boundary", start);
     std::vector<bool> starts(length / 4 + 1, false);
     for (uint32_t at = 0; at < length;)
     {

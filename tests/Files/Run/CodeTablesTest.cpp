@@ -229,9 +229,9 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
     std::vector<uint8_t> codePastEnd = FileWith(kOlder, "CODE", {{1}, D(0)}, {{0}, {0x1000}});
     std::vector<uint8_t> codeCount = FileWith(kOlder, "CODE", {{5}, D(0)});
     // Bytecode the interpreter could not run safely: each entry at data 0, its code at data 20.
-    auto badCode = [](uint32_t length, int32_t inFunction, std::vector<Word> code)
+    auto badCode = [](uint32_t length, int32_t inFunction, std::vector<Word> code, uint32_t offset = 8)
     {
-        std::vector<Word> data = {{0}, {length}, {0}, {8}, {uint32_t(inFunction)}};
+        std::vector<Word> data = {{0}, {length}, {0}, {offset}, {uint32_t(inFunction)}};
         data.insert(data.end(), code.begin(), code.end());
         return FileWith(kNewer, "CODE", {{1}, D(0)}, data);
     };
@@ -240,6 +240,7 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
     std::vector<uint8_t> branchOut = badCode(4, 0, {{0x16000002}});  // a branch 8 bytes on
     std::vector<uint8_t> branchInside = badCode(12, 0, {{0x16000002}, {0x40020000}, {7}}); // onto an operand
     std::vector<uint8_t> entryInside = badCode(8, 2, {{0}, {0}});
+    std::vector<uint8_t> offWord = badCode(4, 0, {{0}, {0}}, 9); // code at data 21
     std::vector<uint8_t> tooManyGlobals = FileWith(kNewer, "VARI", {{3}, {0}, {0}, {0}, {0}, {0}, {0}, {0}});
 
     ASSERT_TRUE(Walk(chainStops)) << "a chain stops at its count: " << LoadGameData_Error();
@@ -265,6 +266,9 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         {"entry count beyond the bytes", codeCount,
          "chunk CODE: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(codeCount, "CODE") + 4)},
+        {"code off a word boundary", offWord,
+         "chunk CODE: record 0: code not on a word boundary at offset " +
+             std::to_string(Pack_FindChunk(offWord, "DAFL") + 21)},
         {"code of part words", partWord,
          "chunk CODE: record 0: code length not a multiple of 4 at offset " +
              std::to_string(Pack_FindChunk(partWord, "DAFL") + 4)},

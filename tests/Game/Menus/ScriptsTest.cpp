@@ -63,6 +63,62 @@ TEST_F(Wrap, BreaksAfterTheLastSpaceBeforeTheLineOverflows)
             << c.text << " at " << c.width << " split " << c.split;
 }
 
+// The wrap as written out step by step, measuring every whole prefix (ASCII texts).
+std::string ReferenceWrap(std::string rest, double width, const std::string& lineBreak, bool split)
+{
+    std::string result;
+    size_t pos = 1;
+    long space = -1;
+    const auto measured = [](const std::string& text)
+    { return GameProbe::CallBuiltin("string_width", {Str(text.c_str())}).val; };
+    while (rest.size() >= pos)
+    {
+        if (measured(rest.substr(0, pos)) > width)
+        {
+            if (space != -1)
+            {
+                result += rest.substr(0, size_t(space)) + lineBreak;
+                rest = rest.substr(size_t(space));
+                pos = 1;
+                space = -1;
+            }
+            else if (split)
+            {
+                result += rest.substr(0, pos - 1) + lineBreak;
+                rest = rest.substr(pos - 1);
+                pos = 1;
+                space = -1;
+            }
+        }
+        if (pos <= rest.size() && rest[pos - 1] == ' ') space = long(pos);
+        ++pos;
+    }
+    return result + rest;
+}
+
+TEST_F(Wrap, MeasuringLineByLineGivesWhatMeasuringEveryPrefixGives)
+{
+    std::mt19937 random(73);
+    const char alphabet[] = "abcdefgh  \n\r";
+    for (int font : {font, int(fntMain)})
+    {
+        GameProbe::CallBuiltin("draw_set_font", {Num(font)});
+        for (int round = 0; round < 150; ++round)
+        {
+            std::string text;
+            const size_t length = random() % 40;
+            for (size_t i = 0; i < length; ++i)
+                text += alphabet[random() % (sizeof alphabet - 1)];
+            const double width = double(5 + random() % 60);
+            const bool split = random() % 2;
+            const std::string lineBreak = random() % 2 ? "\n" : " \n";
+            EXPECT_EQ(WrapText(text.c_str(), width, Str(lineBreak.c_str()), split),
+                      ReferenceWrap(text, width, lineBreak, split))
+                << "\"" << text << "\" at " << width << " split " << split << " font " << font;
+        }
+    }
+}
+
 using Utility = PlayWorld;
 
 TEST_F(Utility, MergeNumInterpolatesAndExtrapolates)
