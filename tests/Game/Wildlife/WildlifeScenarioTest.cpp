@@ -15,21 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "Tools/Packer/Png.h"
 #include "support/GameScenario.h"
 #include "support/ReferenceImage.h"
 
 namespace
 {
-PackImage Decoded(const std::string& png)
-{
-    PackImage image;
-    std::string error;
-    EXPECT_TRUE(Pack_DecodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), image, error))
-        << error;
-    return image;
-}
-
 double Number(const std::string& text)
 {
     return text.empty() || text[0] == '<' ? -1e300 : std::stod(text);
@@ -234,8 +224,7 @@ TEST(WildlifeScenario, APausedSceneADeerAndABird)
     };
     EXPECT_TRUE(standsAt("each oWolf state", playerX + 340));
     EXPECT_TRUE(standsAt("each oBird state", playerX + 360));
-    ASSERT_EQ(run.shots.count("wildlife.png"), 1u);
-    ExpectMatchesReference("tests/fixtures/game/wildlife.png", Decoded(run.shots.at("wildlife.png")));
+    ExpectMatchesReference("tests/fixtures/game/wildlife.png", run.Picture("wildlife.png"));
 
     // The deer: alarmed in the step the player came within 150 pixels, fleeing straight down,
     // wandering again 150 steps after the player was last inside; then shot.
