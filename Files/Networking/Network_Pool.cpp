@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Networking/qxServer.h"
@@ -121,12 +122,17 @@ void ProcessNetworking()
         else if (slot.server)
             slot.server->Process();
     }
+    RelyTick();
 }
 
 void QuitNetworkingFunctions()
 {
     for (int i = 0; i < kSocketPoolSize; ++i)
         FreeSocket(i);
+<<<<<<< HEAD
+=======
+    RelyReset();
+>>>>>>> main
 }
 
 qxSocket* SocketOfSlot(int slot)
