@@ -129,10 +129,7 @@ void QuitNetworkingFunctions()
 {
     for (int i = 0; i < kSocketPoolSize; ++i)
         FreeSocket(i);
-<<<<<<< HEAD
-=======
     RelyReset();
->>>>>>> main
 }
 
 qxSocket* SocketOfSlot(int slot)
