@@ -23,26 +23,23 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Vector.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/ScopedOverride.h"
 
 namespace
 {
 constexpr int kSquares = 5000;
 constexpr int kColumns = 100;
 
-tagIConsole* g_savedDebug = nullptr;
-
-void Open(benchmark::State& state)
+// The GL context, the debug console quiet while it lives.
+struct QuietContext
 {
-    g_savedDebug = dbg_csol;
-    dbg_csol = &g_dummyConsole;
-    std::string error;
-    if (!GLContext_Open(&error)) state.SkipWithError(error.c_str());
-}
-
-void Close()
-{
-    dbg_csol = g_savedDebug;
-}
+    ScopedOverride<tagIConsole*> console{dbg_csol, &g_dummyConsole};
+    explicit QuietContext(benchmark::State& state)
+    {
+        std::string error;
+        if (!GLContext_Open(&error)) state.SkipWithError(error.c_str());
+    }
+};
 
 // The frame: one shape of kSquares subshapes, 20 twips (1 pixel) squares 5 pixels apart.
 std::unique_ptr<CSprite> MakeSprite()
@@ -85,7 +82,7 @@ std::unique_ptr<CSprite> MakeSprite()
 
 void VectorFrame(benchmark::State& state)
 {
-    Open(state);
+    QuietContext context(state);
     std::unique_ptr<CSprite> sprite = MakeSprite();
     g_SWF_AA = true;
     for (auto _ : state)
@@ -96,34 +93,32 @@ void VectorFrame(benchmark::State& state)
     }
     g_SWF_AA = false;
     sprite.reset();
-    Close();
 }
 
 // What DrawSWF writes, captured once, then copied straight into the batch.
 void Baseline_FinishedVertices(benchmark::State& state)
 {
-    Open(state);
+    QuietContext context(state);
     std::vector<std::vector<uint8_t>> batches;
     std::vector<int32_t> counts;
-    const BatchObserverHooks saved = g_BatchObserver;
     static std::vector<std::vector<uint8_t>>* s_batches;
     static std::vector<int32_t>* s_counts;
     s_batches = &batches;
     s_counts = &counts;
-    g_BatchObserver.drawn = [](ePrimType, int32_t count, const void* vertices, int32_t format)
     {
-        const auto* bytes = static_cast<const uint8_t*>(vertices);
-        s_batches->emplace_back(bytes, bytes + size_t(count) * size_t(format));
-        s_counts->push_back(count);
-    };
-    {
+        ScopedOverride<BatchObserverHooks> observer{g_BatchObserver};
+        g_BatchObserver.drawn = [](ePrimType, int32_t count, const void* vertices, int32_t format)
+        {
+            const auto* bytes = static_cast<const uint8_t*>(vertices);
+            s_batches->emplace_back(bytes, bytes + size_t(count) * size_t(format));
+            s_counts->push_back(count);
+        };
         std::unique_ptr<CSprite> sprite = MakeSprite();
         g_SWF_AA = true;
         sprite->DrawSWF(0, 0, 0, 10, 10, 1, 1, 0, 0xFFFFFF, 1);
         Graphics::Flush();
         g_SWF_AA = false;
     }
-    g_BatchObserver = saved;
     for (auto _ : state)
     {
         for (size_t b = 0; b < batches.size(); ++b)
@@ -139,7 +134,6 @@ void Baseline_FinishedVertices(benchmark::State& state)
         Graphics::Flush();
         glFinish();
     }
-    Close();
 }
 
 BENCHMARK(Baseline_FinishedVertices)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,7 @@
 #include "support/RunnerHarness.h"
 #include "support/RunnerProcess.h"
 #include "support/SpritePictures.h"
+#include "support/OneObjectGame.h"
 
 namespace input_twin
 {
@@ -103,23 +104,15 @@ void InputBefore(int frame)
 // A game whose one instance runs row 0 as its step event (the twin's scenario step).
 std::string SteppingGame()
 {
-    PackFile file;
-    PackHeader header;
-    header.projectName = "Tables";
-    header.roomOrder = {0};
-    header.width = 640;
-    header.height = 480;
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oStepper", -1, {Ev(EVENT_STEP, 0, 0)})}, 17);
-    PackRoom room;
-    room.name = "rmTables";
-    room.width = 640;
-    room.height = 480;
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
-    const std::vector<uint8_t> bytes = file.Build();
+    OneObjectGame game;
+    game.header.projectName = "Tables";
+    game.header.width = 640;
+    game.header.height = 480;
+    game.object = Obj("oStepper", -1, {Ev(EVENT_STEP, 0, 0)});
+    game.room.name = "rmTables";
+    game.room.width = 640;
+    game.room.height = 480;
+    const std::vector<uint8_t> bytes = game.Build();
     return std::string(bytes.begin(), bytes.end());
 }
 

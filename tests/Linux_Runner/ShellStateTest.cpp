@@ -7,6 +7,7 @@
 #include "Files/Graphics/Graphics_Frame.h"
 #include "Linux_Runner/MainWindow.h"
 #include "ShellWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -15,7 +16,7 @@ int g_frameStarts = 0;
 
 struct CountFrames
 {
-    GraphicsObserverHooks saved = g_GraphicsObserver;
+    ScopedOverride<GraphicsObserverHooks> observer{g_GraphicsObserver};
     CountFrames()
     {
         g_frameStarts = 0;
@@ -24,7 +25,6 @@ struct CountFrames
             if (std::strcmp(name, "GR_D3D_Start_Frame") == 0) ++g_frameStarts;
         };
     }
-    ~CountFrames() { g_GraphicsObserver = saved; }
 };
 
 void Push(HostEventKind kind)

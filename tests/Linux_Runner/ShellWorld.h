@@ -25,6 +25,7 @@
 #include "Linux_Runner/Shell.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/CaptureConsole.h"
 #include "support/GameDataTeardown.h"
 #include "support/RunnerHarness.h"
@@ -45,11 +46,7 @@ public:
         header.flags = flags;
         header.gameSpeed = speed;
         Pack_Header(file, header);
-        Pack_Options(file, PackOptions{});
-        Pack_Scripts(file, {});
-        Pack_GlobalScripts(file, {});
-        Pack_GameEndScripts(file, {});
-        Pack_EmptyFunctions(file);
+        Pack_NoCode(file);
         PackRoom room;
         room.name = "rm_start";
         room.layers.emplace();

@@ -13,6 +13,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Function/Function_Families.h"
+#include "support/ScopedOverride.h"
 
 class CInstance;
 
@@ -53,8 +54,7 @@ inline RowCalled CallRow(const char* name, const std::vector<TestValue>& args = 
     std::vector<RValue> raw;
     for (const TestValue& arg : args)
         raw.push_back(arg.v);
-    BuiltinFunctionEntry* saved = g_pFunction;
-    g_pFunction = &the_functions[id];
+    ScopedOverride named(g_pFunction, &the_functions[id]);
     try
     {
         the_functions[id].routine(out.value.v, self, other, int(raw.size()), raw.data());
@@ -63,7 +63,6 @@ inline RowCalled CallRow(const char* name, const std::vector<TestValue>& args = 
     {
         out.error = e.Message() ? e.Message() : "";
     }
-    g_pFunction = saved;
     return out;
 }
 

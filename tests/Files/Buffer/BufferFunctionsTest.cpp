@@ -21,6 +21,7 @@
 #include "Files/Support/Stream.h"
 #include "support/FileAreaTest.h"
 #include "support/GoldenRows.h"
+#include "support/RowCall.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -28,59 +29,7 @@ namespace
 constexpr double kFixed = 0, kGrow = 1, kWrap = 2, kFast = 3;
 constexpr double kU8 = 1, kU32 = 5, kString = 11;
 
-struct Called
-{
-    TestValue value;
-    std::string error; // the runtime error raised, or ""
-};
-
-// Calls a registered row as the built-in gate does: result, no self or other, the argument count
-// and a contiguous copy of the arguments, with g_pFunction naming the row.
-Called Call(const char* name, const std::vector<TestValue>& args = {})
-{
-    if (Function_Find("buffer_create") < 0) InitBufferFunctions();
-    const int id = Function_Find(name);
-    Called out;
-    if (id < 0)
-    {
-        ADD_FAILURE() << "no row " << name;
-        return out;
-    }
-    std::vector<RValue> raw;
-    for (const TestValue& arg : args)
-        raw.push_back(arg.v); // borrowed, as the gate does
-    BuiltinFunctionEntry* saved = g_pFunction;
-    g_pFunction = &the_functions[id];
-    try
-    {
-        the_functions[id].routine(out.value.v, nullptr, nullptr, int(raw.size()), raw.data());
-    }
-    catch (const QXKSCException& e)
-    {
-        out.error = e.Message() ? e.Message() : "";
-    }
-    g_pFunction = saved;
-    return out;
-}
-
-double Number(const Called& c)
-{
-    EXPECT_EQ(c.error, "");
-    switch (KIND_RValue(&c.value.v))
-    {
-    case VALUE_REAL:
-    case VALUE_BOOL:
-        return c.value.v.val;
-    case VALUE_INT32:
-        return c.value.v.v32;
-    case VALUE_INT64:
-        return double(c.value.v.v64);
-    default:
-        return -999;
-    }
-}
-
-std::string Text(const Called& c)
+std::string Text(const RowCalled& c)
 {
     const char* text = KIND_RValue(&c.value.v) == VALUE_STRING ? RValue_Text(&c.value.v) : nullptr;
     return text ? text : "<not a text>";
@@ -88,7 +37,7 @@ std::string Text(const Called& c)
 
 int Create(double size, double kind, double alignment = 1)
 {
-    return int(Number(Call("buffer_create", {Real(size), Real(kind), Real(alignment)})));
+    return int(NumberOf(CallRow("buffer_create", {Real(size), Real(kind), Real(alignment)})));
 }
 
 std::string ReadFile(const std::string& path)
@@ -113,7 +62,7 @@ protected:
     }
     void TearDown() override
     {
-        if (g_pAsyncGroup) Call("buffer_async_group_end");
+        if (g_pAsyncGroup) CallRow("buffer_async_group_end");
         DrainRequests();
         FreeAllBuffers();
         FileAreaTest::TearDown();
@@ -154,8 +103,8 @@ TEST_F(BufferRows, TableSlotsGrowAndAreReused)
         ASSERT_EQ(Create(4, kFixed), i);
     EXPECT_EQ(g_BufferCount, 64);
     EXPECT_EQ(CountBuffers(), 33);
-    EXPECT_EQ(Call("buffer_delete", {Real(5)}).error, "");
-    EXPECT_EQ(Call("buffer_delete", {Real(5)}).error, ""); // naming no buffer: nothing
+    EXPECT_EQ(CallRow("buffer_delete", {Real(5)}).error, "");
+    EXPECT_EQ(CallRow("buffer_delete", {Real(5)}).error, ""); // naming no buffer: nothing
     EXPECT_EQ(Create(4, kGrow), 5);
 }
 
@@ -175,58 +124,58 @@ TEST_F(BufferRows, CreateChecksItsArguments)
     };
     for (const Case& c : cases)
     {
-        const Called made = Call("buffer_create", {Real(c.size), Real(c.kind), Real(c.alignment)});
+        const RowCalled made = CallRow("buffer_create", {Real(c.size), Real(c.kind), Real(c.alignment)});
         EXPECT_EQ(made.error, c.error);
         EXPECT_EQ(made.value.v.val, -1);
     }
     // The refused kind left no slot reserved: the next buffer takes index 0.
     EXPECT_EQ(Create(0, kFixed), 0);
     EXPECT_EQ(Create(8, kWrap, 512), 1);
-    EXPECT_EQ(Number(Call("buffer_get_alignment", {Real(1)})), 1);
-    EXPECT_EQ(Number(Call("buffer_get_type", {Real(1)})), kWrap);
-    EXPECT_EQ(Number(Call("buffer_get_size", {Real(0)})), 0);
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_alignment", {Real(1)})), 1);
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_type", {Real(1)})), kWrap);
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_size", {Real(0)})), 0);
 }
 
 TEST_F(BufferRows, ReadsPeeksAndQuietQueries)
 {
     const int fixed = Create(4, kFixed);
     const int fast = Create(1, kFast);
-    EXPECT_EQ(Number(Call("buffer_write", {Real(fixed), Real(kU32), Real(7)})), 0);
-    EXPECT_EQ(Number(Call("buffer_write", {Real(fixed), Real(kU8), Real(7)})), -2);
-    Call("buffer_seek", {Real(fixed), Real(0), Real(0)});
-    const Called first = Call("buffer_read", {Real(fixed), Real(kU32)});
+    EXPECT_EQ(NumberOf(CallRow("buffer_write", {Real(fixed), Real(kU32), Real(7)})), 0);
+    EXPECT_EQ(NumberOf(CallRow("buffer_write", {Real(fixed), Real(kU8), Real(7)})), -2);
+    CallRow("buffer_seek", {Real(fixed), Real(0), Real(0)});
+    const RowCalled first = CallRow("buffer_read", {Real(fixed), Real(kU32)});
     EXPECT_EQ(KIND_RValue(&first.value.v), VALUE_INT64);
     EXPECT_EQ(first.value.v.v64, 7);
-    const Called outside = Call("buffer_read", {Real(fixed), Real(kU32)});
+    const RowCalled outside = CallRow("buffer_read", {Real(fixed), Real(kU32)});
     EXPECT_EQ(outside.error, "Attempting to read from outside the buffer, returning 0");
     EXPECT_EQ(outside.value.v.val, 0);
-    EXPECT_EQ(Number(Call("buffer_read", {Real(fast), Real(kU8)})), 0);
-    EXPECT_EQ(Number(Call("buffer_read", {Real(fast), Real(kU8)})), 0); // past the end, silently
+    EXPECT_EQ(NumberOf(CallRow("buffer_read", {Real(fast), Real(kU8)})), 0);
+    EXPECT_EQ(NumberOf(CallRow("buffer_read", {Real(fast), Real(kU8)})), 0); // past the end, silently
 
-    const Called peek = Call("buffer_peek", {Real(fixed), Real(2), Real(kU32)});
+    const RowCalled peek = CallRow("buffer_peek", {Real(fixed), Real(2), Real(kU32)});
     EXPECT_EQ(peek.error, "");
     EXPECT_EQ(KIND_RValue(&peek.value.v), VALUE_UNDEFINED);
-    EXPECT_EQ(Number(Call("buffer_peek", {Real(fast), Real(5), Real(kU8)})), 0);
-    EXPECT_EQ(Number(Call("buffer_tell", {Real(fixed)})), 4);
+    EXPECT_EQ(NumberOf(CallRow("buffer_peek", {Real(fast), Real(5), Real(kU8)})), 0);
+    EXPECT_EQ(NumberOf(CallRow("buffer_tell", {Real(fixed)})), 4);
 
-    Call("buffer_delete", {Real(fast)});
+    CallRow("buffer_delete", {Real(fast)});
     for (const TestValue& index : {Real(-1), Real(fast), Real(99), Kind(VALUE_ARRAY), Kind(VALUE_UNDEFINED),
                                    Str("abc"), Kind(VALUE_PTR, 1)})
     {
-        const Called exists = Call("buffer_exists", {index});
+        const RowCalled exists = CallRow("buffer_exists", {index});
         EXPECT_EQ(exists.error, "");
         EXPECT_EQ(KIND_RValue(&exists.value.v), VALUE_BOOL);
         EXPECT_EQ(exists.value.v.val, 0);
-        EXPECT_EQ(Number(Call("buffer_get_type", {index})), -1);
-        EXPECT_EQ(Number(Call("buffer_get_alignment", {index})), -1);
+        EXPECT_EQ(NumberOf(CallRow("buffer_get_type", {index})), -1);
+        EXPECT_EQ(NumberOf(CallRow("buffer_get_alignment", {index})), -1);
     }
-    EXPECT_EQ(Number(Call("buffer_exists", {Str("0")})), 1);
-    EXPECT_EQ(Number(Call("buffer_exists", {Int64(fixed)})), 1);
+    EXPECT_EQ(NumberOf(CallRow("buffer_exists", {Str("0")})), 1);
+    EXPECT_EQ(NumberOf(CallRow("buffer_exists", {Int64(fixed)})), 1);
 
-    EXPECT_EQ(Call("buffer_write", {Real(42), Real(kU8), Real(1)}).error, "Illegal Buffer Index 42");
-    EXPECT_EQ(Number(Call("buffer_sizeof", {Real(9)})), 8);
-    EXPECT_EQ(Number(Call("buffer_sizeof", {Real(11)})), 0);
-    const Called address = Call("buffer_get_address", {Real(fixed)});
+    EXPECT_EQ(CallRow("buffer_write", {Real(42), Real(kU8), Real(1)}).error, "Illegal Buffer Index 42");
+    EXPECT_EQ(NumberOf(CallRow("buffer_sizeof", {Real(9)})), 8);
+    EXPECT_EQ(NumberOf(CallRow("buffer_sizeof", {Real(11)})), 0);
+    const RowCalled address = CallRow("buffer_get_address", {Real(fixed)});
     EXPECT_EQ(KIND_RValue(&address.value.v), VALUE_PTR);
     EXPECT_EQ(address.value.v.ptr, GetIBuffer(fixed)->GetData());
 }
@@ -235,44 +184,44 @@ TEST_F(BufferRows, ResizeCopyAndFill)
 {
     const int a = Create(4, kFixed);
     const int b = Create(0, kGrow);
-    EXPECT_EQ(Call("buffer_resize", {Real(a), Real(-4)}).error, "buffer_resize: Illegal size -4");
-    EXPECT_EQ(Number(Call("buffer_get_size", {Real(a)})), 4);
-    Call("buffer_resize", {Real(a), Real(6)});
-    EXPECT_EQ(Number(Call("buffer_get_size", {Real(a)})), 6);
+    EXPECT_EQ(CallRow("buffer_resize", {Real(a), Real(-4)}).error, "buffer_resize: Illegal size -4");
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_size", {Real(a)})), 4);
+    CallRow("buffer_resize", {Real(a), Real(6)});
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_size", {Real(a)})), 6);
 
-    Call("buffer_fill", {Real(a), Real(0), Real(kU8), Real(9), Real(-1)});
-    EXPECT_EQ(Call("buffer_copy", {Real(50), Real(0), Real(6), Real(51), Real(0)}).error,
+    CallRow("buffer_fill", {Real(a), Real(0), Real(kU8), Real(9), Real(-1)});
+    EXPECT_EQ(CallRow("buffer_copy", {Real(50), Real(0), Real(6), Real(51), Real(0)}).error,
               "Illegal Source Buffer Index 50");
-    EXPECT_EQ(Call("buffer_copy", {Real(a), Real(0), Real(6), Real(51), Real(0)}).error,
+    EXPECT_EQ(CallRow("buffer_copy", {Real(a), Real(0), Real(6), Real(51), Real(0)}).error,
               "Illegal Destination Buffer Index 51");
-    EXPECT_EQ(Call("buffer_copy", {Real(a), Real(0), Real(6), Real(a), Real(0)}).error,
+    EXPECT_EQ(CallRow("buffer_copy", {Real(a), Real(0), Real(6), Real(a), Real(0)}).error,
               "Source and Destination buffers can't be the same");
-    EXPECT_EQ(Call("buffer_copy", {Real(a), Real(2), Real(-1), Real(b), Real(1)}).error, "");
-    EXPECT_EQ(Number(Call("buffer_get_size", {Real(b)})), 5); // grown to offset + the 4 bytes after 2
-    EXPECT_EQ(Number(Call("buffer_peek", {Real(b), Real(4), Real(kU8)})), 9);
+    EXPECT_EQ(CallRow("buffer_copy", {Real(a), Real(2), Real(-1), Real(b), Real(1)}).error, "");
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_size", {Real(b)})), 5); // grown to offset + the 4 bytes after 2
+    EXPECT_EQ(NumberOf(CallRow("buffer_peek", {Real(b), Real(4), Real(kU8)})), 9);
 }
 
 TEST_F(BufferRows, SaveDeleteLoadReadGivesTheTextBack)
 {
     const int saved = Create(1, kGrow);
-    EXPECT_EQ(Number(Call("buffer_write", {Real(saved), Real(kString), Str("slot one: day 12")})), 0);
-    EXPECT_EQ(Number(Call("buffer_save", {Real(saved), Str("slot1.txt")})), 0);
-    Call("buffer_delete", {Real(saved)});
+    EXPECT_EQ(NumberOf(CallRow("buffer_write", {Real(saved), Real(kString), Str("slot one: day 12")})), 0);
+    EXPECT_EQ(NumberOf(CallRow("buffer_save", {Real(saved), Str("slot1.txt")})), 0);
+    CallRow("buffer_delete", {Real(saved)});
     EXPECT_EQ(ReadFile(m_save / "slot1.txt"), std::string("slot one: day 12\0", 17)); // the text and one NUL
 
-    const int loaded = int(Number(Call("buffer_load", {Str("slot1.txt")})));
+    const int loaded = int(NumberOf(CallRow("buffer_load", {Str("slot1.txt")})));
     ASSERT_GE(loaded, 0);
-    EXPECT_EQ(Number(Call("buffer_get_type", {Real(loaded)})), kGrow);
-    EXPECT_EQ(Number(Call("buffer_get_size", {Real(loaded)})), 17);
-    EXPECT_EQ(Text(Call("buffer_read", {Real(loaded), Real(kString)})), "slot one: day 12");
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_type", {Real(loaded)})), kGrow);
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_size", {Real(loaded)})), 17);
+    EXPECT_EQ(Text(CallRow("buffer_read", {Real(loaded), Real(kString)})), "slot one: day 12");
 }
 
 TEST_F(BufferRows, FailedWriteLeavesTheEarlierFile)
 {
     const int b = Create(0, kGrow);
-    Call("buffer_write", {Real(b), Real(kString), Str("old")});
-    Call("buffer_save", {Real(b), Str("keep.sav")});
-    Call("buffer_write", {Real(b), Real(kString), Str("a much longer replacement")});
+    CallRow("buffer_write", {Real(b), Real(kString), Str("old")});
+    CallRow("buffer_save", {Real(b), Str("keep.sav")});
+    CallRow("buffer_write", {Real(b), Real(kString), Str("a much longer replacement")});
 
     // Files may not grow past 8 bytes while the replacement is written.
     rlimit kept{};
@@ -281,7 +230,7 @@ TEST_F(BufferRows, FailedWriteLeavesTheEarlierFile)
     rlimit small = kept;
     small.rlim_cur = 8;
     setrlimit(RLIMIT_FSIZE, &small);
-    Call("buffer_save", {Real(b), Str("keep.sav")});
+    CallRow("buffer_save", {Real(b), Str("keep.sav")});
     setrlimit(RLIMIT_FSIZE, &kept);
     signal(SIGXFSZ, oldHandler);
 
@@ -310,18 +259,18 @@ TEST_F(BufferRows, OnePathTableForSaveAndLoad)
         {"", nullptr},
     };
     const int b = Create(0, kGrow);
-    Call("buffer_write", {Real(b), Real(kString), Str("data")});
+    CallRow("buffer_write", {Real(b), Real(kString), Str("data")});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Call("buffer_save", {Real(b), Str(c.name.c_str())});
+        CallRow("buffer_save", {Real(b), Str(c.name.c_str())});
         if (c.stored)
         {
             EXPECT_EQ(ReadFile(m_save / c.stored), std::string("data\0", 5));
         }
 
         ::testing::internal::CaptureStdout();
-        const int loaded = int(Number(Call("buffer_load", {Str(c.name.c_str())})));
+        const int loaded = int(NumberOf(CallRow("buffer_load", {Str(c.name.c_str())})));
         const std::string printed = ::testing::internal::GetCapturedStdout();
         EXPECT_EQ(loaded >= 0, c.stored != nullptr);
         if (!c.stored)
@@ -329,7 +278,7 @@ TEST_F(BufferRows, OnePathTableForSaveAndLoad)
             EXPECT_NE(printed.find("ERROR!!! :: Failed to open file: " + c.name + " for buffer_load()\n"),
                       std::string::npos);
         }
-        if (loaded >= 0) Call("buffer_delete", {Real(loaded)});
+        if (loaded >= 0) CallRow("buffer_delete", {Real(loaded)});
     }
     EXPECT_FALSE(Exists(std::filesystem::path(m_save.Path()).parent_path() / "sibling.sav"));
     EXPECT_FALSE(Exists(std::filesystem::path(m_save.Path()).parent_path() / "escape.sav"));
@@ -348,7 +297,7 @@ TEST_F(BufferRows, TemporaryLocationStaysInsideTheSaveArea)
         SCOPED_TRACE(c.folder);
         QXWhitelistFilename* head = g_pSaveWhitelist.load();
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(Number(Call("buffer_async_group_option", {Str("temprloc"), Str(c.folder)})), 0);
+        EXPECT_EQ(NumberOf(CallRow("buffer_async_group_option", {Str("temprloc"), Str(c.folder)})), 0);
         const std::string printed = ::testing::internal::GetCapturedStdout();
         if (c.accepted)
         {
@@ -383,7 +332,8 @@ TEST_F(BufferRows, GroupOptions)
     for (const Case& c : cases)
     {
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(Number(Call("buffer_async_group_option", {Str(c.option), c.value})), c.result) << c.option;
+        EXPECT_EQ(NumberOf(CallRow("buffer_async_group_option", {Str(c.option), c.value})), c.result)
+            << c.option;
         const std::string printed = ::testing::internal::GetCapturedStdout();
         if (std::string(c.option) == "nonsense")
         {
@@ -398,20 +348,20 @@ TEST_F(BufferRows, GroupOptions)
     EXPECT_EQ(g_PSNOutofspaceMessage, 2);
     EXPECT_EQ(g_AccountId, 5);
     // Closing a group resets the account.
-    Call("buffer_async_group_begin", {Str("g")});
-    Call("buffer_async_group_end");
+    CallRow("buffer_async_group_begin", {Str("g")});
+    CallRow("buffer_async_group_end");
     EXPECT_EQ(g_AccountId, -1);
 }
 
 TEST_F(BufferRows, AsyncCallsCheckTheirArgumentsAndStartRequests)
 {
     const int b = Create(8, kFixed);
-    Call("buffer_write", {Real(b), Real(kU32), Real(1)});
+    CallRow("buffer_write", {Real(b), Real(kU32), Real(1)});
 
     // Single calls start a request at once and return its id; nothing is left pending.
     const int32_t first = g_HTTP_ID;
-    EXPECT_EQ(Number(Call("buffer_save_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), first);
-    EXPECT_EQ(Number(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), first + 1);
+    EXPECT_EQ(NumberOf(CallRow("buffer_save_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), first);
+    EXPECT_EQ(NumberOf(CallRow("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), first + 1);
     EXPECT_EQ(RequestIds(), (std::vector<int32_t>{first + 1, first}));
     EXPECT_EQ(g_pHttpHead->m_state, HTTP_STATE_STARTED);
     EXPECT_EQ(g_pAsyncSaveBuffers, nullptr);
@@ -420,24 +370,24 @@ TEST_F(BufferRows, AsyncCallsCheckTheirArgumentsAndStartRequests)
     DrainRequests();
     GetIBuffer(b)->m_OtherUsers = 0;
 
-    EXPECT_EQ(Call("buffer_async_group_end").error, "no matching buffer_group_begin");
+    EXPECT_EQ(CallRow("buffer_async_group_end").error, "no matching buffer_group_begin");
     for (const char* bad : {"my group", "a/b", "a\\b", "tab\there", "line\n"})
-        EXPECT_EQ(Call("buffer_async_group_begin", {Str(bad)}).error,
+        EXPECT_EQ(CallRow("buffer_async_group_begin", {Str(bad)}).error,
                   "Group name should not contain whitespace or slash characters.");
     EXPECT_EQ(g_pAsyncGroup, nullptr);
-    EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot1")}).error, "");
-    EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot2")}).error, "only one buffer group at a time");
-    EXPECT_EQ(Call("buffer_async_group_end").error, "no content in group to save");
-    EXPECT_EQ(Call("buffer_async_group_begin", {Str("slot1")}).error, "");
+    EXPECT_EQ(CallRow("buffer_async_group_begin", {Str("slot1")}).error, "");
+    EXPECT_EQ(CallRow("buffer_async_group_begin", {Str("slot2")}).error, "only one buffer group at a time");
+    EXPECT_EQ(CallRow("buffer_async_group_end").error, "no content in group to save");
+    EXPECT_EQ(CallRow("buffer_async_group_begin", {Str("slot1")}).error, "");
 
     // A pending load holds the buffer; saves may not join it.
-    EXPECT_EQ(Number(Call("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), -1);
-    EXPECT_EQ(Call("buffer_delete", {Real(b)}).error, "Cannot delete buffer, it's in use by 1 others");
-    EXPECT_EQ(Call("buffer_save_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
+    EXPECT_EQ(NumberOf(CallRow("buffer_load_async", {Real(b), Str("s.sav"), Real(0), Real(-1)})), -1);
+    EXPECT_EQ(CallRow("buffer_delete", {Real(b)}).error, "Cannot delete buffer, it's in use by 1 others");
+    EXPECT_EQ(CallRow("buffer_save_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
               "mixing async save and loads in the same group");
     EXPECT_TRUE(RequestIds().empty());
     const int32_t next = g_HTTP_ID;
-    EXPECT_EQ(Number(Call("buffer_async_group_end")), next);
+    EXPECT_EQ(NumberOf(CallRow("buffer_async_group_end")), next);
     EXPECT_EQ(g_pAsyncGroup, nullptr);
     EXPECT_EQ(g_pAsyncLoadBuffers, nullptr);
     EXPECT_EQ(RequestIds().size(), 1u);
@@ -445,16 +395,16 @@ TEST_F(BufferRows, AsyncCallsCheckTheirArgumentsAndStartRequests)
     GetIBuffer(b)->m_OtherUsers = 0;
 
     // Saves copy the region at the call, by the used-size rule.
-    Call("buffer_async_group_begin", {Str("slot1")});
-    EXPECT_EQ(Number(Call("buffer_save_async", {Real(b), Str("t.sav"), Real(100), Real(-1)})), -1);
+    CallRow("buffer_async_group_begin", {Str("slot1")});
+    EXPECT_EQ(NumberOf(CallRow("buffer_save_async", {Real(b), Str("t.sav"), Real(100), Real(-1)})), -1);
     ASSERT_NE(g_pAsyncSaveBuffers, nullptr);
     EXPECT_EQ(g_pAsyncSaveBuffers->size, 1);
     EXPECT_EQ(g_pAsyncSaveBuffers->offset, 3);
-    EXPECT_EQ(Call("buffer_load_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
+    EXPECT_EQ(CallRow("buffer_load_async", {Real(b), Str("t.sav"), Real(0), Real(-1)}).error,
               "mixing async save and loads in the same group");
-    EXPECT_GE(Number(Call("buffer_async_group_end")), 0);
+    EXPECT_GE(NumberOf(CallRow("buffer_async_group_end")), 0);
     EXPECT_EQ(g_pAsyncSaveBuffers, nullptr);
-    EXPECT_EQ(Call("buffer_delete", {Real(b)}).error, "");
+    EXPECT_EQ(CallRow("buffer_delete", {Real(b)}).error, "");
 }
 
 TEST_F(BufferRows, LoadGroupsComeFromOneArea)
@@ -476,12 +426,12 @@ TEST_F(BufferRows, LoadGroupsComeFromOneArea)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.files[0]);
-        Call("buffer_async_group_begin", {Str("g")});
+        CallRow("buffer_async_group_begin", {Str("g")});
         for (const char* file : c.files)
-            Call("buffer_load_async", {Real(b), Str(file), Real(0), Real(-1)});
+            CallRow("buffer_load_async", {Real(b), Str(file), Real(0), Real(-1)});
         EXPECT_EQ(GetIBuffer(b)->m_OtherUsers.load(), int(c.files.size()));
         ::testing::internal::CaptureStdout();
-        EXPECT_EQ(Call("buffer_async_group_end").error, c.error);
+        EXPECT_EQ(CallRow("buffer_async_group_end").error, c.error);
         const std::string printed = ::testing::internal::GetCapturedStdout();
         EXPECT_NE(printed.find(std::string("LOAD: checking file ") + c.files[0] + "\n"), std::string::npos);
         EXPECT_NE(printed.find("LOAD: numFiles 2, numBundleFiles " + std::to_string(c.bundleFiles) + "\n"),
@@ -501,12 +451,12 @@ TEST_F(BufferRows, CompressDecompressAndBase64)
 {
     const int source = Create(64, kWrap, 4);
     for (int i = 0; i < 5; ++i)
-        Call("buffer_write", {Real(source), Real(kString), Str("repeat")});
-    const int packed = int(Number(Call("buffer_compress", {Real(source), Real(0), Real(-1)})));
+        CallRow("buffer_write", {Real(source), Real(kString), Str("repeat")});
+    const int packed = int(NumberOf(CallRow("buffer_compress", {Real(source), Real(0), Real(-1)})));
     ASSERT_GE(packed, 0);
-    EXPECT_EQ(Number(Call("buffer_get_type", {Real(packed)})), kWrap);
-    EXPECT_EQ(Number(Call("buffer_get_alignment", {Real(packed)})), 4);
-    const int inflated = int(Number(Call("buffer_decompress", {Real(packed)})));
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_type", {Real(packed)})), kWrap);
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_alignment", {Real(packed)})), 4);
+    const int inflated = int(NumberOf(CallRow("buffer_decompress", {Real(packed)})));
     ASSERT_GE(inflated, 0);
     IBuffer* in = GetIBuffer(source);
     IBuffer* out = GetIBuffer(inflated);
@@ -519,31 +469,31 @@ TEST_F(BufferRows, CompressDecompressAndBase64)
     // A fast source gives a fast copy whose position is at its end.
     const int fast = Create(3, kFast);
     for (int i = 0; i < 3; ++i)
-        Call("buffer_write", {Real(fast), Real(kU8), Real(65 + i)});
-    const int fastPacked = int(Number(Call("buffer_compress", {Real(fast), Real(0), Real(-1)})));
-    EXPECT_EQ(Number(Call("buffer_get_type", {Real(fastPacked)})), kFast);
-    EXPECT_EQ(Number(Call("buffer_tell", {Real(fastPacked)})),
-              Number(Call("buffer_get_size", {Real(fastPacked)})));
+        CallRow("buffer_write", {Real(fast), Real(kU8), Real(65 + i)});
+    const int fastPacked = int(NumberOf(CallRow("buffer_compress", {Real(fast), Real(0), Real(-1)})));
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_type", {Real(fastPacked)})), kFast);
+    EXPECT_EQ(NumberOf(CallRow("buffer_tell", {Real(fastPacked)})),
+              NumberOf(CallRow("buffer_get_size", {Real(fastPacked)})));
 
-    EXPECT_EQ(Call("buffer_compress", {Real(99), Real(0), Real(-1)}).error,
+    EXPECT_EQ(CallRow("buffer_compress", {Real(99), Real(0), Real(-1)}).error,
               "Error in buffer_compress(): Illegal Buffer Index");
-    EXPECT_EQ(Number(Call("buffer_compress", {Real(Create(4, kFixed)), Real(0), Real(-1)})),
+    EXPECT_EQ(NumberOf(CallRow("buffer_compress", {Real(Create(4, kFixed)), Real(0), Real(-1)})),
               -1); // nothing used
-    EXPECT_EQ(Call("buffer_decompress", {Real(99)}).error, "Illegal Buffer Index 99");
+    EXPECT_EQ(CallRow("buffer_decompress", {Real(99)}).error, "Illegal Buffer Index 99");
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(Number(Call("buffer_decompress", {Real(source)})), -1);
+    EXPECT_EQ(NumberOf(CallRow("buffer_decompress", {Real(source)})), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStdout().rfind("inflate failed with error:-3 ", 0), 0u);
 
-    const Called encoded = Call("buffer_base64_encode", {Real(fast), Real(0), Real(-1)});
+    const RowCalled encoded = CallRow("buffer_base64_encode", {Real(fast), Real(0), Real(-1)});
     EXPECT_EQ(Text(encoded), "QUJD");
-    const int decoded = int(Number(Call("buffer_base64_decode", {Str("QUJD")})));
-    EXPECT_EQ(Number(Call("buffer_get_size", {Real(decoded)})), 3);
-    EXPECT_EQ(Number(Call("buffer_base64_decode", {Str("")})), -1);
-    Call("buffer_base64_decode_ext", {Real(decoded), Str("eg=="), Real(1)});
-    EXPECT_EQ(Text(Call("buffer_md5", {Real(decoded), Real(0), Real(-1)})),
+    const int decoded = int(NumberOf(CallRow("buffer_base64_decode", {Str("QUJD")})));
+    EXPECT_EQ(NumberOf(CallRow("buffer_get_size", {Real(decoded)})), 3);
+    EXPECT_EQ(NumberOf(CallRow("buffer_base64_decode", {Str("")})), -1);
+    CallRow("buffer_base64_decode_ext", {Real(decoded), Str("eg=="), Real(1)});
+    EXPECT_EQ(Text(CallRow("buffer_md5", {Real(decoded), Real(0), Real(-1)})),
               "e334f7b6d371e28369170d5a58b6f4e2");
-    EXPECT_EQ(Number(Call("buffer_crc32", {Real(decoded), Real(0), Real(0)})), 4294967295.0);
-    EXPECT_EQ(Text(Call("buffer_sha1", {Real(decoded), Real(0), Real(-1)})).size(), 40u);
+    EXPECT_EQ(NumberOf(CallRow("buffer_crc32", {Real(decoded), Real(0), Real(0)})), 4294967295.0);
+    EXPECT_EQ(Text(CallRow("buffer_sha1", {Real(decoded), Real(0), Real(-1)})).size(), 40u);
 }
 
 TEST_F(BufferRows, RowsWaitingForSurfacesAndVertexBuffers)
@@ -569,7 +519,7 @@ TEST_F(BufferRows, RowsWaitingForSurfacesAndVertexBuffers)
          "buffer_copy_from_vertex_buffer: Illegal Vertex Buffer Index"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Call(c.row, c.args).error, c.error) << c.row;
+        EXPECT_EQ(CallRow(c.row, c.args).error, c.error) << c.row;
 }
 
 TEST_F(BufferRows, CompiledCodeEntryPoints)

@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/Nursery.h"
 #include "ValueTestSupport.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -35,10 +36,8 @@ protected:
     void SetUp() override
     {
         std::strcpy(m_row.name, "draw_thing");
-        m_saved = g_pFunction;
         g_pFunction = &m_row;
     }
-    void TearDown() override { g_pFunction = m_saved; }
 
     template <typename T, typename F> void CheckRows(const std::vector<Row<T>>& rows, F read)
     {
@@ -64,7 +63,7 @@ protected:
     }
 
     BuiltinFunctionEntry m_row{};
-    BuiltinFunctionEntry* m_saved = nullptr;
+    ScopedOverride<BuiltinFunctionEntry*> m_named{g_pFunction};
 };
 
 constexpr int64_t kHigh = int64_t{1} << 32;

@@ -16,6 +16,7 @@
 #include "Files/Javascript/JS_Properties.h"
 #include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -412,9 +413,8 @@ TEST(ClassStats, CountsByNameAndNull)
 
 TEST(ContextStack, DisabledPushAndEmptyPopChangeNothing)
 {
-    bool saved = g_fGarbageCollection;
     int32_t depth = g_ContextStackTop;
-    g_fGarbageCollection = false;
+    ScopedOverride collection(g_fGarbageCollection, false);
     PushContextStack(reinterpret_cast<QXObjectBase*>(&depth));
     EXPECT_EQ(g_ContextStackTop, depth);
     g_fGarbageCollection = true;
@@ -422,7 +422,7 @@ TEST(ContextStack, DisabledPushAndEmptyPopChangeNothing)
         ContextStackScope scope(nullptr);
         EXPECT_EQ(g_ContextStackTop, depth + 1);
     }
-    g_fGarbageCollection = saved;
+    collection.Restore();
     ASSERT_EQ(g_ContextStackTop, 0);
     EXPECT_EQ(PopContextStack(), 0);
     EXPECT_EQ(GetContextStackTop(), nullptr);
@@ -467,12 +467,7 @@ TEST(HandledInstances, MembersAreWrittenInOrder)
 {
     // The stand-ins keep their link elsewhere than real instances do; later tests of this
     // executable iterate real instances.
-    struct RestoreOffset
-    {
-        size_t saved = g_HandledLinkOffset;
-        ~RestoreOffset() { g_HandledLinkOffset = saved; }
-    } restore;
-    g_HandledLinkOffset = offsetof(StandInInstance, link);
+    ScopedOverride linkOffset(g_HandledLinkOffset, offsetof(StandInInstance, link));
     StandInInstance a{1, {}}, b{2, {}}, c{3, {}};
     for (StandInInstance* s : {&a, &b, &c})
         HandledLink_Reset(&s->link);

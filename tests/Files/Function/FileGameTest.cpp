@@ -19,6 +19,7 @@
 #include "support/ObjectFile.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
+#include "support/OneObjectGame.h"
 
 namespace
 {
@@ -50,17 +51,9 @@ std::string TextOfValue(const QXRValue& value)
 TEST(FileGame, ACreateEventSavesAndTheNextStepLoads)
 {
     TraceCodeTable code;
-    PackFile file;
-    PackHeader header;
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oSaver", -1, {Ev(0, 0, 0), Ev(3, 0, 1)})}, 17);
-    PackRoom room;
-    room.name = "rm_save";
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
+    OneObjectGame game;
+    game.object = Obj("oSaver", -1, {Ev(0, 0, 0), Ev(3, 0, 1)});
+    game.room.name = "rm_save";
 
     std::string written;
     g_traceBodies[0] = [&](CInstance* self, CInstance*)
@@ -107,7 +100,7 @@ TEST(FileGame, ACreateEventSavesAndTheNextStepLoads)
     };
 
     RunnerHarness runner(code.Record());
-    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
     EXPECT_EQ(runner.Frames(2), 2);
     EXPECT_EQ(written, "{ \"ROOT\": [ { \"x\": 0.000000 }, { \"x\": 16.000000 }, { \"x\": 32.000000 } ] }");
     EXPECT_EQ(FileBytes(runner.save / "slot1/save.json"), written);
@@ -130,17 +123,9 @@ TEST(FileGame, AnHttpReplyReachesTheAsynchronousEvent)
             return reply;
         });
     TraceCodeTable code;
-    PackFile file;
-    PackHeader header;
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oAsker", -1, {Ev(0, 0, 0), Ev(EVENT_OTHER, EVENT_OTHER_ASYNC_HTTP, 1)})}, 17);
-    PackRoom room;
-    room.name = "rm_ask";
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
+    OneObjectGame game;
+    game.object = Obj("oAsker", -1, {Ev(0, 0, 0), Ev(EVENT_OTHER, EVENT_OTHER_ASYNC_HTTP, 1)});
+    game.room.name = "rm_ask";
 
     double asked = -1;
     g_traceBodies[0] = [&](CInstance* self, CInstance*)
@@ -158,7 +143,7 @@ TEST(FileGame, AnHttpReplyReachesTheAsynchronousEvent)
 
     RunnerHarness runner(code.Record());
     g_HttpClientHooks = {Host_HttpStart, Host_HttpCancel};
-    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (seen.empty() && std::chrono::steady_clock::now() < end)
     {

@@ -8,6 +8,7 @@
 #include "Files/Function/FileWorld.h"
 #include "Files/Run/Runner.h"
 #include "Files/Support/FilePath.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -173,10 +174,8 @@ TEST_F(FileSystemRows, ProgramsParametersAndEnvironment)
 {
     char program[] = "runner", first[] = "-game", second[] = "x.ios";
     char* arguments[] = {program, first, second};
-    const int savedCount = g_argc;
-    char** savedVector = g_argv;
-    g_argc = 3;
-    g_argv = arguments;
+    ScopedOverride count(g_argc, 3);
+    ScopedOverride vector(g_argv, arguments);
     setenv("QX_FILE_TEST", "value", 1);
     unsetenv("QX_FILE_UNSET");
     RunSteps({
@@ -191,8 +190,6 @@ TEST_F(FileSystemRows, ProgramsParametersAndEnvironment)
         {"environment_get_variable", {Str("QX_FILE_UNSET")}, T("")},
     });
     EXPECT_EQ(console.text, "Cannot execute prog\nCannot execute sh\n");
-    g_argc = savedCount;
-    g_argv = savedVector;
 }
 
 TEST_F(FileSystemRows, LegacyFile)

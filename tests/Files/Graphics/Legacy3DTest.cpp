@@ -16,12 +16,13 @@
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "support/SavedLights.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
 struct Legacy3DTest : ::testing::Test
 {
-    bool savedTarn = g_isTarn;
+    ScopedOverride<bool> tarn{g_isTarn};
     void SetUp() override
     {
         ASSERT_FALSE(GL_HasContext());
@@ -36,7 +37,7 @@ struct Legacy3DTest : ::testing::Test
     {
         GR_3D_Set_Mode(false);
         GR_Depth = 0;
-        g_isTarn = savedTarn;
+        tarn.Restore();
         g_RenderTargetActive = 1;
         Graphics::ResetVBuffers();
     }

@@ -15,6 +15,7 @@
 #include "Files/Javascript/JS_Properties.h"
 #include "support/ObjectWorld.h"
 #include "support/TextForm.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -260,8 +261,7 @@ TEST_F(ObjectConversions, ReadersOnObjects)
 {
     BuiltinFunctionEntry row{};
     std::strcpy(row.name, "reader_test");
-    BuiltinFunctionEntry* saved = g_pFunction;
-    g_pFunction = &row;
+    ScopedOverride named(g_pFunction, &row);
 
     RValue args[3];
     args[0] = ObjectValueOf(NewConvertible(ValueOfGives5, nullptr));
@@ -279,8 +279,6 @@ TEST_F(ObjectConversions, ReadersOnObjects)
     EXPECT_STREQ(KindName(&args[0]), "struct");
     EXPECT_STREQ(KindName(&args[2]), "method");
     EXPECT_EQ(PTR_RValue(&args[0]), args[0].v64);
-
-    g_pFunction = saved;
 }
 
 TEST_F(ObjectConversions, AnInstanceConvertsToItsId)

@@ -12,6 +12,7 @@
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/PackerTesting.h"
 
 // An object type with a body: `shape` 0 circle, 1 box, 2 polygon; `points` as the object
 // settings give them, in pixels from the instance's position.
@@ -42,11 +43,7 @@ inline std::vector<uint8_t> PhysicsGame(const char* name, const PackSprite& spri
     header.projectName = name;
     header.roomOrder = {0};
     Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
     Pack_Sprites(file, {sprite});
     Pack_Objects(file, objects, 17);
 

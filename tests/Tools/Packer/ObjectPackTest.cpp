@@ -8,6 +8,7 @@
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
+#include "Tools/Packer/PackerTesting.h"
 
 namespace
 {
@@ -42,11 +43,7 @@ TEST(PackerObjects, DescriptionMatchesTheBuilderCalls)
 
     PackFile file;
     Pack_Header(file, PackHeader{});
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
     PackObject wolf;
     wolf.name = "wolf";
     wolf.depth = -5;

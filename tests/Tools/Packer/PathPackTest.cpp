@@ -33,11 +33,7 @@ TEST(PackerPaths, DescriptionMatchesTheBuilderCalls)
 
     PackFile file;
     Pack_Header(file, PackHeader{});
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
     Pack_Paths(file, {PackPath{"pt_a", 0, true, 4, {}}, std::nullopt,
                       PackPath{"pt_b", 1, false, 99, {{1, 2, 100}, {3.5f, -4, 50}}}});
     EXPECT_EQ(bytes, file.Build());

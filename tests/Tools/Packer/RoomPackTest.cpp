@@ -8,6 +8,7 @@
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Rooms.h"
+#include "Tools/Packer/PackerTesting.h"
 
 namespace
 {
@@ -49,11 +50,7 @@ TEST(PackerRooms, DescriptionMatchesTheBuilderCalls)
     header.lastInstanceId = 100052;
     header.lastTileId = 10000001;
     Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
     PackObject object;
     object.name = "obj_a";
     Pack_Objects(file, {object});

@@ -9,6 +9,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Shaders.h"
 #include "Tools/Packer/Tags.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/TempFolder.h"
 
 namespace
@@ -38,11 +39,7 @@ TEST(PackerShaders, DescriptionMatchesTheBuilderCalls)
 
     PackFile file;
     Pack_Header(file, PackHeader{});
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
     PackShader glow{"glow",
                     1,
                     2u,

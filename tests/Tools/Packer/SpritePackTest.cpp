@@ -13,6 +13,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Sprites.h"
 #include "Tools/Packer/TextureGroups.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -115,11 +116,7 @@ TEST(PackerSprites, DescriptionMatchesTheBuilderCalls)
 
     PackFile expected;
     Pack_Header(expected, PackHeader{});
-    Pack_Options(expected, PackOptions{});
-    Pack_Scripts(expected, {});
-    Pack_GlobalScripts(expected, {});
-    Pack_GameEndScripts(expected, {});
-    Pack_EmptyFunctions(expected);
+    Pack_NoCode(expected);
     PackSprite first;
     first.name = "spr_a";
     first.frames = {a, b};

@@ -123,11 +123,7 @@ TEST(PackerTextureGroups, DescriptionMatchesTheBuilderCallsAndRefusesUnknownGrou
 
     PackFile expected;
     Pack_Header(expected, PackHeader{});
-    Pack_Options(expected, PackOptions{});
-    Pack_Scripts(expected, {});
-    Pack_GlobalScripts(expected, {});
-    Pack_GameEndScripts(expected, {});
-    Pack_EmptyFunctions(expected);
+    Pack_NoCode(expected);
     PackSprite sprite;
     sprite.name = "s";
     sprite.frames = {a};

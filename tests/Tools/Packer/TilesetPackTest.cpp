@@ -50,11 +50,7 @@ TEST(PackerTilesets, DescriptionMatchesTheBuilderCalls)
 
     PackFile file;
     Pack_Header(file, PackHeader{});
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
     PackBackground ground{"ts_ground", false, false, true, PackTileset{16, 8, 0, 0, 4, 1, 3, 0, {}}};
     PackBackground water{"ts_water", false, true, true,
                          PackTileset{16, 16, 2, 1, 1, 2, 2, 250000, {0, 0, 5, 6}}};

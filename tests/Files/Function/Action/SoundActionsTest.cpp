@@ -13,6 +13,7 @@
 #include "support/AudioWorld.h"
 #include "support/RowCall.h"
 #include "support/TempFolder.h"
+#include "support/ScopedOverride.h"
 
 TEST(SoundActions, NewAudioPlaysAndStopsVoices)
 {
@@ -35,11 +36,9 @@ TEST(SoundActions, LegacySoundsAndTheirErrors)
 {
     MixerWorld world{{AL_FORMAT_STEREO_FLOAT32, 44100}};
     TempFolder bundle;
-    const bool newAudio = g_UseNewAudio;
-    g_UseNewAudio = false;
+    ScopedOverride newAudio(g_UseNewAudio, false);
     LoadSave::SetBundleFolder(bundle.Path().c_str());
-    SoundHardware* savedLayer = g_pSoundHW;
-    g_pSoundHW = new SoundHardware;
+    ScopedOverride layer(g_pSoundHW, new SoundHardware);
     g_SndSlots.clear();
     Sound_Init();
     const std::vector<uint8_t> wave = WaveImage(1, 44100, std::vector<int16_t>(4410, 8000));
@@ -58,7 +57,5 @@ TEST(SoundActions, LegacySoundsAndTheirErrors)
     g_SndSlots.clear();
     FINALIZE_Sound();
     delete g_pSoundHW;
-    g_pSoundHW = savedLayer;
     LoadSave::SetBundleFolder(nullptr);
-    g_UseNewAudio = newAudio;
 }

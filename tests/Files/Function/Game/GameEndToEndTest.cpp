@@ -58,11 +58,7 @@ std::vector<uint8_t> BuildGame()
     header.roomOrder = {kField, kNext};
     header.lastInstanceId = kController;
     Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
 
     PackSprite rock, mover;
     rock.name = "sRock";

@@ -15,6 +15,7 @@
 #include "support/ObjectFile.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
+#include "support/OneObjectGame.h"
 
 namespace
 {
@@ -72,20 +73,12 @@ TEST(MathGame, ACreateEventWrapsTextAndFillsAGrid)
     g_VAR_wrapped.id = 100000;
     g_VAR_grid.id = 100001;
     const SLLVMVars code{nullptr, 0, 2, 2, 1, g_variables, g_functions, g_rows, &SQXStackTrace::s_pStart};
-    PackFile file;
-    PackHeader header;
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oWrap", -1, {Ev(0, 0, 0)})}, 17);
-    PackRoom room;
-    room.name = "rm_wrap";
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
+    OneObjectGame game;
+    game.object = Obj("oWrap", -1, {Ev(0, 0, 0)});
+    game.room.name = "rm_wrap";
 
     RunnerHarness runner(code);
-    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
     EXPECT_EQ(runner.Frames(1), 1);
 
     const RValue* wrapped = g_pGlobal->InternalReadQXVar(g_VAR_wrapped.id);

@@ -20,6 +20,7 @@
 #include "support/ObjectFile.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
+#include "support/OneObjectGame.h"
 
 namespace
 {
@@ -86,20 +87,12 @@ std::vector<int> FirstIndices(const std::string& path)
 TEST_F(GLTest, AGameRecordsASurfaceIntoAGifInTheSaveArea)
 {
     const SLLVMVars code{nullptr, 0, 0, 0, 1, g_noVariables, g_noFunctions, g_rows, &SQXStackTrace::s_pStart};
-    PackFile file;
-    PackHeader header;
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oRecorder", -1, {Ev(0, 0, 0)})}, 17);
-    PackRoom room;
-    room.name = "rm_record";
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
+    OneObjectGame game;
+    game.object = Obj("oRecorder", -1, {Ev(0, 0, 0)});
+    game.room.name = "rm_record";
 
     RunnerHarness runner(code);
-    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
     EXPECT_EQ(runner.Frames(1), 1);
     EXPECT_EQ(g_saved, 0) << runner.debug.text;
     EXPECT_EQ(FirstIndices(runner.save / "clip.gif"), (std::vector<int>{224, 3})); // red, then blue

@@ -20,6 +20,7 @@
 #include "support/ObjectFile.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
+#include "support/OneObjectGame.h"
 
 // Named, not anonymous: the folder's sources share unity batches.
 namespace highscore_game
@@ -56,17 +57,9 @@ double Number(const QXRValue& value)
 TEST(HighScoreGame, AGameKeepsItsScoresAndHearsItsMessage)
 {
     TraceCodeTable code;
-    PackFile file;
-    PackHeader header;
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oScorer", -1, {Ev(3, 0, 0), Ev(EVENT_OTHER, EVENT_OTHER_DIALOG, 1)})}, 17);
-    PackRoom room;
-    room.name = "rm_scores";
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
+    OneObjectGame game;
+    game.object = Obj("oScorer", -1, {Ev(3, 0, 0), Ev(EVENT_OTHER, EVENT_OTHER_DIALOG, 1)});
+    game.room.name = "rm_scores";
 
     int steps = 0;
     double message = -1;
@@ -89,7 +82,7 @@ TEST(HighScoreGame, AGameKeepsItsScoresAndHearsItsMessage)
     };
 
     RunnerHarness runner(code.Record());
-    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
     EXPECT_EQ(runner.Frames(3), 3);
     EXPECT_EQ(heard, (std::vector<std::string>{std::to_string(int(message)), "1", "2"}));
     runner.End();

@@ -24,6 +24,7 @@
 #include "support/RunnerHarness.h"
 #include "support/TempFolder.h"
 #include "support/TraceCodeTable.h"
+#include "support/OneObjectGame.h"
 
 namespace
 {
@@ -34,23 +35,15 @@ constexpr double kPadFace1 = 32769;
 // One instance whose step event is compiled row 0.
 std::vector<uint8_t> SteppingGame()
 {
-    PackFile file;
-    PackHeader header;
-    header.projectName = "Interaction";
-    header.roomOrder = {0};
-    header.width = 640;
-    header.height = 480;
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oWatcher", -1, {Ev(EVENT_STEP, 0, 0)})}, 17);
-    PackRoom room;
-    room.name = "rm_interaction";
-    room.width = 640;
-    room.height = 480;
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
-    return file.Build();
+    OneObjectGame game;
+    game.header.projectName = "Interaction";
+    game.header.width = 640;
+    game.header.height = 480;
+    game.object = Obj("oWatcher", -1, {Ev(EVENT_STEP, 0, 0)});
+    game.room.name = "rm_interaction";
+    game.room.width = 640;
+    game.room.height = 480;
+    return game.Build();
 }
 
 double Call(CInstance* self, const char* name, std::vector<TestValue> args = {})

@@ -25,6 +25,7 @@
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
 #include "support/TraceCodeTable.h"
+#include "support/OneObjectGame.h"
 
 namespace
 {
@@ -38,17 +39,9 @@ std::string FileBytes(const std::string& path)
 TEST(PlatformGame, ServiceRowsInAGameKeepTheAchievementCache)
 {
     TraceCodeTable code;
-    PackFile file;
-    PackHeader header;
-    header.roomOrder = {0};
-    Pack_Header(file, header);
-    Pack_NoCode(file);
-    Pack_Objects(file, {Obj("oServices", -1, {Ev(EVENT_CREATE, 0, 0)})}, 17);
-    PackRoom room;
-    room.name = "rm_services";
-    room.instances = {Placed(0, 100001)};
-    room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, {100001})};
-    Pack_Rooms(file, {room}, 17);
+    OneObjectGame game;
+    game.object = Obj("oServices", -1, {Ev(EVENT_CREATE, 0, 0)});
+    game.room.name = "rm_services";
 
     std::vector<std::string> results;
     g_traceBodies[0] = [&](CInstance* self, CInstance*)
@@ -74,7 +67,7 @@ TEST(PlatformGame, ServiceRowsInAGameKeepTheAchievementCache)
                                                                                 "ach\x00\x00\x00\x48\x42",
                                                                                 12);
     std::ofstream(cache, std::ios::binary) << records;
-    ASSERT_TRUE(runner.Start(file.Build())) << runner.debug.text;
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
     runner.Frames(2);
     EXPECT_EQ(g_CacheCount, 2);
     EXPECT_EQ(g_pVirtualKeys[0].flags, kVirtualKeyInUse | kVirtualKeyShown);

@@ -10,19 +10,18 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Option/Option_Main.h"
 #include "support/GoldenRows.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
 std::vector<std::string> RowsFor(bool newer)
 {
-    const bool saved = g_isTarn;
-    g_isTarn = newer;
+    ScopedOverride tarn(g_isTarn, newer);
     FINALIZE_Code_Function();
     g_KSCFunctionsRegistered = false;
     Init3DFunctions();
     std::vector<std::string> rows = RegisteredRows(0, false);
     FINALIZE_Code_Function();
-    g_isTarn = saved;
     return rows;
 }
 } // namespace

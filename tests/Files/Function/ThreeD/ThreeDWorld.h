@@ -17,6 +17,7 @@
 #include "support/ObjectWorld.h"
 #include "support/RowCall.h"
 #include "support/SavedLights.h"
+#include "support/ScopedOverride.h"
 
 // Registers every family for one layout (the rows differ between them).
 inline void RegisterFor(bool newer)
@@ -89,7 +90,7 @@ class ThreeDWorld : public ObjectWorld
 {
 protected:
     bool m_newer = true;
-    bool m_savedLayout = g_isTarn;
+    ScopedOverride<bool> m_layout{g_isTarn};
     void SetUp() override
     {
         ObjectWorld::SetUp();
@@ -104,7 +105,7 @@ protected:
         g_States.Reset();
         FINALIZE_Code_Function();
         g_KSCFunctionsRegistered = false;
-        g_isTarn = m_savedLayout;
+        m_layout.Restore();
         ObjectWorld::TearDown();
     }
 };

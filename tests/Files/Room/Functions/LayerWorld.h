@@ -27,6 +27,7 @@
 #include "Tools/Packer/Rooms.h"
 #include "support/ChunkOf.h"
 #include "support/ObjectFile.h"
+#include "support/ScopedOverride.h"
 
 // The text form tests compare results by: reals as integers when whole ("-1", "4294967295"),
 // else with 9 significant digits; bools "true"/"false"; strings quoted; arrays "[a,b]".
@@ -312,17 +313,17 @@ protected:
         for (const TestValue& arg : args)
             raw.push_back(arg.v);
         m_debug.text.clear();
-        BuiltinFunctionEntry* saved = g_pFunction;
-        g_pFunction = &the_functions[id];
-        try
         {
-            the_functions[id].routine(result.v, self, nullptr, int(raw.size()), raw.data());
+            ScopedOverride named(g_pFunction, &the_functions[id]);
+            try
+            {
+                the_functions[id].routine(result.v, self, nullptr, int(raw.size()), raw.data());
+            }
+            catch (const QXKSCException& e)
+            {
+                out.error = e.Message() ? e.Message() : "";
+            }
         }
-        catch (const QXKSCException& e)
-        {
-            out.error = e.Message() ? e.Message() : "";
-        }
-        g_pFunction = saved;
         out.result = Show(result.v);
         out.console = m_debug.text;
         return out;

@@ -16,6 +16,7 @@
 #include "Files/Run/Run_Main.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
 
@@ -54,11 +55,7 @@ std::vector<uint8_t> BuildCollisionGame()
     header.projectName = "Collisions";
     header.roomOrder = {0};
     Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
 
     PackSprite block;
     block.name = "sBlock";

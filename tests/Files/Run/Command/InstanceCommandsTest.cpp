@@ -8,6 +8,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Script/Script_Main.h"
 #include "Platform/MemoryManager.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -306,8 +307,7 @@ TEST_F(InstanceCommandsTest, GameEndRunsItsScriptsOnce)
     SLLVMVars vars{};
     vars.nCodeEntries = 1;
     vars.pKSCFuncs = rows;
-    SLLVMVars* saved = g_pLLVMVars;
-    g_pLLVMVars = &vars;
+    ScopedOverride compiled(g_pLLVMVars, &vars);
     auto* scripts =
         static_cast<int32_t*>(MemoryManager::Alloc(2 * sizeof(int32_t), __FILE__, __LINE__, true));
     scripts[0] = scripts[1] = 0;
@@ -339,7 +339,6 @@ TEST_F(InstanceCommandsTest, GameEndRunsItsScriptsOnce)
     Command_RestartGame();
     EXPECT_EQ(New_Room, ROOM_RESTART_GAME);
     New_Room = -1;
-    g_pLLVMVars = saved;
     MemoryManager::Free(scripts);
     g_pGameEndScripts = nullptr;
     g_numGameEndScripts = 0;

@@ -14,6 +14,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/ObjectFile.h"
 #include "support/QueuedInput.h"
 #include "support/RunnerHarness.h"
@@ -40,11 +41,7 @@ std::vector<uint8_t> InputGame()
     header.width = 640;
     header.height = 480;
     Pack_Header(file, header);
-    Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {});
-    Pack_GlobalScripts(file, {});
-    Pack_GameEndScripts(file, {});
-    Pack_EmptyFunctions(file);
+    Pack_NoCode(file);
 
     PackSprite block;
     block.name = "sBlock";

@@ -16,6 +16,7 @@
 #include "Files/Run/Run_Room.h"
 #include "Files/Run/Runner.h"
 #include "Files/Support/Date.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -218,8 +219,7 @@ TEST_F(GameRows, IdentityDirectoriesAndPlatform)
                   folder + "\n#########################################################################\n"),
               std::string::npos);
     // A game file without a folder gives the empty directory, read as "/"; it is set only once.
-    char* saved = g_pGameFileName;
-    g_pGameFileName = const_cast<char*>("game.ios");
+    ScopedOverride gameFile(g_pGameFileName, const_cast<char*>("game.ios"));
     SetWorkingDirectory();
     EXPECT_EQ(GetText("working_directory"), folder);
     FreeWorkingDirectory();
@@ -229,7 +229,6 @@ TEST_F(GameRows, IdentityDirectoriesAndPlatform)
     FreeWorkingDirectory();
     SetWorkingDirectory();
     EXPECT_EQ(GetText("working_directory"), "C:\\Games\\Demo\\");
-    g_pGameFileName = saved;
 
     // Instance rows (async_load ...) read global state on any instance.
     const struct
