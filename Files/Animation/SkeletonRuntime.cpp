@@ -102,7 +102,8 @@ void spRegionAttachment_updateOffset(spRegionAttachment* region)
     }
     if (const spAtlasRegion* place = region->rendererObject)
     {
-        const float uvs[8] = {place->u, place->v, place->u2, place->v, place->u2, place->v2, place->u, place->v2};
+        const float uvs[8] = {place->u,  place->v,  place->u2, place->v,
+                              place->u2, place->v2, place->u,  place->v2};
         std::memcpy(region->uvs, uvs, sizeof uvs);
     }
 }
@@ -309,7 +310,8 @@ void spSkeleton_setSlotsToSetupPose(spSkeleton* skeleton)
     {
         slot->color = slot->data->color;
         slot->darkColor = slot->data->darkColor;
-        slot->attachment = spSkeleton_getAttachment(skeleton, slot->data->index, slot->data->attachmentName.c_str());
+        slot->attachment =
+            spSkeleton_getAttachment(skeleton, slot->data->index, slot->data->attachmentName.c_str());
     }
 }
 
@@ -402,8 +404,8 @@ void spRegionAttachment_computeWorldVertices(const spRegionAttachment* region, c
     }
 }
 
-void spVertexAttachment_computeWorldVertices(const spVertexAttachment* attachment, const spSlot* slot, int start,
-                                             int count, float* out, int offset, int stride)
+void spVertexAttachment_computeWorldVertices(const spVertexAttachment* attachment, const spSlot* slot,
+                                             int start, int count, float* out, int offset, int stride)
 {
     const spBone* bone = slot->bone;
     const int end = std::min(start + count, int(attachment->vertices.size()));

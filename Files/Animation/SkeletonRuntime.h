@@ -26,9 +26,9 @@ void spColor_clamp(spColor* color);
 
 struct spAtlasPage
 {
-    std::string name;         // the image file as the atlas names it
+    std::string name;          // the image file as the atlas names it
     int width = 0, height = 0; // pixels
-    int rendererObject = -1;  // the renderer's texture id, set by the texture callback
+    int rendererObject = -1;   // the renderer's texture id, set by the texture callback
 };
 
 struct spAtlasRegion
@@ -41,7 +41,7 @@ struct spAtlasRegion
 
 struct spAtlas
 {
-    std::vector<spAtlasPage*> pages; // owned
+    std::vector<spAtlasPage*> pages;     // owned
     std::vector<spAtlasRegion*> regions; // owned, in text order
 };
 
@@ -314,8 +314,8 @@ void spSlot_setAttachment(spSlot* slot, spAttachment* attachment);
 void spRegionAttachment_computeWorldVertices(const spRegionAttachment* region, const spBone* bone, float* out,
                                              int offset, int stride);
 // World positions of `count` floats of a vertex attachment's vertices from float `start`.
-void spVertexAttachment_computeWorldVertices(const spVertexAttachment* attachment, const spSlot* slot, int start,
-                                             int count, float* out, int offset, int stride);
+void spVertexAttachment_computeWorldVertices(const spVertexAttachment* attachment, const spSlot* slot,
+                                             int start, int count, float* out, int offset, int stride);
 
 // ---- Animation state ------------------------------------------------------------------------
 
@@ -372,7 +372,8 @@ spAnimationState* spAnimationState_create(spAnimationStateData* data);
 void spAnimationState_dispose(spAnimationState* state);
 // The animation on the track from time 0; when the track was playing, the new entry fades in from
 // it over the data's mix duration for the pair.
-spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int track, spAnimation* animation, bool loop);
+spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int track, spAnimation* animation,
+                                            bool loop);
 spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* state, int track, const char* name,
                                                   bool loop);
 spTrackEntry* spAnimationState_getCurrent(const spAnimationState* state, int track);
@@ -426,5 +427,5 @@ void spSkeletonBounds_update(spSkeletonBounds* bounds, const spSkeleton* skeleto
 // The first bounding box containing the point (box tested first); null for none.
 spBoundingBoxAttachment* spSkeletonBounds_containsPoint(const spSkeletonBounds* bounds, float x, float y);
 // The first bounding box whose outline the segment crosses (box tested first); null for none.
-spBoundingBoxAttachment* spSkeletonBounds_intersectsSegment(const spSkeletonBounds* bounds, float x1, float y1,
-                                                            float x2, float y2);
+spBoundingBoxAttachment* spSkeletonBounds_intersectsSegment(const spSkeletonBounds* bounds, float x1,
+                                                            float y1, float x2, float y2);

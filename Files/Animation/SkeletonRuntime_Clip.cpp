@@ -71,7 +71,8 @@ void spSkeletonClipping_clipStart(spSkeletonClipping* clipping, spSlot* slot, sp
 {
     if (clipping->clipAttachment || !clip) return;
     clipping->polygon.resize(clip->vertices.size());
-    spVertexAttachment_computeWorldVertices(clip, slot, 0, clip->worldVerticesLength, clipping->polygon.data(), 0, 2);
+    spVertexAttachment_computeWorldVertices(clip, slot, 0, clip->worldVerticesLength,
+                                            clipping->polygon.data(), 0, 2);
     // A mirrored skeleton turns the polygon round; the clipper wants one winding.
     const double area = SignedArea(clipping->polygon);
     if (area == 0) return;
@@ -135,13 +136,15 @@ void spSkeletonClipping_clipTriangles(spSkeletonClipping* clipping, const float*
             const float b = float((double(y2 - y0) * (x - x2) + double(x0 - x2) * (y - y2)) / d);
             const float c = 1 - a - b;
             clipping->clippedVertices.insert(clipping->clippedVertices.end(), {x, y});
-            clipping->clippedUVs.insert(clipping->clippedUVs.end(),
-                                        {uvs[i0 * stride] * a + uvs[i1 * stride] * b + uvs[i2 * stride] * c,
-                                         uvs[i0 * stride + 1] * a + uvs[i1 * stride + 1] * b + uvs[i2 * stride + 1] * c});
+            clipping->clippedUVs.insert(
+                clipping->clippedUVs.end(),
+                {uvs[i0 * stride] * a + uvs[i1 * stride] * b + uvs[i2 * stride] * c,
+                 uvs[i0 * stride + 1] * a + uvs[i1 * stride + 1] * b + uvs[i2 * stride + 1] * c});
         }
         for (size_t p = 1; p + 1 < points; ++p)
             clipping->clippedTriangles.insert(clipping->clippedTriangles.end(),
-                                              {static_cast<unsigned short>(base), static_cast<unsigned short>(base + p),
+                                              {static_cast<unsigned short>(base),
+                                               static_cast<unsigned short>(base + p),
                                                static_cast<unsigned short>(base + p + 1)});
     }
 }
@@ -204,7 +207,8 @@ spBoundingBoxAttachment* spSkeletonBounds_containsPoint(const spSkeletonBounds* 
         bool inside = false;
         for (size_t i = 0, j = n - 1; i < n; j = i++)
         {
-            const float xi = polygon[2 * i], yi = polygon[2 * i + 1], xj = polygon[2 * j], yj = polygon[2 * j + 1];
+            const float xi = polygon[2 * i], yi = polygon[2 * i + 1], xj = polygon[2 * j],
+                        yj = polygon[2 * j + 1];
             if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
         }
         if (inside) return bounds->boundingBoxes[size_t(p)];
@@ -212,18 +216,19 @@ spBoundingBoxAttachment* spSkeletonBounds_containsPoint(const spSkeletonBounds* 
     return nullptr;
 }
 
-spBoundingBoxAttachment* spSkeletonBounds_intersectsSegment(const spSkeletonBounds* bounds, float x1, float y1,
-                                                            float x2, float y2)
+spBoundingBoxAttachment* spSkeletonBounds_intersectsSegment(const spSkeletonBounds* bounds, float x1,
+                                                            float y1, float x2, float y2)
 {
-    if (std::max(x1, x2) < bounds->minX || std::min(x1, x2) > bounds->maxX || std::max(y1, y2) < bounds->minY ||
-        std::min(y1, y2) > bounds->maxY)
+    if (std::max(x1, x2) < bounds->minX || std::min(x1, x2) > bounds->maxX ||
+        std::max(y1, y2) < bounds->minY || std::min(y1, y2) > bounds->maxY)
         return nullptr;
     for (int p = 0; p < bounds->count; ++p)
     {
         const std::vector<float>& polygon = bounds->polygons[size_t(p)];
         const size_t n = polygon.size() / 2;
         for (size_t i = 0, j = n - 1; i < n; j = i++)
-            if (SegmentsCross(x1, y1, x2, y2, polygon[2 * j], polygon[2 * j + 1], polygon[2 * i], polygon[2 * i + 1]))
+            if (SegmentsCross(x1, y1, x2, y2, polygon[2 * j], polygon[2 * j + 1], polygon[2 * i],
+                              polygon[2 * i + 1]))
                 return bounds->boundingBoxes[size_t(p)];
     }
     return nullptr;

@@ -172,7 +172,8 @@ std::vector<float> NumbersOf(const Members& owner, const char* key, bool pairs)
     if (pairs && count % 2 != 0) owner.Fail(key, "must hold x, y pairs");
     numbers.reserve(count);
     for (size_t i = 0; i < count; ++i)
-        numbers.push_back(Members::NumberOf(json_object_array_get_idx(array, i), Item(owner.Path(key), i), -1e9, 1e9));
+        numbers.push_back(
+            Members::NumberOf(json_object_array_get_idx(array, i), Item(owner.Path(key), i), -1e9, 1e9));
     return numbers;
 }
 
@@ -313,8 +314,7 @@ struct SkeletonReader
 
     spAttachment* Region(const Members& at, const std::string& name, const std::string& region)
     {
-        auto* made = static_cast<spRegionAttachment*>(
-            Make(at, SP_ATTACHMENT_REGION, name, region));
+        auto* made = static_cast<spRegionAttachment*>(Make(at, SP_ATTACHMENT_REGION, name, region));
         std::unique_ptr<spAttachment> owned(made);
         made->x = at.Number("x", 0);
         made->y = at.Number("y", 0);
@@ -328,9 +328,11 @@ struct SkeletonReader
         return owned.release();
     }
 
-    spAttachment* Make(const Members& at, spAttachmentType type, const std::string& name, const std::string& region)
+    spAttachment* Make(const Members& at, spAttachmentType type, const std::string& name,
+                       const std::string& region)
     {
-        spAttachment* made = spAttachmentLoader_createAttachment(json->loader, type, name.c_str(), region.c_str());
+        spAttachment* made =
+            spAttachmentLoader_createAttachment(json->loader, type, name.c_str(), region.c_str());
         if (!made) at.Fail("region", json->loader->error);
         return made;
     }
@@ -373,8 +375,9 @@ struct SkeletonReader
         for (size_t i = 0; i < n; ++i)
         {
             const size_t j = (i + 1) % n, k = (i + 2) % n;
-            const double cross = double(points[2 * j] - points[2 * i]) * (points[2 * k + 1] - points[2 * j + 1]) -
-                                 double(points[2 * j + 1] - points[2 * i + 1]) * (points[2 * k] - points[2 * j]);
+            const double cross =
+                double(points[2 * j] - points[2 * i]) * (points[2 * k + 1] - points[2 * j + 1]) -
+                double(points[2 * j + 1] - points[2 * i + 1]) * (points[2 * k] - points[2 * j]);
             if (cross == 0) continue;
             const int turn = cross > 0 ? 1 : -1;
             if (sign != 0 && turn != sign) return false;
@@ -402,7 +405,8 @@ struct SkeletonReader
                 const std::string slotPath = at.Path("attachments") + "." + slotName;
                 const int slot = slots.Find(slotName);
                 if (slot < 0) throw ReadFault{slotPath + ": unknown slot"};
-                if (!json_object_is_type(entries, json_type_object)) throw ReadFault{slotPath + ": must be an object"};
+                if (!json_object_is_type(entries, json_type_object))
+                    throw ReadFault{slotPath + ": must be an object"};
                 json_object_object_foreach(entries, name, value)
                 {
                     if (spSkin_getAttachment(skin, slot, name))
@@ -418,12 +422,13 @@ struct SkeletonReader
     {
         if (name.empty()) throw ReadFault{path + ": empty attachment name"};
         const Members at(value, path,
-                         {"type", "region", "x", "y", "rotation", "scaleX", "scaleY", "width", "height", "color",
-                          "vertices", "uvs", "triangles", "end"});
+                         {"type", "region", "x", "y", "rotation", "scaleX", "scaleY", "width", "height",
+                          "color", "vertices", "uvs", "triangles", "end"});
         const std::string type = at.Text("type", true);
         std::string region = at.Text("region", false);
         if (region.empty()) region = name;
-        auto only = [&](std::initializer_list<const char*> allowed) {
+        auto only = [&](std::initializer_list<const char*> allowed)
+        {
             json_object_object_foreach(value, key, member)
             {
                 (void)member;
@@ -473,7 +478,9 @@ struct SkeletonReader
             bool found = false;
             for (const spSkin* skin : data->skins)
                 found = found || spSkin_getAttachment(skin, int(i), slot->attachmentName.c_str());
-            if (!found) throw ReadFault{Item("$.slots", i) + ".attachment: no skin has \"" + slot->attachmentName + "\""};
+            if (!found)
+                throw ReadFault{Item("$.slots", i) + ".attachment: no skin has \"" + slot->attachmentName +
+                                "\""};
         }
     }
 
@@ -482,7 +489,8 @@ struct SkeletonReader
         json_object* list = root.Array("events", false);
         for (size_t i = 0; i < Length(list); ++i)
         {
-            const Members at(json_object_array_get_idx(list, i), Item("$.events", i), {"name", "int", "float", "string"});
+            const Members at(json_object_array_get_idx(list, i), Item("$.events", i),
+                             {"name", "int", "float", "string"});
             auto* event = new spEventData;
             data->events.push_back(event);
             event->name = at.Text("name", true);
@@ -530,7 +538,9 @@ struct SkeletonReader
             const int bone = bones.Find(at.Text("bone", true));
             if (bone < 0) at.Fail("bone", "unknown bone");
             const std::pair<const char*, spBoneTimeline::Kind> kinds[] = {
-                {"rotate", spBoneTimeline::Rotate}, {"translate", spBoneTimeline::Translate}, {"scale", spBoneTimeline::Scale}};
+                {"rotate", spBoneTimeline::Rotate},
+                {"translate", spBoneTimeline::Translate},
+                {"scale", spBoneTimeline::Scale}};
             for (const auto& [key, kind] : kinds)
             {
                 json_object* keys = at.Array(key, false);

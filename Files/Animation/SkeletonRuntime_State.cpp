@@ -71,7 +71,8 @@ spColor SampleColour(const spSlotTimeline& timeline, float time)
     const spColor& at = timeline.colors[size_t(key)];
     if (key + 1 >= count || time <= timeline.times[size_t(key)]) return at;
     const spColor& next = timeline.colors[size_t(key) + 1];
-    const float part = (time - timeline.times[size_t(key)]) / (timeline.times[size_t(key) + 1] - timeline.times[size_t(key)]);
+    const float part = (time - timeline.times[size_t(key)]) /
+                       (timeline.times[size_t(key) + 1] - timeline.times[size_t(key)]);
     return {at.r + (next.r - at.r) * part, at.g + (next.g - at.g) * part, at.b + (next.b - at.b) * part,
             at.a + (next.a - at.a) * part};
 }
@@ -104,7 +105,7 @@ void Sample(const spAnimation* animation, float time, const spSkeleton* skeleton
     {
         BonePose& bone = pose.bones[size_t(timeline.boneIndex)];
         const spBoneData* setup = skeleton->bones[size_t(timeline.boneIndex)]->data;
-        float value[2];
+        float value[2] = {0, 0};
         SampleBone(timeline, time, value);
         switch (timeline.kind)
         {
@@ -174,13 +175,17 @@ void ApplyPoses(spSkeleton* skeleton, const Pose* from, const Pose& to, float al
         }
         if (source.translate || target.translate)
         {
-            bone->x = Mix(source.translate ? source.x : setup->x, target.translate ? target.x : setup->x, alpha);
-            bone->y = Mix(source.translate ? source.y : setup->y, target.translate ? target.y : setup->y, alpha);
+            bone->x =
+                Mix(source.translate ? source.x : setup->x, target.translate ? target.x : setup->x, alpha);
+            bone->y =
+                Mix(source.translate ? source.y : setup->y, target.translate ? target.y : setup->y, alpha);
         }
         if (source.scale || target.scale)
         {
-            bone->scaleX = Mix(source.scale ? source.scaleX : setup->scaleX, target.scale ? target.scaleX : setup->scaleX, alpha);
-            bone->scaleY = Mix(source.scale ? source.scaleY : setup->scaleY, target.scale ? target.scaleY : setup->scaleY, alpha);
+            bone->scaleX = Mix(source.scale ? source.scaleX : setup->scaleX,
+                               target.scale ? target.scaleX : setup->scaleX, alpha);
+            bone->scaleY = Mix(source.scale ? source.scaleY : setup->scaleY,
+                               target.scale ? target.scaleY : setup->scaleY, alpha);
         }
     }
     for (size_t i = 0; i < skeleton->slots.size(); ++i)
@@ -201,7 +206,8 @@ void ApplyPoses(spSkeleton* skeleton, const Pose* from, const Pose& to, float al
         const spColor& setup = slot->data->color;
         const spColor& a = source->colourKeyed ? source->colour : setup;
         const spColor& b = target.colourKeyed ? target.colour : setup;
-        slot->color = {Mix(a.r, b.r, alpha), Mix(a.g, b.g, alpha), Mix(a.b, b.b, alpha), Mix(a.a, b.a, alpha)};
+        slot->color = {Mix(a.r, b.r, alpha), Mix(a.g, b.g, alpha), Mix(a.b, b.b, alpha),
+                       Mix(a.a, b.a, alpha)};
     }
 }
 
@@ -227,12 +233,15 @@ void CrossedKeys(const spTrackEntry* entry, double before, double after, std::ve
         after = std::clamp(after, 0.0, duration);
     }
     const bool forward = after > before;
-    double first = loops ? std::floor(before / duration) : 0, last = loops ? std::floor(after / duration) : 0;
-    if (std::fabs(last - first) > kMaxLoopsPerUpdate) last = first + (forward ? kMaxLoopsPerUpdate : -kMaxLoopsPerUpdate);
+    const double first = loops ? std::floor(before / duration) : 0;
+    // Counted in whole loops, so a time too large to step by one loop still ends.
+    double span = std::fabs((loops ? std::floor(after / duration) : 0) - first);
+    if (!(span <= kMaxLoopsPerUpdate)) span = kMaxLoopsPerUpdate;
     const int step = forward ? 1 : -1;
     const int keys = int(animation->events.size());
-    for (double loop = first;; loop += step)
+    for (int n = 0; n <= int(span); ++n)
     {
+        const double loop = first + n * step;
         for (int k = forward ? 0 : keys - 1; k >= 0 && k < keys; k += step)
         {
             const spEvent& key = animation->events[size_t(k)];
@@ -240,7 +249,6 @@ void CrossedKeys(const spTrackEntry* entry, double before, double after, std::ve
             const bool inside = forward ? (at > before && at <= after) : (at >= after && at < before);
             if (inside) out.push_back({entry->trackIndex, animation, key});
         }
-        if (loop == last) break;
     }
 }
 } // namespace
@@ -282,7 +290,8 @@ bool spAnimationStateData_setMixByName(spAnimationStateData* data, const char* f
     return true;
 }
 
-float spAnimationStateData_getMix(const spAnimationStateData* data, const spAnimation* from, const spAnimation* to)
+float spAnimationStateData_getMix(const spAnimationStateData* data, const spAnimation* from,
+                                  const spAnimation* to)
 {
     for (const spAnimationStateData::Mix& mix : data->mixes)
         if (mix.from == from && mix.to == to) return mix.duration;
@@ -305,7 +314,8 @@ void spAnimationState_dispose(spAnimationState* state)
     delete state;
 }
 
-spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int track, spAnimation* animation, bool loop)
+spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int track, spAnimation* animation,
+                                            bool loop)
 {
     if (!animation || track < 0 || track >= kMaxTracks) return nullptr;
     if (size_t(track) >= state->tracks.size()) state->tracks.resize(size_t(track) + 1, nullptr);
@@ -329,10 +339,11 @@ spTrackEntry* spAnimationState_setAnimation(spAnimationState* state, int track, 
     return entry;
 }
 
-spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* state, int track, const char* name, bool loop)
+spTrackEntry* spAnimationState_setAnimationByName(spAnimationState* state, int track, const char* name,
+                                                  bool loop)
 {
-    return spAnimationState_setAnimation(state, track, spSkeletonData_findAnimation(state->data->skeletonData, name),
-                                         loop);
+    return spAnimationState_setAnimation(state, track,
+                                         spSkeletonData_findAnimation(state->data->skeletonData, name), loop);
 }
 
 spTrackEntry* spAnimationState_getCurrent(const spAnimationState* state, int track)
@@ -375,10 +386,13 @@ void spAnimationState_update(spAnimationState* state, float delta)
         if (!entry) continue;
         const float before = entry->trackTime;
         entry->trackTime += delta;
+        if (!std::isfinite(entry->trackTime)) entry->trackTime = before;
         CrossedKeys(entry, before, entry->trackTime, crossed);
         if (spTrackEntry* from = entry->mixingFrom)
         {
+            const float fromBefore = from->trackTime;
             from->trackTime += delta;
+            if (!std::isfinite(from->trackTime)) from->trackTime = fromBefore;
             // A mix completes as time passes, whichever way the tracks play.
             entry->mixTime += std::fabs(delta);
             if (entry->mixTime >= entry->mixDuration)
@@ -414,7 +428,8 @@ void spAnimationState_apply(spAnimationState* state, spSkeleton* skeleton)
             continue;
         }
         Sample(fading->animation, spTrackEntry_getAnimationTime(fading), skeleton, from);
-        const float alpha = entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1;
+        const float alpha =
+            entry->mixDuration > 0 ? std::clamp(entry->mixTime / entry->mixDuration, 0.0f, 1.0f) : 1;
         ApplyPoses(skeleton, &from, to, alpha);
     }
 }

@@ -2,11 +2,13 @@
 // by hand, tracks, mixes, signed updates with their events, clipping, bounds, and the readers'
 // refusals.
 #include "Files/Animation/SkeletonRuntime.h"
+#include "support/SkeletonFuzz.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,8 +94,8 @@ protected:
     {
         spSlot* slot = Slot(slotName);
         std::vector<float> out(8);
-        spRegionAttachment_computeWorldVertices(static_cast<spRegionAttachment*>(slot->attachment), slot->bone,
-                                                out.data(), 0, 2);
+        spRegionAttachment_computeWorldVertices(static_cast<spRegionAttachment*>(slot->attachment),
+                                                slot->bone, out.data(), 0, 2);
         return out;
     }
 
@@ -143,9 +145,10 @@ TEST_F(SkeletonRuntimeTest, ReadsTheDataInItsOrder)
     EXPECT_EQ(wave->events[1].intValue, 9);
     EXPECT_EQ(wave->events[1].stringValue, "tap");
     // Region texture coordinates in the runtime's corner order.
-    ExpectNear(std::vector<float>(std::begin(static_cast<spRegionAttachment*>(Slot("upper")->attachment)->uvs),
-                                  std::end(static_cast<spRegionAttachment*>(Slot("upper")->attachment)->uvs)),
-               {0, 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f});
+    ExpectNear(
+        std::vector<float>(std::begin(static_cast<spRegionAttachment*>(Slot("upper")->attachment)->uvs),
+                           std::end(static_cast<spRegionAttachment*>(Slot("upper")->attachment)->uvs)),
+        {0, 0, 0.5f, 0, 0.5f, 0.5f, 0, 0.5f});
 }
 
 TEST_F(SkeletonRuntimeTest, WorldVerticesOfTheSetupPose)
@@ -267,7 +270,8 @@ TEST_F(SkeletonRuntimeTest, SkinsAndAttachments)
     EXPECT_EQ(upper->rendererObject->name, "hand");
     // Slots the skin leaves out fall back to the default skin.
     EXPECT_EQ(Slot("lower")->attachment->type, SP_ATTACHMENT_MESH);
-    EXPECT_EQ(spSkeleton_getAttachment(skeleton, spSkeleton_findSlotIndex(skeleton, "upper"), "missing"), nullptr);
+    EXPECT_EQ(spSkeleton_getAttachment(skeleton, spSkeleton_findSlotIndex(skeleton, "upper"), "missing"),
+              nullptr);
 }
 
 TEST_F(SkeletonRuntimeTest, ClipsTrianglesAndTheirTextureCoordinates)
@@ -288,7 +292,8 @@ TEST_F(SkeletonRuntimeTest, ClipsTrianglesAndTheirTextureCoordinates)
     double area = 0;
     for (size_t i = 0; i < t.size(); i += 3)
         area += std::fabs((v[2 * t[i + 1]] - v[2 * t[i]]) * (v[2 * t[i + 2] + 1] - v[2 * t[i] + 1]) -
-                          (v[2 * t[i + 2]] - v[2 * t[i]]) * (v[2 * t[i + 1] + 1] - v[2 * t[i] + 1])) / 2;
+                          (v[2 * t[i + 2]] - v[2 * t[i]]) * (v[2 * t[i + 1] + 1] - v[2 * t[i] + 1])) /
+                2;
     EXPECT_NEAR(area, 100, 1e-3);
     for (size_t i = 0; i < v.size(); i += 2)
     {
@@ -342,36 +347,50 @@ TEST(SkeletonReaderTest, RefusesBrokenReferences)
         {"unknown parent", Replaced(skeletonText, "\"parent\": \"upper\"", "\"parent\": \"elbow\""),
          "$.bones[2].parent: must name an earlier bone"},
         {"second root", Replaced(skeletonText, "\"parent\": \"root\", ", ""), "$.bones[1].parent: missing"},
-        {"slot on no bone", Replaced(skeletonText, "\"bone\": \"lower\", \"attachment\"", "\"bone\": \"x\", \"attachment\""),
+        {"slot on no bone",
+         Replaced(skeletonText, "\"bone\": \"lower\", \"attachment\"", "\"bone\": \"x\", \"attachment\""),
          "$.slots[3].bone: unknown bone"},
         {"repeated bone", Replaced(skeletonText, "{\"name\": \"lower\",", "{\"name\": \"upper\","),
          "$.bones[2].name: repeats \"upper\""},
         {"triangle index", Replaced(skeletonText, "[0, 1, 2, 2, 3, 0]", "[0, 1, 2, 2, 4, 0]"),
          "lower.lower.triangles: index outside the vertices"},
-        {"part triangle", Replaced(skeletonText, "[0, 1, 2, 2, 3, 0]", "[0, 1, 2, 2]"), "must hold whole triangles"},
+        {"part triangle", Replaced(skeletonText, "[0, 1, 2, 2, 3, 0]", "[0, 1, 2, 2]"),
+         "must hold whole triangles"},
         {"uvs short", Replaced(skeletonText, "[0, 0, 1, 0, 1, 1, 0, 1]", "[0, 0, 1, 0, 1, 1]"),
          "uvs: must match the vertices"},
-        {"two-point polygon", Replaced(skeletonText, "[-10, -10, 10, -10, 10, 10, -10, 10]", "[-10, -10, 10, 10]"),
+        {"two-point polygon",
+         Replaced(skeletonText, "[-10, -10, 10, -10, 10, 10, -10, 10]", "[-10, -10, 10, 10]"),
          "hitbox.box.vertices: needs 3 or more points"},
         {"concave clip", Replaced(skeletonText, "[0, 0, 20, 0, 20, 50, 0, 50]", "[0, 0, 20, 0, 5, 5, 0, 50]"),
          "clip.clipper.vertices: must be a convex polygon"},
-        {"clip end", Replaced(skeletonText, "\"end\": \"lower\"", "\"end\": \"foot\""), "clip.clipper.end: unknown slot"},
+        {"clip end", Replaced(skeletonText, "\"end\": \"lower\"", "\"end\": \"foot\""),
+         "clip.clipper.end: unknown slot"},
         {"unknown region", Replaced(skeletonText, "\"region\": \"hand\"", "\"region\": \"foot\""),
          "no region \"foot\" in the atlas"},
-        {"skin slot", Replaced(skeletonText, "\"hitbox\": {\"box\"", "\"hip\": {\"box\""), "attachments.hip: unknown slot"},
+        {"skin slot", Replaced(skeletonText, "\"hitbox\": {\"box\"", "\"hip\": {\"box\""),
+         "attachments.hip: unknown slot"},
         {"setup attachment", Replaced(skeletonText, "\"attachment\": \"box\"", "\"attachment\": \"crate\""),
          "$.slots[0].attachment: no skin has \"crate\""},
-        {"infinite number", Replaced(skeletonText, "\"length\": 40", "\"length\": 1e999"), "$.bones[1].length"},
-        {"blend mode", Replaced(skeletonText, "\"blend\": 1", "\"blend\": 4"), "$.slots[2].blend: out of range"},
-        {"colour", Replaced(skeletonText, "\"color\": [1, 1, 1, 1]", "\"color\": [1, 2, 1, 1]"), "color[1]: out of range"},
-        {"unknown key", Replaced(skeletonText, "\"length\": 40", "\"lenght\": 40"), "$.bones[1].lenght: unknown key"},
-        {"key order", Replaced(skeletonText, "{\"time\": 1, \"angle\": 90}", "{\"time\": 0.5, \"angle\": 90}, {\"time\": 0.25, \"angle\": 0}"),
+        {"infinite number", Replaced(skeletonText, "\"length\": 40", "\"length\": 1e999"),
+         "$.bones[1].length"},
+        {"blend mode", Replaced(skeletonText, "\"blend\": 1", "\"blend\": 4"),
+         "$.slots[2].blend: out of range"},
+        {"colour", Replaced(skeletonText, "\"color\": [1, 1, 1, 1]", "\"color\": [1, 2, 1, 1]"),
+         "color[1]: out of range"},
+        {"unknown key", Replaced(skeletonText, "\"length\": 40", "\"lenght\": 40"),
+         "$.bones[1].lenght: unknown key"},
+        {"key order",
+         Replaced(skeletonText, "{\"time\": 1, \"angle\": 90}",
+                  "{\"time\": 0.5, \"angle\": 90}, {\"time\": 0.25, \"angle\": 0}"),
          "keys must be in time order"},
-        {"key past the end", Replaced(skeletonText, "{\"time\": 2, \"angle\": 0}", "{\"time\": 3, \"angle\": 0}"),
+        {"key past the end",
+         Replaced(skeletonText, "{\"time\": 2, \"angle\": 0}", "{\"time\": 3, \"angle\": 0}"),
          "$.animations[0].bones[0].rotate[2].time: out of range"},
-        {"animation bone", Replaced(skeletonText, "{\"bone\": \"lower\", \"translate\"", "{\"bone\": \"knee\", \"translate\""),
+        {"animation bone",
+         Replaced(skeletonText, "{\"bone\": \"lower\", \"translate\"", "{\"bone\": \"knee\", \"translate\""),
          "$.animations[0].bones[1].bone: unknown bone"},
-        {"event name", Replaced(skeletonText, "\"name\": \"step\", \"int\": 9", "\"name\": \"stop\", \"int\": 9"),
+        {"event name",
+         Replaced(skeletonText, "\"name\": \"step\", \"int\": 9", "\"name\": \"stop\", \"int\": 9"),
          "$.animations[0].events[1].name: unknown event"},
         {"keyed attachment", Replaced(skeletonText, "\"name\": \"upper\"}]", "\"name\": \"lower\"}]"),
          "no skin has this attachment for the slot"},
@@ -387,7 +406,8 @@ TEST(SkeletonReaderTest, RefusesBrokenReferences)
     spSkeletonJson* json = spSkeletonJson_create(atlas);
     for (const Case& test : skeletons)
     {
-        spSkeletonData* data = spSkeletonJson_readSkeletonDataLength(json, test.text.data(), test.text.size());
+        spSkeletonData* data =
+            spSkeletonJson_readSkeletonDataLength(json, test.text.data(), test.text.size());
         EXPECT_EQ(data, nullptr) << test.what;
         EXPECT_NE(json->error.find(test.fault), std::string::npos) << test.what << ": " << json->error;
         spSkeletonData_dispose(data);
@@ -396,11 +416,14 @@ TEST(SkeletonReaderTest, RefusesBrokenReferences)
     spAtlas_dispose(atlas);
 
     const Case atlases[] = {
-        {"region outside its page", Replaced(atlasText, "\"x\": 32, \"y\": 0, \"width\": 32", "\"x\": 40, \"y\": 0, \"width\": 32"),
+        {"region outside its page",
+         Replaced(atlasText, "\"x\": 32, \"y\": 0, \"width\": 32", "\"x\": 40, \"y\": 0, \"width\": 32"),
          "$.pages[0].regions[1].width: out of range"},
-        {"repeated region", Replaced(atlasText, "\"name\": \"hand\"", "\"name\": \"upper\""), "repeats \"upper\""},
+        {"repeated region", Replaced(atlasText, "\"name\": \"hand\"", "\"name\": \"upper\""),
+         "repeats \"upper\""},
         {"page size", Replaced(atlasText, "\"width\": 64", "\"width\": 0"), "$.pages[0].width: out of range"},
-        {"page file", Replaced(atlasText, "\"file\": \"arm1.png\"", "\"file\": 1"), "$.pages[1].file: must be a string"},
+        {"page file", Replaced(atlasText, "\"file\": \"arm1.png\"", "\"file\": 1"),
+         "$.pages[1].file: must be a string"},
         {"fractional place", Replaced(atlasText, "\"x\": 32", "\"x\": 3.5"), "must be a whole number"},
     };
     for (const Case& test : atlases)
@@ -410,5 +433,33 @@ TEST(SkeletonReaderTest, RefusesBrokenReferences)
         EXPECT_EQ(refused, nullptr) << test.what;
         EXPECT_NE(error.find(test.fault), std::string::npos) << test.what << ": " << error;
         spAtlas_dispose(refused);
+    }
+}
+
+// The fuzz input over mutated fixtures: the sanitizers watch the readers and everything posed
+// from what they accept.
+TEST(SkeletonFuzz, SeededMutations)
+{
+    const std::vector<std::vector<uint8_t>> seeds = SkeletonFuzz_Seeds(QX_SOURCE_DIR);
+    std::mt19937 random(81);
+    const char kBytes[] = "{}[],:\"0-.e9 ";
+    for (const std::vector<uint8_t>& seed : seeds)
+    {
+        ASSERT_FALSE(seed.empty());
+        SkeletonFuzz_One(seed.data(), seed.size());
+        for (int round = 0; round < 60; ++round)
+        {
+            std::vector<uint8_t> input = seed;
+            const int edits = 1 + int(random() % 3);
+            for (int e = 0; e < edits; ++e)
+            {
+                const size_t at = random() % input.size();
+                if (random() % 4 == 0)
+                    input.erase(input.begin() + long(at));
+                else
+                    input[at] = uint8_t(kBytes[random() % (sizeof kBytes - 1)]);
+            }
+            SkeletonFuzz_One(input.data(), input.size());
+        }
     }
 }
