@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,14 +65,26 @@ QXRValue RunScript(QXMethodRoutine script)
     return result;
 }
 
-// Removes every instance the loader makes (activated first: destruction by object sees live
-// instances only), without their destroy events.
+std::set<int32_t> g_resumed; // the instances a resumed game has before its loader runs
+
+std::set<int32_t> RoomIds()
+{
+    std::set<int32_t> ids;
+    for (RoomInstanceList* list : {&Run_Room->m_Active, &Run_Room->m_Deactive})
+        for (CInstance* instance = list->m_pFirst; instance; instance = instance->m_pNext)
+            ids.insert(instance->m_ID);
+    return ids;
+}
+
+// Back to what a resumed game holds before its loader runs (the spawner's player, house, panels
+// and clock, the controller and its camera): every other instance destroyed without its destroy
+// event (activated first: destruction sees live instances only).
 void RemoveMade()
 {
     GameCall("instance_activate_all");
     UpdateActiveLists();
-    for (const MadeKind& kind : MadeKinds())
-        GameCall("instance_destroy", {QXRValue(double(kind.object)), QXRValue(0.0)});
+    for (int32_t id : RoomIds())
+        if (!g_resumed.count(id)) GameCall("instance_destroy", {QXRValue(double(id)), QXRValue(0.0)});
     GameFrames(1); // the destroyed leave the lists at the end of the step
 }
 
@@ -160,6 +173,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_GameSave: the game did not reach the world room\n");
         return 1;
     }
+    g_resumed = RoomIds();
     GameFrames(310); // the spawner's alarm makes the world
     if (!ReadDocument())
     {
