@@ -282,6 +282,8 @@ void Steam_ResetForTests()
     g_pSteamErrorMsg = nullptr;
     delete g_SteamContext;
     g_SteamContext = nullptr;
+    s_library = nullptr;
+    g_SteamEntryPoints = {};
 }
 
 void Steam_RegisterCallback(CCallbackBase* callback, int number)

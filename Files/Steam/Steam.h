@@ -13,10 +13,10 @@
 // The app id: from the data file's header, or negated from the bundle key "QXMacSteamId"
 // (MacAppSteamInit). 0: no Steam.
 extern int32_t g_SteamAppId;
-extern bool g_bUseSteam;          // an app id was present at start-up
-extern bool g_bSteamInitialised;  // Steam is running
-extern bool g_bSteamInitFailed;   // a start was tried and failed; none is tried again
-extern const char* g_pSteamErrorMsg; // the last start-up failure, or null (static text)
+extern bool g_bUseSteam;                 // an app id was present at start-up
+extern bool g_bSteamInitialised;         // Steam is running
+extern bool g_bSteamInitFailed;          // a start was tried and failed; none is tried again
+extern const char* g_pSteamErrorMsg;     // the last start-up failure, or null (static text)
 extern CSteamAPIContext* g_SteamContext; // the fetched interfaces while running, else null
 
 // The entry points of the loaded library; each null when missing.
@@ -57,8 +57,8 @@ void Steam_Process();
 // Stops the modules, shuts the library down and sleeps one second; without a running Steam one
 // line only.
 void Steam_Shutdown();
-// Forgets every start-up state so that a later Steam_Init tries again (tests; the library stays
-// mapped).
+// Forgets every start-up state and the library, so that a later Steam_Init loads again from the
+// hook's folder (tests; a loaded library stays mapped).
 void Steam_ResetForTests();
 
 // Registration helpers for the modules: null-safe against missing entry points.

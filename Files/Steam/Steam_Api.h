@@ -175,7 +175,8 @@ public:
     virtual SteamAPICall_t DownloadLeaderboardEntries(SteamLeaderboard_t board, int requestType, int start,
                                                       int end) = 0;
     virtual bool GetDownloadedLeaderboardEntry(SteamLeaderboardEntries_t entries, int index,
-                                               LeaderboardEntry_t* entry, int32_t* details, int maxDetails) = 0;
+                                               LeaderboardEntry_t* entry, int32_t* details,
+                                               int maxDetails) = 0;
     virtual SteamAPICall_t UploadLeaderboardScore(SteamLeaderboard_t board, int method, int32_t score,
                                                   const int32_t* details, int detailCount) = 0;
 };
@@ -196,10 +197,11 @@ public:
     virtual bool GetQuota(int32_t* total, int32_t* available) = 0;
     virtual bool IsCloudEnabledForAccount() = 0;
     virtual bool IsCloudEnabledForApp() = 0;
-    virtual SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location, uint32_t priority) = 0;
-    virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, AppId_t app, const char* title,
-                                               const char* description, int visibility, const void* tags,
-                                               int fileType) = 0;
+    virtual SteamAPICall_t UGCDownloadToLocation(UGCHandle_t content, const char* location,
+                                                 uint32_t priority) = 0;
+    virtual SteamAPICall_t PublishWorkshopFile(const char* file, const char* preview, AppId_t app,
+                                               const char* title, const char* description, int visibility,
+                                               const void* tags, int fileType) = 0;
 };
 
 // A list of texts handed to the Workshop interface.
@@ -277,9 +279,133 @@ public:
     virtual uint32_t GetNumSubscribedItems() = 0;
     virtual uint32_t GetSubscribedItems(PublishedFileId_t* items, uint32_t maxEntries) = 0;
     virtual uint32_t GetItemState(PublishedFileId_t item) = 0;
-    virtual bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* sizeOnDisk, char* folder, uint32_t folderSize,
-                                    uint32_t* timeStamp) = 0;
+    virtual bool GetItemInstallInfo(PublishedFileId_t item, uint64_t* sizeOnDisk, char* folder,
+                                    uint32_t folderSize, uint32_t* timeStamp) = 0;
     virtual bool GetItemDownloadInfo(PublishedFileId_t item, uint64_t* downloaded, uint64_t* total) = 0;
+};
+
+// ---- Result records (the fields the runner reads) ----------------------------------------------
+
+struct GameOverlayActivated_t
+{
+    uint8_t m_bActive;
+};
+
+struct ScreenshotRequested_t
+{
+    uint8_t unused;
+};
+
+struct UserStatsReceived_t
+{
+    uint64_t m_nGameID;
+    int32_t m_eResult;
+    CSteamID m_steamIDUser;
+};
+
+struct UserStatsStored_t
+{
+    uint64_t m_nGameID;
+    int32_t m_eResult;
+};
+
+struct UserAchievementStored_t
+{
+    uint64_t m_nGameID;
+};
+
+struct LeaderboardFindResult_t
+{
+    SteamLeaderboard_t m_hSteamLeaderboard;
+    uint8_t m_bLeaderboardFound;
+};
+
+struct LeaderboardScoresDownloaded_t
+{
+    SteamLeaderboard_t m_hSteamLeaderboard;
+    SteamLeaderboardEntries_t m_hSteamLeaderboardEntries;
+    int32_t m_cEntryCount;
+};
+
+struct LeaderboardScoreUploaded_t
+{
+    uint8_t m_bSuccess;
+    SteamLeaderboard_t m_hSteamLeaderboard;
+    int32_t m_nScore;
+    uint8_t m_bScoreChanged;
+    int32_t m_nGlobalRankNew;
+    int32_t m_nGlobalRankPrevious;
+};
+
+struct RemoteStorageFileShareResult_t
+{
+    int32_t m_eResult;
+    UGCHandle_t m_hFile;
+};
+
+struct RemoteStoragePublishFileResult_t
+{
+    int32_t m_eResult;
+    PublishedFileId_t m_nPublishedFileId;
+    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
+};
+
+// RemoteStoragePublishedFileSubscribed_t and RemoteStoragePublishedFileUnsubscribed_t.
+struct RemoteStoragePublishedFileNotification_t
+{
+    PublishedFileId_t m_nPublishedFileId;
+    AppId_t m_nAppID;
+};
+
+struct ItemInstalled_t
+{
+    AppId_t m_unAppID;
+    PublishedFileId_t m_nPublishedFileId;
+};
+
+struct RemoteStorageDownloadUGCResult_t
+{
+    int32_t m_eResult;
+    UGCHandle_t m_hFile;
+    AppId_t m_nAppID;
+    int32_t m_nSizeInBytes;
+    char m_pchFileName[260];
+    CSteamID m_ulSteamIDOwner;
+};
+
+struct CreateItemResult_t
+{
+    int32_t m_eResult;
+    PublishedFileId_t m_nPublishedFileId;
+    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
+};
+
+struct SubmitItemUpdateResult_t
+{
+    int32_t m_eResult;
+    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
+};
+
+// RemoteStorageSubscribePublishedFileResult_t and RemoteStorageUnsubscribePublishedFileResult_t.
+struct RemoteStorageSubscriptionResult_t
+{
+    int32_t m_eResult;
+    PublishedFileId_t m_nPublishedFileId;
+};
+
+struct SteamUGCRequestUGCDetailsResult_t
+{
+    SteamUGCDetails_t m_details;
+    bool m_bCachedData;
+};
+
+struct SteamUGCQueryCompleted_t
+{
+    UGCQueryHandle_t m_handle;
+    int32_t m_eResult;
+    uint32_t m_unNumResultsReturned;
+    uint32_t m_unTotalMatchingResults;
+    bool m_bCachedData;
 };
 
 // The interfaces of one started client, in the order they are fetched.

@@ -13,21 +13,10 @@
 
 namespace
 {
-// GameOverlayActivated_t
-struct GameOverlayActivated
-{
-    uint8_t m_bActive;
-};
-
-struct ScreenshotRequested
-{
-    uint8_t unused;
-};
-
 bool s_overlayActive = false;
 bool s_screenshotRequested = false;
-SteamNotification<GameOverlayActivated>* s_friendsCallback = nullptr;
-SteamNotification<ScreenshotRequested>* s_screenshotCallback = nullptr;
+SteamNotification<GameOverlayActivated_t>* s_friendsCallback = nullptr;
+SteamNotification<ScreenshotRequested_t>* s_screenshotCallback = nullptr;
 
 constexpr const char* kOverlayPages[] = {"Friends",  "Community",         "Players",
                                          "Settings", "OfficialGameGroup", "Achievements"};
@@ -45,13 +34,13 @@ ISteamUtils* Utils()
     return g_SteamContext ? g_SteamContext->utils : nullptr;
 }
 
-void OnOverlayActivated(const GameOverlayActivated& record)
+void OnOverlayActivated(const GameOverlayActivated_t& record)
 {
     s_overlayActive = record.m_bActive != 0;
     dbg_csol->Output(s_overlayActive ? "Steam overlay now active\n" : "Steam overlay now inactive\n");
 }
 
-void OnScreenshotRequested(const ScreenshotRequested&)
+void OnScreenshotRequested(const ScreenshotRequested_t&)
 {
     s_screenshotRequested = true;
 }
@@ -71,7 +60,8 @@ std::string Steam_LocalFile(const char* name)
     char path[4096];
     if (LoadSave::SaveFileExists(name) && LoadSave::_GetSaveFileName(path, sizeof path, name) == 0 && path[0])
         return path;
-    if (LoadSave::BundleFileExists(name) && LoadSave::_GetBundleFileName(path, sizeof path, name) == 0 && path[0])
+    if (LoadSave::BundleFileExists(name) && LoadSave::_GetBundleFileName(path, sizeof path, name) == 0 &&
+        path[0])
         return path;
     return "";
 }
@@ -90,7 +80,7 @@ uint32_t Steam_AppId()
 void Steam_Friends_Init()
 {
     s_overlayActive = false;
-    s_friendsCallback = new SteamNotification<GameOverlayActivated>(OnOverlayActivated);
+    s_friendsCallback = new SteamNotification<GameOverlayActivated_t>(OnOverlayActivated);
     Steam_RegisterCallback(s_friendsCallback, k_iGameOverlayActivated);
 }
 
@@ -105,7 +95,7 @@ void Steam_Friends_Shutdown()
 void Steam_Screenshots_Init()
 {
     s_screenshotRequested = false;
-    s_screenshotCallback = new SteamNotification<ScreenshotRequested>(OnScreenshotRequested);
+    s_screenshotCallback = new SteamNotification<ScreenshotRequested_t>(OnScreenshotRequested);
     Steam_RegisterCallback(s_screenshotCallback, k_iScreenshotRequested);
     if (g_SteamContext && g_SteamContext->screenshots) g_SteamContext->screenshots->HookScreenshots(true);
 }

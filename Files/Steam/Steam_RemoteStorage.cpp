@@ -14,21 +14,6 @@
 
 namespace
 {
-// RemoteStorageFileShareResult_t
-struct FileShareResult
-{
-    int32_t m_eResult;
-    UGCHandle_t m_hFile;
-};
-
-// RemoteStoragePublishFileResult_t
-struct PublishFileResult
-{
-    int32_t m_eResult;
-    PublishedFileId_t m_nPublishedFileId;
-    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
-};
-
 bool s_publishInProgress = false;
 bool s_publishFailed = false;
 int32_t s_fileShareCount = 0;
@@ -36,7 +21,7 @@ char* s_wsFilename = nullptr;
 char* s_wsPreview = nullptr;
 char* s_wsTitle = nullptr;
 char* s_wsDesc = nullptr;
-SteamCallResult<PublishFileResult>* s_publishCallback = nullptr;
+SteamCallResult<RemoteStoragePublishFileResult_t>* s_publishCallback = nullptr;
 
 ISteamRemoteStorage* Storage()
 {
@@ -58,7 +43,8 @@ void ForgetPublish()
     }
 }
 
-void OnShareResult(const FileShareResult& record, bool ioFailure, SteamCallResult<FileShareResult>&)
+void OnShareResult(const RemoteStorageFileShareResult_t& record, bool ioFailure,
+                   SteamCallResult<RemoteStorageFileShareResult_t>&)
 {
     if (ioFailure)
         dbg_csol->Output("File share failed : IO Failure\n");
@@ -68,7 +54,8 @@ void OnShareResult(const FileShareResult& record, bool ioFailure, SteamCallResul
         dbg_csol->Output("File share failed with error: %d\n", record.m_eResult);
 }
 
-void OnPublishResult(const PublishFileResult& record, bool ioFailure, SteamCallResult<PublishFileResult>&)
+void OnPublishResult(const RemoteStoragePublishFileResult_t& record, bool ioFailure,
+                     SteamCallResult<RemoteStoragePublishFileResult_t>&)
 {
     if (!ioFailure && record.m_eResult == k_EResultOK)
         dbg_csol->Output("workshop publish success\n");
@@ -77,7 +64,8 @@ void OnPublishResult(const PublishFileResult& record, bool ioFailure, SteamCallR
     s_publishInProgress = false;
 }
 
-void OnWorkshopShareResult(const FileShareResult& record, bool ioFailure, SteamCallResult<FileShareResult>&)
+void OnWorkshopShareResult(const RemoteStorageFileShareResult_t& record, bool ioFailure,
+                           SteamCallResult<RemoteStorageFileShareResult_t>&)
 {
     if (ioFailure)
     {
@@ -97,15 +85,15 @@ void OnWorkshopShareResult(const FileShareResult& record, bool ioFailure, SteamC
         s_publishInProgress = false;
         return;
     }
-    const SteamAPICall_t call = Storage()->PublishWorkshopFile(s_wsFilename, s_wsPreview, Steam_AppId(), s_wsTitle,
-                                                              s_wsDesc, 0, nullptr, 0);
+    const SteamAPICall_t call = Storage()->PublishWorkshopFile(s_wsFilename, s_wsPreview, Steam_AppId(),
+                                                               s_wsTitle, s_wsDesc, 0, nullptr, 0);
     s_publishCallback->Set(call);
 }
 
-void Share(const char* name, typename SteamCallResult<FileShareResult>::Handler handler)
+void Share(const char* name, typename SteamCallResult<RemoteStorageFileShareResult_t>::Handler handler)
 {
     const SteamAPICall_t call = Storage()->FileShare(name);
-    auto* callback = new SteamCallResult<FileShareResult>(handler, true);
+    auto* callback = new SteamCallResult<RemoteStorageFileShareResult_t>(handler, true);
     callback->Set(call);
 }
 
@@ -121,7 +109,7 @@ int32_t Write(const char* name, const void* data, int32_t length)
 
 void Steam_RemoteStorage_Init()
 {
-    s_publishCallback = new SteamCallResult<PublishFileResult>(OnPublishResult, false);
+    s_publishCallback = new SteamCallResult<RemoteStoragePublishFileResult_t>(OnPublishResult, false);
     s_publishInProgress = false;
 }
 

@@ -19,55 +19,6 @@
 
 namespace
 {
-struct PublishedFileNotification // RemoteStoragePublishedFileSubscribed_t / ...Unsubscribed_t
-{
-    PublishedFileId_t m_nPublishedFileId;
-    AppId_t m_nAppID;
-};
-struct ItemInstalled
-{
-    AppId_t m_unAppID;
-    PublishedFileId_t m_nPublishedFileId;
-};
-struct DownloadUGCResult
-{
-    int32_t m_eResult;
-    UGCHandle_t m_hFile;
-    AppId_t m_nAppID;
-    int32_t m_nSizeInBytes;
-    char m_pchFileName[260];
-    CSteamID m_ulSteamIDOwner;
-};
-struct CreateItemResult
-{
-    int32_t m_eResult;
-    PublishedFileId_t m_nPublishedFileId;
-    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
-};
-struct SubmitItemUpdateResult
-{
-    int32_t m_eResult;
-    bool m_bUserNeedsToAcceptWorkshopLegalAgreement;
-};
-struct SubscriptionResult // RemoteStorage(Un)subscribePublishedFileResult_t
-{
-    int32_t m_eResult;
-    PublishedFileId_t m_nPublishedFileId;
-};
-struct RequestUGCDetailsResult
-{
-    SteamUGCDetails_t m_details;
-    bool m_bCachedData;
-};
-struct UGCQueryCompleted
-{
-    UGCQueryHandle_t m_handle;
-    int32_t m_eResult;
-    uint32_t m_unNumResultsReturned;
-    uint32_t m_unTotalMatchingResults;
-    bool m_bCachedData;
-};
-
 constexpr uint32_t kStateLegacy = 2;
 constexpr uint32_t kStateInstalled = 4;
 constexpr uint32_t kStateNeedsUpdate = 8;
@@ -137,7 +88,7 @@ bool ThisApp(AppId_t app)
     return app == Steam_AppId();
 }
 
-void OnSubscribed(const PublishedFileNotification& record)
+void OnSubscribed(const RemoteStoragePublishedFileNotification_t& record)
 {
     if (!ThisApp(record.m_nAppID)) return;
     dbg_csol->Output("Steam UGC - an item was subscribed (%ld)\n", long(record.m_nPublishedFileId));
@@ -147,7 +98,7 @@ void OnSubscribed(const PublishedFileNotification& record)
     Post(map);
 }
 
-void OnUnsubscribed(const PublishedFileNotification& record)
+void OnUnsubscribed(const RemoteStoragePublishedFileNotification_t& record)
 {
     if (!ThisApp(record.m_nAppID)) return;
     dbg_csol->Output("Steam UGC - an item was unsubscribed (%ld)\n", long(record.m_nPublishedFileId));
@@ -157,7 +108,7 @@ void OnUnsubscribed(const PublishedFileNotification& record)
     Post(map);
 }
 
-void OnInstalled(const ItemInstalled& record)
+void OnInstalled(const ItemInstalled_t& record)
 {
     if (!ThisApp(record.m_unAppID)) return;
     dbg_csol->Output("SteamUGC - an item was installed (%x)\n", unsigned(record.m_nPublishedFileId));
@@ -178,7 +129,8 @@ int32_t ResultMap(int32_t id, const char* type, bool ioFailure, int32_t result)
     return map;
 }
 
-void OnDownload(const DownloadUGCResult& record, bool ioFailure, SteamCallResult<DownloadUGCResult>& self)
+void OnDownload(const RemoteStorageDownloadUGCResult_t& record, bool ioFailure,
+                SteamCallResult<RemoteStorageDownloadUGCResult_t>& self)
 {
     const int32_t map = ResultMap(self.id, "ugc_download", ioFailure, record.m_eResult);
     char name[sizeof record.m_pchFileName + 1] = {};
@@ -189,7 +141,7 @@ void OnDownload(const DownloadUGCResult& record, bool ioFailure, SteamCallResult
     Post(map);
 }
 
-void OnCreateItem(const CreateItemResult& record, bool ioFailure, SteamCallResult<CreateItemResult>& self)
+void OnCreateItem(const CreateItemResult_t& record, bool ioFailure, SteamCallResult<CreateItemResult_t>& self)
 {
     const int32_t map = ResultMap(self.id, "ugc_create_item", ioFailure, record.m_eResult);
     Add(map, "legal_agreement_required", record.m_bUserNeedsToAcceptWorkshopLegalAgreement ? 1.0 : 0.0);
@@ -197,8 +149,8 @@ void OnCreateItem(const CreateItemResult& record, bool ioFailure, SteamCallResul
     Post(map);
 }
 
-void OnSubmitItemUpdate(const SubmitItemUpdateResult& record, bool ioFailure,
-                        SteamCallResult<SubmitItemUpdateResult>& self)
+void OnSubmitItemUpdate(const SubmitItemUpdateResult_t& record, bool ioFailure,
+                        SteamCallResult<SubmitItemUpdateResult_t>& self)
 {
     const int32_t map = ResultMap(self.id, "ugc_update_item", ioFailure, record.m_eResult);
     Add(map, "legal_agreement_required", record.m_bUserNeedsToAcceptWorkshopLegalAgreement ? 1.0 : 0.0);
@@ -206,10 +158,11 @@ void OnSubmitItemUpdate(const SubmitItemUpdateResult& record, bool ioFailure,
 }
 
 template <bool Subscribe>
-void OnSubscription(const SubscriptionResult& record, bool ioFailure, SteamCallResult<SubscriptionResult>& self)
+void OnSubscription(const RemoteStorageSubscriptionResult_t& record, bool ioFailure,
+                    SteamCallResult<RemoteStorageSubscriptionResult_t>& self)
 {
-    const int32_t map =
-        ResultMap(self.id, Subscribe ? "ugc_subscribe_item" : "ugc_unsubscribe_item", ioFailure, record.m_eResult);
+    const int32_t map = ResultMap(self.id, Subscribe ? "ugc_subscribe_item" : "ugc_unsubscribe_item",
+                                  ioFailure, record.m_eResult);
     AddId(map, "published_file_id", record.m_nPublishedFileId);
     Post(map);
 }
@@ -251,8 +204,8 @@ void AddUGCDetailsToMap(int32_t map, const SteamUGCDetails_t& d)
     Add(map, "account_id_owner", double(uint32_t(d.m_ulSteamIDOwner & 0xFFFFFFFFu)));
 }
 
-void OnItemDetails(const RequestUGCDetailsResult& record, bool ioFailure,
-                   SteamCallResult<RequestUGCDetailsResult>& self)
+void OnItemDetails(const SteamUGCRequestUGCDetailsResult_t& record, bool ioFailure,
+                   SteamCallResult<SteamUGCRequestUGCDetailsResult_t>& self)
 {
     const int32_t result = ioFailure ? 0 : record.m_details.m_eResult;
     const int32_t map = ResultMap(self.id, "ugc_item_details", ioFailure, result);
@@ -283,7 +236,8 @@ int32_t ResultsList(UGCQueryHandle_t query, uint32_t count)
     return handle;
 }
 
-void OnQuery(const UGCQueryCompleted& record, bool ioFailure, SteamCallResult<UGCQueryCompleted>& self)
+void OnQuery(const SteamUGCQueryCompleted_t& record, bool ioFailure,
+             SteamCallResult<SteamUGCQueryCompleted_t>& self)
 {
     const int32_t map = ResultMap(self.id, "ugc_query", ioFailure, record.m_eResult);
     Add(map, "num_results", double(record.m_unNumResultsReturned));
@@ -308,7 +262,8 @@ void OnQuery(const UGCQueryCompleted& record, bool ioFailure, SteamCallResult<UG
 // Registers a one-shot handler with a new request id for `call`; -1 when the call did not start
 // (handle 0), for which no result would ever come.
 template <typename Record>
-int32_t Request(SteamAPICall_t call, typename SteamCallResult<Record>::Handler handler, const char* text = nullptr)
+int32_t Request(SteamAPICall_t call, typename SteamCallResult<Record>::Handler handler,
+                const char* text = nullptr)
 {
     if (call == 0) return -1;
     auto* result = new SteamCallResult<Record>(handler, true);
@@ -328,9 +283,9 @@ CDS_Map* ClearedMap(int32_t handle)
 
 void Steam_UGC_Init()
 {
-    auto* subscribed = new SteamNotification<PublishedFileNotification>(OnSubscribed);
-    auto* unsubscribed = new SteamNotification<PublishedFileNotification>(OnUnsubscribed);
-    auto* installed = new SteamNotification<ItemInstalled>(OnInstalled);
+    auto* subscribed = new SteamNotification<RemoteStoragePublishedFileNotification_t>(OnSubscribed);
+    auto* unsubscribed = new SteamNotification<RemoteStoragePublishedFileNotification_t>(OnUnsubscribed);
+    auto* installed = new SteamNotification<ItemInstalled_t>(OnInstalled);
     Steam_RegisterCallback(subscribed, k_iRemoteStoragePublishedFileSubscribed);
     Steam_RegisterCallback(unsubscribed, k_iRemoteStoragePublishedFileUnsubscribed);
     Steam_RegisterCallback(installed, k_iItemInstalled);
@@ -364,7 +319,7 @@ void Steam_UGC_Shutdown()
 
 int32_t Steam_Ugc_CreateItem(uint32_t appId, int32_t fileType)
 {
-    return Ugc() ? Request<CreateItemResult>(Ugc()->CreateItem(appId, fileType), OnCreateItem) : -1;
+    return Ugc() ? Request<CreateItemResult_t>(Ugc()->CreateItem(appId, fileType), OnCreateItem) : -1;
 }
 
 uint64_t Steam_Ugc_StartItemUpdate(uint32_t appId, uint64_t item)
@@ -399,7 +354,8 @@ int32_t Steam_Ugc_SetItemContent(uint64_t update, const char* folder)
     if (LoadSave::_GetSaveFileName(path, sizeof path, folder) != 0 || !path[0] || !DirectoryExists(path))
     {
         path[0] = 0;
-        if (LoadSave::_GetBundleFileName(path, sizeof path, folder) != 0 || !path[0] || !DirectoryExists(path))
+        if (LoadSave::_GetBundleFileName(path, sizeof path, folder) != 0 || !path[0] ||
+            !DirectoryExists(path))
         {
             dbg_csol->Output("ERROR:failed to find content directory %s\n", folder ? folder : "");
             return 0;
@@ -427,8 +383,8 @@ int32_t Steam_Ugc_SetItemPreview(uint64_t update, const char* file)
 
 int32_t Steam_Ugc_SubmitItemUpdate(uint64_t update, const char* note)
 {
-    return Ugc() ? Request<SubmitItemUpdateResult>(Ugc()->SubmitItemUpdate(update, note ? note : ""),
-                                                   OnSubmitItemUpdate)
+    return Ugc() ? Request<SubmitItemUpdateResult_t>(Ugc()->SubmitItemUpdate(update, note ? note : ""),
+                                                     OnSubmitItemUpdate)
                  : -1;
 }
 
@@ -451,12 +407,16 @@ int32_t Steam_Ugc_GetItemUpdateProgress(uint64_t update, int32_t map)
 
 int32_t Steam_Ugc_SubscribeItem(uint64_t item)
 {
-    return Ugc() ? Request<SubscriptionResult>(Ugc()->SubscribeItem(item), OnSubscription<true>) : -1;
+    return Ugc()
+               ? Request<RemoteStorageSubscriptionResult_t>(Ugc()->SubscribeItem(item), OnSubscription<true>)
+               : -1;
 }
 
 int32_t Steam_Ugc_UnsubscribeItem(uint64_t item)
 {
-    return Ugc() ? Request<SubscriptionResult>(Ugc()->UnsubscribeItem(item), OnSubscription<false>) : -1;
+    return Ugc() ? Request<RemoteStorageSubscriptionResult_t>(Ugc()->UnsubscribeItem(item),
+                                                              OnSubscription<false>)
+                 : -1;
 }
 
 int32_t Steam_Ugc_NumSubscribedItems()
@@ -523,7 +483,8 @@ int32_t Steam_Ugc_GetItemUpdateInfo(uint64_t item, int32_t map)
 
 int32_t Steam_Ugc_RequestItemDetails(uint64_t item, int32_t maxAge)
 {
-    return Ugc() ? Request<RequestUGCDetailsResult>(Ugc()->RequestUGCDetails(item, uint32_t(maxAge)), OnItemDetails)
+    return Ugc() ? Request<SteamUGCRequestUGCDetailsResult_t>(
+                       Ugc()->RequestUGCDetails(item, uint32_t(maxAge)), OnItemDetails)
                  : -1;
 }
 
@@ -545,7 +506,8 @@ uint64_t Steam_Ugc_CreateQueryUserEx(int32_t listType, int32_t matchingType, int
 
 uint64_t Steam_Ugc_CreateQueryAll(int32_t queryType, int32_t matchingType, int32_t page)
 {
-    return Ugc() ? Ugc()->CreateQueryAllUGCRequest(queryType, matchingType, 0, Steam_AppId(), uint32_t(page)) : 0;
+    return Ugc() ? Ugc()->CreateQueryAllUGCRequest(queryType, matchingType, 0, Steam_AppId(), uint32_t(page))
+                 : 0;
 }
 
 uint64_t Steam_Ugc_CreateQueryAllEx(int32_t queryType, int32_t matchingType, int32_t page, int32_t creatorApp,
@@ -603,7 +565,7 @@ int32_t Steam_Ugc_QuerySetAllowCachedResponse(uint64_t query, int32_t seconds)
 
 int32_t Steam_Ugc_SendQuery(uint64_t query)
 {
-    return Ugc() ? Request<UGCQueryCompleted>(Ugc()->SendQueryUGCRequest(query), OnQuery) : -1;
+    return Ugc() ? Request<SteamUGCQueryCompleted_t>(Ugc()->SendQueryUGCRequest(query), OnQuery) : -1;
 }
 
 int32_t Steam_Ugc_Download(uint64_t handle, const char* name)
@@ -616,5 +578,6 @@ int32_t Steam_Ugc_Download(uint64_t handle, const char* name)
     }
     ISteamRemoteStorage* storage = g_SteamContext ? g_SteamContext->remoteStorage : nullptr;
     if (!storage) return -1;
-    return Request<DownloadUGCResult>(storage->UGCDownloadToLocation(handle, path, 0), OnDownload, name);
+    return Request<RemoteStorageDownloadUGCResult_t>(storage->UGCDownloadToLocation(handle, path, 0),
+                                                     OnDownload, name);
 }

@@ -23,42 +23,6 @@ namespace
 {
 // ---- Records ------------------------------------------------------------------------------------
 
-struct UserStatsReceived
-{
-    uint64_t m_nGameID;
-    int32_t m_eResult;
-    CSteamID m_steamIDUser;
-};
-struct UserStatsStored
-{
-    uint64_t m_nGameID;
-    int32_t m_eResult;
-};
-struct UserAchievementStored
-{
-    uint64_t m_nGameID;
-};
-struct LeaderboardFindResult
-{
-    SteamLeaderboard_t m_hSteamLeaderboard;
-    uint8_t m_bLeaderboardFound;
-};
-struct LeaderboardScoresDownloaded
-{
-    SteamLeaderboard_t m_hSteamLeaderboard;
-    SteamLeaderboardEntries_t m_hSteamLeaderboardEntries;
-    int32_t m_cEntryCount;
-};
-struct LeaderboardScoreUploaded
-{
-    uint8_t m_bSuccess;
-    SteamLeaderboard_t m_hSteamLeaderboard;
-    int32_t m_nScore;
-    uint8_t m_bScoreChanged;
-    int32_t m_nGlobalRankNew;
-    int32_t m_nGlobalRankPrevious;
-};
-
 constexpr int kNameBytes = 128;
 constexpr int kMaxEntries = 100;
 constexpr int kMaxDetails = 64;
@@ -124,7 +88,7 @@ bool ThisGame(uint64_t gameId)
     return uint32_t(gameId) == Steam_AppId();
 }
 
-void OnStatsReceived(const UserStatsReceived& record)
+void OnStatsReceived(const UserStatsReceived_t& record)
 {
     if (!ThisGame(record.m_nGameID)) return;
     if (record.m_eResult == k_EResultOK)
@@ -136,7 +100,7 @@ void OnStatsReceived(const UserStatsReceived& record)
         dbg_csol->Output("RequestStats - failed: %d\n", record.m_eResult);
 }
 
-void OnStatsStored(const UserStatsStored& record)
+void OnStatsStored(const UserStatsStored_t& record)
 {
     if (!ThisGame(record.m_nGameID)) return;
     if (record.m_eResult == k_EResultOK)
@@ -147,7 +111,7 @@ void OnStatsStored(const UserStatsStored& record)
         dbg_csol->Output("Error storing stats\n");
 }
 
-void OnAchievementStored(const UserAchievementStored& record)
+void OnAchievementStored(const UserAchievementStored_t& record)
 {
     if (ThisGame(record.m_nGameID)) dbg_csol->Output("achievement store SUCCESS\n");
 }
@@ -178,21 +142,22 @@ void CompleteDownload(int32_t id, int32_t status)
     request->m_state = HTTP_STATE_COMPLETE;
 }
 
-void OnFindResult(const LeaderboardFindResult& record, bool ioFailure, SteamCallResult<LeaderboardFindResult>& self);
+void OnFindResult(const LeaderboardFindResult_t& record, bool ioFailure,
+                  SteamCallResult<LeaderboardFindResult_t>& self);
 
-void StartFind(SteamCallResult<LeaderboardFindResult>* handler)
+void StartFind(SteamCallResult<LeaderboardFindResult_t>* handler)
 {
     const bool create = handler->a != 0;
-    const SteamAPICall_t call = create ? Stats()->FindOrCreateLeaderboard(handler->text.c_str(), handler->a - 1,
-                                                                          handler->b)
-                                       : Stats()->FindLeaderboard(handler->text.c_str());
+    const SteamAPICall_t call =
+        create ? Stats()->FindOrCreateLeaderboard(handler->text.c_str(), handler->a - 1, handler->b)
+               : Stats()->FindLeaderboard(handler->text.c_str());
     handler->Set(call);
 }
 
 // Starts a look-up of `name` (a plain find, or find-or-create with a sort method and display type).
 void LookUp(const std::string& name, bool create, int32_t sortMethod, int32_t displayType)
 {
-    auto* handler = new SteamCallResult<LeaderboardFindResult>(OnFindResult, true);
+    auto* handler = new SteamCallResult<LeaderboardFindResult_t>(OnFindResult, true);
     handler->text = name;
     handler->a = create ? sortMethod + 1 : 0;
     handler->b = displayType;
@@ -224,8 +189,8 @@ void GetLeaderboardHandleCreate(const std::string& name, int32_t sortMethod, int
     LookUp(name, true, sortMethod, displayType);
 }
 
-void OnUploadResult(const LeaderboardScoreUploaded& record, bool ioFailure,
-                    SteamCallResult<LeaderboardScoreUploaded>& self)
+void OnUploadResult(const LeaderboardScoreUploaded_t& record, bool ioFailure,
+                    SteamCallResult<LeaderboardScoreUploaded_t>& self)
 {
     const char* name = NameOf(record.m_hSteamLeaderboard);
     int success = 0, updated = 0;
@@ -251,8 +216,8 @@ void OnUploadResult(const LeaderboardScoreUploaded& record, bool ioFailure,
     CreateAsynEventWithDSMap(map, STEAM_ASYNC_EVENT);
 }
 
-void OnDownloadResult(const LeaderboardScoresDownloaded& record, bool ioFailure,
-                      SteamCallResult<LeaderboardScoresDownloaded>& self)
+void OnDownloadResult(const LeaderboardScoresDownloaded_t& record, bool ioFailure,
+                      SteamCallResult<LeaderboardScoresDownloaded_t>& self)
 {
     MutexLock hold(HttpMutex_Get());
     HTTP_REQ_CONTEXT* request = DownloadRecord(self.id);
@@ -280,8 +245,9 @@ void OnDownloadResult(const LeaderboardScoresDownloaded& record, bool ioFailure,
     {
         LeaderboardEntry_t entry{};
         int32_t details[kMaxDetails + 1] = {};
-        if (Stats()) Stats()->GetDownloadedLeaderboardEntry(record.m_hSteamLeaderboardEntries, i, &entry, details + 1,
-                                                            kMaxDetails);
+        if (Stats())
+            Stats()->GetDownloadedLeaderboardEntry(record.m_hSteamLeaderboardEntries, i, &entry, details + 1,
+                                                   kMaxDetails);
         entry.m_cDetails = std::clamp(entry.m_cDetails, 0, kMaxDetails);
         details[0] = entry.m_cDetails;
         uint8_t* at = bytes + kOffsetEntries + i * kEntryBytes;
@@ -301,14 +267,14 @@ void SendRequest(const SLBRequest& request, SteamLeaderboard_t handle)
 {
     if (request.upload)
     {
-        auto* handler = new SteamCallResult<LeaderboardScoreUploaded>(OnUploadResult, true);
+        auto* handler = new SteamCallResult<LeaderboardScoreUploaded_t>(OnUploadResult, true);
         handler->id = request.id;
         handler->a = request.score;
-        handler->Set(Stats()->UploadLeaderboardScore(handle, request.method, request.score, request.details.data(),
-                                                     int(request.details.size())));
+        handler->Set(Stats()->UploadLeaderboardScore(handle, request.method, request.score,
+                                                     request.details.data(), int(request.details.size())));
         return;
     }
-    auto* handler = new SteamCallResult<LeaderboardScoresDownloaded>(OnDownloadResult, true);
+    auto* handler = new SteamCallResult<LeaderboardScoresDownloaded_t>(OnDownloadResult, true);
     handler->id = request.id;
     handler->Set(Stats()->DownloadLeaderboardEntries(handle, request.type, request.start, request.end));
 }
@@ -319,8 +285,8 @@ void DoLBRequest(const SLBRequest& request, SteamLeaderboard_t handle)
     if (request.upload)
         dbg_csol->Output("Sending queued LB post: %s, %d \n", NameOf(handle), request.score);
     else
-        dbg_csol->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", NameOf(handle), request.id, request.type,
-                         request.start, request.end);
+        dbg_csol->Output("Sending queued LB get: %s, %d, %d, %d, %d \n", NameOf(handle), request.id,
+                         request.type, request.start, request.end);
     SendRequest(request, handle);
 }
 
@@ -351,7 +317,8 @@ void SendLBRequests()
     s_queue.insert(s_queue.end(), waiting.begin(), waiting.end());
 }
 
-void OnFindResult(const LeaderboardFindResult& record, bool ioFailure, SteamCallResult<LeaderboardFindResult>& self)
+void OnFindResult(const LeaderboardFindResult_t& record, bool ioFailure,
+                  SteamCallResult<LeaderboardFindResult_t>& self)
 {
     LeaderboardInfo* board = FindBoard(self.text);
     if (!board)
@@ -419,7 +386,8 @@ int32_t LeaderboardDownloadAsync(HTTP_REQ_CONTEXT* request, void*, int32_t* mapO
     if (status >= 0)
     {
         const uint8_t* bytes = request->m_pBuffer;
-        name.assign(reinterpret_cast<const char*>(bytes + kOffsetName), strnlen(reinterpret_cast<const char*>(bytes + kOffsetName), kNameBytes));
+        name.assign(reinterpret_cast<const char*>(bytes + kOffsetName),
+                    strnlen(reinterpret_cast<const char*>(bytes + kOffsetName), kNameBytes));
         std::memcpy(&count, bytes + kOffsetCount, 4);
         count = std::clamp(count, 0, kMaxEntries);
         text = "{\n\"entries\": [\n";
@@ -478,7 +446,8 @@ int32_t Download(const char* name, int32_t type, int32_t start, int32_t end)
     int32_t id = 0;
     {
         MutexLock hold(HttpMutex_Get());
-        auto* request = new HTTP_REQ_CONTEXT(nullptr, kDownloadBytes, LeaderboardDownloadAsync, nullptr, nullptr, false);
+        auto* request =
+            new HTTP_REQ_CONTEXT(nullptr, kDownloadBytes, LeaderboardDownloadAsync, nullptr, nullptr, false);
         request->m_httpStatus = 0;
         id = request->m_id;
     }
@@ -528,9 +497,9 @@ double StatFloat(const char* name)
 
 void Steam_UserStats_Init()
 {
-    s_stored = Register<UserStatsStored>(OnStatsStored, k_iUserStatsStored);
-    s_achievementStored = Register<UserAchievementStored>(OnAchievementStored, k_iUserAchievementStored);
-    s_received = Register<UserStatsReceived>(OnStatsReceived, k_iUserStatsReceived);
+    s_stored = Register<UserStatsStored_t>(OnStatsStored, k_iUserStatsStored);
+    s_achievementStored = Register<UserAchievementStored_t>(OnAchievementStored, k_iUserAchievementStored);
+    s_received = Register<UserStatsReceived_t>(OnStatsReceived, k_iUserStatsReceived);
     s_leaderboards.clear();
     s_leaderboards.reserve(64);
     s_statsReady = s_storeStats = false;
@@ -652,9 +621,10 @@ int32_t Steam_UserStats_UploadScore(const char* name, int32_t score, int32_t buf
             int64_t length = std::clamp<int64_t>(source->GetPosition(), 0, source->GetSize());
             if (length > kMaxDetailBytes)
             {
-                dbg_csol->Output("steam_upload_score_buffer: requested upload of %d bytes was truncated to max of "
-                                 "256 bytes\n",
-                                 int(length));
+                dbg_csol->Output(
+                    "steam_upload_score_buffer: requested upload of %d bytes was truncated to max of "
+                    "256 bytes\n",
+                    int(length));
                 length = kMaxDetailBytes;
             }
             request.details.assign(size_t((length + 3) / 4), 0);

@@ -49,10 +49,14 @@ TEST_F(SteamStart, AMissingLibraryPrintsTheLoadFailureAndTheFailedStartIsFinal)
     Steam_Init();
     const std::string path = s_folder + "/libsteam_api.so";
     EXPECT_EQ(m_debug.text, "Steam_Init\n"
-                            "Error: Failed to load libsteam_api.so from  " + path + "\n"
-                            "dlerror:" + path + ": cannot open shared object file: No such file or directory\n"
-                            "Failed LoadSteamLib() call: Error loading libsteam_api.so\n"
-                            "SteamInit failed: Error loading libsteam_api.so\n");
+                            "Error: Failed to load libsteam_api.so from  " +
+                                path +
+                                "\n"
+                                "dlerror:" +
+                                path +
+                                ": cannot open shared object file: No such file or directory\n"
+                                "Failed LoadSteamLib() call: Error loading libsteam_api.so\n"
+                                "SteamInit failed: Error loading libsteam_api.so\n");
     EXPECT_FALSE(Steam_IsInitialised());
     EXPECT_TRUE(g_bSteamInitFailed);
 
@@ -67,7 +71,9 @@ TEST_F(SteamStart, TheBundleKeyStoresTheIdNegated)
 {
     MacAppSteamInit("480");
     EXPECT_EQ(g_SteamAppId, -480);
-    EXPECT_EQ(m_debug.text.rfind("MacAppSteamInit 480\nSteam being initialised with appId 480\nSteam_Init\n", 0), 0u)
+    EXPECT_EQ(
+        m_debug.text.rfind("MacAppSteamInit 480\nSteam being initialised with appId 480\nSteam_Init\n", 0),
+        0u)
         << m_debug.text;
     m_debug.text.clear();
     Steam_ResetForTests();
