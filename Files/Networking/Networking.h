@@ -1,6 +1,6 @@
 #pragma once
-// Networking as the step sees it. Sockets land with their module; until then there is nothing
-// to serve each step. Main thread only.
+// Networking as the step sees it. Main thread only.
 
-// Serves the network sockets once per step (raising Networking events).
+// Serves every slot of the socket pool once per step: connects, handshakes, servers and reads,
+// raising networking events (Files/Networking/Network_Pool.cpp).
 void ProcessNetworking();

@@ -100,6 +100,22 @@ std::vector<EachProbe> ScenarioOutcome::Each(int frame, const std::string& what)
     return found;
 }
 
+PackImage ScenarioOutcome::Picture(const std::string& name) const
+{
+    PackImage image;
+    const auto shot = shots.find(name);
+    if (shot == shots.end())
+    {
+        ADD_FAILURE() << "no shot " << name;
+        return image;
+    }
+    std::string error;
+    if (!Pack_DecodePng(reinterpret_cast<const uint8_t*>(shot->second.data()), shot->second.size(), image,
+                        error))
+        ADD_FAILURE() << "shot " << name << ": " << error;
+    return image;
+}
+
 std::string GameDataPath(GameDataFile data)
 {
     return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios"

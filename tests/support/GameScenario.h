@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Packer/Png.h"
 #include "support/PlaybackInput.h"
 
 constexpr int kTwinWindowWidth = 1024, kTwinWindowHeight = 576;
@@ -75,6 +76,8 @@ struct ScenarioOutcome
     std::string Probe(int frame, const std::string& what) const;
     // The lines of the probe "probe <frame> each <what>", by instance id.
     std::vector<EachProbe> Each(int frame, const std::string& what) const;
+    // The shot of that name decoded (an empty image, and a failure, when it is missing or broken).
+    PackImage Picture(const std::string& name) const;
 };
 
 // Writes the scenario into a fresh folder and runs the twin on it until it ends.

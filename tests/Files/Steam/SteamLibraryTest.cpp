@@ -173,7 +173,8 @@ TEST_F(SteamLibrary, ALibraryOutsideTheExecutablesFolderIsNeverLoaded)
     ASSERT_NE(inSave, nullptr);
     Steam_Init();
     EXPECT_FALSE(Steam_IsInitialised());
-    EXPECT_NE(m_debug.text.find("Error: Failed to load libsteam_api.so from  " + s_libraryFolder + "/libsteam_api.so\n"),
+    EXPECT_NE(m_debug.text.find("Error: Failed to load libsteam_api.so from  " + s_libraryFolder +
+                                "/libsteam_api.so\n"),
               std::string::npos)
         << m_debug.text;
     EXPECT_EQ(besideData->initSafeCalls + inSave->initSafeCalls, 0);
