@@ -11,6 +11,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Networking/Network_Pool.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Networking/qxServer.h"
 
@@ -254,6 +255,8 @@ int networkSendUDPHelper(int slot, const char* url, int port, int bufferIndex, i
     qxSocket* socket = CheckedSocket(slot);
     const uint8_t* data = SendBytes(bufferIndex, size);
     if (!socket || !data) return -1;
+    if (framed && g_SocketPool[slot].socket && socket->m_Reliable)
+        return RelySendReliable(slot, url, port, data, size);
     return socket->SendUDPPacket(url, port, data, size, framed);
 }
 

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Networking/Network_Pool.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Support/Timing.h"
@@ -248,6 +249,12 @@ void qxSocket::ProcessUDP()
         if (got <= 0) return;
         memcpy(m_Address, address, sizeof m_Address);
         m_Port = port;
-        SendDataToEvent(got, m_Receive.data());
+        if (!m_Reliable)
+        {
+            SendDataToEvent(got, m_Receive.data());
+            continue;
+        }
+        const uint8_t* payload = RelyFilterIncomingPacket(m_ID, m_Receive.data(), got, m_Address, m_Port);
+        if (payload) SendDataToEvent(got - int(payload - m_Receive.data()), payload);
     }
 }

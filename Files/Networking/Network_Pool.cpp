@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Networking/qxServer.h"
@@ -121,12 +122,14 @@ void ProcessNetworking()
         else if (slot.server)
             slot.server->Process();
     }
+    RelyTick();
 }
 
 void QuitNetworkingFunctions()
 {
     for (int i = 0; i < kSocketPoolSize; ++i)
         FreeSocket(i);
+    RelyReset();
 }
 
 qxSocket* SocketOfSlot(int slot)
