@@ -3,10 +3,14 @@
 // records of the "ROOT" list with their members in text order, the bucket that orders a map's
 // members, and the document as it reads after a decode (numbers written as digits become reals).
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/GameScenario.h"
 
 // The bucket of a map key: the low 8 bits of the CRC-32 register (reflected 0xEDB88320, start
 // 0xFFFFFFFF, no final inversion) over its bytes.
@@ -121,4 +125,45 @@ inline std::vector<Members> RecordsOfKind(const std::vector<Members>& records, c
     for (const Members& record : records)
         if (MemberOf(record, "obj") == "\"" + object + "\"") found.push_back(record);
     return found;
+}
+
+// The mismatches, one line each, between an `each` probe (`probed`: x, y and value per instance)
+// and the records of `object` in the document: every probed instance has a record at its
+// position (within a thousandth of a pixel) whose member `key` holds the same number (the save
+// writes six decimals) or text. "" when every one matches.
+inline std::string ProbedMatchSaved(const std::vector<EachProbe>& probed, const std::string& document,
+                                    const std::string& object, const std::string& key)
+{
+    const std::vector<Members> records = RecordsOfKind(RecordsOf(document), object);
+    const auto number = [](const std::string& text, double& out)
+    {
+        char* end = nullptr;
+        out = std::strtod(text.c_str(), &end);
+        return !text.empty() && end && *end == '\0';
+    };
+    std::string faults;
+    for (const EachProbe& probe : probed)
+    {
+        const Members* found = nullptr;
+        for (const Members& record : records)
+        {
+            double x = 0, y = 0;
+            if (number(MemberOf(record, "x"), x) && number(MemberOf(record, "y"), y) &&
+                std::fabs(x - probe.x) < 1e-3 && std::fabs(y - probe.y) < 1e-3)
+                found = &record;
+        }
+        const std::string where = object + " at " + std::to_string(probe.x) + ", " + std::to_string(probe.y);
+        if (!found)
+        {
+            faults += where + ": no record\n";
+            continue;
+        }
+        const std::string saved = MemberOf(*found, key);
+        double a = 0, b = 0;
+        const bool same = number(saved, a) && number(probe.value, b)
+                              ? std::fabs(a - b) <= 5e-7 + 1e-9 * std::fabs(a)
+                              : saved == probe.value;
+        if (!same) faults += where + ": " + key + " saved " + saved + ", probed " + probe.value + "\n";
+    }
+    return faults;
 }
