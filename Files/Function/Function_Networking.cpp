@@ -206,6 +206,7 @@ int SendOnSlot(int argc, RValue* args, bool framed)
     int size = view.Int32(2);
     const uint8_t* data = SendBytes(view.Int32(1), size);
     if (!socket || !data) return -1;
+    if (socket->m_Kind == eSocketType_WebSocket) return socket->SendWSPacket(data, size, framed);
     return framed ? socket->SendPacket(data, size) : socket->Write(data, size);
 }
 
