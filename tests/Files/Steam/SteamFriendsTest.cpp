@@ -69,6 +69,7 @@ TEST_F(SteamFriends, AScreenshotRequestIsReadOnce)
     EXPECT_EQ(Num("steam_is_screenshot_requested"), 1);
     EXPECT_EQ(Num("steam_is_screenshot_requested"), 0);
     EXPECT_EQ(Num("steam_send_screenshot", {Str("missing.png"), Real(2), Real(3)}), -1);
-    EXPECT_NE(m_debug.text.find("steam_send_screenshot: failed to find file missing.png\n"), std::string::npos);
+    EXPECT_NE(m_debug.text.find("steam_send_screenshot: failed to find file missing.png\n"),
+              std::string::npos);
 }
 } // namespace

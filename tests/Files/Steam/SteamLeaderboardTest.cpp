@@ -35,8 +35,8 @@ protected:
     // Answers the last call as a find result.
     void Found(bool found, bool ioFailure = false)
     {
-        m_state->Post(k_iLeaderboardFindResult, m_state->lastCall, LeaderboardFindResult_t{77, uint8_t(found)},
-                      ioFailure);
+        m_state->Post(k_iLeaderboardFindResult, m_state->lastCall,
+                      LeaderboardFindResult_t{77, uint8_t(found)}, ioFailure);
         Steam_Process();
     }
 
@@ -53,11 +53,13 @@ TEST_F(SteamLeaderboards, AQueuedUploadIsSentWhenFoundAndReportsItsPostId)
     EXPECT_EQ(m_debug.text, "IO Error finding leaderboard \"lb\" - retrying\n");
     m_debug.text.clear();
     Found(true);
-    EXPECT_EQ(m_debug.text, "found leaderboard: lb\nSending queued LB post: lb, 60 \nSending queued LB post: lb, 50 \n");
+    EXPECT_EQ(m_debug.text,
+              "found leaderboard: lb\nSending queued LB post: lb, 60 \nSending queued LB post: lb, 50 \n");
     EXPECT_EQ(m_state->calls, (std::vector<std::string>{"FindLeaderboard lb", "FindLeaderboard lb",
                                                         "UploadLeaderboardScore 77 1 60 0",
                                                         "UploadLeaderboardScore 77 2 50 0"}));
-    m_state->Post(k_iLeaderboardScoreUploaded, m_state->lastCall, LeaderboardScoreUploaded_t{1, 77, 50, 1, 3, 4});
+    m_state->Post(k_iLeaderboardScoreUploaded, m_state->lastCall,
+                  LeaderboardScoreUploaded_t{1, 77, 50, 1, 3, 4});
     Steam_Process();
     const std::vector<PostedEvent> events = TakeEvents();
     ASSERT_EQ(events.size(), 1u);
@@ -72,7 +74,8 @@ TEST_F(SteamLeaderboards, AQueuedUploadIsSentWhenFoundAndReportsItsPostId)
     m_debug.text.clear();
     EXPECT_EQ(Num("steam_upload_score", {Str("lb"), Real(70)}), 3);
     EXPECT_EQ(m_debug.text, "");
-    m_state->Post(k_iLeaderboardScoreUploaded, m_state->lastCall, LeaderboardScoreUploaded_t{1, 77, 70, 0, 3, 3});
+    m_state->Post(k_iLeaderboardScoreUploaded, m_state->lastCall,
+                  LeaderboardScoreUploaded_t{1, 77, 70, 0, 3, 3});
     Steam_Process();
     const std::vector<PostedEvent> unchanged = TakeEvents();
     ASSERT_EQ(unchanged.size(), 1u);
@@ -89,8 +92,9 @@ TEST_F(SteamLeaderboards, AScoreBufferIsCutTo256Bytes)
     bytes->Seek(eBuffer_Start, 300);
     Num("steam_upload_score_buffer", {Str("lb"), Real(5), Real(buffer)});
     Found(true);
-    EXPECT_NE(m_debug.text.find("steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of 256 "
-                                "bytes\n"),
+    EXPECT_NE(m_debug.text.find(
+                  "steam_upload_score_buffer: requested upload of 300 bytes was truncated to max of 256 "
+                  "bytes\n"),
               std::string::npos);
     EXPECT_EQ(m_state->uploadedDetails.size(), 64u);
 }
@@ -118,7 +122,8 @@ TEST_F(SteamLeaderboards, ADownloadReportsAtMostOneHundredEntriesAsJson)
     m_state->entryDetails.push_back({0x64636261});
     const double id = Num("steam_download_scores", {Str("lb"), Real(1), Real(150)});
     Found(true);
-    m_state->Post(k_iLeaderboardScoresDownloaded, m_state->lastCall, LeaderboardScoresDownloaded_t{77, 5, 150});
+    m_state->Post(k_iLeaderboardScoresDownloaded, m_state->lastCall,
+                  LeaderboardScoresDownloaded_t{77, 5, 150});
     Steam_Process();
     const std::vector<Delivered> delivered = DeliverCompleted();
     ASSERT_EQ(delivered.size(), 1u);
@@ -127,10 +132,12 @@ TEST_F(SteamLeaderboards, ADownloadReportsAtMostOneHundredEntriesAsJson)
     EXPECT_EQ(values.at("status"), "0");
     EXPECT_EQ(values.at("num_entries"), "100");
     const std::string& text = values.at("entries");
-    EXPECT_EQ(text.rfind("{\n\"entries\": [\n{ \"name\":\"A \\\"quoted\\\"\\u000aname\" , \"score\":500 , \"rank\":1, "
-                         "\"data\":\"YWJjZA==\" },\n{ \"name\":\"p1\" , \"score\":499 , \"rank\":2 },\n",
-                         0),
-              0u)
+    EXPECT_EQ(
+        text.rfind(
+            "{\n\"entries\": [\n{ \"name\":\"A \\\"quoted\\\"\\u000aname\" , \"score\":500 , \"rank\":1, "
+            "\"data\":\"YWJjZA==\" },\n{ \"name\":\"p1\" , \"score\":499 , \"rank\":2 },\n",
+            0),
+        0u)
         << text;
     EXPECT_EQ(text.substr(text.size() - 4), "}\n]}");
     // Valid JSON: json_decode gives a map, never -1.
