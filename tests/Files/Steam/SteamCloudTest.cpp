@@ -13,7 +13,8 @@ class SteamCloud : public SteamRunning
 {
 protected:
     // Answers the share or publish `call` (the last call by default) and services Steam once.
-    template <typename Record> void Answer(int number, const Record& record, bool ioFailure, SteamAPICall_t call)
+    template <typename Record>
+    void Answer(int number, const Record& record, bool ioFailure, SteamAPICall_t call)
     {
         m_debug.text.clear();
         m_state->Post(number, call, record, ioFailure);
@@ -21,8 +22,8 @@ protected:
     }
     void Share(int32_t result, bool ioFailure = false, SteamAPICall_t call = 0)
     {
-        Answer(k_iRemoteStorageFileShareResult, RemoteStorageFileShareResult_t{result, 9},
-               ioFailure, call ? call : m_state->lastCall);
+        Answer(k_iRemoteStorageFileShareResult, RemoteStorageFileShareResult_t{result, 9}, ioFailure,
+               call ? call : m_state->lastCall);
     }
     void Published(int32_t result, bool ioFailure = false)
     {
@@ -40,8 +41,8 @@ protected:
 TEST_F(SteamCloud, FilesAreWrittenReadAndDeleted)
 {
     EXPECT_EQ(Num("steam_file_write", {Str("save.txt"), Str("hello"), Real(5)}), 1);
-    EXPECT_EQ(m_state->calls,
-              (std::vector<std::string>{"FileForget save.txt", "FileWrite save.txt 5", "SetSyncPlatforms save.txt"}));
+    EXPECT_EQ(m_state->calls, (std::vector<std::string>{"FileForget save.txt", "FileWrite save.txt 5",
+                                                        "SetSyncPlatforms save.txt"}));
     EXPECT_EQ(Num("steam_file_exists", {Str("save.txt")}), 1);
     EXPECT_EQ(Num("steam_file_persisted", {Str("save.txt")}), 1);
     EXPECT_EQ(Num("steam_file_size", {Str("save.txt")}), 5);
@@ -72,7 +73,8 @@ TEST_F(SteamCloud, ALocalFileIsTakenFromTheSaveAreaBeforeTheBundle)
     m_debug.text.clear();
     EXPECT_EQ(Num("steam_file_write_file", {Str("c"), Str("nowhere.txt")}), 0);
     EXPECT_EQ(Num("steam_file_write_file", {Str("c"), Str("../outside.txt")}), 0);
-    EXPECT_EQ(m_debug.text, "Failed to find local file nowhere.txt\nFailed to find local file ../outside.txt\n");
+    EXPECT_EQ(m_debug.text,
+              "Failed to find local file nowhere.txt\nFailed to find local file ../outside.txt\n");
     EXPECT_EQ(m_state->files.count("c"), 0u);
 }
 
@@ -92,8 +94,9 @@ TEST_F(SteamCloud, AShareNeedsTheUserAndTheFileAndReportsItsOutcome)
         bool ioFailure;
         const char* line;
     };
-    for (const Case& c : {Case{1, false, "File share success\n"}, Case{0, true, "File share failed : IO Failure\n"},
-                          Case{2, false, "File share failed with error: 2\n"}})
+    for (const Case& c :
+         {Case{1, false, "File share success\n"}, Case{0, true, "File share failed : IO Failure\n"},
+          Case{2, false, "File share failed with error: 2\n"}})
     {
         m_debug.text.clear();
         EXPECT_EQ(Num("steam_file_share", {Str("s.txt")}), 1);
@@ -158,8 +161,8 @@ TEST_F(SteamCloud, AFailedShareEndsThePublishWithoutPublishing)
         bool ioFailure;
         const char* line;
     };
-    for (const Case& c :
-         {Case{0, true, "File share failed: IO Failure\n"}, Case{3, false, "File share failed with error: 3\n"}})
+    for (const Case& c : {Case{0, true, "File share failed: IO Failure\n"},
+                          Case{3, false, "File share failed with error: 3\n"}})
     {
         ASSERT_EQ(Publish("level.dat", "shot.png"), 1);
         const SteamAPICall_t previewShare = m_state->lastCall;

@@ -28,7 +28,8 @@ protected:
     std::string Folder() const { return m_items.Path() + "/folder"; }
     std::string LegacyFolder() const { return m_items.Path() + "/legacy"; }
 
-    std::vector<PostedEvent> Answer(int number, SteamAPICall_t call, const auto& record, bool ioFailure = false)
+    std::vector<PostedEvent> Answer(int number, SteamAPICall_t call, const auto& record,
+                                    bool ioFailure = false)
     {
         m_state->Post(number, call, record, ioFailure);
         Steam_Process();
@@ -64,15 +65,16 @@ TEST_F(SteamWorkshop, InstalledItemsFoldersAreWhitelistedOnce)
     EXPECT_EQ(m_debug.text, "SteamUGC - an item was installed (b)\n"); // nothing added again
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].subtype, 69);
-    EXPECT_EQ(events[0].values, (MapTexts{{"event_type", "ugc_item_installed"}, {"published_file_id", "11"}}));
+    EXPECT_EQ(events[0].values,
+              (MapTexts{{"event_type", "ugc_item_installed"}, {"published_file_id", "11"}}));
 
     // Install info whitelists nothing new either, and fills the map.
     const int32_t map = int32_t(Num("ds_map_create"));
     m_debug.text.clear();
     EXPECT_EQ(Num("steam_ugc_get_item_install_info", {Int64(12), Real(map)}), 1);
-    EXPECT_EQ(MapEntries(map), (MapTexts{{"folder", LegacyFolder() + "/item.bin"},
-                                         {"legacy_item", "1"},
-                                         {"size_on_disk", "123"}}));
+    EXPECT_EQ(
+        MapEntries(map),
+        (MapTexts{{"folder", LegacyFolder() + "/item.bin"}, {"legacy_item", "1"}, {"size_on_disk", "123"}}));
     EXPECT_EQ(Num("steam_ugc_get_item_install_info", {Int64(99), Real(map)}), 0);
     EXPECT_TRUE(MapEntries(map).empty());
     EXPECT_EQ(m_debug.text, "");
@@ -81,9 +83,9 @@ TEST_F(SteamWorkshop, InstalledItemsFoldersAreWhitelistedOnce)
 TEST_F(SteamWorkshop, NotificationsForAnotherAppRaiseNoEvent)
 {
     m_debug.text.clear();
-    EXPECT_TRUE(Answer(k_iRemoteStoragePublishedFileSubscribed, 0,
-                       RemoteStoragePublishedFileNotification_t{21, 481})
-                    .empty());
+    EXPECT_TRUE(
+        Answer(k_iRemoteStoragePublishedFileSubscribed, 0, RemoteStoragePublishedFileNotification_t{21, 481})
+            .empty());
     EXPECT_TRUE(Answer(k_iRemoteStoragePublishedFileUnsubscribed, 0,
                        RemoteStoragePublishedFileNotification_t{21, 481})
                     .empty());
@@ -96,8 +98,8 @@ TEST_F(SteamWorkshop, NotificationsForAnotherAppRaiseNoEvent)
         const char* line;
         const char* type;
     };
-    for (const Case& c : {Case{k_iRemoteStoragePublishedFileSubscribed, "Steam UGC - an item was subscribed (21)\n",
-                               "ugc_item_subscribed"},
+    for (const Case& c : {Case{k_iRemoteStoragePublishedFileSubscribed,
+                               "Steam UGC - an item was subscribed (21)\n", "ugc_item_subscribed"},
                           Case{k_iRemoteStoragePublishedFileUnsubscribed,
                                "Steam UGC - an item was unsubscribed (21)\n", "ugc_item_unsubscribed"}})
     {
@@ -207,9 +209,8 @@ TEST_F(SteamWorkshop, QueriesListTheResultsThatCanBeFetched)
     EXPECT_EQ(m_state->calls, (std::vector<std::string>{"CreateQueryAllUGCRequest 480"}));
     const double empty = Num("steam_ugc_send_query", {query.value});
     EXPECT_EQ(m_state->calls.back(), "SendQueryUGCRequest 1311768467294899695");
-    std::vector<PostedEvent> events =
-        Answer(k_iSteamUGCQueryCompleted, m_state->lastCall,
-               SteamUGCQueryCompleted_t{0x1234567890abcdefull, 1, 0, 0, false});
+    std::vector<PostedEvent> events = Answer(k_iSteamUGCQueryCompleted, m_state->lastCall,
+                                             SteamUGCQueryCompleted_t{0x1234567890abcdefull, 1, 0, 0, false});
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].values, (MapTexts{{"id", std::to_string(int(empty))},
                                           {"event_type", "ugc_query"},
@@ -237,9 +238,14 @@ TEST_F(SteamWorkshop, QueriesListTheResultsThatCanBeFetched)
 TEST_F(SteamWorkshop, UpdateProgressNamesEachStatus)
 {
     const int32_t map = int32_t(Num("ds_map_create"));
-    const std::vector<std::pair<int, const char*>> statuses = {
-        {0, "Invalid"},          {1, "PreparingConfig"},      {2, "PreparingContent"}, {3, "UploadingContent"},
-        {4, "UploadingPreviewFile"}, {5, "CommittingChanges"}, {7, "unknown"},         {-1, "unknown"}};
+    const std::vector<std::pair<int, const char*>> statuses = {{0, "Invalid"},
+                                                               {1, "PreparingConfig"},
+                                                               {2, "PreparingContent"},
+                                                               {3, "UploadingContent"},
+                                                               {4, "UploadingPreviewFile"},
+                                                               {5, "CommittingChanges"},
+                                                               {7, "unknown"},
+                                                               {-1, "unknown"}};
     for (const auto& [status, text] : statuses)
     {
         m_state->updateStatus = status;
@@ -301,14 +307,16 @@ TEST_F(SteamWorkshop, AnItemIsCreatedAndUpdated)
     EXPECT_EQ(Num("steam_ugc_set_item_preview", {update.value, Str("preview.png")}), 1);
     EXPECT_EQ(Num("steam_ugc_set_item_content", {update.value, Str("missing")}), 0);
     EXPECT_EQ(Num("steam_ugc_set_item_preview", {update.value, Str("missing.png")}), 0);
-    EXPECT_EQ(Num("steam_ugc_set_item_tags", {update.value, ArrayOf({Str("Maps"), Real(1), Str("Hard")})}), 1);
+    EXPECT_EQ(Num("steam_ugc_set_item_tags", {update.value, ArrayOf({Str("Maps"), Real(1), Str("Hard")})}),
+              1);
     const std::string content = m_save.Path() + "/content", preview = m_bundle.Path() + "/preview.png";
     EXPECT_EQ(m_debug.text, "Found content directory: " + content + "\nSetItemContent result=1\n" +
                                 "found preview file: " + preview + "\nSetItemPreview result=1\n" +
                                 "ERROR:failed to find content directory missing\n"
                                 "ERROR:failed to find preview file missing.png\n");
-    EXPECT_EQ(m_state->calls, (std::vector<std::string>{"SetItemContent " + content, "SetItemPreview " + preview,
-                                                        "SetItemTags Maps Hard"}));
+    EXPECT_EQ(m_state->calls,
+              (std::vector<std::string>{"SetItemContent " + content, "SetItemPreview " + preview,
+                                        "SetItemTags Maps Hard"}));
 
     const double submitted = Num("steam_ugc_submit_item_update", {update.value, Str("first")});
     events = Answer(k_iSubmitItemUpdateResult, m_state->lastCall, SubmitItemUpdateResult_t{2, false});
@@ -338,7 +346,8 @@ TEST_F(SteamWorkshop, ADownloadLandsInTheSaveAreaOnly)
     result.m_eResult = 1;
     result.m_hFile = 0x7000000000000001ull;
     std::snprintf(result.m_pchFileName, sizeof result.m_pchFileName, "shared.dat");
-    const std::vector<PostedEvent> events = Answer(k_iRemoteStorageDownloadUGCResult, m_state->lastCall, result);
+    const std::vector<PostedEvent> events =
+        Answer(k_iRemoteStorageDownloadUGCResult, m_state->lastCall, result);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].values, (MapTexts{{"id", std::to_string(int(id))},
                                           {"event_type", "ugc_download"},
@@ -353,7 +362,8 @@ TEST_F(SteamWorkshop, ADownloadLandsInTheSaveAreaOnly)
     {
         m_debug.text.clear();
         EXPECT_EQ(Num("steam_ugc_download", {Int64(1), Str(name)}), -1) << name;
-        EXPECT_EQ(m_debug.text, "steam_ugc_download: \"" + std::string(name) + "\" is outside the save area\n");
+        EXPECT_EQ(m_debug.text,
+                  "steam_ugc_download: \"" + std::string(name) + "\" is outside the save area\n");
     }
     EXPECT_TRUE(m_state->calls.empty());
     EXPECT_TRUE(m_state->callResults.empty());
