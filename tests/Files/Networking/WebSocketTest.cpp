@@ -71,8 +71,9 @@ TEST_F(WebSockets, OurClientAndServerConnectAndExchangeFramedAndRaw)
         std::sort(events.begin(), events.end());
         EXPECT_EQ(events, (Lines{"id=0 ip=127.0.0.1 other_port port socket=2 type=1 ",
                                  "id=1 ip=127.0.0.1 port socket=1 succeeded=1 type=4 "}));
-        EXPECT_NE(m_console.text.find("Socket(2): WebSocket handshake completed, switching to WS protocol.\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            m_console.text.find("Socket(2): WebSocket handshake completed, switching to WS protocol.\n"),
+            std::string::npos);
 
         const char* send = c.raw ? "network_send_raw" : "network_send_packet";
         const std::string big(70000, 'b'); // a frame with a 64-bit length
@@ -132,10 +133,12 @@ TEST_F(WebSockets, TheServerRefusesBadRequestsWithTheirReason)
         {Request("Upgrade: Websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: a\r\n"),
          "'Upgrade' is not 'websocket'"},
         // A line that ends right after its ':' has an empty value.
-        {Request("Upgrade:\r\nConnection: Upgrade\r\nSec-WebSocket-Key: a\r\n"), "'Upgrade' is not 'websocket'"},
+        {Request("Upgrade:\r\nConnection: Upgrade\r\nSec-WebSocket-Key: a\r\n"),
+         "'Upgrade' is not 'websocket'"},
         {Request("Upgrade: websocket\r\nConnection: keep-alive\r\nSec-WebSocket-Key: a\r\n"),
          "'Connection' does not contain 'Upgrade'"},
-        {Request(std::string(kGoodHeaders) + "Origin: http://elsewhere.example\r\n"), "'Origin' is not allowed"},
+        {Request(std::string(kGoodHeaders) + "Origin: http://elsewhere.example\r\n"),
+         "'Origin' is not allowed"},
         {longLine, "request longer than 8192 bytes"},
     };
     for (const Case& c : cases)
@@ -148,7 +151,8 @@ TEST_F(WebSockets, TheServerRefusesBadRequestsWithTheirReason)
         write(peer, c.request.data(), c.request.size());
         ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 1; }));
         ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 0; }));
-        EXPECT_NE(m_console.text.find("Socket(1): WS handshake failed (" + c.reason + ").\n"), std::string::npos);
+        EXPECT_NE(m_console.text.find("Socket(1): WS handshake failed (" + c.reason + ").\n"),
+                  std::string::npos);
         EXPECT_FALSE(g_SocketPool[1].inUse);
         EXPECT_TRUE(Events().empty());
         // Only a request that is not HTTP is shown, byte by byte.
@@ -165,12 +169,14 @@ TEST_F(WebSockets, AnAllowedOriginIsServed)
     IniFile options;
     options.SetText("[Network]\nWebSocketOrigins=https://a.example, https://game.example ,\n");
     Network_Setup(&options);
-    EXPECT_EQ(g_WebSocketAllowedOrigins, (std::vector<std::string>{"https://a.example", "https://game.example"}));
+    EXPECT_EQ(g_WebSocketAllowedOrigins,
+              (std::vector<std::string>{"https://a.example", "https://game.example"}));
     const int server = Server(eSocketType_WebSocket, 4, true);
     const int peer = RawPeer();
     const std::string request = Request(std::string(kGoodHeaders) + "Origin: https://game.example\r\n");
     write(peer, request.data(), request.size());
-    ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 1 && g_SocketPool[1].socket->m_State == kSocketConnected; }));
+    ASSERT_TRUE(StepUntil(
+        [&] { return ClientCount(server) == 1 && g_SocketPool[1].socket->m_State == kSocketConnected; }));
     EXPECT_EQ(ReadAnswer(peer).substr(0, 12), "HTTP/1.1 101");
     EXPECT_EQ(Events(), Lines{"id=0 ip=127.0.0.1 other_port port socket=1 type=1 "});
     close(peer);
@@ -190,7 +196,8 @@ public:
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
-            std::vector<std::string> texts{"python3", QX_SOURCE_DIR "/tests/Files/Networking/WebSocketPeer.py"};
+            std::vector<std::string> texts{"python3",
+                                           QX_SOURCE_DIR "/tests/Files/Networking/WebSocketPeer.py"};
             texts.insert(texts.end(), arguments.begin(), arguments.end());
             std::vector<char*> argv;
             for (std::string& text : texts)
@@ -269,7 +276,7 @@ TEST_F(WebSockets, OurClientTalksToAnIndependentServer)
     EXPECT_EQ(EventsUntil(1), Lines{"buffer id=0 ip=127.0.0.1 port size=11 type=3 data=echo: hello"});
     CallRow("network_destroy", {Real(client)});
     EXPECT_EQ(peer.Status(), 0);
-    EXPECT_EQ(peer.Text(), "port " + std::to_string(port) + "\nserver host 127.0.0.1:" + std::to_string(port) +
-                               "\nserver got hello\nserver client left\n");
+    EXPECT_EQ(peer.Text(), "port " + std::to_string(port) + "\nserver host 127.0.0.1:" +
+                               std::to_string(port) + "\nserver got hello\nserver client left\n");
 }
 } // namespace
