@@ -1,5 +1,6 @@
 // The player touching the notebook left in the world: E flips the pause and the letter and gives
 // the player the previous generation's notes; the press that closes the letter removes the book.
+// An "e" typed into an open notebook is a letter of the note, not a press.
 #include "Game/Support/GameCode.h"
 
 void ksc_Object_oNoteBookItem_Collision_oPlayer(CInstance* self, CInstance* other)
@@ -8,7 +9,7 @@ void ksc_Object_oNoteBookItem_Collision_oPlayer(CInstance* self, CInstance* othe
     frame.line(1);
     QXRValue keyE(69.0), pressed;
     Builtin(self, other, pressed, g_FUNC_keyboard_check_pressed, {&keyE});
-    if (!IsSet(pressed)) return;
+    if (!IsSet(pressed) || !(Global(g_VAR_notesOpen) == 0)) return;
     frame.line(2);
     SetGlobal(g_VAR_gamePaused, QXRValue(Global(g_VAR_gamePaused) == 0 ? 1.0 : 0.0));
     SetGlobal(g_VAR_notebooklost, QXRValue(Global(g_VAR_notebooklost) == 0 ? 1.0 : 0.0));

@@ -181,6 +181,11 @@ TEST_F(Notebook, TheBookLeftInTheWorldShowsTheLetterThenGoes)
     world.SetGlobal("noteStore", Str("mine|"));
     Run(book, EVENT_COLLISION, oPlayer); // no E: nothing
     EXPECT_EQ(world.Global("notebooklost").val, 0);
+    world.SetGlobal("notesOpen", Num(1)); // an "e" typed into a note: nothing either
+    Run(book, EVENT_COLLISION, oPlayer, {kE});
+    EXPECT_EQ(world.Global("gamePaused").val, 0);
+    EXPECT_EQ(world.Global("notebooklost").val, 0);
+    world.SetGlobal("notesOpen", Num(0));
     Run(book, EVENT_COLLISION, oPlayer, {kE});
     EXPECT_EQ(world.Global("gamePaused").val, 1);
     EXPECT_EQ(world.Global("notebooklost").val, 1);

@@ -177,6 +177,10 @@ TEST_F(Utility, TheRecipeHintPausesOnE)
     EXPECT_EQ(world.Var(hint, "depth").val, -250);
     Run(hint, EVENT_COLLISION, oPlayer);
     EXPECT_EQ(world.Global("gamePaused").val, 0);
+    world.SetGlobal("notesOpen", Num(1)); // an "e" typed into a note
+    Run(hint, EVENT_COLLISION, oPlayer, {69});
+    EXPECT_EQ(world.Global("gamePaused").val, 0);
+    world.SetGlobal("notesOpen", Num(0));
     for (int press = 0; press < 2; ++press)
     {
         Run(hint, EVENT_COLLISION, oPlayer, {69});
