@@ -123,19 +123,25 @@ double Number(const std::string& text)
     return text.empty() || text[0] == '<' || text[0] == '"' ? -1e300 : std::strtod(text.c_str(), nullptr);
 }
 
-// From the title to a new game, the first part of the playthrough, Save and Quit, and the title
-// showing the saved slot.
-GameScenario NewGameScenario(Timeline& play)
+// From the title, Saves and the first slot; the world ready `ready` steps in.
+void FirstSlotFromTheTitle(Timeline& play, int ready)
 {
-    GameScenario& scenario = play.scenario;
-    scenario.input.Move(0, kAway.x, kAway.y);
+    play.scenario.input.Move(0, kAway.x, kAway.y);
     play.at = kSlotScreen;
     play.Click(kSavesButton);
     play.at = kSlotPressed;
     play.Click(kFirstSlot);
-    play.at = kGenerated;
+    play.at = ready;
     play.Probe("global loadingProcess");
     play.Probe("global room");
+}
+
+// From the title to a new game, the first part of the playthrough, Save and Quit, and the title
+// showing the saved slot.
+void NewGameScenario(Timeline& play)
+{
+    GameScenario& scenario = play.scenario;
+    FirstSlotFromTheTitle(play, kGenerated);
     play.Hash();
 
     // A grown tree above the player and a bush below it, clear of it (a plant made on the player
@@ -339,23 +345,14 @@ GameScenario NewGameScenario(Timeline& play)
     for (const char* what : {"image_index", "generation", "day", "year"})
         play.Probe(std::string("var oNewGameOne ") + what);
     play.End();
-    return scenario;
 }
 
 // The saved first slot resumed from the title: 18 steps right onto the dropped shard, E.
-GameScenario ResumeScenario(Timeline& play, const std::map<std::string, std::string>& saveArea)
+void ResumeScenario(Timeline& play, const std::map<std::string, std::string>& saveArea)
 {
-    GameScenario& scenario = play.scenario;
     for (const auto& [name, bytes] : saveArea)
-        scenario.Save(name, bytes);
-    scenario.input.Move(0, kAway.x, kAway.y);
-    play.at = kSlotScreen;
-    play.Click(kSavesButton);
-    play.at = kSlotPressed;
-    play.Click(kFirstSlot);
-    play.at = kResumed;
-    play.Probe("global loadingProcess");
-    play.Probe("global room");
+        play.scenario.Save(name, bytes);
+    FirstSlotFromTheTitle(play, kResumed);
     play.Probe("global gameLoad");
     play.Probe("count oRockShard");
     play.Probe("global noteStore");
@@ -368,7 +365,6 @@ GameScenario ResumeScenario(Timeline& play, const std::map<std::string, std::str
     play.Inventory();
     play.Hash();
     play.End();
-    return scenario;
 }
 
 // The scenario run twice at once, the second time under "-noaudio": the same status, probes
