@@ -241,12 +241,12 @@ void CSkeletonInstance::SetAnimationTransform(float frame, float x, float y, flo
 {
     if (!m_skeleton) return;
     const float scaleX = xscale * m_rootScaleX, scaleY = yscale * m_rootScaleY;
-    Pose(frame, x, y, scaleX < 0 ? -1.0f : 1.0f, scaleY < 0 ? -1.0f : 1.0f, std::fabs(scaleX), std::fabs(scaleY),
-         -angle, instance, sprite);
+    Pose(frame, x, y, scaleX < 0 ? -1.0f : 1.0f, scaleY < 0 ? -1.0f : 1.0f, std::fabs(scaleX),
+         std::fabs(scaleY), -angle, instance, sprite);
 }
 
-void CSkeletonInstance::Pose(float frame, float x, float y, float signX, float signY, float rootX, float rootY,
-                             float rotation, CInstance* instance, const CSprite* sprite)
+void CSkeletonInstance::Pose(float frame, float x, float y, float signX, float signY, float rootX,
+                             float rootY, float rotation, CInstance* instance, const CSprite* sprite)
 {
     spBone_setYDown(true);
     spBone* root = m_skeleton->bones[0];
@@ -257,7 +257,8 @@ void CSkeletonInstance::Pose(float frame, float x, float y, float signX, float s
     {
         if (instance && !sprite) sprite = Sprite_Data(instance->m_SpriteIndex);
         const spTrackEntry* entry = Track(0);
-        const double loop = entry && entry->animation ? Skeleton_FrameRate(sprite) * entry->animation->duration : 0;
+        const double loop =
+            entry && entry->animation ? Skeleton_FrameRate(sprite) * entry->animation->duration : 0;
         if (loop > 0 && std::isfinite(loop))
         {
             double now = WrapFloored(frame, loop);
@@ -391,7 +392,8 @@ void CSkeletonInstance::SetAttachment(const char* slot, const char* name, bool c
     {
         if (m_skeleton->skin) found = spSkin_getAttachment(m_skeleton->skin, index, name);
         for (size_t s = 0; !found && s < m_data->skins.size(); ++s)
-            if (m_data->skins[s] != m_skeleton->skin) found = spSkin_getAttachment(m_data->skins[s], index, name);
+            if (m_data->skins[s] != m_skeleton->skin)
+                found = spSkin_getAttachment(m_data->skins[s], index, name);
     }
     for (size_t i = 0; !found && i < m_createdAttachments.size(); ++i)
         if (m_createdAttachments[i]->name == name) found = m_createdAttachments[i];
@@ -409,9 +411,9 @@ const char* CSkeletonInstance::FindAttachment(const char* slot, const char* name
     return nullptr;
 }
 
-void CSkeletonInstance::CreateAttachment(const char* name, const CSprite* sprite, int32_t image, float xOrigin,
-                                         float yOrigin, float xscale, float yscale, float angle, uint32_t colour,
-                                         float alpha)
+void CSkeletonInstance::CreateAttachment(const char* name, const CSprite* sprite, int32_t image,
+                                         float xOrigin, float yOrigin, float xscale, float yscale,
+                                         float angle, uint32_t colour, float alpha)
 {
     if (!name || !sprite) return;
     const int32_t frames = sprite->m_numFrames;
@@ -454,9 +456,10 @@ void CSkeletonInstance::CreateAttachment(const char* name, const CSprite* sprite
                      xOrigin - float(xOffset), yOrigin - float(yOffset), xscale, yscale, angle, tint);
 }
 
-void CSkeletonInstance::CreateAttachment(const char* name, const char* pageName, int32_t texture, int32_t width,
-                                         int32_t height, float u, float v, float u2, float v2, float x, float y,
-                                         float xscale, float yscale, float rotation, const spColor& colour)
+void CSkeletonInstance::CreateAttachment(const char* name, const char* pageName, int32_t texture,
+                                         int32_t width, int32_t height, float u, float v, float u2, float v2,
+                                         float x, float y, float xscale, float yscale, float rotation,
+                                         const spColor& colour)
 {
     spAtlas* atlas = spAtlas_createEmpty();
     spAtlasPage* page = spAtlasPage_create(atlas, pageName);
@@ -505,9 +508,9 @@ void CSkeletonInstance::CloneAttachment(const spRegionAttachment* attachment)
     const spAtlasRegion* region = attachment->rendererObject;
     if (!region || !region->page) return;
     CreateAttachment(attachment->name.c_str(), region->page->name.c_str(), region->page->rendererObject,
-                     region->width, region->height, region->u, region->v, region->u2, region->v2, attachment->x,
-                     attachment->y, attachment->scaleX, attachment->scaleY, attachment->rotation,
-                     attachment->color);
+                     region->width, region->height, region->u, region->v, region->u2, region->v2,
+                     attachment->x, attachment->y, attachment->scaleX, attachment->scaleY,
+                     attachment->rotation, attachment->color);
 }
 
 // ---- Bones ----------------------------------------------------------------------------------

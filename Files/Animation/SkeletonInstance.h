@@ -97,13 +97,14 @@ public:
     const char* FindAttachment(const char* slot, const char* name) const;
     // A region attachment from frame `image` of a bitmap sprite (console lines for a sprite
     // without frames and for a cropped frame). `colour` 0xBBGGRR.
-    void CreateAttachment(const char* name, const CSprite* sprite, int32_t image, float xOrigin, float yOrigin,
-                          float xscale, float yscale, float angle, uint32_t colour, float alpha);
+    void CreateAttachment(const char* name, const CSprite* sprite, int32_t image, float xOrigin,
+                          float yOrigin, float xscale, float yscale, float angle, uint32_t colour,
+                          float alpha);
     // The lower-level form: a one-page atlas on texture `texture` with one region of the page's
     // size and the texture coordinates given.
-    void CreateAttachment(const char* name, const char* pageName, int32_t texture, int32_t width, int32_t height,
-                          float u, float v, float u2, float v2, float x, float y, float xscale, float yscale,
-                          float rotation, const spColor& colour);
+    void CreateAttachment(const char* name, const char* pageName, int32_t texture, int32_t width,
+                          int32_t height, float u, float v, float u2, float v2, float x, float y,
+                          float xscale, float yscale, float rotation, const spColor& colour);
     int32_t CreatedCount() const { return int32_t(m_createdAttachments.size()); }
 
     // ---- Bones through ds_maps (false for no such bone or map) ----
@@ -122,9 +123,10 @@ public:
     int32_t GetNumBoundingBoxAttachments();
     // Polygon n's name, vertex count and x, y pairs (each when asked); false outside the list.
     bool GetBoundingBoxAttachment(int32_t n, const char** name, int32_t* count, std::vector<float>* points);
-    bool PointCollision(float frame, float x, float y, float xscale, float yscale, float angle, float px, float py);
-    bool LineCollision(float frame, float x, float y, float xscale, float yscale, float angle, float x1, float y1,
-                       float x2, float y2);
+    bool PointCollision(float frame, float x, float y, float xscale, float yscale, float angle, float px,
+                        float py);
+    bool LineCollision(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
+                       float y1, float x2, float y2);
     // The diagonal first, then the four edges: a skeleton wholly inside is not a hit.
     bool RectangleCollision(float frame, float x, float y, float xscale, float yscale, float angle, float x1,
                             float y1, float x2, float y2);
@@ -133,9 +135,9 @@ public:
                            CSkeletonInstance* other, float otherFrame, float otherX, float otherY,
                            float otherXscale, float otherYscale, float otherAngle);
     // Pixel scans over the common area of the box and the other shape's rectangle.
-    bool SpriteCollision(float frame, float x, float y, float xscale, float yscale, float angle, CSprite* sprite,
-                         const tagQXRECT& spriteBox, int32_t image, float spriteX, float spriteY,
-                         float spriteXscale, float spriteYscale, float spriteAngle);
+    bool SpriteCollision(float frame, float x, float y, float xscale, float yscale, float angle,
+                         CSprite* sprite, const tagQXRECT& spriteBox, int32_t image, float spriteX,
+                         float spriteY, float spriteXscale, float spriteYscale, float spriteAngle);
     bool EllipseCollision(float frame, float x, float y, float xscale, float yscale, float angle,
                           const tagQXRECT& ellipseBox);
 
@@ -148,18 +150,18 @@ public:
     spAnimationState* State() const { return m_state; }
     spSkeletonData* Data() const { return m_data; }
 
-    float m_frame = 0;          // the image index of the last pose
-    int32_t m_direction = 0;    // how the frame last moved: 1 forward, -1 back, 0 none or a jump
+    float m_frame = 0;       // the image index of the last pose
+    int32_t m_direction = 0; // how the frame last moved: 1 forward, -1 back, 0 none or a jump
     bool m_drawCollision = false;
-    bool m_frameSet = false;    // the frame was set directly: the next pose is not skipped
+    bool m_frameSet = false; // the frame was set directly: the next pose is not skipped
     float m_rootScaleX = 1, m_rootScaleY = 1;
 
 private:
     spTrackEntry* Track(int32_t track) const;
     // SetAnimationTransform with the skeleton's own values: the scales' signs, the root bone's
     // scales and rotation.
-    void Pose(float frame, float x, float y, float signX, float signY, float rootX, float rootY, float rotation,
-              CInstance* instance, const CSprite* sprite);
+    void Pose(float frame, float x, float y, float signX, float signY, float rootX, float rootY,
+              float rotation, CInstance* instance, const CSprite* sprite);
     void StoreAttachment(spAttachment* attachment, spAtlas* atlas);
     // Re-creates a created region attachment of another state on this one.
     void CloneAttachment(const spRegionAttachment* attachment);

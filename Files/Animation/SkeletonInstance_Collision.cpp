@@ -23,8 +23,8 @@ bool Truncated(double value, int64_t& out)
 
 // The pixels common to a rectangle and the skeleton's box (cut towards zero), both ends included;
 // false when they share none.
-bool ScanArea(const tagQXRECT& rect, const spSkeletonBounds* bounds, int64_t& left, int64_t& top, int64_t& right,
-              int64_t& bottom)
+bool ScanArea(const tagQXRECT& rect, const spSkeletonBounds* bounds, int64_t& left, int64_t& top,
+              int64_t& right, int64_t& bottom)
 {
     int64_t minX, minY, maxX, maxY;
     if (!Truncated(bounds->minX, minX) || !Truncated(bounds->minY, minY) || !Truncated(bounds->maxX, maxX) ||
@@ -124,9 +124,10 @@ bool CSkeletonInstance::RectangleCollision(float frame, float x, float y, float 
     return false;
 }
 
-bool CSkeletonInstance::SkeletonCollision(float frame, float x, float y, float xscale, float yscale, float angle,
-                                          CSkeletonInstance* other, float otherFrame, float otherX, float otherY,
-                                          float otherXscale, float otherYscale, float otherAngle)
+bool CSkeletonInstance::SkeletonCollision(float frame, float x, float y, float xscale, float yscale,
+                                          float angle, CSkeletonInstance* other, float otherFrame,
+                                          float otherX, float otherY, float otherXscale, float otherYscale,
+                                          float otherAngle)
 {
     if (!m_skeleton || !other || !other->m_skeleton) return false;
     SetAnimationTransform(frame, x, y, xscale, yscale, angle, CSkeletonSprite::ms_drawInstance, nullptr);
@@ -141,17 +142,18 @@ bool CSkeletonInstance::SkeletonCollision(float frame, float x, float y, float x
         for (size_t i = 0; i < n; ++i)
         {
             const size_t next = (i + 1) % n;
-            if (spSkeletonBounds_intersectsSegment(m_bounds, polygon[2 * i], polygon[2 * i + 1], polygon[2 * next],
-                                                   polygon[2 * next + 1]))
+            if (spSkeletonBounds_intersectsSegment(m_bounds, polygon[2 * i], polygon[2 * i + 1],
+                                                   polygon[2 * next], polygon[2 * next + 1]))
                 return true;
         }
     }
     return false;
 }
 
-bool CSkeletonInstance::SpriteCollision(float frame, float x, float y, float xscale, float yscale, float angle,
-                                        CSprite* sprite, const tagQXRECT& spriteBox, int32_t image, float spriteX,
-                                        float spriteY, float spriteXscale, float spriteYscale, float spriteAngle)
+bool CSkeletonInstance::SpriteCollision(float frame, float x, float y, float xscale, float yscale,
+                                        float angle, CSprite* sprite, const tagQXRECT& spriteBox,
+                                        int32_t image, float spriteX, float spriteY, float spriteXscale,
+                                        float spriteYscale, float spriteAngle)
 {
     if (!m_skeleton) return false;
     SetAnimationTransform(frame, x, y, xscale, yscale, angle, CSkeletonSprite::ms_drawInstance, nullptr);
@@ -183,8 +185,8 @@ bool CSkeletonInstance::SpriteCollision(float frame, float x, float y, float xsc
     return false;
 }
 
-bool CSkeletonInstance::EllipseCollision(float frame, float x, float y, float xscale, float yscale, float angle,
-                                         const tagQXRECT& ellipseBox)
+bool CSkeletonInstance::EllipseCollision(float frame, float x, float y, float xscale, float yscale,
+                                         float angle, const tagQXRECT& ellipseBox)
 {
     if (!m_skeleton) return false;
     SetAnimationTransform(frame, x, y, xscale, yscale, angle, CSkeletonSprite::ms_drawInstance, nullptr);
@@ -197,17 +199,21 @@ bool CSkeletonInstance::EllipseCollision(float frame, float x, float y, float xs
     if (radiusX == 0 || radiusY == 0) return false;
     int64_t left, top, right, bottom;
     if (!ScanArea(ellipseBox, m_bounds, left, top, right, bottom)) return false;
-    const double width = double(m_bounds->maxX) - m_bounds->minX, height = double(m_bounds->maxY) - m_bounds->minY;
-    const double fromLeft = double(m_skeleton->x) - m_bounds->minX, fromTop = double(m_skeleton->y) - m_bounds->minY;
+    const double width = double(m_bounds->maxX) - m_bounds->minX,
+                 height = double(m_bounds->maxY) - m_bounds->minY;
+    const double fromLeft = double(m_skeleton->x) - m_bounds->minX,
+                 fromTop = double(m_skeleton->y) - m_bounds->minY;
     const bool plain = xscale == 1.0f && yscale == 1.0f && std::fabs(angle) < 0.0001f;
     const double a = double(angle) * -0.017453294, c = std::cos(a), s = std::sin(a);
     int64_t originX = 0, originY = 0;
-    if (plain && (!Truncated(double(x) - 0.5 - fromLeft, originX) || !Truncated(double(y) - 0.5 - fromTop, originY)))
+    if (plain &&
+        (!Truncated(double(x) - 0.5 - fromLeft, originX) || !Truncated(double(y) - 0.5 - fromTop, originY)))
         return false;
     for (int64_t i = left; i <= right; ++i)
         for (int64_t j = top; j <= bottom; ++j)
         {
-            const double ex = double(i - centreX) / double(radiusX), ey = double(j - centreY) / double(radiusY);
+            const double ex = double(i - centreX) / double(radiusX),
+                         ey = double(j - centreY) / double(radiusY);
             if (ex * ex + ey * ey > 1) continue;
             if (plain)
             {

@@ -87,7 +87,8 @@ void Submit(Texture* texture, const float* vertices, const float* uvs, const uns
             int32_t count, uint32_t colour)
 {
     if (count <= 0) return;
-    auto* out = static_cast<SVertex*>(Graphics::AllocVerts(ePrim_TriangleList, texture, kVertexFormatTextured, count));
+    auto* out = static_cast<SVertex*>(
+        Graphics::AllocVerts(ePrim_TriangleList, texture, kVertexFormatTextured, count));
     if (!out) return;
     for (int32_t i = 0; i < count; ++i)
     {
@@ -178,7 +179,8 @@ void DrawCollisionLine(float x1, float y1, float x2, float y2)
         return;
     }
     if (!g_SolidWhiteTexturePtr) return;
-    auto* v = static_cast<SVertex*>(Graphics::AllocVerts(ePrim_LineList, g_SolidWhiteTexturePtr, kVertexFormatTextured, 2));
+    auto* v = static_cast<SVertex*>(
+        Graphics::AllocVerts(ePrim_LineList, g_SolidWhiteTexturePtr, kVertexFormatTextured, 2));
     if (!v) return;
     v[0] = SVertex{x1, y1, GR_Depth, uint32_t(Draw_Color), 0, 0};
     v[1] = SVertex{x2, y2, GR_Depth, uint32_t(Draw_Color), 0, 0};
@@ -228,8 +230,8 @@ void CSkeletonSprite::GetSlotData(int32_t handle) const
     for (const spSlotData* slot : m_data->slots)
     {
         const char* attachment = slot->attachmentName.empty() ? "(none)" : slot->attachmentName.c_str();
-        const int32_t map = CreateDsMap(3, "name", 0.0, slot->name.c_str(), "bone", 0.0, slot->boneData->name.c_str(),
-                                        "attachment", 0.0, attachment);
+        const int32_t map = CreateDsMap(3, "name", 0.0, slot->name.c_str(), "bone", 0.0,
+                                        slot->boneData->name.c_str(), "attachment", 0.0, attachment);
         OwnedValue value{double(map)};
         list->Add(&value.v);
     }
@@ -237,8 +239,8 @@ void CSkeletonSprite::GetSlotData(int32_t handle) const
 
 // ---- Drawing --------------------------------------------------------------------------------
 
-void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
-                           float alpha)
+void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle,
+                           uint32_t colour, float alpha)
 {
     CInstance* instance = ms_drawInstance;
     CSkeletonInstance* state = instance && HasData() ? instance->SkeletonAnimation() : nullptr;
@@ -252,19 +254,21 @@ void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float ys
     if (state->m_drawCollision) DrawCollisionBounds(state->Bounds());
 }
 
-void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame, float x, float y, float xscale,
-                           float yscale, float angle, uint32_t colour, float alpha, CInstance* instance)
+void CSkeletonSprite::Draw(const char* animation, const char* skin, float frame, float x, float y,
+                           float xscale, float yscale, float angle, uint32_t colour, float alpha,
+                           CInstance* instance)
 {
     if (!HasData()) return;
     StateFor use(this, instance ? instance->SkeletonAnimation() : nullptr);
-    if (!animation || std::strcmp(animation, use.state->GetAnimation(0)) != 0) use.state->SelectAnimation(animation);
+    if (!animation || std::strcmp(animation, use.state->GetAnimation(0)) != 0)
+        use.state->SelectAnimation(animation);
     if (!skin || std::strcmp(skin, use.state->GetSkin()) != 0) use.state->SelectSkin(skin);
     use.state->SetAnimationTransform(frame, x, y, xscale, yscale, angle, nullptr, nullptr);
     DrawSkeleton(use.state->Skeleton(), colour, alpha);
 }
 
-void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float time, float x, float y, float xscale,
-                               float yscale, float angle, uint32_t colour, float alpha)
+void CSkeletonSprite::DrawTime(const char* animation, const char* skin, float time, float x, float y,
+                               float xscale, float yscale, float angle, uint32_t colour, float alpha)
 {
     if (!HasData()) return;
     CSkeletonInstance state(this);
@@ -284,8 +288,8 @@ void CSkeletonSprite::DrawFrame(const CSkeletonInstance* original, const char* a
     copy.SelectSkin(skin);
     copy.SetAnimationTransform(frame, x, y, xscale, yscale, angle, nullptr, nullptr);
     for (const spSlot* slot : original->Skeleton()->slots)
-        copy.SetAttachment(slot->data->name.c_str(), slot->attachment ? slot->attachment->name.c_str() : nullptr,
-                           true);
+        copy.SetAttachment(slot->data->name.c_str(),
+                           slot->attachment ? slot->attachment->name.c_str() : nullptr, true);
     DrawSkeleton(copy.Skeleton(), colour, alpha);
 }
 
@@ -304,7 +308,8 @@ void CSkeletonSprite::DrawSkeleton(spSkeleton* skeleton, uint32_t colour, float 
     if (!skeleton) return;
     spBone_setYDown(true);
     uint32_t savedBlend[4] = {};
-    constexpr eRenderState kBlendStates[4] = {eRS_SrcBlend, eRS_DestBlend, eRS_SrcBlendAlpha, eRS_DestBlendAlpha};
+    constexpr eRenderState kBlendStates[4] = {eRS_SrcBlend, eRS_DestBlend, eRS_SrcBlendAlpha,
+                                              eRS_DestBlendAlpha};
     if (g_SpinePerSlotBlendmodes)
         for (int i = 0; i < 4; ++i)
             savedBlend[i] = g_States.GetRenderState(kBlendStates[i]);
@@ -312,8 +317,9 @@ void CSkeletonSprite::DrawSkeleton(spSkeleton* skeleton, uint32_t colour, float 
     if (g_ActiveUserShader != g_SpineCurrUserShader)
     {
         g_SpineCurrUserShader = g_ActiveUserShader;
-        g_SpineTintBlackUniform =
-            g_SpineCurrUserShader ? Shader_Get_Uniform_Handle(g_SpineCurrUserShader, "vt_SpineTintBlackColour") : -1;
+        g_SpineTintBlackUniform = g_SpineCurrUserShader ? Shader_Get_Uniform_Handle(g_SpineCurrUserShader,
+                                                                                    "vt_SpineTintBlackColour")
+                                                        : -1;
         sendTint = true;
     }
     const float r = float(colour & 0xFF), g = float((colour >> 8) & 0xFF), b = float((colour >> 16) & 0xFF);
@@ -343,7 +349,8 @@ void CSkeletonSprite::DrawSkeleton(spSkeleton* skeleton, uint32_t colour, float 
         if (attachment->type == SP_ATTACHMENT_CLIPPING)
         {
             if (!m_clipper) m_clipper = spSkeletonClipping_create();
-            spSkeletonClipping_clipStart(m_clipper, slot, static_cast<spClippingAttachment*>(slot->attachment));
+            spSkeletonClipping_clipStart(m_clipper, slot,
+                                         static_cast<spClippingAttachment*>(slot->attachment));
             continue;
         }
         Geometry geometry;
@@ -361,13 +368,15 @@ void CSkeletonSprite::DrawSkeleton(spSkeleton* skeleton, uint32_t colour, float 
             {
                 if (m_clipper && spSkeletonClipping_isClipping(m_clipper))
                 {
-                    spSkeletonClipping_clipTriangles(m_clipper, geometry.vertices, geometry.floats, geometry.indices,
-                                                     geometry.count, geometry.uvs, 2);
+                    spSkeletonClipping_clipTriangles(m_clipper, geometry.vertices, geometry.floats,
+                                                     geometry.indices, geometry.count, geometry.uvs, 2);
                     Submit(texture, m_clipper->clippedVertices.data(), m_clipper->clippedUVs.data(),
-                           m_clipper->clippedTriangles.data(), int32_t(m_clipper->clippedTriangles.size()), packed);
+                           m_clipper->clippedTriangles.data(), int32_t(m_clipper->clippedTriangles.size()),
+                           packed);
                 }
                 else
-                    Submit(texture, geometry.vertices, geometry.uvs, geometry.indices, geometry.count, packed);
+                    Submit(texture, geometry.vertices, geometry.uvs, geometry.indices, geometry.count,
+                           packed);
             }
         }
         if (m_clipper) spSkeletonClipping_clipEnd(m_clipper, slot);
@@ -400,9 +409,9 @@ void CSkeletonSprite::DrawCollisionBounds(const spSkeletonBounds* bounds)
 
 // ---- Slots at a point -----------------------------------------------------------------------
 
-void CSkeletonSprite::GetSlotsAtWorldPos(CInstance* instance, const char* animation, const char* skin, float frame,
-                                         float x, float y, float xscale, float yscale, float angle, float px,
-                                         float py, int32_t handle)
+void CSkeletonSprite::GetSlotsAtWorldPos(CInstance* instance, const char* animation, const char* skin,
+                                         float frame, float x, float y, float xscale, float yscale,
+                                         float angle, float px, float py, int32_t handle)
 {
     CDS_List* list = DS_Handles::Lookup(thelists, listnumb, handle);
     if (!list) return;
@@ -436,8 +445,8 @@ bool CSkeletonSprite::PointInRegion(const spSlot* slot, float x, float y)
 {
     if (!slot->attachment || slot->attachment->type != SP_ATTACHMENT_REGION) return false;
     float world[8];
-    spRegionAttachment_computeWorldVertices(static_cast<const spRegionAttachment*>(slot->attachment), slot->bone,
-                                            world, 0, 2);
+    spRegionAttachment_computeWorldVertices(static_cast<const spRegionAttachment*>(slot->attachment),
+                                            slot->bone, world, 0, 2);
     static const int kCorners[4] = {0, 1, 2, 3};
     return InsideEdges(world, kCorners, 4, x, y);
 }

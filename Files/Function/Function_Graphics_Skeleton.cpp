@@ -250,8 +250,8 @@ BUILTIN_ROUTINE(F_SkeletonAttachmentSet)
         // A sprite stands for an attachment of its name, made from its first frame when missing.
         name = sprite->m_name ? sprite->m_name : "";
         if (!skeleton->FindAttachment(slot, name.c_str()))
-            skeleton->CreateAttachment(name.c_str(), sprite, 0, float(sprite->m_xOrigin), float(sprite->m_yOrigin),
-                                       1, 1, 0, 0xFFFFFFFFu, 1);
+            skeleton->CreateAttachment(name.c_str(), sprite, 0, float(sprite->m_xOrigin),
+                                       float(sprite->m_yOrigin), 1, 1, 0, 0xFFFFFFFFu, 1);
     }
     else
         named = false;
@@ -316,7 +316,8 @@ BUILTIN_ROUTINE(F_SkeletonCollisionDrawSet)
 namespace
 {
 // The bone rows: result 1 when the bone and the map exist, else 0.
-template <typename Operation> void BoneRow(RValue& result, CInstance* self, const ArgumentView& a, Operation operation)
+template <typename Operation>
+void BoneRow(RValue& result, CInstance* self, const ArgumentView& a, Operation operation)
 {
     SetReal(&result, -1);
     if (CSkeletonInstance* skeleton = SkeletonOf(self))
@@ -419,8 +420,8 @@ BUILTIN_ROUTINE(F_DrawSkeleton)
     // The caller's own sprite draws with the caller's state.
     CInstance* instance = SelfInstance(self);
     if (instance && instance->m_SpriteIndex != index) instance = nullptr;
-    skeleton->Draw(a.String(1), a.String(2), float(a.Int32(3)), a.Float(4), a.Float(5), a.Float(6), a.Float(7),
-                   a.Float(8), uint32_t(a.Int32(9)), a.Float(10), instance);
+    skeleton->Draw(a.String(1), a.String(2), float(a.Int32(3)), a.Float(4), a.Float(5), a.Float(6),
+                   a.Float(7), a.Float(8), uint32_t(a.Int32(9)), a.Float(10), instance);
 }
 
 BUILTIN_ROUTINE(F_DrawSkeletonTime)
@@ -428,8 +429,8 @@ BUILTIN_ROUTINE(F_DrawSkeletonTime)
     const ArgumentView a(argc, args);
     SetReal(&result, -1);
     if (CSkeletonSprite* skeleton = SkeletonSpriteOf(a.Int32(0)))
-        skeleton->DrawTime(a.String(1), a.String(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7),
-                           a.Float(8), uint32_t(a.Int32(9)), a.Float(10));
+        skeleton->DrawTime(a.String(1), a.String(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6),
+                           a.Float(7), a.Float(8), uint32_t(a.Int32(9)), a.Float(10));
 }
 
 BUILTIN_ROUTINE(F_DrawSkeletonInstance)
@@ -460,8 +461,8 @@ BUILTIN_ROUTINE(F_DrawSkeletonCollision)
     SetReal(&result, -1);
     const int32_t index = a.Int32(0);
     if (CSkeletonSprite* skeleton = SkeletonSpriteOf(index))
-        skeleton->DrawCollision(a.String(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6), a.Float(7),
-                                uint32_t(a.Int32(8)), Sprite_Data(index));
+        skeleton->DrawCollision(a.String(1), a.Float(2), a.Float(3), a.Float(4), a.Float(5), a.Float(6),
+                                a.Float(7), uint32_t(a.Int32(8)), Sprite_Data(index));
 }
 
 BUILTIN_ROUTINE(F_DrawEnableSkeletonBlendmodes)

@@ -70,7 +70,8 @@ bool CInstance::ComputeSkeletonBox()
     bool computed;
     {
         SkeletonDrawScope scope(this);
-        computed = state->ComputeBoundingBox(m_bbox, image, m_x, m_y, m_ImageScaleX, m_ImageScaleY, m_ImageAngle);
+        computed =
+            state->ComputeBoundingBox(m_bbox, image, m_x, m_y, m_ImageScaleX, m_ImageScaleY, m_ImageAngle);
     }
     if (!computed) return false;
     m_InstFlags = (m_InstFlags | INSTANCE_PRECISE_BBOX) & ~INSTANCE_BBOX_DIRTY;

@@ -92,7 +92,8 @@ TEST_F(SkeletonInstanceTest, FramesMoveTheTracksForwardBackAndAcrossTheLoop)
         int32_t direction;
     };
     // 59 -> 1 after a forward move advances 2 frames (and is a jump: direction 0).
-    const Step forward[] = {{20, 20 / 30.0f, 1}, {40, 40 / 30.0f, 1}, {59, 59 / 30.0f, 1}, {1, 61 / 30.0f, 0}};
+    const Step forward[] = {
+        {20, 20 / 30.0f, 1}, {40, 40 / 30.0f, 1}, {59, 59 / 30.0f, 1}, {1, 61 / 30.0f, 0}};
     for (const Step& step : forward)
     {
         PoseAt(state, step.frame);
@@ -203,7 +204,8 @@ TEST_F(SkeletonInstanceTest, SlotsAttachmentsAndBones)
     EXPECT_STREQ(copy.GetAttachment("lower"), "badge");
     EXPECT_EQ(copy.CreatedCount(), 1);
     EXPECT_FLOAT_EQ(copy.m_frame, 12);
-    EXPECT_FLOAT_EQ(spAnimationStateData_getMix(copy.State()->data, spSkeletonData_findAnimation(copy.Data(), "swing"),
+    EXPECT_FLOAT_EQ(spAnimationStateData_getMix(copy.State()->data,
+                                                spSkeletonData_findAnimation(copy.Data(), "swing"),
                                                 spSkeletonData_findAnimation(copy.Data(), "wave")),
                     0.25f);
 
@@ -251,8 +253,10 @@ TEST_F(SkeletonInstanceTest, BoundsAndCollisionsOfThePosedBoxes)
         bool (*test)(CSkeletonInstance&);
     };
     const Case cases[] = {
-        {"point inside", true, [](CSkeletonInstance& s) { return s.PointCollision(0, 100, 50, 1, 1, 0, 95, 45); }},
-        {"point outside", false, [](CSkeletonInstance& s) { return s.PointCollision(0, 100, 50, 1, 1, 0, 85, 45); }},
+        {"point inside", true,
+         [](CSkeletonInstance& s) { return s.PointCollision(0, 100, 50, 1, 1, 0, 95, 45); }},
+        {"point outside", false,
+         [](CSkeletonInstance& s) { return s.PointCollision(0, 100, 50, 1, 1, 0, 85, 45); }},
         {"line across", true,
          [](CSkeletonInstance& s) { return s.LineCollision(0, 100, 50, 1, 1, 0, 80, 50, 120, 50); }},
         {"rectangle over an edge", true,
@@ -261,11 +265,17 @@ TEST_F(SkeletonInstanceTest, BoundsAndCollisionsOfThePosedBoxes)
         {"rectangle around, diagonal clear", false,
          [](CSkeletonInstance& s) { return s.RectangleCollision(0, 100, 50, 1, 1, 0, 0, 0, 300, 300); }},
         {"ellipse over", true,
-         [](CSkeletonInstance& s) { return s.EllipseCollision(0, 100, 50, 1, 1, 0, tagQXRECT{80, 40, 100, 60}); }},
+         [](CSkeletonInstance& s) {
+             return s.EllipseCollision(0, 100, 50, 1, 1, 0, tagQXRECT{80, 40, 100, 60});
+         }},
         {"ellipse of radius 0", false,
-         [](CSkeletonInstance& s) { return s.EllipseCollision(0, 100, 50, 1, 1, 0, tagQXRECT{95, 40, 95, 60}); }},
+         [](CSkeletonInstance& s) {
+             return s.EllipseCollision(0, 100, 50, 1, 1, 0, tagQXRECT{95, 40, 95, 60});
+         }},
         {"zero scales", false,
-         [](CSkeletonInstance& s) { return s.EllipseCollision(0, 100, 50, 0, 0, 30, tagQXRECT{80, 40, 120, 60}); }},
+         [](CSkeletonInstance& s) {
+             return s.EllipseCollision(0, 100, 50, 0, 0, 30, tagQXRECT{80, 40, 120, 60});
+         }},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.test(state), c.hit) << c.what;
