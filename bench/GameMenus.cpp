@@ -76,7 +76,8 @@ void SlotScreenFrame(benchmark::State& state)
     {
         QXRValue layer = GameText("Instances");
         for (auto [object, x] : {std::pair{oNewGameOne, 160.0}, {oNewGameTwo, 320.0}, {oNewGameThree, 480.0}})
-            GameCall("instance_create_layer", {QXRValue(x), QXRValue(170.0), layer, QXRValue(double(object))});
+            GameCall("instance_create_layer",
+                     {QXRValue(x), QXRValue(170.0), layer, QXRValue(double(object))});
         GameFrames(1);
     }
     for (auto _ : state)

@@ -120,7 +120,8 @@ TEST(MenusScenario, TitleSlotsSettingsBackSlotsAndADeletedSlot)
     EXPECT_EQ(run.Probe(kSlotsAgain + 2, "count oFileDeleteOne"), "1");
     EXPECT_EQ(run.Probe(kDelete + 1, "count oFileDeleteOne"), "0");
     EXPECT_EQ(run.Probe(kDelete + 1, "var oNewGameOne image_index"), "0");
-    for (const char* file : {"savedGameOne.sav", "savedGameOneGen.sav", "savedGameOneDays.sav", "savedGameOneYears.sav"})
+    for (const char* file :
+         {"savedGameOne.sav", "savedGameOneGen.sav", "savedGameOneDays.sav", "savedGameOneYears.sav"})
         EXPECT_EQ(run.saves.count(file), 0u) << file;
     EXPECT_EQ(run.Probe(kEnd, "global room"), "1");
 
@@ -197,7 +198,8 @@ TEST(MenusScenario, ANewGamePausedHintsSoundOffNotesAndSaveAndQuitToTheTitle)
     input.Type(kNote, "hello");
     input.Hold(kCloseNotes, 27, 1);
     input.Hold(kPause, 27, 1);
-    for (auto [frame, row] : {std::pair{kControls, 35.0}, {kBackToMenu, 160.0}, {kSoundOff, 60.0}, {kSaveAndQuit, 110.0}})
+    for (auto [frame, row] :
+         {std::pair{kControls, 35.0}, {kBackToMenu, 160.0}, {kSoundOff, 60.0}, {kSaveAndQuit, 110.0}})
     {
         const WindowPoint button = PauseButton(row);
         input.Click(frame, button.x, button.y);
