@@ -14,6 +14,7 @@
 #include "Files/Function/Function_Math.h"
 #include "Files/Function/Function_Metro.h"
 #include "Files/Function/Function_Misc.h"
+#include "Files/Function/Function_Networking.h"
 #include "Files/Function/Function_Particle.h"
 #include "Files/Function/Function_Physics.h"
 #include "Files/Function/Function_Push.h"
@@ -56,7 +57,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Gamepad..", "InitGamepadFunctions", InitGamepadFunctions},
     {"Buffers..", "InitBufferFunctions", InitBufferFunctions},
     {nullptr, "InitBufferVertexFunctions", InitBufferVertexFamily},
-    {"Networking..", "InitNetworkingFunctions", nullptr},
+    {"Networking..", "InitNetworkingFunctions", InitNetworkingFunctions},
     {"Shaders..", "InitShaderFunctions", InitShaderFunctions},
     {nullptr, "InitVertexFormats", InitVertexFormats},
     {nullptr, "InitSteamFunctions", nullptr},

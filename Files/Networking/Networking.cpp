@@ -1,5 +1,3 @@
 #include "Files/Networking/Networking.h"
 
-void ProcessNetworking() {}
-
 void Steam_Process() {}

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Networking/Network_Pool.h"
 #include "Files/Code/RefString.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Physics/PhysicsWorld.h"
@@ -37,7 +38,6 @@ char* g_pCommandLineDir = nullptr;
 char* g_pQXDebugPath = nullptr;
 bool g_fSoftware = false;
 bool g_fIntel = false;
-uint8_t g_DebugNetworkOutput = 0;
 bool g_fVanillaGFX = false;
 bool g_fHeadless = false;
 bool g_fHeadlessNoWindow = false;

@@ -92,7 +92,6 @@ extern char* g_pQXDebugPath;       // "-qxdebugpath" (recorded only)
 extern bool g_fSoftware;                  // "-software" (recorded only)
 extern bool g_fIntel;                     // "-intel" (recorded only)
 extern bool g_bManualClear;               // "-intel": the renderer clears by drawing (its own flag)
-extern uint8_t g_DebugNetworkOutput;      // "-networkdebug"
 extern bool g_fVanillaGFX;                // "-vanillaGFX" (recorded only)
 extern bool g_fHeadless;                  // "-headless"
 extern bool g_fHeadlessNoWindow;          // "-headless" (recorded only)

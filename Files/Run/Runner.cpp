@@ -31,6 +31,7 @@
 #include "Files/Function/Function_Families.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_Gif.h"
+#include "Files/Networking/Network_Pool.h"
 #include "Files/Function/Function_Platform.h"
 #include "Files/Function/Function_Push.h"
 #include "Files/Function/Function_Quixal.h"
@@ -380,7 +381,7 @@ const int g_InitHookCount = sizeof g_InitHooks / sizeof g_InitHooks[0];
 RunnerHookRow g_QuitHooks[] = {
     {"CleanGestures", CleanGestures},
     {"QuitQuixalFunctions", QuitQuixalFunctions},
-    {"QuitNetworkingFunctions", nullptr},
+    {"QuitNetworkingFunctions", QuitNetworkingFunctions},
     {"Steam_Shutdown", nullptr},
     {"FINALIZE_Sequence_Main", FINALIZE_Sequence_Main},
     {"FINALIZE_Score", FINALIZE_Score},

@@ -1,6 +1,6 @@
 #pragma once
 // The item grids as the slots, panels and stacking scripts share them: the three column numbers
-// and the stack limit, cells read and written through the grid built-ins by the global holding
+// and the stack limit, cells read and written through the grid entries by the global holding
 // the grid, the slot objects' common create event and view-following head, and the mouse test of
 // a slot's box. Main thread, inside a compiled function's frame.
 #include "Game/Support/GameCode.h"
@@ -15,19 +15,19 @@ inline constexpr int32_t BACKPACK_STACK_SLOT = 12;
 // The most a stack holds after a merge or a stacking script.
 inline constexpr double STACK_LIMIT = 16;
 
-// Cell (column, row) of the grid whose handle the global `grid` holds, read anew (kind kept).
-inline QXRValue GridCell(CInstance* self, CInstance* other, const VariableRef& grid, const QXRValue& column,
-                         double row)
+// Cell (column, row) of the grid whose handle the global `grid` holds, read anew (kind kept),
+// and a store into one, through the grid entries of compiled code (the column truncated toward
+// zero).
+inline QXRValue GridCell(CInstance*, CInstance*, const VariableRef& grid, const QXRValue& column, double row)
 {
-    QXRValue handle(Global(grid)), x(column), y(row), value;
-    Builtin(self, other, value, g_FUNC_ds_grid_get, {&handle, &x, &y});
+    QXRValue value;
+    QXKSC_ds_grid_get(value, INT32_RValue(&Global(grid)), INT32_RValue(&column), int32_t(row));
     return value;
 }
-inline void SetGridCell(CInstance* self, CInstance* other, const VariableRef& grid, const QXRValue& column,
-                        double row, const QXRValue& value)
+inline void SetGridCell(CInstance*, CInstance*, const VariableRef& grid, const QXRValue& column, double row,
+                        const QXRValue& value)
 {
-    QXRValue handle(Global(grid)), x(column), y(row), done;
-    Builtin(self, other, done, g_FUNC_ds_grid_set, {&handle, &x, &y, const_cast<QXRValue*>(&value)});
+    QXKSC_ds_grid_set(INT32_RValue(&Global(grid)), INT32_RValue(&column), int32_t(row), value);
 }
 // The same with the column as a number.
 inline QXRValue GridCell(CInstance* self, CInstance* other, const VariableRef& grid, double column,

@@ -83,6 +83,39 @@ std::string ScenarioOutcome::Probe(int frame, const std::string& what) const
     return "<no probe>";
 }
 
+std::vector<EachProbe> ScenarioOutcome::Each(int frame, const std::string& what) const
+{
+    const std::string head = "probe " + std::to_string(frame) + " each " + what + " ";
+    std::vector<EachProbe> found;
+    for (const std::string& line : probes)
+    {
+        if (line.rfind(head, 0) != 0) continue;
+        std::istringstream rest(line.substr(head.size()));
+        std::string id;
+        EachProbe each;
+        rest >> id >> each.x >> each.y;
+        std::getline(rest >> std::ws, each.value);
+        found.push_back(each);
+    }
+    return found;
+}
+
+PackImage ScenarioOutcome::Picture(const std::string& name) const
+{
+    PackImage image;
+    const auto shot = shots.find(name);
+    if (shot == shots.end())
+    {
+        ADD_FAILURE() << "no shot " << name;
+        return image;
+    }
+    std::string error;
+    if (!Pack_DecodePng(reinterpret_cast<const uint8_t*>(shot->second.data()), shot->second.size(), image,
+                        error))
+        ADD_FAILURE() << "shot " << name << ": " << error;
+    return image;
+}
+
 std::string GameDataPath(GameDataFile data)
 {
     return data == GameDataFile::Full ? QX_BIN_DIR "/assets/game.ios"

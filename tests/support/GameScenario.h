@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/Packer/Png.h"
 #include "support/PlaybackInput.h"
 
 constexpr int kTwinWindowWidth = 1024, kTwinWindowHeight = 576;
@@ -51,6 +52,13 @@ struct GameScenario
     std::map<std::string, std::string> saves; // pre-seeded save-area files
 };
 
+// One instance's line of an `each` probe.
+struct EachProbe
+{
+    double x = 0, y = 0;
+    std::string value;
+};
+
 struct ScenarioOutcome
 {
     int status = -1;      // the twin's exit status (128 + signal when killed)
@@ -66,6 +74,10 @@ struct ScenarioOutcome
     // The value of the one probe line "probe <frame> <what> <value>", "<no probe>" when there is
     // none. (For `each`, the first instance's line.)
     std::string Probe(int frame, const std::string& what) const;
+    // The lines of the probe "probe <frame> each <what>", by instance id.
+    std::vector<EachProbe> Each(int frame, const std::string& what) const;
+    // The shot of that name decoded (an empty image, and a failure, when it is missing or broken).
+    PackImage Picture(const std::string& name) const;
 };
 
 // Writes the scenario into a fresh folder and runs the twin on it until it ends.

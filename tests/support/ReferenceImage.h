@@ -39,6 +39,16 @@ inline int ChannelDifference(uint32_t a, uint32_t b)
 }
 } // namespace reference_image_detail
 
+// The picture a PNG's bytes hold (a scenario's shot); a failure when they are no PNG.
+inline PackImage DecodedPng(const std::string& png)
+{
+    PackImage image;
+    std::string error;
+    EXPECT_TRUE(Pack_DecodePng(reinterpret_cast<const uint8_t*>(png.data()), png.size(), image, error))
+        << error;
+    return image;
+}
+
 // Compares `picture` (0xAABBGGRR, top row first) with the PNG at `relative` (from the source
 // root). At most `outliers` pixels may differ by more than `tolerance` in a channel.
 inline void ExpectMatchesReference(const std::string& relative, PackImage picture, int tolerance = 24,

@@ -1,7 +1,10 @@
 // The recipes through the inventory slots' left press: one acting row per recipe, each acting
 // alone with no swap after it, also while the crafting panel is closed; and a drop that fails
-// inside the press, with the recipe and the press in its stack trace.
+// inside the press, with the recipe and the press in its stack trace, leaving the stack trace head
+// and the array owner as they were.
+#include "Files/Code/Exception.h"
 #include "Files/Event/Event_Types.h"
+#include "Files/Instance/Array.h"
 #include "tests/Game/Crafting/CraftingWorld.h"
 
 namespace
@@ -73,6 +76,8 @@ TEST_F(Presses, ADropWithoutItsLayerRaisesInsideThePressAndLeavesTheStacks)
     QXRValue layer;
     layer = "InstancesDeactivate";
     GameProbe::CallBuiltin("layer_destroy", {layer});
+    SQXStackTrace* head = SQXStackTrace::s_pStart;
+    const int64_t owner = g_CurrentArrayOwner = 12345;
     try
     {
         LeftPress();
@@ -88,6 +93,10 @@ TEST_F(Presses, ADropWithoutItsLayerRaisesInsideThePressAndLeavesTheStacks)
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("array_get", {trace, Num(1)})),
                   "\"ksc_Object_oInventorySlots_Mouse_53 (line 2)\"");
     }
+    // The error passed out through the recipe's frame and the press's: both gave the stack trace
+    // head and the array owner back.
+    EXPECT_EQ(SQXStackTrace::s_pStart, head);
+    EXPECT_EQ(g_CurrentArrayOwner, owner);
     EXPECT_EQ(Cell("inventory", 6), (Stack{BerryBle, 12}));
     EXPECT_EQ(Cell("mouse_slot", 0), (Stack{BerryBle, 5}));
     EXPECT_EQ(TextOf(world.Var(slots[6], "craftingProcess")), "0");

@@ -1,10 +1,10 @@
 // World items in a new game played end to end (one world generation): two twigs and a log taken
 // with one E, a swing at a bush beside the player until fibre falls and the fibre taken, a leaf
-// container filled beside a pond. Run twice for the same probes.
+// container filled beside a pond, and a hatchet dropped with Q and taken back with E. Run twice for
+// the same probes.
 #include <gtest/gtest.h>
 
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "support/GameScenario.h"
@@ -26,21 +26,15 @@ constexpr int kSwung = 510; // the swing over
 constexpr int kFibre = 512; // E
 constexpr int kPond = 530;  // three leaf containers in column 3
 constexpr int kFill = 532;  // E
-constexpr int kEnd = 540;
+constexpr int kDrop = 540;  // a hatchet of 7 uses in the selected column 5; Q
+constexpr int kBack = 546;  // E
+constexpr int kEnd = 552;
 
-// The value of the instance at x of an "each" probe's lines ("probe <frame> each <object> <name>
-// <id> <x> <y> <value>"), "<none>" when none stands there.
+// The value of the instance at x of an "each" probe, "<none>" when none stands there.
 std::string EachAt(const ScenarioOutcome& run, int frame, const std::string& what, double x)
 {
-    const std::string head = "probe " + std::to_string(frame) + " each " + what + " ";
-    for (const std::string& line : run.probes)
-    {
-        if (line.rfind(head, 0) != 0) continue;
-        std::istringstream rest(line.substr(head.size()));
-        std::string id, px, py, value;
-        rest >> id >> px >> py >> value;
-        if (std::stod(px) == x) return value;
-    }
+    for (const EachProbe& each : run.Each(frame, what))
+        if (each.x == x) return each.value;
     return "<none>";
 }
 } // namespace
@@ -93,6 +87,19 @@ TEST(ItemsScenario, PickupHarvestAndFilling)
         "probe " + at(kFill + 2, "cell inventory 3 1"),
         "probe " + at(kFill + 2, "cell inventory 4 0"),
         "probe " + at(kFill + 2, "cell inventory 4 1"),
+        // Q drops the hatchet of the selected column as one hatchet carrying its uses; E takes it
+        // back.
+        "cell " + at(kDrop - 2, "inventory 5 0 8"),
+        "cell " + at(kDrop - 2, "inventory 5 1 7"),
+        "set " + at(kDrop - 2, "global selectItem 5"),
+        "probe " + at(kDrop - 1, "global playerHold"),
+        "probe " + at(kDrop + 2, "count oHatchet"),
+        "probe " + at(kDrop + 2, "each oHatchet durability"),
+        "probe " + at(kDrop + 2, "cell inventory 5 0"),
+        "probe " + at(kDrop + 2, "cell inventory 5 1"),
+        "probe " + at(kBack + 2, "count oHatchet"),
+        "probe " + at(kBack + 2, "cell inventory 5 0"),
+        "probe " + at(kBack + 2, "cell inventory 5 1"),
         "end " + std::to_string(kEnd),
     };
     for (const std::string& line : lines)
@@ -101,6 +108,8 @@ TEST(ItemsScenario, PickupHarvestAndFilling)
     scenario.input.Hold(kSwing, 'K', 1);
     scenario.input.Hold(kFibre, 'E', 1);
     scenario.input.Hold(kFill, 'E', 1);
+    scenario.input.Hold(kDrop, 'Q', 1);
+    scenario.input.Hold(kBack, 'E', 1);
 
     const ScenarioOutcome run = ExpectDeterministic(scenario);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -129,4 +138,15 @@ TEST(ItemsScenario, PickupHarvestAndFilling)
     EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 3 1"), "2");
     EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 4 0"), "22");
     EXPECT_EQ(run.Probe(kFill + 2, "cell inventory 4 1"), "1");
+
+    EXPECT_EQ(run.Probe(kDrop - 1, "global playerHold"), "8") << "the hand follows the selected column";
+    EXPECT_EQ(run.Probe(kDrop + 2, "count oHatchet"), "1");
+    const std::vector<EachProbe> dropped = run.Each(kDrop + 2, "oHatchet durability");
+    ASSERT_EQ(dropped.size(), 1u);
+    EXPECT_EQ(dropped[0].value, "7");
+    EXPECT_EQ(run.Probe(kDrop + 2, "cell inventory 5 0"), "0");
+    EXPECT_EQ(run.Probe(kDrop + 2, "cell inventory 5 1"), "0");
+    EXPECT_EQ(run.Probe(kBack + 2, "count oHatchet"), "0");
+    EXPECT_EQ(run.Probe(kBack + 2, "cell inventory 5 0"), "8");
+    EXPECT_EQ(run.Probe(kBack + 2, "cell inventory 5 1"), "7");
 }

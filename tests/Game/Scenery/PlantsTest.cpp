@@ -278,4 +278,41 @@ TEST_F(Plants, ABushMovesOffWhatIsBuiltOnIt)
     ASSERT_EQ(Count("oBush"), 1u);
     EXPECT_TRUE(InInnerSquare(Live("oBush")[0]));
 }
+
+TEST_F(Plants, ATreeMovingOffAnObstacleTakesTheTreeShadowUnderIt)
+{
+    // Two trees stand on the spot, one shadow each.
+    ASSERT_NE(Make("oGrownTree", kFreeX, kFreeY), nullptr);
+    ASSERT_NE(Make("oGrownTree", kFreeX, kFreeY), nullptr);
+    CInstance* far = Make("oGrownTreeShadow", kFreeX + 1000, kFreeY);
+    ASSERT_NE(far, nullptr);
+    const std::vector<CInstance*> under = {Live("oGrownTreeShadow").at(0), Live("oGrownTreeShadow").at(1)};
+    Place(player, kFreeX, kFreeY);
+    Create("oBush", kFreeX, kFreeY);
+    Create("oBerryBush", kFreeX, kFreeY);
+    EXPECT_FALSE(under[0]->Marked() || under[1]->Marked()) << "a bush moving off leaves tree shadows alone";
+    // Moving off, the tree takes one shadow under it before its own exists, and its destroy event
+    // the other.
+    const int32_t moved = Create("oGrownTree", kFreeX, kFreeY);
+    EXPECT_EQ(Find("oGrownTree", moved), nullptr);
+    EXPECT_TRUE(under[0]->Marked() && under[1]->Marked());
+    EXPECT_FALSE(far->Marked());
+    EXPECT_EQ(Count("oGrownTreeShadow"), 2u) << "the far one and the replacement's";
+}
+
+TEST_F(Plants, AMovedPlantKeepsFreshStampsAndItsCreatorsWriteMissesIt)
+{
+    SetDay(20);
+    Place(player, kFreeX, kFreeY);
+    for (const char* plant : {"oGrownTree", "oBush", "oBerryBush"})
+    {
+        SCOPED_TRACE(plant);
+        // A loader writes its saved stamp to the id instance_create_layer gave.
+        const int32_t id = Create(plant, kFreeX, kFreeY);
+        EXPECT_EQ(TextOf(GameProbe::CallBuiltin("instance_exists", {Num(id)})), "0");
+        EXPECT_EQ(Find(plant, id), nullptr);
+        CInstance* replacement = Live(plant).back();
+        EXPECT_EQ(Get(replacement, "dayCreated"), 20) << "stamped anew where it stands";
+    }
+}
 } // namespace

@@ -1,0 +1,168 @@
+// The socket pool, the network settings, the socket mutex and the networking events.
+#include "Files/Networking/Network_Pool.h"
+
+#include <mutex>
+
+#include "Files/Base/Console.h"
+#include "Files/IO/HttpRequests.h"
+#include "Files/Networking/Networking.h"
+#include "Files/Networking/Sockets/qxSocket.h"
+#include "Files/Networking/qxServer.h"
+#include "Files/Support/DS_Handles.h"
+#include "Platform/Mutex.h"
+
+SocketSlot g_SocketPool[kSocketPoolSize];
+int32_t g_network_connect_timeout = 50000;
+bool g_network_async_connect = false;
+uint8_t g_DebugNetworkOutput = 0;
+bool g_SocketInitDone = false;
+
+Mutex* SocketMutex()
+{
+    static Mutex* const mutex = new Mutex("SocketMutex");
+    return mutex;
+}
+
+SOCKET_AutoMutex::SOCKET_AutoMutex()
+{
+    SocketMutex()->Lock();
+}
+
+SOCKET_AutoMutex::~SOCKET_AutoMutex()
+{
+    SocketMutex()->Unlock();
+}
+
+int AllocSocket()
+{
+    SOCKET_AutoMutex lock;
+    for (int i = 0; i < kSocketPoolSize; ++i)
+    {
+        if (g_SocketPool[i].inUse) continue;
+        g_SocketPool[i] = SocketSlot{true, false, nullptr, nullptr};
+        return i;
+    }
+    return -1;
+}
+
+void FreeSocket(int index)
+{
+    if (index < 0 || index >= kSocketPoolSize)
+    {
+        dbg_csol->Output("FreeSocket: Specified socket %d invalid\n", index);
+        return;
+    }
+    SOCKET_AutoMutex lock;
+    SocketSlot& slot = g_SocketPool[index];
+    if (!slot.inUse) return;
+    slot.inUse = false;
+    slot.accepted = false;
+    if (qxServer* server = slot.server)
+    {
+        for (SocketSlot& client : g_SocketPool)
+        {
+            if (!client.accepted || !client.socket || !server->DeleteSocket(client.socket)) continue;
+            client.accepted = false;
+            client.inUse = false;
+            delete client.socket;
+            client.socket = nullptr;
+        }
+        delete server;
+    }
+    if (qxSocket* socket = slot.socket)
+    {
+        for (const SocketSlot& other : g_SocketPool)
+            if (other.inUse && other.server) other.server->DeleteSocket(socket);
+        socket->Close();
+        socket->m_State = kSocketClosed;
+        delete socket;
+    }
+    slot.socket = nullptr;
+    slot.server = nullptr;
+}
+
+int FreeSocket(const qxSocket* socket)
+{
+    SOCKET_AutoMutex lock;
+    for (int i = 0; i < kSocketPoolSize; ++i)
+    {
+        if (!g_SocketPool[i].inUse || g_SocketPool[i].socket != socket) continue;
+        FreeSocket(i);
+        return i;
+    }
+    return -1;
+}
+
+void PollServersOnly()
+{
+    SOCKET_AutoMutex lock;
+    for (const SocketSlot& slot : g_SocketPool)
+        if (slot.inUse && slot.server) slot.server->Process();
+}
+
+void ProcessNetworking()
+{
+    SOCKET_AutoMutex lock;
+    for (SocketSlot& slot : g_SocketPool)
+    {
+        if (!slot.inUse) continue;
+        if (qxSocket* socket = slot.socket)
+        {
+            socket->Process();
+            // A socket's own step may have closed it, but never frees its slot.
+            if (socket->m_Receive.empty() || slot.accepted || socket->m_Connecting || socket->m_HandshakeActive)
+                continue;
+            if (SocketKind_IsDatagram(socket->m_Kind))
+                socket->ProcessUDP();
+            else if (SocketKind_IsStream(socket->m_Kind))
+                socket->ReadAndProcessDataStream(nullptr);
+        }
+        else if (slot.server)
+            slot.server->Process();
+    }
+}
+
+void QuitNetworkingFunctions()
+{
+    for (int i = 0; i < kSocketPoolSize; ++i) FreeSocket(i);
+}
+
+qxSocket* SocketOfSlot(int slot)
+{
+    if (slot < 0 || slot >= kSocketPoolSize) return nullptr;
+    const SocketSlot& entry = g_SocketPool[slot];
+    if (entry.server) return entry.server->m_pSocket;
+    return entry.socket;
+}
+
+void ThrowConnectingSocketNetworkEvent(int serverSlot, int clientSlot, int port, int otherPort, const char* ip,
+                                       bool connected)
+{
+    const int32_t map = CreateDsMap(6, "type", double(connected ? kNetworkEventConnect : kNetworkEventDisconnect),
+                                    nullptr, "id", double(serverSlot), nullptr, "socket", double(clientSlot), nullptr,
+                                    "port", double(port), nullptr, "other_port", double(otherPort), nullptr, "ip", 0.0,
+                                    ip ? ip : "");
+    CreateAsynEventWithDSMap(map, kNetworkingEvent);
+}
+
+void ThrowNonBlockingConnectSocketNetworkEvent(int slot, bool succeeded)
+{
+    SOCKET_AutoMutex lock;
+    const qxSocket* socket = SocketOfSlot(slot);
+    const int32_t map = CreateDsMap(6, "type", double(kNetworkEventNonBlockingConnect), nullptr, "socket",
+                                    double(slot), nullptr, "id", double(slot), nullptr, "succeeded",
+                                    succeeded ? 1.0 : 0.0, nullptr, "ip", 0.0, socket ? socket->m_Address : "",
+                                    "port", double(socket ? socket->m_Port : 0), nullptr);
+    CreateAsynEventWithDSMap(map, kNetworkingEvent);
+}
+
+void ThrowNetworkEvent(int slot, int buffer, int size)
+{
+    SOCKET_AutoMutex lock;
+    const qxSocket* socket = SocketOfSlot(slot);
+    const int32_t map = CreateDsMap(6, "type", double(kNetworkEventData), nullptr, "id", double(slot), nullptr,
+                                    "buffer", double(buffer), nullptr, "size", double(size), nullptr, "ip", 0.0,
+                                    socket ? socket->m_Address : "", "port", double(socket ? socket->m_Port : 0),
+                                    nullptr);
+    CreateAsynEventWithDSMapAndBuffer(map, buffer, kNetworkingEvent);
+}
