@@ -23,5 +23,5 @@ void ksc_Object_oDeer_Step_0(CInstance* self, CInstance* other)
     frame.line(6);
     FleeTimer(self);
     frame.line(7);
-    if (PlayerExists(self, other)) FleeStep(self, other, kDeer);
+    if (StateIs(self, "Flee") && PlayerExists(self, other)) FleeStep(self, other, kDeer);
 }
