@@ -12,6 +12,7 @@
 #include "Files/Graphics/RenderTarget.h"
 #include "Files/Graphics_API/GL_Layer.h"
 #include "Files/Run/Run_Main.h"
+#include "Files/Steam/Steam.h"
 #include "Files/Support/Timing.h"
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/GLRenderTarget.h"
@@ -104,6 +105,7 @@ const char* prepareGL(int32_t width, int32_t height)
 {
     if (s_view.bContextCreated) return nullptr;
     s_view.bSupportRetina = Host_BundleValue("QXMacUseRetina") != nullptr;
+    if (const char* steamId = Host_BundleValue("QXMacSteamId")) MacAppSteamInit(steamId);
     bool withGL = false;
     if (const char* reason = Host_OpenMainWindow(width, height, s_view.bSupportRetina, &withGL))
         return reason;

@@ -22,6 +22,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Function/Function_Shader.h"
 #include "Files/Function/Function_Sound.h"
+#include "Files/Function/Function_Steam.h"
 #include "Files/Room/Room_Layers.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/Run_Score.h"
@@ -60,7 +61,7 @@ BuiltinFamilyRow g_BuiltinFamilies[] = {
     {"Networking..", "InitNetworkingFunctions", InitNetworkingFunctions},
     {"Shaders..", "InitShaderFunctions", InitShaderFunctions},
     {nullptr, "InitVertexFormats", InitVertexFormats},
-    {nullptr, "InitSteamFunctions", nullptr},
+    {nullptr, "InitSteamFunctions", InitSteamFunctions},
     {nullptr, "InitPushFunctions", InitPushFunctions},
     {"Quixal..", "InitQuixalFunctions", InitQuixalFunctions},
     {nullptr, "InitMetroFunctions", InitMetroFunctions},

@@ -20,7 +20,6 @@ int32_t g_fileVersion = 0;
 bool g_DebugBuild = false;
 char* g_pGameConfigName = nullptr;
 uint8_t Game_GUID[16] = {};
-int32_t g_SteamAppId = 0;
 int32_t g_DebuggerPort = 0;
 int32_t g_InitialScreenSizeX = 0;
 int32_t g_InitialScreenSizeY = 0;

@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Steam/Steam.h"
 
 struct WadReader;
 struct WadChunk;
@@ -31,7 +32,7 @@ extern bool g_DebugBuild;
 extern char* g_pGameConfigName;
 extern uint8_t Game_GUID[16];
 // From version 13 and 14; 0 for older files.
-extern int32_t g_SteamAppId;
+// g_SteamAppId (Files/Steam/Steam.h).
 extern int32_t g_DebuggerPort;
 // Initial window (from version 8): width, height and screen flags (bit 0 full screen, cleared by
 // "-inawindow"; 0x1000 Steam workshop; 0x8000 script-object project). Flags are 2 until read.

@@ -16,6 +16,7 @@
 #include "Files/IO/IO_Input.h"
 #include "Files/Run/Run_Handle_Interaction.h"
 #include "Files/Networking/Networking.h"
+#include "Files/Steam/Steam.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Physics/PhysicsWorld.h"

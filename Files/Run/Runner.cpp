@@ -382,7 +382,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"CleanGestures", CleanGestures},
     {"QuitQuixalFunctions", QuitQuixalFunctions},
     {"QuitNetworkingFunctions", QuitNetworkingFunctions},
-    {"Steam_Shutdown", nullptr},
+    {"Steam_Shutdown", Steam_Shutdown},
     {"FINALIZE_Sequence_Main", FINALIZE_Sequence_Main},
     {"FINALIZE_Score", FINALIZE_Score},
     {"FINALIZE_Code_Constant", FINALIZE_Code_Constant},

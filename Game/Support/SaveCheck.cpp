@@ -112,6 +112,9 @@ std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record
         const std::string first = std::string(grid.itemWord) + "0";
         const QXRValue firstItem = Find(self, other, record, Text(first.c_str()));
         if (grid.optional && KIND_RValue(&firstItem) == VALUE_UNDEFINED) continue;
+        // Asked from the title before any game made its grids, there are no widths to check the
+        // columns against; the loader checks again once the panels have made them.
+        if (!IsNumber(Global(*grid.grid))) continue;
         const double width = GridWidth(self, other, *grid.grid);
         for (int column = 0; column < width; ++column)
         {

@@ -6,8 +6,10 @@
 // frame.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "Game/Support/Menus.h"
+#include "Game/Support/SaveCheck.h"
 
 struct SaveSlot
 {
@@ -76,8 +78,30 @@ inline void KeepDeleteButton(CInstance* self, CInstance* other, const SaveSlot& 
                   "Instances", slot.deleteButton);
 }
 
+// A press on a saved slot whose main file the loader would refuse: `game` names the slot (a new
+// game from the warning box plays in it), `gameLoad` is left as it is, the fault goes to the
+// debug console, and one warning box stands at the view's centre on "Instances".
+inline bool RefusedSave(CInstance* self, CInstance* other, const SaveSlot& slot)
+{
+    QXRValue file;
+    file = slot.main;
+    const std::string fault = SaveFileFault(self, other, file);
+    if (fault.empty()) return false;
+    QXRValue line;
+    line = (std::string(slot.main) + " cannot be resumed: " + fault).c_str();
+    QXKSC_show_debug_message(line);
+    if (!QXKSC_instance_exists(self, other, oFileWarning))
+    {
+        const ViewRect view = ViewRectangle(self, other);
+        CreateOnLayer(self, other, (view.left + view.right) / 2, (view.top + view.bottom) / 2, "Instances",
+                      oFileWarning);
+    }
+    return true;
+}
+
 // The slot button's step: the frame by save and hover, a press starts the slot's game (resumed
-// when it holds a save), the delete button kept in line, the hovered button in front.
+// when it holds a save the loader accepts), the delete button kept in line, the hovered button in
+// front.
 inline void SlotButtonStep(CInstance* self, CInstance* other, const SaveSlot& slot)
 {
     const bool hovered = MenuButtonStep(self, other, kSlotButton);
@@ -88,8 +112,11 @@ inline void SlotButtonStep(CInstance* self, CInstance* other, const SaveSlot& sl
         QXRValue name;
         name = slot.name;
         SetGlobal(g_VAR_game, name);
-        if (saved) SetGlobal(g_VAR_gameLoad, QXRValue(1.0));
-        GoToRoom(self, other, rmStart);
+        if (!saved || !RefusedSave(self, other, slot))
+        {
+            if (saved) SetGlobal(g_VAR_gameLoad, QXRValue(1.0));
+            GoToRoom(self, other, rmStart);
+        }
     }
     KeepDeleteButton(self, other, slot, saved);
     SetBuiltinVar(self, g_VAR_depth, QXRValue(hovered ? -1001.0 : -1000.0));

@@ -51,7 +51,8 @@ void DrawSlots(spSkeleton* skeleton, spSkeletonClipping* clipping)
         {
             auto* mesh = static_cast<spMeshAttachment*>(attachment);
             world.resize(size_t(mesh->worldVerticesLength));
-            spVertexAttachment_computeWorldVertices(mesh, slot, 0, mesh->worldVerticesLength, world.data(), 0, 2);
+            spVertexAttachment_computeWorldVertices(mesh, slot, 0, mesh->worldVerticesLength, world.data(), 0,
+                                                    2);
             if (spSkeletonClipping_isClipping(clipping))
                 spSkeletonClipping_clipTriangles(clipping, world.data(), mesh->worldVerticesLength,
                                                  mesh->triangles.data(), int(mesh->triangles.size()),
@@ -81,7 +82,8 @@ void Exercise(spSkeletonData* data)
         spSkeleton_setToSetupPose(skeleton);
         for (size_t a = 0; a < std::max<size_t>(animations, 1); ++a)
         {
-            if (a < animations) spAnimationState_setAnimation(state, int(a % 3), data->animations[a], a % 2 == 0);
+            if (a < animations)
+                spAnimationState_setAnimation(state, int(a % 3), data->animations[a], a % 2 == 0);
             for (float delta : {0.3f, -0.7f, 1.9f})
             {
                 spAnimationState_update(state, delta);

@@ -135,6 +135,15 @@ public:
     // bytes and all of them at most `total`; the bytes read.
     size_t ReadWaiting(size_t ask, size_t total);
 
+    // --- WebSocket frames (Network_WebSocket.cpp) ---
+    // One binary frame (FIN set) whose payload is the data, after a packet header when framed;
+    // masked unless a server accepted this socket. The write's result.
+    int SendWSPacket(const void* data, int length, bool framed);
+    // The next whole message of [cursor, end): unmasked in place, fragments assembled, pings
+    // answered, pongs skipped; a close frame or unknown opcode ends the range. Other kinds, and a
+    // server's client before its upgrade, pass the range through whole.
+    UnpackResult UnpackWS(uint8_t*& cursor, uint8_t*& end, const uint8_t*& message, int& length);
+
     // --- handshake (Network_Handshake.cpp) ---
     // The synchronous read of the handshakes: up to `wanted` bytes within `timeoutMs`, serving
     // the process's servers meanwhile; the count read (0 on time-out) and `data` (null for 0).
@@ -191,5 +200,7 @@ public:
 private:
     int ConnectWait(int savedFlags);
     bool CheckConfirmation(int length, const uint8_t* data);
+    int WriteWSFrame(uint8_t first, const uint8_t* header, int headerLength, const uint8_t* data, int length);
+    UnpackResult CarryWS(uint8_t* work, size_t from, size_t available);
     int HandshakeTimedOut(const char* line);
 };

@@ -236,7 +236,8 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
         "Setting content size to 1024.000000 768.000000\nNot updating glView as not fullscreen (1)\n"
         "Total memory used = <total> bytes\n"
         "**********************************.\nEntering main loop.\n**********************************.\n"
-        "GamepadQuitM\nScript_Free called\nrunner: <n> frames run, exit status 0\n");
+        "GamepadQuitM\nNot shutting down steam as it is not initialised\nScript_Free called\nrunner: <n> "
+        "frames run, exit status 0\n");
 }
 
 TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)
@@ -444,9 +445,10 @@ TEST(RunnerProcess, AClosedOutputPipeDoesNotEndTheGame)
     // The first byte of the shell's first line ("Command Line = ...").
     EXPECT_EQ(ran.out, "C");
     const std::string text = WithoutFrameCount(ReadWholeFile(transcript));
-    const std::string ending = kLoopEntered +
-                               "**********************************.\nGamepadQuitM\nScript_Free called\n"
-                               "runner: <n> frames run, exit status 0\n";
+    const std::string ending = kLoopEntered + "**********************************.\nGamepadQuitM\nNot "
+                                              "shutting down steam as it is not initialised\n"
+                                              "Script_Free called\n"
+                                              "runner: <n> frames run, exit status 0\n";
     EXPECT_EQ(text.substr(text.size() - std::min(text.size(), ending.size())), ending) << text;
 }
 

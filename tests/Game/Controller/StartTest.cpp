@@ -62,7 +62,7 @@ TEST(GameStart, TheCreateEventSetsEveryGlobalAndGoesToTheWorldRoom)
         {"canoeHold", "0"},
         {"canoeDurabHold", "0"},
         {"desertFind", "0"},
-        {"winFull", "0"},
+        {"winFull", "0"}, // as the window is: windowed here
         {"notesOpen", "0"},
         {"notebooklost", "0"},
         {"noteStore", "\"\""},

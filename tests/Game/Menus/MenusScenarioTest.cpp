@@ -12,6 +12,7 @@
 #include "Tools/Packer/Png.h"
 #include "support/GameScenario.h"
 #include "support/ReferenceImage.h"
+#include "tests/Game/Menus/SmallSave.h"
 
 namespace
 {
@@ -182,6 +183,7 @@ TEST(MenusScenario, ANewGamePausedHintsSoundOffNotesAndSaveAndQuitToTheTitle)
              "probe " + at(kSoundOff + 2, "global mute"),
              "probe " + at(kTitleAgain, "global room"),
              "probe " + at(kTitleAgain, "count oMenu"),
+             "probe " + at(kTitleAgain, "global mute"),
              "end " + std::to_string(kTitleAgain + 1),
          })
         scenario.Control(line);
@@ -224,9 +226,11 @@ TEST(MenusScenario, ANewGamePausedHintsSoundOffNotesAndSaveAndQuitToTheTitle)
     EXPECT_EQ(run.Probe(kBackToMenu + 2, "count oResume"), "1");
     EXPECT_EQ(run.Probe(kBackToMenu + 2, "count oBack"), "0");
     EXPECT_EQ(run.Probe(kSoundOff + 2, "global mute"), "1");
-    // Save and Quit: the game restarts on the title.
+    EXPECT_EQ(run.saves.count("mute.sav") ? run.saves.at("mute.sav") : "<none>", std::string("1\0", 2));
+    // Save and Quit: the game restarts on the title, the setting kept.
     EXPECT_EQ(run.Probe(kTitleAgain, "global room"), "1");
     EXPECT_EQ(run.Probe(kTitleAgain, "count oMenu"), "1");
+    EXPECT_EQ(run.Probe(kTitleAgain, "global mute"), "1");
 
     for (const char* shot : {"notebook", "pause", "hints"})
     {
@@ -234,4 +238,98 @@ TEST(MenusScenario, ANewGamePausedHintsSoundOffNotesAndSaveAndQuitToTheTitle)
         ExpectMatchesReference(std::string("tests/fixtures/game/menu-") + shot + ".png",
                                Picture(run.shots.at(std::string(shot) + ".png")));
     }
+}
+
+namespace
+{
+// Frames of the resumed runs.
+constexpr int kFirstResume = 12;  // the saved first slot
+constexpr int kFirstPlay = 30;    // the save loaded
+constexpr int kOpenNotes = 40;    // N
+constexpr int kTypeNote = 44;     // "hello"
+constexpr int kCloseNotes2 = 52;  // Escape: the notebook closes
+constexpr int kPause2 = 56;       // Escape: the pause menu
+constexpr int kSaveQuit2 = 60;    // Save and Quit
+constexpr int kSecondResume = 72; // the first slot once more
+constexpr int kReopen = 90;       // N: the editor
+constexpr int kChecked = 94;
+} // namespace
+
+TEST(MenusScenario, ANoteSavedAndQuitComesBackWithTheResumedSlot)
+{
+    GameScenario scenario;
+    scenario.Save("savedGameOne.sav", SmallSave());
+    const auto at = [](int frame, const std::string& rest) { return std::to_string(frame) + " " + rest; };
+    for (const std::string& line : {
+             "probe " + at(kFirstResume + 3, "global gameLoad"),
+             "probe " + at(kFirstPlay, "global room"),
+             "probe " + at(kFirstPlay, "global loadingProcess"),
+             "probe " + at(kFirstPlay, "var oPlayer x"),
+             "probe " + at(kCloseNotes2, "global noteStore"),
+             "probe " + at(kSaveQuit2 + 4, "global room"),
+             "probe " + at(kSecondResume + 3, "global gameLoad"),
+             "probe " + at(kChecked, "global room"),
+             "probe " + at(kChecked, "global noteStore"),
+             "probe " + at(kChecked, "count Notes"),
+             "end " + std::to_string(kChecked + 1),
+         })
+        scenario.Control(line);
+
+    PlaybackInput& input = scenario.input;
+    input.Move(0, 20, 20);
+    const WindowPoint saves = TitleButton(kColumnX, kSavesY), first = OnScreen(kColumnX - 160, kSavesY + 14);
+    for (int resume : {kFirstResume, kSecondResume})
+    {
+        input.Click(resume - 4, saves.x, saves.y);
+        input.Click(resume, first.x, first.y);
+        input.Move(resume + 2, 20, 20);
+    }
+    input.Hold(kOpenNotes, 'N', 1);
+    for (int frame = kOpenNotes + 1; frame < kCloseNotes2; ++frame)
+        input.ClearText(frame);
+    input.Type(kTypeNote, "hello");
+    input.Hold(kCloseNotes2, 27, 1);
+    input.Hold(kPause2, 27, 1);
+    const WindowPoint saveAndQuit = PauseButton(110);
+    input.Click(kSaveQuit2, saveAndQuit.x, saveAndQuit.y);
+    input.Hold(kReopen, 'N', 1);
+
+    const ScenarioOutcome run = ExpectDeterministic(scenario);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.errors.empty()) << run.out;
+    EXPECT_EQ(run.Probe(kFirstResume + 3, "global gameLoad"), "1");
+    EXPECT_EQ(run.Probe(kFirstPlay, "global room"), "4");
+    EXPECT_EQ(run.Probe(kFirstPlay, "global loadingProcess"), "0");
+    EXPECT_EQ(run.Probe(kFirstPlay, "var oPlayer x"), "5000");
+    EXPECT_EQ(run.Probe(kCloseNotes2, "global noteStore"), "\"hello|\"");
+    EXPECT_EQ(run.Probe(kSaveQuit2 + 4, "global room"), "1");
+    // The note in the slot's save, and in the editor of the resumed game.
+    ASSERT_EQ(run.saves.count("savedGameOne.sav"), 1u);
+    EXPECT_NE(run.saves.at("savedGameOne.sav").find("hello|"), std::string::npos);
+    EXPECT_EQ(run.Probe(kSecondResume + 3, "global gameLoad"), "1");
+    EXPECT_EQ(run.Probe(kChecked, "global room"), "4");
+    EXPECT_EQ(run.Probe(kChecked, "global noteStore"), "\"hello|\"");
+    EXPECT_EQ(run.Probe(kChecked, "count Notes"), "1");
+}
+
+// Without an audio device ("-noaudio") the title starts with sound stored off, and the sound
+// toggle still stores its setting.
+TEST(MenusScenario, WithoutAudioTheTitleStartsAndTheSoundToggleStillStores)
+{
+    GameScenario scenario;
+    scenario.arguments = {"-noaudio"};
+    scenario.Save("mute.sav", std::string("1\0", 2));
+    for (const char* line : {"probe 4 global mute", "probe 15 global mute", "end 16"})
+        scenario.Control(line);
+    const WindowPoint options = TitleButton(kColumnX, kOptionsY),
+                      sound = OnScreen(kColumnX, kOptionsY + 8 + 9);
+    scenario.input.Move(0, 20, 20);
+    scenario.input.Click(8, options.x, options.y);
+    scenario.input.Click(12, sound.x, sound.y);
+    const ScenarioOutcome run = RunGameScenario(scenario);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.errors.empty()) << run.out;
+    EXPECT_EQ(run.Probe(4, "global mute"), "1");
+    EXPECT_EQ(run.Probe(15, "global mute"), "0");
+    EXPECT_EQ(run.saves.count("mute.sav") ? run.saves.at("mute.sav") : "<none>", std::string("0\0", 2));
 }

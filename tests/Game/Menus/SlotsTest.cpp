@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/Game/Menus/MenusWorld.h"
+#include "tests/Game/Menus/SmallSave.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ protected:
         const std::string base = std::string("saved") + slot;
         for (const char* end : {".sav", "Gen.sav", "Days.sav", "Years.sav"})
             std::filesystem::remove(SavePath(base + end));
-        if (main) WriteSave(base + ".sav", "{}" + kNul);
+        if (main) WriteSave(base + ".sav", "{ \"ROOT\": [ ] }" + kNul);
         if (!summaries) return;
         WriteSave(base + "Gen.sav", "Generation: 3" + kNul);
         WriteSave(base + "Days.sav", "Day: 14\r\nnot shown" + kNul);
@@ -264,4 +265,64 @@ TEST_F(Slots, TheWarningBoxsButtonsAreTwoRectanglesEdgesIncluded)
     QueuedInput::Press(1, pointerX, pointerY);
     world.Frames(1);
     EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
+}
+
+TEST_F(Slots, ASaveWithThePlayersRecordResumesFromAFreshTitle)
+{
+    WriteSave("savedGameOne.sav", SmallSave());
+    world.SetGlobal("gameLoad", Num(0));
+    CInstance* button = MakeSlot(oNewGameOne);
+    world.Frames(1);
+    PutPointerAt(button, 3, 3);
+    QueuedInput::Press(1, pointerX, pointerY);
+    world.Frames(1);
+    QueuedInput::Release(1, pointerX, pointerY);
+    EXPECT_EQ(Count("oFileWarning"), 0u) << world.runner.debug.text;
+    EXPECT_EQ(world.Global("gameLoad").val, 1);
+    EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
+}
+
+TEST_F(Slots, ADamagedSaveShowsTheWarningBoxInsteadOfResuming)
+{
+    Files("GameTwo", true, true);
+    WriteSave("savedGameTwo.sav", "{ \"ROOT\": [ { \"obj\": \"oTwig\" } ] }" + kNul);
+    world.SetGlobal("gameLoad", Num(0));
+    world.SetGlobal("game", Str("GameOne"));
+    CInstance* button = MakeSlot(oNewGameTwo);
+    world.Frames(1);
+    PutPointerAt(button, 3, 3);
+    const auto press = [&]
+    {
+        QueuedInput::Press(1, pointerX, pointerY);
+        world.Frames(1);
+        QueuedInput::Release(1, pointerX, pointerY);
+        world.Frames(1);
+    };
+    press();
+    EXPECT_EQ(TextOf(world.Global("game")), "\"GameTwo\"");
+    EXPECT_EQ(world.Global("gameLoad").val, 0);
+    EXPECT_EQ(TextOf(GameProbe::Global("room")), "1");
+    EXPECT_NE(world.runner.debug.text.find("savedGameTwo.sav cannot be resumed: "), std::string::npos)
+        << world.runner.debug.text;
+    ASSERT_EQ(Count("oFileWarning"), 1u);
+    CInstance* box = Only(world, "oFileWarning");
+    EXPECT_EQ(world.Var(box, "x").val, View("x") + View("width") / 2);
+    EXPECT_EQ(world.Var(box, "y").val, View("y") + View("height") / 2);
+    // The slot idles while the box stands: a second press makes no second box.
+    press();
+    EXPECT_EQ(Count("oFileWarning"), 1u);
+    // The box's second button closes it; its first starts a new game in the slot.
+    const double x = world.Var(box, "x").val, y = world.Var(box, "y").val;
+    PointAt(x + 75, y + 45);
+    Click();
+    EXPECT_EQ(Count("oFileWarning"), 0u);
+    PointAtMember(button);
+    press();
+    ASSERT_EQ(Count("oFileWarning"), 1u);
+    PointAt(x - 75, y + 45);
+    QueuedInput::Press(1, pointerX, pointerY);
+    world.Frames(1);
+    EXPECT_EQ(TextOf(GameProbe::Global("room")), "2");
+    EXPECT_EQ(world.Global("gameLoad").val, 0);
+    EXPECT_EQ(TextOf(world.Global("game")), "\"GameTwo\"");
 }

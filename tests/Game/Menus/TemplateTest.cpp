@@ -99,3 +99,20 @@ TEST_F(Template, AFixedMemberKeepsItsRoomPlaceAndAnAnchoredOneItsScreenPlace)
         EXPECT_EQ(world.Var(fixed, "y").val, fixedY);
     }
 }
+
+// Before its first step a global-press member still has its full-height box: a press on its
+// unscaled bottom edge acts, and the step of the same frame, on the box scaled to 0.9, no longer
+// finds the pointer over it.
+TEST_F(Template, AGlobalPressMembersFirstTestUsesTheUnscaledBox)
+{
+    GameProbe::Create(100, 300, "Instances", oMuteMain);
+    CInstance* sound = Only(world, "oMuteMain");
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(world.Var(sound, "image_yscale").val, 1);
+    PutPointerPastEnd(sound, -2, 0);
+    QueuedInput::Press(1, pointerX, pointerY);
+    world.Frames(1);
+    QueuedInput::Release(1, pointerX, pointerY);
+    EXPECT_EQ(world.Global("mute").val, 1);
+    EXPECT_EQ(Frame(sound), 2) << "muted, and the scaled box is above the pointer";
+}

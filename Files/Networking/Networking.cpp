@@ -1,3 +1,0 @@
-#include "Files/Networking/Networking.h"
-
-void Steam_Process() {}
