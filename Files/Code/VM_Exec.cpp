@@ -16,6 +16,7 @@
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Code/VM_Internal.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
@@ -216,6 +217,7 @@ namespace
 uint8_t* Return(VMExec* exec)
 {
     ++g_retCount;
+    if (g_bProfile) g_Profiler.Pop();
     VMCallRecord* record = exec->record;
     if (!record || record->mark != VM_CALL_RECORD_MARK)
     {
@@ -441,6 +443,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
     RValue result;
     SetReal(&result, 0);
     {
+        ProfileBlock profile(kProfileBuiltin, id);
         BuiltinCallScope scope(row.name);
         g_pFunction = &row;
         AlignedArguments args(sp, argc);
@@ -742,6 +745,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         exec->localsGiven = 0;
     }
     ++exec->callDepth;
+    if (g_bProfile) g_Profiler.Push(kProfileCode, code->m_CodeIndex);
     return reinterpret_cast<uint8_t*>(record);
 }
 

@@ -5,8 +5,6 @@
 
 bool g_bRoomSpeedSync = true;
 bool g_bWaitForDebuggerConnect = false;
-bool g_bProfile = false;
-int64_t g_ProfileCodeTime = 0;
 
 void TickDebugger() {}
 

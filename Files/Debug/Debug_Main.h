@@ -4,13 +4,12 @@
 // only.
 #include <cstdint>
 
+#include "Files/Debug/Profiler.h"
+
 // Pace frames at all (the debugger clears it to run frames without waiting).
 extern bool g_bRoomSpeedSync;
 // The game waits paused for a debugger to connect, and StartGame starts no room.
 extern bool g_bWaitForDebuggerConnect;
-// The profiler is on, and the microseconds of the last frame spent in its own code.
-extern bool g_bProfile;
-extern int64_t g_ProfileCodeTime;
 
 // Whether a remote debugger is connected: false until a debugger installs its answer, and where
 // tags go (nowhere by default). A hook set with a Default(), so tests can stand in for a

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/InstanceRounding.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -317,6 +318,7 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
 
 bool CInstance::Collision_Instance(CInstance* other, bool precise, bool recompute)
 {
+    ProfileBlock profile(kProfileSection, kSectionCollisionInstance);
     if (!other || other == this || Marked() || other->Marked()) return false;
     if (recompute)
     {

@@ -7,12 +7,14 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Motion/Motion_Linear.h"
 #include "Files/Object/ObjectNames.h"
@@ -68,6 +70,8 @@ void Run_InstallHooks()
     g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
     g_CodeBlockHooks.debugInfo = DebugLineTable;
+    g_ProfilerHooks.gameName = []() -> const char* { return g_pGameName; };
+    g_ProfilerHooks.saveFileName = LoadSave::_GetSaveFileName;
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
     g_ErrorContextHooks = {Object_Name, Get_Event_Name, TimeLine_Name, [] { return Room_Name(Current_Room); },

@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/Saturate.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -60,6 +61,7 @@ int32_t FloorFrame(float image)
 void CSprite::Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDraw);
     if (NoSequenceFrame(image) || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector))
         return;
     const int32_t frame = Sprite_WrapImage(FloorFrame(image), m_numFrames);
@@ -79,6 +81,7 @@ void CSprite::Draw(float image, float x, float y, float xscale, float yscale, fl
 
 void CSprite::Draw(const CInstance* instance)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDraw);
     if (!instance || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(SaturatingTrunc<int32_t>(instance->GetImageIndex()), m_numFrames);
     const float x = instance->m_x, y = instance->m_y;
@@ -102,6 +105,7 @@ void CSprite::Draw(const CInstance* instance)
 
 void CSprite::DrawSimple(int32_t image, float x, float y)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDrawSimple);
     if (!NoSequenceFrame(float(image))) DrawSimpleFrame(image, x, y);
 }
 
@@ -118,6 +122,7 @@ void CSprite::DrawSimpleFrame(int32_t image, float x, float y)
 
 void CSprite::DrawSimple(const CInstance* instance)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDrawSimple);
     if (!instance) return;
     DrawSimpleFrame(SaturatingTrunc<int32_t>(instance->GetImageIndex()), instance->m_x, instance->m_y);
 }
