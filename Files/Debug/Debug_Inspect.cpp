@@ -75,7 +75,8 @@ const char* MemberName(int32_t id)
 {
     const char* name = Code_Variable_Find_Name(nullptr, -1, id);
     const int64_t slot = int64_t(id) - kScriptVariableIdBase;
-    if (std::strcmp(name, "<unknown variable>") != 0 || slot < 0 || slot >= g_VarNamesInstance.count) return name;
+    if (std::strcmp(name, "<unknown variable>") != 0 || slot < 0 || slot >= g_VarNamesInstance.count)
+        return name;
     return g_VarNamesInstance.items[slot] ? g_VarNamesInstance.items[slot] : name;
 }
 
@@ -338,7 +339,8 @@ void WriteInstanceBuiltInVariables(DebugWriter& out, CInstance* instance)
 
 void GetStructureCounts(DebugWriter& out)
 {
-    for (int32_t kind : {DS_KIND_LIST, DS_KIND_STACK, DS_KIND_MAP, DS_KIND_QUEUE, DS_KIND_PRIORITY, DS_KIND_GRID})
+    for (int32_t kind :
+         {DS_KIND_LIST, DS_KIND_STACK, DS_KIND_MAP, DS_KIND_QUEUE, DS_KIND_PRIORITY, DS_KIND_GRID})
         out.U32(g_DSTableHooks.tableSize ? uint32_t(g_DSTableHooks.tableSize(kind)) : 0);
 }
 
@@ -347,7 +349,8 @@ void GetAllInstanceIDs(DebugWriter& out, bool wanted)
     const size_t at = out.Placeholder();
     if (!wanted || !Run_Room) return;
     uint32_t count = 0;
-    for (const CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = instance->m_pNext, ++count)
+    for (const CInstance* instance = Run_Room->m_Active.m_pFirst; instance;
+         instance = instance->m_pNext, ++count)
     {
         out.U32(uint32_t(instance->m_ID));
         out.U32(uint32_t(instance->m_ObjectIndex));
@@ -459,8 +462,8 @@ void WriteCallStack(DebugWriter& out, const VMExec* innermost, bool wanted)
             out.U32(record->savedSelf ? uint32_t(record->savedSelf->m_ID) : 0);
             out.U32(record->savedOther ? uint32_t(record->savedOther->m_ID) : 0);
             const int32_t count = std::max(record->savedArgumentCount, 0);
-            const auto* args = reinterpret_cast<const RValue*>(exec->stackBase + exec->stackSize -
-                                                               record->savedArguments);
+            const auto* args =
+                reinterpret_cast<const RValue*>(exec->stackBase + exec->stackSize - record->savedArguments);
             out.U32(uint32_t(count));
             for (int32_t i = 0; i < count; ++i)
                 WriteRValueToBuffer(&args[i], out);

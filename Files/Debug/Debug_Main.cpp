@@ -153,7 +153,3 @@ void Debug_WriteSurfaceIds(DebugWriter& out, bool wanted)
         }
     out.Patch(at, count);
 }
-
-void TickDebugger() {}
-
-void Debug_RestartedTarget() {}

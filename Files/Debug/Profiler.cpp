@@ -20,11 +20,33 @@ bool g_bProfile = false;
 int64_t g_ProfileCodeTime = 0;
 
 const char* const kProfilerSectionNames[kProfilerSectionCount] = {
-    "HandleCollision", "Collision_Instance", "Compute_BoundingBox", "PreciseCollision", "HandleStep",
-    "HandleInstanceMovement", "PhysicsWorldUpdate", "UpdateActiveLists", "HandleAlarm", "HandleMouse",
-    "HandleOther", "ParticleSystem_UpdateAll", "DrawRoom", "DrawTheRoom", "GraphicsFlush", "SpriteDraw",
-    "SpriteDrawSimple", "SoundTick", "ProcessMessages", "Mainloop_Process", "RoomSpeedSync", "DoAStep",
-    "RoundTrip", "ProfileCode", "TickDebugger", "Start_Frame", "End_Frame",
+    "HandleCollision",
+    "Collision_Instance",
+    "Compute_BoundingBox",
+    "PreciseCollision",
+    "HandleStep",
+    "HandleInstanceMovement",
+    "PhysicsWorldUpdate",
+    "UpdateActiveLists",
+    "HandleAlarm",
+    "HandleMouse",
+    "HandleOther",
+    "ParticleSystem_UpdateAll",
+    "DrawRoom",
+    "DrawTheRoom",
+    "GraphicsFlush",
+    "SpriteDraw",
+    "SpriteDrawSimple",
+    "SoundTick",
+    "ProcessMessages",
+    "Mainloop_Process",
+    "RoomSpeedSync",
+    "DoAStep",
+    "RoundTrip",
+    "ProfileCode",
+    "TickDebugger",
+    "Start_Frame",
+    "End_Frame",
 };
 
 ProfilerHooks ProfilerHooks::Default()
@@ -47,8 +69,9 @@ constexpr size_t kSampleCapacity = 0x8000;
 constexpr int kReportLine = 1022;
 
 const char* const kPlatformNames[] = {
-    "Win32", "MacOSX",    "PSP",     "iOS",  "Android", "Symbian", "Linux", "WindowsPhone", "Tizen", "Windows8Native",
-    "WiiU",  "3DS",       "PSVita",  "BB10", "PS4",     "XboxOne", "PS3",   "Xbox360",      "Windows UWP",
+    "Win32", "MacOSX",         "PSP",         "iOS", "Android", "Symbian", "Linux", "WindowsPhone",
+    "Tizen", "Windows8Native", "WiiU",        "3DS", "PSVita",  "BB10",    "PS4",   "XboxOne",
+    "PS3",   "Xbox360",        "Windows UWP",
 };
 
 uint32_t NodeKey(int32_t kind, int32_t id)
@@ -248,7 +271,8 @@ int32_t CProfiler::FindOrCreateNode(int32_t kind, int32_t id)
 {
     const uint32_t key = NodeKey(kind, id);
     int32_t last = -1;
-    for (int32_t child = m_nodes[size_t(m_current)].firstChild; child >= 0; child = m_nodes[size_t(child)].nextSibling)
+    for (int32_t child = m_nodes[size_t(m_current)].firstChild; child >= 0;
+         child = m_nodes[size_t(child)].nextSibling)
     {
         if (m_nodes[size_t(child)].key == key) return child;
         last = child;
@@ -336,7 +360,8 @@ void CProfiler::DumpProfileData()
     for (size_t i = 1; i < m_nodes.size(); ++i)
     {
         const ProfileNode& node = m_nodes[i];
-        auto found = std::find_if(merged.begin(), merged.end(), [&](const MergedNode& m) { return m.key == node.key; });
+        auto found = std::find_if(merged.begin(), merged.end(),
+                                  [&](const MergedNode& m) { return m.key == node.key; });
         if (found == merged.end())
             merged.push_back(MergedNode{node.key, node.calls, node.time});
         else
@@ -349,9 +374,8 @@ void CProfiler::DumpProfileData()
                      [](const MergedNode& a, const MergedNode& b) { return a.time > b.time; });
 
     const int32_t platform = g_ProfilerHooks.platform();
-    const char* platformName = platform >= 0 && platform < int32_t(std::size(kPlatformNames))
-                                   ? kPlatformNames[platform]
-                                   : "?";
+    const char* platformName =
+        platform >= 0 && platform < int32_t(std::size(kPlatformNames)) ? kPlatformNames[platform] : "?";
     const char* game = g_ProfilerHooks.gameName();
     WriteLine(file, "%s (%s)\n", game ? game : "", platformName);
     WriteLine(file, "%-30s %d", "Frame Count:", m_frameCount);

@@ -164,9 +164,9 @@ int32_t HookStoreList(CDS_List* list)
 
 void InstallTableHooks()
 {
-    g_DSTableHooks = {HookLock,       HookUnlock,   MapAt,         ListAt,  HookForgetMap, HookForgetList,
-                      HookStoreMap,   HookStoreList, GridAt,       StackAt, QueueAt,       PriorityAt,
-                      TableSize};
+    g_DSTableHooks = {HookLock,       HookUnlock,   MapAt,         ListAt, HookForgetMap,
+                      HookForgetList, HookStoreMap, HookStoreList, GridAt, StackAt,
+                      QueueAt,        PriorityAt,   TableSize};
     g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 

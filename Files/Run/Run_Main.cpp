@@ -191,13 +191,20 @@ bool ActOnRoomRequest()
         return true;
     }
 }
-// The profiler's frame: begun first and ended last, paused or not, whichever way the frame ends.
+// The profiler's frame: begun first and ended before the debugger's tick (whose ping reads the
+// frame just counted), paused or not, whichever way the frame ends.
 struct ProfiledFrame
 {
     ProfiledFrame() { g_Profiler.BeginFrame(); }
-    ~ProfiledFrame() { g_Profiler.EndFrame(); }
+    ~ProfiledFrame() { End(); }
+    void End()
+    {
+        if (!m_ended) g_Profiler.EndFrame();
+        m_ended = true;
+    }
     ProfiledFrame(const ProfiledFrame&) = delete;
     ProfiledFrame& operator=(const ProfiledFrame&) = delete;
+    bool m_ended = false;
 };
 
 void ProfiledStep()
@@ -244,6 +251,7 @@ int MainLoop_Process()
             }
             if (!ActOnRoomRequest()) return kStoppedSpeed;
         }
+        frame.End();
         TickDebugger();
         ++g_GlobalGameFrame;
         return NextFrameSpeed();

@@ -27,7 +27,10 @@ struct Bytes
     Bytes& S32(int32_t v) { return Put(&v, 4); }
     Bytes& U64(uint64_t v) { return Put(&v, 8); }
     Bytes& F64(double v) { return Put(&v, 8); }
-    Bytes& Text(const char* text) { return U32(uint32_t(std::strlen(text) + 1)).Put(text, std::strlen(text) + 1); }
+    Bytes& Text(const char* text)
+    {
+        return U32(uint32_t(std::strlen(text) + 1)).Put(text, std::strlen(text) + 1);
+    }
     Bytes& Put(const void* p, size_t n)
     {
         b.insert(b.end(), static_cast<const uint8_t*>(p), static_cast<const uint8_t*>(p) + n);
@@ -168,7 +171,8 @@ protected:
     {
         return int32_t(CallRow(row, args).value.v.val);
     }
-    std::vector<double> Numbers(const std::vector<uint8_t>& bytes, size_t from, size_t count, size_t stride = 12)
+    std::vector<double> Numbers(const std::vector<uint8_t>& bytes, size_t from, size_t count,
+                                size_t stride = 12)
     {
         std::vector<double> numbers;
         for (size_t i = 0; i < count; ++i)
@@ -188,7 +192,8 @@ TEST_F(DebugContainers, ListPages)
         int32_t size, start;
         uint32_t page;
         double first;
-    } cases[] = {{50, -1, 50, 0}, {51, -1, 0, 0}, {120, 100, 20, 100}, {120, 30, 50, 30}, {3, 5, uint32_t(-2), 0}};
+    } cases[] = {
+        {50, -1, 50, 0}, {51, -1, 0, 0}, {120, 100, 20, 100}, {120, 30, 50, 30}, {3, 5, uint32_t(-2), 0}};
     for (const auto& c : cases)
     {
         const int32_t list = Make("ds_list_create");
@@ -271,7 +276,8 @@ TEST_F(DebugContainers, PokesChangeValuesOnly)
     EXPECT_STREQ(RValue_Text(&found.value.v), "changed");
     DebugWriter out;
     VM::GetDSMap(out, map, -1);
-    EXPECT_EQ(out.bytes, Bytes().U32(1).U32(1).U32(VALUE_STRING).Text("k").U32(VALUE_STRING).Text("changed").b);
+    EXPECT_EQ(out.bytes,
+              Bytes().U32(1).U32(1).U32(VALUE_STRING).Text("k").U32(VALUE_STRING).Text("changed").b);
     CallRow("ds_map_destroy", {Real(map)});
     EXPECT_FALSE(VM::PokeDSMap(map, 0, &text.v));
 }

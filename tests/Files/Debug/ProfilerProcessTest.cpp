@@ -11,8 +11,10 @@ TEST(ProfilerProcess, ProfileDumpWritesTheReport)
 {
     TempFolder folder;
     ProcessRun run;
-    run.arguments = {"-game", std::string(QX_BIN_DIR) + "/samples/bytecode.ios", "-profiledump", "prof.txt", "1"};
-    run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + folder.Path()};
+    run.arguments = {"-game", std::string(QX_BIN_DIR) + "/samples/bytecode.ios", "-profiledump", "prof.txt",
+                     "1"};
+    run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                       "XDG_DATA_HOME=" + folder.Path()};
     const std::string reportPath = folder / "com.quixal.runner/prof.txt";
     run.closeAfterFile = reportPath;
     run.closeAfterBytes = 1;

@@ -56,9 +56,9 @@ TEST(ProfilerRun, TheFrameLoopShowsItsSections)
     const auto links = Links();
     for (int32_t id : {kSectionSoundTick, kSectionStartFrame, kSectionDoAStep, kSectionEndFrame})
         EXPECT_TRUE(links.count({0u, Section(id)})) << "frame section " << id;
-    for (int32_t id : {kSectionHandleStep, kSectionUpdateActiveLists, kSectionHandleAlarm, kSectionHandleMouse,
-                       kSectionHandleInstanceMovement, kSectionHandleOther, kSectionHandleCollision,
-                       kSectionParticleUpdate, kSectionDrawRoom})
+    for (int32_t id : {kSectionHandleStep, kSectionUpdateActiveLists, kSectionHandleAlarm,
+                       kSectionHandleMouse, kSectionHandleInstanceMovement, kSectionHandleOther,
+                       kSectionHandleCollision, kSectionParticleUpdate, kSectionDrawRoom})
         EXPECT_TRUE(links.count({Section(kSectionDoAStep), Section(id)})) << "step section " << id;
     EXPECT_TRUE(links.count({Section(kSectionDrawRoom), Section(kSectionDrawTheRoom)}));
     // The step event's code block (code index 0) under a step phase.

@@ -103,18 +103,19 @@ TEST_F(ProfilerTest, ReportMergesKeysAndOrdersByTime)
     std::ofstream(path) << "an older report that the dump replaces, longer than the new one ........"
                         << std::string(4000, '.');
     g_Profiler.ProfileDump();
-    EXPECT_EQ(ReadAll(path), "tiny (MacOSX)\n\n"
-                             "Frame Count:                   1\n"
-                             "Frame total ms:                1\n"
-                             "Average frame time(ms):        1.00\n"
-                             "Average step time(ms):         0.95\n"
-                             "\n"
-                             "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
-                             "[DoAStep]                                          0.950        0.950        1.000\n"
-                             "[HandleStep]                                       0.600        0.300        2.000\n"
-                             "[DrawRoom]                                         0.200        0.200        1.000\n"
-                             "[Collision_Instance]                               0.150        0.075        2.000\n"
-                             "<?>                                                0.002        0.002        1.000\n");
+    EXPECT_EQ(ReadAll(path),
+              "tiny (MacOSX)\n\n"
+              "Frame Count:                   1\n"
+              "Frame total ms:                1\n"
+              "Average frame time(ms):        1.00\n"
+              "Average step time(ms):         0.95\n"
+              "\n"
+              "CALL                                               MS/FRAME     MS/CALL      CALLS/FRAME\n"
+              "[DoAStep]                                          0.950        0.950        1.000\n"
+              "[HandleStep]                                       0.600        0.300        2.000\n"
+              "[DrawRoom]                                         0.200        0.200        1.000\n"
+              "[Collision_Instance]                               0.150        0.075        2.000\n"
+              "<?>                                                0.002        0.002        1.000\n");
 }
 
 TEST_F(ProfilerTest, ReportBeforeAnyFrameShowsZeros)
@@ -149,8 +150,8 @@ TEST_F(ProfilerTest, BlockCarriesNodesAndSamplesThenStartsAgain)
         600001, 1, 50, none, none,    // Collision_Instance under DrawRoom
         0x0FFFFFFF, 1, 2, none, none, // the built-in
         // samples: frame time, step time, node count, then id, frame time, next << 16 | first
-        1, 1000, 950, 7, 0, 0, 0xFFFF0001, 600021, 950, 0xFFFF0002, 600004, 600, 0x00040003, 600001, 100, none,
-        600012, 200, 0x00060005, 600001, 50, none, 0x0FFFFFFF, 2, none};
+        1, 1000, 950, 7, 0, 0, 0xFFFF0001, 600021, 950, 0xFFFF0002, 600004, 600, 0x00040003, 600001, 100,
+        none, 600012, 200, 0x00060005, 600001, 50, none, 0x0FFFFFFF, 2, none};
     EXPECT_EQ(Words(block), expected);
 
     // Right after a block, until the next frame ends: s32 0 alone.
@@ -168,7 +169,8 @@ TEST_F(ProfilerTest, BlockCarriesNodesAndSamplesThenStartsAgain)
     g_Profiler.WriteProfileData(block);
     // One frame of 100 µs, 4000 µs after the last frame start, the root alone, and one sample
     // record (whose step time is the last step's: this frame had none).
-    EXPECT_EQ(Words(block), (std::vector<uint32_t>{1, Bits(0.1f), Bits(0.0f), Bits(4.0f), 1, 1, 100, 950, 1}));
+    EXPECT_EQ(Words(block),
+              (std::vector<uint32_t>{1, Bits(0.1f), Bits(0.0f), Bits(4.0f), 1, 1, 100, 950, 1}));
 }
 
 TEST_F(ProfilerTest, NoSamplesWithTheNewerLayoutOrADumpFile)
@@ -264,7 +266,8 @@ TEST_F(ProfilerTest, DumpsAtTheIntervalOrOnlyAtGameEnd)
             g_Profiler.EndFrame();
         }
         // The third frame ends 1.4 s after the first: past an interval of 1 s.
-        EXPECT_EQ(ReadAll(path).find("Frame Count:                   3\n") != std::string::npos, interval == 1);
+        EXPECT_EQ(ReadAll(path).find("Frame Count:                   3\n") != std::string::npos,
+                  interval == 1);
         g_Profiler.ProfileDump();
         EXPECT_NE(ReadAll(path).find("Frame Count:                   3\n"), std::string::npos);
         g_Profiler.Clean();
