@@ -42,6 +42,15 @@ enum : int32_t
     kSocketUpgradePending = 4, // a WebSocket server's client waiting for the upgrade request
 };
 
+// Client handshake states of a connecting socket.
+enum : int32_t
+{
+    kHandshakeStart = 0,
+    kHandshakeWaitGreeting = 1,
+    kHandshakeWaitConfirmation = 3,
+    kHandshakeWaitUpgrade = 4, // the WebSocket upgrade answer
+};
+
 // Result codes of datagram sends and connects (the system calls give -1).
 constexpr int kSocketSendFailed = -2;
 constexpr int kSocketSendShort = -3;
@@ -129,6 +138,8 @@ public:
     // Reads what waits on a stream socket and hands every packet on (to `server` when given,
     // else as data events); false when the connection is gone.
     bool ReadAndProcessDataStream(qxServer* server);
+    // The same for `length` received bytes (unmasked in place): frames, then packets.
+    bool ProcessStreamBytes(qxServer* server, uint8_t* bytes, size_t length);
     // Turns one received packet (null: the receive buffer) into a data event.
     void SendDataToEvent(int length, const uint8_t* data);
     // Reads what waits into the receive buffer from its start, each read asking at most `ask`
@@ -143,6 +154,12 @@ public:
     // answered, pongs skipped; a close frame or unknown opcode ends the range. Other kinds, and a
     // server's client before its upgrade, pass the range through whole.
     UnpackResult UnpackWS(uint8_t*& cursor, uint8_t*& end, const uint8_t*& message, int& length);
+    // The client's upgrade request for `host` (and this socket's port); the write's result.
+    int SendWSHandshake(const char* host);
+    // Reads and checks the upgrade answer within `timeoutMs`: 0 failed (the socket is closed),
+    // 1 upgraded, 2 upgraded with the greeting that followed the answer checked and answered.
+    // Unframed, messages that followed the answer become data events.
+    int ProcessVTRHandshakeWS(int timeoutMs, bool framed);
 
     // --- handshake (Network_Handshake.cpp) ---
     // The synchronous read of the handshakes: up to `wanted` bytes within `timeoutMs`, serving
@@ -159,6 +176,9 @@ public:
     void Process();
     // Per step: every waiting datagram of a script's datagram socket becomes a data event.
     void ProcessUDP();
+    // One datagram from the peer in the address text and port: through the reliable filter when
+    // the socket is reliable, then a data event.
+    void ProcessDatagram(const uint8_t* datagram, int length);
 
     // Prints "label" and the hex dump of the bytes when network debugging is on.
     static void DebugDump(const char* label, const void* data, int length);
