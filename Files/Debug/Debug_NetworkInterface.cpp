@@ -239,7 +239,8 @@ void Instances(DebugWriter& out, DebugReader& in)
         const uint32_t id = in.U32();
         if (in.Fault()) return;
         out.U32(id);
-        CInstance* instance = int32_t(id) >= 0 && CInstance::ms_ID2Instance ? CInstance::Find(int32_t(id)) : nullptr;
+        CInstance* instance =
+            int32_t(id) >= 0 && CInstance::ms_ID2Instance ? CInstance::Find(int32_t(id)) : nullptr;
         if (!instance)
         {
             out.U32(0);
@@ -432,7 +433,8 @@ void Textures(DebugWriter& out, DebugReader& in)
                 surfaceId = id;
                 textureId = GR_Surface_Exists(id) ? GR_Surface_Get_Texture(id) : -1;
             }
-            TextureSlot* slot = textureId >= 0 && GR_Texture_Exists(textureId) ? GR_Texture_Get(textureId) : nullptr;
+            TextureSlot* slot =
+                textureId >= 0 && GR_Texture_Exists(textureId) ? GR_Texture_Get(textureId) : nullptr;
             if (slot && slot->texture)
             {
                 texture = slot->texture;
@@ -769,8 +771,8 @@ void Debug_DoSingleStep(int32_t stepType)
 {
     if (const VMExec* exec = g_pCurrentExec)
     {
-        g_SingleStepCurrentLine = VM::DebugLineNumber(VM::DebugInfo(exec->debugBuffer, exec->currentInstruction),
-                                                      exec->sourceText, nullptr);
+        g_SingleStepCurrentLine = VM::DebugLineNumber(
+            VM::DebugInfo(exec->debugBuffer, exec->currentInstruction), exec->sourceText, nullptr);
         g_SingleStepCurrentScript = exec->sourceText;
         g_SingleStepRetCount = VM_TotalCallDepth();
     }
@@ -885,7 +887,8 @@ void DebuggerRunBackgroundMessageLoop()
                 if (g_pServer) g_pServer->Process();
                 VM::WriteBreakpointsToMemory();
                 std::unique_lock<std::mutex> lock(g_termMutex);
-                if (g_termWake.wait_for(lock, std::chrono::milliseconds(kHeldPollMs), [] { return g_termRequested; }))
+                if (g_termWake.wait_for(lock, std::chrono::milliseconds(kHeldPollMs),
+                                        [] { return g_termRequested; }))
                     return;
             }
         });
@@ -946,7 +949,7 @@ void DebuggerPingIP()
     if (g_IPSocket < 0 || g_IPSocket >= kSocketPoolSize || !g_SocketPool[g_IPSocket].inUse ||
         !g_SocketPool[g_IPSocket].socket || !g_pszDebuggerIP)
         return;
-    const int sent = g_SocketPool[g_IPSocket].socket->SendUDPPacket(g_pszDebuggerIP, g_DebuggerIPPort, kDebuggerPing,
-                                                                     kDebuggerPingSize, false);
+    const int sent = g_SocketPool[g_IPSocket].socket->SendUDPPacket(g_pszDebuggerIP, g_DebuggerIPPort,
+                                                                    kDebuggerPing, kDebuggerPingSize, false);
     dbg_csol->Output("---sent= %d\n", sent);
 }

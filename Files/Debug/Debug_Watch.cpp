@@ -65,8 +65,8 @@ bool CodeFits(const Package& package)
     {
         const uint32_t word = package.words[at / 4];
         const uint32_t opcode = VM_Opcode(word);
-        const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue || opcode == VMOp::BranchFalse ||
-                            opcode == VMOp::PushEnv ||
+        const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue ||
+                            opcode == VMOp::BranchFalse || opcode == VMOp::PushEnv ||
                             (opcode == VMOp::PopEnv && ((word >> 16) & 0xFF) != VM_POPENV_LEAVE);
         if (!branch || word >= VM_BREAK_MARK) continue;
         const int64_t target = int64_t(at) + 4 * int64_t(VM_Displacement(word));
@@ -172,7 +172,8 @@ void ExecuteDebugScript(Package& package, RValue* result)
     VMExec exec{};
     exec.stackSize = kWatchStackBytes;
     exec.stackBase = static_cast<uint8_t*>(MemoryManager::Alloc(kWatchStackBytes, __FILE__, __LINE__, true));
-    auto* record = reinterpret_cast<VMCallRecord*>(exec.stackBase + kWatchStackBytes - 16 - sizeof(VMCallRecord));
+    auto* record =
+        reinterpret_cast<VMCallRecord*>(exec.stackBase + kWatchStackBytes - 16 - sizeof(VMCallRecord));
     record->mark = VM_CALL_RECORD_MARK;
     record->previousRecord = -1;
     exec.record = record;

@@ -265,26 +265,22 @@ void qxServer::ProcessDataPacket(qxSocket* socket, const uint8_t* packet, int le
         Wire_PutWord(confirmation, kHandshakeConfirm1);
         Wire_PutWord(confirmation + 4, kHandshakeConfirm2);
         Wire_PutWord(confirmation + 8, kHandshakeConfirmSize);
-<<<<<<< HEAD
-        socket->Write(confirmation, int(kHandshakeConfirmSize));
+        if (m_Kind == eSocketType_WebSocket)
+            socket->SendWSPacket(confirmation, int(kHandshakeConfirmSize), false);
+        else
+            socket->Write(confirmation, int(kHandshakeConfirmSize));
         if (socket->m_IsDebugger)
         {
             socket->m_State = kSocketConnected;
             Debug_ClientConnected(socket);
             return;
         }
-=======
-        if (m_Kind == eSocketType_WebSocket)
-            socket->SendWSPacket(confirmation, int(kHandshakeConfirmSize), false);
-        else
-            socket->Write(confirmation, int(kHandshakeConfirmSize));
->>>>>>> main
         ThrowConnectingSocketNetworkEvent(m_ID, socket->m_ID, socket->m_Port, socket->m_OtherPort,
                                           socket->m_Address, true);
         socket->m_State = kSocketConnected;
         return;
     }
-<<<<<<< HEAD
+    if (socket->m_State == kSocketUpgradePending) return ProcessWSLogin(socket, packet, length);
     if (socket->m_State == kSocketConnected && socket->m_IsDebugger)
     {
         if (length >= 8 && Wire_Word(packet) == kDebugPacketMagic &&
@@ -292,9 +288,6 @@ void qxServer::ProcessDataPacket(qxSocket* socket, const uint8_t* packet, int le
             ProcessDebugPacket(socket, packet, length);
         return;
     }
-=======
-    if (socket->m_State == kSocketUpgradePending) return ProcessWSLogin(socket, packet, length);
->>>>>>> main
     if (socket->m_State == kSocketConnected || SocketKind_IsDatagram(m_Kind))
         socket->SendDataToEvent(length, packet);
 }

@@ -76,7 +76,8 @@ protected:
     void StartGame()
     {
         BytecodeGameSpec spec;
-        spec.entries = {{"tick", 0, kTickAsm}, {"helper", 0, kHelperAsm}, {"init", 0, "push.i 0\npop.v.i self.hits\n"}};
+        spec.entries = {
+            {"tick", 0, kTickAsm}, {"helper", 0, kHelperAsm}, {"init", 0, "push.i 0\npop.v.i self.hits\n"}};
         spec.events = {Ev(0, 0, 2), Ev(3, 0, 0)};
         ASSERT_TRUE(Start(spec));
         AttachLines("tick", kTickSource, m_tick);
@@ -138,10 +139,7 @@ struct StructureText
     std::ostringstream out;
     std::map<std::string, uint64_t> scripts;
 
-    std::string Address()
-    {
-        return in.U64() ? "@" : "0";
-    }
+    std::string Address() { return in.U64() ? "@" : "0"; }
     void Tag(const char* expected)
     {
         const uint32_t tag = in.U32();
@@ -162,7 +160,8 @@ struct StructureText
         for (uint32_t n = in.U32(), i = 0; i < n; ++i)
         {
             out << " object " << in.U32() << " flags " << in.U32();
-            out << " sprite " << int32_t(in.U32()) << " mask " << int32_t(in.U32()) << " depth " << int32_t(in.U32());
+            out << " sprite " << int32_t(in.U32()) << " mask " << int32_t(in.U32()) << " depth "
+                << int32_t(in.U32());
             out << " parent " << int32_t(in.U32()) << " " << in.Text() << "\n";
             for (int type = 0; type < 15; ++type)
                 for (uint32_t e = 0, events = in.U32(); e < events; ++e)
@@ -271,7 +270,8 @@ TEST_F(Debugger, HandshakeListeningAddressAndSmallReplies)
     StartGame();
     sockaddr_in address{};
     socklen_t length = sizeof address;
-    ASSERT_EQ(getsockname(g_pServer->m_pServer->m_pSocket->m_Socket, reinterpret_cast<sockaddr*>(&address), &length),
+    ASSERT_EQ(getsockname(g_pServer->m_pServer->m_pSocket->m_Socket, reinterpret_cast<sockaddr*>(&address),
+                          &length),
               0);
     EXPECT_EQ(ntohl(address.sin_addr.s_addr), INADDR_LOOPBACK);
     EXPECT_TRUE(DebuggerIsConnected());
@@ -282,7 +282,8 @@ TEST_F(Debugger, HandshakeListeningAddressAndSmallReplies)
     EXPECT_EQ(selected.U32(), 0xFFFFFFFFu);
 
     DebugReply none = Ask(eDbgBatch, DebugRequest().U32(0));
-    EXPECT_EQ(none.bytes, (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 19, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(none.bytes,
+              (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 16, 0, 0, 0, 19, 0, 0, 0, 0, 0, 0, 0}));
     DebugReply batch = Ask(eDbgBatch, DebugRequest().U32(1).U32(eDbgSelectedInstance));
     EXPECT_EQ(batch.U32(), 1u);
     EXPECT_EQ(batch.U32(), uint32_t(eDbgSelectedInstance));
@@ -299,7 +300,8 @@ TEST_F(Debugger, HandshakeListeningAddressAndSmallReplies)
     EXPECT_NE(m_runner->debug.text.find("is shorter than its header"), std::string::npos);
     DebugReply after = Ask(eDbgSelectedInstance);
     EXPECT_EQ(Word(after.bytes, 8), uint32_t(eDbgSelectedInstance));
-    EXPECT_NE(m_runner->debug.text.find("ProcessDebugPacket called with unknown command 5\n"), std::string::npos);
+    EXPECT_NE(m_runner->debug.text.find("ProcessDebugPacket called with unknown command 5\n"),
+              std::string::npos);
 }
 
 TEST_F(Debugger, PingCarriesTagsOutputAndTheProfilerBlock)
@@ -355,10 +357,12 @@ TEST_F(Debugger, GameStructureOfATinyGameAndTheDebugInfoFile)
 {
     // Two objects, one script, room creation code, a placed instance with creation code and a
     // timeline with two moments.
-    const std::vector<AsmEntry> entries = {
-        {"ev_create", 0, "push.i 1\npop.v.i self.made\n"}, {"ev_step", 0, "exit\n"},
-        {"scr_one", 0, "ret\n"},          {"room_code", 0, "exit\n"},
-        {"inst_code", 0, "exit\n"},       {"moment", 0, "exit\n"}};
+    const std::vector<AsmEntry> entries = {{"ev_create", 0, "push.i 1\npop.v.i self.made\n"},
+                                           {"ev_step", 0, "exit\n"},
+                                           {"scr_one", 0, "ret\n"},
+                                           {"room_code", 0, "exit\n"},
+                                           {"inst_code", 0, "exit\n"},
+                                           {"moment", 0, "exit\n"}};
     PackFile file;
     PackHeader header;
     header.roomOrder = {0};
@@ -393,10 +397,12 @@ TEST_F(Debugger, GameStructureOfATinyGameAndTheDebugInfoFile)
                              "  event 3/0 code 1 @ ev_step\n"),
               std::string::npos)
         << structure;
-    EXPECT_NE(structure.find(" object 1 flags 2 sprite -1 mask -1 depth 0 parent -1 oSecond\n"), std::string::npos)
+    EXPECT_NE(structure.find(" object 1 flags 2 sprite -1 mask -1 depth 0 parent -1 oSecond\n"),
+              std::string::npos)
         << structure;
     EXPECT_NE(structure.find("SCRT\n script 2 @ same scr_one\nFUNC\n"), std::string::npos) << structure;
-    for (const char* block : {" code 0 ev_create\n", " code 2 scr_one\n", " code 3 room_code\n", " code 5 moment\n"})
+    for (const char* block :
+         {" code 0 ev_create\n", " code 2 scr_one\n", " code 3 room_code\n", " code 5 moment\n"})
         EXPECT_NE(structure.find(block), std::string::npos) << block << structure;
     EXPECT_NE(structure.find("CCOD\n room rm_tiny code 3 @\n  instance code 4 @ <null> object 1\n"
                              "TMLN\n timeline tl_main\n  moment 0 code 5 @\n  moment 30 code 5 @\nend\n"),
@@ -405,7 +411,8 @@ TEST_F(Debugger, GameStructureOfATinyGameAndTheDebugInfoFile)
 
     // Command 21: no side file is u32 0 after the 8-byte header; with one, the file's bytes.
     ASSERT_TRUE(m_client.Send(eDbgDebugInfo));
-    EXPECT_EQ(m_client.Receive(Pump()), (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 12, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(m_client.Receive(Pump()),
+              (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 12, 0, 0, 0, 0, 0, 0, 0}));
     static const uint8_t kSide[] = {'D', 'B', 'G', '!'};
     ScopedOverride<DebugServerHooks> hooks(g_DebugServerHooks);
     g_DebugServerHooks.debugFile = [](const uint8_t** bytes, uint64_t* size)
@@ -414,7 +421,8 @@ TEST_F(Debugger, GameStructureOfATinyGameAndTheDebugInfoFile)
         *size = sizeof kSide;
     };
     ASSERT_TRUE(m_client.Send(eDbgDebugInfo));
-    EXPECT_EQ(m_client.Receive(Pump()), (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 12, 0, 0, 0, 'D', 'B', 'G', '!'}));
+    EXPECT_EQ(m_client.Receive(Pump()),
+              (std::vector<uint8_t>{0xDE, 0xC0, 0x11, 0xBE, 12, 0, 0, 0, 'D', 'B', 'G', '!'}));
 }
 
 // The client on a thread of its own while the main thread runs a frame that a breakpoint holds.
@@ -475,8 +483,8 @@ TEST_F(Debugger, ABreakpointHoldsTheGameAndTheStepKindsMoveOn)
         uint64_t code;
         uint32_t position;
     } const cases[] = {
-        {0, helper, 0},          // into the call: the helper's first line
-        {1, tick, secondLine},   // over the call: the next line of the step event
+        {0, helper, 0},        // into the call: the helper's first line
+        {1, tick, secondLine}, // over the call: the next line of the step event
     };
     for (const Case& c : cases)
     {
@@ -503,7 +511,8 @@ TEST_F(Debugger, ABreakpointHoldsTheGameAndTheStepKindsMoveOn)
                  [&](DebugClient& client)
                  {
                      WaitHeld(client);
-                     client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(tick + callAt).U32(0).U32(0).bytes);
+                     client.Send(eDbgBreakpoints,
+                                 DebugRequest().U32(1).U64(tick + callAt).U32(0).U32(0).bytes);
                      client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(helper).U32(1).U32(0).bytes);
                      client.Send(eDbgRun);
                      first = WaitHeld(client);
@@ -546,7 +555,8 @@ TEST_F(Debugger, AHostilePeerChangesNoCode)
     EXPECT_EQ(elsewhere[0], 1u);
 
     // Struct and array addresses never sent are not found.
-    DebugReply structs = Ask(eDbgStructInstances, DebugRequest().U32(1).U64(reinterpret_cast<uintptr_t>(elsewhere)));
+    DebugReply structs =
+        Ask(eDbgStructInstances, DebugRequest().U32(1).U64(reinterpret_cast<uintptr_t>(elsewhere)));
     EXPECT_EQ(structs.U32(), 1u);
     structs.U64();
     EXPECT_EQ(structs.U32(), 0u);
@@ -574,7 +584,8 @@ TEST_F(Debugger, InstancesContainersBuffersAndPokes)
 
     const int32_t list = int32_t(Call("ds_list_create").val);
     Call("ds_list_add", {Num(list), Num(7)});
-    DebugReply pages = Ask(eDbgStructures, DebugRequest().U32(1).U32(kDebugList).U32(uint32_t(list)).U32(uint32_t(-1)));
+    DebugReply pages =
+        Ask(eDbgStructures, DebugRequest().U32(1).U32(kDebugList).U32(uint32_t(list)).U32(uint32_t(-1)));
     EXPECT_EQ(pages.U32(), 1u);
     EXPECT_EQ(pages.U32(), uint32_t(kDebugList));
     EXPECT_EQ(pages.U32(), uint32_t(list));
@@ -584,7 +595,8 @@ TEST_F(Debugger, InstancesContainersBuffersAndPokes)
     EXPECT_EQ(pages.U32(), uint32_t(VALUE_REAL));
     EXPECT_EQ(pages.F64(), 7.0);
 
-    DebugReply poke = Ask(eDbgPoke, DebugRequest().U32(kDebugList).U32(uint32_t(list)).U32(0).U32(0).U32(1).Text("set"));
+    DebugReply poke =
+        Ask(eDbgPoke, DebugRequest().U32(kDebugList).U32(uint32_t(list)).U32(0).U32(0).U32(1).Text("set"));
     EXPECT_EQ(poke.U32(), 1u);
     RValue found = Call("ds_list_find_value", {Num(list), Num(0)});
     EXPECT_STREQ(RValue_Text(&found), "set");
@@ -618,7 +630,8 @@ TEST_F(Debugger, QuitRemovesTheServerAtTheNextTickAndADisconnectResumes)
     m_runner->Frames(1);
     EXPECT_TRUE(Run_Paused);
     const auto addresses = ScriptAddresses();
-    ASSERT_TRUE(m_client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(addresses.at("tick")).U32(1).U32(0).bytes));
+    ASSERT_TRUE(
+        m_client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(addresses.at("tick")).U32(1).U32(0).bytes));
     m_runner->Frames(1);
     EXPECT_NE(VM::GetBreakpoint(reinterpret_cast<uint32_t*>(addresses.at("tick"))), nullptr);
     m_client.Close();
