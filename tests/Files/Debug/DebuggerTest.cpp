@@ -69,6 +69,10 @@ protected:
         g_bRoomSpeedSync = true;
         Debug_FreeTags();
         BytecodeWorld::TearDown();
+        // The game's code entries outlive its run (the table is freed only at shut-down); their
+        // names point into the data file that went with it, and a later game's structure would
+        // list them.
+        Code_FreeEntries();
     }
 
     // The game (its step event "tick"), line tables on both blocks, and the server on a free
@@ -648,5 +652,105 @@ TEST_F(Debugger, QuitRemovesTheServerAtTheNextTickAndADisconnectResumes)
     m_runner->Frames(2);
     EXPECT_EQ(g_pServer, nullptr);
     EXPECT_NE(m_runner->debug.text.find("Killing debug server\n"), std::string::npos);
+}
+} // namespace
+
+namespace
+{
+// An expression package of assembled code: its variables by name, no functions, its strings.
+DebugRequest Package(const std::string& text)
+{
+    AsmCode code;
+    std::string error;
+    EXPECT_TRUE(Pack_Assemble(text, code, error)) << error;
+    DebugRequest package;
+    package.U32(uint32_t(code.words.size() * 4));
+    for (uint32_t word : code.words)
+        package.U32(word);
+    package.U32(uint32_t(code.variables.size()));
+    for (const AsmVariable& variable : code.variables)
+        package.Text(variable.name).U32(1).U32(uint32_t(variable.kind)).U32(variable.at);
+    package.U32(0);
+    package.U32(0);
+    package.U32(0);
+    return package;
+}
+
+TEST_F(Debugger, WatchesEvaluateOrSayTheyCannot)
+{
+    StartGame();
+    // A value; a runtime error (an instance variable the dummy instance lacks); a variable
+    // reference patched outside the package's code (refused).
+    AsmCode constant;
+    std::string error;
+    ASSERT_TRUE(Pack_Assemble("push.d 2.5\nconv.d.v\n", constant, error));
+    DebugRequest outside;
+    outside.U32(uint32_t(constant.words.size() * 4));
+    for (uint32_t word : constant.words)
+        outside.U32(word);
+    outside.U32(1).Text("hits").U32(1).U32(uint32_t(-1)).U32(400).U32(0).U32(0).U32(0);
+    DebugRequest watches;
+    watches.U32(3);
+    watches.U32(7).Text("2.5").Raw(Package("push.d 2.5\nconv.d.v\n").bytes);
+    watches.U32(8).Text("nothing").Raw(Package("push.v self.nothing\n").bytes);
+    watches.U32(9).Text("outside").Raw(outside.bytes);
+    DebugReply reply = Ask(eDbgWatches, watches);
+    ASSERT_EQ(reply.U32(), 3u);
+    EXPECT_EQ(reply.U32(), 7u);
+    EXPECT_EQ(reply.U32(), uint32_t(VALUE_REAL));
+    EXPECT_EQ(reply.F64(), 2.5);
+    for (uint32_t id : {8u, 9u})
+    {
+        EXPECT_EQ(reply.U32(), id);
+        EXPECT_EQ(reply.U32(), uint32_t(VALUE_STRING));
+        EXPECT_EQ(reply.Text(), "Unable to evaluate");
+    }
+    EXPECT_EQ(reply.Left(), 0u);
+    EXPECT_TRUE(m_runner->Running());
+    DebugReply none = Ask(eDbgWatches, DebugRequest().U32(0));
+    EXPECT_EQ(none.U32(), 0u);
+}
+
+TEST_F(Debugger, ConditionsStopAboveAHalfOrOnAnError)
+{
+    StartGame();
+    const uint64_t tick = ScriptAddresses().at("tick");
+    const uint32_t callAt = InstructionOffset(m_tick.words, 4);
+    auto condition = [](const std::string& code)
+    {
+        DebugRequest bytes;
+        bytes.Text("cond").Raw(Package(code).bytes);
+        return bytes.bytes;
+    };
+    const struct
+    {
+        const char* code;
+        bool stops;
+    } cases[] = {{"push.d 0.5\nconv.d.v\n", false},
+                 {"push.d 0.51\nconv.d.v\n", true},
+                 {"push.v self.nothing\n", true}};
+    for (const auto& c : cases)
+    {
+        const std::vector<uint8_t> bytes = condition(c.code);
+        ASSERT_TRUE(m_client.Send(
+            eDbgBreakpoints,
+            DebugRequest().U32(1).U64(tick + callAt).U32(1).U32(uint32_t(bytes.size())).Raw(bytes).bytes));
+        m_runner->Frames(1); // set after this frame's step
+        std::atomic<bool> held{false};
+        const std::vector<uint8_t> clear = DebugRequest().U32(1).U64(tick + callAt).U32(0).U32(0).bytes;
+        HeldGame game(this,
+                      [&](DebugClient& client)
+                      {
+                          if (!c.stops) return;
+                          held = WaitHeld(client).first == tick;
+                          client.Send(eDbgBreakpoints, clear);
+                          client.Send(eDbgRun);
+                      });
+        game.Run(*m_runner, m_client);
+        EXPECT_EQ(held.load(), c.stops) << c.code;
+        if (c.stops) continue;
+        ASSERT_TRUE(m_client.Send(eDbgBreakpoints, clear));
+        m_runner->Frames(1);
+    }
 }
 } // namespace
