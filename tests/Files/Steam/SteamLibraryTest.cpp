@@ -18,62 +18,10 @@
 #include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
 
+#include "SteamLibrary.h"
+
 namespace
 {
-std::string s_libraryFolder;
-
-class SteamLibrary : public FileAreaTest
-{
-protected:
-    void SetUp() override
-    {
-        FileAreaTest::SetUp();
-        RowId("steam_initialised"); // the families first, so their lines are not taken for Steam's
-        Steam_ResetForTests();
-        s_libraryFolder = m_folder.Path();
-        g_SteamHostHooks.libraryFolder = [] { return s_libraryFolder; };
-        g_SteamAppId = 480;
-        m_debug.text.clear();
-        m_release.text.clear();
-    }
-    void TearDown() override
-    {
-        if (Steam_IsInitialised())
-        {
-            TimingTestClock clock;
-            Timing_SetTestClock(&clock);
-            Steam_Shutdown();
-            Timing_SetTestClock(nullptr);
-        }
-        Steam_ResetForTests();
-        g_SteamAppId = 0;
-        g_SteamHostHooks = SteamHostHooks::Default();
-        for (void* handle : m_handles)
-            dlclose(handle);
-        FileAreaTest::TearDown();
-    }
-
-    // Copies the test library (`kind`: "full" or "lacking") into `folder` and returns its state.
-    SteamFixtureState* Place(const std::string& folder, const char* kind = "full")
-    {
-        const std::string path = folder + "/libsteam_api.so";
-        std::filesystem::copy_file(std::string(QX_STEAM_FIXTURES) + "/" + kind + "/libsteam_api.so", path,
-                                   std::filesystem::copy_options::overwrite_existing);
-        void* handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
-        EXPECT_NE(handle, nullptr) << dlerror();
-        if (!handle) return nullptr;
-        m_handles.push_back(handle);
-        auto state = reinterpret_cast<SteamFixtureStateFn>(dlsym(handle, "SteamFixture_State"));
-        return state ? state() : nullptr;
-    }
-
-    TempFolder m_folder;
-    std::vector<void*> m_handles;
-    CaptureConsole m_debug, m_release;
-    ScopedOverride<tagIConsole*> m_debugConsole{dbg_csol, &m_debug};
-    ScopedOverride<tagIConsole*> m_releaseConsole{rel_csol, &m_release};
-};
-
 TEST_F(SteamLibrary, StartsTheModulesInOrderAndShutsThemDown)
 {
     SteamFixtureState* state = Place(s_libraryFolder);
@@ -212,5 +160,40 @@ TEST_F(SteamLibrary, StatsWaitUntilReceivedAndTwoChangesStoreOnce)
     EXPECT_EQ(state->calls, (std::vector<std::string>{"SetStat kills 3", "SetAchievement WIN", "StoreStats",
                                                       "StoreStats", "StoreStats"}));
     EXPECT_EQ(state->runCallbacksCalls, 6);
+}
+using SteamStats = SteamRunning;
+
+// Steam's notifications about stats print their lines, and only for this game.
+TEST_F(SteamStats, NotificationsPrintTheirLinesForThisGameOnly)
+{
+    struct Case
+    {
+        uint64_t game;
+        int32_t result;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{480, 1, "StoreStats - success\n"}, Case{480, 8, "StoreStats - some failed to validate\n"},
+          Case{480, 2, "Error storing stats\n"}, Case{481, 1, ""}})
+    {
+        m_debug.text.clear();
+        m_state->Post(k_iUserStatsStored, 0, UserStatsStored_t{c.game, c.result});
+        Steam_Process();
+        EXPECT_EQ(m_debug.text, c.line) << c.game << " " << c.result;
+    }
+    m_debug.text.clear();
+    m_state->Post(k_iUserAchievementStored, 0, UserAchievementStored_t{481});
+    m_state->Post(k_iUserAchievementStored, 0, UserAchievementStored_t{480});
+    m_state->Post(k_iUserStatsReceived, 0, UserStatsReceived_t{480, 2, m_state->steamId});
+    Steam_Process();
+    EXPECT_EQ(m_debug.text, "achievement store SUCCESS\nRequestStats - failed: 2\n");
+    EXPECT_EQ(Num("steam_stats_ready"), 0);
+
+    m_state->Post(k_iUserStatsReceived, 0, UserStatsReceived_t{480, 1, m_state->steamId});
+    Steam_Process();
+    EXPECT_EQ(Num("steam_set_stat_float", {Str("time"), Real(1.5)}), 1);
+    m_debug.text.clear();
+    Steam_Process();
+    EXPECT_EQ(m_debug.text, "StoreStats called\n");
 }
 } // namespace
