@@ -253,3 +253,30 @@ TEST_F(SkeletonRows, DrawnPosesRaiseTheAnimationEvents)
     EXPECT_EQ(seen[0], "step;0.000000;7.000000;0.500000;tap;");
     EXPECT_EQ(g_Generic_EventData, -1);
 }
+
+// The placed arm at (40, 40): its hit box covers 30-50 both ways. The collision rows find it
+// through the box; a rectangle around it counts only when its diagonal or edges cross the box.
+// instance_copy gives the copy the arm's animation, skin and created attachments.
+TEST_F(SkeletonRows, PlacedSkeletonsCollideAndCopy)
+{
+    CInstance* arm = CInstance::Find(100001);
+    ASSERT_NE(arm, nullptr);
+    constexpr double kArmObject = 1, noone = -4;
+    EXPECT_EQ(NumberOf(CallRow("collision_point", Reals({45, 45, kArmObject, 1, 0}))), 100001);
+    EXPECT_EQ(NumberOf(CallRow("collision_point", Reals({55, 45, kArmObject, 1, 0}))), noone);
+    EXPECT_EQ(NumberOf(CallRow("collision_rectangle", Reals({0, 0, 100, 100, kArmObject, 1, 0}))), 100001);
+    EXPECT_EQ(NumberOf(CallRow("collision_rectangle", Reals({0, 60, 100, 100, kArmObject, 1, 0}))), noone);
+    EXPECT_EQ(NumberOf(CallRow("collision_line", Reals({0, 40, 100, 40, kArmObject, 1, 0}))), 100001);
+
+    CallRow("skeleton_animation_set", {Str("swing")}, arm);
+    CallRow("skeleton_skin_set", {Str("alt"), Real(0)}, arm);
+    CallRow("skeleton_attachment_set", {Str("lower"), Real(kPlainSprite)}, arm);
+    const double copied = NumberOf(CallRow("instance_copy", {Bool(false)}, arm));
+    CInstance* copy = CInstance::Find(int32_t(copied));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy->m_pSkeletonAnimation, nullptr);
+    EXPECT_STREQ(copy->m_pSkeletonAnimation->GetAnimation(0), "swing");
+    EXPECT_STREQ(copy->m_pSkeletonAnimation->GetSkin(), "alt");
+    EXPECT_STREQ(copy->m_pSkeletonAnimation->GetAttachment("lower"), "spr_white");
+    EXPECT_EQ(copy->m_pSkeletonAnimation->CreatedCount(), 1);
+}
