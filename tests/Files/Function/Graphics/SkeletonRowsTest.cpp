@@ -280,3 +280,18 @@ TEST_F(SkeletonRows, PlacedSkeletonsCollideAndCopy)
     EXPECT_STREQ(copy->m_pSkeletonAnimation->GetAttachment("lower"), "spr_white");
     EXPECT_EQ(copy->m_pSkeletonAnimation->CreatedCount(), 1);
 }
+
+// draw_skeleton_instance draws a copy of a live instance's pose elsewhere; place_meeting finds the
+// placed arm's bounding box from another skeleton's.
+TEST_F(SkeletonRows, DrawInstanceAndPlaceMeeting)
+{
+    ShowRoom();
+    EXPECT_EQ(NumberOf(CallRow("draw_skeleton_instance",
+                               {Real(100001), Str("wave"), Str("default"), Real(0), Real(200), Real(100),
+                                Real(1), Real(1), Real(0), Real(0xFFFFFF), Real(1)})),
+              -1);
+    EXPECT_EQ(Pixel(210, 120), kRed);
+    constexpr double kArmObject = 1;
+    EXPECT_EQ(NumberOf(CallRow("place_meeting", Reals({45, 45, kArmObject}), m_skeleton)), 1);
+    EXPECT_EQ(NumberOf(CallRow("place_meeting", Reals({200, 200, kArmObject}), m_skeleton)), 0);
+}
