@@ -110,8 +110,10 @@ report() {
         print "FAULT: resident memory grew past the bound"; bad = 1 }
       exit bad }' "$dir/stats.txt" || return 1
   sort -n -k5 "$dir/stats.txt" | awk '{ t[NR] = $5 } END {
-    if (NR) printf "step   median %.2f ms, 99th percentile %.2f ms (%d steps timed)\n",
-      t[int((NR + 1) / 2)] / 1000, t[int(NR * 0.99 + 0.5) > 0 ? int(NR * 0.99 + 0.5) : 1] / 1000, NR }'
+    if (!NR) exit
+    p99 = int(NR * 0.99 + 0.5); if (p99 < 1) p99 = 1
+    printf "step   median %.2f ms, 99th percentile %.2f ms (%d steps timed)\n",
+      t[int((NR + 1) / 2)] / 1000, t[p99] / 1000, NR }'
   if [ -s "$dir/faults.txt" ]; then
     echo "FAULT: $(wc -l <"$dir/faults.txt") reports:"
     head -n 20 "$dir/faults.txt"

@@ -17,6 +17,9 @@ constexpr std::array<int32_t, 9> kActionKeys = {'K', 'E', 'Q', '1', '2', '3', '4
 // button's picture stands 8 to 28 below its point.
 constexpr int32_t kSavesX = 320 * kTwinWindowWidth / 640, kSlotOneX = 160 * kTwinWindowWidth / 640;
 constexpr int32_t kSlotRowY = (170 + 18) * kTwinWindowHeight / 360;
+// How often the opening's clicks come again, so that a play that went back to the title (Save and
+// Quit) soon plays the world again.
+constexpr int kReopenEvery = 600;
 
 // A small generator of our own (splitmix64), so the same seed gives the same input on every
 // standard library.
@@ -51,8 +54,14 @@ public:
 
     void Play(int frame)
     {
+        int opening = frame + kReopenEvery;
         while (frame < m_end - 1)
         {
+            if (frame >= opening)
+            {
+                Reopen(frame);
+                opening += kReopenEvery;
+            }
             Act(frame);
             frame += m_random.Between(1, 40);
         }
@@ -105,6 +114,19 @@ private:
         for (int n = m_random.Between(2, 12); n > 0 && frame + int(text.size()) < m_end - 1; --n)
             text += kLetters[m_random.Between(0, int32_t(sizeof kLetters) - 2)];
         m_input.Type(frame, text);
+    }
+
+    // The opening's two clicks again (a play back at the title starts or resumes slot one; in the
+    // world they are two clicks more), unless the left button is held.
+    void Reopen(int frame)
+    {
+        constexpr int kSpan = kSlotOneClick - kSoakSavesClick;
+        if (m_heldUntil[-1] > frame || frame + kSpan + 2 >= m_end - 1) return;
+        m_input.Move(frame, kSavesX, kSlotRowY);
+        m_input.Click(frame, kSavesX, kSlotRowY);
+        m_input.Move(frame + kSpan, kSlotOneX, kSlotRowY);
+        m_input.Click(frame + kSpan, kSlotOneX, kSlotRowY);
+        m_heldUntil[-1] = frame + kSpan + 2;
     }
 
     // A click at a point, or a drag (a third of them) to another.
