@@ -51,7 +51,8 @@ Rect CameraView()
 {
     const QXRValue camera = GameCall("view_get_camera", {QXRValue(0.0)});
     return {GameCall("camera_get_view_x", {camera}).val, GameCall("camera_get_view_y", {camera}).val,
-            GameCall("camera_get_view_width", {camera}).val, GameCall("camera_get_view_height", {camera}).val};
+            GameCall("camera_get_view_width", {camera}).val,
+            GameCall("camera_get_view_height", {camera}).val};
 }
 
 // Active, visible instances whose box meets the camera's view.
@@ -105,28 +106,32 @@ void Frame(Phase& phase, bool gl)
 // The centre of the grid cell holding the most grown trees.
 std::pair<double, double> DensestForest()
 {
-    std::vector<int> counts(size_t(Run_Room->m_width / kForestCell + 1) * size_t(Run_Room->m_height / kForestCell + 1));
+    std::vector<int> counts(size_t(Run_Room->m_width / kForestCell + 1) *
+                            size_t(Run_Room->m_height / kForestCell + 1));
     const int columns = Run_Room->m_width / kForestCell + 1;
     size_t best = 0;
     for (RoomInstanceList* list : {&Run_Room->m_Active, &Run_Room->m_Deactive})
         for (CInstance* instance = list->m_pFirst; instance; instance = instance->m_pNext)
         {
             if (instance->m_ObjectIndex != oGrownTree) continue;
-            const size_t cell = size_t(int(instance->m_y) / kForestCell * columns + int(instance->m_x) / kForestCell);
+            const size_t cell =
+                size_t(int(instance->m_y) / kForestCell * columns + int(instance->m_x) / kForestCell);
             if (cell < counts.size() && ++counts[cell] > counts[best]) best = cell;
         }
-    return {(double(best % size_t(columns)) + 0.5) * kForestCell, (double(best / size_t(columns)) + 0.5) * kForestCell};
+    return {(double(best % size_t(columns)) + 0.5) * kForestCell,
+            (double(best / size_t(columns)) + 0.5) * kForestCell};
 }
 
 void Print(const char* name, const Phase& phase)
 {
     const double step = Percentile(phase.step, 0.5), draw = Percentile(phase.draw, 0.5);
     std::fprintf(g_report, "%-22s step %7.0f us (p99 %7.0f)  draw %7.0f us (p99 %7.0f)\n", name, step,
-                Percentile(phase.step, 0.99), draw, Percentile(phase.draw, 0.99));
-    std::fprintf(g_report, "%-22s instances %6.0f in the room, %5.0f active, %5.0f drawn; %5.2f us a step per active "
-                "instance; (step + draw) %5.1f %% of 16.7 ms\n",
-                "", phase.room, phase.active, phase.drawn, step / phase.active,
-                (step + draw) / kFrameMicroseconds * 100);
+                 Percentile(phase.step, 0.99), draw, Percentile(phase.draw, 0.99));
+    std::fprintf(g_report,
+                 "%-22s instances %6.0f in the room, %5.0f active, %5.0f drawn; %5.2f us a step per active "
+                 "instance; (step + draw) %5.1f %% of 16.7 ms\n",
+                 "", phase.room, phase.active, phase.drawn, step / phase.active,
+                 (step + draw) / kFrameMicroseconds * 100);
 }
 
 // The game on the renderer of this process: the world made, the player at the house, then in
@@ -151,7 +156,9 @@ int Measure(bool gl)
     }
     // The spawner makes the world 300 steps in; the loading screen then counts down.
     GameFrames(310);
-    for (int i = 0; i < 2000 && Run_Running && GameCall("variable_global_get", {GameText("loadingProcess")}).val != 0; ++i)
+    for (int i = 0;
+         i < 2000 && Run_Running && GameCall("variable_global_get", {GameText("loadingProcess")}).val != 0;
+         ++i)
         GameFrames(1);
     CInstance* player = FirstActive(oPlayer);
     if (!player)

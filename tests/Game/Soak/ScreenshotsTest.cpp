@@ -28,15 +28,15 @@ constexpr int kCraftingColumn = 7;
 
 // Frames of the run.
 constexpr int kTitle = 6;
-constexpr int kPlay = 340;    // the world made and shown
-constexpr int kDay = 480;     // the camera settled at the house
-constexpr int kStock = 482;   // the grids filled
-constexpr int kOpen = 484;    // I: the panels open
-constexpr int kPanels = 490;  // the inventory picture
-constexpr int kCraft = 494;   // the fibre into the crafting slot, the twigs onto the cursor
+constexpr int kPlay = 340;   // the world made and shown
+constexpr int kDay = 480;    // the camera settled at the house
+constexpr int kStock = 482;  // the grids filled
+constexpr int kOpen = 484;   // I: the panels open
+constexpr int kPanels = 490; // the inventory picture
+constexpr int kCraft = 494;  // the fibre into the crafting slot, the twigs onto the cursor
 constexpr int kCrafting = 506;
-constexpr int kClose = 508;   // I
-constexpr int kDusk = 512;    // the clock set to night
+constexpr int kClose = 508; // I
+constexpr int kDusk = 512;  // the clock set to night
 constexpr int kNight = 520;
 
 // The window's picture at half its size, each pixel the mean of four.
@@ -67,7 +67,8 @@ PackImage Halved(const PackImage& image)
 TEST(Screenshots, TitleDayInventoryCraftingAndNight)
 {
     const char* folder = std::getenv("QX_SCREENSHOTS");
-    if (!folder) GTEST_SKIP() << "QX_SCREENSHOTS names the folder the pictures go to (scripts/screenshots.sh)";
+    if (!folder)
+        GTEST_SKIP() << "QX_SCREENSHOTS names the folder the pictures go to (scripts/screenshots.sh)";
     GameScenario scenario;
     scenario.data = GameDataFile::Full;
     const auto at = [](int frame, const std::string& rest) { return std::to_string(frame) + " " + rest; };

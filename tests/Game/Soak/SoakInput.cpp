@@ -36,8 +36,7 @@ public:
     }
     // A whole number in [low, high].
     int32_t Between(int32_t low, int32_t high) { return low + int32_t(Next() % uint64_t(high - low + 1)); }
-    template <size_t n>
-    int32_t Pick(const std::array<int32_t, n>& keys)
+    template <size_t n> int32_t Pick(const std::array<int32_t, n>& keys)
     {
         return keys[size_t(Between(0, int32_t(n) - 1))];
     }

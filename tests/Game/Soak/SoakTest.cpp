@@ -24,7 +24,8 @@ std::string Reports(const std::string& err)
     std::istringstream lines(err);
     std::string found;
     for (std::string line; std::getline(lines, line);)
-        for (const char* mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR in action"})
+        for (const char* mark :
+             {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:", "ERROR in action"})
             if (line.find(mark) != std::string::npos) found += line + "\n";
     return found;
 }
