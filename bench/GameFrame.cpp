@@ -6,7 +6,8 @@
 // step's cost per active instance, and (step + draw) as a share of a 60 Hz frame (16.7 ms). The
 // drawing runs once on the shared EGL context (llvmpipe, glFinish at the end of each frame) and
 // once on the null renderer, in a child process started first, so that the runtime's share of a
-// draw shows apart from the rasteriser's.
+// draw shows apart from the rasteriser's. The main thread's CPU time of both is printed too, as
+// the wall times of a shared machine carry the other load.
 #include "bench/support/GameBench.h"
 
 #include <epoxy/gl.h>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,14 @@ using Clock = std::chrono::steady_clock;
 double MicrosecondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+}
+// The main thread's CPU time in µs: what other load on a shared machine disturbs much less than
+// the wall time (the rasteriser's own threads are not in it).
+double ThreadMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
 }
 
 struct Rect
@@ -73,7 +83,7 @@ size_t DrawnInstances()
 
 struct Phase
 {
-    std::vector<double> step, draw;
+    std::vector<double> step, draw, stepCpu, drawCpu;
     double room = 0, active = 0, drawn = 0; // means over the frames
 };
 
@@ -89,15 +99,19 @@ void Frame(Phase& phase, bool gl)
 {
     Draw_Automatic = false;
     auto start = Clock::now();
+    double cpu = ThreadMicroseconds();
     Mac_Process();
     phase.step.push_back(MicrosecondsSince(start));
+    phase.stepCpu.push_back(ThreadMicroseconds() - cpu);
     Draw_Automatic = true;
     start = Clock::now();
+    cpu = ThreadMicroseconds();
     GR_D3D_Start_Frame();
     Draw_Room();
     GR_D3D_Finish_Frame(true);
     if (gl) glFinish();
     phase.draw.push_back(MicrosecondsSince(start));
+    phase.drawCpu.push_back(ThreadMicroseconds() - cpu);
     phase.room += double(RoomInstances()) / kFrames;
     phase.active += double(Run_Room->m_Active.m_Count) / kFrames;
     phase.drawn += double(DrawnInstances()) / kFrames;
@@ -132,6 +146,8 @@ void Print(const char* name, const Phase& phase)
                  "instance; (step + draw) %5.1f %% of 16.7 ms\n",
                  "", phase.room, phase.active, phase.drawn, step / phase.active,
                  (step + draw) / kFrameMicroseconds * 100);
+    std::fprintf(g_report, "%-22s main thread's CPU: step %7.0f us, draw %7.0f us (medians)\n", "",
+                 Percentile(phase.stepCpu, 0.5), Percentile(phase.drawCpu, 0.5));
 }
 
 // The game on the renderer of this process: the world made, the player at the house, then in
