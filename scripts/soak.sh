@@ -46,7 +46,8 @@ echo "soak: $minutes minutes ($steps steps), first seed $seed"
 # faults.txt; each run's standard error stays in run<n>.err.
 play() {
   local preset=$1 every=$2
-  local dir=build/soak/$preset
+  # Absolute: a relative XDG_DATA_HOME is ignored, and the game would save into the user's own area.
+  local dir=$PWD/build/soak/$preset
   rm -rf "$dir"
   mkdir -p "$dir/data"
   : >"$dir/stats.txt"
