@@ -10,7 +10,7 @@ packages=(
   libjson-c-dev libogg-dev libvorbisidec-dev libvorbis-dev vorbis-tools
   libpcre3-dev libutf8proc-dev libbox2d-dev libcurl4-openssl-dev libsdl2-dev
   libegl-dev libgl-dev libgl1-mesa-dri xvfb openssl ca-certificates
-  libepoxy-dev libegl-mesa0 libmpg123-dev lame fonts-dejavu-core
+  libepoxy-dev libegl-mesa0 libmpg123-dev lame fonts-dejavu-core python3-websockets
 )
 
 missing=()

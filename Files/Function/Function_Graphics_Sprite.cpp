@@ -13,7 +13,7 @@
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 

@@ -45,27 +45,26 @@ const uint8_t* SendBytes(int bufferIndex, int& size)
     return buffer->GetData();
 }
 
-// The lowest free slot for a new socket or server, or -1.
-int TakeSlot()
-{
-    SOCKET_AutoMutex lock;
-    return AllocSocket();
-}
-
-int CreateSocketInSlot(int32_t kind, bool descriptorNow, int port, bool bind)
+// The lowest free slot for a new socket or server of `kind`, or -1 with a script error: Bluetooth
+// is refused, and a full pool raises `fullText` (sockets and servers word it differently).
+int TakeSlot(int32_t kind, const char* fullText)
 {
     if (kind == eSocketType_Bluetooth)
     {
         QXError("Error: Bluetooth not yet implemented");
         return -1;
     }
+    SOCKET_AutoMutex lock;
     StartSocketLayer();
-    const int slot = TakeSlot();
-    if (slot < 0)
-    {
-        QXError("Cannot allocate any more sockets");
-        return -1;
-    }
+    const int slot = AllocSocket();
+    if (slot < 0) QXError("%s", fullText);
+    return slot;
+}
+
+int CreateSocketInSlot(int32_t kind, bool descriptorNow, int port, bool bind)
+{
+    const int slot = TakeSlot(kind, "Cannot allocate any more sockets");
+    if (slot < 0) return -1;
     auto* socket = new qxSocket(kind);
     qxSocket::Init();
     socket->m_ID = slot;
@@ -106,18 +105,8 @@ int CreateServer(int argc, RValue* args, bool raw)
         QXError("Maximum number of clients for server cannot be less than 1");
         return -1;
     }
-    if (kind == eSocketType_Bluetooth)
-    {
-        QXError("Error: Bluetooth not yet implemented");
-        return -1;
-    }
-    StartSocketLayer();
-    const int slot = TakeSlot();
-    if (slot < 0)
-    {
-        QXError("Cannot allocate anymore sockets");
-        return -1;
-    }
+    const int slot = TakeSlot(kind, "Cannot allocate anymore sockets");
+    if (slot < 0) return -1;
     auto* server = new qxServer(raw);
     if (server->Init(kind, port, maxClients) != 0)
     {
@@ -217,6 +206,7 @@ int SendOnSlot(int argc, RValue* args, bool framed)
     int size = view.Int32(2);
     const uint8_t* data = SendBytes(view.Int32(1), size);
     if (!socket || !data) return -1;
+    if (socket->m_Kind == eSocketType_WebSocket) return socket->SendWSPacket(data, size, framed);
     return framed ? socket->SendPacket(data, size) : socket->Write(data, size);
 }
 

@@ -15,7 +15,7 @@
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Instance/Array.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 

@@ -98,14 +98,39 @@ bool qxSocket::ReadAndProcessDataStream(qxServer* server)
     const size_t used = ReadWaiting(size_t(first), SIZE_MAX);
     if (used == 0) return false;
 
-    const uint8_t* cursor = m_Receive.data();
-    const uint8_t* end = cursor + used;
-    const uint8_t* packet = nullptr;
-    int length = 0;
+    // WebSocket frames first (other sockets pass through whole), then each message is cut into
+    // packets.
+    uint8_t* wsCursor = m_Receive.data();
+    uint8_t* wsEnd = wsCursor + used;
+    const uint8_t* message = nullptr;
+    int messageLength = 0;
     for (;;)
     {
-        const UnpackResult found = UnpackVTR(cursor, end, packet, length);
+        UnpackResult found = UnpackWS(wsCursor, wsEnd, message, messageLength);
         if (found == UnpackResult::None) break;
+        if (found == UnpackResult::Packet && server && m_State == kSocketUpgradePending)
+        {
+            // An upgrade request is text, never packets: it goes to the server as it came.
+            server->ProcessDataPacket(this, message, messageLength);
+            if (m_State == kSocketClosed) break;
+            continue;
+        }
+        const uint8_t* cursor = message;
+        const uint8_t* end = message + messageLength;
+        const uint8_t* packet = nullptr;
+        int length = 0;
+        while (found == UnpackResult::Packet)
+        {
+            found = UnpackVTR(cursor, end, packet, length);
+            if (found != UnpackResult::Packet) break;
+            if (!server)
+            {
+                SendDataToEvent(length, packet);
+                continue;
+            }
+            server->ProcessDataPacket(this, packet, length);
+            if (m_State == kSocketClosed) return true; // refused by the server: the rest is not read
+        }
         if (found == UnpackResult::Oversized)
         {
             dbg_csol->Output("Socket(%d): packet over %llu bytes, disconnecting.\n", m_ID,
@@ -113,13 +138,6 @@ bool qxSocket::ReadAndProcessDataStream(qxServer* server)
             if (!server) Close();
             return false;
         }
-        if (!server)
-        {
-            SendDataToEvent(length, packet);
-            continue;
-        }
-        server->ProcessDataPacket(this, packet, length);
-        if (m_State == kSocketClosed) break; // refused by the server: the rest is not read
     }
     return true;
 }

@@ -28,24 +28,45 @@ int64_t ConnectTimeoutMicroseconds()
 {
     return int64_t(g_network_connect_timeout) * 1000;
 }
+
+// The header of an unmasked frame carrying `wanted` bytes, so a frame-aware read of a message
+// takes its frame whole and nothing after it.
+size_t FrameHeaderAllowance(int wanted)
+{
+    return wanted < 126 ? 2 : wanted < 65536 ? 4 : 10;
+}
 } // namespace
 
 int qxSocket::WaitForData(int timeoutMs, int wanted, const uint8_t** data)
 {
     *data = nullptr;
     const int64_t limit = Timing_Time() + int64_t(timeoutMs) * 1000;
+    // Past the upgrade a WebSocket's bytes are frames: the result is the first whole message.
+    const bool frames = m_Kind == eSocketType_WebSocket && m_ClientHandshakeState != kHandshakeWaitUpgrade;
+    const size_t ask = size_t(wanted) + (frames ? FrameHeaderAllowance(wanted) : 0);
     int result = 0;
     bool expired = false;
     for (;;)
     {
-        const size_t got = wanted > 0 ? ReadWaiting(size_t(wanted), size_t(wanted)) : 0;
-        if (got > 0)
+        const size_t got = wanted > 0 ? ReadWaiting(ask, ask) : 0;
+        if (got > 0 && !frames)
         {
             result = int(got);
             *data = m_Receive.data();
         }
-        else
-            PollServersOnly();
+        else if (got > 0)
+        {
+            uint8_t* cursor = m_Receive.data();
+            uint8_t* end = cursor + got;
+            const uint8_t* message = nullptr;
+            int length = 0;
+            if (UnpackWS(cursor, end, message, length) == UnpackResult::Packet && length > 0)
+            {
+                result = length;
+                *data = message;
+            }
+        }
+        if (result == 0) PollServersOnly();
         if (Timing_Time() >= limit)
         {
             expired = true;
@@ -79,7 +100,10 @@ bool qxSocket::ProcessVTRHandshakeData1(int timeoutMs, const uint8_t* data, int 
     Wire_PutWord(answer + 4, kHandshakeProof2);
     Wire_PutWord(answer + 8, kHandshakeAnswerSize);
     Wire_PutWord(answer + 12, kHandshakeAnswerSpare);
-    Write(answer, int(kHandshakeAnswerSize));
+    if (m_Kind == eSocketType_WebSocket)
+        SendWSPacket(answer, int(kHandshakeAnswerSize), false);
+    else
+        Write(answer, int(kHandshakeAnswerSize));
     return true;
 }
 
@@ -112,8 +136,21 @@ int qxSocket::ConnectWrap(const char* name, int port, bool framed)
         m_HandshakeAfterConnect = true;
         return 0;
     }
+    bool greeted = false;
+    if (m_Kind == eSocketType_WebSocket)
+    {
+        SendWSHandshake(name);
+        const int upgraded = ProcessVTRHandshakeWS(kSyncWaitMs, framed);
+        if (upgraded == 0)
+        {
+            dbg_csol->Output("Socket(%d): synchronous WebSocket handshake failed.\n", m_ID);
+            return -1;
+        }
+        dbg_csol->Output("Socket(%d): synchronous WebSocket handshake completed.\n", m_ID);
+        greeted = upgraded == 2;
+    }
     if (!framed) return 0;
-    if (!ProcessVTRHandshakeData1(kSyncWaitMs, nullptr, 0))
+    if (!greeted && !ProcessVTRHandshakeData1(kSyncWaitMs, nullptr, 0))
     {
         dbg_csol->Output("Socket(%d): synchronous handshake step 1 failed.\n", m_ID);
         Close();
@@ -147,14 +184,22 @@ int qxSocket::ProcessVTRHandshake()
 {
     switch (m_ClientHandshakeState)
     {
-    case 0:
+    case kHandshakeStart:
         m_HandshakeTimer = Timing_Time();
+        if (m_Kind == eSocketType_WebSocket)
+        {
+            dbg_csol->Output("Starting WebSocket handshake for socket(%d) at t=%lld\n", m_ID,
+                             (long long)m_HandshakeTimer);
+            SendWSHandshake(m_Address);
+            m_ClientHandshakeState = kHandshakeWaitUpgrade;
+            return 1;
+        }
         if (!m_Framed) return 2;
         dbg_csol->Output("Starting VTR handshake for socket(%d) at t=%lld\n", m_ID,
                          (long long)m_HandshakeTimer);
-        m_ClientHandshakeState = 1;
+        m_ClientHandshakeState = kHandshakeWaitGreeting;
         return 1;
-    case 1:
+    case kHandshakeWaitGreeting:
     {
         const int waiting = Peek();
         dbg_csol->Output("Socket(%d): Waiting for handshake step 1 (have %d, need %d)\n", m_ID, waiting,
@@ -169,10 +214,10 @@ int qxSocket::ProcessVTRHandshake()
         }
         dbg_csol->Output("Socket(%d): Handshake step 1 completed.\n", m_ID);
         m_HandshakeTimer = Timing_Time();
-        m_ClientHandshakeState = 3;
+        m_ClientHandshakeState = kHandshakeWaitConfirmation;
         return 1;
     }
-    case 3:
+    case kHandshakeWaitConfirmation:
     {
         const int waiting = Peek();
         dbg_csol->Output("Socket(%d): Waiting for handshake step 2 (have %d, need %d)\n", m_ID, waiting,
@@ -189,6 +234,27 @@ int qxSocket::ProcessVTRHandshake()
         dbg_csol->Output("Socket(%d): Handshake step 2 failed (format mismatch).\n", m_ID);
         Close();
         return 0;
+    }
+    case kHandshakeWaitUpgrade:
+    {
+        const int waiting = Peek();
+        dbg_csol->Output("Socket(%d): Waiting for websocket handshake (have %d, need %d)\n", m_ID, waiting,
+                         13);
+        if (waiting <= 12)
+            return HandshakeTimedOut("Socket(%d): WebSocket handshake expired (start=%lld, now=%lld).\n");
+        const int upgraded = ProcessVTRHandshakeWS(0, m_Framed);
+        if (upgraded < 1) return 0;
+        dbg_csol->Output("Socket(%d): WebSocket handshake completed.\n", m_ID);
+        if (!m_Framed) return 2;
+        m_HandshakeTimer = Timing_Time();
+        if (upgraded == 2)
+        {
+            dbg_csol->Output("Socket(%d): Handshake step 1 completed (was after WS handshake).\n", m_ID);
+            m_ClientHandshakeState = kHandshakeWaitConfirmation;
+        }
+        else
+            m_ClientHandshakeState = kHandshakeWaitGreeting;
+        return 1;
     }
     default:
         return 1;
@@ -215,7 +281,7 @@ void qxSocket::Process()
             }
             else if (m_HandshakeAfterConnect)
             {
-                m_ClientHandshakeState = 0;
+                m_ClientHandshakeState = kHandshakeStart;
                 m_HandshakeActive = true;
             }
             else

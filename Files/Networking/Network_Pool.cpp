@@ -2,8 +2,10 @@
 #include "Files/Networking/Network_Pool.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/IniFile.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Networking.h"
@@ -17,6 +19,28 @@ int32_t g_network_connect_timeout = 50000;
 bool g_network_async_connect = false;
 uint8_t g_DebugNetworkOutput = 0;
 bool g_SocketInitDone = false;
+std::vector<std::string> g_WebSocketAllowedOrigins;
+
+void Network_Setup(IniFile* ini)
+{
+    g_WebSocketAllowedOrigins.clear();
+    const char* list = ini ? ini->ReadString("Network", "WebSocketOrigins", nullptr) : nullptr;
+    if (!list) return;
+    // Entries are separated by commas; blanks around an entry are not part of it.
+    const std::string_view text(list);
+    for (size_t at = 0; at <= text.size();)
+    {
+        size_t comma = text.find(',', at);
+        if (comma == std::string_view::npos) comma = text.size();
+        std::string_view entry = text.substr(at, comma - at);
+        while (!entry.empty() && (entry.front() == ' ' || entry.front() == '\t'))
+            entry.remove_prefix(1);
+        while (!entry.empty() && (entry.back() == ' ' || entry.back() == '\t'))
+            entry.remove_suffix(1);
+        if (!entry.empty()) g_WebSocketAllowedOrigins.emplace_back(entry);
+        at = comma + 1;
+    }
+}
 
 Mutex* SocketMutex()
 {

@@ -3,7 +3,10 @@
 // server; the slot index is the handle scripts hold. Also the network settings, the socket mutex
 // and the routines that post networking events (other event 68). Game thread only.
 #include <cstdint>
+#include <string>
+#include <vector>
 
+class IniFile;
 class Mutex;
 class qxSocket;
 class qxServer;
@@ -36,6 +39,13 @@ extern bool g_network_async_connect;
 // "-networkdebug": every packet sent or received is dumped to the debug console.
 extern uint8_t g_DebugNetworkOutput;
 extern bool g_SocketInitDone;
+// The origins whose WebSocket upgrade requests a server serves ("options.ini", section "Network",
+// key "WebSocketOrigins", a comma-separated list). Requests without an "Origin" line are always
+// served; by default no origin is listed.
+extern std::vector<std::string> g_WebSocketAllowedOrigins;
+
+// Reads the network's settings from "options.ini" (null: the defaults).
+void Network_Setup(IniFile* ini);
 
 // "SocketMutex" (recursive), made on first use.
 Mutex* SocketMutex();

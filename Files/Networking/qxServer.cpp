@@ -224,12 +224,16 @@ void qxServer::ProcessDataPacket(qxSocket* socket, const uint8_t* packet, int le
         Wire_PutWord(confirmation, kHandshakeConfirm1);
         Wire_PutWord(confirmation + 4, kHandshakeConfirm2);
         Wire_PutWord(confirmation + 8, kHandshakeConfirmSize);
-        socket->Write(confirmation, int(kHandshakeConfirmSize));
+        if (m_Kind == eSocketType_WebSocket)
+            socket->SendWSPacket(confirmation, int(kHandshakeConfirmSize), false);
+        else
+            socket->Write(confirmation, int(kHandshakeConfirmSize));
         ThrowConnectingSocketNetworkEvent(m_ID, socket->m_ID, socket->m_Port, socket->m_OtherPort,
                                           socket->m_Address, true);
         socket->m_State = kSocketConnected;
         return;
     }
+    if (socket->m_State == kSocketUpgradePending) return ProcessWSLogin(socket, packet, length);
     if (socket->m_State == kSocketConnected || SocketKind_IsDatagram(m_Kind))
         socket->SendDataToEvent(length, packet);
 }

@@ -34,6 +34,9 @@ public:
     void Process();
     // One packet from a client (or a datagram), by the client's connection state.
     void ProcessDataPacket(qxSocket* socket, const uint8_t* packet, int length);
+    // A WebSocket client's upgrade request (or a part of it): checked and answered, or the
+    // client marked closed for ProcessTCP to free.
+    void ProcessWSLogin(qxSocket* client, const uint8_t* data, int length);
 
     qxSocket* m_pSocket = nullptr; // the listening or datagram socket; owned
     // The watched sockets: the own socket and every client, at most kServerWatchCapacity.

@@ -219,6 +219,7 @@ void LoadGameIni(const std::string& gamePath)
     }
     Platform_Setup(g_pGameINI);
     IO_Setup(g_pGameINI);
+    Network_Setup(g_pGameINI);
 }
 
 // The debug side file: the data file's path with its extension replaced by ".qxdebug".

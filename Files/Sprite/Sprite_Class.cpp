@@ -25,7 +25,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Instance/ObjectContainer.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Vector.h"
 #include "Files/TimeLine/Sequence_Load.h"
 #include "Files/TimeLine/Sequence_Manager.h"

@@ -7,7 +7,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Image.h"
 #include "Files/IO/LoadSave.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/Bitmap.h"
 #include "Platform/MemoryManager.h"

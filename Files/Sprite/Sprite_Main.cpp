@@ -12,7 +12,7 @@
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Support/FilePath.h"
 #include "Platform/MemoryManager.h"

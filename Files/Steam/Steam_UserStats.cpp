@@ -192,10 +192,11 @@ void GetLeaderboardHandleCreate(const std::string& name, int32_t sortMethod, int
 void OnUploadResult(const LeaderboardScoreUploaded_t& record, bool ioFailure,
                     SteamCallResult<LeaderboardScoreUploaded_t>& self)
 {
-    const char* name = NameOf(record.m_hSteamLeaderboard);
+    // A failed call's record holds nothing: its leaderboard and score are the ones sent.
+    const char* name = ioFailure ? self.text.c_str() : NameOf(record.m_hSteamLeaderboard);
     int success = 0, updated = 0;
     if (ioFailure)
-        dbg_csol->Output("IO Error uploading score %d to \"%s\"\n", record.m_nScore, name);
+        dbg_csol->Output("IO Error uploading score %d to \"%s\"\n", self.a, name);
     else if (record.m_bSuccess)
     {
         success = 1;
@@ -270,6 +271,7 @@ void SendRequest(const SLBRequest& request, SteamLeaderboard_t handle)
         auto* handler = new SteamCallResult<LeaderboardScoreUploaded_t>(OnUploadResult, true);
         handler->id = request.id;
         handler->a = request.score;
+        handler->text = request.name;
         handler->Set(Stats()->UploadLeaderboardScore(handle, request.method, request.score,
                                                      request.details.data(), int(request.details.size())));
         return;

@@ -10,31 +10,66 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Support/DS_Handles.h"
+#include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 
+using MapTexts = std::map<std::string, std::string>;
+
 // One asynchronous event the engine posted: its subtype, its map's entries as texts (reals as
-// "%g") and the bytes of the buffer that travels with it (up to its used size).
+// "%g", integers in full), for each entry marked as a list the entries of the maps it holds, and
+// the bytes of the buffer that travels with it (up to its used size).
 struct PostedEvent
 {
     int32_t subtype = 0;
-    std::map<std::string, std::string> values;
+    MapTexts values;
+    std::map<std::string, std::vector<MapTexts>> lists;
     std::vector<uint8_t> bytes;
     bool hasBuffer = false;
 };
 
-inline std::map<std::string, std::string> MapEntries(int32_t index)
+inline std::string ValueText(const RValue& value)
 {
-    std::map<std::string, std::string> out;
+    switch (KIND_RValue(&value))
+    {
+    case VALUE_STRING:
+        return RValue_Text(&value);
+    case VALUE_INT32:
+        return std::to_string(value.v32);
+    case VALUE_INT64:
+        return std::to_string(value.v64);
+    default:
+        char real[32];
+        std::snprintf(real, sizeof real, "%g", value.val);
+        return real;
+    }
+}
+
+inline MapTexts MapEntries(int32_t index)
+{
+    MapTexts out;
+    const CDS_Map* map = GetDsMap(index);
+    if (!map) return out;
+    for (int32_t b = 0; b < map->m_bucketCount; ++b)
+        for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
+            out[RValue_Text(&node->m_store.m_key)] = ValueText(node->m_store.m_value);
+    return out;
+}
+
+// The entries of the maps held by each list the map at `index` holds, by key.
+inline std::map<std::string, std::vector<MapTexts>> MapLists(int32_t index)
+{
+    std::map<std::string, std::vector<MapTexts>> out;
     const CDS_Map* map = GetDsMap(index);
     if (!map) return out;
     for (int32_t b = 0; b < map->m_bucketCount; ++b)
         for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
         {
             const RValue& value = node->m_store.m_value;
-            char real[32];
-            std::snprintf(real, sizeof real, "%g", value.val);
-            out[RValue_Text(&node->m_store.m_key)] =
-                KIND_RValue(&value) == VALUE_STRING ? std::string(RValue_Text(&value)) : std::string(real);
+            if (!(value.kind & KIND_MARK_DS_LIST)) continue;
+            std::vector<MapTexts>& maps = out[RValue_Text(&node->m_store.m_key)];
+            CDS_List* list = DS_Handles::Lookup(thelists, listnumb, int32_t(value.val));
+            for (int32_t i = 0; list && i < list->Size(); ++i)
+                maps.push_back(MapEntries(int32_t(list->GetValue(i)->val)));
         }
     return out;
 }
@@ -51,6 +86,7 @@ inline std::vector<PostedEvent> TakeEvents()
         PostedEvent event;
         event.subtype = posted->subtype;
         event.values = MapEntries(posted->map);
+        event.lists = MapLists(posted->map);
         if (const IBuffer* buffer = posted->buffer >= 0 ? GetIBuffer(posted->buffer) : nullptr)
         {
             event.hasBuffer = true;

@@ -42,6 +42,15 @@ enum : int32_t
     kSocketUpgradePending = 4, // a WebSocket server's client waiting for the upgrade request
 };
 
+// Client handshake states of a connecting socket.
+enum : int32_t
+{
+    kHandshakeStart = 0,
+    kHandshakeWaitGreeting = 1,
+    kHandshakeWaitConfirmation = 3,
+    kHandshakeWaitUpgrade = 4, // the WebSocket upgrade answer
+};
+
 // Result codes of datagram sends and connects (the system calls give -1).
 constexpr int kSocketSendFailed = -2;
 constexpr int kSocketSendShort = -3;
@@ -143,6 +152,12 @@ public:
     // answered, pongs skipped; a close frame or unknown opcode ends the range. Other kinds, and a
     // server's client before its upgrade, pass the range through whole.
     UnpackResult UnpackWS(uint8_t*& cursor, uint8_t*& end, const uint8_t*& message, int& length);
+    // The client's upgrade request for `host` (and this socket's port); the write's result.
+    int SendWSHandshake(const char* host);
+    // Reads and checks the upgrade answer within `timeoutMs`: 0 failed (the socket is closed),
+    // 1 upgraded, 2 upgraded with the greeting that followed the answer checked and answered.
+    // Unframed, messages that followed the answer become data events.
+    int ProcessVTRHandshakeWS(int timeoutMs, bool framed);
 
     // --- handshake (Network_Handshake.cpp) ---
     // The synchronous read of the handshakes: up to `wanted` bytes within `timeoutMs`, serving

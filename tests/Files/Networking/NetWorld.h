@@ -19,6 +19,7 @@
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/Sockets/qxSocket.h"
+#include "Files/Networking/qxServer.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_Map.h"
 #include "support/CaptureConsole.h"
@@ -34,6 +35,7 @@ protected:
     ScopedOverride<bool> m_broadcast{g_NetworkBroadcastLoopback, true};
     ScopedOverride<bool> m_async{g_network_async_connect, false};
     ScopedOverride<int32_t> m_timeout{g_network_connect_timeout, 50000};
+    int m_port = FreePort();
 
     void SetUp() override
     {
@@ -99,6 +101,41 @@ protected:
         if (KIND_RValue(&store->m_value) == VALUE_STRING) return RValue_Text(&store->m_value);
         return std::to_string(int64_t(store->m_value.val));
     }
+
+    int Server(int kind, int maxClients, bool raw = false)
+    {
+        return int(Num(raw ? "network_create_server_raw" : "network_create_server",
+                       {Real(kind), Real(m_port), Real(maxClients)}));
+    }
+    static int Socket(int kind) { return int(Num("network_create_socket", {Real(kind)})); }
+    int Connect(int socket, const char* row = "network_connect")
+    {
+        return int(Num(row, {Real(socket), Str("127.0.0.1"), Real(m_port)}));
+    }
+    static int Send(int socket, const std::string& bytes, const char* row = "network_send_packet")
+    {
+        return int(Num(row, {Real(socket), Real(BufferOf(bytes)), Real(double(bytes.size()))}));
+    }
+    // A plain client socket on the server's port, outside the pool.
+    int RawPeer() const
+    {
+        const int peer = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(uint16_t(m_port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return peer;
+    }
+    static std::string ReadSome(int descriptor)
+    {
+        pollfd watch{descriptor, POLLIN, 0};
+        if (poll(&watch, 1, 5000) <= 0) return std::string();
+        char bytes[256];
+        const ssize_t got = read(descriptor, bytes, sizeof bytes);
+        return got > 0 ? std::string(bytes, size_t(got)) : std::string();
+    }
+    static int ClientCount(int serverSlot) { return g_SocketPool[serverSlot].server->m_ClientCount; }
 
     // Steps the network until `done` holds, waiting on the descriptors between steps; false when
     // it never does (a bound so a fault fails instead of hanging).

@@ -13,43 +13,6 @@ using Lines = std::vector<std::string>;
 
 class NetworkRows : public NetWorld
 {
-protected:
-    int m_port = FreePort();
-
-    int Server(int kind, int maxClients, bool raw = false)
-    {
-        return int(Num(raw ? "network_create_server_raw" : "network_create_server",
-                       {Real(kind), Real(m_port), Real(maxClients)}));
-    }
-    static int Socket(int kind) { return int(Num("network_create_socket", {Real(kind)})); }
-    int Connect(int socket, const char* row = "network_connect")
-    {
-        return int(Num(row, {Real(socket), Str("127.0.0.1"), Real(m_port)}));
-    }
-    static int Send(int socket, const std::string& bytes, const char* row = "network_send_packet")
-    {
-        return int(Num(row, {Real(socket), Real(BufferOf(bytes)), Real(double(bytes.size()))}));
-    }
-    // A plain client socket on the server's port, outside the pool.
-    int RawPeer() const
-    {
-        const int peer = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(uint16_t(m_port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        EXPECT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-        return peer;
-    }
-    static std::string ReadSome(int descriptor)
-    {
-        pollfd watch{descriptor, POLLIN, 0};
-        poll(&watch, 1, 5000);
-        char bytes[256];
-        const ssize_t got = read(descriptor, bytes, sizeof bytes);
-        return got > 0 ? std::string(bytes, size_t(got)) : std::string();
-    }
-    static int ClientCount(int serverSlot) { return g_SocketPool[serverSlot].server->m_ClientCount; }
 };
 
 TEST_F(NetworkRows, RegistrationMatchesTheGoldenTable)

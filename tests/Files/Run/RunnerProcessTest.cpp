@@ -57,13 +57,14 @@ std::string WithoutFrameCount(const std::string& text)
 }
 
 // The file the transcript test runs: every chunk the packer writes for a game without scripts.
-std::vector<uint8_t> SmallGame(float gameSpeed = 60.0f)
+std::vector<uint8_t> SmallGame(float gameSpeed = 60.0f, uint32_t steamAppId = 0)
 {
     PackFile file;
     PackHeader header;
     header.projectName = "Transcript";
     header.roomOrder = {0};
     header.gameSpeed = gameSpeed;
+    header.steamAppId = steamAppId;
     Pack_Header(file, header);
     PackOptions options;
     options.constants = {{"@@SleepMargin", "2"}};
@@ -238,6 +239,26 @@ TEST(RunnerProcess, DebugOutputMatchesTheTranscript)
         "**********************************.\nEntering main loop.\n**********************************.\n"
         "GamepadQuitM\nNot shutting down steam as it is not initialised\nScript_Free called\nrunner: <n> "
         "frames run, exit status 0\n");
+}
+
+// A game with a Steam app id looks for the client library beside the runner only; without it the
+// load failure is printed and the game runs on without Steam.
+TEST(RunnerProcess, AGameWithASteamAppIdRunsOnWithoutTheLibrary)
+{
+    TempFolder folder;
+    const std::string game = folder / "game.ios";
+    WriteBytes(game, SmallGame(60.0f, 480));
+    ProcessOutcome ran = RunProgram(kBin + "/runner", {"-runTest", "-game", game}, folder);
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    const std::string library = kBin + "/libsteam_api.so";
+    const std::string failure = "Steam_Init\nError: Failed to load libsteam_api.so from  " + library +
+                                "\ndlerror:" + library +
+                                ": cannot open shared object file: No such file or directory\n"
+                                "Failed LoadSteamLib() call: Error loading libsteam_api.so\n"
+                                "SteamInit failed: Error loading libsteam_api.so\n";
+    for (const std::string& line :
+         {failure, kLoopEntered, std::string("Not shutting down steam as it is not initialised\n")})
+        EXPECT_EQ(Occurrences(ran.out, line), 1u) << line << "\n" << ran.out;
 }
 
 TEST(RunnerProcess, DamagedFilesAreRefusedNamingTheChunk)

@@ -305,7 +305,7 @@ TEST_F(SpriteFileTest, RawRecordVariants)
              ASSERT_EQ(s.m_pageEntries.size(), 1u);
              EXPECT_EQ(s.m_pageEntries[0]->x, 0);
          }},
-        {"skeleton kind: the stand-in service gives no data", true,
+        {"skeleton kind: texts that are not JSON give no data", true,
          [&](const PackPages&)
          {
              return Head(-1) + Words{PackRawWord::Of(1), PackRawWord::Of(2), PackRawWord::Float(30),

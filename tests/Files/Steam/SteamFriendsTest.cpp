@@ -9,26 +9,7 @@
 
 namespace
 {
-class SteamFriends : public SteamLibrary
-{
-protected:
-    void SetUp() override
-    {
-        SteamLibrary::SetUp();
-        m_state = Place(s_libraryFolder);
-        ASSERT_NE(m_state, nullptr);
-        Steam_Init();
-        ASSERT_TRUE(Steam_IsInitialised());
-        m_state->calls.clear();
-        TakeEvents();
-    }
-    void TearDown() override
-    {
-        TakeEvents();
-        SteamLibrary::TearDown();
-    }
-    SteamFixtureState* m_state = nullptr;
-};
+using SteamFriends = SteamRunning;
 
 TEST_F(SteamFriends, OverlayPagesAreIndicesZeroToFive)
 {

@@ -8,29 +8,13 @@
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/BufferTable.h"
 #include "SteamLibrary.h"
-#include "support/PostedEvents.h"
 
 namespace
 {
-class SteamLeaderboards : public SteamLibrary
+class SteamLeaderboards : public SteamRunning
 {
 protected:
-    void SetUp() override
-    {
-        SteamLibrary::SetUp();
-        m_state = Place(s_libraryFolder);
-        ASSERT_NE(m_state, nullptr);
-        Steam_Init();
-        ASSERT_TRUE(Steam_IsInitialised());
-        m_state->calls.clear();
-        m_state->leaderboardName = "lb";
-        TakeEvents();
-    }
-    void TearDown() override
-    {
-        TakeEvents();
-        SteamLibrary::TearDown();
-    }
+    void BeforeStart() override { m_state->leaderboardName = "lb"; }
 
     // Answers the last call as a find result.
     void Found(bool found, bool ioFailure = false)
@@ -39,14 +23,14 @@ protected:
                       LeaderboardFindResult_t{77, uint8_t(found)}, ioFailure);
         Steam_Process();
     }
-
-    SteamFixtureState* m_state = nullptr;
 };
 
 TEST_F(SteamLeaderboards, AQueuedUploadIsSentWhenFoundAndReportsItsPostId)
 {
-    EXPECT_EQ(Num("steam_upload_score_ext", {Str("lb"), Real(50), Real(1)}), 1);
-    EXPECT_EQ(Num("steam_upload_score", {Str("lb"), Real(60)}), 2);
+    // Upload ids count on from the process's first upload.
+    const double first = Num("steam_upload_score_ext", {Str("lb"), Real(50), Real(1)});
+    EXPECT_GE(first, 1);
+    EXPECT_EQ(Num("steam_upload_score", {Str("lb"), Real(60)}), first + 1);
     EXPECT_EQ(m_state->calls, (std::vector<std::string>{"FindLeaderboard lb"}));
     m_debug.text.clear();
     Found(true, true); // an I/O failure retries the same look-up
@@ -66,13 +50,13 @@ TEST_F(SteamLeaderboards, AQueuedUploadIsSentWhenFoundAndReportsItsPostId)
     EXPECT_EQ(events[0].subtype, 69);
     EXPECT_EQ(events[0].values, (std::map<std::string, std::string>{{"event_type", "leaderboard_upload"},
                                                                     {"lb_name", "lb"},
-                                                                    {"post_id", "1"},
+                                                                    {"post_id", std::to_string(int(first))},
                                                                     {"score", "50"},
                                                                     {"success", "1"},
                                                                     {"updated", "1"}}));
     // Known now: sent at once, without the queue's line.
     m_debug.text.clear();
-    EXPECT_EQ(Num("steam_upload_score", {Str("lb"), Real(70)}), 3);
+    EXPECT_EQ(Num("steam_upload_score", {Str("lb"), Real(70)}), first + 2);
     EXPECT_EQ(m_debug.text, "");
     m_state->Post(k_iLeaderboardScoreUploaded, m_state->lastCall,
                   LeaderboardScoreUploaded_t{1, 77, 70, 0, 3, 3});
@@ -80,7 +64,7 @@ TEST_F(SteamLeaderboards, AQueuedUploadIsSentWhenFoundAndReportsItsPostId)
     const std::vector<PostedEvent> unchanged = TakeEvents();
     ASSERT_EQ(unchanged.size(), 1u);
     EXPECT_EQ(unchanged[0].values.at("updated"), "0");
-    EXPECT_EQ(unchanged[0].values.at("post_id"), "3");
+    EXPECT_EQ(unchanged[0].values.at("post_id"), std::to_string(int(first) + 2));
 }
 
 TEST_F(SteamLeaderboards, AScoreBufferIsCutTo256Bytes)
@@ -142,5 +126,38 @@ TEST_F(SteamLeaderboards, ADownloadReportsAtMostOneHundredEntriesAsJson)
     EXPECT_EQ(text.substr(text.size() - 4), "}\n]}");
     // Valid JSON: json_decode gives a map, never -1.
     EXPECT_GE(Num("json_decode", {Str(text.c_str())}), 0);
+}
+// A failed call's record holds nothing: the upload reports what was sent, the download status -1.
+TEST_F(SteamLeaderboards, IoFailuresEndUploadsAndDownloadsAsFailed)
+{
+    const double post = Num("steam_upload_score", {Str("lb"), Real(40)});
+    Found(true);
+    m_debug.text.clear();
+    m_state->Post(k_iLeaderboardScoreUploaded, m_state->lastCall, LeaderboardScoreUploaded_t{}, true);
+    Steam_Process();
+    EXPECT_EQ(m_debug.text, "IO Error uploading score 40 to \"lb\"\n");
+    const std::vector<PostedEvent> events = TakeEvents();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].values, (MapTexts{{"event_type", "leaderboard_upload"},
+                                          {"lb_name", "lb"},
+                                          {"post_id", std::to_string(int(post))},
+                                          {"score", "40"},
+                                          {"success", "0"},
+                                          {"updated", "0"}}));
+
+    const double id = Num("steam_download_scores", {Str("lb"), Real(1), Real(10)});
+    m_debug.text.clear();
+    m_state->Post(k_iLeaderboardScoresDownloaded, m_state->lastCall, LeaderboardScoresDownloaded_t{}, true);
+    Steam_Process();
+    EXPECT_EQ(m_debug.text, "Download leaderboard scores: IO Failure\n");
+    const std::vector<Delivered> delivered = DeliverCompleted();
+    ASSERT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(delivered[0].values, (MapTexts{{"event_type", "leaderboard_download"},
+                                             {"id", std::to_string(int(id))},
+                                             {"status", "-1"},
+                                             {"lb_name", ""},
+                                             {"num_entries", "0"},
+                                             {"entries", ""}}));
+    EXPECT_TRUE(m_state->callResults.empty());
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "Files/Support/Timing.h"
 #include "SteamFixture.h"
 #include "support/CaptureConsole.h"
+#include "support/PostedEvents.h"
 #include "support/FileAreaTest.h"
 #include "support/RowCall.h"
 #include "support/ScopedOverride.h"
@@ -69,4 +70,30 @@ protected:
     CaptureConsole m_debug, m_release;
     ScopedOverride<tagIConsole*> m_debugConsole{dbg_csol, &m_debug};
     ScopedOverride<tagIConsole*> m_releaseConsole{rel_csol, &m_release};
+};
+
+// Steam started on the test library (BeforeStart scripts its answers first); the calls made
+// while starting and any events posted so far are dropped.
+class SteamRunning : public SteamLibrary
+{
+protected:
+    void SetUp() override
+    {
+        SteamLibrary::SetUp();
+        m_state = Place(s_libraryFolder);
+        ASSERT_NE(m_state, nullptr);
+        BeforeStart();
+        Steam_Init();
+        ASSERT_TRUE(Steam_IsInitialised());
+        m_state->calls.clear();
+        TakeEvents();
+    }
+    void TearDown() override
+    {
+        TakeEvents();
+        SteamLibrary::TearDown();
+    }
+    virtual void BeforeStart() {}
+
+    SteamFixtureState* m_state = nullptr;
 };

@@ -161,4 +161,39 @@ TEST_F(SteamLibrary, StatsWaitUntilReceivedAndTwoChangesStoreOnce)
                                                       "StoreStats", "StoreStats"}));
     EXPECT_EQ(state->runCallbacksCalls, 6);
 }
+using SteamStats = SteamRunning;
+
+// Steam's notifications about stats print their lines, and only for this game.
+TEST_F(SteamStats, NotificationsPrintTheirLinesForThisGameOnly)
+{
+    struct Case
+    {
+        uint64_t game;
+        int32_t result;
+        const char* line;
+    };
+    for (const Case& c :
+         {Case{480, 1, "StoreStats - success\n"}, Case{480, 8, "StoreStats - some failed to validate\n"},
+          Case{480, 2, "Error storing stats\n"}, Case{481, 1, ""}})
+    {
+        m_debug.text.clear();
+        m_state->Post(k_iUserStatsStored, 0, UserStatsStored_t{c.game, c.result});
+        Steam_Process();
+        EXPECT_EQ(m_debug.text, c.line) << c.game << " " << c.result;
+    }
+    m_debug.text.clear();
+    m_state->Post(k_iUserAchievementStored, 0, UserAchievementStored_t{481});
+    m_state->Post(k_iUserAchievementStored, 0, UserAchievementStored_t{480});
+    m_state->Post(k_iUserStatsReceived, 0, UserStatsReceived_t{480, 2, m_state->steamId});
+    Steam_Process();
+    EXPECT_EQ(m_debug.text, "achievement store SUCCESS\nRequestStats - failed: 2\n");
+    EXPECT_EQ(Num("steam_stats_ready"), 0);
+
+    m_state->Post(k_iUserStatsReceived, 0, UserStatsReceived_t{480, 1, m_state->steamId});
+    Steam_Process();
+    EXPECT_EQ(Num("steam_set_stat_float", {Str("time"), Real(1.5)}), 1);
+    m_debug.text.clear();
+    Steam_Process();
+    EXPECT_EQ(m_debug.text, "StoreStats called\n");
+}
 } // namespace

@@ -7,7 +7,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Room/Room_Class.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Sprite/Sprite_Vector.h"

@@ -6,7 +6,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Texture.h"
-#include "Files/Sprite/SkeletonSprite.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Support/Bitmap.h"
 #include "Linux_Runner/Host/Host.h"
 #include "RuntimeWorld.h"
@@ -85,7 +85,7 @@ TEST_F(RuntimeSprite, JsonNamesInAnyCaseTryTheSkeletonFirst)
     g_pLastSpineError[0] = '\0';
     const int32_t image = Sprite_Add("hero.png", 1, false, false, false, true, 0, 0);
     EXPECT_EQ(g_pLastSpineError[0], '\0');
-    // The skeleton service holds no data here, so the file goes on as an image.
+    // Without its atlas the skeleton has no data, so the file goes on as an image.
     const int32_t json = Sprite_Add("hero.JSON", 1, false, false, false, true, 0, 0);
     EXPECT_NE(g_pLastSpineError[0], '\0');
     ASSERT_GE(image, 0);
