@@ -114,7 +114,8 @@ std::string InventoryAt(const ScenarioOutcome& run, int frame)
     for (int c = 0; c < 7; ++c)
         text += run.Probe(frame, "cell inventory " + std::to_string(c) + " 0") + "x" +
                 run.Probe(frame, "cell inventory " + std::to_string(c) + " 1") + " ";
-    return text + "/ " + run.Probe(frame, "cell mouse_slot 0 0") + "x" + run.Probe(frame, "cell mouse_slot 0 1");
+    return text + "/ " + run.Probe(frame, "cell mouse_slot 0 0") + "x" +
+           run.Probe(frame, "cell mouse_slot 0 1");
 }
 
 double Number(const std::string& text)
@@ -318,9 +319,9 @@ GameScenario NewGameScenario(Timeline& play)
     play.Key(kEscape);
     play.Wait(2);
     play.Mark("note closed");
-    for (const char* what :
-         {"var oPlayer x", "var oPlayer y", "global selectItem", "global playerHold", "count oRockShard", "count oHide",
-          "count oCampfire", "count oFence", "global notesOpen", "global gamePaused", "global craftingOpen"})
+    for (const char* what : {"var oPlayer x", "var oPlayer y", "global selectItem", "global playerHold",
+                             "count oRockShard", "count oHide", "count oCampfire", "count oFence",
+                             "global notesOpen", "global gamePaused", "global craftingOpen"})
         play.Probe(what);
     play.Inventory();
     play.Hash();
