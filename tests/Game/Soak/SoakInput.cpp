@@ -2,6 +2,7 @@
 
 #include <array>
 #include <map>
+#include <tuple>
 #include <string>
 
 #include "support/GameScenario.h"
@@ -17,6 +18,7 @@ constexpr std::array<int32_t, 9> kActionKeys = {'K', 'E', 'Q', '1', '2', '3', '4
 // button's picture stands 8 to 28 below its point.
 constexpr int32_t kSavesX = 320 * kTwinWindowWidth / 640, kSlotOneX = 160 * kTwinWindowWidth / 640;
 constexpr int32_t kSlotRowY = (170 + 18) * kTwinWindowHeight / 360;
+constexpr int32_t kBackY = (234 + 18) * kTwinWindowHeight / 360;
 // How often the opening's clicks come again, so that a play that went back to the title (Save and
 // Quit) soon plays the world again.
 constexpr int kReopenEvery = 600;
@@ -115,17 +117,22 @@ private:
         m_input.Type(frame, text);
     }
 
-    // The opening's two clicks again (a play back at the title starts or resumes slot one; in the
-    // world they are two clicks more), unless the left button is held.
+    // The title's back button (where Quit stands on its first screen), then the opening's two
+    // clicks: from the slot or settings screen the game starts or resumes slot one again, from the
+    // first screen the run ends (and the next seed's opening resumes slot one); in the world they
+    // are three clicks more. Not while the left button is held.
     void Reopen(int frame)
     {
         constexpr int kSpan = kSlotOneClick - kSoakSavesClick;
-        if (m_heldUntil[-1] > frame || frame + kSpan + 2 >= m_end - 1) return;
-        m_input.Move(frame, kSavesX, kSlotRowY);
-        m_input.Click(frame, kSavesX, kSlotRowY);
-        m_input.Move(frame + kSpan, kSlotOneX, kSlotRowY);
-        m_input.Click(frame + kSpan, kSlotOneX, kSlotRowY);
-        m_heldUntil[-1] = frame + kSpan + 2;
+        if (m_heldUntil[-1] > frame || frame + 2 * kSpan + 2 >= m_end - 1) return;
+        for (const auto& [at, x, y] :
+             {std::tuple{frame, kSavesX, kBackY}, std::tuple{frame + kSpan, kSavesX, kSlotRowY},
+              std::tuple{frame + 2 * kSpan, kSlotOneX, kSlotRowY}})
+        {
+            m_input.Move(at, x, y);
+            m_input.Click(at, x, y);
+        }
+        m_heldUntil[-1] = frame + 2 * kSpan + 2;
     }
 
     // A click at a point, or a drag (a third of them) to another.

@@ -1,8 +1,9 @@
 #pragma once
 // The soak's input: seeded random play of the whole game from its title, as a "-playback" file's
 // events (support/PlaybackInput.h). Each run opens the slot screen and starts (or resumes) slot
-// one, and clicks the same two points again every 600 frames (back at the title they start the
-// game again), and between them plays at random: the game keys held or pressed (W A S D and the arrows, with
+// one; every 600 frames it clicks the title's back button and the same two points again (a play
+// that went back to the title plays the world again, or ends the run at the title's first screen);
+// and between them it plays at random: the game keys held or pressed (W A S D and the arrows, with
 // Shift at times; K, E, Q, I, N, Escape, 1-6), letters typed, the pointer moved, left and right clicks and
 // drags anywhere in the window. The same seed gives the same input.
 #include <cstdint>
