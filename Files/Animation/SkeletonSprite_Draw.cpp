@@ -14,6 +14,8 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Shader/Shader.h"
+#include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/Support/DS_List.h"
 
@@ -68,7 +70,8 @@ void ConvertSpineBlend(int32_t mode, bool premultiplied, int32_t& source, int32_
 float* GetSpineTransVerts(int32_t count)
 {
     if (count <= g_numSpineTransVerts) return g_spineTransVerts;
-    int32_t room = 1;
+    // At least 16 vertices: the block is whole 128-byte lines.
+    int32_t room = 16;
     while (room < count)
         room *= 2;
     std::free(g_spineTransVerts);
@@ -242,8 +245,11 @@ void CSkeletonSprite::GetSlotData(int32_t handle) const
 void CSkeletonSprite::Draw(float frame, float x, float y, float xscale, float yscale, float angle,
                            uint32_t colour, float alpha)
 {
+    // The drawing instance's state, when it is a state of this sprite (a Draw event may draw other
+    // skeleton sprites too).
     CInstance* instance = ms_drawInstance;
-    CSkeletonInstance* state = instance && HasData() ? instance->SkeletonAnimation() : nullptr;
+    const CSprite* own = instance && HasData() ? Sprite_Data(instance->m_SpriteIndex) : nullptr;
+    CSkeletonInstance* state = own && own->m_skeleton.get() == this ? instance->SkeletonAnimation() : nullptr;
     if (!state)
     {
         Draw(nullptr, nullptr, frame, x, y, xscale, yscale, angle, colour, alpha, nullptr);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Runner.h"
 #include "Files/Support/Timing.h"
 #include "Linux_Runner/Host/Host.h"
@@ -42,6 +44,8 @@ ControlFile s_control;
 // The frame whose picture the shots of that frame read, and the instance the last create made.
 int s_drawing = 0;
 int32_t s_lastCreated = -1;
+// The wall time of the last shell tick (its step, draw and present), in µs.
+int64_t s_tickMicroseconds = 0;
 void (*s_shellDraw)() = nullptr;
 
 std::string ReadText(const char* path)
@@ -78,6 +82,14 @@ void Shoot(const std::string& name)
         pixels[i] = 255;
     if (!WritePNG32(name.c_str(), pixels.data(), width, height))
         Twin_Print("error %d shot %s: not written", s_drawing, name.c_str());
+}
+
+// Whether a shot line reads the picture of `frame`.
+bool Shot(int frame)
+{
+    for (const ControlLine& line : s_control.lines)
+        if (line.kind == ControlKind::Shot && line.frame == frame) return true;
+    return false;
 }
 
 // The frame's last drawing before it is presented: the shell's own, then the shots.
@@ -233,6 +245,15 @@ long ResidentKilobytes()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// "stats <frame> <active> <deactivated> <resident kB> <µs of the last tick>".
+void PrintStats(int frame)
+{
+    const int32_t active = Run_Room ? Run_Room->m_Active.m_Count : 0;
+    const int32_t deactivated = Run_Room ? Run_Room->m_Deactive.m_Count : 0;
+    Twin_Print("stats %d %d %d %ld %lld", frame, active, deactivated, ResidentKilobytes(),
+               static_cast<long long>(s_tickMicroseconds));
+}
+
 // Everything the control file asks at `frame`: the room change after the first step, the lines,
 // the stats, and last the end (as closing the window: the game-end events run).
 void RunFrame(int frame)
@@ -253,8 +274,7 @@ void RunFrame(int frame)
         }
         if (!why.empty()) Twin_Print("error %d %s: %s", frame, line.text.c_str(), why.c_str());
     }
-    if (s_control.statsEvery > 0 && frame > 0 && frame % s_control.statsEvery == 0)
-        Twin_Print("stats %d %zu %ld", frame, GameProbe::AllInstances().size(), ResidentKilobytes());
+    if (s_control.statsEvery > 0 && frame > 0 && frame % s_control.statsEvery == 0) PrintStats(frame);
     if (frame == s_control.end && windowShouldClose()) windowWillClose();
 }
 
@@ -271,20 +291,32 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
     Timing_SetTestClock(&s_clock);
     g_CompiledCodeHooks.initLLVM = code;
     if (!s_control.killWrites.empty()) g_LoadSaveHooks.writeStage = KillAtStage;
+    // Only the frames a shot reads are rasterized: every other frame makes all its GL calls but
+    // writes no pixel, which under the software rasterizer halves a scenario's time. Nothing the
+    // game does reads pixels back, and every frame draws its picture whole.
+    GL_SetPixelsOff(true);
     int status = 0;
     if (!Shell_Launch(argc, argv, &status)) return status;
     s_shellDraw = g_DialogPanelHooks.draw;
     g_DialogPanelHooks.draw = DrawAndShoot;
     int done = -1;
-    while (Shell_Tick())
+    for (;;)
     {
+        const auto tickStart = std::chrono::steady_clock::now();
+        if (!Shell_Tick()) break;
+        s_tickMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - tickStart)
+                                 .count();
         if (macRunnerDelegate->engineState != EngineState_GameRunning) continue;
         const int frame = Shell_Frames();
         s_drawing = frame + 1;
+        GL_SetPixelsOff(!Shot(s_drawing));
         if (frame == done) continue;
         done = frame;
         RunFrame(frame);
     }
+    // The last frame is reported too: where the game stopped, also when it ended itself.
+    if (s_control.statsEvery > 0 && done > 0 && done % s_control.statsEvery != 0) PrintStats(done);
     return Shell_Finish();
 }
 } // namespace twin_game
