@@ -11,6 +11,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Networking/Network_Pool.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Networking/qxServer.h"
 
@@ -96,7 +97,8 @@ int CreateServer(int argc, RValue* args, bool raw)
     const int32_t kind = view.Int32(0), port = view.Int32(1), maxClients = view.Int32(2);
     if (maxClients > kServerMaxClients)
     {
-        QXError("Maximum number of clients for server must be less than %d on this platform", kServerMaxClients);
+        QXError("Maximum number of clients for server must be less than %d on this platform",
+                kServerMaxClients);
         return -1;
     }
     if (maxClients < 1)
@@ -253,21 +255,23 @@ int networkSendUDPHelper(int slot, const char* url, int port, int bufferIndex, i
     qxSocket* socket = CheckedSocket(slot);
     const uint8_t* data = SendBytes(bufferIndex, size);
     if (!socket || !data) return -1;
+    if (framed && g_SocketPool[slot].socket && socket->m_Reliable)
+        return RelySendReliable(slot, url, port, data, size);
     return socket->SendUDPPacket(url, port, data, size, framed);
 }
 
 BUILTIN_ROUTINE(F_NETWORK_Send_UDP)
 {
     const ArgumentView view(argc, args);
-    ReplaceReal(&result,
-                networkSendUDPHelper(view.Int32(0), view.String(1), view.Int32(2), view.Int32(3), view.Int32(4), true));
+    ReplaceReal(&result, networkSendUDPHelper(view.Int32(0), view.String(1), view.Int32(2), view.Int32(3),
+                                              view.Int32(4), true));
 }
 
 BUILTIN_ROUTINE(F_NETWORK_Send_UDP_Raw)
 {
     const ArgumentView view(argc, args);
-    ReplaceReal(&result,
-                networkSendUDPHelper(view.Int32(0), view.String(1), view.Int32(2), view.Int32(3), view.Int32(4), false));
+    ReplaceReal(&result, networkSendUDPHelper(view.Int32(0), view.String(1), view.Int32(2), view.Int32(3),
+                                              view.Int32(4), false));
 }
 
 BUILTIN_ROUTINE(F_NETWORK_Resolve)
@@ -334,7 +338,8 @@ void InitNetworkingFunctions()
 {
     {
         SOCKET_AutoMutex lock;
-        for (SocketSlot& slot : g_SocketPool) slot = SocketSlot{};
+        for (SocketSlot& slot : g_SocketPool)
+            slot = SocketSlot{};
     }
     for (const BuiltinFunctionRow* row = g_NetworkingFunctionRows; row->name; ++row)
         Function_Add(row->name, row->routine, row->argc, true);

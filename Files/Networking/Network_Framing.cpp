@@ -46,7 +46,8 @@ int qxSocket::SendUDPPacket(const char* name, int port, const void* data, int le
     return result < 0 ? result : total;
 }
 
-UnpackResult qxSocket::UnpackVTR(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet, int& length)
+UnpackResult qxSocket::UnpackVTR(const uint8_t*& cursor, const uint8_t*& end, const uint8_t*& packet,
+                                 int& length)
 {
     const uint8_t* work = cursor;
     size_t available = cursor && end > cursor ? size_t(end - cursor) : 0;
@@ -66,7 +67,8 @@ UnpackResult qxSocket::UnpackVTR(const uint8_t*& cursor, const uint8_t*& end, co
     uint64_t need = available;
     if (available >= kPacketHeaderSize)
     {
-        const uint32_t magic = Wire_Word(work), headerSize = Wire_Word(work + 4), announced = Wire_Word(work + 8);
+        const uint32_t magic = Wire_Word(work), headerSize = Wire_Word(work + 4),
+                       announced = Wire_Word(work + 8);
         if (magic == kPacketMagic && headerSize == kPacketHeaderSize)
             need = uint64_t(kPacketHeaderSize) + announced;
         else if (magic == kDebugPacketMagic && headerSize == kDebugPacketHeaderSize &&
@@ -155,7 +157,8 @@ void qxSocket::SendDataToEvent(int length, const uint8_t* data)
     const uint8_t* payload = data;
     int size = length;
     // The header's length never reaches past the bytes received.
-    if (length >= int(kPacketHeaderSize) && Wire_Word(data) == kPacketMagic && Wire_Word(data + 4) == kPacketHeaderSize)
+    if (length >= int(kPacketHeaderSize) && Wire_Word(data) == kPacketMagic &&
+        Wire_Word(data + 4) == kPacketHeaderSize)
     {
         payload = data + kPacketHeaderSize;
         size = int(std::min<uint64_t>(Wire_Word(data + 8), uint64_t(length) - kPacketHeaderSize));

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Networking/Network_Pool.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Support/Timing.h"
@@ -69,8 +70,8 @@ bool qxSocket::ProcessVTRHandshakeData1(int timeoutMs, const uint8_t* data, int 
     if (length != kHandshakeGreetingSize || memcmp(data, kHandshakeGreeting, kHandshakeGreetingSize) != 0)
     {
         // Only the bytes received are printed: the peer's data need not end in a NUL.
-        dbg_csol->Output("Process Handshake failed size %d expected %d returned %.*s\n", length, kHandshakeGreetingSize,
-                         length, reinterpret_cast<const char*>(data));
+        dbg_csol->Output("Process Handshake failed size %d expected %d returned %.*s\n", length,
+                         kHandshakeGreetingSize, length, reinterpret_cast<const char*>(data));
         return false;
     }
     uint8_t answer[kHandshakeAnswerSize];
@@ -87,9 +88,10 @@ bool qxSocket::ProcessVTRHandshakeData1(int timeoutMs, const uint8_t* data, int 
 bool qxSocket::CheckConfirmation(int length, const uint8_t* data)
 {
     uint32_t words[3] = {};
-    for (int i = 0; i < 3 && data && length >= 4 * (i + 1); ++i) words[i] = Wire_Word(data + 4 * i);
-    if (length == int(kHandshakeConfirmSize) && words[0] == kHandshakeConfirm1 && words[1] == kHandshakeConfirm2 &&
-        words[2] == kHandshakeConfirmSize)
+    for (int i = 0; i < 3 && data && length >= 4 * (i + 1); ++i)
+        words[i] = Wire_Word(data + 4 * i);
+    if (length == int(kHandshakeConfirmSize) && words[0] == kHandshakeConfirm1 &&
+        words[1] == kHandshakeConfirm2 && words[2] == kHandshakeConfirmSize)
         return true;
     dbg_csol->Output("ProcessVTRHandshakeData2 failed size %d expected %d SIG1 %d SIG2 %d Size %d\n", length,
                      int(kHandshakeConfirmSize), int(words[0]), int(words[1]), int(words[2]));
@@ -148,7 +150,8 @@ int qxSocket::ProcessVTRHandshake()
     case 0:
         m_HandshakeTimer = Timing_Time();
         if (!m_Framed) return 2;
-        dbg_csol->Output("Starting VTR handshake for socket(%d) at t=%lld\n", m_ID, (long long)m_HandshakeTimer);
+        dbg_csol->Output("Starting VTR handshake for socket(%d) at t=%lld\n", m_ID,
+                         (long long)m_HandshakeTimer);
         m_ClientHandshakeState = 1;
         return 1;
     case 1:
@@ -246,6 +249,12 @@ void qxSocket::ProcessUDP()
         if (got <= 0) return;
         memcpy(m_Address, address, sizeof m_Address);
         m_Port = port;
-        SendDataToEvent(got, m_Receive.data());
+        if (!m_Reliable)
+        {
+            SendDataToEvent(got, m_Receive.data());
+            continue;
+        }
+        const uint8_t* payload = RelyFilterIncomingPacket(m_ID, m_Receive.data(), got, m_Address, m_Port);
+        if (payload) SendDataToEvent(got - int(payload - m_Receive.data()), payload);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Networking.h"
 #include "Files/Networking/Sockets/qxSocket.h"
 #include "Files/Networking/qxServer.h"
@@ -110,7 +111,8 @@ void ProcessNetworking()
         {
             socket->Process();
             // A socket's own step may have closed it, but never frees its slot.
-            if (socket->m_Receive.empty() || slot.accepted || socket->m_Connecting || socket->m_HandshakeActive)
+            if (socket->m_Receive.empty() || slot.accepted || socket->m_Connecting ||
+                socket->m_HandshakeActive)
                 continue;
             if (SocketKind_IsDatagram(socket->m_Kind))
                 socket->ProcessUDP();
@@ -120,11 +122,14 @@ void ProcessNetworking()
         else if (slot.server)
             slot.server->Process();
     }
+    RelyTick();
 }
 
 void QuitNetworkingFunctions()
 {
-    for (int i = 0; i < kSocketPoolSize; ++i) FreeSocket(i);
+    for (int i = 0; i < kSocketPoolSize; ++i)
+        FreeSocket(i);
+    RelyReset();
 }
 
 qxSocket* SocketOfSlot(int slot)
@@ -135,13 +140,13 @@ qxSocket* SocketOfSlot(int slot)
     return entry.socket;
 }
 
-void ThrowConnectingSocketNetworkEvent(int serverSlot, int clientSlot, int port, int otherPort, const char* ip,
-                                       bool connected)
+void ThrowConnectingSocketNetworkEvent(int serverSlot, int clientSlot, int port, int otherPort,
+                                       const char* ip, bool connected)
 {
-    const int32_t map = CreateDsMap(6, "type", double(connected ? kNetworkEventConnect : kNetworkEventDisconnect),
-                                    nullptr, "id", double(serverSlot), nullptr, "socket", double(clientSlot), nullptr,
-                                    "port", double(port), nullptr, "other_port", double(otherPort), nullptr, "ip", 0.0,
-                                    ip ? ip : "");
+    const int32_t map =
+        CreateDsMap(6, "type", double(connected ? kNetworkEventConnect : kNetworkEventDisconnect), nullptr,
+                    "id", double(serverSlot), nullptr, "socket", double(clientSlot), nullptr, "port",
+                    double(port), nullptr, "other_port", double(otherPort), nullptr, "ip", 0.0, ip ? ip : "");
     CreateAsynEventWithDSMap(map, kNetworkingEvent);
 }
 
@@ -149,10 +154,10 @@ void ThrowNonBlockingConnectSocketNetworkEvent(int slot, bool succeeded)
 {
     SOCKET_AutoMutex lock;
     const qxSocket* socket = SocketOfSlot(slot);
-    const int32_t map = CreateDsMap(6, "type", double(kNetworkEventNonBlockingConnect), nullptr, "socket",
-                                    double(slot), nullptr, "id", double(slot), nullptr, "succeeded",
-                                    succeeded ? 1.0 : 0.0, nullptr, "ip", 0.0, socket ? socket->m_Address : "",
-                                    "port", double(socket ? socket->m_Port : 0), nullptr);
+    const int32_t map = CreateDsMap(
+        6, "type", double(kNetworkEventNonBlockingConnect), nullptr, "socket", double(slot), nullptr, "id",
+        double(slot), nullptr, "succeeded", succeeded ? 1.0 : 0.0, nullptr, "ip", 0.0,
+        socket ? socket->m_Address : "", "port", double(socket ? socket->m_Port : 0), nullptr);
     CreateAsynEventWithDSMap(map, kNetworkingEvent);
 }
 
@@ -160,9 +165,9 @@ void ThrowNetworkEvent(int slot, int buffer, int size)
 {
     SOCKET_AutoMutex lock;
     const qxSocket* socket = SocketOfSlot(slot);
-    const int32_t map = CreateDsMap(6, "type", double(kNetworkEventData), nullptr, "id", double(slot), nullptr,
-                                    "buffer", double(buffer), nullptr, "size", double(size), nullptr, "ip", 0.0,
-                                    socket ? socket->m_Address : "", "port", double(socket ? socket->m_Port : 0),
-                                    nullptr);
+    const int32_t map =
+        CreateDsMap(6, "type", double(kNetworkEventData), nullptr, "id", double(slot), nullptr, "buffer",
+                    double(buffer), nullptr, "size", double(size), nullptr, "ip", 0.0,
+                    socket ? socket->m_Address : "", "port", double(socket ? socket->m_Port : 0), nullptr);
     CreateAsynEventWithDSMapAndBuffer(map, buffer, kNetworkingEvent);
 }

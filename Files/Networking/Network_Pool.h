@@ -23,9 +23,9 @@ enum : int32_t
 struct SocketSlot
 {
     bool inUse;
-    bool accepted;      // a client a server accepted
-    qxSocket* socket;   // owned; null for a server slot
-    qxServer* server;   // owned; null for a socket slot
+    bool accepted;    // a client a server accepted
+    qxSocket* socket; // owned; null for a server slot
+    qxServer* server; // owned; null for a socket slot
 };
 extern SocketSlot g_SocketPool[kSocketPoolSize];
 
@@ -68,8 +68,8 @@ qxSocket* SocketOfSlot(int slot);
 
 // Event routines. Each builds a new map and posts it as the networking event.
 // Type 1 (connected) or 2: server slot, client slot, ports and the client's address.
-void ThrowConnectingSocketNetworkEvent(int serverSlot, int clientSlot, int port, int otherPort, const char* ip,
-                                       bool connected);
+void ThrowConnectingSocketNetworkEvent(int serverSlot, int clientSlot, int port, int otherPort,
+                                       const char* ip, bool connected);
 // Type 4: the outcome of a connect or handshake of a slot.
 void ThrowNonBlockingConnectSocketNetworkEvent(int slot, bool succeeded);
 // Type 3: `buffer` (freed after the event, with the map) holds `size` received bytes.

@@ -98,7 +98,8 @@ void qxServer::Refuse(qxSocket* client)
 {
     client->ResolveIP();
     dbg_csol->Output("Client Refused: %s\n", client->m_Address);
-    if (client->Write(kServerRefusal, kServerRefusalSize) < kServerRefusalSize) dbg_csol->Output("send error");
+    if (client->Write(kServerRefusal, kServerRefusalSize) < kServerRefusalSize)
+        dbg_csol->Output("send error");
     client->Close();
     delete client;
 }
@@ -139,7 +140,8 @@ void qxServer::Accept()
         return;
     }
     client->m_State = kSocketConnected;
-    ThrowConnectingSocketNetworkEvent(m_ID, slot, client->m_Port, client->m_OtherPort, client->m_Address, true);
+    ThrowConnectingSocketNetworkEvent(m_ID, slot, client->m_Port, client->m_OtherPort, client->m_Address,
+                                      true);
 }
 
 void qxServer::Disconnect(qxSocket* client)
@@ -153,14 +155,16 @@ void qxServer::Disconnect(qxSocket* client)
     client->Close();
     client->m_State = kSocketClosed;
     const int slot = FreeSocket(client);
-    if (state >= kSocketConnected) ThrowConnectingSocketNetworkEvent(m_ID, slot, port, otherPort, address, false);
+    if (state >= kSocketConnected)
+        ThrowConnectingSocketNetworkEvent(m_ID, slot, port, otherPort, address, false);
 }
 
 void qxServer::ProcessTCP()
 {
     SOCKET_AutoMutex lock;
     m_Working.clear();
-    for (const qxSocket* socket : m_Watch) m_Working.push_back(pollfd{socket->m_Socket, POLLIN, 0});
+    for (const qxSocket* socket : m_Watch)
+        m_Working.push_back(pollfd{socket->m_Socket, POLLIN, 0});
     if (poll(m_Working.data(), m_Working.size(), 0) <= 0) return;
     // Clients come and go below, so the ready ones are taken first.
     std::vector<qxSocket*> ready;
@@ -195,7 +199,8 @@ void qxServer::ProcessUDP()
         if (m_pSocket->Peek() > int(m_Receive.size())) m_Receive.resize(m_Receive.size() + 32768);
         char address[64];
         int port = 0;
-        const int got = m_pSocket->ReadFrom(m_Receive.data(), int(m_Receive.size()), MSG_DONTWAIT, address, &port);
+        const int got =
+            m_pSocket->ReadFrom(m_Receive.data(), int(m_Receive.size()), MSG_DONTWAIT, address, &port);
         if (got <= 0) return;
         std::copy(std::begin(address), std::end(address), m_pSocket->m_Address);
         m_pSocket->m_Port = port;
@@ -220,10 +225,11 @@ void qxServer::ProcessDataPacket(qxSocket* socket, const uint8_t* packet, int le
         Wire_PutWord(confirmation + 4, kHandshakeConfirm2);
         Wire_PutWord(confirmation + 8, kHandshakeConfirmSize);
         socket->Write(confirmation, int(kHandshakeConfirmSize));
-        ThrowConnectingSocketNetworkEvent(m_ID, socket->m_ID, socket->m_Port, socket->m_OtherPort, socket->m_Address,
-                                          true);
+        ThrowConnectingSocketNetworkEvent(m_ID, socket->m_ID, socket->m_Port, socket->m_OtherPort,
+                                          socket->m_Address, true);
         socket->m_State = kSocketConnected;
         return;
     }
-    if (socket->m_State == kSocketConnected || SocketKind_IsDatagram(m_Kind)) socket->SendDataToEvent(length, packet);
+    if (socket->m_State == kSocketConnected || SocketKind_IsDatagram(m_Kind))
+        socket->SendDataToEvent(length, packet);
 }

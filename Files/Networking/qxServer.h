@@ -38,7 +38,7 @@ public:
     qxSocket* m_pSocket = nullptr; // the listening or datagram socket; owned
     // The watched sockets: the own socket and every client, at most kServerWatchCapacity.
     std::vector<qxSocket*> m_Watch;
-    std::vector<pollfd> m_Working; // the wait's copy, rebuilt each round
+    std::vector<pollfd> m_Working;  // the wait's copy, rebuilt each round
     std::vector<uint8_t> m_Receive; // datagrams; grows by 32768 bytes when one does not fit
     int32_t m_ID = -1;
     bool m_Raw;

@@ -105,7 +105,8 @@ int qxSocket::Bind(const sockaddr_in& address)
 {
     const int result = bind(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     if (result != 0)
-        dbg_csol->Output("Error: Socket %d Can't bind port %d -- %d\n", m_Socket, int(ntohs(address.sin_port)), errno);
+        dbg_csol->Output("Error: Socket %d Can't bind port %d -- %d\n", m_Socket,
+                         int(ntohs(address.sin_port)), errno);
     return result;
 }
 
@@ -282,7 +283,8 @@ int qxSocket::Connect(const char* name, int port)
     }
     const int savedFlags = fcntl(m_Socket, F_GETFL, 0);
     fcntl(m_Socket, F_SETFL, savedFlags | O_NONBLOCK);
-    if (connect(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS)
+    if (connect(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 &&
+        errno != EINPROGRESS)
     {
         dbg_csol->Output("socket error connecting %d\n", errno);
         Close();
@@ -351,7 +353,8 @@ void qxSocket::DebugDump(const char* label, const void* data, int length)
         for (int i = 0; i < count; ++i)
         {
             const uint8_t c = bytes[offset + i];
-            used += snprintf(line + used, sizeof line - size_t(used), " %c", c >= 32 && c < 127 ? char(c) : '.');
+            used +=
+                snprintf(line + used, sizeof line - size_t(used), " %c", c >= 32 && c < 127 ? char(c) : '.');
         }
         dbg_csol->Output("%s\n", line);
     }

@@ -170,11 +170,11 @@ public:
     int64_t m_HandshakeTimer = 0; // microseconds
     int64_t m_ConnectTimer = 0;   // microseconds
     IBuffer* m_pDebugBuffer = nullptr;
-    std::vector<uint8_t> m_Receive;  // every read lands at its start
-    std::vector<uint8_t> m_Send;     // packets are assembled here before the write
-    std::vector<uint8_t> m_Carry;    // the unfinished packet of a stream
-    int32_t m_CarryCount = 0;        // bytes of it held
-    std::vector<uint8_t> m_WSCarry;  // the unfinished WebSocket frame
+    std::vector<uint8_t> m_Receive; // every read lands at its start
+    std::vector<uint8_t> m_Send;    // packets are assembled here before the write
+    std::vector<uint8_t> m_Carry;   // the unfinished packet of a stream
+    int32_t m_CarryCount = 0;       // bytes of it held
+    std::vector<uint8_t> m_WSCarry; // the unfinished WebSocket frame
     int32_t m_WSCarryCount = 0;
     std::vector<uint8_t> m_WSMessage; // a message assembled from several frames
     int32_t m_WSMessageLength = 0;

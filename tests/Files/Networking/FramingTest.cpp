@@ -63,15 +63,18 @@ TEST_F(Framing, CutsTheStreamIntoPacketsAndPassesRawDataWhole)
         {"raw data", {"raw bytes without any header at all"}, {"raw bytes without any header at all"}},
         {"empty payload", {Framed("")}, {""}},
         {"debugger length below 16 is raw", {debuggerShort + "tail"}, {debuggerShort + "tail"}},
-        {"packet then a partial one, finished later", {Framed("a") + Framed("bcdef").substr(0, 14), Framed("bcdef").substr(14)},
+        {"packet then a partial one, finished later",
+         {Framed("a") + Framed("bcdef").substr(0, 14), Framed("bcdef").substr(14)},
          {"a", "bcdef"}},
     };
     for (const StreamCase& c : cases)
     {
-        for (const std::string& bytes : c.reads) EXPECT_TRUE(Deliver(bytes)) << c.name;
+        for (const std::string& bytes : c.reads)
+            EXPECT_TRUE(Deliver(bytes)) << c.name;
         std::vector<std::string> expected;
         for (const std::string& payload : c.payloads)
-            expected.push_back("buffer id=0 ip= port size=" + std::to_string(payload.size()) + " type=3 data=" + payload);
+            expected.push_back("buffer id=0 ip= port size=" + std::to_string(payload.size()) +
+                               " type=3 data=" + payload);
         EXPECT_EQ(Events(), expected) << c.name;
         EXPECT_EQ(m_socket->m_CarryCount, 0) << c.name;
     }
@@ -93,7 +96,8 @@ TEST_F(Framing, ALengthBeyondTheCapEndsTheConnectionWithBoundedMemory)
     }
     EXPECT_FALSE(Deliver(Framed("abc", 0xFFFFFFF4u)));
     EXPECT_EQ(m_socket->m_Socket, -1);
-    EXPECT_NE(m_console.text.find("Socket(0): packet over 16777216 bytes, disconnecting.\n"), std::string::npos);
+    EXPECT_NE(m_console.text.find("Socket(0): packet over 16777216 bytes, disconnecting.\n"),
+              std::string::npos);
     EXPECT_TRUE(Events().empty());
     EXPECT_LT(m_socket->m_Carry.size(), size_t(4096));
 }

@@ -38,7 +38,8 @@ protected:
     void SetUp() override
     {
         RowId("network_create_socket"); // registers the families once
-        for (SocketSlot& slot : g_SocketPool) slot = SocketSlot{};
+        for (SocketSlot& slot : g_SocketPool)
+            slot = SocketSlot{};
         HttpRequests_FreeAll();
     }
     void TearDown() override
@@ -68,11 +69,13 @@ protected:
     static std::string MapLine(int32_t map, int32_t buffer)
     {
         std::string line;
-        for (const char* key : {"buffer", "id", "ip", "other_port", "port", "size", "socket", "succeeded", "type"})
+        for (const char* key :
+             {"buffer", "id", "ip", "other_port", "port", "size", "socket", "succeeded", "type"})
         {
             const std::string value = MapValue(map, key);
             if (value == "<none>") continue;
-            if (std::string(key) == "buffer" || std::string(key) == "port" || std::string(key) == "other_port")
+            if (std::string(key) == "buffer" || std::string(key) == "port" ||
+                std::string(key) == "other_port")
             {
                 line += std::string(key) + " ";
                 continue; // varies from run to run
@@ -80,7 +83,8 @@ protected:
             line += std::string(key) + "=" + value + " ";
         }
         if (IBuffer* bytes = GetIBuffer(buffer))
-            line += "data=" + std::string(reinterpret_cast<const char*>(bytes->GetData()), size_t(bytes->GetSize()));
+            line += "data=" +
+                    std::string(reinterpret_cast<const char*>(bytes->GetData()), size_t(bytes->GetSize()));
         return line;
     }
 
@@ -139,5 +143,8 @@ protected:
         Wire_PutWord(reinterpret_cast<uint8_t*>(bytes.data()) + 8, announced);
         return bytes + payload;
     }
-    static std::string Framed(const std::string& payload) { return Framed(payload, uint32_t(payload.size())); }
+    static std::string Framed(const std::string& payload)
+    {
+        return Framed(payload, uint32_t(payload.size()));
+    }
 };

@@ -74,10 +74,13 @@ TEST_F(NetworkRows, AFramedHandshakeConnectsExchangesAndDisconnects)
     EXPECT_EQ(Send(client, "ping"), 16);
     EXPECT_EQ(Send(2, "pong"), 16);
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events()) events.push_back(line);
-        return events.size() >= 2;
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                events.push_back(line);
+            return events.size() >= 2;
+        }));
     EXPECT_EQ(events, (Lines{"buffer id=2 ip=127.0.0.1 port size=4 type=3 data=ping",
                              "buffer id=1 ip=127.0.0.1 port size=4 type=3 data=pong"}));
 
@@ -96,10 +99,12 @@ TEST_F(NetworkRows, ARawServerRaisesTheConnectEventAtAccept)
     EXPECT_EQ(Events(), Lines{"id=0 ip=127.0.0.1 other_port port socket=2 type=1 "});
     EXPECT_EQ(Send(client, "raw bytes", "network_send_raw"), 9);
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        events = Events();
-        return !events.empty();
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            events = Events();
+            return !events.empty();
+        }));
     EXPECT_EQ(events, Lines{"buffer id=2 ip=127.0.0.1 port size=9 type=3 data=raw bytes"});
 }
 
@@ -111,11 +116,13 @@ TEST_F(NetworkRows, StepWiseConnectsReportOnceWhenConnectAndHandshakeAreDone)
     EXPECT_EQ(Num("network_connect_async", {Real(client), Str("127.0.0.1"), Real(m_port)}), client);
     EXPECT_TRUE(Events().empty()); // nothing is complete yet
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events())
-            if (line.find("type=4") != std::string::npos) events.push_back(line);
-        return !events.empty();
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                if (line.find("type=4") != std::string::npos) events.push_back(line);
+            return !events.empty();
+        }));
     EXPECT_EQ(events, Lines{"id=1 ip=127.0.0.1 port socket=1 succeeded=1 type=4 "});
     EXPECT_NE(m_console.text.find("Socket(1): Handshake completed.\n"), std::string::npos);
 }
@@ -132,12 +139,17 @@ TEST_F(NetworkRows, ARefusedConnectFailsOnce)
     const int stepwise = Socket(0);
     EXPECT_EQ(Num("network_connect_raw_async", {Real(stepwise), Str("127.0.0.1"), Real(m_port)}), stepwise);
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events()) events.push_back(line);
-        return !events.empty();
-    }));
-    for (int step = 0; step < 10; ++step) ProcessNetworking();
-    for (const std::string& line : Events()) events.push_back(line);
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                events.push_back(line);
+            return !events.empty();
+        }));
+    for (int step = 0; step < 10; ++step)
+        ProcessNetworking();
+    for (const std::string& line : Events())
+        events.push_back(line);
     EXPECT_EQ(events, Lines{"id=1 ip=127.0.0.1 port socket=1 succeeded=0 type=4 "});
 }
 
@@ -156,13 +168,16 @@ TEST_F(NetworkRows, AFullServerRefusesTheThirdClientWithBye)
     ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 1; }));
     const int fourth = RawPeer();
     ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 2; }));
-    for (const int peer : {second, third, fourth}) close(peer);
+    for (const int peer : {second, third, fourth})
+        close(peer);
 }
 
 TEST_F(NetworkRows, AFullPoolRefusesAClientAndKeepsTheCount)
 {
     const int server = Server(0, 4, true);
-    while (AllocSocket() >= 0) {}
+    while (AllocSocket() >= 0)
+    {
+    }
     const int peer = RawPeer();
     ProcessNetworking();
     EXPECT_EQ(ReadSome(peer), "VT:BYE");
@@ -193,13 +208,17 @@ TEST_F(NetworkRows, AUdpServerRaisesOneEventPerDatagram)
         EXPECT_EQ(Num("network_send_udp_raw",
                       {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf(text)), Real(3)}),
                   3);
-    EXPECT_EQ(Num("network_send_udp", {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf("abc")), Real(3)}),
+    EXPECT_EQ(Num("network_send_udp",
+                  {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf("abc")), Real(3)}),
               15);
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events()) events.push_back(line);
-        return events.size() >= 3;
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                events.push_back(line);
+            return events.size() >= 3;
+        }));
     EXPECT_EQ(events, (Lines{"buffer id=0 ip=127.0.0.1 port size=3 type=3 data=one",
                              "buffer id=0 ip=127.0.0.1 port size=3 type=3 data=two",
                              "buffer id=0 ip=127.0.0.1 port size=3 type=3 data=abc"}));
@@ -210,16 +229,22 @@ TEST_F(NetworkRows, AnEmptyDatagramDoesNotHideTheOnesBehindIt)
 {
     const int receiver = int(Num("network_create_socket_ext", {Real(1), Real(m_port)}));
     const int sender = Socket(1);
-    EXPECT_EQ(Num("network_send_udp_raw", {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf("")), Real(0)}),
+    EXPECT_EQ(Num("network_send_udp_raw",
+                  {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf("")), Real(0)}),
               0);
-    Num("network_send_udp_raw", {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf("after")), Real(5)});
+    Num("network_send_udp_raw",
+        {Real(sender), Str("127.0.0.1"), Real(m_port), Real(BufferOf("after")), Real(5)});
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events()) events.push_back(line);
-        return !events.empty();
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                events.push_back(line);
+            return !events.empty();
+        }));
     ASSERT_EQ(events.size(), 1u); // the empty one raises nothing
-    EXPECT_EQ(events.back(), "buffer id=" + std::to_string(receiver) + " ip=127.0.0.1 port size=5 type=3 data=after");
+    EXPECT_EQ(events.back(),
+              "buffer id=" + std::to_string(receiver) + " ip=127.0.0.1 port size=5 type=3 data=after");
 }
 
 TEST_F(NetworkRows, SendsAreCutToTheBufferAndNegativeSizesRefused)
@@ -227,15 +252,21 @@ TEST_F(NetworkRows, SendsAreCutToTheBufferAndNegativeSizesRefused)
     const int receiver = int(Num("network_create_socket_ext", {Real(1), Real(m_port)}));
     const int sender = Socket(1);
     const int four = BufferOf("abcd");
-    EXPECT_EQ(Num("network_send_udp_raw", {Real(sender), Str("127.0.0.1"), Real(m_port), Real(four), Real(1 << 20)}),
+    EXPECT_EQ(Num("network_send_udp_raw",
+                  {Real(sender), Str("127.0.0.1"), Real(m_port), Real(four), Real(1 << 20)}),
               4);
-    EXPECT_EQ(Num("network_send_udp_raw", {Real(sender), Str("127.0.0.1"), Real(m_port), Real(four), Real(-1)}), -1);
+    EXPECT_EQ(
+        Num("network_send_udp_raw", {Real(sender), Str("127.0.0.1"), Real(m_port), Real(four), Real(-1)}),
+        -1);
     EXPECT_EQ(Num("network_send_broadcast", {Real(sender), Real(m_port), Real(four), Real(1000)}), 4);
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events()) events.push_back(line);
-        return events.size() >= 2;
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                events.push_back(line);
+            return events.size() >= 2;
+        }));
     const std::string expected =
         "buffer id=" + std::to_string(receiver) + " ip=127.0.0.1 port size=4 type=3 data=abcd";
     EXPECT_EQ(events, (Lines{expected, expected}));
@@ -249,21 +280,26 @@ TEST_F(NetworkRows, OverAThousandDescriptorsAServerStillServes)
     const rlimit raised{1200, limit.rlim_max};
     setrlimit(RLIMIT_NOFILE, &raised);
     std::vector<int> filler;
-    while (filler.size() < 1030) filler.push_back(dup(0));
+    while (filler.size() < 1030)
+        filler.push_back(dup(0));
     const int server = Server(0, 4, true);
     const int peer = RawPeer();
     ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 1; }));
     EXPECT_GE(g_SocketPool[1].socket->m_Socket, 1024);
     write(peer, "late", 4);
     Lines events;
-    ASSERT_TRUE(StepUntil([&] {
-        for (const std::string& line : Events()) events.push_back(line);
-        return events.size() >= 2;
-    }));
+    ASSERT_TRUE(StepUntil(
+        [&]
+        {
+            for (const std::string& line : Events())
+                events.push_back(line);
+            return events.size() >= 2;
+        }));
     EXPECT_EQ(events.back(), "buffer id=1 ip=127.0.0.1 port size=4 type=3 data=late");
     close(peer);
     QuitNetworkingFunctions();
-    for (const int descriptor : filler) close(descriptor);
+    for (const int descriptor : filler)
+        close(descriptor);
     setrlimit(RLIMIT_NOFILE, &limit);
 }
 
@@ -277,9 +313,11 @@ TEST_F(NetworkRows, EdgeCasesOfThePoolAndTheArguments)
     };
     const ErrorCase errors[] = {
         {"network_create_socket", {Real(2)}, "Error: Bluetooth not yet implemented"},
-        {"network_create_server", {Real(0), Real(m_port), Real(1015)},
+        {"network_create_server",
+         {Real(0), Real(m_port), Real(1015)},
          "Maximum number of clients for server must be less than 1014 on this platform"},
-        {"network_create_server", {Real(0), Real(m_port), Real(0)},
+        {"network_create_server",
+         {Real(0), Real(m_port), Real(0)},
          "Maximum number of clients for server cannot be less than 1"},
         {"network_connect", {Real(0), Str("127.0.0.1")}, "Illegal argument count"},
         {"network_connect", {Real(-1), Str("127.0.0.1"), Real(1)}, "Illegal socket index"},
@@ -288,7 +326,8 @@ TEST_F(NetworkRows, EdgeCasesOfThePoolAndTheArguments)
         {"network_send_broadcast", {Real(0), Real(1), Real(9999), Real(1)}, "Illegal Buffer ID"},
         {"network_set_config", {Real(7), Real(0)}, "network_set_config : unknown parameter"},
     };
-    for (const ErrorCase& c : errors) EXPECT_EQ(CallRow(c.row, c.args).error, c.error) << c.row;
+    for (const ErrorCase& c : errors)
+        EXPECT_EQ(CallRow(c.row, c.args).error, c.error) << c.row;
 
     EXPECT_EQ(RowText("network_resolve", {Str("localhost")}), "127.0.0.1");
     EXPECT_EQ(RowText("network_resolve", {Str("10.1.2.3")}), "10.1.2.3");
@@ -301,7 +340,9 @@ TEST_F(NetworkRows, EdgeCasesOfThePoolAndTheArguments)
     CallRow("network_destroy", {Real(64)});
     EXPECT_NE(m_console.text.find("FreeSocket: Specified socket 64 invalid\n"), std::string::npos);
 
-    while (AllocSocket() >= 0) {}
+    while (AllocSocket() >= 0)
+    {
+    }
     EXPECT_EQ(CallRow("network_create_socket", {Real(0)}).error, "Cannot allocate any more sockets");
     EXPECT_EQ(CallRow("network_create_server", {Real(0), Real(m_port), Real(4)}).error,
               "Cannot allocate anymore sockets");
@@ -315,7 +356,8 @@ TEST_F(NetworkRows, DestroyingAServerFreesItsClients)
     CallRow("network_destroy", {Real(1)}); // an accepted client leaves its server's count
     EXPECT_EQ(ClientCount(server), 1);
     CallRow("network_destroy", {Real(server)});
-    for (const SocketSlot& slot : g_SocketPool) EXPECT_FALSE(slot.inUse);
+    for (const SocketSlot& slot : g_SocketPool)
+        EXPECT_FALSE(slot.inUse);
     close(first);
     close(second);
 }
