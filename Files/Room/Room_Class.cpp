@@ -2,7 +2,10 @@
 // reader (LoadFromChunk) is in Room_Load.cpp.
 #include "Files/Room/Room_Class.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
@@ -462,6 +465,35 @@ void CRoom::MakePhysicsWorld()
     m_pPhysicsWorld->SetGravity(float(m_physicsGravityX), float(m_physicsGravityY));
 }
 
+void CRoom::InsertActiveByDepth(const std::vector<CInstance*>& instances)
+{
+    // The same places as inserting them one after another, in one walk of the list: each goes
+    // after the last instance already on it whose depth is not above its own, those of one place
+    // in their depth order, equal depths in their given order. The walk from the end meets the
+    // places in descending depth order; a depth that is not a number goes first, one at a time.
+    std::vector<CInstance*> finite;
+    for (CInstance* instance : instances)
+        if (!std::isnan(instance->m_depth)) finite.push_back(instance);
+    std::stable_sort(finite.begin(), finite.end(),
+                     [](const CInstance* a, const CInstance* b) { return a->m_depth < b->m_depth; });
+    RoomInstanceList& list = m_Active;
+    CInstance* after = list.m_pLast;
+    for (auto it = finite.rbegin(); it != finite.rend(); ++it)
+    {
+        CInstance* instance = *it;
+        while (after && !(after->m_sortedDepth <= instance->m_depth))
+            after = after->m_pPrev;
+        ++list.m_Count;
+        instance->m_sortedDepth = instance->m_depth;
+        instance->m_pPrev = after;
+        instance->m_pNext = after ? after->m_pNext : list.m_pFirst;
+        (after ? after->m_pNext : list.m_pFirst) = instance;
+        (instance->m_pNext ? instance->m_pNext->m_pPrev : list.m_pLast) = instance;
+    }
+    for (CInstance* instance : instances)
+        if (std::isnan(instance->m_depth)) InsertActiveByDepth(instance);
+}
+
 void CRoom::InsertActiveByDepth(CInstance* instance)
 {
     RoomInstanceList& list = m_Active;
@@ -643,19 +675,21 @@ void CRoom::RemoveMarked()
 
 void CRoom::UpdateActive()
 {
+    std::vector<CInstance*> activated;
     for (CInstance* instance = m_Deactive.m_pFirst; instance;)
     {
         CInstance* next = instance->m_pNext;
         if (!instance->Deactivated())
         {
             Unlink(m_Deactive, instance);
-            InsertActiveByDepth(instance);
+            activated.push_back(instance);
             instance->m_InstFlags &= ~INSTANCE_IN_DEACTIVE_LIST;
             if (instance->m_pObject) instance->m_pObject->AddInstance(instance);
             CLayerManager::UpdateInstanceActivation(Run_Room, instance);
         }
         instance = next;
     }
+    InsertActiveByDepth(activated);
     for (CInstance* instance = m_Active.m_pFirst; instance;)
     {
         CInstance* next = instance->m_pNext;

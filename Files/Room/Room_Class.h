@@ -24,6 +24,7 @@
 // tile record, 48 bytes: x, y, background index, source left, source top, width, height, depth,
 // tile id, x scale (f32), y scale (f32), colour.
 #include <cstdint>
+#include <vector>
 
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Room/Room_Layers.h"
@@ -196,6 +197,9 @@ public:
     // depth (walking from the end), first when there is none or the depth is not a number. The
     // sorted depth becomes the depth; the count grows by 1.
     void InsertActiveByDepth(CInstance* instance);
+    // Inserts every one of `instances` where inserting them one after another would, in one walk
+    // of the list plus a sort (activating thousands of instances at once stays linear in the list).
+    void InsertActiveByDepth(const std::vector<CInstance*>& instances);
     // The layer, element and instance element lookups emptied (their bucket counts kept), the
     // element cache cleared.
     void EmptyLayerLookups();

@@ -1,6 +1,8 @@
 // The stand-in skeleton service: every skeleton is made without data.
 #include "Files/Sprite/SkeletonSprite.h"
 
+#include "Files/Animation/SkeletonRuntime.h"
+
 #include <cstdio>
 
 char g_pLastSpineError[1024] = "";
@@ -28,4 +30,13 @@ CSkeletonSprite::CSkeletonSprite(const uint8_t*, uint32_t, uint32_t, uint32_t)
 CSkeletonSprite::CSkeletonSprite(const char*)
 {
     NoSkeletonSupport();
+}
+
+// The skeleton runtime's texture callbacks: until skeleton sprites load, atlas pages get no
+// texture (their attachments draw nothing).
+void _spAtlasPage_createTexture(spAtlasPage*, const char*) {}
+
+void _spAtlasPage_disposeTexture(spAtlasPage* page)
+{
+    page->rendererObject = -1;
 }

@@ -295,8 +295,9 @@ bool CSprite::LoadVectorKind(WadReader& wad, uint64_t at)
 }
 
 // The skeleton kind's words: format F, skeleton-text and atlas-text lengths, then for F <= 1
-// the texture's byte size, width and height, for F = 2 a texture count. The texts (and for
-// F <= 1 the texture) must lie in the file; they go unread to the skeleton service.
+// the texture's byte size, width and height, for F = 2 a texture count and that many texture
+// records (width, height, byte size, bytes). The texts and textures must lie in the file; they go
+// unread to the skeleton service.
 bool CSprite::LoadSkeletonKind(WadReader& wad, uint64_t at)
 {
     m_kind = 2;
@@ -317,6 +318,16 @@ bool CSprite::LoadSkeletonKind(WadReader& wad, uint64_t at)
         uint32_t textures = 0;
         if (!wad.U32(at + 12, textures)) return false;
         if (!wad.Range(at + 16, uint64_t(skeletonLength) + atlasLength)) return false;
+        // Each texture record (width, height, byte size, bytes) must lie whole in the file.
+        uint64_t record = at + 16 + uint64_t(skeletonLength) + atlasLength;
+        if (!wad.CountFits(textures, 12, record, wad.length)) return false;
+        for (uint32_t i = 0; i < textures; ++i)
+        {
+            uint32_t bytes = 0;
+            if (!wad.U32(record + 8, bytes)) return false;
+            if (!wad.Range(record + 12, bytes)) return false;
+            record += 12 + uint64_t(bytes);
+        }
         m_skeleton =
             std::make_unique<CSkeletonSprite>(wad.At(at + 16), skeletonLength, atlasLength, textures);
     }

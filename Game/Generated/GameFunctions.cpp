@@ -55,6 +55,7 @@ BuiltinFunctionRef g_FUNC_ds_grid_width{"ds_grid_width", 0};
 BuiltinFunctionRef g_FUNC_ds_list_add{"ds_list_add", 0};
 BuiltinFunctionRef g_FUNC_ds_list_create{"ds_list_create", 0};
 BuiltinFunctionRef g_FUNC_ds_list_find_value{"ds_list_find_value", 0};
+BuiltinFunctionRef g_FUNC_ds_list_is_map{"ds_list_is_map", 0};
 BuiltinFunctionRef g_FUNC_ds_list_mark_as_map{"ds_list_mark_as_map", 0};
 BuiltinFunctionRef g_FUNC_ds_list_size{"ds_list_size", 0};
 BuiltinFunctionRef g_FUNC_ds_map_add{"ds_map_add", 0};
@@ -62,6 +63,7 @@ BuiltinFunctionRef g_FUNC_ds_map_add_list{"ds_map_add_list", 0};
 BuiltinFunctionRef g_FUNC_ds_map_create{"ds_map_create", 0};
 BuiltinFunctionRef g_FUNC_ds_map_destroy{"ds_map_destroy", 0};
 BuiltinFunctionRef g_FUNC_ds_map_find_value{"ds_map_find_value", 0};
+BuiltinFunctionRef g_FUNC_ds_map_is_list{"ds_map_is_list", 0};
 BuiltinFunctionRef g_FUNC_file_delete{"file_delete", 0};
 BuiltinFunctionRef g_FUNC_file_exists{"file_exists", 0};
 BuiltinFunctionRef g_FUNC_file_text_close{"file_text_close", 0};
@@ -107,6 +109,7 @@ BuiltinFunctionRef g_FUNC_round{"round", 0};
 BuiltinFunctionRef g_FUNC_script_execute{"script_execute", 0};
 BuiltinFunctionRef g_FUNC_show_debug_message{"show_debug_message", 0};
 BuiltinFunctionRef g_FUNC_sign{"sign", 0};
+BuiltinFunctionRef g_FUNC_sprite_exists{"sprite_exists", 0};
 BuiltinFunctionRef g_FUNC_sprite_get_number{"sprite_get_number", 0};
 BuiltinFunctionRef g_FUNC_sprite_get_speed{"sprite_get_speed", 0};
 BuiltinFunctionRef g_FUNC_string{"string", 0};
@@ -181,6 +184,7 @@ BuiltinFunctionRef* g_GameFunctionRefs[] = {
     &g_FUNC_ds_list_add,
     &g_FUNC_ds_list_create,
     &g_FUNC_ds_list_find_value,
+    &g_FUNC_ds_list_is_map,
     &g_FUNC_ds_list_mark_as_map,
     &g_FUNC_ds_list_size,
     &g_FUNC_ds_map_add,
@@ -188,6 +192,7 @@ BuiltinFunctionRef* g_GameFunctionRefs[] = {
     &g_FUNC_ds_map_create,
     &g_FUNC_ds_map_destroy,
     &g_FUNC_ds_map_find_value,
+    &g_FUNC_ds_map_is_list,
     &g_FUNC_file_delete,
     &g_FUNC_file_exists,
     &g_FUNC_file_text_close,
@@ -233,6 +238,7 @@ BuiltinFunctionRef* g_GameFunctionRefs[] = {
     &g_FUNC_script_execute,
     &g_FUNC_show_debug_message,
     &g_FUNC_sign,
+    &g_FUNC_sprite_exists,
     &g_FUNC_sprite_get_number,
     &g_FUNC_sprite_get_speed,
     &g_FUNC_string,

@@ -58,6 +58,7 @@ extern BuiltinFunctionRef g_FUNC_ds_grid_width; // ds_grid_width
 extern BuiltinFunctionRef g_FUNC_ds_list_add; // ds_list_add
 extern BuiltinFunctionRef g_FUNC_ds_list_create; // ds_list_create
 extern BuiltinFunctionRef g_FUNC_ds_list_find_value; // ds_list_find_value
+extern BuiltinFunctionRef g_FUNC_ds_list_is_map; // ds_list_is_map
 extern BuiltinFunctionRef g_FUNC_ds_list_mark_as_map; // ds_list_mark_as_map
 extern BuiltinFunctionRef g_FUNC_ds_list_size; // ds_list_size
 extern BuiltinFunctionRef g_FUNC_ds_map_add; // ds_map_add
@@ -65,6 +66,7 @@ extern BuiltinFunctionRef g_FUNC_ds_map_add_list; // ds_map_add_list
 extern BuiltinFunctionRef g_FUNC_ds_map_create; // ds_map_create
 extern BuiltinFunctionRef g_FUNC_ds_map_destroy; // ds_map_destroy
 extern BuiltinFunctionRef g_FUNC_ds_map_find_value; // ds_map_find_value
+extern BuiltinFunctionRef g_FUNC_ds_map_is_list; // ds_map_is_list
 extern BuiltinFunctionRef g_FUNC_file_delete; // file_delete
 extern BuiltinFunctionRef g_FUNC_file_exists; // file_exists
 extern BuiltinFunctionRef g_FUNC_file_text_close; // file_text_close
@@ -110,6 +112,7 @@ extern BuiltinFunctionRef g_FUNC_round; // round
 extern BuiltinFunctionRef g_FUNC_script_execute; // script_execute
 extern BuiltinFunctionRef g_FUNC_show_debug_message; // show_debug_message
 extern BuiltinFunctionRef g_FUNC_sign; // sign
+extern BuiltinFunctionRef g_FUNC_sprite_exists; // sprite_exists
 extern BuiltinFunctionRef g_FUNC_sprite_get_number; // sprite_get_number
 extern BuiltinFunctionRef g_FUNC_sprite_get_speed; // sprite_get_speed
 extern BuiltinFunctionRef g_FUNC_string; // string

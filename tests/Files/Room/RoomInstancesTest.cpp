@@ -1,6 +1,8 @@
 // A run-time room's instance lists: the depth sort, removal of marked instances, activation,
 // placements that are skipped, and the Clean Up events of room ends.
+#include <cmath>
 #include <limits>
+#include <random>
 
 #include "Files/Instance/ObjectContainer.h"
 #include "RoomWorld.h"
@@ -174,4 +176,50 @@ TEST_F(RoomInstances, CleanUpRunsForPersistentInstancesAndForPlainOnesWhenTheRoo
         << "but is off its lists until the next room takes it";
     RemoveGlobalObject(carried);
     carried->DisconnectFromLists();
+}
+
+// Activating many instances at once puts each where inserting them one after another would:
+// compared with the one-by-one insertion on a copy of the same lists, depths drawn with ties and
+// a few that are not numbers.
+TEST_F(RoomInstances, ActivatingManyAtOncePlacesThemAsOneByOne)
+{
+    ASSERT_TRUE(Load({Obj("obj")}, {OneLayerRoom()}));
+    CRoom* room = Start(0);
+    std::mt19937 random(7);
+    std::vector<CInstance*> all;
+    for (int i = 0; i < 400; ++i)
+    {
+        const float depth =
+            i % 97 == 5 ? std::numeric_limits<float>::quiet_NaN() : float(int(random() % 40) - 20);
+        all.push_back(room->AddInstance(0, 0, depth, 0));
+    }
+    for (CInstance* instance : all)
+        if (random() % 3 != 0) instance->SetDeactivated(true);
+    room->UpdateActive();
+    // The expected order: the active list, then each deactivated one inserted alone, in the order
+    // of the deactivated list.
+    std::vector<CInstance*> expected;
+    for (CInstance* instance = room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
+        expected.push_back(instance);
+    for (CInstance* instance = room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
+    {
+        const float depth = instance->m_depth;
+        auto place = expected.end();
+        while (place != expected.begin() && !((*(place - 1))->m_sortedDepth <= depth))
+            --place;
+        if (std::isnan(depth)) place = expected.begin();
+        expected.insert(place, instance);
+    }
+    for (CInstance* instance : all)
+        instance->SetDeactivated(false);
+    room->UpdateActive();
+    std::vector<CInstance*> active;
+    for (CInstance* instance = room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
+        active.push_back(instance);
+    EXPECT_EQ(active, expected);
+    EXPECT_EQ(room->m_Active.m_Count, 400);
+    EXPECT_EQ(room->m_Active.m_pLast, expected.back());
+    EXPECT_EQ(room->m_Active.m_pFirst->m_pPrev, nullptr);
+    for (size_t i = 1; i < active.size(); ++i)
+        EXPECT_EQ(active[i]->m_pPrev, active[i - 1]);
 }

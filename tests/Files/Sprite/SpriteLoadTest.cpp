@@ -320,6 +320,21 @@ TEST_F(SpriteFileTest, RawRecordVariants)
              EXPECT_EQ(s.m_numFrames, 2147483647);
              EXPECT_NE(s.m_skeleton, nullptr);
          }},
+        {"skeleton kind format 2: two texture records that lie in the file", true,
+         [&](const PackPages&)
+         {
+             return Head(-1) + Words{PackRawWord::Of(1), PackRawWord::Of(2), PackRawWord::Float(30),
+                                     PackRawWord::Of(0), PackRawWord::Of(2), PackRawWord::Of(4),
+                                     PackRawWord::Of(4), PackRawWord::Of(2), PackRawWord::Of(0),
+                                     PackRawWord::Of(0), PackRawWord::Of(1), PackRawWord::Of(1),
+                                     PackRawWord::Of(4), PackRawWord::Of(0), PackRawWord::Of(1),
+                                     PackRawWord::Of(1), PackRawWord::Of(0)};
+         },
+         [](const CSprite& s)
+         {
+             EXPECT_EQ(s.m_kind, 2);
+             EXPECT_NE(s.m_skeleton, nullptr);
+         }},
         {"box and origin at the limit load", true,
          [&](const PackPages& p)
          {
@@ -381,6 +396,14 @@ TEST_F(SpriteFileTest, CullRadiusRoundsTheFarthestCornerUp)
 // and leave no sprite behind.
 TEST_F(SpriteFileTest, BadRecordsNameTheChunkAndTheRecord)
 {
+    auto SkeletonFormat2 = [](int32_t textures, int32_t bytes)
+    {
+        return Head(-1) + Words{PackRawWord::Of(1),     PackRawWord::Of(2),        PackRawWord::Float(30),
+                                PackRawWord::Of(0),     PackRawWord::Of(2),        PackRawWord::Of(4),
+                                PackRawWord::Of(4),     PackRawWord::Of(textures), PackRawWord::Of(0),
+                                PackRawWord::Of(0),     PackRawWord::Of(1),        PackRawWord::Of(1),
+                                PackRawWord::Of(bytes), PackRawWord::Of(0)};
+    };
     struct Case
     {
         const char* what;
@@ -474,6 +497,14 @@ TEST_F(SpriteFileTest, BadRecordsNameTheChunkAndTheRecord)
                     block;
          },
          none, "timeline bounds beyond 16777216 pixels"},
+        // Skeleton kind, format 2: 4-byte skeleton and atlas texts, then one texture record (1 × 1,
+        // `bytes` long) of one word.
+        {"skeleton texture record longer than the file",
+         [&](const PackPages&) { return SkeletonFormat2(1, 1 << 20); }, none,
+         "chunk SPRT: record 1: offset past the end"},
+        {"skeleton texture count beyond the file",
+         [&](const PackPages&) { return SkeletonFormat2(1 << 24, 4); }, none,
+         "chunk SPRT: record 1: count beyond the bytes"},
         {"page entry offset 0 in TPAG", good, pokeAbsolute("TPAG", 8, 0),
          "chunk TPAG: record 1: page entry offset 0"},
         {"page entry past the end in TPAG", good, pokeSlot("TPAG", 4, 1 << 20),

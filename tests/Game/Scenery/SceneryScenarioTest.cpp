@@ -14,6 +14,7 @@
 #include <string>
 
 #include "support/GameScenario.h"
+#include "tests/Game/Saving/SaveDocument.h"
 #include "support/ReferenceImage.h"
 
 namespace
@@ -217,6 +218,12 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
         "probe " + At(kDay130 + 2, "each oGrownTree dayCreated"),
         "end " + std::to_string(kEnd),
     };
+    // What the game-end save must hold: the plants' days and colours, the trunk's repair.
+    for (const char* what : {"oBerryBush evolveBsh", "oBerryBush dayCreated", "oBerryBush daysOld",
+                             "oGrownTree dayCreated", "oGrownTree daysOld"})
+        lines.push_back("probe " + At(kEnd, std::string("each ") + what));
+    for (const char* flag : {"logRepair", "twigRepair", "trunkRepaired", "trunkDayRepair"})
+        lines.push_back("probe " + At(kEnd, std::string("global ") + flag));
     for (const char* kind : {"oHouse", "oHouseFloor", "oHouseShadow", "oTrunk"})
     {
         lines.push_back("probe " + At(kPlay, std::string("count ") + kind));
@@ -341,6 +348,26 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
     EXPECT_EQ(run.Probe(kDay129 + 2, "count oSmallTree"), "1");
     EXPECT_EQ(run.Probe(kDay130 + 2, "count oSmallTree"), "0");
     EXPECT_EQ(ValueAt(run, kDay130 + 2, "oGrownTree dayCreated", kWestX + 40, kWestY - 110), "130");
+
+    // The game-end save holds, with the values the probes read at the end, the plants' days and
+    // colours and the trunk's repair.
+    ASSERT_EQ(run.saves.count("savedGameOne.sav"), 1u);
+    const std::string saved =
+        run.saves.at("savedGameOne.sav").substr(0, run.saves.at("savedGameOne.sav").size() - 1);
+    for (const char* what : {"oBerryBush evolveBsh", "oBerryBush dayCreated", "oBerryBush daysOld",
+                             "oGrownTree dayCreated", "oGrownTree daysOld"})
+    {
+        const std::string text = what, object = text.substr(0, text.find(' ')),
+                          key = text.substr(text.find(' ') + 1);
+        const std::vector<EachProbe> probed = run.Each(kEnd, what);
+        EXPECT_FALSE(probed.empty()) << what;
+        EXPECT_EQ(ProbedMatchSaved(probed, saved, object, key), "") << what;
+    }
+    const std::vector<Members> trunks = RecordsOfKind(RecordsOf(saved), "oTrunk");
+    ASSERT_EQ(trunks.size(), 1u);
+    for (const char* flag : {"logRepair", "twigRepair", "trunkRepaired", "trunkDayRepair"})
+        EXPECT_EQ(Number(MemberOf(trunks[0], flag)), Number(run.Probe(kEnd, std::string("global ") + flag)))
+            << flag;
 
     // A picture of each kind.
     const PackImage house = run.Picture("house.png"), repaired = run.Picture("repaired.png"),

@@ -1,0 +1,168 @@
+// SavingScript(): writes the slot named by `game`: the three summary files (generation, day,
+// year of the clock), then, with every instance activated, the JSON document holding one record
+// per instance of the saved kinds in the order of kSaveKinds. Nothing is written, and one line
+// says why, while the world is still loading (a world saved then would hold only the player, the
+// house and the clock), while it has no clock (the summaries would end the game in an error at
+// its end) or when `game` names no slot (the tutorial's pause menu). Result undefined.
+#include "Game/Support/Inventory.h"
+#include "Game/Support/SaveKinds.h"
+#include "Game/Support/Scripts.h"
+
+namespace
+{
+QXRValue Text(const char* text)
+{
+    QXRValue value;
+    value = text;
+    return value;
+}
+
+// string(value), as the built-in writes a number: whole numbers without a point.
+QXRValue StringOf(CInstance* self, CInstance* other, const QXRValue& value)
+{
+    QXRValue text;
+    Builtin(self, other, text, g_FUNC_string, {const_cast<QXRValue*>(&value)});
+    return text;
+}
+
+void Say(CInstance* self, CInstance* other, const QXRValue& line)
+{
+    QXRValue ignored;
+    Builtin(self, other, ignored, g_FUNC_show_debug_message, {const_cast<QXRValue*>(&line)});
+}
+
+void SaveString(CInstance* self, CInstance* other, const QXRValue& path, const QXRValue& text)
+{
+    QXRValue ignored;
+    Script(self, other, ignored, g_Script_SaveStringToFile,
+           {const_cast<QXRValue*>(&path), const_cast<QXRValue*>(&text)});
+}
+
+bool NamesSlot(const QXRValue& game)
+{
+    for (const char* slot : {"GameOne", "GameTwo", "GameThree"})
+        if (Compare(game, Text(slot), false) == 0) return true;
+    return false;
+}
+
+QXRValue ReadKey(CInstance* self, const SaveKey& key)
+{
+    switch (key.source)
+    {
+    case SaveSource::Builtin:
+        return BuiltinVar(self, *key.var);
+    case SaveSource::Instance:
+        return Var(self, *key.var);
+    case SaveSource::Global:
+        break;
+    }
+    return Global(*key.var);
+}
+
+void AddKey(CInstance* self, CInstance* other, QXRValue& record, const QXRValue& key, const QXRValue& value)
+{
+    QXRValue ignored;
+    Builtin(self, other, ignored, g_FUNC_ds_map_add,
+            {&record, const_cast<QXRValue*>(&key), const_cast<QXRValue*>(&value)});
+}
+
+// The grids' columns, each the item key then the amount key, over each grid's width read anew
+// before every column.
+void AddGrids(CInstance* self, CInstance* other, QXRValue& record)
+{
+    for (const SaveGrid& grid : kSaveGrids)
+        for (double column = 0; column < GridWidth(self, other, *grid.grid); ++column)
+        {
+            const QXRValue at(column), digits = StringOf(self, other, at);
+            AddKey(self, other, record, Text(grid.itemWord) + digits,
+                   GridCell(self, other, *grid.grid, at, 0));
+            AddKey(self, other, record, Text(grid.amountWord) + digits,
+                   GridCell(self, other, *grid.grid, at, 1));
+        }
+}
+
+// One record per instance of the kind, appended to the list with the map mark.
+void AddRecords(CInstance* self, CInstance* other, QXRValue& list, const SaveKind& kind)
+{
+    for (WithBlock with(self, other, kind.object); with.Next();)
+    {
+        QXRValue record, size, last, ignored;
+        Builtin(self, other, record, g_FUNC_ds_map_create);
+        Builtin(self, other, ignored, g_FUNC_ds_list_add, {&list, &record});
+        Builtin(self, other, size, g_FUNC_ds_list_size, {&list});
+        last = QXRValue(Real(size) - 1);
+        Builtin(self, other, ignored, g_FUNC_ds_list_mark_as_map, {&list, &last});
+        QXRValue index = BuiltinVar(self, g_VAR_object_index), name;
+        Builtin(self, other, name, g_FUNC_object_get_name, {&index});
+        AddKey(self, other, record, Text("obj"), name);
+        for (const SaveKey& key : kind.keys)
+            if (!key.loadOnly) AddKey(self, other, record, Text(key.key), ReadKey(self, key));
+        if (kind.action == SaveAction::Player) AddGrids(self, other, record);
+    }
+}
+} // namespace
+
+QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_Script_SavingScript", self, result, g_Script_SavingScript.id);
+    frame.line(1);
+    const QXRValue game = Global(g_VAR_game);
+    if (Global(g_VAR_loadingProcess) == 1)
+    {
+        Say(self, other, Text("SavingScript: nothing saved: the world is still loading"));
+        return result;
+    }
+    if (!QXKSC_instance_exists(self, other, DayNightCycle))
+    {
+        Say(self, other, Text("SavingScript: nothing saved: the world has no clock"));
+        return result;
+    }
+    if (!NamesSlot(game))
+    {
+        Say(self, other,
+            Text("SavingScript: nothing saved: \"") + StringOf(self, other, game) +
+                Text("\" names no save slot"));
+        return result;
+    }
+
+    frame.line(2);
+    const QXRValue prefix = Text("saved") + StringOf(self, other, game);
+    SaveString(self, other, prefix + Text("Gen.sav"),
+               Text("Generation: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_generation)));
+    frame.line(3);
+    SaveString(self, other, prefix + Text("Days.sav"),
+               Text("Day: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_day)));
+    frame.line(4);
+    SaveString(self, other, prefix + Text("Years.sav"),
+               Text("Year: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_year)));
+
+    frame.line(5);
+    QXRValue list, ignored;
+    Builtin(self, other, list, g_FUNC_ds_list_create);
+    frame.line(6);
+    Builtin(self, other, ignored, g_FUNC_instance_activate_all);
+    frame.line(7);
+    for (const SaveKind& kind : kSaveKinds)
+        AddRecords(self, other, list, kind);
+
+    frame.line(8);
+    QXRValue root, rootKey = Text("ROOT");
+    Builtin(self, other, root, g_FUNC_ds_map_create);
+    Builtin(self, other, ignored, g_FUNC_ds_map_add_list, {&root, &rootKey, &list});
+    frame.line(9);
+    QXRValue text;
+    Builtin(self, other, text, g_FUNC_json_encode, {&root});
+    frame.line(10);
+    SaveString(self, other, prefix + Text(".sav"), text);
+    frame.line(11);
+    Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&root});
+    return result;
+}
+
+QXRValue& ksc_GlobalScript_SavingScript(CInstance* self, CInstance*, QXRValue& result, int, QXRValue**)
+{
+    QXKSCFrame frame("ksc_GlobalScript_SavingScript", self, result);
+    frame.line(2);
+    DefineScript(self, g_VAR_SavingScript, ksc_Script_SavingScript);
+    return result;
+}

@@ -1,0 +1,176 @@
+#include "Game/Support/SaveCheck.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "Game/Support/Inventory.h"
+#include "Game/Support/SaveKinds.h"
+
+namespace
+{
+QXRValue Text(const char* text)
+{
+    QXRValue value;
+    value = text;
+    return value;
+}
+
+bool IsNumber(const QXRValue& value)
+{
+    switch (KIND_RValue(&value))
+    {
+    case VALUE_REAL:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A number that a single-precision position or frame holds as a finite value.
+bool IsFiniteInSingle(const QXRValue& value)
+{
+    if (!IsNumber(value)) return false;
+    const double number = Real(value);
+    return std::isfinite(number) && std::fabs(number) <= FLT_MAX;
+}
+
+bool IsText(const QXRValue& value)
+{
+    return KIND_RValue(&value) == VALUE_STRING;
+}
+
+bool IsWhole(double number, double low, double high)
+{
+    return number >= low && number <= high && number == std::floor(number);
+}
+
+QXRValue Find(CInstance* self, CInstance* other, const QXRValue& map, const QXRValue& key)
+{
+    QXRValue value;
+    Builtin(self, other, value, g_FUNC_ds_map_find_value,
+            {const_cast<QXRValue*>(&map), const_cast<QXRValue*>(&key)});
+    return value;
+}
+
+// What the row's key asks of `value`: "" when it holds, else how it fails.
+std::string ValueFault(CInstance* self, CInstance* other, SaveValue want, const QXRValue& value)
+{
+    switch (want)
+    {
+    case SaveValue::Number:
+        return IsNumber(value) ? "" : "is not a number";
+    case SaveValue::Position:
+    case SaveValue::Finite:
+        return IsFiniteInSingle(value) ? "" : "is not a finite number";
+    case SaveValue::Text:
+        return IsText(value) ? "" : "is not a text";
+    case SaveValue::Sprite:
+    {
+        if (!IsNumber(value) || !IsWhole(Real(value), 0, INT32_MAX)) return "names no sprite";
+        QXRValue exists;
+        Builtin(self, other, exists, g_FUNC_sprite_exists, {const_cast<QXRValue*>(&value)});
+        return IsSet(exists) ? "" : "names no sprite";
+    }
+    case SaveValue::Health:
+    {
+        double number;
+        if (IsNumber(value) || (IsText(value) && tryParseDouble(RValue_Text(&value), &number))) return "";
+        return "is neither a number nor a number's text";
+    }
+    }
+    return "";
+}
+
+std::string Quoted(const std::string& key)
+{
+    return "\"" + key + "\"";
+}
+
+std::string KeysFault(CInstance* self, CInstance* other, const QXRValue& record, const SaveKind& kind)
+{
+    for (const SaveKey& key : kind.keys)
+    {
+        const QXRValue value = Find(self, other, record, Text(key.key));
+        if (KIND_RValue(&value) == VALUE_UNDEFINED)
+        {
+            if (key.optional) continue;
+            return Quoted(key.key) + " is missing";
+        }
+        const std::string fault = ValueFault(self, other, key.value, value);
+        if (!fault.empty()) return Quoted(key.key) + " " + fault;
+    }
+    return "";
+}
+
+std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record)
+{
+    for (const SaveGrid& grid : kSaveGrids)
+    {
+        const std::string first = std::string(grid.itemWord) + "0";
+        const QXRValue firstItem = Find(self, other, record, Text(first.c_str()));
+        if (grid.optional && KIND_RValue(&firstItem) == VALUE_UNDEFINED) continue;
+        const double width = GridWidth(self, other, *grid.grid);
+        for (int column = 0; column < width; ++column)
+        {
+            const std::string itemKey = grid.itemWord + std::to_string(column);
+            const std::string amountKey = grid.amountWord + std::to_string(column);
+            const QXRValue item = Find(self, other, record, Text(itemKey.c_str()));
+            const QXRValue amount = Find(self, other, record, Text(amountKey.c_str()));
+            if (KIND_RValue(&item) == VALUE_UNDEFINED) return Quoted(itemKey) + " is missing";
+            if (KIND_RValue(&amount) == VALUE_UNDEFINED) return Quoted(amountKey) + " is missing";
+            if (!IsNumber(item) || !IsWhole(Real(item), 0, double(kItemCount)))
+                return Quoted(itemKey) + " is no item number (0-" + std::to_string(kItemCount) + ")";
+            if (!IsNumber(amount)) return Quoted(amountKey) + " is not a number";
+        }
+    }
+    return "";
+}
+} // namespace
+
+std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue& root)
+{
+    if (!IsNumber(root) || Real(root) < 0) return "cannot be read as a JSON document";
+    QXRValue rootKey = Text("ROOT"), isList;
+    Builtin(self, other, isList, g_FUNC_ds_map_is_list, {const_cast<QXRValue*>(&root), &rootKey});
+    if (!IsSet(isList)) return "no list under \"ROOT\"";
+    QXRValue list = Find(self, other, root, rootKey), size;
+    Builtin(self, other, size, g_FUNC_ds_list_size, {&list});
+    for (int i = 0; i < Real(size); ++i)
+    {
+        const std::string where = "element " + std::to_string(i);
+        QXRValue at = QXRValue(double(i)), isMap, element;
+        Builtin(self, other, isMap, g_FUNC_ds_list_is_map, {&list, &at});
+        if (!IsSet(isMap)) return where + " is not an object";
+        Builtin(self, other, element, g_FUNC_ds_list_find_value, {&list, &at});
+        QXRValue name = Find(self, other, element, Text("obj")), index;
+        if (!IsText(name)) return where + " has no text under \"obj\"";
+        Builtin(self, other, index, g_FUNC_asset_get_index, {&name});
+        const SaveKind* kind = SaveKindOf(index);
+        if (!kind) continue;
+        const std::string named = where + " (" + RValue_Text(&name) + "): ";
+        std::string fault = KeysFault(self, other, element, *kind);
+        if (fault.empty() && kind->action == SaveAction::Player) fault = GridsFault(self, other, element);
+        if (!fault.empty()) return named + fault;
+        if (kind->action == SaveAction::Player) break; // the loader's walk ends here
+    }
+    return "";
+}
+
+std::string SaveFileFault(CInstance* self, CInstance* other, const QXRValue& name)
+{
+    QXRValue exists;
+    Builtin(self, other, exists, g_FUNC_file_exists, {const_cast<QXRValue*>(&name)});
+    if (!IsSet(exists)) return "no such file";
+    QXRValue root;
+    Script(self, other, root, g_Script_LoadJSONFromFile, {const_cast<QXRValue*>(&name)});
+    const std::string fault = SaveDocumentFault(self, other, root);
+    if (IsNumber(root) && Real(root) >= 0)
+    {
+        QXRValue ignored;
+        Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&root});
+    }
+    return fault;
+}

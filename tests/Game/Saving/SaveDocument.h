@@ -1,0 +1,169 @@
+#pragma once
+// The save slot's document as its text shows it, for tests that read what the game saved: the
+// records of the "ROOT" list with their members in text order, the bucket that orders a map's
+// members, and the document as it reads after a decode (numbers written as digits become reals).
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/GameScenario.h"
+
+// The bucket of a map key: the low 8 bits of the CRC-32 register (reflected 0xEDB88320, start
+// 0xFFFFFFFF, no final inversion) over its bytes.
+inline int Bucket(const std::string& key)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : key)
+    {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return int(crc & 0xFF);
+}
+
+// One record of a document as its text shows it: the members' names and value texts in order.
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+// The records of the document's "ROOT" list, read from the text the encoder writes (no nesting
+// inside a record). Empty when the text has no such list.
+inline std::vector<Members> RecordsOf(const std::string& text)
+{
+    std::vector<Members> records;
+    size_t at = text.find("\"ROOT\": [");
+    if (at == std::string::npos) return records;
+    at += 9;
+    auto readString = [&](size_t& i)
+    {
+        std::string out = "\"";
+        for (++i; i < text.size() && text[i] != '"'; ++i)
+        {
+            out += text[i];
+            if (text[i] == '\\') out += text[++i];
+        }
+        ++i;
+        return out + "\"";
+    };
+    while (at < text.size())
+    {
+        const size_t open = text.find('{', at), close = text.find(']', at);
+        if (open == std::string::npos || close < open) break;
+        Members members;
+        size_t i = open + 1;
+        while (i < text.size() && text[i] != '}')
+        {
+            while (text[i] == ' ' || text[i] == ',')
+                ++i;
+            if (text[i] == '}') break;
+            std::string key = readString(i);
+            key = key.substr(1, key.size() - 2);
+            i += 2; // ": "
+            std::string value;
+            if (text[i] == '"')
+                value = readString(i);
+            else
+                while (i < text.size() && text[i] != ',' && text[i] != ' ')
+                    value += text[i++];
+            members.push_back({key, value});
+        }
+        records.push_back(members);
+        at = i + 1;
+    }
+    return records;
+}
+
+// The document with every number written as digits only (a 64-bit integer) written as a real
+// ("%lf"), as it reads after a decode.
+inline std::string DigitsAsReals(const std::string& text)
+{
+    std::string out;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (inString)
+        {
+            out += c;
+            if (c == '\\') out += text[++i];
+            if (c == '"') inString = false;
+            continue;
+        }
+        if (c == '"') inString = true;
+        const bool startsNumber =
+            (c == '-' || std::isdigit(static_cast<unsigned char>(c))) && i > 0 && text[i - 1] == ' ';
+        if (!startsNumber)
+        {
+            out += c;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < text.size() && (std::isdigit(static_cast<unsigned char>(text[end])) || text[end] == '.'))
+            ++end;
+        const std::string number = text.substr(i, end - i);
+        out += number.find('.') == std::string::npos ? number + ".000000" : number;
+        i = end - 1;
+    }
+    return out;
+}
+
+// The value text of member `key` of a record, "<absent>" when it has none.
+inline std::string MemberOf(const Members& record, const std::string& key)
+{
+    for (const auto& [name, value] : record)
+        if (name == key) return value;
+    return "<absent>";
+}
+
+// The records whose "obj" is `object`, in document order.
+inline std::vector<Members> RecordsOfKind(const std::vector<Members>& records, const std::string& object)
+{
+    std::vector<Members> found;
+    for (const Members& record : records)
+        if (MemberOf(record, "obj") == "\"" + object + "\"") found.push_back(record);
+    return found;
+}
+
+// The mismatches, one line each, between an `each` probe (`probed`: x, y and value per instance)
+// and the records of `object` in the document: every probed instance has a record at its
+// position (within a thousandth of a pixel) whose member `key` holds the same number (the save
+// writes six decimals) or text. "" when every one matches.
+inline std::string ProbedMatchSaved(const std::vector<EachProbe>& probed, const std::string& document,
+                                    const std::string& object, const std::string& key)
+{
+    const std::vector<Members> records = RecordsOfKind(RecordsOf(document), object);
+    const auto number = [](const std::string& text, double& out)
+    {
+        char* end = nullptr;
+        out = std::strtod(text.c_str(), &end);
+        return !text.empty() && end && *end == '\0';
+    };
+    std::string faults;
+    for (const EachProbe& probe : probed)
+    {
+        const Members* found = nullptr;
+        for (const Members& record : records)
+        {
+            double x = 0, y = 0;
+            if (number(MemberOf(record, "x"), x) && number(MemberOf(record, "y"), y) &&
+                std::fabs(x - probe.x) < 1e-3 && std::fabs(y - probe.y) < 1e-3)
+                found = &record;
+        }
+        const std::string where = object + " at " + std::to_string(probe.x) + ", " + std::to_string(probe.y);
+        if (!found)
+        {
+            faults += where + ": no record\n";
+            continue;
+        }
+        const std::string saved = MemberOf(*found, key);
+        double a = 0, b = 0;
+        const bool same = number(saved, a) && number(probe.value, b)
+                              ? std::fabs(a - b) <= 5e-7 + 1e-9 * std::fabs(a)
+                              : saved == probe.value;
+        if (!same) faults += where + ": " + key + " saved " + saved + ", probed " + probe.value + "\n";
+    }
+    return faults;
+}

@@ -1,0 +1,49 @@
+// A run killed in the middle of writing the slot leaves every file of the slot whole, old or new,
+// and the next run resumes it.
+#include <gtest/gtest.h>
+
+#include "tests/Game/Saving/SaveRuns.h"
+
+// killwrite at each stage of the main file's write and of "Days.sav": every file of the slot holds
+// its earlier or its new bytes whole, and the next run resumes the slot.
+TEST(SaveScenario, AWriteKilledAtAnyStageLeavesEveryFileWhole)
+{
+    std::map<std::string, std::string> earlier = {
+        {"savedGameOne.sav", GoldenText() + '\0'},
+        {"savedGameOneGen.sav", std::string("Generation: 7\0", 14)},
+        {"savedGameOneDays.sav", std::string("Day: 99\0", 8)},
+        {"savedGameOneYears.sav", std::string("Year: 5\0", 8)},
+    };
+    const ScenarioOutcome whole = RunGameScenario(ResumeRun(earlier, 2));
+    ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    const std::map<std::string, std::string> written = SlotOf(whole);
+    for (const char* name : kSlotFiles)
+        ASSERT_NE(written.at(name), earlier.at(name)) << name << ": the run must write other bytes";
+
+    for (const char* file : {"savedGameOne.sav", "savedGameOneDays.sav"})
+        for (const char* stage : {"half", "synced", "renamed"})
+        {
+            SCOPED_TRACE(std::string(file) + " " + stage);
+            GameScenario killed = ResumeRun(earlier, 2);
+            killed.Control(std::string("killwrite ") + file + " " + stage);
+            const ScenarioOutcome run = RunGameScenario(killed);
+            EXPECT_EQ(run.status, 128 + 9);
+            const std::map<std::string, std::string> slot = SlotOf(run);
+            // Files are written in the order Gen, Days, Years, main.
+            const bool renamed = std::string(stage) == "renamed";
+            const bool mainKilled = std::string(file) == "savedGameOne.sav";
+            const std::map<std::string, bool> isNew = {
+                {"savedGameOneGen.sav", true},
+                {"savedGameOneDays.sav", mainKilled || renamed},
+                {"savedGameOneYears.sav", mainKilled},
+                {"savedGameOne.sav", mainKilled && renamed},
+            };
+            for (const char* name : kSlotFiles)
+                EXPECT_EQ(slot.at(name), isNew.at(name) ? written.at(name) : earlier.at(name)) << name;
+
+            const ScenarioOutcome resumed = RunGameScenario(ResumeRun(slot, 2));
+            EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+            EXPECT_EQ(resumed.out.find("not loaded"), std::string::npos) << resumed.out;
+            EXPECT_EQ(resumed.Probe(2, "global loadingProcess"), "0");
+        }
+}
