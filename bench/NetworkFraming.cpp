@@ -20,6 +20,7 @@
 #include "Files/Networking/Network_Pool.h"
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/Sockets/qxSocket.h"
+#include "Files/Run/Run_Events.h"
 #include "bench/support/BenchMain.h"
 
 namespace
@@ -173,6 +174,10 @@ BENCHMARK(Loopback_Raw)->Arg(1024)->Arg(60 * 1024);
 
 int main(int argc, char** argv)
 {
+    // The events' maps and buffers are freed with their records, as in the runner (which
+    // installs these at start-up); without them every round's maps and buffers would stay, and
+    // the tables' lowest-free-slot searches would lengthen run after run.
+    Run_InstallAsyncHooks();
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
     std::printf("\nframed time / plain time (above 1: the framed path is slower)\n");

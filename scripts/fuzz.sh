@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the "fuzz" preset: clang, libFuzzer, address and undefined-behaviour
 # sanitizers) and runs them on the seeds the build writes, for a bounded time shared between them:
-# the data-file target gets three quarters, the skeleton and atlas readers the rest.
+# the data-file target gets five eighths, then the network target an eighth, the skeleton and atlas
+# readers the rest.
 #   bash scripts/fuzz.sh [seconds]      (default 60; CI runs it with its own bound)
 #   bash scripts/fuzz.sh --build        builds the targets and their seeds only
 # Only these targets and their seed corpora are built, not the rest of the preset (the runner, the
@@ -15,15 +16,17 @@ seconds=${1:-60}
 jobs=${QX_JOBS:-$(nproc)}
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target fuzz_gamedata fuzz_corpus fuzz_skeleton fuzz_skeleton_corpus
+cmake --build --preset fuzz -j "$jobs" --target fuzz_gamedata fuzz_corpus fuzz_network fuzz_network_corpus \
+  fuzz_skeleton fuzz_skeleton_corpus
 if [ "$seconds" = "--build" ]; then exit 0; fi
 
 fuzz=build/fuzz/fuzz
 findings=build/fuzz/findings
 rm -rf "$fuzz/work" "$findings"
-mkdir -p "$fuzz/work/gamedata" "$fuzz/work/skeleton" "$findings"
+mkdir -p "$fuzz/work/gamedata" "$fuzz/work/network" "$fuzz/work/skeleton" "$findings"
 skeleton_seconds=$((seconds / 4 > 0 ? seconds / 4 : 1))
-gamedata_seconds=$((seconds - skeleton_seconds > 0 ? seconds - skeleton_seconds : 1))
+network_seconds=$((seconds / 8 > 0 ? seconds / 8 : 1))
+gamedata_seconds=$((seconds - skeleton_seconds - network_seconds > 0 ? seconds - skeleton_seconds - network_seconds : 1))
 
 # run <target> <seconds> <corpus>
 run() {
@@ -43,5 +46,6 @@ run() {
 
 status=0
 run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
+run fuzz_network "$network_seconds" "$fuzz/network-corpus" || status=1
 run fuzz_skeleton "$skeleton_seconds" "$fuzz/skeleton-corpus" || status=1
 exit $status

@@ -97,11 +97,15 @@ bool qxSocket::ReadAndProcessDataStream(qxServer* server)
     if (first <= 0 || m_Receive.empty()) return false;
     const size_t used = ReadWaiting(size_t(first), SIZE_MAX);
     if (used == 0) return false;
+    return ProcessStreamBytes(server, m_Receive.data(), used);
+}
 
+bool qxSocket::ProcessStreamBytes(qxServer* server, uint8_t* bytes, size_t length)
+{
     // WebSocket frames first (other sockets pass through whole), then each message is cut into
     // packets.
-    uint8_t* wsCursor = m_Receive.data();
-    uint8_t* wsEnd = wsCursor + used;
+    uint8_t* wsCursor = bytes;
+    uint8_t* wsEnd = bytes + length;
     const uint8_t* message = nullptr;
     int messageLength = 0;
     for (;;)
@@ -118,17 +122,17 @@ bool qxSocket::ReadAndProcessDataStream(qxServer* server)
         const uint8_t* cursor = message;
         const uint8_t* end = message + messageLength;
         const uint8_t* packet = nullptr;
-        int length = 0;
+        int packetLength = 0;
         while (found == UnpackResult::Packet)
         {
-            found = UnpackVTR(cursor, end, packet, length);
+            found = UnpackVTR(cursor, end, packet, packetLength);
             if (found != UnpackResult::Packet) break;
             if (!server)
             {
-                SendDataToEvent(length, packet);
+                SendDataToEvent(packetLength, packet);
                 continue;
             }
-            server->ProcessDataPacket(this, packet, length);
+            server->ProcessDataPacket(this, packet, packetLength);
             if (m_State == kSocketClosed) return true; // refused by the server: the rest is not read
         }
         if (found == UnpackResult::Oversized)

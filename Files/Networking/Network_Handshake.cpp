@@ -315,12 +315,13 @@ void qxSocket::ProcessUDP()
         if (got <= 0) return;
         memcpy(m_Address, address, sizeof m_Address);
         m_Port = port;
-        if (!m_Reliable)
-        {
-            SendDataToEvent(got, m_Receive.data());
-            continue;
-        }
-        const uint8_t* payload = RelyFilterIncomingPacket(m_ID, m_Receive.data(), got, m_Address, m_Port);
-        if (payload) SendDataToEvent(got - int(payload - m_Receive.data()), payload);
+        ProcessDatagram(m_Receive.data(), got);
     }
+}
+
+void qxSocket::ProcessDatagram(const uint8_t* datagram, int length)
+{
+    if (!m_Reliable) return SendDataToEvent(length, datagram);
+    const uint8_t* payload = RelyFilterIncomingPacket(m_ID, datagram, length, m_Address, m_Port);
+    if (payload) SendDataToEvent(length - int(payload - datagram), payload);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <mutex>
 #include <sstream>
 
 #include "support/GameControl.h"
@@ -148,6 +149,10 @@ ScenarioOutcome RunGameScenario(const GameScenario& scenario)
     if (scenario.input.LastFrame() >= 0)
     {
         const std::string recording = folder / "input.rec";
+        // The recording goes through the process's input tables: one writer at a time, so that
+        // scenarios may run from several threads.
+        static std::mutex writing;
+        const std::lock_guard<std::mutex> lock(writing);
         EXPECT_TRUE(scenario.input.Write(recording, control.end)) << "writing " << recording;
         run.arguments.insert(run.arguments.end(), {"-playback", recording});
     }

@@ -80,7 +80,8 @@ struct ScenarioOutcome
     PackImage Picture(const std::string& name) const;
 };
 
-// Writes the scenario into a fresh folder and runs the twin on it until it ends.
+// Writes the scenario into a fresh folder and runs the twin on it until it ends. Safe to call from
+// several threads at once.
 ScenarioOutcome RunGameScenario(const GameScenario& scenario);
 // Runs the scenario twice and expects the same status, probe and error lines, save files and
 // shots, byte for byte; returns the first run.

@@ -26,6 +26,9 @@
 //             answered, the archive fetched from the test server at QX_TWIN_PORT (TwinDownload.cpp);
 //   game    - the real game (its code table) on a test clock, driven and read by the control file
 //             QX_TWIN_CONTROL names (support/GameControl.h, TwinGame.cpp);
+//   network - two twins on loopback (QX_TWIN_ROLE server or client, QX_TWIN_PORT): row 0 (the
+//             step event) serves or connects, row 1 (the networking event) prints and answers
+//             what each event carried (TwinNetwork.cpp);
 //   uncaught - row 0 (a step event) changes its instance's depth, so the instance waits on a
 //             pending list, and raises a runtime error nothing catches: the run ends at once.
 // Without a scenario it runs the game as the runner would.
@@ -85,6 +88,11 @@ int main(int argc, char** argv)
     if (name == "tables") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_TablesStep(); };
     if (name == "dialogs") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_DialogsStep(); };
     if (name == "filepanels") g_traceBodies[0] = [](CInstance*, CInstance*) { Twin_FilePanelsStep(); };
+    if (name == "network")
+    {
+        g_traceBodies[0] = [](CInstance* self, CInstance*) { Twin_NetworkStep(self); };
+        g_traceBodies[1] = [](CInstance* self, CInstance*) { Twin_NetworkEvent(self); };
+    }
     if (name == "uncaught")
         g_traceBodies[0] = [](CInstance* self, CInstance*)
         {

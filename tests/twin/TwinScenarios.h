@@ -1,7 +1,9 @@
 #pragma once
 // The twin's scenarios (see RunnerTwin.cpp). Each prints lines "twin: ..." on standard output.
 #include <cstdint>
+#include <vector>
 
+#include "Files/Code/QXKSC.h"
 #include "Files/Run/Runner.h"
 #include "Linux_Runner/Host/Host.h"
 
@@ -23,6 +25,11 @@ void Twin_TablesStep();
 void Twin_DialogsStep();
 // The file panels scenario's step (TwinFilePanels.cpp); ends the game.
 void Twin_FilePanelsStep();
+// The network scenario's step and networking events (TwinNetwork.cpp).
+void Twin_NetworkStep(CInstance* self);
+void Twin_NetworkEvent(CInstance* self);
+// A built-in called as compiled code calls it: through the gate, by name.
+QXRValue Twin_CallBuiltin(CInstance* self, const char* name, std::vector<QXRValue> args = {});
 // Standalone scenarios; their exit status.
 int Twin_Capture();
 int Twin_Mixer();

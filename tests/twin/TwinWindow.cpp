@@ -91,10 +91,7 @@ void Twin_WindowStep()
     }
 }
 
-namespace
-{
-// A built-in called as compiled code calls it: through the gate, by name.
-QXRValue CallBuiltin(CInstance* self, const char* name, std::vector<QXRValue> args = {})
+QXRValue Twin_CallBuiltin(CInstance* self, const char* name, std::vector<QXRValue> args)
 {
     std::vector<QXRValue*> pointers;
     for (QXRValue& arg : args)
@@ -103,6 +100,9 @@ QXRValue CallBuiltin(CInstance* self, const char* name, std::vector<QXRValue> ar
     QXKSC_CallLegacyFunction(self, self, result, int(pointers.size()), Function_Find(name), pointers.data());
     return result;
 }
+
+namespace
+{
 
 QXRValue Number(double value)
 {
@@ -114,8 +114,9 @@ void PrintWindow(CInstance* self, const char* what)
     int32_t width = 0, height = 0;
     Host_GetWindowContentSize(&width, &height);
     Twin_Print("%s size %d %d at %d %d full %d %d", what, width, height,
-               int(CallBuiltin(self, "window_get_x").val), int(CallBuiltin(self, "window_get_y").val),
-               int(CallBuiltin(self, "window_get_fullscreen").val), Host_IsFullScreen() ? 1 : 0);
+               int(Twin_CallBuiltin(self, "window_get_x").val),
+               int(Twin_CallBuiltin(self, "window_get_y").val),
+               int(Twin_CallBuiltin(self, "window_get_fullscreen").val), Host_IsFullScreen() ? 1 : 0);
 }
 } // namespace
 
@@ -128,29 +129,29 @@ void Twin_WindowRowsStep(CInstance* self)
     {
         QXRValue caption;
         caption = "\"Title\"";
-        CallBuiltin(self, "window_set_caption", {caption});
-        const QXRValue stored = CallBuiltin(self, "window_get_caption");
+        Twin_CallBuiltin(self, "window_set_caption", {caption});
+        const QXRValue stored = Twin_CallBuiltin(self, "window_get_caption");
         Twin_Print("caption [%s] title [%s]", RValue_Text(&stored), Host_WindowTitle().c_str());
         break;
     }
     case 2:
-        CallBuiltin(self, "window_set_size", {Number(800), Number(600)});
-        CallBuiltin(self, "window_set_position", {Number(100), Number(50)});
+        Twin_CallBuiltin(self, "window_set_size", {Number(800), Number(600)});
+        Twin_CallBuiltin(self, "window_set_position", {Number(100), Number(50)});
         PrintWindow(self, "set");
         break;
     case 3:
         // Neither side may be 0: the window stays as it is.
-        CallBuiltin(self, "window_set_size", {Number(0), Number(600)});
+        Twin_CallBuiltin(self, "window_set_size", {Number(0), Number(600)});
         PrintWindow(self, "zero");
         break;
     case 4:
         // Only asked: the frame loop switches before the next frame.
-        CallBuiltin(self, "window_set_fullscreen", {Number(1)});
+        Twin_CallBuiltin(self, "window_set_fullscreen", {Number(1)});
         PrintWindow(self, "asked");
         break;
     case 5:
         PrintWindow(self, "switched");
-        CallBuiltin(self, "window_set_fullscreen", {Number(0)});
+        Twin_CallBuiltin(self, "window_set_fullscreen", {Number(0)});
         break;
     case 6:
         PrintWindow(self, "back");

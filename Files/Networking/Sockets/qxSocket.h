@@ -138,6 +138,8 @@ public:
     // Reads what waits on a stream socket and hands every packet on (to `server` when given,
     // else as data events); false when the connection is gone.
     bool ReadAndProcessDataStream(qxServer* server);
+    // The same for `length` received bytes (unmasked in place): frames, then packets.
+    bool ProcessStreamBytes(qxServer* server, uint8_t* bytes, size_t length);
     // Turns one received packet (null: the receive buffer) into a data event.
     void SendDataToEvent(int length, const uint8_t* data);
     // Reads what waits into the receive buffer from its start, each read asking at most `ask`
@@ -174,6 +176,9 @@ public:
     void Process();
     // Per step: every waiting datagram of a script's datagram socket becomes a data event.
     void ProcessUDP();
+    // One datagram from the peer in the address text and port: through the reliable filter when
+    // the socket is reliable, then a data event.
+    void ProcessDatagram(const uint8_t* datagram, int length);
 
     // Prints "label" and the hex dump of the bytes when network debugging is on.
     static void DebugDump(const char* label, const void* data, int length);

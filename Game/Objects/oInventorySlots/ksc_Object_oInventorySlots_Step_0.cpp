@@ -1,6 +1,7 @@
 // The step event of oInventorySlots: the slot follows the view; the keys 1 to 6 select the hotbar
 // column (the highest key down wins) and Q asks for the selected stack to be dropped, also while
-// paused or in the notebook; E, on the selected column only, uses the item in the hand: places
+// paused, but not while the notebook is open, where they are letters and digits of a note; E, on
+// the selected column only, uses the item in the hand: places
 // the structure, sapling or hole where its preview stands, or eats or drinks it, using up one
 // unit. A rule acts only while the selected column still holds the item in the hand (a number key
 // or click in the same step may have changed it) and, for placing, while its preview exists.
@@ -181,9 +182,12 @@ void ksc_Object_oInventorySlots_Step_0(CInstance* self, CInstance* other)
     frame.line(2);
     SlotFollowView(self, other);
     frame.line(3);
-    for (int32_t n = 0; n < kHotbarColumns; ++n)
-        if (Pressed(self, other, kKeyOne + n)) SetGlobal(g_VAR_selectItem, QXRValue(double(n)));
-    if (Pressed(self, other, kKeyQ)) SetGlobal(g_VAR_dropLoot, QXRValue(1.0));
+    if (Global(g_VAR_notesOpen) == 0)
+    {
+        for (int32_t n = 0; n < kHotbarColumns; ++n)
+            if (Pressed(self, other, kKeyOne + n)) SetGlobal(g_VAR_selectItem, QXRValue(double(n)));
+        if (Pressed(self, other, kKeyQ)) SetGlobal(g_VAR_dropLoot, QXRValue(1.0));
+    }
     frame.line(6);
     const QXRValue column(Var(self, g_VAR_var_slot));
     if (Compare(column, Global(g_VAR_selectItem), false) != 0 || !Pressed(self, other, kKeyE) ||

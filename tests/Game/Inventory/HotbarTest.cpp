@@ -1,7 +1,8 @@
 // The inventory slots' step with keys pressed: 1-6 select (the highest wins) and Q asks for a drop
-// also while paused; E on the selected column places at the preview or eats and drinks, using up
-// one unit. Mended rows: nothing happens unless the selected column still holds the item in the
-// hand, and a placing flag without its preview places nothing and raises nothing.
+// also while paused, but not while the notebook is open (typed into a note); E on the selected column places
+// at the preview or eats and drinks, using up one unit. Mended rows: nothing happens unless the selected
+// column still holds the item in the hand, and a placing flag without its preview places nothing and raises
+// nothing.
 #include <set>
 
 #include "Files/Event/Event_Types.h"
@@ -64,16 +65,19 @@ protected:
     RowStandIn keys{"keyboard_check_pressed", AnswerPressed};
 };
 
-TEST_F(Hotbar, NumberKeysSelectAndQAsksForADropAlsoWhilePaused)
+TEST_F(Hotbar, NumberKeysSelectAndQAsksForADropAlsoWhilePausedButNotInTheNotebook)
 {
     world.SetGlobal("gamePaused", Num(1));
     Step({kKey2, kKey5});
     EXPECT_EQ(G("selectItem"), 4);
     Step({kQ});
     EXPECT_EQ(G("dropLoot"), 1);
+    // Typed into a note, the digits and the q act nowhere in the world.
+    world.SetGlobal("dropLoot", Num(0));
     world.SetGlobal("notesOpen", Num(1));
-    Step({kKey1});
-    EXPECT_EQ(G("selectItem"), 0);
+    Step({kKey1, kQ});
+    EXPECT_EQ(G("selectItem"), 4);
+    EXPECT_EQ(G("dropLoot"), 0);
 }
 
 TEST_F(Hotbar, EatingAndDrinking)
