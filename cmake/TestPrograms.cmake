@@ -25,6 +25,10 @@ option(QX_TEST_PER_CASE "One process and one ctest test per test case" OFF)
 
 # The suites whose cases run one process each, as a GoogleTest filter.
 set(QX_TEST_ALONE_SUITES "*Process.*:*Twin.*:*Scenario.*")
+set(QX_TEST_SCENARIO_SUITES "*Scenario.*")
+set(QX_TEST_OTHER_ALONE_SUITES "*Process.*:*Twin.*")
+# Above any program's cost (its number of sources).
+set(QX_TEST_SCENARIO_COST 1000)
 set(QX_RUN_TEST_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/run_test_program.sh)
 
 # qx_register_test_program(<target> <threaded> <sources>): the ctest tests of one test program.
@@ -44,5 +48,9 @@ function(qx_register_test_program target threaded sources)
   add_test(NAME ${target}
            COMMAND bash ${QX_RUN_TEST_PROGRAM} $<TARGET_FILE:${target}> --gtest_filter=-${QX_TEST_ALONE_SUITES})
   set_tests_properties(${target} PROPERTIES COST ${cost})
-  gtest_discover_tests(${target} ${discover} TEST_FILTER ${QX_TEST_ALONE_SUITES})
+  # The game's scenarios are the longest tests (a minute or more of CPU each under the sanitizers):
+  # a cold run starts them first, so that none of them is left running alone at the end.
+  gtest_discover_tests(${target} ${discover} TEST_FILTER ${QX_TEST_SCENARIO_SUITES}
+                       PROPERTIES COST ${QX_TEST_SCENARIO_COST})
+  gtest_discover_tests(${target} ${discover} TEST_FILTER ${QX_TEST_OTHER_ALONE_SUITES})
 endfunction()

@@ -579,49 +579,50 @@ struct SkeletonReader
             const Members at(json_object_array_get_idx(list, i), Item(owner.Path("slots"), i),
                              {"slot", "attachment", "color"});
             const int slot = SlotOf(at, "slot");
-            if (json_object* keys = at.Array("attachment", false))
-            {
-                spSlotTimeline timeline;
-                timeline.kind = spSlotTimeline::Attachment;
-                timeline.slotIndex = slot;
-                float previous = 0;
-                for (size_t k = 0; k < Length(keys); ++k)
-                {
-                    const Members keyAt(json_object_array_get_idx(keys, k), Item(at.Path("attachment"), k),
-                                        {"time", "name"});
-                    previous = KeyTime(keyAt, animation->duration, previous);
-                    timeline.times.push_back(previous);
-                    const std::string name = keyAt.Text("name", false);
-                    if (!name.empty())
-                    {
-                        bool found = false;
-                        for (const spSkin* skin : data->skins)
-                            found = found || spSkin_getAttachment(skin, slot, name.c_str());
-                        if (!found) keyAt.Fail("name", "no skin has this attachment for the slot");
-                    }
-                    timeline.names.push_back(name);
-                }
-                if (!timeline.times.empty()) animation->slotTimelines.push_back(std::move(timeline));
-            }
-            if (json_object* keys = at.Array("color", false))
-            {
-                spSlotTimeline timeline;
-                timeline.kind = spSlotTimeline::Colour;
-                timeline.slotIndex = slot;
-                float previous = 0;
-                for (size_t k = 0; k < Length(keys); ++k)
-                {
-                    const Members keyAt(json_object_array_get_idx(keys, k), Item(at.Path("color"), k),
-                                        {"time", "color"});
-                    previous = KeyTime(keyAt, animation->duration, previous);
-                    timeline.times.push_back(previous);
-                    json_object* colour = keyAt.Get("color");
-                    if (!colour) keyAt.Fail("color", "missing");
-                    timeline.colors.push_back(ColourOf(colour, keyAt.Path("color")));
-                }
-                if (!timeline.times.empty()) animation->slotTimelines.push_back(std::move(timeline));
-            }
+            SlotKeys(at, "attachment", spSlotTimeline::Attachment, slot, animation, "name",
+                     [&](const Members& keyAt, spSlotTimeline& timeline)
+                     {
+                         const std::string name = keyAt.Text("name", false);
+                         if (!name.empty())
+                         {
+                             bool found = false;
+                             for (const spSkin* skin : data->skins)
+                                 found = found || spSkin_getAttachment(skin, slot, name.c_str());
+                             if (!found) keyAt.Fail("name", "no skin has this attachment for the slot");
+                         }
+                         timeline.names.push_back(name);
+                     });
+            SlotKeys(at, "color", spSlotTimeline::Colour, slot, animation, "color",
+                     [&](const Members& keyAt, spSlotTimeline& timeline)
+                     {
+                         json_object* colour = keyAt.Get("color");
+                         if (!colour) keyAt.Fail("color", "missing");
+                         timeline.colors.push_back(ColourOf(colour, keyAt.Path("color")));
+                     });
         }
+    }
+
+    // One slot timeline: the keys under `key`, each a time and its `valueKey`, which `readValue`
+    // reads into the timeline.
+    template <typename ReadValue>
+    void SlotKeys(const Members& at, const char* key, spSlotTimeline::Kind kind, int slot,
+                  spAnimation* animation, const char* valueKey, ReadValue readValue)
+    {
+        json_object* keys = at.Array(key, false);
+        if (!keys) return;
+        spSlotTimeline timeline;
+        timeline.kind = kind;
+        timeline.slotIndex = slot;
+        float previous = 0;
+        for (size_t k = 0; k < Length(keys); ++k)
+        {
+            const Members keyAt(json_object_array_get_idx(keys, k), Item(at.Path(key), k),
+                                {"time", valueKey});
+            previous = KeyTime(keyAt, animation->duration, previous);
+            timeline.times.push_back(previous);
+            readValue(keyAt, timeline);
+        }
+        if (!timeline.times.empty()) animation->slotTimelines.push_back(std::move(timeline));
     }
 
     void EventKeys(const Members& owner, spAnimation* animation)

@@ -29,7 +29,7 @@ const char* const kNoBackground = "Trying to draw non-existing background.";
 int32_t EntryFrame(CInstance* self, int32_t frame)
 {
     if (frame >= 0) return frame;
-    const CInstance* instance = SelfInstance(self);
+    CInstance* instance = SelfInstance(self);
     return instance ? SaturatingTrunc<int32_t>(double(instance->GetImageIndex())) : 0;
 }
 
@@ -100,17 +100,6 @@ void DrawBackgroundTiled(const BackgroundTarget& target, float x, float y, float
                                      float(Run_Room->m_height), colour, alpha);
 }
 
-// ms_drawInstance holds the drawing instance for the length of one draw, and is null again
-// after every exit, raised errors included.
-class DrawInstanceScope
-{
-public:
-    explicit DrawInstanceScope(CInstance* instance) { CSkeletonSprite::ms_drawInstance = instance; }
-    ~DrawInstanceScope() { CSkeletonSprite::ms_drawInstance = nullptr; }
-    DrawInstanceScope(const DrawInstanceScope&) = delete;
-    DrawInstanceScope& operator=(const DrawInstanceScope&) = delete;
-};
-
 // draw_self for both callers: the instance's sprite at its image index (a real), position,
 // scales, angle, blend and alpha.
 void DrawSelf(CInstance* self)
@@ -122,7 +111,7 @@ void DrawSelf(CInstance* self)
         QXError("%s", kNoSprite);
         return;
     }
-    DrawInstanceScope scope(instance);
+    SkeletonDrawScope scope(instance);
     sprite->Draw(instance->GetImageIndex(), instance->m_x, instance->m_y, instance->m_ImageScaleX,
                  instance->m_ImageScaleY, instance->m_ImageAngle, instance->m_ImageBlend,
                  instance->m_ImageAlpha);
@@ -140,7 +129,7 @@ CSprite* EntrySprite(int sprite)
 int32_t RowFrame(CInstance* self, int32_t frame)
 {
     if (frame >= 0) return frame;
-    const CInstance* instance = SelfInstance(self);
+    CInstance* instance = SelfInstance(self);
     return instance ? SaturatingTrunc<int32_t>(std::floor(double(instance->GetImageIndex()))) : 0;
 }
 } // namespace FGraphics

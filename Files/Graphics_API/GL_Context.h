@@ -27,6 +27,12 @@ const char* GL_InfoString(GLInfoString which);
 // anything outside the layer changed GL state.
 void GL_ForgetState();
 
+// While off, every draw and clear is cut to an empty scissor box: the runtime makes all its GL
+// calls as before, but no pixel is written (a software rasterizer then has nothing to shade). For
+// a host whose frames nobody sees, such as the game scenarios' twin between the frames it shoots.
+// The scissor state the runtime sets is kept and given to GL again once pixels are back on.
+void GL_SetPixelsOff(bool off);
+
 // Told the name of every GL call the layer makes ("glEnable", "glBlendFuncSeparate", ...) and
 // of none it skips. Null: nobody is told.
 struct GLTraceHooks

@@ -12,6 +12,7 @@ GLTraceHooks GL_DefaultTraceHooks()
 namespace
 {
 bool g_contextCurrent = false;
+bool g_pixelsOff = false;
 
 // What GL holds as far as the layer knows; each part is known only after the layer set it.
 struct Shadow
@@ -84,12 +85,52 @@ bool SameRect(const GLint* rect, GLint x, GLint y, GLsizei w, GLsizei h)
 {
     return rect[0] == x && rect[1] == y && rect[2] == w && rect[3] == h;
 }
+
+constexpr int kScissorSlot = 4;
+
+// What GL gets for the scissor test and box: what the runtime set, or while pixels are off an
+// empty box, tested.
+void ScissorTestToGL(bool on)
+{
+    if (g_pixelsOff) on = true;
+    GL::Note(on ? "glEnable" : "glDisable");
+    if (on)
+        glEnable(GL_SCISSOR_TEST);
+    else
+        glDisable(GL_SCISSOR_TEST);
+}
+void ScissorBoxToGL(GLint x, GLint y, GLsizei w, GLsizei h)
+{
+    if (g_pixelsOff) x = y = w = h = 0;
+    GL::Note("glScissor");
+    glScissor(x, y, w, h);
+}
+
+// GL's scissor state made to match the switch and the shadow. What the shadow does not know is
+// left to the runtime's next call, with the test off and a box that clips nothing until then.
+void ScissorToGL()
+{
+    if (!g_contextCurrent) return;
+    ScissorTestToGL(g_shadow.capability[kScissorSlot] == 1);
+    if (g_shadow.scissorKnown)
+        ScissorBoxToGL(g_shadow.scissor[0], g_shadow.scissor[1], g_shadow.scissor[2], g_shadow.scissor[3]);
+    else
+        ScissorBoxToGL(0, 0, 1 << 15, 1 << 15);
+}
 } // namespace
+
+void GL_SetPixelsOff(bool off)
+{
+    if (g_pixelsOff == off) return;
+    g_pixelsOff = off;
+    ScissorToGL();
+}
 
 void GL_SetContextCurrent(bool current)
 {
     g_contextCurrent = current;
     Forget();
+    if (g_pixelsOff) ScissorToGL();
 }
 
 bool GL_HasContext()
@@ -112,6 +153,11 @@ void Enable(GLenum capability, bool on)
     {
         if (g_shadow.capability[slot] == (on ? 1 : 0)) return;
         g_shadow.capability[slot] = on ? 1 : 0;
+    }
+    if (slot == kScissorSlot)
+    {
+        ScissorTestToGL(on);
+        return;
     }
     if (on)
     {
@@ -237,8 +283,7 @@ void Scissor(GLint x, GLint y, GLsizei w, GLsizei h)
     g_shadow.scissor[1] = y;
     g_shadow.scissor[2] = w;
     g_shadow.scissor[3] = h;
-    Note("glScissor");
-    glScissor(x, y, w, h);
+    ScissorBoxToGL(x, y, w, h);
 }
 
 void ClearColor(float r, float g, float b, float a)

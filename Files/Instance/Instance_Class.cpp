@@ -120,6 +120,7 @@ CInstance::~CInstance()
     }
     delete m_pPathAndTimeline;
     m_pPathAndTimeline = nullptr;
+    DeleteSkeletonAnimation();
     m_pOwningSequence = nullptr;
     if (m_slot >= 0) QXObjectBase_Unregister(this);
 }
@@ -247,6 +248,9 @@ void CInstance::SetSpriteIndex(int32_t sprite)
     m_SpriteIndex = sprite;
     int32_t frames = 0;
     if (const CSprite* data = Sprite_Data(sprite)) frames = data->m_numFrames;
+    // A new sprite gets a new skeleton state (made now for a skeleton sprite).
+    DeleteSkeletonAnimation();
+    SkeletonAnimation();
     if (std::trunc(m_ImageIndex) >= float(frames)) SetImageIndexExt(0);
     MarkBoxDirty();
 }
@@ -278,6 +282,7 @@ void CInstance::PreFree()
 {
     DestroyPhysicsBody();
     DisconnectFromLists();
+    DeleteSkeletonAnimation();
     m_disconnected = true;
 }
 

@@ -16,6 +16,7 @@ class CObjectVT;
 class CCode;
 class CPhysicsObject;
 class CRoom;
+class CSkeletonInstance;
 class CSprite;
 struct tagIConsole;
 
@@ -107,6 +108,7 @@ public:
     tagQXRECT m_bbox; // inclusive room pixels; current only while INSTANCE_BBOX_DIRTY is clear
     int32_t m_Timer[kInstanceAlarmCount];
     CInstancePathAndTimeline* m_pPathAndTimeline = nullptr; // owned, made on first use
+    CSkeletonInstance* m_pSkeletonAnimation = nullptr;      // owned; made on demand for skeleton sprites
     CCode* m_pCreationCode = nullptr;                       // not owned
     CCode* m_pPreCreateCode = nullptr;                      // not owned
     CObjectVT* m_pOldObject = nullptr; // the type whose lists hold the instance until relinked
@@ -189,9 +191,15 @@ public:
 
     // Animation.
     void SetImageIndexExt(float index);
-    float GetImageIndex() const { return m_ImageIndex; }
-    // image_number: the sprite's frame count, 0 without a sprite.
-    float GetImageNumber() const;
+    // The image index. With a skeleton whose track-0 frame count changed since the last read, the
+    // index and the skeleton's frame are first rescaled to keep their place in the animation.
+    float GetImageIndex();
+    // image_number: the sprite's frame count, 0 without a sprite; for a skeleton sprite the
+    // frames of the skeleton's track-0 animation.
+    float GetImageNumber();
+    // The skeleton state, made first when the sprite is a skeleton sprite and there is none; null
+    // for other sprites (Instance_Skeleton.cpp).
+    CSkeletonInstance* SkeletonAnimation();
     void SetImageScaleX(float scale);
     void SetImageScaleY(float scale);
     void SetImageAngle(float angle);
@@ -242,6 +250,12 @@ public:
     // The sprite whose mask the instance collides with: its mask index's when that is 0 or
     // more, else its sprite's; null when that names no sprite. Owned by the sprite table.
     CSprite* GetMaskSprite() const;
+    // The instance's box from its skeleton's bounding boxes at its pose: true (box current and
+    // precise) when the skeleton has any.
+    bool ComputeSkeletonBox();
+    // An instance with a skeleton and no mask against another: the boxes, then the skeletons'
+    // bounding boxes against the other's skeleton or mask sprite.
+    bool Collision_Skeleton(CInstance* other, bool precise);
 
     // Copies and reports.
     // Copies the other instance's state into this one (see Instance_Copy.cpp for what is not
@@ -272,6 +286,7 @@ private:
     void TakeTypeFlags(const CObjectVT* type);
     // Destroys the physics body (and its joints) in the world it belongs to.
     void DestroyPhysicsBody();
+    void DeleteSkeletonAnimation();
 
     bool m_disconnected = false; // PreFree ran: the destructor touches no shared list
 };

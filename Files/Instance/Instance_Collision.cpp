@@ -1,11 +1,13 @@
 // Instance collision tests: a point, rectangle, ellipse or line against one instance, and one
 // instance against another. Each test goes through up to three stages, each reached only when
 // the one before has not decided: the bounding box, a separating-axis test for rotated-rectangle
-// masks, and the mask pixels for precise tests. Instances have no skeleton state (skeletal
-// animation is not built), so every test takes the sprite path.
+// masks, and the mask pixels for precise tests, or for an instance with a skeleton the
+// skeleton's bounding-box attachments (its box then comes from them too).
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Instance/InstanceRounding.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -204,10 +206,11 @@ bool HasFrames(const CSprite* sprite)
     return sprite && sprite->m_numFrames > 0;
 }
 
-// The shared start of the shape tests: the box brought up to date; then the box stage. Returns
-// the mask sprite when the test goes on, null when it answers false.
+// The shared start of the shape tests: the box brought up to date (a skeleton's from its pose);
+// then the box stage. Returns the mask sprite when the test goes on, null when it answers false.
 CSprite* ShapeTestStart(CInstance* instance, float xmin, float ymin, float xmax, float ymax)
 {
+    if (instance->SkeletonAnimation()) instance->ComputeSkeletonBox();
     if (instance->m_InstFlags & INSTANCE_BBOX_DIRTY) instance->Compute_BoundingBox(true);
     if (instance->Marked() || MissesBox(instance->m_bbox, xmin, ymin, xmax, ymax)) return nullptr;
     CSprite* sprite = instance->GetMaskSprite();
@@ -226,6 +229,12 @@ bool CInstance::Collision_Point(float x, float y, bool precise)
     if (!sprite) return false;
     if (sprite->m_rotatedRect && !sa_checkCollisionPoint(getPoints(this, sprite), {x, y})) return false;
     if (!precise || !sprite->m_precise) return true;
+    if (CSkeletonInstance* skeleton = m_pSkeletonAnimation)
+    {
+        SkeletonDrawScope scope(this);
+        return skeleton->PointCollision(GetImageIndex(), m_x, m_y, m_ImageScaleX, m_ImageScaleY, m_ImageAngle,
+                                        x, y);
+    }
     return sprite->PreciseCollisionPoint(Instance_Truncate(m_ImageIndex), m_bbox, Instance_Nearest(m_x),
                                          Instance_Nearest(m_y), m_ImageScaleX, m_ImageScaleY, m_ImageAngle,
                                          Instance_Nearest(x), Instance_Nearest(y));
@@ -240,6 +249,12 @@ bool CInstance::Collision_Rectangle(float x1, float y1, float x2, float y2, bool
     if (sprite->m_rotatedRect && !sa_checkCollision(getPoints(this, sprite), BoxPoints(x1, y1, x2, y2)))
         return false;
     if (!precise || !(m_InstFlags & INSTANCE_PRECISE_BBOX)) return true;
+    if (CSkeletonInstance* skeleton = m_pSkeletonAnimation)
+    {
+        SkeletonDrawScope scope(this);
+        return skeleton->RectangleCollision(GetImageIndex(), m_x, m_y, m_ImageScaleX, m_ImageScaleY,
+                                            m_ImageAngle, x1, y1, x2, y2);
+    }
     const tagQXRECT rect{Instance_Nearest(xmin), Instance_Nearest(ymin), Instance_Nearest(xmax),
                          Instance_Nearest(ymax)};
     return sprite->PreciseCollisionRectangle(Instance_Truncate(m_ImageIndex), m_bbox, Instance_Nearest(m_x),
@@ -274,6 +289,13 @@ bool CInstance::Collision_Ellipse(float x1, float y1, float x2, float y2, bool p
                                                            std::fabs(x1 - x2) / 2, std::fabs(y2 - y1) / 2))
         return false;
     if (!precise || !(m_InstFlags & INSTANCE_PRECISE_BBOX)) return true;
+    if (CSkeletonInstance* skeleton = m_pSkeletonAnimation)
+    {
+        SkeletonDrawScope scope(this);
+        return skeleton->EllipseCollision(GetImageIndex(), float(Instance_Nearest(m_x)),
+                                          float(Instance_Nearest(m_y)), m_ImageScaleX, m_ImageScaleY,
+                                          m_ImageAngle, rect);
+    }
     return sprite->PreciseCollisionEllipse(Instance_Truncate(m_ImageIndex), m_bbox, Instance_Nearest(m_x),
                                            Instance_Nearest(m_y), m_ImageScaleX, m_ImageScaleY, m_ImageAngle,
                                            rect);
@@ -309,6 +331,12 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
     if (sprite->m_rotatedRect && !sa_checkCollisionLine(getPoints(this, sprite), {{{sx, sy}, {ex, ey}}}))
         return false;
     if (!precise || !(m_InstFlags & INSTANCE_PRECISE_BBOX)) return true;
+    if (CSkeletonInstance* skeleton = m_pSkeletonAnimation)
+    {
+        SkeletonDrawScope scope(this);
+        return skeleton->LineCollision(GetImageIndex(), m_x, m_y, m_ImageScaleX, m_ImageScaleY, m_ImageAngle,
+                                       sx, sy, ex, ey);
+    }
     return sprite->PreciseCollisionLine(Instance_Truncate(m_ImageIndex), m_bbox, Instance_Nearest(m_x),
                                         Instance_Nearest(m_y), m_ImageScaleX, m_ImageScaleY, m_ImageAngle,
                                         Instance_Nearest(sx), Instance_Nearest(sy), Instance_Nearest(ex),
@@ -318,6 +346,11 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
 bool CInstance::Collision_Instance(CInstance* other, bool precise, bool recompute)
 {
     if (!other || other == this || Marked() || other->Marked()) return false;
+    // A skeleton without a mask collides through its bounding boxes.
+    const bool skeleton = SkeletonAnimation() != nullptr,
+               otherSkeleton = other->SkeletonAnimation() != nullptr;
+    if (skeleton && m_MaskIndex < 0) return Collision_Skeleton(other, precise);
+    if (otherSkeleton && other->m_MaskIndex < 0) return other->Collision_Skeleton(this, precise);
     if (recompute)
     {
         if (other->m_InstFlags & INSTANCE_BBOX_DIRTY) other->Compute_BoundingBox(true);

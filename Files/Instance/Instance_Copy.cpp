@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/VariableNames.h"
@@ -81,6 +82,10 @@ void CInstance::Assign(CInstance* other, bool addToLists)
     }
     m_pCreationCode = other->m_pCreationCode;
     m_pPreCreateCode = other->m_pPreCreateCode;
+    // The skeleton state follows the sprite: a copy of the other's, or made again on demand.
+    DeleteSkeletonAnimation();
+    if (other->m_pSkeletonAnimation)
+        m_pSkeletonAnimation = new CSkeletonInstance(other->m_pSkeletonAnimation);
     m_LayerID = other->m_LayerID;
 }
 

@@ -128,7 +128,8 @@ void CInstance::Adapt_Speed()
 
 void CInstance::SetPosition(float x, float y)
 {
-    if (x == m_x && y == m_y) return;
+    // A skeleton is posed from the stored position: with one, the position is always stored.
+    if (x == m_x && y == m_y && !SkeletonAnimation()) return;
     m_x = x;
     m_y = y;
     MarkBoxDirty();
@@ -140,12 +141,6 @@ void CInstance::SetPosition(float x, float y)
 void CInstance::SetImageIndexExt(float index)
 {
     m_ImageIndex = index;
-}
-
-float CInstance::GetImageNumber() const
-{
-    const CSprite* sprite = Sprite_Data(m_SpriteIndex);
-    return sprite ? float(sprite->m_numFrames) : 0.0f;
 }
 
 void CInstance::UpdatePlainDraw()

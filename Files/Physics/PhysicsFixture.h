@@ -3,6 +3,7 @@
 // deletes them. Binding one to an instance (CPhysicsWorld::CreateBody) copies it into the
 // library, so later changes never reach bodies made earlier. Shapes and points are in world
 // units (metres); the built-ins scale pixels before calling. Main thread only.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

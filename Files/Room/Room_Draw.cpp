@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/CurrentEvent.h"
@@ -616,6 +617,8 @@ void DrawInstance(CInstance* instance)
 {
     if (HasEvent(instance, EVENT_DRAW, EVENT_DRAW_NORMAL))
     {
+        // A skeleton drawn by the event (draw_self) is this instance's, and raises its events.
+        SkeletonDrawScope scope(instance);
         Perform_Event(instance, instance, EVENT_DRAW, EVENT_DRAW_NORMAL);
         return;
     }

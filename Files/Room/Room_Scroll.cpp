@@ -6,6 +6,8 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
+#include "Files/Animation/SkeletonInstance.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
@@ -18,14 +20,17 @@ namespace
 constexpr int32_t kSpriteKindSkeleton = 2;
 constexpr int32_t kSpeedPerStep = 1;
 
-// The number of frames an element showing `sprite` animates over: 0 for no sprite, 1 for a
-// skeleton sprite (its animations are not played here), else the sprite's frame count.
+// The number of frames an element showing `sprite` animates over: 0 for no sprite; for a
+// skeleton sprite the frames of its first animation (1 without skeleton data); else the
+// sprite's frame count.
 int32_t _GetSpriteFrames(int32_t index)
 {
     const CSprite* sprite = Sprite_Data(index);
     if (!sprite) return 0;
-    if (sprite->m_kind == kSpriteKindSkeleton) return 1;
-    return sprite->m_numFrames;
+    if (sprite->m_kind != kSpriteKindSkeleton) return sprite->m_numFrames;
+    if (!sprite->m_skeleton || !sprite->m_skeleton->HasData()) return 1;
+    const CSkeletonInstance state(sprite->m_skeleton.get());
+    return int32_t(state.FrameCount(nullptr, 0));
 }
 
 // Advances an image index by `speed` frames per step (speed type 1) or per second (any other

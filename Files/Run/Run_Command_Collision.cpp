@@ -160,6 +160,8 @@ tagQXRECT ShapeBox(float x1, float y1, float x2, float y2)
 
 void RecomputeBox(CInstance* instance, bool updateTree)
 {
+    // A skeleton's box comes from its posed bounding boxes.
+    if (instance->m_pSkeletonAnimation && instance->ComputeSkeletonBox()) return;
     if (instance->m_InstFlags & INSTANCE_BBOX_DIRTY) instance->Compute_BoundingBox(updateTree);
 }
 

@@ -321,7 +321,13 @@ void UpdateTree()
     while (CInstance* instance = s_dirty_list.First())
     {
         s_dirty_list.Unlink(instance);
-        if (!instance->Marked() && !instance->Deactivated()) instance->Compute_BoundingBox(true);
+        if (instance->Marked() || instance->Deactivated()) continue;
+        // A skeleton's box comes from its pose; the tree is told where the old box was.
+        tagQXRECT oldBox = instance->m_bbox;
+        if (instance->m_pSkeletonAnimation && instance->ComputeSkeletonBox())
+            Update(instance, oldBox);
+        else
+            instance->Compute_BoundingBox(true);
     }
 }
 

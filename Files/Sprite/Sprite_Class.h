@@ -183,7 +183,8 @@ public:
     // separate alpha 0..1; positions are room pixels at the renderer's current depth. The frame
     // wraps into the frame count (made non-negative); a sprite without frames draws nothing.
     // Vector sprites draw through DrawSWF (Draw, DrawSimple, DrawStretched) and DrawSWFTiled;
-    // skeleton sprites draw nothing until their drawing lands. A bitmap frame whose
+    // skeleton sprites through their skeleton (never culled; the instance forms pose the
+    // instance's own skeleton state, the image wrapped into its animation). A bitmap frame whose
     // page or texture is gone prints "Error attempting to draw sprite <name>" and goes on.
     //
     // Draw and DrawSimple skip a sprite whose bounding circle (the cull radius around x, y)
@@ -196,10 +197,13 @@ public:
     void Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
               float alpha);
     // The instance's position, image scales, angle, blend, alpha and image index (truncated).
-    void Draw(const CInstance* instance);
+    void Draw(CInstance* instance);
     // Unscaled, unrotated, white, alpha 1 (the draw alpha of the page drawing applies).
     void DrawSimple(int32_t image, float x, float y);
-    void DrawSimple(const CInstance* instance);
+    void DrawSimple(CInstance* instance);
+    // A skeleton sprite: clears the ds_list and appends the names of the slots of the instance's
+    // pose holding the point, the top slot first. False for other kinds or without an instance.
+    bool GetSkeletonSlotsAtPoint(CInstance* instance, float x, float y, int32_t list);
     // The frame scaled to width × height from (x, y), origin ignored; nothing unless both are
     // positive. Never culled, as DrawPos, DrawPart and DrawTiled.
     void DrawStretched(int32_t image, float x, float y, float width, float height, uint32_t colour,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Animation/SkeletonInstance.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/Saturate.h"
@@ -13,6 +15,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
+#include "Files/Sprite/Sprite_Main.h"
 
 bool& CSprite::ms_ignoreCull = g_SurfaceIgnoreCull;
 
@@ -20,6 +23,7 @@ namespace
 {
 constexpr int32_t kKindBitmap = 0;
 constexpr int32_t kKindVector = 1;
+constexpr int32_t kKindSkeleton = 2;
 
 // True when the circle of radius r around (cx, cy) lies wholly outside the visible room. A 3-D
 // camera of a newer-layout game sees past the room rectangle, so nothing is culled under it.
@@ -55,11 +59,29 @@ int32_t FloorFrame(float image)
 {
     return SaturatingTrunc<int32_t>(std::floor(double(image)));
 }
+
+// An image of a skeleton sprite wrapped (floored) into the track-0 frames of `instance`'s
+// skeleton when it has any, else into `frames`.
+float SkeletonImage(float image, CInstance* instance, int32_t frames)
+{
+    double count = frames;
+    if (CSkeletonInstance* state = instance ? instance->SkeletonAnimation() : nullptr)
+        if (const float n = state->FrameCount(Sprite_Data(instance->m_SpriteIndex), 0); n > 0) count = n;
+    if (!(count > 0) || !std::isfinite(image)) return image;
+    return float(double(image) - count * std::floor(double(image) / count));
+}
 } // namespace
 
 void CSprite::Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha)
 {
+    if (m_kind == kKindSkeleton)
+    {
+        if (NoSequenceFrame(image) || !m_skeleton) return;
+        const float frame = SkeletonImage(image, CSkeletonSprite::ms_drawInstance, m_numFrames);
+        m_skeleton->Draw(frame, x, y, xscale, yscale, angle, colour, alpha);
+        return;
+    }
     if (NoSequenceFrame(image) || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector))
         return;
     const int32_t frame = Sprite_WrapImage(FloorFrame(image), m_numFrames);
@@ -77,8 +99,15 @@ void CSprite::Draw(float image, float x, float y, float xscale, float yscale, fl
               { return GR_Texture_Draw(image, xo, yo, x, y, xscale, yscale, radians, colour, alpha); });
 }
 
-void CSprite::Draw(const CInstance* instance)
+void CSprite::Draw(CInstance* instance)
 {
+    if (instance && m_kind == kKindSkeleton)
+    {
+        SkeletonDrawScope scope(instance);
+        Draw(instance->GetImageIndex(), instance->m_x, instance->m_y, instance->m_ImageScaleX,
+             instance->m_ImageScaleY, instance->m_ImageAngle, instance->m_ImageBlend, instance->m_ImageAlpha);
+        return;
+    }
     if (!instance || m_numFrames <= 0 || (m_kind != kKindBitmap && m_kind != kKindVector)) return;
     const int32_t frame = Sprite_WrapImage(SaturatingTrunc<int32_t>(instance->GetImageIndex()), m_numFrames);
     const float x = instance->m_x, y = instance->m_y;
@@ -116,9 +145,15 @@ void CSprite::DrawSimpleFrame(int32_t image, float x, float y)
     DrawFrame(*this, frame, [&](auto image) { return GR_Texture_Draw_Simple(image, left, top); });
 }
 
-void CSprite::DrawSimple(const CInstance* instance)
+void CSprite::DrawSimple(CInstance* instance)
 {
     if (!instance) return;
+    if (m_kind == kKindSkeleton)
+    {
+        SkeletonDrawScope scope(instance);
+        Draw(instance->GetImageIndex(), instance->m_x, instance->m_y, 1.0f, 1.0f, 0.0f, 0xFFFFFF, 1.0f);
+        return;
+    }
     DrawSimpleFrame(SaturatingTrunc<int32_t>(instance->GetImageIndex()), instance->m_x, instance->m_y);
 }
 
@@ -205,4 +240,14 @@ void CSprite::DrawTiled(int32_t image, float x, float y, float xscale, float ysc
                   return GR_Texture_Draw_Tiled(image, xo, yo, x, y, xscale, yscale, htiled, vtiled, areaLeft,
                                                areaTop, areaWidth, areaHeight, colour, alpha);
               });
+}
+
+bool CSprite::GetSkeletonSlotsAtPoint(CInstance* instance, float x, float y, int32_t list)
+{
+    if (!instance || list < 0 || m_kind != kKindSkeleton || !m_skeleton) return false;
+    const float image = SkeletonImage(instance->GetImageIndex(), instance, 0);
+    m_skeleton->GetSlotsAtWorldPos(instance, nullptr, nullptr, image, instance->m_x, instance->m_y,
+                                   instance->m_ImageScaleX, instance->m_ImageScaleY, instance->m_ImageAngle,
+                                   x, y, list);
+    return true;
 }

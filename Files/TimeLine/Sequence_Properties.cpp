@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Code/Error.h"
 #include "Files/Event/Event_Data.h"
 #include "Files/IO/HttpRequests.h"

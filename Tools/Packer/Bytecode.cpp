@@ -2,6 +2,7 @@
 #include "Tools/Packer/Bytecode.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <tuple>
 

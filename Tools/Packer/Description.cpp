@@ -225,7 +225,29 @@ PackImage ReadImage(json_object* value, const std::string& path, const std::stri
     return image;
 }
 
-// A sprite slot: the table's members, then its frames, origin and box.
+// A skeleton sprite's files, named relative to the folder: {"json", "atlas", "pages": [PNG, ...]}.
+// The texts are stored as they are; the pages' PNG bytes with their sizes.
+PackSkeleton ReadSkeleton(json_object* object, const std::string& path, const std::string& folder)
+{
+    const Field fields[] = {{"json"}, {"atlas"}, {"pages"}};
+    const Members m(object, path, fields);
+    PackSkeleton skeleton;
+    skeleton.json = ReadNamedFile(m, "json", folder);
+    skeleton.atlas = ReadNamedFile(m, "atlas", folder);
+    const std::vector<json_object*> pages = Elements(m, "pages");
+    for (size_t i = 0; i < pages.size(); ++i)
+    {
+        const std::string pagePath = ElementPath(m, "pages", i);
+        const PackImage image = ReadImage(pages[i], pagePath, folder);
+        const std::string file = Members::TextValue(pages[i], pagePath);
+        std::ifstream in(InFolder(file, folder), std::ios::binary);
+        skeleton.pages.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        skeleton.sizes.emplace_back(image.width, image.height);
+    }
+    return skeleton;
+}
+
+// A sprite slot: the table's members, then its frames (or its skeleton), origin and box.
 PackSprite ReadSprite(json_object* object, const std::string& path, const std::string& folder)
 {
     static const char* const kBoxModes[] = {"automatic", "full", "manual"};
@@ -248,9 +270,15 @@ PackSprite ReadSprite(json_object* object, const std::string& path, const std::s
         {"speedType", sprite.playbackSpeedType, 0, 1},
         {"textureGroup", sprite.textureGroup},
         {"sequence"}, // read with the sequences
+        {"skeleton"},
     };
     const Members s(object, path, fields);
     if (sprite.name.empty()) throw DescriptionError(s.PathOf("name"), "empty sprite name");
+    if (s.Get("skeleton"))
+    {
+        if (s.Get("frames")) throw DescriptionError(s.PathOf("frames"), "a skeleton sprite has no frames");
+        sprite.skeleton = ReadSkeleton(s.Get("skeleton"), s.PathOf("skeleton"), folder);
+    }
     sprite.sharedMask = mask == 1;
     const std::vector<json_object*> frames = Elements(s, "frames");
     for (size_t i = 0; i < frames.size(); ++i)

@@ -183,6 +183,65 @@ std::vector<uint8_t> Pack_SpriteMasks(const PackSprite& sprite, int32_t& maskCou
     return masks;
 }
 
+namespace
+{
+// A skeleton sprite's record: the common words (1 × 1, an empty box), the newer layout's words
+// and the skeleton kind data.
+void SkeletonRecord(PackChunk& chunk, const PackSprite& sprite, bool newerRuntime)
+{
+    const PackSkeleton& skeleton = *sprite.skeleton;
+    chunk.Text(sprite.name.c_str());
+    chunk.I32(1);
+    chunk.I32(1);
+    for (int i = 0; i < 4; ++i)
+        chunk.I32(0); // box
+    chunk.U32(sprite.transparent ? 1 : 0);
+    chunk.U32(sprite.smooth ? 1 : 0);
+    chunk.U32(sprite.preload ? 1 : 0);
+    chunk.I32(sprite.bboxMode);
+    chunk.I32(sprite.collisionKind);
+    chunk.I32(sprite.xOrigin);
+    chunk.I32(sprite.yOrigin);
+    chunk.I32(-1);
+    chunk.I32(1); // layout version
+    chunk.I32(2); // skeleton kind
+    if (newerRuntime)
+    {
+        chunk.F32(sprite.playbackSpeed.value_or(30.0f));
+        chunk.I32(sprite.playbackSpeedType.value_or(0));
+    }
+    chunk.U32(skeleton.format);
+    chunk.U32(uint32_t(skeleton.json.size()));
+    chunk.U32(uint32_t(skeleton.atlas.size()));
+    const auto append = [&chunk](const auto& bytes)
+    { chunk.bytes.insert(chunk.bytes.end(), bytes.begin(), bytes.end()); };
+    if (skeleton.format <= 1)
+    {
+        const bool page = !skeleton.pages.empty();
+        chunk.U32(page ? uint32_t(skeleton.pages[0].size()) : 0);
+        chunk.U32(page ? skeleton.sizes[0].first : 0);
+        chunk.U32(page ? skeleton.sizes[0].second : 0);
+        append(skeleton.json);
+        append(skeleton.atlas);
+        if (page) append(skeleton.pages[0]);
+    }
+    else
+    {
+        chunk.U32(uint32_t(skeleton.pages.size()));
+        append(skeleton.json);
+        append(skeleton.atlas);
+        for (size_t i = 0; i < skeleton.pages.size(); ++i)
+        {
+            chunk.U32(skeleton.sizes[i].first);
+            chunk.U32(skeleton.sizes[i].second);
+            chunk.U32(uint32_t(skeleton.pages[i].size()));
+            append(skeleton.pages[i]);
+        }
+    }
+    chunk.Align4();
+}
+} // namespace
+
 void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite>>& sprites,
                       const PackPages& pages, bool newerRuntime)
 {
@@ -201,6 +260,11 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
         const PackSprite& sprite = *sprites[i];
         chunk.fixups.push_back({slots[i], PackChunk::Fixup::LocalOffset, {}, chunk.Size(), {}});
 
+        if (sprite.skeleton)
+        {
+            SkeletonRecord(chunk, sprite, newerRuntime);
+            continue;
+        }
         int32_t width, height, maskCount = 0;
         SpriteSize(sprite, width, height);
         PackRect box = sprite.vector ? PackRect{} : Pack_SpriteBox(sprite);

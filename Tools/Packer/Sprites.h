@@ -33,6 +33,19 @@ struct PackTextureGroup
     bool operator==(const PackTextureGroup&) const = default;
 };
 
+// A skeleton sprite's data (newer record layout, kind 2): the skeleton and atlas texts
+// (docs/skeleton-format.md) and the atlas pages' encoded PNGs with their sizes, written in
+// skeleton format `format`: 2, a texture record (width, height, byte size, bytes) per page; 0 or
+// 1, the first page alone after its byte size, width and height.
+struct PackSkeleton
+{
+    std::string json, atlas;
+    std::vector<std::vector<uint8_t>> pages;
+    std::vector<std::pair<uint32_t, uint32_t>> sizes; // width, height of each page
+    uint32_t format = 2;
+    bool operator==(const PackSkeleton&) const = default;
+};
+
 // An inclusive pixel rectangle.
 struct PackRect
 {
@@ -58,6 +71,8 @@ struct PackSprite
     // page entries name (written with the block's version word when it is 8 or more). Its size
     // is the masks' size, else the block bounds' x-max by y-max in pixels; its box the bounds.
     std::optional<PackVectorBlock> vector;
+    // A skeleton sprite (newer record layout, kind 2; no frames, no masks).
+    std::optional<PackSkeleton> skeleton;
     // A bitmap sprite's sequence: the newer record layout, version 2, whose word 76 is the offset
     // of an unread word followed by the sequence record.
     std::optional<PackSequence> sequence;

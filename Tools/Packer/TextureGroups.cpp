@@ -41,7 +41,7 @@ void Pack_TextureGroupInfo(PackFile& file, const std::vector<PackTextureGroup>& 
             list = chunk.Slot();
         List(chunk, lists[0], members[i].pages);
         List(chunk, lists[1], members[i].sprites);
-        List(chunk, lists[2], {});
+        List(chunk, lists[2], members[i].skeletonSprites);
         List(chunk, lists[3], members[i].fonts);
         List(chunk, lists[4], members[i].tilesets);
     }
@@ -109,7 +109,8 @@ void Pack_Art(PackFile& file, const PackArt& art, bool newerRuntime)
             const std::optional<PackSprite>& sprite = (*art.sprites)[slot];
             if (!sprite) continue;
             const uint32_t group = uint32_t(GroupIndex(groups, sprite->textureGroup));
-            members[group].sprites.push_back(int32_t(slot));
+            (sprite->skeleton ? members[group].skeletonSprites : members[group].sprites)
+                .push_back(int32_t(slot));
             for (const PackImage& frame : sprite->frames)
             {
                 images.push_back(&frame);

@@ -17,10 +17,11 @@
 #include "Tools/Packer/Png.h"
 #include "Tools/Packer/Sprites.h"
 
-// What one group holds: page numbers, sprite, font and tileset (background) indices.
+// What one group holds: page numbers, sprite, skeleton sprite, font and tileset (background)
+// indices.
 struct PackGroupMembers
 {
-    std::vector<int32_t> pages, sprites, fonts, tilesets;
+    std::vector<int32_t> pages, sprites, fonts, tilesets, skeletonSprites;
 };
 // Adds "TGIN" for the groups (members[i] belongs to groups[i]) with any version word.
 void Pack_TextureGroupInfo(PackFile& file, const std::vector<PackTextureGroup>& groups,

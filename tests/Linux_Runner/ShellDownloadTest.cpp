@@ -12,6 +12,7 @@
 #include <iterator>
 #include <thread>
 
+#include "Files/Graphics/Graphics_Device.h"
 #include "Linux_Runner/DialogPanels.h"
 #include "Linux_Runner/Download.h"
 #include "Linux_Runner/Host/Host.h"

@@ -167,12 +167,31 @@ bool WadFuzz_WriteFrames(const std::string& folder, std::string& error)
         {"frame_a.png", PackImage{4, 4, {c, o, o, c, o, o, o, o, o, h, h, o, c, o, o, c}}},
         {"frame_b.png", PackImage{4, 4, {o, c, c, c, c, o, c, c, c, c, h, c, c, c, c, o}}},
     };
+    // A skeleton sprite's texts: one region on frame_a.png and a bounding box, one animation.
+    const char* const texts[][2] = {
+        {"skeleton.atlas",
+         R"({"pages": [{"file": "frame_a.png", "width": 4, "height": 4, "regions": [{"name": "r"}]}]})"},
+        {"skeleton.json",
+         R"({"bones": [{"name": "root"}], "slots": [{"name": "s", "bone": "root", "attachment": "r"},
+             {"name": "b", "bone": "root", "attachment": "box"}],
+             "skins": [{"name": "default", "attachments": {"s": {"r": {"type": "region"}},
+               "b": {"box": {"type": "boundingbox", "vertices": [0, 0, 4, 0, 4, 4]}}}}],
+             "animations": [{"name": "a", "duration": 1,
+               "bones": [{"bone": "root", "rotate": [{"time": 0, "angle": 0}, {"time": 1, "angle": 90}]}]}]})"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
     for (const auto& frame : frames)
     {
-        const std::string path = folder + "/" + frame.name;
         const std::vector<uint8_t> png = Pack_EncodePng(frame.image);
+        files.emplace_back(frame.name, std::string(png.begin(), png.end()));
+    }
+    for (const auto& text : texts)
+        files.emplace_back(text[0], text[1]);
+    for (const auto& [name, bytes] : files)
+    {
+        const std::string path = folder + "/" + name;
         std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out)
         {
             error = "cannot write " + path;

@@ -12,9 +12,9 @@ struct SLLVMVars;
 // Packer-built files made by builder calls, for what a description cannot say: older file
 // versions and option layouts, code tables with reference chains, unused chunks.
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds();
-// The frame images the seed descriptions (fuzz/seeds/*.json) name, written into `folder` as PNG:
-// "frame_a.png" and "frame_b.png", 4 × 4 pixels with some transparent. False with `error` set
-// when one cannot be written.
+// The files the seed descriptions (fuzz/seeds/*.json) name, written into `folder`: "frame_a.png"
+// and "frame_b.png", 4 × 4 pixels with some transparent, and a skeleton sprite's
+// "skeleton.json" and "skeleton.atlas". False with `error` set when one cannot be written.
 bool WadFuzz_WriteFrames(const std::string& folder, std::string& error);
 // The data file the packer builds from the description at `path`, its frames read from
 // `frames`. False with `error` set (the packer's fault line, or the file that cannot be read).

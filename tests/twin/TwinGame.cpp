@@ -80,6 +80,14 @@ void Shoot(const std::string& name)
         Twin_Print("error %d shot %s: not written", s_drawing, name.c_str());
 }
 
+// Whether a shot line reads the picture of `frame`.
+bool Shot(int frame)
+{
+    for (const ControlLine& line : s_control.lines)
+        if (line.kind == ControlKind::Shot && line.frame == frame) return true;
+    return false;
+}
+
 // The frame's last drawing before it is presented: the shell's own, then the shots.
 void DrawAndShoot()
 {
@@ -271,6 +279,10 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
     Timing_SetTestClock(&s_clock);
     g_CompiledCodeHooks.initLLVM = code;
     if (!s_control.killWrites.empty()) g_LoadSaveHooks.writeStage = KillAtStage;
+    // Only the frames a shot reads are rasterized: every other frame makes all its GL calls but
+    // writes no pixel, which under the software rasterizer halves a scenario's time. Nothing the
+    // game does reads pixels back, and every frame draws its picture whole.
+    GL_SetPixelsOff(true);
     int status = 0;
     if (!Shell_Launch(argc, argv, &status)) return status;
     s_shellDraw = g_DialogPanelHooks.draw;
@@ -281,6 +293,7 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
         if (macRunnerDelegate->engineState != EngineState_GameRunning) continue;
         const int frame = Shell_Frames();
         s_drawing = frame + 1;
+        GL_SetPixelsOff(!Shot(s_drawing));
         if (frame == done) continue;
         done = frame;
         RunFrame(frame);

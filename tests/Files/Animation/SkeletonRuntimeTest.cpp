@@ -2,6 +2,7 @@
 // by hand, tracks, mixes, signed updates with their events, clipping, bounds, and the readers'
 // refusals.
 #include "Files/Animation/SkeletonRuntime.h"
+#include "support/SkeletonFixtures.h"
 #include "support/SkeletonFuzz.h"
 
 #include <gtest/gtest.h>
@@ -15,14 +16,6 @@
 
 namespace
 {
-std::string Fixture(const char* name)
-{
-    std::ifstream file(std::string(QX_SOURCE_DIR) + "/tests/fixtures/skeleton/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 // `text` with the first `from` replaced by `to` (which must be there).
 std::string Replaced(std::string text, const std::string& from, const std::string& to)
 {
@@ -53,12 +46,12 @@ class SkeletonRuntimeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string atlasText = Fixture("arm.atlas");
+        const std::string atlasText = SkeletonFixture("arm.atlas");
         std::string error;
         atlas = spAtlas_create(atlasText.c_str(), int(atlasText.size()), "art/", &error);
         ASSERT_NE(atlas, nullptr) << error;
         json = spSkeletonJson_create(atlas);
-        data = spSkeletonJson_readSkeletonData(json, Fixture("arm.json").c_str());
+        data = spSkeletonJson_readSkeletonData(json, SkeletonFixture("arm.json").c_str());
         ASSERT_NE(data, nullptr) << json->error;
         skeleton = spSkeleton_create(data);
         skeleton->x = 100;
@@ -335,8 +328,8 @@ TEST_F(SkeletonRuntimeTest, BoundsOfThePose)
 // Each broken text is refused with the fault's place; nothing is made.
 TEST(SkeletonReaderTest, RefusesBrokenReferences)
 {
-    const std::string skeletonText = Fixture("arm.json");
-    const std::string atlasText = Fixture("arm.atlas");
+    const std::string skeletonText = SkeletonFixture("arm.json");
+    const std::string atlasText = SkeletonFixture("arm.atlas");
     struct Case
     {
         const char* what;
@@ -400,7 +393,7 @@ TEST(SkeletonReaderTest, RefusesBrokenReferences)
         {"too deep", std::string(40, '[') + std::string(40, ']'), "$: not JSON"},
         {"no bones", "{\"bones\": []}", "$.bones: needs a root bone"},
     };
-    const std::string atlasMade = Fixture("arm.atlas");
+    const std::string atlasMade = SkeletonFixture("arm.atlas");
     spAtlas* atlas = spAtlas_create(atlasMade.c_str(), int(atlasMade.size()), "", nullptr);
     ASSERT_NE(atlas, nullptr);
     spSkeletonJson* json = spSkeletonJson_create(atlas);

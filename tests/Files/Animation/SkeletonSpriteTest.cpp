@@ -10,6 +10,7 @@
 #include "support/FileAreaTest.h"
 #include "support/ImageFixtures.h"
 #include "support/ScopedOverride.h"
+#include "support/SkeletonFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +22,6 @@
 
 namespace
 {
-std::string SkeletonFixture(const char* name)
-{
-    std::ifstream file(std::string(QX_SOURCE_DIR) + "/tests/fixtures/skeleton/" + name);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 void Append(std::vector<uint8_t>& out, const std::string& text)
 {
     out.insert(out.end(), text.begin(), text.end());

@@ -29,8 +29,8 @@ protected:
         Pack_Header(file, PackHeader{});
         Pack_NoCode(file);
         const std::vector<PackTextureGroup> groups = {{"one", false, 0}, {"two", true, 3}};
-        const std::vector<PackGroupMembers> members = {{{0, strayPage, -1}, {0, 2}, {}, {}},
-                                                       {{1}, {1}, {}, {0}}};
+        const std::vector<PackGroupMembers> members = {{{0, strayPage, -1}, {0, 2}, {}, {}, {}},
+                                                       {{1}, {1}, {}, {0}, {}}};
         if (groupsFirst) Pack_TextureGroupInfo(file, groups, members);
         const PackPages pages = Pack_GroupedTexturePages(file, {&m_a, &m_b, &m_c}, {0, 1, 1}, groups);
         if (!groupsFirst) Pack_TextureGroupInfo(file, groups, members);

@@ -7,6 +7,7 @@
 
 #include "Files/Buffer/Buffer.h"
 #include "Files/Buffer/SaveRecord.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"

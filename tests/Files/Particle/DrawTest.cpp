@@ -3,6 +3,7 @@
 // orders and offset, and the legacy depth walk's queries.
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 

@@ -2,6 +2,7 @@
 // slots, regions, flags, drawing with a sprite frame, and particles that fall and come to rest.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <set>
 

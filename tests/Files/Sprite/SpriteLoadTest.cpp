@@ -3,9 +3,15 @@
 #include <cstring>
 #include <functional>
 
+#include "Files/Animation/SkeletonRuntime.h"
+#include "Files/Animation/SkeletonSprite.h"
 #include "Files/Graphics/Texture.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "SpriteTestSupport.h"
+#include "Tools/Packer/Png.h"
+#include "support/CaptureConsole.h"
+#include "support/ScopedOverride.h"
+#include "support/SkeletonFixtures.h"
 
 namespace
 {
@@ -595,4 +601,42 @@ TEST_F(SpriteFileTest, DataFileSpriteReadsItsFramesBackFromThePage)
     ASSERT_EQ(frame.GetHeight(), 2);
     EXPECT_EQ(std::vector<uint32_t>(frame.GetData(), frame.GetData() + 8), kFrameA.pixels);
     EXPECT_FALSE(GR_Texture_Get_Surface(g_QXTextures[0])->OnGPU());
+}
+
+// Packer-built skeleton sprites in the three formats: format 2 gives each page its stored texture
+// in order; formats 0 and 1 store one texture, which every page is made from.
+TEST_F(SpriteFileTest, PackedSkeletonSpritesLoadInEachFormat)
+{
+    for (const uint32_t format : {0u, 1u, 2u})
+    {
+        SCOPED_TRACE(format);
+        PackSkeleton skeleton;
+        skeleton.json = SkeletonFixture("arm.json");
+        skeleton.atlas = SkeletonFixture("arm.atlas");
+        skeleton.format = format;
+        for (const auto& [width, height] : {std::pair{64u, 32u}, std::pair{32u, 32u}})
+        {
+            skeleton.pages.push_back(
+                Pack_EncodePng(PackImage{width, height, std::vector<uint32_t>(width * height, ~0u)}));
+            skeleton.sizes.emplace_back(width, height);
+        }
+        PackSprite sprite;
+        sprite.name = "spr_arm";
+        sprite.skeleton = skeleton;
+        std::vector<uint8_t> bytes = Build([&](PackFile& file) { Pack_Sprites(file, {sprite}); });
+        CaptureConsole console;
+        ScopedOverride quiet(rel_csol, static_cast<tagIConsole*>(&console));
+        ASSERT_TRUE(Load(bytes)) << LoadGameData_Error();
+        const CSprite& s = *Sprite_Data(0);
+        EXPECT_EQ(s.m_kind, 2);
+        EXPECT_EQ(s.m_numFrames, 2147483647);
+        ASSERT_TRUE(s.m_skeleton && s.m_skeleton->HasData()) << console.text;
+        const spAtlas* atlas = s.m_skeleton->Atlas();
+        ASSERT_EQ(atlas->pages.size(), 2u);
+        EXPECT_EQ(atlas->pages[1]->width, format == 2 ? 32 : 64);
+        EXPECT_TRUE(GR_Texture_Exists(s.m_skeleton->GetAtlasTextureID(1)));
+        Sprite_Init();
+        Texture_FreePages();
+        GR_Texture_Init();
+    }
 }

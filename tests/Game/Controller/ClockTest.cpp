@@ -1,6 +1,8 @@
 // The day/night clock: the time scale, the drains, the half hour, the new day with its trunk
 // countdown, rock top-up, month and year, the periodic respawn, the night wolves, the darkness
 // rows; its GUI texts and overlay, the fade of a death and the change of generation.
+#include <cmath>
+
 #include "tests/Game/Controller/ControllerWorld.h"
 
 namespace

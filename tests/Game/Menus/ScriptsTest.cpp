@@ -1,6 +1,7 @@
 // The small scripts: the word wrap with a font whose every advance is 10 pixels, the interpolation,
 // the screen shake on the camera, and the tutorial's objects (its start, the recipe hint).
 #include <cmath>
+#include <random>
 
 #include "tests/Game/Menus/MenusWorld.h"
 

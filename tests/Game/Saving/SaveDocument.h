@@ -167,3 +167,53 @@ inline std::string ProbedMatchSaved(const std::vector<EachProbe>& probed, const 
     }
     return faults;
 }
+
+// The slot's main document a scenario's game-end save wrote ("savedGameOne.sav" without its NUL),
+// "" when there is none.
+inline std::string GameEndDocument(const ScenarioOutcome& run, const std::string& file = "savedGameOne.sav")
+{
+    const auto saved = run.saves.find(file);
+    if (saved == run.saves.end() || saved->second.empty()) return "";
+    return saved->second.substr(0, saved->second.size() - 1);
+}
+
+// One value a scenario's save check compares: the variable an `each` probe reads on every
+// instance of `object`, and the member `key` of the object's records that saves it.
+struct SavedProbe
+{
+    const char* object;
+    const char* variable;
+    const char* key;
+};
+
+// The probe lines a save check needs, read at `frame` (the end frame: the game-end save follows
+// them).
+inline std::vector<std::string> SaveCheckProbes(int frame, const std::vector<SavedProbe>& checks)
+{
+    std::vector<std::string> lines;
+    for (const SavedProbe& check : checks)
+        lines.push_back("probe " + std::to_string(frame) + " each " + check.object + " " + check.variable);
+    return lines;
+}
+
+// The mismatches, one line each, between the probes of SaveCheckProbes and `document`: every
+// object probed at least once, as many records of it as instances, and each instance's value in
+// the member of its record at its place. "" when everything matches.
+inline std::string SavedAsProbed(const ScenarioOutcome& run, int frame, const std::string& document,
+                                 const std::vector<SavedProbe>& checks)
+{
+    const std::vector<Members> records = RecordsOf(document);
+    std::string faults;
+    for (const SavedProbe& check : checks)
+    {
+        const std::vector<EachProbe> probed =
+            run.Each(frame, std::string(check.object) + " " + check.variable);
+        const size_t saved = RecordsOfKind(records, check.object).size();
+        if (probed.empty()) faults += std::string(check.object) + ": none probed\n";
+        if (saved != probed.size())
+            faults += std::string(check.object) + ": " + std::to_string(saved) + " records for " +
+                      std::to_string(probed.size()) + " instances\n";
+        faults += ProbedMatchSaved(probed, document, check.object, check.key);
+    }
+    return faults;
+}

@@ -351,9 +351,8 @@ TEST(SceneryScenario, HouseTrunkPondsFellingRegrowthAndSaplings)
 
     // The game-end save holds, with the values the probes read at the end, the plants' days and
     // colours and the trunk's repair.
-    ASSERT_EQ(run.saves.count("savedGameOne.sav"), 1u);
-    const std::string saved =
-        run.saves.at("savedGameOne.sav").substr(0, run.saves.at("savedGameOne.sav").size() - 1);
+    const std::string saved = GameEndDocument(run);
+    ASSERT_FALSE(saved.empty()) << "no game-end save";
     for (const char* what : {"oBerryBush evolveBsh", "oBerryBush dayCreated", "oBerryBush daysOld",
                              "oGrownTree dayCreated", "oGrownTree daysOld"})
     {

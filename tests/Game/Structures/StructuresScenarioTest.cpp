@@ -12,6 +12,7 @@
 #include "Game/Generated/GameIds.h"
 #include "support/GameScenario.h"
 #include "support/ReferenceImage.h"
+#include "tests/Game/Saving/SaveDocument.h"
 
 namespace
 {
@@ -69,6 +70,58 @@ void ExpectRan(const ScenarioOutcome& run)
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(run.errors.empty()) << run.out;
     EXPECT_EQ(run.Probe(kPlay, "global loadingProcess"), "0");
+}
+
+// What the game-end save must hold of the structures, as the probes read them at the end.
+const std::vector<SavedProbe> kSavedHoles = {{"oDig", "image_index", "imageIndex"}};
+const std::vector<SavedProbe> kSavedFences = {{"oFence", "image_index", "imageIndex"}};
+const std::vector<SavedProbe> kSavedPlantings = {
+    {"oSmallTree", "dayCreated", "dayCreated"},   {"oSmallTree", "daysOld", "daysOld"},
+    {"oBerryBushGrow", "evolveBsh", "evolveBsh"}, {"oBerryBushGrow", "dayCreated", "dayCreated"},
+    {"oBerryBushGrow", "daysOld", "daysOld"},
+};
+const std::vector<SavedProbe> kSavedSnares = {
+    {"oSnare", "fruitHave", "fruitHave"},
+    {"oSnare", "caught", "caught"},
+    {"oSnare", "set", "set"},
+    {"oSnare", "setTime", "setTime"},
+    {"oSnare", "catchTimeH", "catchTimeH"},
+    {"oSnare", "catchTimeM", "catchTimeM"},
+    {"oSnare", "hours", "hours"},
+    {"oSnare", "minutes", "minutes"},
+    {"oSnare", "seconds", "seconds"},
+};
+const std::vector<SavedProbe> kSavedCampfires = {
+    {"oCampfire", "logHave", "logHave"},
+    {"oCampfire", "meatHave", "meatHave"},
+    {"oCampfire", "meatCooked", "meatCooked"},
+    {"oCampfire", "cookTime", "cookTime"},
+    {"oCampfire", "doneHour", "doneHour"},
+    {"oCampfire", "dayCreated", "dayCreated"},
+    {"oCampfire", "hours", "hours"},
+    {"oCampfire", "minutes", "minutes"},
+    {"oCampfire", "seconds", "seconds"},
+    {"oCampfire", "sprite_index", "spriteIndex"},
+    {"oDeadCampfire", "x", "x"},
+};
+const std::vector<SavedProbe> kSavedCanoes = {{"oCanoe", "durability", "durability"}};
+
+// Probes at `end` for a save check of each group, before the end line.
+void ProbeForSave(GameScenario& scenario, int end, const std::vector<const std::vector<SavedProbe>*>& groups)
+{
+    for (const std::vector<SavedProbe>* group : groups)
+        for (const std::string& line : SaveCheckProbes(end, *group))
+            scenario.Control(line);
+}
+
+// The game-end save holds every instance of the groups with the values probed at `end`.
+void ExpectSaved(const ScenarioOutcome& run, int end,
+                 const std::vector<const std::vector<SavedProbe>*>& groups)
+{
+    const std::string document = GameEndDocument(run);
+    ASSERT_FALSE(document.empty()) << "no game-end save";
+    for (const std::vector<SavedProbe>* group : groups)
+        EXPECT_EQ(SavedAsProbed(run, end, document, *group), "") << group->front().object;
 }
 } // namespace
 
@@ -132,10 +185,13 @@ TEST(StructuresScenario, HolesFencesAndPlanting)
     control("probe " + At(kPlanted, "each oBerryBushGrow evolveBsh"));
     control("probe " + At(kPlanted, "var oBerryBushGrowPhantom image_index"));
     control("probe " + At(kPlanted, "global canPlantBushBerry"));
+    const std::vector<const std::vector<SavedProbe>*> saved = {&kSavedHoles, &kSavedFences, &kSavedPlantings};
+    ProbeForSave(scenario, kEnd, saved);
     control("end " + std::to_string(kEnd));
 
     const ScenarioOutcome run = ExpectDeterministic(scenario);
     ExpectRan(run);
+    ExpectSaved(run, kEnd, saved);
 
     // Holes 16 pixels apart: right neighbour only, both sides, left only; two uses left, and the
     // preview blocked on the last hole.
@@ -250,10 +306,12 @@ TEST(StructuresScenario, SnareCatchesAndMisses)
     control("probe " + At(kRoll2 + 1, "var oSnare caught"));
     control("probe " + At(kRoll2 + 1, "var oSnare fruitHave"));
     control("probe " + At(kRoll2 + 3, "var oSnare image_index"));
+    ProbeForSave(scenario, kEnd, {&kSavedSnares});
     control("end " + std::to_string(kEnd));
 
     const ScenarioOutcome run = ExpectDeterministic(scenario);
     ExpectRan(run);
+    ExpectSaved(run, kEnd, {&kSavedSnares});
     EXPECT_EQ(run.Probe(kPlace + 2, "var oSnarePhantom image_index"), "0");
     const std::vector<EachProbe> snares = run.Each(kPlace + 6, "oSnare x");
     ASSERT_EQ(snares.size(), 1u);
@@ -379,10 +437,15 @@ TEST(StructuresScenario, CampfireAndCanoe)
     control("probe " + At(kSap + 6, "var oCanoe durability"));
     control("probe " + At(kSap + 6, "var oCanoe image_index"));
     control("probe " + At(kSap + 6, "cell inventory 0 1"));
+    // Every kind of structure stands at the end: the save holds each.
+    const std::vector<const std::vector<SavedProbe>*> saved = {&kSavedHoles, &kSavedFences, &kSavedSnares,
+                                                               &kSavedCampfires, &kSavedCanoes};
+    ProbeForSave(scenario, kEnd, saved);
     control("end " + std::to_string(kEnd));
 
     const ScenarioOutcome run = ExpectDeterministic(scenario);
     ExpectRan(run);
+    ExpectSaved(run, kEnd, saved);
 
     // Free, placed with three logs, then blocked by the campfire.
     EXPECT_EQ(run.Probe(kPlace + 2, "var oCampfirePhantom sprite_index"), "80");

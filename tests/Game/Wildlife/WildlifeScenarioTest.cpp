@@ -17,6 +17,7 @@
 
 #include "support/GameScenario.h"
 #include "support/ReferenceImage.h"
+#include "tests/Game/Saving/SaveDocument.h"
 
 namespace
 {
@@ -85,6 +86,30 @@ enum class Part
     DeerAndBird, // with the paused picture
     Wolves,
 };
+
+// The frame each run ends at.
+int EndOf(Part part)
+{
+    return part == Part::DeerAndBird ? kDeerEnd : kEnd + 1;
+}
+
+// What the game-end save must hold of every living animal, as the probes read it at the end.
+const std::vector<SavedProbe> kAnimals = {
+    {"oDeer", "state", "state"}, {"oDeer", "healthPercent", "healthPercent"},
+    {"oWolf", "state", "state"}, {"oWolf", "healthPercent", "healthPercent"},
+    {"oBird", "state", "state"}, {"oBird", "healthPercent", "healthPercent"},
+};
+
+// The game-end save holds every living animal with its state and health, and no arrow (an arrow
+// in the air is not saved).
+void ExpectAnimalsSaved(const ScenarioOutcome& run, Part part)
+{
+    const std::string document = GameEndDocument(run);
+    ASSERT_FALSE(document.empty()) << "no game-end save";
+    EXPECT_EQ(SavedAsProbed(run, EndOf(part), document, kAnimals), "");
+    EXPECT_GE(Number(run.Probe(EndOf(part), "count oArrow")), 1);
+    EXPECT_TRUE(RecordsOfKind(RecordsOf(document), "oArrow").empty());
+}
 
 GameScenario Hunting(Part part)
 {
@@ -182,6 +207,12 @@ GameScenario Hunting(Part part)
     };
     for (const std::string& line : part == Part::DeerAndBird ? deerAndBird : wolves)
         lines.push_back(line);
+    // An arrow held still in the air as the game ends, which the save leaves out.
+    lines.push_back("create " + at(EndOf(part), "oArrow p+60 p-24 InstancesDeactivate"));
+    lines.push_back("setvar " + at(EndOf(part), "last speed 0"));
+    lines.push_back("probe " + at(EndOf(part), "count oArrow"));
+    for (const std::string& line : SaveCheckProbes(EndOf(part), kAnimals))
+        lines.push_back(line);
     for (const std::string& line : lines)
     {
         std::istringstream split(line);
@@ -259,6 +290,8 @@ TEST(WildlifeScenario, APausedSceneADeerAndABird)
     EXPECT_EQ(Find(EachOf(run, kDeer + 45, "each oBird state"), bird.id).value, "\"Fly\"");
     EXPECT_EQ(Find(EachOf(run, afterDeer, "each oBird state"), bird.id).id, -1);
     EXPECT_EQ(run.Probe(afterDeer, "count oBird"), run.Probe(kDeer, "count oBird"));
+
+    ExpectAnimalsSaved(run, Part::DeerAndBird);
 }
 
 TEST(WildlifeScenario, AWolfAttacksAndIsShotAnotherIsSwungAt)
@@ -307,4 +340,6 @@ TEST(WildlifeScenario, AWolfAttacksAndIsShotAnotherIsSwungAt)
     EXPECT_EQ(Number(run.Probe(kEnd, "count oWolf")), Number(run.Probe(kPen, "count oWolf")) - 1);
     EXPECT_EQ(run.Probe(kEnd, "count oHide"), std::to_string(hides.size()));
     EXPECT_EQ(run.Probe(kEnd, "count oMeat"), std::to_string(meat.size()));
+
+    ExpectAnimalsSaved(run, Part::Wolves);
 }

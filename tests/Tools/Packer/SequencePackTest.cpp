@@ -10,6 +10,7 @@
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sequences.h"
 #include "Tools/Packer/Sprites.h"
+#include "Tools/Packer/TextureGroups.h"
 
 namespace
 {

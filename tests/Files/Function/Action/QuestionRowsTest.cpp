@@ -1,6 +1,7 @@
 // The question actions and their comparison codes, scripts run with five arguments, the parent's
 // event run once, score, lives and health with their events, and the captions.
 #include <climits>
+#include <filesystem>
 
 #include "ActionGame.h"
 #include "Files/Base/Random.h"

@@ -4,6 +4,8 @@
 #include <gif_lib.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 

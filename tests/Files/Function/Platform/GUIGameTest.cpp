@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Function/Function_Callbacks.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Surface.h"

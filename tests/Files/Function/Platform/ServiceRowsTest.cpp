@@ -3,6 +3,7 @@
 // opens web and mail links and the areas' files through the null host and refuses the rest.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>

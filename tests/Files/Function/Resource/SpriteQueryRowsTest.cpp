@@ -2,6 +2,8 @@
 // indices, which changes mark which instances (active and deactivated, never a mask-only one,
 // nothing without a room), the box modes, precise checking and collision masks with their kind
 // errors and the clamped tolerance, transparency from another sprite, and the playback speed.
+#include <filesystem>
+
 #include "SpriteWorld.h"
 #include "support/SpritePictures.h"
 

@@ -1,6 +1,7 @@
 // Registration of the 3-D family for both data layouts, and the stack base each leaves.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 

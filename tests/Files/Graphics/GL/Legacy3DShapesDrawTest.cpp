@@ -11,6 +11,7 @@
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Support/Bitmap.h"

@@ -10,6 +10,7 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics_API/GL_Context.h"
+#include "Files/Graphics_API/GL_Layer.h"
 #include "support/GLTest.h"
 
 namespace
@@ -185,5 +186,54 @@ TEST_F(RenderStateTest, ForceReappliesEveryRenderStateAndStageZerosSamplers)
     EXPECT_TRUE(mask[0] && mask[1] && mask[2] && mask[3]);
     // Ten sampler states: stage 0's only.
     EXPECT_EQ(g_TexParamUpdateID - samplerUpdates, 10u);
+}
+
+// Pixels off: a clear writes nothing; the scissor the runtime sets meanwhile reaches GL once they
+// are back on; a context made current while they are off starts with them off.
+TEST_F(RenderStateTest, PixelsOffWriteNothingAndGiveBackTheRuntimesScissor)
+{
+    const auto red = []
+    {
+        uint8_t rgba[4] = {};
+        glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        return int(rgba[0]);
+    };
+    const auto box = []
+    {
+        GLint at[4] = {};
+        glGetIntegerv(GL_SCISSOR_BOX, at);
+        return std::to_string(at[0]) + " " + std::to_string(at[1]) + " " + std::to_string(at[2]) + " " +
+               std::to_string(at[3]);
+    };
+    const auto clear = [](float r)
+    {
+        glClearColor(r, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    };
+    GL::Enable(GL_SCISSOR_TEST, false);
+    clear(0);
+    GL_SetPixelsOff(true);
+    clear(1);
+    EXPECT_EQ(red(), 0);
+    GL::Scissor(2, 3, 20, 30);
+    GL::Enable(GL_SCISSOR_TEST, false);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(box(), "0 0 0 0");
+
+    GL_SetPixelsOff(false);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(box(), "2 3 20 30");
+    clear(1);
+    EXPECT_EQ(red(), 255);
+
+    GL_SetPixelsOff(true);
+    GL_SetContextCurrent(true);
+    EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+    EXPECT_EQ(box(), "0 0 0 0");
+    GL_SetPixelsOff(false);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST)) << "unknown to the layer: off";
+    EXPECT_EQ(box(), "0 0 32768 32768");
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GL_ForgetState();
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include "Files/Event/Event_Data.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Room/RoomWorld.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/Rooms.h"
 #include "Tools/Packer/Sprites.h"

@@ -3,6 +3,7 @@
 // type codes of the constructors and the channel lookup of a curve.
 #include <gtest/gtest.h>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Support/DS_Handles.h"
 #include "Files/TimeLine/AnimCurve.h"
 #include "SequenceWorld.h"
