@@ -122,6 +122,27 @@ void HookForgetList(int32_t handle)
     if (handle >= 0 && handle < listnumb) Forget(thelists, handle);
 }
 
+int32_t TableSize(int32_t kind)
+{
+    switch (kind)
+    {
+    case DS_KIND_LIST:
+        return listnumb;
+    case DS_KIND_STACK:
+        return stacknumb;
+    case DS_KIND_MAP:
+        return mapnumb;
+    case DS_KIND_QUEUE:
+        return queuenumb;
+    case DS_KIND_PRIORITY:
+        return prionumb;
+    case DS_KIND_GRID:
+        return gridnumb;
+    default:
+        return 0;
+    }
+}
+
 // The CSV loader's registration: a grid it could not place stays the loader's to delete.
 int32_t RegisterLoadedGrid(CDS_Grid* grid)
 {
@@ -145,7 +166,8 @@ int32_t HookStoreList(CDS_List* list)
 void InstallTableHooks()
 {
     g_DSTableHooks = {HookLock,       HookUnlock,   MapAt,         ListAt, HookForgetMap,
-                      HookForgetList, HookStoreMap, HookStoreList, GridAt};
+                      HookForgetList, HookStoreMap, HookStoreList, GridAt, StackAt,
+                      QueueAt,        PriorityAt,   TableSize};
     g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 

@@ -69,10 +69,11 @@ inline void GameFrames(int count)
         Mac_Process();
 }
 
-// Starts the game (a save folder of its own under /tmp named after `program`) and plays its first
-// frame: room 2 with the title's globals and the stats and grids the player and panels make, then
-// the world room. True when the world room runs with its spawner.
-inline bool StartGameInWorldRoom(const char* program)
+// Starts the game (a save folder of its own under /tmp named after `program`; the lean data file
+// unless `data` names another) and plays its first frame: room 2 with the title's globals and the
+// stats and grids the player and panels make, then the world room. True when the world room runs
+// with its spawner.
+inline bool StartGameInWorldRoom(const char* program, const char* data = QX_LEAN_GAME)
 {
     static TimingTestClock clock;
     Timing_SetTestClock(&clock);
@@ -82,7 +83,7 @@ inline bool StartGameInWorldRoom(const char* program)
         std::string pattern = std::string("/tmp/") + program + "_XXXXXX";
         return std::string(mkdtemp(pattern.data()) ? pattern : "/tmp");
     }();
-    const std::string game = QX_LEAN_GAME;
+    const std::string game = data;
     LoadSave::SetSaveFolder(save.c_str());
     LoadSave::SetBundleFolder(game.substr(0, game.rfind('/')).c_str());
     g_pGameName = QXStrDup(game.c_str());

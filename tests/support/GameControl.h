@@ -30,8 +30,11 @@
 //                                         x and y by id (GameProbe::WorldHash)
 //   shot <frame> <png>                    the window as step <frame> drew it (frame 1 or later), a
 //                                         PNG in the save area
-//   stats <every>                         "twin: stats <frame> <instances> <resident kB>" every
-//                                         <every> frames
+//   stats <every>                         "twin: stats <frame> <active> <deactivated> <resident kB>
+//                                         <µs>" every <every> frames and at the last frame (the
+//                                         end line's, or where the game ended itself): the room's
+//                                         instances active and deactivated, and the wall time of
+//                                         the step (with its drawing) that led to the frame
 //   killwrite <file> <stage>              SIGKILL at that stage of the next write of the save-area
 //                                         file: half (half the bytes in the temporary file),
 //                                         synced (all of them, not yet renamed), renamed

@@ -64,7 +64,7 @@ struct ScenarioOutcome
     int status = -1;      // the twin's exit status (128 + signal when killed)
     bool stalled = false; // neither ended nor wrote for a minute: killed
     // The twin's report lines without "twin: ": probes ("probe <frame> <what> <value>"), stats
-    // ("stats <frame> <instances> <kB>") and errors ("error <frame> <line>: <why>").
+    // ("stats <frame> <active> <deactivated> <kB> <µs>") and errors ("error <frame> <line>: <why>").
     std::vector<std::string> probes, stats, errors;
     // Every file of the save area afterwards, by name relative to it, but the shots; and the
     // shots (PNG bytes) by the name their line gave.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/IO/LoadSave.h"
+#include "Files/Room/Room_Class.h"
 #include "Files/Run/Runner.h"
 #include "Files/Support/Timing.h"
 #include "Linux_Runner/Host/Host.h"
@@ -42,6 +44,8 @@ ControlFile s_control;
 // The frame whose picture the shots of that frame read, and the instance the last create made.
 int s_drawing = 0;
 int32_t s_lastCreated = -1;
+// The wall time of the last shell tick (its step, draw and present), in µs.
+int64_t s_tickMicroseconds = 0;
 void (*s_shellDraw)() = nullptr;
 
 std::string ReadText(const char* path)
@@ -241,6 +245,15 @@ long ResidentKilobytes()
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// "stats <frame> <active> <deactivated> <resident kB> <µs of the last tick>".
+void PrintStats(int frame)
+{
+    const int32_t active = Run_Room ? Run_Room->m_Active.m_Count : 0;
+    const int32_t deactivated = Run_Room ? Run_Room->m_Deactive.m_Count : 0;
+    Twin_Print("stats %d %d %d %ld %lld", frame, active, deactivated, ResidentKilobytes(),
+               static_cast<long long>(s_tickMicroseconds));
+}
+
 // Everything the control file asks at `frame`: the room change after the first step, the lines,
 // the stats, and last the end (as closing the window: the game-end events run).
 void RunFrame(int frame)
@@ -261,8 +274,7 @@ void RunFrame(int frame)
         }
         if (!why.empty()) Twin_Print("error %d %s: %s", frame, line.text.c_str(), why.c_str());
     }
-    if (s_control.statsEvery > 0 && frame > 0 && frame % s_control.statsEvery == 0)
-        Twin_Print("stats %d %zu %ld", frame, GameProbe::AllInstances().size(), ResidentKilobytes());
+    if (s_control.statsEvery > 0 && frame > 0 && frame % s_control.statsEvery == 0) PrintStats(frame);
     if (frame == s_control.end && windowShouldClose()) windowWillClose();
 }
 
@@ -288,8 +300,13 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
     s_shellDraw = g_DialogPanelHooks.draw;
     g_DialogPanelHooks.draw = DrawAndShoot;
     int done = -1;
-    while (Shell_Tick())
+    for (;;)
     {
+        const auto tickStart = std::chrono::steady_clock::now();
+        if (!Shell_Tick()) break;
+        s_tickMicroseconds = std::chrono::duration_cast<std::chrono::microseconds>(
+                                 std::chrono::steady_clock::now() - tickStart)
+                                 .count();
         if (macRunnerDelegate->engineState != EngineState_GameRunning) continue;
         const int frame = Shell_Frames();
         s_drawing = frame + 1;
@@ -298,6 +315,8 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
         done = frame;
         RunFrame(frame);
     }
+    // The last frame is reported too: where the game stopped, also when it ended itself.
+    if (s_control.statsEvery > 0 && done > 0 && done % s_control.statsEvery != 0) PrintStats(done);
     return Shell_Finish();
 }
 } // namespace twin_game

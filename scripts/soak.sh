@@ -1,0 +1,168 @@
+#!/usr/bin/env bash
+# The soak: the whole game played at random from its title for a number of minutes of play
+# (3,600 steps a minute, back to back under the twin's fixed clock; 60 minutes by default):
+#   bash scripts/soak.sh [minutes] [--seed n]
+# The input is the seeded random play of tests/Game/Soak/SoakInput.h, written as a "-playback"
+# file by soak_input. A run the game ends early (Exit, a closed window) is followed by the next
+# seed, with the save area kept and the steps counted across runs. The soak plays twice, at the
+# same time: on the sanitizer build (asan preset) for reports, and on the release build for the
+# figures (resident memory, instances, step time). It prints, for each part, the steps, runs,
+# seeds, resident memory (first, last, largest), the largest instance count and the step time
+# (median, 99th percentile; a step with its drawing), and fails (status 1) on a status other
+# than 0, a sanitizer or error report, or a passed bound (tests/Game/Soak/SoakBounds.h: the
+# instances on both builds, the growth of resident memory after the first tenth on the release
+# build). The first seed is printed; --seed n replays a run. Each part's files are kept in
+# build/soak/<preset>/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+minutes=60
+seed=$(( ($(date +%s) % 100000) * 10 ))
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --seed) seed=$2; shift 2 ;;
+    *[!0-9]* | '') echo "usage: soak.sh [minutes] [--seed n]" >&2; exit 2 ;;
+    *) minutes=$1; shift ;;
+  esac
+done
+steps=$((minutes * 3600))
+bounds=tests/Game/Soak/SoakBounds.h
+instance_bound=$(( $(awk '/kSoakGeneratedInstances =/ { print $NF+0 }' $bounds) + \
+  $(awk '/kSoakInstanceMargin =/ { print $NF+0 }' $bounds) ))
+rss_percent=$(awk '/kSoakRssGrowthPercent =/ { print $NF+0 }' $bounds)
+
+bash scripts/setup.sh >/dev/null
+jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+for preset in asan release; do
+  cmake --preset $preset >/dev/null
+done
+cmake --build --preset asan -j "$jobs" --target runner_twin soak_input game_data >/dev/null
+cmake --build --preset release -j "$jobs" --target runner_twin game_data >/dev/null
+echo "soak: $minutes minutes ($steps steps), first seed $seed"
+
+# play PRESET STATS_EVERY: runs seeds from $seed until $steps steps have run; appends the stats
+# lines as they come, each with its step counted across runs ("<step> <active> <deactivated>
+# <kB> <µs>"), to build/soak/PRESET/stats.txt, the seeds to seeds.txt and the faults to
+# faults.txt; each run's standard error stays in run<n>.err.
+play() {
+  local preset=$1 every=$2
+  # Absolute: a relative XDG_DATA_HOME is ignored, and the game would save into the user's own area.
+  local dir=$PWD/build/soak/$preset
+  rm -rf "$dir"
+  mkdir -p "$dir/data"
+  : >"$dir/stats.txt"
+  : >"$dir/seeds.txt"
+  : >"$dir/faults.txt"
+  local played=0 run=0 next=$seed
+  while [ "$played" -lt "$steps" ]; do
+    local frames=$((steps - played))
+    build/asan/bin/soak_input "$next" "$frames" "$dir/input.rec"
+    printf 'stats %d\nend %d\n' "$every" "$frames" >"$dir/control.txt"
+    echo "$next" >>"$dir/seeds.txt"
+    {
+      local status=0
+      QX_TWIN=game QX_TWIN_CONTROL="$dir/control.txt" XDG_DATA_HOME="$dir/data" \
+        SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+        build/$preset/bin/runner_twin -runTest -game build/$preset/bin/assets/game.ios \
+        -playback "$dir/input.rec" 2>"$dir/run$run.err" || status=$?
+      echo "$status" >"$dir/status"
+    } |
+      awk -v base="$played" -v stats="$dir/stats.txt" -v faults="$dir/faults.txt" -v seed="$next" '
+        $1 == "twin:" && $2 == "stats" { $3 += base; print $3, $4, $5, $6, $7 >>stats; fflush(stats) }
+        $1 == "twin:" && $2 == "error" { print "seed " seed ": " $0 >>faults; fflush(faults) }'
+    local status
+    status=$(cat "$dir/status")
+    rm -f "$dir/input.rec"
+    if [ "$status" -ne 0 ]; then echo "seed $next: status $status" >>"$dir/faults.txt"; fi
+    grep -hE 'ERROR: (Address|Leak)Sanitizer|runtime error:|ERROR in action' "$dir/run$run.err" |
+      sed "s/^/seed $next: /" >>"$dir/faults.txt" || true
+    # The last stats line is the run's last frame: the end line's, or where the game ended itself.
+    local reached
+    reached=$(tail -n 1 "$dir/stats.txt" | cut -d' ' -f1)
+    played=$((reached > played ? reached : played + 1))
+    run=$((run + 1))
+    next=$((next + 1))
+  done
+}
+
+# report PRESET CHECK_RSS: the part's figures; false when a fault or a passed bound was found.
+report() {
+  local preset=$1 check_rss=$2
+  local dir=build/soak/$preset
+  echo "== $preset"
+  echo "steps  $(tail -n 1 "$dir/stats.txt" | cut -d' ' -f1)"
+  echo "runs   $(wc -l <"$dir/seeds.txt")"
+  echo "seeds  $(tr '\n' ' ' <"$dir/seeds.txt")"
+  awk -v steps="$steps" -v bound="$instance_bound" -v percent="$rss_percent" -v check="$check_rss" '
+    { n++; if (n == 1) first = $4; last = $4; if ($4 > largest) largest = $4
+      if ($2 + $3 > most) { most = $2 + $3; mostAt = $1 }
+      if ($2 + $3 > bound) over++
+      # The base of the growth: the first tenth of the run, at least the first 1,200 steps (the
+      # world loads in the first 500).
+      if (!base && $1 >= (steps / 10 > 1200 ? steps / 10 : 1200)) { base = $4; baseAt = $1 }
+      if (base && $4 > grown) { grown = $4; grownAt = $1 } }
+    END {
+      printf "rss    first %d kB, last %d kB, largest %d kB\n", first, last, largest
+      printf "instances  largest %d (step %d), bound %d\n", most, mostAt, bound
+      if (base) printf "rss growth  %.1f %% after step %d (%d kB) to %d kB at step %d, bound %d %%\n",
+        (grown - base) * 100 / base, baseAt, base, grown, grownAt, percent
+      if (over) { printf "FAULT: instances above the bound at %d stats lines\n", over; bad = 1 }
+      if (check == "yes" && base && (grown - base) * 100 > percent * base) {
+        print "FAULT: resident memory grew past the bound"; bad = 1 }
+      exit bad }' "$dir/stats.txt" || return 1
+  sort -n -k5 "$dir/stats.txt" | awk '{ t[NR] = $5 } END {
+    if (!NR) exit
+    p99 = int(NR * 0.99 + 0.5); if (p99 < 1) p99 = 1
+    printf "step   median %.2f ms, 99th percentile %.2f ms (%d steps timed)\n",
+      t[int((NR + 1) / 2)] / 1000, t[p99] / 1000, NR }'
+  if [ -s "$dir/faults.txt" ]; then
+    echo "FAULT: $(wc -l <"$dir/faults.txt") reports:"
+    head -n 20 "$dir/faults.txt"
+    return 1
+  fi
+}
+
+# Ctrl-C (or SIGTERM) stops both parts (their twins close their games as a closed window does) and
+# reports what ran so far.
+descendants() {
+  local child
+  for child in $(pgrep -P "$1" || true); do
+    echo "$child"
+    descendants "$child"
+  done
+}
+stop() {
+  interrupted=1
+  local pid tree
+  for pid in $release_pid $asan_pid; do
+    tree="$pid $(descendants "$pid")"
+    kill $tree 2>/dev/null || true
+  done
+}
+interrupted=0
+release_pid=
+asan_pid=
+trap stop INT TERM
+
+# The release part times every step; the sanitizer part samples every 61st (a prime, so the
+# samples fall on every phase of the game's periodic work).
+play release 1 &
+release_pid=$!
+play asan 61 &
+asan_pid=$!
+failed=0
+wait "$release_pid" || failed=1
+wait "$asan_pid" || failed=1
+# A stopped part's last run may still be closing its game.
+wait || true
+report release yes || failed=1
+report asan no || failed=1
+if [ "$interrupted" -ne 0 ]; then
+  echo "soak: stopped before the end (first seed $seed)"
+  exit 1
+fi
+if [ "$failed" -ne 0 ]; then
+  echo "soak: failed (first seed $seed)"
+  exit 1
+fi
+echo "soak: passed"

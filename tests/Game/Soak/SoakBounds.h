@@ -1,0 +1,10 @@
+#pragma once
+// What a soak of the game may not pass (docs/DECISIONS.md, "Soak bounds", gives the measured run
+// they come from): the room's instances, active and deactivated, at most the generated world's
+// count plus a margin for what play adds (drops, loot, built pieces, respawned wildlife, the
+// HUD and panels); and the release build's resident memory after the first tenth of a run at
+// most this share above its size then.
+constexpr int kSoakGeneratedInstances = 31703;
+constexpr int kSoakInstanceMargin = 1500;
+constexpr int kSoakInstanceBound = kSoakGeneratedInstances + kSoakInstanceMargin;
+constexpr int kSoakRssGrowthPercent = 10;
