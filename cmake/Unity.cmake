@@ -76,6 +76,7 @@ set(QX_UNITY_ALONE
   Files/Vertex/VertexFormat.cpp
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
+  tests/Files/Debug/DebuggerTest.cpp
   tests/Files/Function/FileJsonRowsTest.cpp
   tests/Files/Graphics/GL/CameraDrawTest.cpp
   tests/Files/Graphics/GL/PageDrawTest.cpp
@@ -107,8 +108,7 @@ set(QX_UNITY_ALONE
   tests/Tools/Packer/SoundPackTest.cpp
   tests/Tools/Packer/TextureGroupPackTest.cpp
   tests/Tools/Packer/TilesetPackTest.cpp
-  tests/Tools/Packer/TimelineTagPackTest.cpp
-)
+  tests/Tools/Packer/TimelineTagPackTest.cpp)
 
 # Puts the sources of `target` into batches of at most QX_UNITY_BATCH per folder.
 function(qx_unity target)

@@ -41,6 +41,7 @@ set(QX_LAYER_TABLE
   "run         | ^Files/Variable/Variable_BuiltIn_|^Files/Javascript/JS_Setup\\.cpp$"
   "script core | ^Files/(Code|Instance|Variable|Javascript|Script)/"
   "run         | ^Files/(Run|Function)/"
+  "script core | ^Files/Debug/Profiler\\."
   "world       | ^Files/[^/]+/"
   "game        | ^Game/"
   "shell       | ^Linux_Runner/")

@@ -8,6 +8,7 @@
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Call.h"
@@ -180,6 +181,7 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
 {
     Code_Error_Occured = false;
     if (!code) return true;
+    ProfileBlock profile(kProfileCode, code->m_CodeIndex);
     QXRValue scratch;
     RValue* out = result ? result : &scratch;
     switch (code->m_kind)

@@ -37,6 +37,24 @@ extern bool g_fVMDebugLoop;
 // Counts instructions the debug loop executed (reset by VM::Init).
 extern int64_t g_InstructionCount;
 
+// Stepping, which the debugger asks for and the debug loop carries out: the kind (-1 none; 0
+// stops at the next line, 1 at the next line not deeper, 2 at the next line of another script
+// not deeper), where the step began (line, -1 none; source text, null none; the total call
+// depth: the sum over the running records of call depth + 1), and the stop flags.
+extern int32_t g_DebugStepType;
+extern int32_t g_SingleStepCurrentLine;
+extern const char* g_SingleStepCurrentScript;
+extern int32_t g_SingleStepRetCount;
+extern bool g_DoSingleStep;
+extern bool g_DoLineSingleStep;
+// The total call depth of the running records (0 while no bytecode runs).
+int32_t VM_TotalCallDepth();
+// The strings of the debugger's expression being evaluated (operand type 7 of a push names one by
+// index); null and 0 otherwise. The debugger owns the records.
+template <typename T> struct _RefThing;
+extern _RefThing<const char*>** g_ppDebugPatchStrings;
+extern int32_t g_DebugPatchStringCount;
+
 // One entry of the breakpoint table.
 struct VMBreakpoint
 {

@@ -16,6 +16,7 @@
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Code/VM_Internal.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
@@ -34,6 +35,12 @@ int64_t g_retCount = 0;
 bool g_fVMTrace = false;
 bool g_fVMDebugLoop = false;
 int64_t g_InstructionCount = 0;
+int32_t g_DebugStepType = -1;
+int32_t g_SingleStepCurrentLine = -1;
+const char* g_SingleStepCurrentScript = nullptr;
+int32_t g_SingleStepRetCount = 0;
+bool g_DoSingleStep = false;
+bool g_DoLineSingleStep = false;
 VMDebugHooks g_VMDebugHooks;
 uint32_t* const VM_FREE_BREAKPOINT = reinterpret_cast<uint32_t*>(uintptr_t(0xFFFFFFFFu));
 
@@ -216,6 +223,7 @@ namespace
 uint8_t* Return(VMExec* exec)
 {
     ++g_retCount;
+    if (g_bProfile) g_Profiler.Pop();
     VMCallRecord* record = exec->record;
     if (!record || record->mark != VM_CALL_RECORD_MARK)
     {
@@ -441,6 +449,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
     RValue result;
     SetReal(&result, 0);
     {
+        ProfileBlock profile(kProfileBuiltin, id);
         BuiltinCallScope scope(row.name);
         g_pFunction = &row;
         AlignedArguments args(sp, argc);
@@ -725,6 +734,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         exec->localsGiven = 0;
     }
     ++exec->callDepth;
+    if (g_bProfile) g_Profiler.Push(kProfileCode, code->m_CodeIndex);
     return reinterpret_cast<uint8_t*>(record);
 }
 
@@ -1044,6 +1054,14 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 // Break operations and breakpoints
 // ---------------------------------------------------------------------------------------------
 
+int32_t VM_TotalCallDepth()
+{
+    int32_t depth = 0;
+    for (const VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)
+        depth += exec->callDepth + 1;
+    return depth;
+}
+
 namespace
 {
 
@@ -1054,10 +1072,11 @@ RValue* ArrayHolder(RValue& entry)
     return &entry;
 }
 
-uint8_t* Breakpoint(uint32_t word, uint8_t* sp, VMExec* exec, bool fromPopNull)
+// `forced`: a step's stop, which no condition decides.
+uint8_t* Breakpoint(uint32_t word, uint8_t* sp, VMExec* exec, bool fromPopNull, bool forced = false)
 {
     bool stop = true;
-    if (g_isTarn)
+    if (g_isTarn && !forced)
     {
         const VMBreakpoint* entry =
             VM::GetBreakpoint(const_cast<uint32_t*>(exec->codeWords) + exec->currentInstruction / 4);
@@ -1350,6 +1369,27 @@ Stop RunRelease(VMExec* exec, uint8_t*& sp)
     }
 }
 
+// Whether a requested step stops before the instruction at `at`: a line other than the step's
+// (or another script), within the depth the kind allows.
+bool StepStops(const VMExec* exec, int32_t at)
+{
+    if (!exec->sourceText) return false;
+    const int32_t line = VM::DebugLineNumber(VM::DebugInfo(exec->debugBuffer, at), exec->sourceText, nullptr);
+    if (exec->sourceText == g_SingleStepCurrentScript && line == g_SingleStepCurrentLine) return false;
+    const bool notDeeper = VM_TotalCallDepth() <= g_SingleStepRetCount;
+    switch (g_DebugStepType)
+    {
+    case 0:
+        return true;
+    case 1:
+        return notDeeper;
+    case 2:
+        return notDeeper && exec->sourceText != g_SingleStepCurrentScript;
+    default:
+        return false;
+    }
+}
+
 // The debug cycle: every word decoded, no special forms.
 Stop RunDebug(VMExec* exec, uint8_t*& sp)
 {
@@ -1361,6 +1401,23 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
             return Stop::End;
         }
         const int32_t at = exec->position;
+        if (g_fVMDebugLoop && g_DebugStepType >= 0 && StepStops(exec, at)) g_DoSingleStep = true;
+        if (g_DoSingleStep)
+        {
+            // The stop, then the instruction itself, as a break word in its place would do.
+            g_DoSingleStep = false;
+            g_DebugStepType = -1;
+            exec->currentInstruction = at;
+            ++g_InstructionCount;
+            sp = Breakpoint(0xFF0F0000u, sp, exec, false, true);
+            g_pCurrentExec = exec;
+            if (g_fDoExceptionUnwind)
+            {
+                if (g_caughtExec != exec) return Stop::Unwind;
+                sp = ResumeCaught(exec);
+            }
+            continue;
+        }
         const uint32_t word = exec->codeWords[at / 4];
         exec->currentInstruction = at;
         exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);

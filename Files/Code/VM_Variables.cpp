@@ -24,6 +24,9 @@
 #include "Files/Variable/Variable_Global.h"
 #include "Files/Variable/Variable_Main.h"
 
+RefString** g_ppDebugPatchStrings = nullptr;
+int32_t g_DebugPatchStringCount = 0;
+
 namespace
 {
 constexpr int32_t kEntry = 16;
@@ -442,10 +445,21 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         return sp;
     }
     case VMType::PatchString:
+    {
         // The debugger's patch strings exist only while it evaluates an expression.
+        const int32_t index = VM_Load<int32_t>(operand);
+        if (!g_ppDebugPatchStrings || index < 0 || index >= g_DebugPatchStringCount)
+        {
+            VMError(exec, "DoPush :: patch string index %d out of range [%d]", index,
+                    g_DebugPatchStringCount);
+            return sp;
+        }
+        RefString* record = g_ppDebugPatchStrings[index];
+        if (record) record->inc();
         sp = VM_Reserve(exec, sp, 8) - 8;
-        VM_Store<uint64_t>(sp, 0);
+        VM_Store(sp, record);
         return sp;
+    }
     case VMType::Variable:
         break;
     default:

@@ -85,7 +85,7 @@ template <typename T> void DeleteAll(DS_HandleTable<T>& table, int32_t used)
     for (int32_t i = 0; i < used; ++i)
     {
         T* container = table.items[i];
-        table.items[i] = nullptr; // emptied first: a clear that meets its own handle finds nothing
+        Forget(table, i); // emptied first: a clear that meets its own handle finds nothing
         delete container;
     }
 }
@@ -95,6 +95,7 @@ template <typename T> void FreeTable(DS_HandleTable<T>& table, int32_t& used)
     MemoryManager::Free(table.items);
     table.items = nullptr;
     table.capacity = 0;
+    table.firstFree = 0;
     used = 0;
 }
 
@@ -113,12 +114,33 @@ void HookUnlock()
 
 void HookForgetMap(int32_t handle)
 {
-    if (handle >= 0 && handle < mapnumb) themaps.items[handle] = nullptr;
+    if (handle >= 0 && handle < mapnumb) Forget(themaps, handle);
 }
 
 void HookForgetList(int32_t handle)
 {
-    if (handle >= 0 && handle < listnumb) thelists.items[handle] = nullptr;
+    if (handle >= 0 && handle < listnumb) Forget(thelists, handle);
+}
+
+int32_t TableSize(int32_t kind)
+{
+    switch (kind)
+    {
+    case DS_KIND_LIST:
+        return listnumb;
+    case DS_KIND_STACK:
+        return stacknumb;
+    case DS_KIND_MAP:
+        return mapnumb;
+    case DS_KIND_QUEUE:
+        return queuenumb;
+    case DS_KIND_PRIORITY:
+        return prionumb;
+    case DS_KIND_GRID:
+        return gridnumb;
+    default:
+        return 0;
+    }
 }
 
 // The CSV loader's registration: a grid it could not place stays the loader's to delete.
@@ -144,7 +166,8 @@ int32_t HookStoreList(CDS_List* list)
 void InstallTableHooks()
 {
     g_DSTableHooks = {HookLock,       HookUnlock,   MapAt,         ListAt, HookForgetMap,
-                      HookForgetList, HookStoreMap, HookStoreList, GridAt};
+                      HookForgetList, HookStoreMap, HookStoreList, GridAt, StackAt,
+                      QueueAt,        PriorityAt,   TableSize};
     g_CSVGridTableHooks = {RegisterLoadedGrid, GridAt};
 }
 

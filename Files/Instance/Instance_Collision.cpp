@@ -8,6 +8,7 @@
 
 #include "Files/Animation/SkeletonInstance.h"
 #include "Files/Animation/SkeletonSprite.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/InstanceRounding.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -345,6 +346,7 @@ bool CInstance::Collision_Line(float x1, float y1, float x2, float y2, bool prec
 
 bool CInstance::Collision_Instance(CInstance* other, bool precise, bool recompute)
 {
+    ProfileBlock profile(kProfileSection, kSectionCollisionInstance);
     if (!other || other == this || Marked() || other->Marked()) return false;
     // A skeleton without a mask collides through its bounding boxes.
     const bool skeleton = SkeletonAnimation() != nullptr,

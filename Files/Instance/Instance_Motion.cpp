@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/InstanceRounding.h"
 #include "Files/Path/Path_Class.h"
@@ -340,6 +341,7 @@ bool CInstance::Adapt_Path()
 
 void CInstance::Compute_BoundingBox(bool updateTree)
 {
+    ProfileBlock profile(kProfileSection, kSectionComputeBoundingBox);
     tagQXRECT oldBox = m_bbox;
     const CSprite* sprite = GetMaskSprite();
     if (!sprite)

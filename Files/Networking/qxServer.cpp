@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Files/Base/Console.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Networking/Network_Pool.h"
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/Sockets/qxSocket.h"
@@ -20,17 +21,23 @@ qxServer::qxServer(bool raw) : m_Receive(65536), m_Raw(raw)
 
 qxServer::~qxServer()
 {
+    // A debugger server's clients have no pool slot to free them: they go with it.
+    if (m_Debugger)
+        for (qxSocket* client : m_Watch)
+            if (client != m_pSocket) delete client;
     delete m_pSocket;
 }
 
-int qxServer::Init(int32_t kind, int port, int maxClients)
+int qxServer::Init(int32_t kind, int port, int maxClients, bool debugger)
 {
     m_MaxClients = maxClients;
     m_Kind = kind;
+    m_Debugger = debugger;
     if (kind == eSocketType_Bluetooth || kind > eSocketType_WebSocket) return -1;
     delete m_pSocket;
     m_pSocket = nullptr;
     auto* own = new qxSocket(kind);
+    own->m_IsDebugger = debugger;
     own->Create();
     if (own->m_Socket < 0)
     {
@@ -112,6 +119,7 @@ void qxServer::Accept()
     auto* client = new qxSocket(descriptor, m_Kind, true);
     client->m_pServer = this;
     if (m_ClientCount >= m_MaxClients || int(m_Watch.size()) >= kServerWatchCapacity) return Refuse(client);
+    if (m_Debugger) return AcceptDebugger(client);
     const int slot = AllocSocket();
     if (slot < 0) return Refuse(client);
     g_SocketPool[slot].accepted = true;
@@ -144,8 +152,36 @@ void qxServer::Accept()
                                       true);
 }
 
+void qxServer::AcceptDebugger(qxSocket* client)
+{
+    client->m_IsDebugger = true;
+    ++m_ClientCount;
+    Watch(client);
+    client->ResolveIP();
+    dbg_csol->Output("Client(%d) Connected: %s\n", -1, client->m_Address);
+    client->m_Port = m_pSocket->m_Port;
+    client->m_State = kSocketHandshakePending;
+    if (client->Write(kHandshakeGreeting, kHandshakeGreetingSize) < kHandshakeGreetingSize)
+    {
+        dbg_csol->Output("send error");
+        DeleteSocket(client);
+        delete client;
+    }
+}
+
+void qxServer::DropDebugger(qxSocket* client)
+{
+    const bool connected = client->m_State >= kSocketConnected && client->m_State != kSocketClosed;
+    dbg_csol->Output("Client(%d) Disconnected: %s\n", client->m_ID, client->m_Address);
+    DeleteSocket(client);
+    client->Close();
+    if (connected) Debug_ClientDisconnected(client);
+    delete client;
+}
+
 void qxServer::Disconnect(qxSocket* client)
 {
+    if (client->m_IsDebugger) return DropDebugger(client);
     dbg_csol->Output("Client(%d) Disconnected: %s\n", client->m_ID, client->m_Address);
     const int port = client->m_Port, otherPort = client->m_OtherPort;
     const int32_t state = client->m_State;
@@ -182,6 +218,11 @@ void qxServer::ProcessTCP()
         if (socket->m_State == kSocketClosed)
         {
             // Its handshake answer was wrong: it goes without an event.
+            if (socket->m_IsDebugger)
+            {
+                DropDebugger(socket);
+                continue;
+            }
             DeleteSocket(socket);
             FreeSocket(socket);
             continue;
@@ -228,12 +269,25 @@ void qxServer::ProcessDataPacket(qxSocket* socket, const uint8_t* packet, int le
             socket->SendWSPacket(confirmation, int(kHandshakeConfirmSize), false);
         else
             socket->Write(confirmation, int(kHandshakeConfirmSize));
+        if (socket->m_IsDebugger)
+        {
+            socket->m_State = kSocketConnected;
+            Debug_ClientConnected(socket);
+            return;
+        }
         ThrowConnectingSocketNetworkEvent(m_ID, socket->m_ID, socket->m_Port, socket->m_OtherPort,
                                           socket->m_Address, true);
         socket->m_State = kSocketConnected;
         return;
     }
     if (socket->m_State == kSocketUpgradePending) return ProcessWSLogin(socket, packet, length);
+    if (socket->m_State == kSocketConnected && socket->m_IsDebugger)
+    {
+        if (length >= 8 && Wire_Word(packet) == kDebugPacketMagic &&
+            Wire_Word(packet + 4) == kDebugPacketHeaderSize)
+            ProcessDebugPacket(socket, packet, length);
+        return;
+    }
     if (socket->m_State == kSocketConnected || SocketKind_IsDatagram(m_Kind))
         socket->SendDataToEvent(length, packet);
 }

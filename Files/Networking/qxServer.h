@@ -24,8 +24,10 @@ public:
     ~qxServer();
 
     // Makes, binds and (for stream kinds) listens the own socket. 0, or a negative result with
-    // a console line. Kinds 0 and 6 listen on TCP, kind 1 receives datagrams; others fail.
-    int Init(int32_t kind, int port, int maxClients);
+    // a console line. Kinds 0 and 6 listen on TCP, kind 1 receives datagrams; others fail. A
+    // debugger server binds 127.0.0.1 only, and its clients take no pool slot: their packets
+    // and connection events go to the remote debugger (Debug_NetworkInterface.h).
+    int Init(int32_t kind, int port, int maxClients, bool debugger = false);
     // The server's slot, also its own socket's id.
     void SetSocketID(int slot);
     // Drops a client from the watch set and the client count; false when it was not watched.
@@ -45,6 +47,7 @@ public:
     std::vector<uint8_t> m_Receive; // datagrams; grows by 32768 bytes when one does not fit
     int32_t m_ID = -1;
     bool m_Raw;
+    bool m_Debugger = false;
     int32_t m_Kind = 0;
     int32_t m_MaxClients = kServerMaxClients;
     int32_t m_ClientCount = 0;
@@ -56,4 +59,7 @@ private:
     void Accept();
     void Refuse(qxSocket* client);
     void Disconnect(qxSocket* client);
+    void AcceptDebugger(qxSocket* client);
+    // A debugger client that is gone or failed its handshake: it leaves and is destroyed.
+    void DropDebugger(qxSocket* client);
 };

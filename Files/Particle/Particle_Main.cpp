@@ -14,6 +14,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/Saturate.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -1078,6 +1079,7 @@ void ParticleSystem_Emitter_Burst(int32_t system, int32_t emitter, int32_t type,
 
 void ParticleSystem_UpdateAll()
 {
+    ProfileBlock profile(kProfileSection, kSectionParticleUpdate);
     // An update may make or destroy systems (errors, spawns never): the table is read afresh.
     for (size_t i = 0; i < g_systems.size(); ++i)
         if (g_systems[i] && g_systems[i]->automaticUpdate) ParticleSystem_Update(int32_t(i));

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
@@ -242,6 +243,7 @@ b2Body* CPhysicsWorld::FirstBody() const
 
 void CPhysicsWorld::Update(int32_t frameRate, bool advancePaths)
 {
+    ProfileBlock profile(kProfileSection, kSectionPhysicsWorldUpdate);
     if (frameRate <= 0) return;
     if (advancePaths) UpdatePaths();
     if (m_paused) return;

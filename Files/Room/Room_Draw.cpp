@@ -11,6 +11,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Camera.h"
@@ -384,6 +385,7 @@ void DrawCursor()
 
 void Draw_Room()
 {
+    ProfileBlock profile(kProfileSection, kSectionDrawRoom);
     // Frame-level calls are told to the renderer's observer (tests trace the step's seams).
     if (g_GraphicsObserver.call) g_GraphicsObserver.call("Draw_Room", 0);
     CRoom* room = Run_Room;
@@ -475,6 +477,7 @@ void Draw_Room()
 
 void DrawTheRoom(const tagQXRECT& rect)
 {
+    ProfileBlock profile(kProfileSection, kSectionDrawTheRoom);
     SetRoomExtents(rect);
     CRoom* room = Run_Room;
     if (!room) return;

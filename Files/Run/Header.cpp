@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Room/Room_Main.h"
@@ -142,6 +143,7 @@ bool Header_PreScan(WadReader& wad, const WadChunk& c)
     g_FunctionClassifications = classifications;
     g_SteamAppId = static_cast<int32_t>(steamAppId);
     g_DebuggerPort = static_cast<int32_t>(debuggerPort);
+    if (debuggerPort != 0) g_DebuggerServerPort = g_DebuggerPort;
     if (version >= 8)
     {
         g_fIsJSProject = (g_InitialScreenFlags & kScriptObjectProjectFlag) != 0;

@@ -27,7 +27,6 @@
 #include "Platform/MemoryManager.h"
 
 bool g_InEndGame = false;
-bool g_DebuggerRestartingGame = false;
 
 namespace
 {

@@ -128,7 +128,7 @@ void Command_ScreenShot(const char* name);
 // Set while the game-end scripts run; set by a debugger that restarts the game (game_end then
 // does nothing).
 extern bool g_InEndGame;
-extern bool g_DebuggerRestartingGame;
+extern bool g_DebuggerRestartingGame; // the debugger module's
 
 // ---------------------------------------------------------------------------------------------
 // Archives (Run_Command_Unzip.cpp)

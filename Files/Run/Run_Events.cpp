@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Camera.h"
@@ -331,6 +332,7 @@ void PlayTimeline(CInstance* instance, CInstancePathAndTimeline* record, const C
 
 void HandleAlarm()
 {
+    ProfileBlock profile(kProfileSection, kSectionHandleAlarm);
     const int64_t created = NextCreateCounter();
     for (int32_t alarm = 0; alarm < EVENT_ALARM_COUNT; ++alarm)
         ForEachListed(EVENT_ALARM, alarm, created,
@@ -345,6 +347,7 @@ void HandleAlarm()
 
 void HandleStep(int32_t subtype)
 {
+    ProfileBlock profile(kProfileSection, kSectionHandleStep);
     const int64_t created = NextCreateCounter();
     // The instances of a type share its event: it is looked up again only when the object index
     // changes (an instance may have changed type). Event tables do not change while a game runs.
@@ -365,6 +368,7 @@ void HandleStep(int32_t subtype)
 
 void HandleOther()
 {
+    ProfileBlock profile(kProfileSection, kSectionHandleOther);
     if (!Run_Room) return;
     const float width = float(Run_Room->m_width), height = float(Run_Room->m_height);
 

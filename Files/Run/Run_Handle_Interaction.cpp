@@ -1,6 +1,7 @@
 #include "Files/Run/Run_Handle_Interaction.h"
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -132,6 +133,7 @@ void HandleEnter(float x, float y)
 
 void HandleMouse()
 {
+    ProfileBlock profile(kProfileSection, kSectionHandleMouse);
     HandleGestures();
     const float x = float(GR_Window_Views_Mouse_Get_X(0));
     const float y = float(GR_Window_Views_Mouse_Get_Y(0));

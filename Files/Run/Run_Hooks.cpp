@@ -7,12 +7,15 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/EventNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_Input.h"
+#include "Files/IO/LoadSave.h"
 #include "Files/Instance/CollisionTracking.h"
 #include "Files/Motion/Motion_Linear.h"
 #include "Files/Object/ObjectNames.h"
@@ -23,6 +26,7 @@
 #include "Files/Run/Run_Command.h"
 #include "Files/Run/Run_Families.h"
 #include "Files/Run/Run_Handle_Collision.h"
+#include "Files/Run/Run_Room.h"
 #include "Files/Sound/Audio_Sound.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/TimeLine/TimeLineNames.h"
@@ -68,6 +72,14 @@ void Run_InstallHooks()
     g_DLLHooks.callbacks[3] = reinterpret_cast<void*>(
         static_cast<bool (*)(int32_t, const char*, const char*)>(&F_DsMapAdd_Internal));
     g_CodeBlockHooks.debugInfo = DebugLineTable;
+    g_ProfilerHooks.gameName = []() -> const char* { return g_pGameName; };
+    g_ProfilerHooks.saveFileName = LoadSave::_GetSaveFileName;
+    g_DebugServerHooks = {[](const uint8_t** bytes, uint64_t* size)
+                          {
+                              *bytes = g_pDEBUGBaseAddress;
+                              *size = g_DEBUGLength;
+                          },
+                          DebugInstanceName_Count, DebugInstanceName, [] { return Run_Exit; }};
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
     g_ErrorContextHooks = {Object_Name, Get_Event_Name, TimeLine_Name, [] { return Room_Name(Current_Room); },

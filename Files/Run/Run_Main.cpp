@@ -125,7 +125,10 @@ void PaceFrame()
         }
     }
     GraphicsPerf::Push(0xff804040, "TimingWait");
-    Timing_Wait(slp);
+    {
+        ProfileBlock profile(kProfileSection, kSectionRoomSpeedSync);
+        Timing_Wait(slp);
+    }
     GraphicsPerf::Pop();
 }
 
@@ -188,25 +191,58 @@ bool ActOnRoomRequest()
         return true;
     }
 }
+// The profiler's frame: begun first and ended before the debugger's tick (whose ping reads the
+// frame just counted), paused or not, whichever way the frame ends.
+struct ProfiledFrame
+{
+    ProfiledFrame() { g_Profiler.BeginFrame(); }
+    ~ProfiledFrame() { End(); }
+    void End()
+    {
+        if (!m_ended) g_Profiler.EndFrame();
+        m_ended = true;
+    }
+    ProfiledFrame(const ProfiledFrame&) = delete;
+    ProfiledFrame& operator=(const ProfiledFrame&) = delete;
+    bool m_ended = false;
+};
+
+void ProfiledStep()
+{
+    const bool profiled = g_bProfile;
+    if (profiled) g_Profiler.BeginStep();
+    DoAStep();
+    if (profiled && g_bProfile) g_Profiler.EndStep();
+}
 } // namespace
 
 int MainLoop_Process()
 {
+    ProfiledFrame frame;
     try
     {
         NurseryReset();
         MemoryManager::Memory_Tick();
         PaceFrame();
         CountFrame();
-        Sound_Tick();
+        {
+            ProfileBlock profile(kProfileSection, kSectionSoundTick);
+            Sound_Tick();
+        }
         if (!Run_Paused)
         {
             ApplyRendererReset();
-            GR_D3D_Start_Frame();
-            DoAStep();
+            {
+                ProfileBlock profile(kProfileSection, kSectionStartFrame);
+                GR_D3D_Start_Frame();
+            }
+            ProfiledStep();
             IO_Render();
             g_DialogPanelHooks.draw();
-            GR_D3D_Finish_Frame(New_Room < 0 && Draw_Automatic);
+            {
+                ProfileBlock profile(kProfileSection, kSectionEndFrame);
+                GR_D3D_Finish_Frame(New_Room < 0 && Draw_Automatic);
+            }
             if (g_pExecuteGame)
             {
                 New_Room = ROOM_STOP;
@@ -215,6 +251,7 @@ int MainLoop_Process()
             }
             if (!ActOnRoomRequest()) return kStoppedSpeed;
         }
+        frame.End();
         TickDebugger();
         ++g_GlobalGameFrame;
         return NextFrameSpeed();
@@ -239,6 +276,11 @@ void MainLoop_Init()
 
 void Run_Start()
 {
+    if (!g_DebugBuild)
+    {
+        const bool dump = g_pProfileDumpFile && g_pProfileDumpFile[0] != '\0';
+        g_Profiler.Init(dump ? g_pProfileDumpFile : nullptr, dump ? g_ProfileDumpInterval : 0);
+    }
     if (!Run_Running)
     {
         Run_Running = true;

@@ -15,6 +15,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Extension/Extension_Main.h"
@@ -301,6 +302,7 @@ void EndCarriedInstances()
 
 void UpdateActiveLists()
 {
+    ProfileBlock profile(kProfileSection, kSectionUpdateActiveLists);
     if (g_InstanceActivateDeactive.m_Count > 0) ProcessActivateDeactiveLists();
     ChangeInstanceTypes();
     if (g_InstanceChangeDepth.m_Count > 0) ChangeInstanceDepths();

@@ -6,6 +6,7 @@
 #include "Files/Base/Saturate.h"
 #include "Files/Code/GC.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Graphics/Graphics_Draw.h"
@@ -144,6 +145,12 @@ void Networking()
 
 void NoTimelines() {}
 
+void Collisions()
+{
+    ProfileBlock profile(kProfileSection, kSectionHandleCollision);
+    HandleCollision();
+}
+
 // Phases 4 to 18 of the step; returns at the first room change pending after a phase.
 void UpdatePhases()
 {
@@ -162,7 +169,7 @@ void UpdatePhases()
     const bool physicsStepped = HandleInstanceMovement(anyPath);
     UpdateActiveLists();
     if (RoomChangePending() || !Phase(HandleOther) || !Phase(HandleAsyncEvents)) return;
-    if (!physicsStepped && !Phase(HandleCollision)) return;
+    if (!physicsStepped && !Phase(Collisions)) return;
     if (!Phase(StepEvents<EVENT_STEP_END>)) return;
     ParticleSystem_UpdateAll();
 }
@@ -262,6 +269,7 @@ void Instance_Animate(CInstance* instance)
 
 bool HandleInstanceMovement(bool anyPath)
 {
+    ProfileBlock profile(kProfileSection, kSectionHandleInstanceMovement);
     if (!Run_Room) return false;
     if (Run_Room->m_pPhysicsWorld)
     {

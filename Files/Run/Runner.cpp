@@ -44,6 +44,8 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_VirtualKeys.h"
+#include "Files/Debug/Profiler.h"
+#include "Files/Function/Function_Device.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Motion/Motion_Grid.h"
 #include "Files/Instance/Instance_Class.h"
@@ -132,6 +134,7 @@ void Run_InstallFamilyHooks()
     };
     g_BuiltinVariableHooks.addPlatformRows = InitQuixalBuiltInVariables;
     g_AssetHooks = {ResourceGetTypeIndex, ResourceGetName};
+    g_ProfilerHooks.platform = [] { return int32_t(Quixal_GetPlatform_DoWork()); };
 }
 
 namespace
@@ -414,7 +417,7 @@ RunnerHookRow g_QuitHooks[] = {
     {"FINALIZE_Timeline_Main", FINALIZE_Timeline_Main},
     {"FINALIZE_Runner_Form", FINALIZE_Runner_Form},
     {"FINALIZE_Sound", FINALIZE_Sound},
-    {"CProfiler::Clean", nullptr},
+    {"CProfiler::Clean", [] { g_Profiler.Clean(); }},
     {"GR_D3D_End", GR_D3D_End},
     {"qxDestroyWindow", DestroyMainWindow},
     {"FINALIZE_PlatformSpecific", nullptr},
@@ -632,7 +635,7 @@ void EndOfGame()
     {
         IO_Quit();
         SND_End();
-        // The profiler's report joins here when the profiler lands.
+        g_Profiler.ProfileDump();
     }
     catch (const QXKSCException& exception)
     {

@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/Saturate.h"
+#include "Files/Debug/Profiler.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -75,6 +76,7 @@ float SkeletonImage(float image, CInstance* instance, int32_t frames)
 void CSprite::Draw(float image, float x, float y, float xscale, float yscale, float angle, uint32_t colour,
                    float alpha)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDraw);
     if (m_kind == kKindSkeleton)
     {
         if (NoSequenceFrame(image) || !m_skeleton) return;
@@ -101,6 +103,7 @@ void CSprite::Draw(float image, float x, float y, float xscale, float yscale, fl
 
 void CSprite::Draw(CInstance* instance)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDraw);
     if (instance && m_kind == kKindSkeleton)
     {
         SkeletonDrawScope scope(instance);
@@ -131,6 +134,7 @@ void CSprite::Draw(CInstance* instance)
 
 void CSprite::DrawSimple(int32_t image, float x, float y)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDrawSimple);
     if (!NoSequenceFrame(float(image))) DrawSimpleFrame(image, x, y);
 }
 
@@ -147,6 +151,7 @@ void CSprite::DrawSimpleFrame(int32_t image, float x, float y)
 
 void CSprite::DrawSimple(CInstance* instance)
 {
+    ProfileBlock profile(kProfileSection, kSectionSpriteDrawSimple);
     if (!instance) return;
     if (m_kind == kKindSkeleton)
     {

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "Files/Debug/Profiler.h"
 #include "Files/Sprite/Sprite_Class.h"
 
 int32_t g_SpriteMasksUnpacked = 0;
@@ -488,6 +489,7 @@ bool CSprite::PreciseCollision(int32_t image, const tagQXRECT& bbox, int32_t x, 
                                const tagQXRECT& otherBbox, int32_t otherX, int32_t otherY, float otherXscale,
                                float otherYscale, float otherAngle)
 {
+    ProfileBlock profile(kProfileSection, kSectionPreciseCollision);
     if (!other || m_numFrames <= 0 || other->m_numFrames <= 0) return false;
     if (ZeroOrNaN(xscale) || ZeroOrNaN(yscale) || ZeroOrNaN(otherXscale) || ZeroOrNaN(otherYscale))
         return false;

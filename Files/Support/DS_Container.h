@@ -16,6 +16,9 @@
 class CDS_Map;
 class CDS_List;
 class CDS_Grid;
+class CDS_Stack;
+class CDS_Queue;
+class CDS_Priority;
 class CStream;
 
 // Container kind codes, shared by the proxies and the handle tables.
@@ -80,6 +83,12 @@ struct DS_TableHooks
     int32_t (*storeList)(CDS_List* list);
     // The ds_grid at `handle` (the motion grids copy into one); null as for the others.
     CDS_Grid* (*findGrid)(int32_t handle);
+    // The other kinds' containers, as for the others, and the size of a kind's table (DSKind;
+    // its used count), which the debugger reads.
+    CDS_Stack* (*findStack)(int32_t handle);
+    CDS_Queue* (*findQueue)(int32_t handle);
+    CDS_Priority* (*findPriority)(int32_t handle);
+    int32_t (*tableSize)(int32_t kind);
 
     // No tables: marks name no container and no lock is taken.
     static DS_TableHooks Default();

@@ -115,7 +115,8 @@ int qxSocket::BindPort(int port)
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(port));
-    address.sin_addr.s_addr = htonl(g_NetworkBindLoopback ? INADDR_LOOPBACK : INADDR_ANY);
+    // The remote debugger's server answers this machine only.
+    address.sin_addr.s_addr = htonl(g_NetworkBindLoopback || m_IsDebugger ? INADDR_LOOPBACK : INADDR_ANY);
     return Bind(address);
 }
 

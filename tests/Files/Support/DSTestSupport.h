@@ -48,6 +48,10 @@ struct FakeTables
                 return int32_t(lists.size()) - 1;
             },
             [](int32_t) -> CDS_Grid* { return nullptr; },
+            nullptr,
+            nullptr,
+            nullptr,
+            nullptr,
         };
     }
     ~FakeTables()
