@@ -17,19 +17,50 @@ inline uint32_t Update(uint32_t r, uint8_t byte)
     return (r >> 8) ^ g_crcTable[(r ^ byte) & 0xFFu];
 }
 
-uint32_t UpdateBytes(uint32_t r, const uint8_t* bytes, int length)
-{
-    for (int i = 0; i < length; ++i)
-        r = Update(r, bytes[i]);
-    return r;
-}
-
 constexpr std::array<uint32_t, 256> MakeTable()
 {
     std::array<uint32_t, 256> table{};
     for (uint32_t i = 0; i < 256; ++i)
         table[i] = TableEntry(i);
     return table;
+}
+// Tables for eight bytes a step: entry i of table k is the register after byte i and k zero bytes.
+// They give the same register as eight single-byte steps with no dependency between the lookups.
+constexpr std::array<std::array<uint32_t, 256>, 8> MakeSlices()
+{
+    std::array<std::array<uint32_t, 256>, 8> slices{};
+    for (uint32_t i = 0; i < 256; ++i)
+        slices[0][i] = TableEntry(i);
+    for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i)
+            slices[k][i] = (slices[k - 1][i] >> 8) ^ slices[0][slices[k - 1][i] & 0xFFu];
+    return slices;
+}
+constexpr auto kSlices = MakeSlices();
+
+// Eight bytes, least significant first, into the register.
+uint32_t UpdateEight(uint32_t r, uint64_t bytes)
+{
+    const uint32_t low = uint32_t(bytes) ^ r;
+    const uint32_t high = uint32_t(bytes >> 32);
+    return kSlices[7][low & 0xFFu] ^ kSlices[6][(low >> 8) & 0xFFu] ^ kSlices[5][(low >> 16) & 0xFFu] ^
+           kSlices[4][low >> 24] ^ kSlices[3][high & 0xFFu] ^ kSlices[2][(high >> 8) & 0xFFu] ^
+           kSlices[1][(high >> 16) & 0xFFu] ^ kSlices[0][high >> 24];
+}
+
+uint32_t UpdateBytes(uint32_t r, const uint8_t* bytes, int length)
+{
+    int i = 0;
+    for (; i + 8 <= length; i += 8)
+    {
+        uint64_t eight = 0;
+        for (int b = 0; b < 8; ++b)
+            eight |= uint64_t(bytes[i + b]) << (8 * b);
+        r = UpdateEight(r, eight);
+    }
+    for (; i < length; ++i)
+        r = Update(r, bytes[i]);
+    return r;
 }
 } // namespace
 
@@ -90,10 +121,7 @@ uint32_t CalcCRC(int32_t value)
 
 uint32_t CalcCRC(uint64_t value)
 {
-    uint32_t r = 0xFFFFFFFFu;
-    for (int i = 0; i < 8; ++i)
-        r = Update(r, static_cast<uint8_t>(value >> (8 * i)));
-    return r;
+    return UpdateEight(0xFFFFFFFFu, value);
 }
 
 uint32_t CalcCRC_string(const char* text)

@@ -4,12 +4,19 @@
 // with walks, one map and a few key texts per record and the four files, so expect a small
 // multiple of the encoding. The loader against json_decode of the same text plus
 // instance_create_layer of the same instances on the same layers: its own work is the check and
-// the key stores, so expect well under twice that.
+// the key stores, so expect well under twice that. The whole save (the slot's four files) also
+// against writing files of the same sizes with open, write and close: a full-world save should
+// take at most 50 ms.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
 #include "bench/support/GameBench.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -65,6 +72,11 @@ QXRValue RunScript(QXMethodRoutine script)
     return result;
 }
 
+// The sizes of the files one save writes (slot "GameOne").
+std::vector<size_t> g_savedSizes;
+const char* const kSavedFiles[] = {"savedGameOneGen.sav", "savedGameOneDays.sav", "savedGameOneYears.sav",
+                                   "savedGameOne.sav"};
+
 std::set<int32_t> g_resumed; // the instances a resumed game has before its loader runs
 
 std::set<int32_t> RoomIds()
@@ -97,6 +109,13 @@ bool ReadDocument()
     if (!bytes) return false;
     g_text.assign(bytes, strnlen(bytes, size_t(length)));
     MemoryManager::Free(bytes);
+    for (const char* name : kSavedFiles)
+    {
+        struct stat status;
+        const std::string path = LoadSave::SaveFolder() + "/" + name;
+        if (::stat(path.c_str(), &status) != 0) return false;
+        g_savedSizes.push_back(size_t(status.st_size));
+    }
     const QXRValue root = GameCall("json_decode", {GameText(g_text.c_str())});
     const QXRValue list = GameCall("ds_map_find_value", {root, GameText("ROOT")});
     g_records = GameCall("ds_list_size", {list}).val;
@@ -121,6 +140,24 @@ void Writer(benchmark::State& state)
     for (auto _ : state)
         RunScript(ksc_Script_SavingScript);
     state.counters["records"] = g_records;
+}
+
+void Baseline_WriteBytes(benchmark::State& state)
+{
+    const std::string folder = LoadSave::SaveFolder();
+    size_t largest = 0;
+    for (size_t size : g_savedSizes)
+        largest = std::max(largest, size);
+    const std::vector<char> bytes(largest, 'x');
+    for (auto _ : state)
+        for (size_t i = 0; i < g_savedSizes.size(); ++i)
+        {
+            const std::string path = folder + "/baseline" + std::to_string(i) + ".bin";
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd < 0 || ::write(fd, bytes.data(), g_savedSizes[i]) != ssize_t(g_savedSizes[i]))
+                state.SkipWithError("cannot write the baseline files");
+            if (fd >= 0) ::close(fd);
+        }
 }
 
 void Baseline_Encode(benchmark::State& state)
@@ -162,6 +199,7 @@ void Baseline_DecodeAndCreate(benchmark::State& state)
 
 BENCHMARK(Baseline_Encode)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Writer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Baseline_WriteBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Baseline_DecodeAndCreate)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Loader)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace
@@ -188,6 +226,14 @@ int main(int argc, char** argv)
                 reporter.Time("Writer/iterations:5") * 1000 / g_records,
                 reporter.Time("Baseline_Encode/iterations:5") * 1000 / g_records,
                 reporter.Ratio("Writer/iterations:5", "Baseline_Encode/iterations:5"));
+    size_t savedBytes = 0;
+    for (size_t size : g_savedSizes)
+        savedBytes += size;
+    std::printf("whole save          %8.2f ms (aim: at most 50 ms); writing the same %zu bytes in %zu "
+                "files %.2f ms; %.2f x\n",
+                reporter.Time("Writer/iterations:5"), savedBytes, g_savedSizes.size(),
+                reporter.Time("Baseline_WriteBytes/iterations:5"),
+                reporter.Ratio("Writer/iterations:5", "Baseline_WriteBytes/iterations:5"));
     std::printf("loader              %8.2f us per record (json_decode and creation %.2f us; %.2f x)\n",
                 reporter.Time("Loader/iterations:5") * 1000 / g_records,
                 reporter.Time("Baseline_DecodeAndCreate/iterations:5") * 1000 / g_records,

@@ -1,6 +1,7 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
 #include <cassert>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
@@ -86,6 +87,45 @@ public:
 private:
     ArgumentArray m_array;
     int m_count;
+};
+
+// The arguments of a method call: the method's bound arguments (counted copies, released on
+// every exit) in front of the caller's values (borrowed). With nothing bound, compiled code gets
+// the caller's own pointers.
+class MethodArguments
+{
+public:
+    MethodArguments(CScriptRef* method, QXRValue** args, int argc)
+        : m_args(args), m_bound(JS_BoundArgumentCount(method)), m_count(m_bound + argc), m_values(m_count)
+    {
+        RValue* values = m_values.data();
+        for (int i = 0; i < m_bound; ++i)
+            JS_BoundArgument(method, i, &values[i]);
+        for (int i = 0; i < argc; ++i)
+            std::memcpy(&values[m_bound + i], args[i], sizeof(RValue));
+        if (m_bound == 0) return;
+        m_pointers.resize(size_t(m_count));
+        for (int i = 0; i < m_count; ++i)
+            m_pointers[size_t(i)] = AsQXRValue(&values[i]);
+    }
+    ~MethodArguments()
+    {
+        for (int i = 0; i < m_bound; ++i)
+            FREE_RValue(&m_values.data()[i]);
+    }
+    MethodArguments(const MethodArguments&) = delete;
+    MethodArguments& operator=(const MethodArguments&) = delete;
+
+    int count() const { return m_count; }
+    RValue* values() { return m_values.data(); }
+    QXRValue** pointers() { return m_bound == 0 ? m_args : m_pointers.data(); }
+
+private:
+    QXRValue** m_args;
+    int m_bound;
+    int m_count;
+    ArgumentArray m_values;
+    std::vector<QXRValue*> m_pointers;
 };
 
 bool IsNumberKind(uint32_t kind)
@@ -192,17 +232,16 @@ QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, 
     }
     CScriptRef* method = static_cast<CScriptRef*>(target->pObj);
     FREE_RValue(&result);
+    MethodArguments arguments(method, args, argc);
     if (method->m_compiled)
     {
         CInstance* callSelf = self;
         if (KIND_RValue(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj)
             callSelf = AsInstance(method->m_boundSelf.pObj);
-        method->m_compiled(callSelf, other, result, argc, args);
+        method->m_compiled(callSelf, other, result, arguments.count(), arguments.pointers());
         return result;
     }
-    ArgumentArray copies(argc);
-    copies.Borrow(args, argc);
-    Call_ScriptRef(AsObject(self), AsObject(other), &result, method, argc, copies.data());
+    Call_ScriptRef(AsObject(self), AsObject(other), &result, method, arguments.count(), arguments.values());
     return result;
 }
 

@@ -501,31 +501,14 @@ CInstance* MethodSelf(VMExec* exec, CScriptRef* method, const RValue& selfEntry)
 // `argc`.
 uint8_t* InsertBoundArguments(VMExec* exec, CScriptRef* method, uint8_t* sp, int32_t& argc)
 {
-    RValue* bound = method->FindValue("[[BoundArgs]]");
-    if (!bound) return sp;
-    RefDynamicArrayOfRValue* array = KIND_RValue(bound) == VALUE_ARRAY ? bound->pArray : nullptr;
-    QXObjectBase* store =
-        KIND_RValue(bound) == VALUE_OBJECT && bound->pObj ? JS_ArrayElementStore(bound->pObj) : nullptr;
-    const int32_t count = array ? Array_GetLength(array) : store ? int32_t(store->m_slotCount) : 0;
+    const int32_t count = JS_BoundArgumentCount(method);
     if (count <= 0) return sp;
     sp = VM_Reserve(exec, sp, uint64_t(count) * kEntry);
     sp -= int64_t(count) * kEntry;
     for (int32_t i = 0; i < count; ++i)
     {
         RValue copy;
-        copy.v64 = 0;
-        if (array)
-        {
-            COPY_RValue(&copy, Array_GetEntry(array, i));
-        }
-        else
-        {
-            RValue key;
-            SetReal(&key, i);
-            SetUndefined(&copy);
-            JSArrayGet(bound, &key, &copy);
-            if (KIND_RValue(&copy) == VALUE_UNSET) SetUndefined(&copy); // a hole
-        }
+        JS_BoundArgument(method, i, &copy);
         VM_StoreValue(sp + int64_t(i) * kEntry, copy);
     }
     argc += count;

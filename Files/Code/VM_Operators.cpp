@@ -1060,8 +1060,11 @@ bool StringAsNumber(VMExec* exec, const char* text, const char* handlerMessage, 
     return true;
 }
 
-uint8_t* ReplaceWithReal(uint8_t* sp, uint32_t bytes, double value)
+// Replaces the `bytes`-byte entry on top by a 16-byte real, growing the stack first when the
+// entry is smaller.
+uint8_t* ReplaceWithReal(VMExec* exec, uint8_t* sp, uint32_t bytes, double value)
 {
+    if (bytes < 16) sp = VM_Reserve(exec, sp, 16 - bytes);
     RValue result;
     SetReal(&result, value);
     VM_StoreValue(sp + bytes - 16, result);
@@ -1073,32 +1076,65 @@ double NegatedNumber(double value)
     const double negated = -value;
     return std::isnan(negated) ? NaNValue() : negated;
 }
+
+// The reference errors an unset operand raises, by the operator's mode; a mode without one takes
+// the operand as it lies on the stack (mode 0 always does).
+struct UnsetErrors
+{
+    const char* mode1;
+    const char* mode2;
+    const char* higherModes;
+};
+
+// The operand of a unary operator: its type and size on the stack and the operator's mode. In a
+// mode with an unset error it is also boxed as a value, which the operator releases; an unset one
+// raised that error instead.
+struct UnaryOperand
+{
+    uint32_t type, bytes, mode;
+    RValue value;
+    bool boxed = false, unset = false;
+};
+
+// The head every unary operator shares: the operand's type and size, the check that the stack
+// holds it, and in the modes `errors` names the boxing and the unset check.
+UnaryOperand UnaryHead(VMExec* exec, uint32_t word, uint8_t* sp, const UnsetErrors& errors)
+{
+    UnaryOperand op;
+    op.type = VM_FirstType(word);
+    op.bytes = uint32_t(ParamSizeOnStack(int32_t(op.type)));
+    VM_Need(exec, sp, op.bytes);
+    op.mode = VM_Mode(word);
+    SetUndefined(&op.value);
+    const char* unsetError = op.mode == 0   ? nullptr
+                             : op.mode == 1 ? errors.mode1
+                             : op.mode == 2 ? errors.mode2
+                                            : errors.higherModes;
+    if (!unsetError) return op;
+    op.boxed = true;
+    boxType(&op.value, op.type, sp);
+    if (!IsUnset(op.value)) return op;
+    op.unset = true;
+    JSThrowReferenceError(unsetError);
+    return op;
+}
 } // namespace
 
 uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
-    const uint32_t type = VM_FirstType(word);
-    const uint32_t bytes = uint32_t(ParamSizeOnStack(int32_t(type)));
-    VM_Need(exec, sp, bytes);
-    const uint32_t mode = VM_Mode(word);
-    if (mode == 1 || mode == 2)
+    UnaryOperand op = UnaryHead(
+        exec, word, sp,
+        {"could not find lhs variable in unary-", "could not find lhs variable in unary - #2", nullptr});
+    const uint32_t type = op.type, bytes = op.bytes, mode = op.mode;
+    if (op.boxed)
     {
-        RValue value;
-        SetUndefined(&value);
-        boxType(&value, type, sp);
-        if (IsUnset(value))
-        {
-            JSThrowReferenceError(mode == 1 ? "could not find lhs variable in unary-"
-                                            : "could not find lhs variable in unary - #2");
-            return sp;
-        }
+        if (op.unset) return sp;
         double number = 0;
         int status = 0;
-        const bool ok = ToReal(value, number, "Unary - could not convert expr to a number", status);
-        FREE_RValue(&value);
+        const bool ok = ToReal(op.value, number, "Unary - could not convert expr to a number", status);
+        FREE_RValue(&op.value);
         if (!ok) return sp;
-        if (bytes < 16) sp = VM_Reserve(exec, sp, 16 - bytes);
-        return ReplaceWithReal(sp, bytes, mode == 1 ? NegatedNumber(number) : number);
+        return ReplaceWithReal(exec, sp, bytes, mode == 1 ? NegatedNumber(number) : number);
     }
     switch (type)
     {
@@ -1123,8 +1159,7 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             return sp;
         // The text's number replaces the 8-byte string entry as a 16-byte real.
         if (text) text->dec();
-        sp = VM_Reserve(exec, sp, 8);
-        return ReplaceWithReal(sp, 8, -number);
+        return ReplaceWithReal(exec, sp, 8, -number);
     }
     case VMType::Variable:
         break;
@@ -1172,34 +1207,25 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 
 uint8_t* DoNot(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
-    const uint32_t type = VM_FirstType(word);
-    const uint32_t bytes = uint32_t(ParamSizeOnStack(int32_t(type)));
-    VM_Need(exec, sp, bytes);
-    const uint32_t mode = VM_Mode(word);
-    if (mode == 1 || mode == 2)
+    UnaryOperand op = UnaryHead(
+        exec, word, sp,
+        {"could not find lhs variable in logical not", "could not find lhs variable in binary not", nullptr});
+    const uint32_t type = op.type, bytes = op.bytes;
+    if (op.boxed)
     {
-        RValue value;
-        SetUndefined(&value);
-        boxType(&value, type, sp);
-        if (IsUnset(value))
+        if (op.unset) return sp;
+        if (op.mode == 1)
         {
-            JSThrowReferenceError(mode == 1 ? "could not find lhs variable in logical not"
-                                            : "could not find lhs variable in binary not");
-            return sp;
-        }
-        if (mode == 1)
-        {
-            const bool truth = JS_ToBoolean(&value);
-            FREE_RValue(&value);
+            const bool truth = JS_ToBoolean(&op.value);
+            FREE_RValue(&op.value);
             VM_Store<int32_t>(sp + bytes - 4, truth ? 0 : 1);
             return sp + bytes - 4;
         }
         int32_t number = 0;
-        const bool ok = ToInt32(value, number, "Unary ~ could not convert expr to a number");
-        FREE_RValue(&value);
+        const bool ok = ToInt32(op.value, number, "Unary ~ could not convert expr to a number");
+        FREE_RValue(&op.value);
         if (!ok) return sp;
-        if (bytes < 16) sp = VM_Reserve(exec, sp, 16 - bytes);
-        return ReplaceWithReal(sp, bytes, ~number);
+        return ReplaceWithReal(exec, sp, bytes, ~number);
     }
     switch (type)
     {
@@ -1226,8 +1252,7 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             return sp;
         // The text's number replaces the 8-byte string entry as a 16-byte real.
         if (text) text->dec();
-        sp = VM_Reserve(exec, sp, 8);
-        return ReplaceWithReal(sp, 8, double(~TruncToInt64(number)));
+        return ReplaceWithReal(exec, sp, 8, double(~TruncToInt64(number)));
     }
     case VMType::Variable:
         break;
@@ -1567,35 +1592,26 @@ uint8_t* DoConvIntToVariable(uint32_t, uint8_t* sp, uint8_t*, VMExec* exec)
 
 uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
-    const uint32_t sourceType = VM_FirstType(word), target = VM_SecondType(word);
-    const uint32_t bytes = uint32_t(ParamSizeOnStack(int32_t(sourceType)));
-    VM_Need(exec, sp, bytes);
-    const uint32_t mode = VM_Mode(word);
+    const char* unsetError = "could not find lhs variable on conv";
+    UnaryOperand op = UnaryHead(exec, word, sp, {unsetError, unsetError, unsetError});
+    const uint32_t sourceType = op.type, target = VM_SecondType(word), bytes = op.bytes, mode = op.mode;
     uint8_t* end = sp + bytes;
-    if (mode != 0)
+    if (op.boxed)
     {
-        RValue value;
-        SetUndefined(&value);
-        boxType(&value, sourceType, sp);
-        if (IsUnset(value))
-        {
-            JSThrowReferenceError("could not find lhs variable on conv");
-            return sp;
-        }
+        if (op.unset) return sp;
         if (mode & 1)
         {
-            const bool truth = JS_ToBoolean(&value);
-            FREE_RValue(&value);
+            const bool truth = JS_ToBoolean(&op.value);
+            FREE_RValue(&op.value);
             VM_Store<int32_t>(end - 4, truth ? 1 : 0);
             return end - 4;
         }
         double number = 0;
         int status = 0;
-        const bool ok = ToReal(value, number, "DoConv - could not convert expr to a number", status);
-        FREE_RValue(&value);
+        const bool ok = ToReal(op.value, number, "DoConv - could not convert expr to a number", status);
+        FREE_RValue(&op.value);
         if (!ok) return sp;
-        if (bytes < 16) sp = VM_Reserve(exec, sp, 16 - bytes), end = sp + bytes;
-        return ReplaceWithReal(sp, bytes, number);
+        return ReplaceWithReal(exec, sp, bytes, number);
     }
 
     // The source, a variable normalised by the conversion column of the kind table.

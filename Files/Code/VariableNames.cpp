@@ -284,6 +284,14 @@ int32_t Variable_FindName(const char* name)
     return kScriptVariableIdBase + VarNumb++;
 }
 
+void Variable_ResetNames()
+{
+    // The texts are kept: a name handed out by Variable_GetName stays readable.
+    MemoryManager::Free(VarNames);
+    VarNames = nullptr;
+    VarNumb = 0;
+}
+
 const char* Variable_GetName(int32_t id)
 {
     int64_t position = int64_t(id) - kScriptVariableIdBase;

@@ -76,6 +76,8 @@ int32_t Variable_FindNameNoAlloc(const char* name);
 const char* Variable_GetName(int32_t id);
 // The built-in variable row of `name` when there is one, else Variable_FindName.
 int32_t Code_Variable_Find(const char* name);
+// Empties the flat list for a new game; its names stay valid for the run.
+void Variable_ResetNames();
 
 // Registers one entry of the data file's variable list (or of the compiled-code binding) and
 // returns its id; -1 when the entry cannot be registered (a negative index outside scope -6),

@@ -85,7 +85,7 @@ template <typename T> void DeleteAll(DS_HandleTable<T>& table, int32_t used)
     for (int32_t i = 0; i < used; ++i)
     {
         T* container = table.items[i];
-        table.items[i] = nullptr; // emptied first: a clear that meets its own handle finds nothing
+        Forget(table, i); // emptied first: a clear that meets its own handle finds nothing
         delete container;
     }
 }
@@ -95,6 +95,7 @@ template <typename T> void FreeTable(DS_HandleTable<T>& table, int32_t& used)
     MemoryManager::Free(table.items);
     table.items = nullptr;
     table.capacity = 0;
+    table.firstFree = 0;
     used = 0;
 }
 
@@ -113,12 +114,12 @@ void HookUnlock()
 
 void HookForgetMap(int32_t handle)
 {
-    if (handle >= 0 && handle < mapnumb) themaps.items[handle] = nullptr;
+    if (handle >= 0 && handle < mapnumb) Forget(themaps, handle);
 }
 
 void HookForgetList(int32_t handle)
 {
-    if (handle >= 0 && handle < listnumb) thelists.items[handle] = nullptr;
+    if (handle >= 0 && handle < listnumb) Forget(thelists, handle);
 }
 
 int32_t TableSize(int32_t kind)

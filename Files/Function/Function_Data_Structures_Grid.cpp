@@ -65,7 +65,7 @@ BUILTIN_ROUTINE(F_DsGridDestroy)
     const int32_t handle = QXGetInt32(args, 0);
     CDS_Grid* grid = CheckedGrid(handle);
     if (!grid) return;
-    thegrids.items[handle] = nullptr;
+    Forget(thegrids, handle);
     delete grid;
 }
 

@@ -30,6 +30,7 @@ namespace Function_Data_Structures
 // ---------------------------------------------------------------------------------------------
 // Handle tables
 
+using DS_Handles::Forget;
 using DS_Handles::Lookup;
 using DS_Handles::Place;
 using DS_Handles::ReserveHandle;
@@ -146,7 +147,7 @@ template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F
         DS_NoSuchHandle();
         return;
     }
-    Table.items[handle] = nullptr;
+    Forget(Table, handle);
     delete container;
 }
 

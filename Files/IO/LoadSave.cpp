@@ -427,7 +427,9 @@ char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length)
         dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(EFBIG));
         return nullptr;
     }
-    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, true));
+    // Not cleared first: the read fills it (clearing a data file's megabytes doubles the cost of
+    // reading them); only what a short read leaves is zeroed below.
+    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, false));
     if (!block) return nullptr;
     uint64_t done = 0;
     while (done < size)
@@ -442,7 +444,7 @@ char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length)
         }
         done += uint64_t(got);
     }
-    block[done] = '\0';
+    std::memset(block + done, 0, size_t(size + 1 - done));
     if (length) *length = int(done);
     return block;
 }

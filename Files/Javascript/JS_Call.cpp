@@ -13,6 +13,7 @@
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Script/Script_Class.h"
+#include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Javascript/JS_ObjectConstructor.h"
 #include "Files/Javascript/JS_Properties.h"
@@ -225,6 +226,33 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
         reference->m_compiled(AsInstance(self), AsInstance(other), AsQXRValue(out), argc, pointers);
     }
     return unwinding.ThrewHere() ? JS_CALL_UNWINDING : JS_CALL_DONE;
+}
+
+int32_t JS_BoundArgumentCount(CScriptRef* method)
+{
+    RValue* bound = method->FindValue("[[BoundArgs]]");
+    if (!bound) return 0;
+    if (KIND_RValue(bound) == VALUE_ARRAY) return bound->pArray ? Array_GetLength(bound->pArray) : 0;
+    if (KIND_RValue(bound) != VALUE_OBJECT || !bound->pObj) return 0;
+    const QXObjectBase* store = JS_ArrayElementStore(bound->pObj);
+    return store ? int32_t(store->m_slotCount) : 0;
+}
+
+void JS_BoundArgument(CScriptRef* method, int32_t index, RValue* out)
+{
+    RValue* bound = method->FindValue("[[BoundArgs]]");
+    out->v64 = 0;
+    SetUndefined(out);
+    if (!bound) return;
+    if (KIND_RValue(bound) == VALUE_ARRAY)
+    {
+        COPY_RValue(out, Array_GetEntry(bound->pArray, index));
+        return;
+    }
+    RValue key;
+    SetReal(&key, index);
+    JSArrayGet(bound, &key, out);
+    if (KIND_RValue(out) == VALUE_UNSET) SetUndefined(out); // a hole
 }
 
 void CreateArgumentsObject(RValue* result, CScriptRef* function, int argc, const RValue* args, bool strict)

@@ -34,6 +34,13 @@ int Call_RValue(QXObjectBase* self, RValue* result, const RValue* value, int arg
 int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScriptRef* reference, int argc,
                    RValue* args);
 
+// The values a method made by bind puts in front of every call's own: its "[[BoundArgs]]", held
+// as the Array object bind makes or as an engine array. Count is 0 when there are none.
+int32_t JS_BoundArgumentCount(CScriptRef* method);
+// Bound argument `index` (below the count) copied into `out`, which is overwritten without being
+// released; a hole in the Array object reads as undefined.
+void JS_BoundArgument(CScriptRef* method, int32_t index, RValue* out);
+
 // Makes `result` (old content released) the Arguments object of a call of `function` with
 // `argc` arguments: class "Arguments", "length" argc (flags 6), an element store of
 // max(argc, the function's "length") elements holding counted copies of the arguments (flags 7),

@@ -10,6 +10,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Extension/Extension_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Graphics/TexturePages.h"
@@ -88,6 +89,8 @@ const LoadResetRow kLoadResetSteps[] = {
     {"CLangMan::Clean", CLangMan::Clean},
     // A game without extensions keeps none of an earlier game's bindings.
     {"Extension_Init", Extension_Init},
+    // Compiled code's variables are numbered from the start of the flat name list for each game.
+    {"Variable_ResetNames", Variable_ResetNames},
 };
 
 // A binding step failed: its fault becomes the load's.

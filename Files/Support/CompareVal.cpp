@@ -78,6 +78,7 @@ int32_t TextAgainstText(const RValue* a, const RValue* b)
 {
     const char* ta = RValue_Text(a);
     const char* tb = RValue_Text(b);
+    if (ta == tb) return 0; // one shared text (or none on either side)
     if (ta && tb)
     {
         int difference = std::strcmp(ta, tb);

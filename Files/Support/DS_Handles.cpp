@@ -187,7 +187,7 @@ void DestroyDsMap(int32_t map)
     }
     CDS_Map* target = themaps.items[map];
     if (!target) return;
-    themaps.items[map] = nullptr;
+    Forget(themaps, map);
     delete target;
 }
 
@@ -201,6 +201,6 @@ void DestroyDsList(int32_t list)
     DS_AutoMutex lock; // the clear destroys nested maps
     CDS_List* target = thelists.items[list];
     if (!target) return;
-    thelists.items[list] = nullptr;
+    Forget(thelists, list);
     delete target;
 }

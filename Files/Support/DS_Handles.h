@@ -19,11 +19,14 @@ class Mutex;
 // One handle table: `capacity` entries of room and the entries themselves, owning pointers
 // (null for a free slot). A handle is an entry's index; with the table's used count it is valid
 // when 0 <= handle < used count and the entry is not null. The used count never falls and the
-// entries never shrink; the table grows by 16 entries when full.
+// entries never shrink; the table grows by 16 entries when full. `firstFree`: no entry below it
+// is free, so the search for the lowest free entry starts there (every entry is emptied through
+// Forget, which lowers it).
 template <typename T> struct DS_HandleTable
 {
     int32_t capacity;
     T** items;
+    int32_t firstFree = 0;
 };
 
 constexpr int32_t DS_TABLE_GROWTH = 16;
@@ -40,8 +43,9 @@ template <typename T> T* Lookup(const DS_HandleTable<T>& table, int32_t used, in
 // handler has reported it).
 template <typename T> int32_t ReserveHandle(DS_HandleTable<T>& table, int32_t& used)
 {
-    for (int32_t i = 0; i < used; ++i)
-        if (!table.items[i]) return i;
+    // The entry found stays the hint: the caller may leave it unfilled.
+    for (int32_t i = table.firstFree; i < used; ++i)
+        if (!table.items[i]) return table.firstFree = i;
     if (used >= table.capacity)
     {
         const int32_t grown = used + DS_TABLE_GROWTH;
@@ -53,7 +57,15 @@ template <typename T> int32_t ReserveHandle(DS_HandleTable<T>& table, int32_t& u
             table.items[i] = nullptr;
         table.capacity = grown;
     }
+    table.firstFree = used;
     return used++;
+}
+
+// Empties the entry of `handle` (the caller deletes what it held).
+template <typename T> void Forget(DS_HandleTable<T>& table, int32_t handle)
+{
+    table.items[handle] = nullptr;
+    if (handle < table.firstFree) table.firstFree = handle;
 }
 
 // Stores a new container under a fresh handle; -1 (the container deleted) when none can be had.

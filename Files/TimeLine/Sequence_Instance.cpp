@@ -133,27 +133,16 @@ template <typename OnTrack> void WalkTrack(CSequenceBaseTrack* track, OnTrack& o
     SeqStackScope pushed(track);
     if (track->m_type == kSeqTrackSequence)
     {
-        if (IKeyframeStore* store = track->getKeyframeStore())
-        {
-            for (int32_t i = 0; i < store->getKeyframeCount(); ++i)
-            {
-                CKeyframeBase* keyframe = store->At(i);
-                SeqStackScope keyframeScope(keyframe);
-                keyframe->m_channels->ForEach(
-                    [&](int, CTrackKeyBase* base)
-                    {
-                        auto* key = static_cast<CSequenceTrackKey*>(base);
-                        if (!key || key->m_sequenceId == -1) return;
-                        SeqStackScope keyScope(key);
-                        CSequence* nested = g_SequenceManager.GetSequenceFromID(key->m_sequenceId);
-                        if (nested && !Seq_IsOnStack(nested))
-                        {
-                            SeqStackScope sequenceScope(nested);
-                            WalkTracks(nested->m_firstTrack, onTrack);
-                        }
-                    });
-            }
-        }
+        Seq_ForEachKey<CSequenceTrackKey>(track->getKeyframeStore(),
+                                          [&](int32_t, CKeyframeBase*, CSequenceTrackKey* key)
+                                          {
+                                              if (key->m_sequenceId == -1) return;
+                                              CSequence* nested =
+                                                  g_SequenceManager.GetSequenceFromID(key->m_sequenceId);
+                                              if (!nested || Seq_IsOnStack(nested)) return;
+                                              SeqStackScope sequenceScope(nested);
+                                              WalkTracks(nested->m_firstTrack, onTrack);
+                                          });
     }
     if (track->m_type == kSeqTrackClipMask)
     {
@@ -171,23 +160,6 @@ template <typename OnTrack> void WalkTracks(CSequenceBaseTrack* tracks, OnTrack&
         WalkTrack(track, onTrack);
 }
 
-// Calls `onKey` for each key of `store` with its keyframe and key pushed.
-template <typename Key, typename OnKey> void ForEachKey(IKeyframeStore* store, OnKey&& onKey)
-{
-    if (!store) return;
-    for (int32_t i = 0; i < store->getKeyframeCount(); ++i)
-    {
-        CKeyframeBase* keyframe = store->At(i);
-        SeqStackScope keyframeScope(keyframe);
-        keyframe->m_channels->ForEach(
-            [&](int, CTrackKeyBase* key)
-            {
-                if (!key) return;
-                SeqStackScope keyScope(key);
-                onKey(static_cast<Key*>(key));
-            });
-    }
-}
 } // namespace
 
 CSequenceInstance::CSequenceInstance() : m_serial(g_SequenceSerial++)
@@ -244,9 +216,9 @@ void CSequenceInstance::SetupInstances(CSequenceBaseTrack* tracks, int32_t repla
     auto onTrack = [&](CSequenceBaseTrack* track)
     {
         if (track->m_type != kSeqTrackInstance) return;
-        ForEachKey<CInstanceTrackKey>(
+        Seq_ForEachKey<CInstanceTrackKey>(
             track->getKeyframeStore(),
-            [&](CInstanceTrackKey* key)
+            [&](int32_t, CKeyframeBase*, CInstanceTrackKey* key)
             {
                 if (key->m_objectIndex == -1) return;
                 const CSeqStackSnapshot path = g_SeqStack.Snapshot();
@@ -286,16 +258,16 @@ void CSequenceInstance::SetupAudioEmitters(CSequenceBaseTrack* tracks)
     auto onTrack = [&](CSequenceBaseTrack* track)
     {
         if (track->m_type != kSeqTrackAudio) return;
-        ForEachKey<CAudioTrackKey>(track->getKeyframeStore(),
-                                   [&](CAudioTrackKey* key)
-                                   {
-                                       if (key->m_soundIndex == -1) return;
-                                       const CSeqStackSnapshot path = g_SeqStack.Snapshot();
-                                       if (m_audio.Find(path)) return;
-                                       const int32_t emitter = Audio_CreateEmitter();
-                                       if (emitter != -1)
-                                           m_audio.Insert(path, CSeqTrackAudioInfo{-1, 1, emitter});
-                                   });
+        Seq_ForEachKey<CAudioTrackKey>(track->getKeyframeStore(),
+                                       [&](int32_t, CKeyframeBase*, CAudioTrackKey* key)
+                                       {
+                                           if (key->m_soundIndex == -1) return;
+                                           const CSeqStackSnapshot path = g_SeqStack.Snapshot();
+                                           if (m_audio.Find(path)) return;
+                                           const int32_t emitter = Audio_CreateEmitter();
+                                           if (emitter != -1)
+                                               m_audio.Insert(path, CSeqTrackAudioInfo{-1, 1, emitter});
+                                       });
     };
     WalkTracks(tracks, onTrack);
 }

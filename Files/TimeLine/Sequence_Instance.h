@@ -137,6 +137,24 @@ extern SequenceHooks g_SequenceHooks;
 
 // Whether `object` is on the player's sequence stack (a sequence nested in itself is walked once).
 bool Seq_IsOnStack(const QXObjectBase* object);
+// Calls `onKey(index, keyframe, key)` for each key of `store` (none when it is null), with its
+// keyframe and key pushed on the sequence stack, as the player walks them.
+template <typename Key, typename OnKey> void Seq_ForEachKey(IKeyframeStore* store, OnKey&& onKey)
+{
+    if (!store) return;
+    for (int32_t i = 0; i < store->getKeyframeCount(); ++i)
+    {
+        CKeyframeBase* keyframe = store->At(i);
+        SeqStackScope keyframeScope(keyframe);
+        keyframe->m_channels->ForEach(
+            [&](int, CTrackKeyBase* key)
+            {
+                if (!key) return;
+                SeqStackScope keyScope(key);
+                onKey(i, keyframe, static_cast<Key*>(key));
+            });
+    }
+}
 // Applies `sequence`'s loop mode to a head: ping-pong folds it (turning the direction), loop wraps
 // it, play-once clamps it and reports the end. `wrapped` is only ever set.
 void HandleSequenceWrapping(CSequence* sequence, float& head, float& direction, bool& finished,

@@ -170,51 +170,44 @@ void AudioTrackUpdate(const Step& step, CSequence* sequence, TrackEvalNode* node
     const int32_t active = instance->m_finished || instance->m_paused || !track->visible()
                                ? -1
                                : Seq_ActiveKeyframe(store, head, sequence->m_length);
-    for (int32_t i = 0; i < store->getKeyframeCount(); ++i)
-    {
-        CKeyframeBase* keyframe = store->At(i);
-        SeqStackScope keyframeScope(keyframe);
-        keyframe->m_channels->ForEach(
-            [&](int, CTrackKeyBase* base)
+    Seq_ForEachKey<CAudioTrackKey>(
+        store,
+        [&](int32_t i, CKeyframeBase* keyframe, CAudioTrackKey* key)
+        {
+            CSeqTrackAudioInfo* audio = instance->m_audio.Find(g_SeqStack.Snapshot());
+            if (!audio) return;
+            if (i != active)
             {
-                if (!base) return;
-                auto* key = static_cast<CAudioTrackKey*>(base);
-                SeqStackScope keyScope(key);
-                CSeqTrackAudioInfo* audio = instance->m_audio.Find(g_SeqStack.Snapshot());
-                if (!audio) return;
-                if (i != active)
-                {
-                    if (audio->sound != -1)
-                    {
-                        Audio_StopSound(audio->sound);
-                        audio->sound = -1;
-                    }
-                    return;
-                }
-                if (audio->sound == -1 || float(audio->direction) * direction <= 0 ||
-                    float(audio->direction) * (head - lastHead) <= 0)
-                {
-                    if (audio->sound != -1) Audio_StopSound(audio->sound);
-                    audio->direction = int32_t(direction);
-                    audio->sound = Audio_PlaySoundOn(audio->emitter, key->m_soundIndex,
-                                                     key->m_playbackMode == 0 ? 1 : 0, 1.0);
-                    float position = audio->direction < 1
-                                         ? std::max(keyframe->m_frame + keyframe->m_length - 1 - head, 0.0f)
-                                         : head - keyframe->m_frame;
-                    const float rate = instance->m_speedScale * sequence->m_playbackSpeed;
-                    if (rate > 0) position /= rate;
-                    if (audio->sound != -1) Audio_SetTrackPos(audio->sound, position);
-                }
                 if (audio->sound != -1)
                 {
-                    Audio_SetEmitterGain(audio->emitter, gain);
-                    Audio_SetEmitterPitch(audio->emitter, pitch);
-                    Audio_SetEmitterPosition(audio->emitter, x, y, 0);
+                    Audio_StopSound(audio->sound);
+                    audio->sound = -1;
                 }
-                record.driven = audio->emitter;
-                record.soundIndex = audio->sound;
-            });
-    }
+                return;
+            }
+            if (audio->sound == -1 || float(audio->direction) * direction <= 0 ||
+                float(audio->direction) * (head - lastHead) <= 0)
+            {
+                if (audio->sound != -1) Audio_StopSound(audio->sound);
+                audio->direction = int32_t(direction);
+                audio->sound = Audio_PlaySoundOn(audio->emitter, key->m_soundIndex,
+                                                 key->m_playbackMode == 0 ? 1 : 0, 1.0);
+                float position = audio->direction < 1
+                                     ? std::max(keyframe->m_frame + keyframe->m_length - 1 - head, 0.0f)
+                                     : head - keyframe->m_frame;
+                const float rate = instance->m_speedScale * sequence->m_playbackSpeed;
+                if (rate > 0) position /= rate;
+                if (audio->sound != -1) Audio_SetTrackPos(audio->sound, position);
+            }
+            if (audio->sound != -1)
+            {
+                Audio_SetEmitterGain(audio->emitter, gain);
+                Audio_SetEmitterPitch(audio->emitter, pitch);
+                Audio_SetEmitterPosition(audio->emitter, x, y, 0);
+            }
+            record.driven = audio->emitter;
+            record.soundIndex = audio->sound;
+        });
 }
 
 void InstanceTrackUpdate(const Step& step, CSequence* sequence, TrackEvalNode* node, const qxMatrix& matrix,
@@ -248,55 +241,48 @@ void InstanceTrackUpdate(const Step& step, CSequence* sequence, TrackEvalNode* n
     const int32_t active = Seq_ActiveKeyframe(store, head, sequence->m_length);
     const uint32_t blend = uint32_t(element->m_imageBlend) & kWhite;
     const bool tinted = blend != kWhite || element->m_imageAlpha != 1;
-    for (int32_t i = 0; i < store->getKeyframeCount(); ++i)
-    {
-        CKeyframeBase* keyframe = store->At(i);
-        SeqStackScope keyframeScope(keyframe);
-        keyframe->m_channels->ForEach(
-            [&](int, CTrackKeyBase* key)
+    Seq_ForEachKey<CInstanceTrackKey>(
+        store,
+        [&](int32_t i, CKeyframeBase*, CInstanceTrackKey*)
+        {
+            CSeqTrackInstanceInfo* driven = instance->m_instances.Find(g_SeqStack.Snapshot());
+            CInstance* target = driven && driven->instance >= 0 ? CInstance::Find(driven->instance) : nullptr;
+            if (!target) return;
+            target->m_InstFlags |= INSTANCE_IN_SEQUENCE;
+            target->m_pOwningSequence = instance;
+            DeterminePotentialRoot(AsObject(target), instance);
+            if (i != active)
             {
-                if (!key) return;
-                SeqStackScope keyScope(key);
-                CSeqTrackInstanceInfo* driven = instance->m_instances.Find(g_SeqStack.Snapshot());
-                CInstance* target =
-                    driven && driven->instance >= 0 ? CInstance::Find(driven->instance) : nullptr;
-                if (!target) return;
-                target->m_InstFlags |= INSTANCE_IN_SEQUENCE;
-                target->m_pOwningSequence = instance;
-                DeterminePotentialRoot(AsObject(target), instance);
-                if (i != active)
+                target->m_InstFlags &= ~INSTANCE_VISIBLE;
+                return;
+            }
+            record.driven = target->m_ID;
+            target->m_InstFlags |= INSTANCE_VISIBLE;
+            const uint32_t changed = record.changed;
+            if ((changed & 0x4000) || step.layer->m_xoffset != 0 || step.layer->m_yoffset != 0)
+                target->SetPosition(x, y);
+            if (changed & 0x80100) target->SetImageAngle(angle);
+            if (changed & 0x8000)
+            {
+                target->SetImageScaleX(xscale);
+                target->SetImageScaleY(yscale);
+            }
+            if ((changed & 0x100400) || tinted)
+            {
+                const uint32_t base = blend == kWhite ? kWhite : blend;
+                uint32_t out = 0;
+                for (int c = 0; c < 3; ++c)
                 {
-                    target->m_InstFlags &= ~INSTANCE_VISIBLE;
-                    return;
+                    const float channel = float((base >> (8 * c)) & 0xFF) * record.colorMultiply[c];
+                    out |= (uint32_t(SaturatingTrunc<int32_t>(channel)) & 0xFF) << (8 * c);
                 }
-                record.driven = target->m_ID;
-                target->m_InstFlags |= INSTANCE_VISIBLE;
-                const uint32_t changed = record.changed;
-                if ((changed & 0x4000) || step.layer->m_xoffset != 0 || step.layer->m_yoffset != 0)
-                    target->SetPosition(x, y);
-                if (changed & 0x80100) target->SetImageAngle(angle);
-                if (changed & 0x8000)
-                {
-                    target->SetImageScaleX(xscale);
-                    target->SetImageScaleY(yscale);
-                }
-                if ((changed & 0x100400) || tinted)
-                {
-                    const uint32_t base = blend == kWhite ? kWhite : blend;
-                    uint32_t out = 0;
-                    for (int c = 0; c < 3; ++c)
-                    {
-                        const float channel = float((base >> (8 * c)) & 0xFF) * record.colorMultiply[c];
-                        out |= (uint32_t(SaturatingTrunc<int32_t>(channel)) & 0xFF) << (8 * c);
-                    }
-                    target->m_ImageBlend = out;
-                    target->m_ImageAlpha = element->m_imageAlpha * record.colorMultiply[3];
-                    target->UpdatePlainDraw();
-                }
-                if (changed & 0x20000) target->m_ImageSpeed = record.imageSpeed;
-                if (changed & 0x40000) target->SetImageIndexExt(record.imageIndex);
-            });
-    }
+                target->m_ImageBlend = out;
+                target->m_ImageAlpha = element->m_imageAlpha * record.colorMultiply[3];
+                target->UpdatePlainDraw();
+            }
+            if (changed & 0x20000) target->m_ImageSpeed = record.imageSpeed;
+            if (changed & 0x40000) target->SetImageIndexExt(record.imageIndex);
+        });
 }
 
 // A parent's parameters folded into its child's: where only the parent set a group the child takes

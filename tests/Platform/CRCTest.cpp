@@ -59,6 +59,23 @@ TEST(CRC, ChainingOverPiecesEqualsOneCall)
     EXPECT_EQ(CalcCRC("6789", CalcCRC("12345")), whole);
 }
 
+// Runs of eight bytes take a table step of their own: it must give what byte-by-byte steps give.
+TEST(CRC, LongRunsEqualByteByByteSteps)
+{
+    uint8_t bytes[41];
+    for (int i = 0; i < 41; ++i)
+        bytes[i] = uint8_t(i * 37 + 11);
+    for (int length = 0; length <= 41; ++length)
+    {
+        uint32_t stepwise = 0xFFFFFFFFu;
+        for (int i = 0; i < length; ++i)
+            stepwise = CalcCRC(&bytes[i], 1, stepwise);
+        EXPECT_EQ(CalcCRC(static_cast<const void*>(bytes), length), stepwise) << length;
+    }
+    uint64_t value = 0x0123456789ABCDEFull;
+    EXPECT_EQ(CalcCRC(value), CalcCRC(static_cast<const void*>(&value), 8));
+}
+
 TEST(CRC, IntegersHashTheirLittleEndianBytes)
 {
     const unsigned char four[] = {0x01, 0x02, 0x03, 0x04};

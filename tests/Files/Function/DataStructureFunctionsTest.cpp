@@ -121,6 +121,37 @@ TEST_F(DsRows, FreedHandlesAreReusedLowestFirstAndTheUsedCountNeverFalls)
     EXPECT_EQ(CountDsListEntries(), 2u);
 }
 
+// The search for a free handle starts past the entries known to be taken; every way of emptying
+// an entry must still give the lowest free one first.
+TEST_F(DsRows, EveryKindReusesItsLowestFreedHandleAfterManyCreations)
+{
+    for (const std::string kind : {"ds_list", "ds_map", "ds_grid", "ds_stack", "ds_queue", "ds_priority"})
+    {
+        SCOPED_TRACE(kind);
+        const bool grid = kind == "ds_grid";
+        const std::string make = kind + "_create", destroy = kind + "_destroy";
+        auto create = [&] { return grid ? Num("ds_grid_create", {Real(1), Real(1)}) : Num(make.c_str()); };
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(create(), i);
+        Do(destroy.c_str(), {Real(30)});
+        Do(destroy.c_str(), {Real(7)});
+        EXPECT_EQ(create(), 7);
+        EXPECT_EQ(create(), 30);
+        EXPECT_EQ(create(), 40);
+    }
+    // A map destroyed by the list that holds it frees its handle too.
+    const double list = Num("ds_list_create");
+    Do("ds_map_destroy", {Real(39)});
+    EXPECT_EQ(Num("ds_map_create"), 39);
+    Do("ds_list_add", {Real(list), Real(3)});
+    Do("ds_list_mark_as_map", {Real(list), Real(0)});
+    Do("ds_list_destroy", {Real(list)});
+    EXPECT_EQ(Num("ds_map_create"), 3);
+    // Emptying every table starts the search over.
+    FINALIZE_Function_Data_Structures();
+    EXPECT_EQ(Num("ds_map_create"), 0);
+}
+
 TEST_F(DsRows, TablesGrowBySixteen)
 {
     for (int i = 0; i < 16; ++i)

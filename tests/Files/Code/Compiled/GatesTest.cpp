@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Files/Code/Compiled/CompiledTable.h"
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Instance/ScriptRef.h"
+#include "Files/Javascript/JS_Function.h"
 
 using namespace compiled;
 
@@ -173,6 +175,24 @@ TEST_F(Gates, MethodGate)
     EXPECT_EQ(g_calls[0].other, self);
     EXPECT_EQ(g_calls[0].argc, 1);
     EXPECT_EQ(result.val, 1.0);
+
+    // A method made by bind receives its bound arguments in front of the caller's.
+    g_calls.clear();
+    std::vector<double> seen;
+    g_bodies[0] = [&](CInstance*, CInstance*, QXRValue&, int count, QXRValue** values)
+    {
+        for (int i = 0; i < count; ++i)
+            seen.push_back(values[i]->val);
+    };
+    RValue bindArgs[3] = {ObjectValueOf(other), Real(1).v, Real(2).v};
+    QXRValue bound;
+    JS_Function_prototype_bind(bound, AsInstance(method.pObj), AsInstance(self), 3, bindArgs);
+    ASSERT_EQ(KIND_RValue(&bound), uint32_t(VALUE_OBJECT));
+    QXKSC_CallMethod(AsInstance(self), AsInstance(self), result, 1, bound, args);
+    g_bodies[0] = nullptr;
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0].self, other);
+    EXPECT_EQ(seen, (std::vector<double>{1, 2, 4}));
 
     // A method from the "method" built-in: class "method", the shared method prototype.
     QXRValue made;

@@ -136,6 +136,12 @@ TEST_F(Operators, UnaryOperators)
         {"notInt", 0, "push.i 0\nnot.i\nret.i"},
         {"notReal", 0, "push.d 2.7\nnot.d\nret.d"},
         {"notString", 0, "push.s \"5\"\nnot.s\nret.v"},
+        // The script-object modes box the operand: 1 negates or takes the logical not, 2 gives the
+        // number itself or its bitwise not.
+        {"negMode1", 0, "push.i 5\nneg.i mode 1\nret.v"},
+        {"negMode2", 0, "push.s \"2.5\"\nneg.s mode 2\nret.v"},
+        {"notMode1", 0, "push.d 0\nnot.d mode 1\nret.b"},
+        {"notMode2", 0, "push.i 5\nnot.i mode 2\nret.v"},
     }));
     EXPECT_EQ(RunBoth("negInt"), "real -5");
     EXPECT_EQ(RunBoth("negVar"), "int64 -5");
@@ -145,4 +151,8 @@ TEST_F(Operators, UnaryOperators)
     EXPECT_EQ(RunBoth("notInt"), "real -1");
     EXPECT_EQ(RunBoth("notReal"), "real -3");
     EXPECT_EQ(RunBoth("notString"), "real -6");
+    EXPECT_EQ(RunBoth("negMode1"), "real -5");
+    EXPECT_EQ(RunBoth("negMode2"), "real 2.5");
+    EXPECT_EQ(RunBoth("notMode1"), "bool 1");
+    EXPECT_EQ(RunBoth("notMode2"), "real -6");
 }

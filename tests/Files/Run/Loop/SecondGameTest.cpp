@@ -1,10 +1,12 @@
-// A second game started in the same process numbers its layers and layer elements as the first
-// did: element ids from 0, run-time layer ids just above the game's own largest layer id.
+// A second game started in the same process numbers its layers, layer elements and variable names
+// as the first did: element ids from 0, run-time layer ids just above the game's own largest layer
+// id, names from the start of the flat list.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Files/Code/VariableNames.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -68,6 +70,21 @@ std::string Played()
     runner.End();
     return ids;
 }
+
+// The id the flat variable-name list gives `name`, asked while the game runs.
+int32_t VariableIdIn(const char* name)
+{
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    if (!runner.Start(LayeredGame()))
+    {
+        ADD_FAILURE() << runner.debug.text;
+        return -1;
+    }
+    const int32_t id = Code_Variable_Find(name);
+    runner.End();
+    return id;
+}
 } // namespace
 
 TEST(SecondGame, NumbersLayersAndElementsAsTheFirstDid)
@@ -75,4 +92,10 @@ TEST(SecondGame, NumbersLayersAndElementsAsTheFirstDid)
     const std::string first = Played();
     EXPECT_EQ(Played(), first);
     EXPECT_EQ(first.substr(first.rfind('\n') + 1), "next layer 8");
+}
+
+TEST(SecondGame, NumbersVariableNamesAsTheFirstDid)
+{
+    const int32_t first = VariableIdIn("onlyTheFirstGamesVariable");
+    EXPECT_EQ(VariableIdIn("onlyTheSecondGamesVariable"), first);
 }
