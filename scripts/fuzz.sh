@@ -28,10 +28,10 @@ skeleton_seconds=$((seconds / 4 > 0 ? seconds / 4 : 1))
 network_seconds=$((seconds / 8 > 0 ? seconds / 8 : 1))
 gamedata_seconds=$((seconds - skeleton_seconds - network_seconds > 0 ? seconds - skeleton_seconds - network_seconds : 1))
 
-# run <target> <seconds> <corpus>
+# run <target> <seconds> <corpus>: a fixed seed, so a run's findings come again when it is run again.
 run() {
   local status=0
-  "$fuzz/$1" -max_total_time="$2" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  "$fuzz/$1" -max_total_time="$2" -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$findings/$1-" "$fuzz/work/${1#fuzz_}" "$3" || status=$?
   if [ "$status" -ne 0 ]; then
     for input in "$findings"/"$1"-*; do
