@@ -2,6 +2,7 @@
 // The save slot's document as its text shows it, for tests that read what the game saved: the
 // records of the "ROOT" list with their members in text order, the bucket that orders a map's
 // members, and the document as it reads after a decode (numbers written as digits become reals).
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -141,17 +142,37 @@ inline std::string ProbedMatchSaved(const std::vector<EachProbe>& probed, const 
         out = std::strtod(text.c_str(), &end);
         return !text.empty() && end && *end == '\0';
     };
+    // Each record's position, read once and sorted by x, so that a probe's search looks only at
+    // the records near its x (a world holds thousands of each kind). Of several records at a
+    // probe's position the last in document order is its record.
+    struct Placed
+    {
+        double x, y;
+        size_t index;
+    };
+    std::vector<Placed> placed;
+    for (size_t index = 0; index < records.size(); ++index)
+    {
+        double x = 0, y = 0;
+        if (number(MemberOf(records[index], "x"), x) && number(MemberOf(records[index], "y"), y) &&
+            !std::isnan(x) && !std::isnan(y))
+            placed.push_back({x, y, index});
+    }
+    std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.x < b.x; });
     std::string faults;
     for (const EachProbe& probe : probed)
     {
         const Members* found = nullptr;
-        for (const Members& record : records)
-        {
-            double x = 0, y = 0;
-            if (number(MemberOf(record, "x"), x) && number(MemberOf(record, "y"), y) &&
-                std::fabs(x - probe.x) < 1e-3 && std::fabs(y - probe.y) < 1e-3)
-                found = &record;
-        }
+        size_t foundIndex = 0;
+        auto near = std::lower_bound(placed.begin(), placed.end(), probe.x - 2e-3,
+                                     [](const Placed& place, double x) { return place.x < x; });
+        for (; near != placed.end() && near->x < probe.x + 2e-3; ++near)
+            if (std::fabs(near->x - probe.x) < 1e-3 && std::fabs(near->y - probe.y) < 1e-3 &&
+                (!found || near->index > foundIndex))
+            {
+                found = &records[near->index];
+                foundIndex = near->index;
+            }
         const std::string where = object + " at " + std::to_string(probe.x) + ", " + std::to_string(probe.y);
         if (!found)
         {
