@@ -119,8 +119,8 @@ public:
     CInstance* m_pNext = nullptr; // the room's active or deactivated list
     CInstance* m_pPrev = nullptr;
     const RoomInstanceList* m_pRoomList = nullptr; // the room list holding the instance, null for none
-    uint64_t m_deactiveOrder = 0; // rises along the deactivated list (given when appended to it)
-    HandledLink m_handledLink;    // the with machinery's handled-instances list
+    int32_t m_deactiveSlot = -1; // its place in the room's CRoom::DeactiveInOrder, -1 when not on it
+    HandledLink m_handledLink;   // the with machinery's handled-instances list
     float m_depth = 0;
     float m_sortedDepth = 0;            // the depth the instance was last sorted into the active list at
     float m_LastImageNumber = -1;       // the frame count seen by the last image-index read

@@ -42,23 +42,8 @@ constexpr uint32_t kWordTiles = 13;
 // another room's lists are updated, every instance of that list whose deactivated flag was cleared
 // since is on the pending activation list, unless g_ActivationUnlisted says otherwise.
 const CRoom* g_walkedRoom = nullptr;
-// The last order number given on a deactivated list.
-uint64_t g_deactiveOrder = 0;
-
-void Unlink(RoomInstanceList& list, CInstance* instance)
-{
-    if (instance->m_pPrev)
-        instance->m_pPrev->m_pNext = instance->m_pNext;
-    else
-        list.m_pFirst = instance->m_pNext;
-    if (instance->m_pNext)
-        instance->m_pNext->m_pPrev = instance->m_pPrev;
-    else
-        list.m_pLast = instance->m_pPrev;
-    instance->m_pNext = instance->m_pPrev = nullptr;
-    instance->m_pRoomList = nullptr;
-    --list.m_Count;
-}
+// Holes in the deactivated list's array below which it is not compacted.
+constexpr size_t kDeactiveHolesKept = 256;
 
 bool Holds(const RoomInstanceList& list, const CInstance* instance)
 {
@@ -587,7 +572,7 @@ void CRoom::TakeOut(CInstance* instance)
     // The id map is gone when the room table's static destructor ends a run that did not shut
     // down (an uncaught error's exit) after the map's.
     if (CInstance::ms_ID2Instance) CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
-    Unlink(instance->Deactivated() ? m_Deactive : m_Active, instance);
+    Unlink(instance->m_pRoomList == &m_Deactive ? m_Deactive : m_Active, instance);
 }
 
 void CRoom::DeleteInstance(CInstance* instance, bool dropRoot)
@@ -667,6 +652,42 @@ void CRoom::RemoveMarked()
     CInstance::ms_markedCount = 0;
 }
 
+void CRoom::Unlink(RoomInstanceList& list, CInstance* instance)
+{
+    if (instance->m_pPrev)
+        instance->m_pPrev->m_pNext = instance->m_pNext;
+    else
+        list.m_pFirst = instance->m_pNext;
+    if (instance->m_pNext)
+        instance->m_pNext->m_pPrev = instance->m_pPrev;
+    else
+        list.m_pLast = instance->m_pPrev;
+    instance->m_pNext = instance->m_pPrev = nullptr;
+    instance->m_pRoomList = nullptr;
+    --list.m_Count;
+    if (&list != &m_Deactive || instance->m_deactiveSlot < 0) return;
+    m_deactiveInOrder[size_t(instance->m_deactiveSlot)] = nullptr;
+    instance->m_deactiveSlot = -1;
+    ++m_deactiveHoles;
+    if (m_Deactive.m_Count == 0)
+    {
+        m_deactiveInOrder.clear();
+        m_deactiveHoles = 0;
+        return;
+    }
+    if (m_deactiveHoles <= kDeactiveHolesKept || m_deactiveHoles * 2 <= m_deactiveInOrder.size()) return;
+    // Compacted, the order kept: the places stay in list order.
+    size_t kept = 0;
+    for (CInstance* held : m_deactiveInOrder)
+    {
+        if (!held) continue;
+        held->m_deactiveSlot = int32_t(kept);
+        m_deactiveInOrder[kept++] = held;
+    }
+    m_deactiveInOrder.resize(kept);
+    m_deactiveHoles = 0;
+}
+
 void CRoom::AppendDeactive(CInstance* instance)
 {
     instance->m_pNext = nullptr;
@@ -678,7 +699,8 @@ void CRoom::AppendDeactive(CInstance* instance)
     m_Deactive.m_pLast = instance;
     ++m_Deactive.m_Count;
     instance->m_pRoomList = &m_Deactive;
-    instance->m_deactiveOrder = ++g_deactiveOrder;
+    instance->m_deactiveSlot = int32_t(m_deactiveInOrder.size());
+    m_deactiveInOrder.push_back(instance);
     instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
 }
 
@@ -703,7 +725,7 @@ void CRoom::UpdateActive(const PendingInstanceList& changed)
         return;
     }
     // The instances of the deactivated list with a clear flag are the listed ones on it: in the
-    // list's order, they are the ones the whole walk would meet.
+    // list's order (their places in DeactiveInOrder), they are the ones the whole walk would meet.
     std::vector<CInstance*> activated;
     for (int32_t i = 0; i < changed.m_Used; ++i)
     {
@@ -712,7 +734,7 @@ void CRoom::UpdateActive(const PendingInstanceList& changed)
             activated.push_back(instance);
     }
     std::sort(activated.begin(), activated.end(),
-              [](const CInstance* a, const CInstance* b) { return a->m_deactiveOrder < b->m_deactiveOrder; });
+              [](const CInstance* a, const CInstance* b) { return a->m_deactiveSlot < b->m_deactiveSlot; });
     MoveActivated(activated);
 }
 

@@ -173,9 +173,11 @@ public:
     // taken from `changed` (the whole walk is made instead when that cannot be known: another
     // room's lists were updated since the last whole walk, or g_ActivationUnlisted).
     void UpdateActive(const PendingInstanceList& changed);
-    // Links the instance at the end of the deactivated list, with flag 0x80000 and the next order
-    // number.
+    // Links the instance at the end of the deactivated list, with flag 0x80000.
     void AppendDeactive(CInstance* instance);
+    // The deactivated list's instances in its order, with holes (null) where instances left it:
+    // an array walk reads ahead where the list's links make each step wait on memory.
+    const std::vector<CInstance*>& DeactiveInOrder() const { return m_deactiveInOrder; }
     // Moves an instance of the active list to its place for its current depth (nothing for an
     // instance that is deactivated or on no list).
     void ReinsertActiveByDepth(CInstance* instance);
@@ -255,6 +257,8 @@ private:
     // The three lookups made afresh, empty, with 128 buckets.
     void RemakeLookups();
     void TakeOut(CInstance* instance);
+    // Takes the instance off one of the two lists (count - 1, links cleared).
+    void Unlink(RoomInstanceList& list, CInstance* instance);
     // UpdateActive's moves: `activated` (in deactivated-list order) into the active list, then
     // the flagged instances of the active list to the end of the deactivated list.
     void MoveActivated(const std::vector<CInstance*>& activated);
@@ -270,7 +274,9 @@ private:
     bool m_ownsWADRoom = false;
     bool m_ownsStorageInstances = false;
     bool m_ownsStorageTiles = false;
-    bool m_ownsCode = false; // m_code was made by this template
+    bool m_ownsCode = false;                   // m_code was made by this template
+    std::vector<CInstance*> m_deactiveInOrder; // see DeactiveInOrder
+    size_t m_deactiveHoles = 0;                // its null entries
 };
 
 // A live tile from a 48-byte legacy tile record.

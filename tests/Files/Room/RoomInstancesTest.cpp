@@ -226,8 +226,8 @@ TEST_F(RoomInstances, ActivatingManyAtOncePlacesThemAsOneByOne)
 
 // The step's list update takes the instances to activate from the pending activation list rather
 // than walking the whole deactivated list: over rounds of random activation changes (some undone
-// in the same round), both lists, the types' lists and the layer come out as the whole walk
-// leaves them.
+// in the same round; enough that the array behind the deactivated list is compacted), both lists,
+// the types' lists and the layer come out as the whole walk leaves them.
 TEST_F(RoomInstances, PendingActivationMatchesTheWholeWalk)
 {
     ASSERT_TRUE(Load({Obj("parent"), Obj("child", 0)}, {OneLayerRoom()}));
@@ -254,7 +254,7 @@ TEST_F(RoomInstances, PendingActivationMatchesTheWholeWalk)
             return out;
         };
         std::vector<std::vector<int32_t>> states;
-        for (int round = 0; round < 30; ++round)
+        for (int round = 0; round < 60; ++round)
         {
             for (int k = 0; k < 40; ++k)
             {
@@ -269,6 +269,11 @@ TEST_F(RoomInstances, PendingActivationMatchesTheWholeWalk)
             for (CInstance* instance = room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
                 deactivated.push_back(instance->m_ID - base);
             states.push_back(deactivated);
+            // The array behind the deactivated list's walks holds it in order, holes aside.
+            std::vector<int32_t> inOrder;
+            for (const CInstance* instance : room->DeactiveInOrder())
+                if (instance) inOrder.push_back(instance->m_ID - base);
+            EXPECT_EQ(inOrder, deactivated);
             states.push_back(offsets(InstanceIds(CLayerManager::GetLayerFromID(room, 1))));
             for (int32_t object : {0, 1})
             {
