@@ -151,11 +151,7 @@ TEST(InputTwin, SdlGivesTheSameInputStateAsTheNullHost)
 
     TempFolder folder;
     folder.WriteFile("game.ios", SteppingGame());
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=tables"};
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(QX_BIN_DIR "/runner_twin", run, folder);
+    const ProcessOutcome ran = RunTwinGame(folder, {"QX_TWIN=tables"});
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     EXPECT_EQ(TwinLines(ran.out), Lines(expected)) << ran.out;
 }

@@ -75,12 +75,7 @@ TEST(Twin, TheWindowEntryPointsThroughTheRealShell)
 {
     TempFolder folder;
     folder.WriteFile("game.ios", SteppingGame(0x2 | 0x20 | 0x40 | 0x80));
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=window"};
-    // The game ends itself: nothing watched, no signal.
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    const ProcessOutcome ran = RunTwinGame(folder, {"QX_TWIN=window"});
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     // Offscreen's one screen is 1024 x 768; full screen there keeps the window's size.
     const std::vector<std::string> expected = {
@@ -112,11 +107,7 @@ TEST(Twin, TheWindowBuiltInsThroughTheGateReachTheRealWindow)
 {
     TempFolder folder;
     folder.WriteFile("game.ios", SteppingGame(0x2 | 0x20 | 0x40 | 0x80));
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=windowrows"};
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    const ProcessOutcome ran = RunTwinGame(folder, {"QX_TWIN=windowrows"});
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     const std::vector<std::string> expected = {
         "caption [\"Title\"] title [Title]",      "set size 800 600 at 100 50 full 0 0",
@@ -132,11 +123,7 @@ TEST(Twin, AnUncaughtErrorEndsTheRunCleanly)
 {
     TempFolder folder;
     folder.WriteFile("game.ios", SteppingGame(0x2 | 0x20 | 0x40 | 0x80));
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=uncaught"};
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    const ProcessOutcome ran = RunTwinGame(folder, {"QX_TWIN=uncaught"});
     EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
     EXPECT_NE((ran.out + ran.err).find("twin: uncaught"), std::string::npos) << ran.out << ran.err;
     EXPECT_EQ(ran.err.find("Sanitizer"), std::string::npos) << ran.err;
@@ -265,12 +252,7 @@ TEST(Twin, DialogPanelsAreDrawnOverTheGameAndAnsweredByPostedInput)
 {
     TempFolder folder;
     folder.WriteFile("game.ios", SteppingGame(0));
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=dialogs"};
-    // The game ends itself: nothing watched, no signal.
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    const ProcessOutcome ran = RunTwinGame(folder, {"QX_TWIN=dialogs"});
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     const std::vector<std::string> expected = {
         "input panel 0 field Ann",
@@ -290,13 +272,9 @@ TEST(Twin, FilePanelsTakeATypedPathAndEscape)
     TempFolder folder, outside;
     folder.WriteFile("game.ios", SteppingGame(0));
     outside.WriteFile("chosen.txt", "picked");
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=filepanels", "QX_TWIN_FILE=" + outside / "chosen.txt",
-                       "XDG_DATA_HOME=" + folder / "data"};
-    // The game ends itself: nothing watched, no signal.
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    const ProcessOutcome ran =
+        RunTwinGame(folder, {"QX_TWIN=filepanels", "QX_TWIN_FILE=" + outside / "chosen.txt",
+                             "XDG_DATA_HOME=" + folder / "data"});
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     const std::vector<std::string> expected = {
         "readable before 0", "open chosen", "whitelisted 1", "read picked", "save \"\" entries 0",
@@ -351,12 +329,9 @@ TEST(Twin, TheRunnerPlayerLaunchesAGameAndComesBack)
         TempFolder folder;
         folder.WriteFile("game.ios", SteppingGame(0, true, 0));
         if (c.source) folder.WriteFile("b_source.ios", SteppingGame(0, true, 1));
-        ProcessRun run;
-        run.arguments = {"-runTest", "-game", folder / "game.ios"};
-        run.environment = {"QX_TWIN=player", std::string("QX_TWIN_LAUNCH=") + c.launch,
-                           "XDG_DATA_HOME=" + folder / "data"};
-        run.watchFile = folder / "never";
-        const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+        const ProcessOutcome ran =
+            RunTwinGame(folder, {"QX_TWIN=player", std::string("QX_TWIN_LAUNCH=") + c.launch,
+                                 "XDG_DATA_HOME=" + folder / "data"});
         EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
         EXPECT_FALSE(ran.stalled);
         EXPECT_EQ(TwinLines(ran.out), c.lines) << ran.out;

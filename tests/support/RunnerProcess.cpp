@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 extern char** environ;
 
@@ -164,4 +165,13 @@ ProcessOutcome RunProcess(const std::string& program, const ProcessRun& run, con
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.err = ReadWholeFile(errPath);
     return outcome;
+}
+
+ProcessOutcome RunTwinGame(const TempFolder& folder, std::vector<std::string> environment)
+{
+    ProcessRun run;
+    run.arguments = {"-runTest", "-game", folder / "game.ios"};
+    run.environment = std::move(environment);
+    run.watchFile = folder / "never";
+    return RunProcess(std::string(QX_BIN_DIR) + "/runner_twin", run, folder);
 }

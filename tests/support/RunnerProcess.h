@@ -45,6 +45,10 @@ struct ProcessOutcome
 };
 
 ProcessOutcome RunProcess(const std::string& program, const ProcessRun& run, const TempFolder& folder);
+// Runs the runner's twin on the game `folder` holds as "game.ios", with the scenario and settings
+// `environment` gives ("QX_TWIN=<scenario>", ...). The game ends itself: nothing is watched and no
+// signal is sent.
+ProcessOutcome RunTwinGame(const TempFolder& folder, std::vector<std::string> environment);
 
 // How often `line` occurs in `text`.
 size_t Occurrences(const std::string& text, const std::string& line);

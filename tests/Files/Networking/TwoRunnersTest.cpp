@@ -12,8 +12,6 @@
 
 namespace
 {
-const std::string kBin = QX_BIN_DIR;
-
 class NetworkTwin : public NetWorld
 {
 protected:
@@ -35,12 +33,8 @@ protected:
 
     ProcessOutcome Run(const TempFolder& folder, const std::string& role) const
     {
-        ProcessRun run;
-        run.arguments = {"-runTest", "-game", folder / "game.ios"};
-        run.environment = {"QX_TWIN=network", "QX_TWIN_ROLE=" + role,
-                           "QX_TWIN_PORT=" + std::to_string(m_port)};
-        run.watchFile = folder / "never"; // the twins end themselves
-        return RunProcess(kBin + "/runner_twin", run, folder);
+        return RunTwinGame(
+            folder, {"QX_TWIN=network", "QX_TWIN_ROLE=" + role, "QX_TWIN_PORT=" + std::to_string(m_port)});
     }
 
     static std::vector<std::string> TwinLines(const std::string& out)

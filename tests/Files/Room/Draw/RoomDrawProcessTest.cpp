@@ -103,13 +103,8 @@ TEST(RoomDrawProcess, TheTwinsWindowShowsTheLayeredRoom)
     std::string points;
     for (const LayerProbe& probe : kLayerProbes)
         points += std::to_string(probe.x) + "," + std::to_string(probe.y) + " ";
-    ProcessRun run;
-    run.arguments = {"-runTest", "-game", folder / "game.ios"};
-    run.environment = {"QX_TWIN=room", "QX_TWIN_PROBES=" + points, "SDL_VIDEODRIVER=offscreen",
-                       "SDL_AUDIODRIVER=dummy"};
-    // The game ends itself: nothing watched, no signal.
-    run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(kBin + "/runner_twin", run, folder);
+    const ProcessOutcome ran = RunTwinGame(folder, {"QX_TWIN=room", "QX_TWIN_PROBES=" + points,
+                                                    "SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(ran.status, 0) << ran.out << ran.err;
     std::istringstream out(ran.out);
     size_t found = 0;
