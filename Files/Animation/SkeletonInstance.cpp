@@ -58,6 +58,48 @@ void AddNumber(CDS_Map* map, const char* key, double value)
 {
     map->Add(key, value, nullptr);
 }
+
+// A number of a bone (spBone, its current pose) or of its set-up (spBoneData) under its map key.
+template <typename Bone> struct BoneKey
+{
+    const char* key;
+    float Bone::*value;
+};
+
+constexpr BoneKey<spBoneData> kBoneDataKeys[] = {
+    {"length", &spBoneData::length},  {"x", &spBoneData::x},           {"y", &spBoneData::y},
+    {"angle", &spBoneData::rotation}, {"xscale", &spBoneData::scaleX}, {"yscale", &spBoneData::scaleY}};
+constexpr BoneKey<spBone> kBoneStateKeys[] = {{"x", &spBone::x},
+                                              {"y", &spBone::y},
+                                              {"angle", &spBone::rotation},
+                                              {"xscale", &spBone::scaleX},
+                                              {"yscale", &spBone::scaleY}};
+
+template <typename Bone, size_t N>
+void AddBoneKeys(CDS_Map* map, const Bone& bone, const BoneKey<Bone> (&keys)[N])
+{
+    for (const BoneKey<Bone>& key : keys)
+        AddNumber(map, key.key, bone.*key.value);
+}
+
+// Under the data structures' lock: `use`(bone, map) when the skeleton has the named bone and the
+// map exists; whether it did.
+template <typename Use> bool WithBoneAndMap(spSkeleton* skeleton, const char* bone, int32_t map, Use use)
+{
+    DS_AutoMutex lock;
+    spBone* found = skeleton && bone ? spSkeleton_findBone(skeleton, bone) : nullptr;
+    CDS_Map* other = MapOf(map);
+    if (!found || !other) return false;
+    use(*found, other);
+    return true;
+}
+
+// Each number the map holds under a key of `keys` into the bone; the others stay.
+template <typename Bone, size_t N> void SetBoneKeys(CDS_Map* map, Bone& bone, const BoneKey<Bone> (&keys)[N])
+{
+    for (const BoneKey<Bone>& key : keys)
+        SetValueFromMap(map, key.key, bone.*key.value);
+}
 } // namespace
 
 float Skeleton_FrameRate(const CSprite* sprite)
@@ -517,71 +559,43 @@ void CSkeletonInstance::CloneAttachment(const spRegionAttachment* attachment)
 
 bool CSkeletonInstance::GetBoneData(const char* bone, int32_t map) const
 {
-    DS_AutoMutex lock;
-    const spBone* found = m_skeleton && bone ? spSkeleton_findBone(m_skeleton, bone) : nullptr;
-    CDS_Map* target = MapOf(map);
-    if (!found || !target) return false;
-    const spBoneData* data = found->data;
-    target->Clear();
-    AddNumber(target, "length", data->length);
-    AddNumber(target, "x", data->x);
-    AddNumber(target, "y", data->y);
-    AddNumber(target, "angle", data->rotation);
-    AddNumber(target, "xscale", data->scaleX);
-    AddNumber(target, "yscale", data->scaleY);
-    target->Add("parent", 0, data->parent ? data->parent->name.c_str() : "");
-    return true;
+    return WithBoneAndMap(m_skeleton, bone, map,
+                          [](const spBone& found, CDS_Map* target)
+                          {
+                              const spBoneData* data = found.data;
+                              target->Clear();
+                              AddBoneKeys(target, *data, kBoneDataKeys);
+                              target->Add("parent", 0, data->parent ? data->parent->name.c_str() : "");
+                          });
 }
 
 bool CSkeletonInstance::SetBoneData(const char* bone, int32_t map)
 {
-    DS_AutoMutex lock;
-    const spBone* found = m_skeleton && bone ? spSkeleton_findBone(m_skeleton, bone) : nullptr;
-    CDS_Map* source = MapOf(map);
-    if (!found || !source) return false;
-    spBoneData* data = found->data;
-    SetValueFromMap(source, "length", data->length);
-    SetValueFromMap(source, "x", data->x);
-    SetValueFromMap(source, "y", data->y);
-    SetValueFromMap(source, "angle", data->rotation);
-    SetValueFromMap(source, "xscale", data->scaleX);
-    SetValueFromMap(source, "yscale", data->scaleY);
-    return true;
+    return WithBoneAndMap(m_skeleton, bone, map,
+                          [](const spBone& found, CDS_Map* source)
+                          { SetBoneKeys(source, *found.data, kBoneDataKeys); });
 }
 
 bool CSkeletonInstance::GetBoneState(const char* bone, int32_t map) const
 {
-    DS_AutoMutex lock;
-    const spBone* found = m_skeleton && bone ? spSkeleton_findBone(m_skeleton, bone) : nullptr;
-    CDS_Map* target = MapOf(map);
-    if (!found || !target) return false;
-    target->Clear();
-    AddNumber(target, "x", found->x);
-    AddNumber(target, "y", found->y);
-    AddNumber(target, "angle", found->rotation);
-    AddNumber(target, "xscale", found->scaleX);
-    AddNumber(target, "yscale", found->scaleY);
-    AddNumber(target, "worldX", found->worldX);
-    AddNumber(target, "worldY", found->worldY);
-    AddNumber(target, "worldAngleX", spBone_getWorldRotationX(found));
-    AddNumber(target, "worldAngleY", spBone_getWorldRotationY(found));
-    AddNumber(target, "worldScaleX", spBone_getWorldScaleX(found));
-    AddNumber(target, "worldScaleY", spBone_getWorldScaleY(found));
-    AddNumber(target, "appliedAngle", found->appliedRotation);
-    if (found->parent) target->Add("parent", 0, found->parent->data->name.c_str());
-    return true;
+    return WithBoneAndMap(m_skeleton, bone, map,
+                          [](const spBone& found, CDS_Map* target)
+                          {
+                              target->Clear();
+                              AddBoneKeys(target, found, kBoneStateKeys);
+                              AddNumber(target, "worldX", found.worldX);
+                              AddNumber(target, "worldY", found.worldY);
+                              AddNumber(target, "worldAngleX", spBone_getWorldRotationX(&found));
+                              AddNumber(target, "worldAngleY", spBone_getWorldRotationY(&found));
+                              AddNumber(target, "worldScaleX", spBone_getWorldScaleX(&found));
+                              AddNumber(target, "worldScaleY", spBone_getWorldScaleY(&found));
+                              AddNumber(target, "appliedAngle", found.appliedRotation);
+                              if (found.parent) target->Add("parent", 0, found.parent->data->name.c_str());
+                          });
 }
 
 bool CSkeletonInstance::SetBoneState(const char* bone, int32_t map)
 {
-    DS_AutoMutex lock;
-    spBone* found = m_skeleton && bone ? spSkeleton_findBone(m_skeleton, bone) : nullptr;
-    CDS_Map* source = MapOf(map);
-    if (!found || !source) return false;
-    SetValueFromMap(source, "x", found->x);
-    SetValueFromMap(source, "y", found->y);
-    SetValueFromMap(source, "angle", found->rotation);
-    SetValueFromMap(source, "xscale", found->scaleX);
-    SetValueFromMap(source, "yscale", found->scaleY);
-    return true;
+    return WithBoneAndMap(m_skeleton, bone, map,
+                          [](spBone& found, CDS_Map* source) { SetBoneKeys(source, found, kBoneStateKeys); });
 }

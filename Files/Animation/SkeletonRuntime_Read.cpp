@@ -543,29 +543,25 @@ struct SkeletonReader
                 {"scale", spBoneTimeline::Scale}};
             for (const auto& [key, kind] : kinds)
             {
-                json_object* keys = at.Array(key, false);
-                if (!keys) continue;
                 spBoneTimeline timeline;
                 timeline.kind = kind;
                 timeline.boneIndex = bone;
-                float previous = 0;
-                for (size_t k = 0; k < Length(keys); ++k)
-                {
-                    const bool rotate = kind == spBoneTimeline::Rotate;
-                    const Members keyAt(json_object_array_get_idx(keys, k), Item(at.Path(key), k),
-                                        rotate ? std::initializer_list<const char*>{"time", "angle"}
-                                               : std::initializer_list<const char*>{"time", "x", "y"});
-                    previous = KeyTime(keyAt, animation->duration, previous);
-                    timeline.frames.push_back(previous);
-                    if (rotate)
-                        timeline.frames.push_back(keyAt.Number("angle", 0));
-                    else
-                    {
-                        const float fallback = kind == spBoneTimeline::Scale ? 1.0f : 0.0f;
-                        timeline.frames.push_back(keyAt.Number("x", fallback));
-                        timeline.frames.push_back(keyAt.Number("y", fallback));
-                    }
-                }
+                const bool rotate = kind == spBoneTimeline::Rotate;
+                const float fallback = kind == spBoneTimeline::Scale ? 1.0f : 0.0f;
+                Keys(at, key, animation,
+                     rotate ? std::initializer_list<const char*>{"time", "angle"}
+                            : std::initializer_list<const char*>{"time", "x", "y"},
+                     [&](const Members& keyAt, float time)
+                     {
+                         timeline.frames.push_back(time);
+                         if (rotate)
+                             timeline.frames.push_back(keyAt.Number("angle", 0));
+                         else
+                         {
+                             timeline.frames.push_back(keyAt.Number("x", fallback));
+                             timeline.frames.push_back(keyAt.Number("y", fallback));
+                         }
+                     });
                 if (!timeline.frames.empty()) animation->boneTimelines.push_back(std::move(timeline));
             }
         }
@@ -602,26 +598,38 @@ struct SkeletonReader
         }
     }
 
+    // The keys of one timeline, under `key` (absent: none): each an object of the members `known`,
+    // its time checked against the animation's duration and the key before; `readKey` reads the
+    // key with its time.
+    template <typename ReadKey>
+    void Keys(const Members& at, const char* key, const spAnimation* animation,
+              std::initializer_list<const char*> known, ReadKey readKey)
+    {
+        json_object* keys = at.Array(key, false);
+        float previous = 0;
+        for (size_t k = 0; k < Length(keys); ++k)
+        {
+            const Members keyAt(json_object_array_get_idx(keys, k), Item(at.Path(key), k), known);
+            previous = KeyTime(keyAt, animation->duration, previous);
+            readKey(keyAt, previous);
+        }
+    }
+
     // One slot timeline: the keys under `key`, each a time and its `valueKey`, which `readValue`
     // reads into the timeline.
     template <typename ReadValue>
     void SlotKeys(const Members& at, const char* key, spSlotTimeline::Kind kind, int slot,
                   spAnimation* animation, const char* valueKey, ReadValue readValue)
     {
-        json_object* keys = at.Array(key, false);
-        if (!keys) return;
         spSlotTimeline timeline;
         timeline.kind = kind;
         timeline.slotIndex = slot;
-        float previous = 0;
-        for (size_t k = 0; k < Length(keys); ++k)
-        {
-            const Members keyAt(json_object_array_get_idx(keys, k), Item(at.Path(key), k),
-                                {"time", valueKey});
-            previous = KeyTime(keyAt, animation->duration, previous);
-            timeline.times.push_back(previous);
-            readValue(keyAt, timeline);
-        }
+        Keys(at, key, animation, {"time", valueKey},
+             [&](const Members& keyAt, float time)
+             {
+                 timeline.times.push_back(time);
+                 readValue(keyAt, timeline);
+             });
         if (!timeline.times.empty()) animation->slotTimelines.push_back(std::move(timeline));
     }
 

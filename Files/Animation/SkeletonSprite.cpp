@@ -154,6 +154,9 @@ CSkeletonSprite::~CSkeletonSprite()
     g_bFreeingSpineSprite = true;
     spAtlas_dispose(m_atlas);
     g_bFreeingSpineSprite = false;
+    // The shaders go with the sprites at game end: a shader made later at the same address must
+    // still count as a change, so its tint uniform is fetched again.
+    g_SpineCurrUserShader = nullptr;
 }
 
 bool CSkeletonSprite::LoadFromFile(const char* name, const char* folder)

@@ -8,6 +8,7 @@
 class CInstance;
 class CSkeletonInstance;
 class CSprite;
+struct Shader;
 struct spAtlas;
 struct spSkeleton;
 struct spSkeletonBounds;
@@ -22,6 +23,8 @@ extern bool g_SpinePerSlotBlendmodes;
 // next power of two of the vertices asked for and never shrunk; its room in vertices.
 extern float* g_spineTransVerts;
 extern int32_t g_numSpineTransVerts;
+// The user shader skeleton drawing last saw (its tint uniform's handle is fetched on a change).
+extern Shader* g_SpineCurrUserShader;
 
 // The last fault of a skeleton sprite's making; the sprite loader reads it and writes its own
 // message back.

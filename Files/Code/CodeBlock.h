@@ -113,7 +113,8 @@ bool Code_IndexValid(int32_t codeIndex);
 int32_t Code_CreateEntry(int32_t codeIndex, bool expression);
 // The block at `index`, null outside the entries in use.
 CCode* Code_GetEntry(int32_t index);
-// Frees every block of the table and empties it (shut-down and tests).
+// Frees every block of the table and empties it: with the rooms whose placed instances they
+// serve (Room_Free, at each load and at shut-down), and in tests.
 void Code_FreeEntries();
 // Run a block with self and other: a compiled block calls its function with (self, other,
 // result, 0, null); a bytecode block runs through the interpreter with the current arguments

@@ -303,10 +303,15 @@ BUILTIN_ROUTINE(F_SkeletonBoneDataSet);
 BUILTIN_ROUTINE(F_SkeletonBoneStateGet);
 BUILTIN_ROUTINE(F_SkeletonBoneStateSet);
 BUILTIN_ROUTINE(F_SkeletonSlotDataInstance);
-BUILTIN_ROUTINE(F_SkeletonAnimationList);
-BUILTIN_ROUTINE(F_SkeletonSkinList);
-BUILTIN_ROUTINE(F_SkeletonBoneList);
-BUILTIN_ROUTINE(F_SkeletonSlotList);
+// The name lists of a skeleton sprite, one routine over the list a row fills.
+enum SkeletonNameList : int32_t
+{
+    SKELETON_LIST_ANIMATIONS,
+    SKELETON_LIST_SKINS,
+    SKELETON_LIST_BONES,
+    SKELETON_LIST_SLOTS,
+};
+template <SkeletonNameList List> BUILTIN_ROUTINE(F_SkeletonNameList);
 BUILTIN_ROUTINE(F_SkeletonSlotData);
 BUILTIN_ROUTINE(F_DrawSkeleton);
 BUILTIN_ROUTINE(F_DrawSkeletonTime);

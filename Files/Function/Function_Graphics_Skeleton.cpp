@@ -13,6 +13,7 @@
 #include "Files/Support/DS_Handles.h"
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 using namespace FGraphics;
@@ -365,39 +366,35 @@ BUILTIN_ROUTINE(F_SkeletonSlotDataInstance)
 
 namespace
 {
-// The name-list rows; the bone and slot lists report the skin list's message.
-template <typename Operation>
-void ListRow(RValue& result, const ArgumentView& a, const char* error, Operation operation)
+// The sprite's name lists in the order of SkeletonNameList, each with the message for a sprite
+// that is not a skeleton: the bone and slot lists report the skin list's.
+struct NameListRow
 {
-    SetReal(&result, -1);
-    int32_t list = -1;
-    if (CSkeletonSprite* skeleton = SpriteAndList(a, error, list)) (skeleton->*operation)(list);
-}
+    const char* error;
+    void (CSkeletonSprite::*fill)(int32_t list) const;
+};
+constexpr NameListRow kNameListRows[] = {
+    {"skeleton_animation_list: Sprite is not a Skeleton", &CSkeletonSprite::GetAnimationList},
+    {"skeleton_skin_list: Sprite is not a Skeleton", &CSkeletonSprite::GetSkinList},
+    {"skeleton_skin_list: Sprite is not a Skeleton", &CSkeletonSprite::GetBoneList},
+    {"skeleton_skin_list: Sprite is not a Skeleton", &CSkeletonSprite::GetSlotList},
+};
+using SkeletonRow = std::remove_pointer_t<BuiltinRoutine>;
 } // namespace
 
-BUILTIN_ROUTINE(F_SkeletonAnimationList)
+template <SkeletonNameList List> BUILTIN_ROUTINE(F_SkeletonNameList)
 {
-    ListRow(result, ArgumentView(argc, args), "skeleton_animation_list: Sprite is not a Skeleton",
-            &CSkeletonSprite::GetAnimationList);
+    SetReal(&result, -1);
+    const NameListRow& row = kNameListRows[List];
+    int32_t list = -1;
+    if (CSkeletonSprite* skeleton = SpriteAndList(ArgumentView(argc, args), row.error, list))
+        (skeleton->*row.fill)(list);
 }
 
-BUILTIN_ROUTINE(F_SkeletonSkinList)
-{
-    ListRow(result, ArgumentView(argc, args), "skeleton_skin_list: Sprite is not a Skeleton",
-            &CSkeletonSprite::GetSkinList);
-}
-
-BUILTIN_ROUTINE(F_SkeletonBoneList)
-{
-    ListRow(result, ArgumentView(argc, args), "skeleton_skin_list: Sprite is not a Skeleton",
-            &CSkeletonSprite::GetBoneList);
-}
-
-BUILTIN_ROUTINE(F_SkeletonSlotList)
-{
-    ListRow(result, ArgumentView(argc, args), "skeleton_skin_list: Sprite is not a Skeleton",
-            &CSkeletonSprite::GetSlotList);
-}
+template SkeletonRow F_SkeletonNameList<SKELETON_LIST_ANIMATIONS>;
+template SkeletonRow F_SkeletonNameList<SKELETON_LIST_SKINS>;
+template SkeletonRow F_SkeletonNameList<SKELETON_LIST_BONES>;
+template SkeletonRow F_SkeletonNameList<SKELETON_LIST_SLOTS>;
 
 BUILTIN_ROUTINE(F_SkeletonSlotData)
 {

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -152,6 +153,9 @@ void Room_Free()
     Run_Room_List.SetLength(0);
     FreeTemplates();
     g_RoomList.clear();
+    // The placed instances' creation-code blocks were made for these rooms and name the data
+    // file the rooms were read from: they go with them.
+    Code_FreeEntries();
 }
 
 void FINALIZE_Room_Main()

@@ -29,7 +29,8 @@ bool Room_Prepare();
 // of 0 leaves the order empty. Called while the general header is read.
 bool Room_LoadOrder(const int32_t* entries, int32_t count);
 // Forgets the running room (Run_Room null, the run-time room list emptied), destroys every
-// template, frees the order and every name.
+// template, frees the order and every name, and frees the code-entry table (the blocks of the
+// placed instances' creation code, Code_FreeEntries).
 void Room_Free();
 // Room_Free, then the physics fixture and joint tables emptied (the worlds went with the rooms),
 // then Cursor_Subimage 0.

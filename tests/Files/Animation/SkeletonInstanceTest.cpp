@@ -221,6 +221,12 @@ TEST_F(SkeletonInstanceTest, SlotsAttachmentsAndBones)
     AddToDsMap(map, "x", 12.0);
     ASSERT_TRUE(state.SetBoneState("lower", map));
     EXPECT_FLOAT_EQ(spSkeleton_findBone(state.Skeleton(), "lower")->x, 12);
+    GetDsMap(map)->Clear();
+    AddToDsMap(map, "length", 44.0);
+    ASSERT_TRUE(state.SetBoneData("upper", map));
+    ASSERT_TRUE(state.GetBoneData("upper", map));
+    EXPECT_EQ(MapNumber(map, "length"), 44);
+    EXPECT_EQ(MapNumber(map, "angle"), 90);
     EXPECT_FALSE(state.GetBoneData("none", map));
     EXPECT_FALSE(state.GetBoneData("upper", map + 100));
 

@@ -69,10 +69,6 @@ protected:
         g_bRoomSpeedSync = true;
         Debug_FreeTags();
         BytecodeWorld::TearDown();
-        // The game's code entries outlive its run (the table is freed only at shut-down); their
-        // names point into the data file that went with it, and a later game's structure would
-        // list them.
-        Code_FreeEntries();
     }
 
     // The game (its step event "tick"), line tables on both blocks, and the server on a free

@@ -448,6 +448,5 @@ TEST_F(RoomLoad, DamagedRoomsAreRefusedNamingTheRoom)
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
         EXPECT_NE(error.find("(room \"rm_bad\")"), std::string::npos) << error;
         Room_Free();
-        Code_FreeEntries();
     }
 }

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "Files/Code/CodeBlock.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Main.h"
@@ -60,7 +59,6 @@ protected:
     {
         Room_Free();
         persnumb = 0;
-        Code_FreeEntries();
         CLayerManager::m_nTargetRoom = -1;
         g_pWADBaseAddress = g_pWADEndAddress = nullptr;
         g_isTarn = false;

@@ -43,6 +43,7 @@ struct BytecodeGameSpec
     std::vector<AsmEntry> entries;
     std::vector<PackEvent> events; // of the object "oThing"; rows are entry indices
     int32_t instances = 1;         // ids 100001 on, at x = 10 × n
+    int32_t creationCode = -1;     // the entry every placed instance runs as creation code
     std::vector<PackExtensionPackage> extensions;
 };
 
@@ -86,6 +87,7 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     for (int32_t i = 0; i < spec.instances; ++i)
     {
         room.instances.push_back(Placed(0, 100001 + i, 10 * i, 0));
+        room.instances.back().creationCode = spec.creationCode;
         ids.push_back(100001 + i);
     }
     room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, ids)};

@@ -1,11 +1,13 @@
 // A second game started in the same process numbers its layers, layer elements and variable names
 // as the first did: element ids from 0, run-time layer ids just above the game's own largest layer
-// id, names from the start of the flat list.
+// id, names from the start of the flat list; and lists only its own code blocks.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Files/Code/CodeBlock.h"
+#include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Room/Room_Class.h"
@@ -85,7 +87,41 @@ int32_t VariableIdIn(const char* name)
     runner.End();
     return id;
 }
+// The names on the list of all code blocks while a bytecode game runs whose placed instance has
+// creation code (entry "made"), and how many blocks are left on it once the game has ended.
+std::vector<std::string> CodeBlockNames(int32_t& leftAtEnd)
+{
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    BytecodeGameSpec spec;
+    spec.entries = {{"made", 0, "push.i 1\npop.v.i self.made\n"}};
+    spec.creationCode = 0;
+    if (!runner.Start(BytecodeGame(spec)))
+    {
+        ADD_FAILURE() << runner.debug.text;
+        return {};
+    }
+    runner.Frames(1);
+    std::vector<std::string> names;
+    for (const CCode* block = g_pFirstCode; block; block = block->m_pNext)
+        names.emplace_back(block->m_name ? block->m_name : "(none)");
+    runner.End();
+    leftAtEnd = g_TotalCodeBlocks;
+    return names;
+}
 } // namespace
+
+TEST(SecondGame, ListsOnlyItsOwnCodeBlocks)
+{
+    // Blocks of the first game left on the list name its data file, freed at its end: the second
+    // game's walk would read freed memory.
+    int32_t left = -1;
+    const std::vector<std::string> first = CodeBlockNames(left);
+    EXPECT_EQ(left, 0);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "made"), 2) << "the script's block and the instance's";
+    EXPECT_EQ(CodeBlockNames(left), first);
+    EXPECT_EQ(left, 0);
+}
 
 TEST(SecondGame, NumbersLayersAndElementsAsTheFirstDid)
 {
