@@ -36,9 +36,10 @@ long ResidentKb()
 void Report(const char* when)
 {
     const struct mallinfo2 system = mallinfo2();
-    std::fprintf(g_report, "%-24s resident %7ld kB, engine heap tracked %6lld kB, system allocator in use %7zu kB\n",
-                when, ResidentKb(), static_cast<long long>(MemoryManager::m_InUse / 1024),
-                (system.uordblks + system.hblkhd) / 1024);
+    std::fprintf(g_report,
+                 "%-24s resident %7ld kB, engine heap tracked %6lld kB, system allocator in use %7zu kB\n",
+                 when, ResidentKb(), static_cast<long long>(MemoryManager::m_InUse / 1024),
+                 (system.uordblks + system.hblkhd) / 1024);
 }
 } // namespace
 
