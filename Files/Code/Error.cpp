@@ -41,7 +41,10 @@ ErrorContextHooks ErrorContextHooks::Default()
 {
     return {[](int32_t) -> const char* { return nullptr; },
             [](int32_t, int32_t) -> const char* { return nullptr; },
-            [](int32_t) -> const char* { return nullptr; }, []() -> const char* { return nullptr; }, [] {}};
+            [](int32_t) -> const char* { return nullptr; },
+            []() -> const char* { return nullptr; },
+            [] {},
+            [](const char*) { return false; }};
 }
 ErrorContextHooks g_ErrorContextHooks = ErrorContextHooks::Default();
 
@@ -389,9 +392,9 @@ bool ShowForm(const char* message, bool allowContinue)
     QXStrFree(ErrorForm.text);
     ErrorForm.text = QXStrDup(text.c_str());
     ErrorForm.allowContinue = allowContinue ? 1 : 0;
-    // STUB(debugger): with a debugger connected the text is published as g_pszDebuggerErrorMsg,
-    // the debugger's message loop runs until it resumes, the text is withdrawn and the answer is
-    // false (continue).
+    // A connected debugger is handed the text and holds the game instead of the form; the game
+    // then goes on.
+    if (g_ErrorContextHooks.debuggerHold(text.c_str())) return false;
     return ErrorForm.Show() == 1;
 }
 

@@ -41,9 +41,11 @@ extern bool g_ShaderVorP;
 extern const char* g_ShaderErrorName;
 
 // What error reports ask of the world: the names of the running event's object, event, timeline
-// and room, and the input clear after a shown error (keys held when the error came must not be
-// seen as still down). The run installs the world's own at start-up; the defaults name nothing
-// (a null name reads as empty) and clear nothing.
+// and room, the input clear after a shown error (keys held when the error came must not be seen
+// as still down), and the remote debugger's hold of the game in place of the error form (true
+// when a connected debugger was handed the text and let the game go on). The run installs the
+// world's own at start-up; the defaults name nothing (a null name reads as empty), clear nothing
+// and hold nothing.
 struct ErrorContextHooks
 {
     const char* (*objectName)(int32_t object);
@@ -51,6 +53,7 @@ struct ErrorContextHooks
     const char* (*timelineName)(int32_t timeline);
     const char* (*runningRoomName)();
     void (*clearInput)();
+    bool (*debuggerHold)(const char* text);
 
     static ErrorContextHooks Default();
 };

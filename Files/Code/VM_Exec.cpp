@@ -1342,7 +1342,8 @@ uint8_t* ResumeCaught(VMExec* exec, uint8_t* sp)
 bool OffTheEnd(VMExec* exec, uint8_t*& sp)
 {
     const VMErrorStop stop = g_vmErrorStop;
-    if (stop.exec == exec && stop.record == exec->record && stop.instruction == exec->currentInstruction)
+    if (exec->record && stop.exec == exec && stop.record == exec->record &&
+        stop.instruction == exec->currentInstruction)
     {
         g_vmErrorStop = {};
         if (!stop.astray)

@@ -141,7 +141,8 @@ bool Step(uint32_t word, const uint32_t* operand, Shape& shape)
             return popType(first) && popType(second) && push(kEntryString);
         return false;
     case VMOp::Set:
-        if (VM_Mode(word) >= VMCompare::JSLess || first > VMType::String || second > VMType::String) return false;
+        if (VM_Mode(word) >= VMCompare::JSLess || first > VMType::String || second > VMType::String)
+            return false;
         return popType(first) && popType(second) && push(kEntryNumber4);
     case VMOp::BranchTrue:
     case VMOp::BranchFalse:

@@ -128,11 +128,10 @@ void WritePhysics(DebugWriter& out, CInstance* instance)
     out.F32(PhysicsVariable(instance, "phy_com_y"));
     out.U32(body->BodyType() == 2 ? 1 : 0);
     out.U32(body->BodyType() == 1 ? 1 : 0);
-    float cx = 0, cy = 0;
-    body->GetLocalCenter(cx, cy);
-    const float mass = body->GetMass();
-    out.F32((cx * cx + cy * cy) * mass + body->GetInertia());
-    out.F32(mass);
+    // The inertia about the body's origin: about the centre plus the mass at the centre's
+    // distance, which the body's own figure already is.
+    out.F32(body->GetInertia());
+    out.F32(body->GetMass());
     out.U32(body->IsAwake() ? 0 : 1);
 }
 
@@ -165,6 +164,22 @@ int32_t PageCount(int32_t count, int32_t& start)
 template <typename T> T* Find(T* (*find)(int32_t), int32_t handle)
 {
     return find ? find(handle) : nullptr;
+}
+
+// A page of a container kept in order (list, stack, queue, priority queue): the not-found word
+// without the container; else its `count`, the page's count (WriteDSSizeCount) and, for each
+// element index of the page, what `element` writes.
+template <typename Element>
+void WriteSequencePage(DebugWriter& out, const void* container, int32_t count, int32_t start, Element element)
+{
+    if (!container)
+    {
+        out.U32(0xFFFFFFFFu);
+        return;
+    }
+    const int32_t page = VM::WriteDSSizeCount(out, count, start);
+    for (int32_t i = 0; i < page; ++i)
+        element(start + i);
 }
 
 // The store of a poke: a copy of `value` into `slot` (the old value released), the container's
@@ -488,57 +503,35 @@ int32_t WriteDSSizeCount(DebugWriter& out, int32_t count, int32_t& start)
 void GetDSList(DebugWriter& out, int32_t handle, int32_t start)
 {
     CDS_List* list = Find(g_DSTableHooks.findList, handle);
-    if (!list)
-    {
-        out.U32(0xFFFFFFFFu);
-        return;
-    }
-    const int32_t page = WriteDSSizeCount(out, list->m_count, start);
-    for (int32_t i = 0; i < page; ++i)
-        WriteRValueToBuffer(&list->m_pValues[start + i], out);
+    WriteSequencePage(out, list, list ? list->m_count : 0, start,
+                      [&](int32_t i) { WriteRValueToBuffer(&list->m_pValues[i], out); });
 }
 
 void GetDSStack(DebugWriter& out, int32_t handle, int32_t start)
 {
     CDS_Stack* stack = Find(g_DSTableHooks.findStack, handle);
-    if (!stack)
-    {
-        out.U32(0xFFFFFFFFu);
-        return;
-    }
-    const int32_t page = WriteDSSizeCount(out, stack->m_count, start);
-    for (int32_t i = 0; i < page; ++i)
-        WriteRValueToBuffer(&stack->m_pValues[stack->m_count - 1 - start - i], out);
+    WriteSequencePage(out, stack, stack ? stack->m_count : 0, start,
+                      [&](int32_t i)
+                      { WriteRValueToBuffer(&stack->m_pValues[stack->m_count - 1 - i], out); });
 }
 
 void GetDSQueue(DebugWriter& out, int32_t handle, int32_t start)
 {
     CDS_Queue* queue = Find(g_DSTableHooks.findQueue, handle);
-    if (!queue)
-    {
-        out.U32(0xFFFFFFFFu);
-        return;
-    }
-    const int32_t page = WriteDSSizeCount(out, queue->Size(), start);
-    for (int32_t i = 0; i < page; ++i)
-        WriteRValueToBuffer(&queue->m_pValues[queue->m_head + start + i], out);
+    WriteSequencePage(out, queue, queue ? queue->Size() : 0, start,
+                      [&](int32_t i) { WriteRValueToBuffer(&queue->m_pValues[queue->m_head + i], out); });
 }
 
 void GetDSPriority(DebugWriter& out, int32_t handle, int32_t start)
 {
     CDS_Priority* priority = Find(g_DSTableHooks.findPriority, handle);
-    if (!priority)
-    {
-        out.U32(0xFFFFFFFFu);
-        return;
-    }
-    const int32_t page = WriteDSSizeCount(out, priority->m_count, start);
-    for (int32_t i = 0; i < page; ++i)
-    {
-        WriteRValueToBuffer(&priority->m_pValues[start + i], out);
-        const RValue& key = priority->m_pPriorities[start + i];
-        out.F64(KIND_RValue(&key) == VALUE_REAL ? key.val : REAL_RValue_Ex(&key));
-    }
+    WriteSequencePage(out, priority, priority ? priority->m_count : 0, start,
+                      [&](int32_t i)
+                      {
+                          WriteRValueToBuffer(&priority->m_pValues[i], out);
+                          const RValue& key = priority->m_pPriorities[i];
+                          out.F64(KIND_RValue(&key) == VALUE_REAL ? key.val : REAL_RValue_Ex(&key));
+                      });
 }
 
 void GetDSMap(DebugWriter& out, int32_t handle, int32_t start)

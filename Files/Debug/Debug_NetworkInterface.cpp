@@ -864,6 +864,15 @@ bool DebuggerMessageLoop()
     }
 }
 
+bool Debug_HoldForError(const char* text)
+{
+    if (!DebuggerIsConnected()) return false;
+    Debug_SetErrorMessage(text);
+    DebuggerMessageLoop();
+    Debug_SetErrorMessage(nullptr);
+    return true;
+}
+
 void DebuggerMessageLoopTick()
 {
     if (g_pServer && g_pServer->m_enabled) g_pServer->Process();

@@ -120,6 +120,10 @@ void DebuggerSetConnected(bool connected);
 // Holds the game until the debugger resumes or steps; true when a step was asked.
 bool DebuggerMessageLoop();
 void DebuggerMessageLoopTick();
+// The error form's hold: with a debugger connected, publishes `text` as the pending error, holds
+// the game in DebuggerMessageLoop until the debugger lets it go on, withdraws the text and
+// answers true; without one, false (the form is shown).
+bool Debug_HoldForError(const char* text);
 void DebuggerRunBackgroundMessageLoop();
 void DebuggerStopBackgroundMessageLoop();
 void DebuggerCreateIPSocket();
@@ -141,6 +145,10 @@ double Debug_ExecuteBreakCondition(const uint8_t* condition, int32_t length);
 // ("Unable to evaluate" for a runtime error or a package that does not fit its code).
 struct RValue;
 void Debug_EvaluatePackage(DebugReader& request, RValue* result);
+// The game ends: the instance that stands for self and other in watches run outside any code is
+// let go (the collector frees it; without the collector it is deleted now); the next such watch
+// makes a new one.
+void Debug_DropWatchInstance();
 
 // The game-structure dump (command 2) and the debug-info file (command 21), appended to `reply`
 // after its header; each ends by patching the length and sending.

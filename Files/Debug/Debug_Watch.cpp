@@ -10,6 +10,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
@@ -24,7 +25,8 @@ constexpr int32_t kWatchStackBytes = 0x4000;
 constexpr uint32_t kStringPushWord = 0xC0070000u; // a push of operand type 7 with its operand
 constexpr uint32_t kIdBits = 0x07FFFFFFu;
 
-// Stands for self and other when no bytecode runs; made on first use, kept for the run.
+// Stands for self and other when no bytecode runs; made on first use, kept until the game ends
+// (the collector's dynamic root while a room runs).
 CInstance* g_pDummyInstance = nullptr;
 
 // A package's code (as words, so the interpreter reads it aligned) and its strings.
@@ -154,7 +156,11 @@ void SetText(RValue* result, const char* text)
 // Runs a patched package's code and leaves its value in `result`.
 void ExecuteDebugScript(Package& package, RValue* result)
 {
-    if (!g_pDummyInstance) g_pDummyInstance = new CInstance(0, 0, 0, 0, false);
+    if (!g_pDummyInstance)
+    {
+        g_pDummyInstance = new CInstance(0, 0, 0, 0, false);
+        g_pDebuggerDummyInstance = AsObject(g_pDummyInstance);
+    }
     FREE_RValue(result);
     result->kind = VALUE_UNSET;
     result->v64 = 0;
@@ -212,6 +218,15 @@ void ExecuteDebugScript(Package& package, RValue* result)
     option_displayerrors = savedDisplay;
 }
 } // namespace
+
+void Debug_DropWatchInstance()
+{
+    CInstance* instance = g_pDummyInstance;
+    g_pDummyInstance = nullptr;
+    g_pDebuggerDummyInstance = nullptr;
+    // Deleted at once without the collector, else left to it.
+    if (instance && !g_fGarbageCollection) delete instance;
+}
 
 void Debug_EvaluatePackage(DebugReader& request, RValue* result)
 {

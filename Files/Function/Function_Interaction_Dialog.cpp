@@ -17,6 +17,7 @@
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/InputQuery.h"
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/IO/IO_Input.h"
@@ -364,7 +365,11 @@ BUILTIN_ROUTINE(F_ShowMessage)
 {
     const ShownText text(ArgumentView(argc, args)[0]);
     if (g_isTarn && !g_DebugBuild) Debug_AddTag(1, "Show modal dialog");
+    // The box holds the main thread: a connected debugger is served from a thread meanwhile.
+    const bool served = DebuggerIsConnected();
+    if (served) DebuggerRunBackgroundMessageLoop();
     ShowMessage(text.text);
+    if (served) DebuggerStopBackgroundMessageLoop();
     IO_Clear();
 }
 

@@ -82,8 +82,9 @@ void Run_InstallHooks()
                           DebugInstanceName_Count, DebugInstanceName, [] { return Run_Exit; }};
     g_FunctionLookupHooks.extensionGetId = Extension_Function_GetId;
     g_FunctionLookupHooks.extensionGetArguments = Extension_Function_GetArguments;
-    g_ErrorContextHooks = {Object_Name, Get_Event_Name, TimeLine_Name, [] { return Room_Name(Current_Room); },
-                           IO_Clear};
+    g_ErrorContextHooks = {Object_Name,   Get_Event_Name,
+                           TimeLine_Name, [] { return Room_Name(Current_Room); },
+                           IO_Clear,      Debug_HoldForError};
     g_ViewHooks = {Room_RunningRoomViews, Room_ViewTargetPosition};
     g_TexturePageHooks = {Sprite_AddSkeletonAtlasPages};
     g_AudioScriptHooks.raiseError = [](const char* message) { QXError("%s", message); };

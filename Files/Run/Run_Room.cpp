@@ -15,6 +15,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Debug/Debug_Main.h"
+#include "Files/Debug/Debug_NetworkInterface.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
@@ -500,6 +501,7 @@ void Run_EndGame()
         GR_Text_ResetToDefault();
         g_States.Reset();
         CleanCollisions();
+        Debug_DropWatchInstance();
         DoGenerationalGC(3);
     }
     catch (const QXKSCException& exception)

@@ -7,7 +7,9 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -72,12 +74,14 @@ protected:
     }
 
     // The game (its step event "tick"), line tables on both blocks, and the server on a free
-    // port with the client connected.
-    void StartGame()
+    // port with the client connected (unless `connect` is false).
+    void StartGame(bool connect = true)
     {
         BytecodeGameSpec spec;
-        spec.entries = {
-            {"tick", 0, kTickAsm}, {"helper", 0, kHelperAsm}, {"init", 0, "push.i 0\npop.v.i self.hits\n"}};
+        spec.entries = {{"tick", 0, kTickAsm},
+                        {"helper", 0, kHelperAsm},
+                        {"init", 0, "push.i 0\npop.v.i self.hits\n"},
+                        {"count", 0, "push.v self.hits\nret.v\n"}};
         spec.events = {Ev(0, 0, 2), Ev(3, 0, 0)};
         ASSERT_TRUE(Start(spec));
         AttachLines("tick", kTickSource, m_tick);
@@ -85,7 +89,16 @@ protected:
         g_DebuggerServerPort = DebugFreePort();
         auto* server = new DbgServer(true);
         ASSERT_TRUE(server->Init());
+        if (!connect) return;
         ASSERT_TRUE(m_client.Connect(g_DebuggerServerPort, Pump()));
+    }
+
+    // The instance's `hits` as text (read in the debug loop, which the server keeps on).
+    std::string Hits()
+    {
+        const std::string text = Run("count", {}, true);
+        g_fVMDebugLoop = true;
+        return text;
     }
 
     // The line table and source text on every block of the script's code entry (the script's
@@ -649,6 +662,135 @@ TEST_F(Debugger, QuitRemovesTheServerAtTheNextTickAndADisconnectResumes)
     EXPECT_EQ(g_pServer, nullptr);
     EXPECT_NE(m_runner->debug.text.find("Killing debug server\n"), std::string::npos);
 }
+
+TEST_F(Debugger, ARestartTakesTheBreakpointsOutUntilTheGameHasRestarted)
+{
+    StartGame();
+    m_runner->Frames(2);
+    EXPECT_NE(Hits(), "real 0");
+    const uint64_t tick = ScriptAddresses().at("tick");
+    const uint32_t callAt = InstructionOffset(m_tick.words, 4);
+    auto* const word = reinterpret_cast<uint32_t*>(tick + callAt);
+    const uint32_t instruction = m_tick.words[callAt / 4];
+    ASSERT_TRUE(m_client.Send(eDbgStop));
+    m_runner->Frames(1);
+    ASSERT_TRUE(m_client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(tick + callAt).U32(1).U32(0).bytes));
+    m_runner->Frames(1);
+    EXPECT_NE(*word, instruction); // the break word is in
+
+    // The restart resumes the game with the break words out; the next step ends the game and
+    // starts it again, and only then are they back.
+    ASSERT_TRUE(m_client.Send(eDbgRestart));
+    m_runner->Frames(1);
+    EXPECT_FALSE(Run_Paused);
+    ASSERT_EQ(*word, instruction);
+    m_runner->Frames(1); // the old game's last step runs without stopping; the game restarts
+    EXPECT_FALSE(g_DebuggerRestartingGame);
+    EXPECT_EQ(Hits(), "real 0"); // the new game's instance, before its first step
+    ASSERT_NE(*word, instruction);
+
+    std::pair<uint64_t, uint32_t> held{};
+    HeldGame game(this,
+                  [&](DebugClient& client)
+                  {
+                      held = WaitHeld(client);
+                      client.Send(eDbgBreakpoints,
+                                  DebugRequest().U32(1).U64(tick + callAt).U32(0).U32(0).bytes);
+                      client.Send(eDbgRun);
+                  });
+    game.Run(*m_runner, m_client);
+    EXPECT_EQ(held, std::make_pair(tick, callAt));
+    EXPECT_EQ(Hits(), "real 11");
+}
+
+TEST_F(Debugger, TheCallStackOfAHeldCallHasTheCallersFrame)
+{
+    StartGame();
+    const auto addresses = ScriptAddresses();
+    const uint64_t tick = addresses.at("tick"), helper = addresses.at("helper");
+    ASSERT_TRUE(m_client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(helper).U32(1).U32(0).bytes));
+    m_runner->Frames(1);
+    std::vector<uint8_t> update;
+    HeldGame game(this,
+                  [&](DebugClient& client)
+                  {
+                      WaitHeld(client);
+                      client.Send(eDbgUpdate, DebugRequest().U32(kDebugWantCallStack).bytes);
+                      update = client.Receive();
+                      client.Send(eDbgBreakpoints, DebugRequest().U32(1).U64(helper).U32(0).U32(0).bytes);
+                      client.Send(eDbgRun);
+                  });
+    game.Run(*m_runner, m_client);
+    DebugReply state(update, 12);
+    EXPECT_EQ(state.U32(), 1u); // paused
+    state.U32();
+    state.U64();
+    EXPECT_EQ(state.U64(), helper); // where the game is held
+    EXPECT_EQ(state.U32(), 0u);
+    EXPECT_EQ(state.U32(), 100001u); // self
+    state.U32();
+    EXPECT_EQ(state.U32(), 0u); // locals not wanted
+    EXPECT_EQ(state.U32(), 0u); // self's block not wanted
+    EXPECT_EQ(state.U32(), 0u); // the event's arguments
+    EXPECT_EQ(state.U32(), 1u); // one frame: the step event's, at the instruction after the call
+    EXPECT_EQ(state.U64(), tick);
+    EXPECT_EQ(state.U32(), InstructionOffset(m_tick.words, 5));
+    EXPECT_EQ(state.U32(), 100001u);
+    EXPECT_EQ(state.U32(), 100001u);
+    EXPECT_EQ(state.U32(), 0u); // no arguments
+    EXPECT_FALSE(state.overrun);
+}
+
+TEST_F(Debugger, TheAnnouncementGoesToItsAddressAtMostTwiceASecondUntilADebuggerConnects)
+{
+    StartGame(false);
+    const int listener = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    ScopedOverride<const char*> to(g_pszDebuggerIP, "127.0.0.1");
+    ScopedOverride<int32_t> port(g_DebuggerIPPort, int32_t(ntohs(address.sin_port)));
+    ScopedOverride<int64_t> last(g_lastPingTime, 0);
+    auto pings = [this]
+    {
+        const std::string& text = m_runner->debug.text;
+        const std::string line = "PingIP 127.0.0.1 Port:" + std::to_string(g_DebuggerIPPort) + "\n";
+        int count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+            ++count;
+        return count;
+    };
+
+    // The clock moves only as the test says.
+    m_runner->clock.now = 1000000;
+    DebuggerCreateIPSocket();
+    m_runner->Frames(1);
+    EXPECT_EQ(pings(), 1);
+    char datagram[16] = {};
+    pollfd arrival{listener, POLLIN, 0};
+    ASSERT_EQ(poll(&arrival, 1, 10000), 1);
+    EXPECT_EQ(recv(listener, datagram, sizeof datagram, MSG_DONTWAIT), 8);
+    EXPECT_EQ(std::string(datagram, 8), "VTR:Ping");
+    m_runner->Frames(2);
+    m_runner->clock.now += kDebuggerPingInterval; // half a second on the dot: not yet
+    m_runner->Frames(2);
+    EXPECT_EQ(pings(), 1);
+    m_runner->clock.now += 1;
+    m_runner->Frames(2);
+    EXPECT_EQ(pings(), 2);
+
+    // A debugger that completes the handshake ends the announcement.
+    ASSERT_TRUE(m_client.Connect(g_DebuggerServerPort, Pump()));
+    EXPECT_EQ(g_IPSocket, -1);
+    m_runner->clock.now += 2 * kDebuggerPingInterval;
+    m_runner->Frames(2);
+    EXPECT_EQ(pings(), 2);
+    close(listener);
+}
 } // namespace
 
 namespace
@@ -705,6 +847,31 @@ TEST_F(Debugger, WatchesEvaluateOrSayTheyCannot)
     EXPECT_TRUE(m_runner->Running());
     DebugReply none = Ask(eDbgWatches, DebugRequest().U32(0));
     EXPECT_EQ(none.U32(), 0u);
+}
+
+TEST_F(Debugger, TheWatchesInstanceOutlivesACollectionWhileTheRoomRunsAndGoesWithTheGame)
+{
+    // Outside any running code a watch's self is the instance kept for watches: what one watch
+    // stores there, the next reads after a full collection; a new game has a new one.
+    StartGame();
+    auto watch = [this](const char* code)
+    {
+        DebugRequest request;
+        request.U32(1).U32(1).Text("w").Raw(Package(code).bytes);
+        DebugReply reply = Ask(eDbgWatches, request);
+        reply.U32();
+        reply.U32();
+        return std::vector<uint8_t>(reply.bytes.begin() + long(reply.at), reply.bytes.end());
+    };
+    const std::vector<uint8_t> stored = watch("push.d 7.5\npop.v.d self.hits\npush.v self.hits\n");
+    EXPECT_EQ(stored, DebugRequest().U32(VALUE_REAL).F64(7.5).bytes);
+    RValue done = Call("gc_collect");
+    FREE_RValue(&done);
+    m_runner->Frames(3); // the collection runs at the next step; its frees may follow later
+    EXPECT_EQ(watch("push.v self.hits\n"), stored);
+    ASSERT_TRUE(m_client.Send(eDbgRestart));
+    m_runner->Frames(3);
+    EXPECT_EQ(watch("push.v self.hits\n"), DebugRequest().U32(VALUE_STRING).Text("Unable to evaluate").bytes);
 }
 
 TEST_F(Debugger, ConditionsStopAboveAHalfOrOnAnError)

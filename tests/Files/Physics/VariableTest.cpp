@@ -1,13 +1,17 @@
 // The phy_ built-in variables, read and written through the access path by name: body state in
 // pixels, steps and degrees, the checks of the setters and their messages, and what reads
-// undefined without a body or a world. The contact rows during events are in GameTest.cpp.
+// undefined without a body or a world, and the debugger's instance block read from the body.
+// The contact rows during events are in GameTest.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Debug/Debug_Buffer.h"
+#include "Files/Debug/Debug_Inspect.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Variable/BuiltIn/BuiltInWorld.h"
 #include "PhysicsTestWorld.h"
@@ -157,5 +161,62 @@ TEST_F(PhysicsVariableTest, StaticBodiesSleepAndThePreviousPositionFollowsTheSte
     EXPECT_NEAR(GetReal(box, "phy_position_xprevious"), 100, 1e-3);
     EXPECT_NEAR(GetReal(box, "phy_position_x"), 101, 1e-3);
     EXPECT_NEAR(GetReal(box, "phy_position_yprevious"), 50, 1e-3);
+}
+
+// The debugger's instance block reads fields 57-74 from the body (without one they are zeros:
+// tests/Files/Debug/InspectTest.cpp).
+TEST_F(PhysicsVariableTest, TheDebuggersInstanceBlockReadsTheBody)
+{
+    // Mass 2 kg whose centre lies 1 m right of the body's origin, inertia 3 about the origin (1
+    // about the centre); the body turned 30 degrees.
+    CInstance* box = Box(0, 100, 50, 8, 8, 1);
+    CPhysicsObject* body = box->m_pPhysicsObject;
+    ASSERT_NE(body, nullptr);
+    body->SetMass(2, 1, 0, 3);
+    body->SetRotation(30);
+    body->SetLinearVelocity(6, -3);
+    body->SetAngularVelocity(90);
+    body->SetBullet(true);
+    DebugWriter out;
+    VM::WriteInstanceBuiltInVariables(out, box);
+    auto field = [&](int number)
+    {
+        uint32_t word;
+        std::memcpy(&word, out.bytes.data() + size_t(number - 1) * 4, 4);
+        return word;
+    };
+    auto real = [&](int number)
+    {
+        float value;
+        std::memcpy(&value, out.bytes.data() + size_t(number - 1) * 4, 4);
+        return value;
+    };
+    const struct
+    {
+        int number;
+        float value;
+    } reals[] = {
+        {59, 90},
+        {60, 60},
+        {61, -30},
+        {62, 1},
+        {63, -0.5f},
+        {64, 100},
+        {65, 50},
+        {66, 30},
+        {68, 100 + 10 * std::cos(0.5235988f)},
+        {69, 55},
+        {73, 2},
+        {72, 1 + 2 * 1.0f}, // about the origin: about the centre, and the mass 1 m off it
+    };
+    for (const auto& r : reals)
+        EXPECT_NEAR(real(r.number), r.value, 1e-3) << "field " << r.number;
+    const struct
+    {
+        int number;
+        uint32_t value;
+    } flags[] = {{57, 1}, {58, 0}, {67, 1}, {70, 1}, {71, 0}, {74, 0}};
+    for (const auto& f : flags)
+        EXPECT_EQ(field(f.number), f.value) << "field " << f.number;
 }
 } // namespace

@@ -34,7 +34,8 @@ TEST_F(Leftovers, ASuppressedErrorReleasesWhatTheBlockLeft)
         {"callsStopped", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\ncall stops 0\nconv.v.s\nadd.s.s\nret.s\n"},
         // A branch whose two ways meet with the same stack, then the stop.
         {"afterBranch", 0,
-         "push.s \"m\"\npush.s \"n\"\nadd.s.s\npush.i 1\nbf other\npush.i 3\nb join\nother:\npush.i 4\njoin:\n" +
+         "push.s \"m\"\npush.s \"n\"\nadd.s.s\npush.i 1\nbf other\npush.i 3\nb join\nother:\npush.i "
+         "4\njoin:\n" +
              std::string(kMalformedPop)},
     }));
     Suppressed suppressed;
