@@ -7,7 +7,8 @@
 // drawing runs once on the shared EGL context (llvmpipe, glFinish at the end of each frame) and
 // once on the null renderer, in a child process started first, so that the runtime's share of a
 // draw shows apart from the rasteriser's. The main thread's CPU time of both is printed too, as
-// the wall times of a shared machine carry the other load.
+// the wall times of a shared machine carry the other load, with the CPU means (the culling runs
+// every third step only). "--null" runs the null renderer alone.
 #include "bench/support/GameBench.h"
 
 #include <epoxy/gl.h>
@@ -136,6 +137,14 @@ std::pair<double, double> DensestForest()
             (double(best / size_t(columns)) + 0.5) * kForestCell};
 }
 
+double Mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
 void Print(const char* name, const Phase& phase)
 {
     const double step = Percentile(phase.step, 0.5), draw = Percentile(phase.draw, 0.5);
@@ -148,6 +157,10 @@ void Print(const char* name, const Phase& phase)
                  (step + draw) / kFrameMicroseconds * 100);
     std::fprintf(g_report, "%-22s main thread's CPU: step %7.0f us, draw %7.0f us (medians)\n", "",
                  Percentile(phase.stepCpu, 0.5), Percentile(phase.drawCpu, 0.5));
+    // The culling runs every third step, so the median step is one without it: the means carry
+    // the whole cost.
+    std::fprintf(g_report, "%-22s main thread's CPU: step %7.0f us, draw %7.0f us (means)\n", "",
+                 Mean(phase.stepCpu), Mean(phase.drawCpu));
 }
 
 // The game on the renderer of this process: the world made, the player at the house, then in
@@ -206,8 +219,10 @@ int Measure(bool gl)
 }
 } // namespace
 
-int main()
+// "--null": the null renderer's run only.
+int main(int argc, char** argv)
 {
+    const bool nullOnly = argc > 1 && std::string(argv[1]) == "--null";
     std::fflush(stdout);
     g_report = fdopen(dup(STDOUT_FILENO), "w");
     const int nowhere = open("/dev/null", O_WRONLY);
@@ -217,5 +232,5 @@ int main()
     int status = 1;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "bench_GameFrame: the null renderer's run failed\n");
-    return Measure(true);
+    return nullOnly ? 0 : Measure(true);
 }

@@ -1,7 +1,8 @@
 # Unity (jumbo) builds: each folder's sources are compiled a few at a time through one generated
 # file that includes them, so the shared headers are parsed and their inline code generated once
-# per batch rather than once per source. Batches never cross a folder and hold at most
-# QX_UNITY_BATCH sources in name order, so a new file moves only its own folder's batches.
+# per batch rather than once per source. Batches never cross a folder (but in the joined folders
+# below) and hold at most QX_UNITY_BATCH sources in name order, so a new file moves only its own
+# folder's batches.
 # qx_unity_all() at the end of the top CMakeLists.txt batches every target, new libraries too.
 #
 # A source that cannot share a batch is listed in QX_UNITY_ALONE below and compiled on its own
@@ -17,6 +18,15 @@
 # every source on its own and shows it.
 option(QX_UNITY "Compile each folder's sources in unity batches" ON)
 set(QX_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+
+# Folders whose subfolders are batched as one folder, in batches of QX_UNITY_JOINED_BATCH: each of
+# the game's objects is a folder of a few short event sources that all parse the same large
+# headers, which cost several times the code itself, so batches by object folder (most of one or
+# two sources) spent most of the game's compile time on those headers. The objects' sources share
+# no anonymous names (a helper two events need goes to Game/Support); -DQX_UNITY_JOINED_BATCH=1000
+# checks a new one against all of them.
+set(QX_UNITY_JOINED Game/Objects)
+set(QX_UNITY_JOINED_BATCH 32 CACHE STRING "Most sources in one unity batch of a joined folder")
 
 # Sources compiled on their own, relative to the source root, one a line in sorted order.
 set(QX_UNITY_ALONE
@@ -147,11 +157,19 @@ function(qx_unity target)
   set(count 0)
   foreach(rel ${batchable})
     cmake_path(GET rel PARENT_PATH folder)
+    set(size ${QX_UNITY_BATCH})
+    foreach(joined ${QX_UNITY_JOINED})
+      cmake_path(IS_PREFIX joined ${folder} NORMALIZE in_joined)
+      if(in_joined)
+        set(folder ${joined})
+        set(size ${QX_UNITY_JOINED_BATCH})
+      endif()
+    endforeach()
     if(NOT folder STREQUAL folder_of_last)
       set(folder_of_last ${folder})
       set(count 0)
     endif()
-    math(EXPR batch "${count} / ${QX_UNITY_BATCH}")
+    math(EXPR batch "${count} / ${size}")
     math(EXPR count "${count} + 1")
     string(REGEX REPLACE "[^A-Za-z0-9]" "_" group "${folder}_${batch}")
     set_source_files_properties(${CMAKE_SOURCE_DIR}/${rel} TARGET_DIRECTORY ${target}

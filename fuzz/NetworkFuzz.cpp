@@ -1,5 +1,6 @@
 // libFuzzer target over what a network peer sends: packets, WebSocket frames and upgrade requests,
-// and reliable datagrams; the same entry runs the seeded mutation test of the normal suite.
+// reliable datagrams, and the remote debugger's packets and expression packages (read and checked,
+// never run); the same entry runs the seeded mutation test of the normal suite.
 #include <cstddef>
 #include <cstdint>
 

@@ -145,6 +145,10 @@ double Debug_ExecuteBreakCondition(const uint8_t* condition, int32_t length);
 // ("Unable to evaluate" for a runtime error or a package that does not fit its code).
 struct RValue;
 void Debug_EvaluatePackage(DebugReader& request, RValue* result);
+// Whether a package that fits its code is run (set by default). The network fuzz target clears
+// it: it reads and checks what a peer sends and runs none of the peer's code; a package not run
+// leaves `result` undefined.
+extern bool g_DebugRunPackages;
 // The game ends: the instance that stands for self and other in watches run outside any code is
 // let go (the collector frees it; without the collector it is deleted now); the next such watch
 // makes a new one.

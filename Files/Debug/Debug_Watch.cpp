@@ -228,6 +228,8 @@ void Debug_DropWatchInstance()
     if (instance && !g_fGarbageCollection) delete instance;
 }
 
+bool g_DebugRunPackages = true;
+
 void Debug_EvaluatePackage(DebugReader& request, RValue* result)
 {
     Package package;
@@ -235,6 +237,12 @@ void Debug_EvaluatePackage(DebugReader& request, RValue* result)
     {
         Code_Error_Occured = true;
         SetText(result, "Unable to evaluate");
+        return;
+    }
+    if (!g_DebugRunPackages)
+    {
+        FREE_RValue(result);
+        SetUndefined(result);
         return;
     }
     ExecuteDebugScript(package, result);

@@ -18,6 +18,9 @@ using namespace Function_Game;
 
 namespace
 {
+// How many places ahead the deactivated list's walk asks for memory.
+constexpr size_t kWalkAhead = 16;
+
 InstanceSnapshot g_ActiveList;
 InstanceSnapshot g_DeactiveList;
 
@@ -202,8 +205,19 @@ const InstanceSnapshot& GetDeactiveList(InstanceVisitor visitor)
     if (g_InstanceActivateDeactive.m_Count > 0)
         for (CInstance* instance = Run_Room->m_Active.m_pFirst; instance; instance = instance->m_pNext)
             take(instance);
-    for (CInstance* instance = Run_Room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
-        take(instance);
+    // The deactivated list through its array, asking a few places ahead for the flags and the box
+    // (a culling pass tests every instance of the world's tens of thousands).
+    const std::vector<CInstance*>& deactivated = Run_Room->DeactiveInOrder();
+    for (size_t i = 0; i < deactivated.size(); ++i)
+    {
+        if (i + kWalkAhead < deactivated.size())
+            if (const CInstance* ahead = deactivated[i + kWalkAhead])
+            {
+                __builtin_prefetch(&ahead->m_InstFlags);
+                __builtin_prefetch(&ahead->m_bbox);
+            }
+        if (CInstance* instance = deactivated[i]) take(instance);
+    }
     return g_DeactiveList;
 }
 

@@ -25,6 +25,7 @@ PendingInstanceList g_InstanceChangeDepth(1);
 PendingInstanceList g_InstanceActivateDeactive(2);
 bool g_ActiveListDirty = false;
 bool g_DeactiveListDirty = false;
+bool g_ActivationUnlisted = false;
 
 namespace
 {
@@ -216,7 +217,11 @@ void CInstance::SetID(int32_t id, bool updateMap)
 void CInstance::SetDeactivated(bool deactivated)
 {
     bool was = Deactivated();
-    if (was && !deactivated) CollisionMarkDirty(this);
+    if (was && !deactivated)
+    {
+        CollisionMarkDirty(this);
+        if (!g_InstanceActivateDeactive.Contains(this)) g_ActivationUnlisted = true;
+    }
     if (deactivated)
         m_InstFlags |= INSTANCE_DEACTIVATED;
     else

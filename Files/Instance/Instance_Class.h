@@ -17,6 +17,7 @@ class CCode;
 class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
+struct RoomInstanceList;
 class CSprite;
 struct tagIConsole;
 
@@ -117,7 +118,9 @@ public:
     uint16_t m_MouseOver = 2;
     CInstance* m_pNext = nullptr; // the room's active or deactivated list
     CInstance* m_pPrev = nullptr;
-    HandledLink m_handledLink; // the with machinery's handled-instances list
+    const RoomInstanceList* m_pRoomList = nullptr; // the room list holding the instance, null for none
+    int32_t m_deactiveSlot = -1; // its place in the room's CRoom::DeactiveInOrder, -1 when not on it
+    HandledLink m_handledLink;   // the with machinery's handled-instances list
     float m_depth = 0;
     float m_sortedDepth = 0;            // the depth the instance was last sorted into the active list at
     float m_LastImageNumber = -1;       // the frame count seen by the last image-index read
@@ -380,6 +383,10 @@ extern PendingInstanceList g_InstanceActivateDeactive;
 // The cached snapshots of the active and deactivated instances are stale.
 extern bool g_ActiveListDirty;
 extern bool g_DeactiveListDirty;
+// An instance may be on a deactivated list with its deactivated flag clear without being on the
+// pending activation list (its flag was cleared directly, or its flags copied or read): the next
+// list update walks the running room's whole deactivated list instead of the pending list.
+extern bool g_ActivationUnlisted;
 // Takes an instance out of the three pending lists (and out of the running room's lists when
 // its activation was pending).
 void RemoveFromActiveLists(CInstance* instance);

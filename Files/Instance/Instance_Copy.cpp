@@ -63,6 +63,7 @@ void CInstance::Assign(CInstance* other, bool addToLists)
     std::copy(std::begin(other->m_Timer), std::end(other->m_Timer), std::begin(m_Timer));
     if (other->m_propertyHash) AssignVars(other);
     m_InstFlags = other->m_InstFlags;
+    g_ActivationUnlisted = true;
 
     if (const CInstancePathAndTimeline* source = other->m_pPathAndTimeline)
     {

@@ -91,6 +91,7 @@ CInstance* Make(const InstanceFields& f, bool currentRoom)
     CInstance* instance = CInstance::Alloc(0, 0, f.id, f.object, addToLists);
     instance->m_InstFlags = (f.flags & ~(kPlacementFlags | kTypeFlags)) |
                             (instance->m_InstFlags & (kPlacementFlags | kTypeFlags));
+    g_ActivationUnlisted = true;
     instance->m_LastImageNumber = -1;
     instance->m_SpriteIndex = f.sprite;
     instance->m_ImageIndex = f.imageIndex;

@@ -38,31 +38,12 @@ constexpr uint32_t kWordSpeed = 4;
 constexpr uint32_t kWordInstances = 12;
 constexpr uint32_t kWordTiles = 13;
 
-void Unlink(RoomInstanceList& list, CInstance* instance)
-{
-    if (instance->m_pPrev)
-        instance->m_pPrev->m_pNext = instance->m_pNext;
-    else
-        list.m_pFirst = instance->m_pNext;
-    if (instance->m_pNext)
-        instance->m_pNext->m_pPrev = instance->m_pPrev;
-    else
-        list.m_pLast = instance->m_pPrev;
-    instance->m_pNext = instance->m_pPrev = nullptr;
-    --list.m_Count;
-}
-
-void Append(RoomInstanceList& list, CInstance* instance)
-{
-    instance->m_pNext = nullptr;
-    instance->m_pPrev = list.m_pLast;
-    if (list.m_pLast)
-        list.m_pLast->m_pNext = instance;
-    else
-        list.m_pFirst = instance;
-    list.m_pLast = instance;
-    ++list.m_Count;
-}
+// The room whose whole deactivated list the last update walked while it was running: until
+// another room's lists are updated, every instance of that list whose deactivated flag was cleared
+// since is on the pending activation list, unless g_ActivationUnlisted says otherwise.
+const CRoom* g_walkedRoom = nullptr;
+// Holes in the deactivated list's array below which it is not compacted.
+constexpr size_t kDeactiveHolesKept = 256;
 
 bool Holds(const RoomInstanceList& list, const CInstance* instance)
 {
@@ -221,6 +202,7 @@ CRoom::~CRoom()
     m_pPhysicsWorld = nullptr;
     QXStrFree(m_pName);
     m_pName = nullptr;
+    if (g_walkedRoom == this) g_walkedRoom = nullptr;
 }
 
 void CRoom::ResetSettings()
@@ -448,8 +430,7 @@ void CRoom::CopyLiveInstances(CRoom* source)
         auto* instance = new CInstance(from->m_x, from->m_y, from->m_ID, from->m_ObjectIndex, false);
         instance->Assign(from, false);
         AddGlobalObject(instance);
-        Append(m_Deactive, instance);
-        instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
+        AppendDeactive(instance);
         CInstance::ms_ID2Instance->Insert(uint32_t(instance->m_ID), instance);
     }
 }
@@ -485,6 +466,7 @@ void CRoom::InsertActiveByDepth(const std::vector<CInstance*>& instances)
             after = after->m_pPrev;
         ++list.m_Count;
         instance->m_sortedDepth = instance->m_depth;
+        instance->m_pRoomList = &list;
         instance->m_pPrev = after;
         instance->m_pNext = after ? after->m_pNext : list.m_pFirst;
         (after ? after->m_pNext : list.m_pFirst) = instance;
@@ -503,6 +485,7 @@ void CRoom::InsertActiveByDepth(CInstance* instance)
     while (after && !(after->m_sortedDepth <= instance->m_depth))
         after = after->m_pPrev;
     instance->m_sortedDepth = instance->m_depth;
+    instance->m_pRoomList = &list;
     instance->m_pPrev = after;
     if (after)
     {
@@ -589,7 +572,7 @@ void CRoom::TakeOut(CInstance* instance)
     // The id map is gone when the room table's static destructor ends a run that did not shut
     // down (an uncaught error's exit) after the map's.
     if (CInstance::ms_ID2Instance) CInstance::ms_ID2Instance->Delete(uint32_t(instance->m_ID), eDelete_Keep);
-    Unlink(instance->Deactivated() ? m_Deactive : m_Active, instance);
+    Unlink(instance->m_pRoomList == &m_Deactive ? m_Deactive : m_Active, instance);
 }
 
 void CRoom::DeleteInstance(CInstance* instance, bool dropRoot)
@@ -622,16 +605,12 @@ void CRoom::RemovePersistentInstance(CInstance* instance)
 
 void CRoom::RemoveDeadInstance(CInstance* instance)
 {
-    if (Holds(m_Deactive, instance))
+    for (RoomInstanceList* list : {&m_Deactive, &m_Active})
     {
+        if (instance->m_pRoomList != list) continue;
         RemoveGlobalObject(instance);
-        Unlink(m_Deactive, instance);
+        Unlink(*list, instance);
         return;
-    }
-    if (Holds(m_Active, instance))
-    {
-        RemoveGlobalObject(instance);
-        Unlink(m_Active, instance);
     }
 }
 
@@ -673,21 +652,100 @@ void CRoom::RemoveMarked()
     CInstance::ms_markedCount = 0;
 }
 
+void CRoom::Unlink(RoomInstanceList& list, CInstance* instance)
+{
+    if (instance->m_pPrev)
+        instance->m_pPrev->m_pNext = instance->m_pNext;
+    else
+        list.m_pFirst = instance->m_pNext;
+    if (instance->m_pNext)
+        instance->m_pNext->m_pPrev = instance->m_pPrev;
+    else
+        list.m_pLast = instance->m_pPrev;
+    instance->m_pNext = instance->m_pPrev = nullptr;
+    instance->m_pRoomList = nullptr;
+    --list.m_Count;
+    if (&list != &m_Deactive || instance->m_deactiveSlot < 0) return;
+    m_deactiveInOrder[size_t(instance->m_deactiveSlot)] = nullptr;
+    instance->m_deactiveSlot = -1;
+    ++m_deactiveHoles;
+    if (m_Deactive.m_Count == 0)
+    {
+        m_deactiveInOrder.clear();
+        m_deactiveHoles = 0;
+        return;
+    }
+    if (m_deactiveHoles <= kDeactiveHolesKept || m_deactiveHoles * 2 <= m_deactiveInOrder.size()) return;
+    // Compacted, the order kept: the places stay in list order.
+    size_t kept = 0;
+    for (CInstance* held : m_deactiveInOrder)
+    {
+        if (!held) continue;
+        held->m_deactiveSlot = int32_t(kept);
+        m_deactiveInOrder[kept++] = held;
+    }
+    m_deactiveInOrder.resize(kept);
+    m_deactiveHoles = 0;
+}
+
+void CRoom::AppendDeactive(CInstance* instance)
+{
+    instance->m_pNext = nullptr;
+    instance->m_pPrev = m_Deactive.m_pLast;
+    if (m_Deactive.m_pLast)
+        m_Deactive.m_pLast->m_pNext = instance;
+    else
+        m_Deactive.m_pFirst = instance;
+    m_Deactive.m_pLast = instance;
+    ++m_Deactive.m_Count;
+    instance->m_pRoomList = &m_Deactive;
+    instance->m_deactiveSlot = int32_t(m_deactiveInOrder.size());
+    m_deactiveInOrder.push_back(instance);
+    instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
+}
+
 void CRoom::UpdateActive()
 {
     std::vector<CInstance*> activated;
-    for (CInstance* instance = m_Deactive.m_pFirst; instance;)
+    for (CInstance* instance = m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
+        if (!instance->Deactivated()) activated.push_back(instance);
+    if (this == Run_Room)
     {
-        CInstance* next = instance->m_pNext;
-        if (!instance->Deactivated())
-        {
-            Unlink(m_Deactive, instance);
+        g_walkedRoom = this;
+        g_ActivationUnlisted = false;
+    }
+    MoveActivated(activated);
+}
+
+void CRoom::UpdateActive(const PendingInstanceList& changed)
+{
+    if (this != Run_Room || g_walkedRoom != this || g_ActivationUnlisted)
+    {
+        UpdateActive();
+        return;
+    }
+    // The instances of the deactivated list with a clear flag are the listed ones on it: in the
+    // list's order (their places in DeactiveInOrder), they are the ones the whole walk would meet.
+    std::vector<CInstance*> activated;
+    for (int32_t i = 0; i < changed.m_Used; ++i)
+    {
+        CInstance* instance = changed.m_pItems[i];
+        if (instance && instance->m_pRoomList == &m_Deactive && !instance->Deactivated())
             activated.push_back(instance);
-            instance->m_InstFlags &= ~INSTANCE_IN_DEACTIVE_LIST;
-            if (instance->m_pObject) instance->m_pObject->AddInstance(instance);
-            CLayerManager::UpdateInstanceActivation(Run_Room, instance);
-        }
-        instance = next;
+    }
+    std::sort(activated.begin(), activated.end(),
+              [](const CInstance* a, const CInstance* b) { return a->m_deactiveSlot < b->m_deactiveSlot; });
+    MoveActivated(activated);
+}
+
+void CRoom::MoveActivated(const std::vector<CInstance*>& activated)
+{
+    for (CInstance* instance : activated)
+    {
+        Unlink(m_Deactive, instance);
+        instance->m_InstFlags &= ~INSTANCE_IN_DEACTIVE_LIST;
+        if (instance->m_pObject) instance->m_pObject->AddInstance(instance);
+        CLayerManager::UpdateInstanceActivation(Run_Room, instance);
     }
     InsertActiveByDepth(activated);
     for (CInstance* instance = m_Active.m_pFirst; instance;)
@@ -696,9 +754,8 @@ void CRoom::UpdateActive()
         if (instance->Deactivated())
         {
             Unlink(m_Active, instance);
-            Append(m_Deactive, instance);
+            AppendDeactive(instance);
             if (instance->m_pObject) instance->m_pObject->RemoveInstance(instance);
-            instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
             CLayerManager::UpdateInstanceActivation(Run_Room, instance);
         }
         instance = next;

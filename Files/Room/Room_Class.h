@@ -32,6 +32,7 @@
 
 class CInstance;
 class CPhysicsWorld;
+class PendingInstanceList;
 class CCode;
 struct WadReader;
 
@@ -167,6 +168,16 @@ public:
     void RemoveMarked();
     // Moves instances between the two lists by their deactivated flag.
     void UpdateActive();
+    // The same for the running room after activation changes, each instance whose flag changed
+    // being on `changed`: the deactivated list is not walked, its instances with a clear flag are
+    // taken from `changed` (the whole walk is made instead when that cannot be known: another
+    // room's lists were updated since the last whole walk, or g_ActivationUnlisted).
+    void UpdateActive(const PendingInstanceList& changed);
+    // Links the instance at the end of the deactivated list, with flag 0x80000.
+    void AppendDeactive(CInstance* instance);
+    // The deactivated list's instances in its order, with holes (null) where instances left it:
+    // an array walk reads ahead where the list's links make each step wait on memory.
+    const std::vector<CInstance*>& DeactiveInOrder() const { return m_deactiveInOrder; }
     // Moves an instance of the active list to its place for its current depth (nothing for an
     // instance that is deactivated or on no list).
     void ReinsertActiveByDepth(CInstance* instance);
@@ -246,6 +257,11 @@ private:
     // The three lookups made afresh, empty, with 128 buckets.
     void RemakeLookups();
     void TakeOut(CInstance* instance);
+    // Takes the instance off one of the two lists (count - 1, links cleared).
+    void Unlink(RoomInstanceList& list, CInstance* instance);
+    // UpdateActive's moves: `activated` (in deactivated-list order) into the active list, then
+    // the flagged instances of the active list to the end of the deactivated list.
+    void MoveActivated(const std::vector<CInstance*>& activated);
     void EndInstance(CInstance* instance);
     void ResetSettings();
     void CreateInstancesFromStorage();
@@ -258,7 +274,9 @@ private:
     bool m_ownsWADRoom = false;
     bool m_ownsStorageInstances = false;
     bool m_ownsStorageTiles = false;
-    bool m_ownsCode = false; // m_code was made by this template
+    bool m_ownsCode = false;                   // m_code was made by this template
+    std::vector<CInstance*> m_deactiveInOrder; // see DeactiveInOrder
+    size_t m_deactiveHoles = 0;                // its null entries
 };
 
 // A live tile from a 48-byte legacy tile record.

@@ -46,6 +46,7 @@
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WalkTrail.h"
 #include "Files/Variable/Variable_Class.h"
 #include "Files/Variable/Variable_GameState.h"
 
@@ -66,6 +67,37 @@ constexpr float kLegacyBackgroundDepth = 12000.0f;
 constexpr float kLegacyForegroundDepth = -12000.0f;
 constexpr float kLegacyEndDepth = -13000.0f;
 constexpr float kNoParticleDepth = -100000000.0f;
+
+// The drawing walks' layers (last to first) as the last such walk met them, one place per layer,
+// with the layer's first element and that element's instance. A room that makes a layer per depth
+// holds thousands of layers, most of them ending at a deactivated first instance: the walks
+// otherwise wait on memory for each layer, its first element and its instance in turn.
+struct LayerDrawHint
+{
+    const CLayer* layer;
+    const CLayerElementBase* element;
+    const CInstance* instance; // null for other elements
+};
+WalkTrail<LayerDrawHint> g_layerDrawTrail;
+
+// How many layers ahead the drawing walks ask for memory.
+constexpr size_t kLayerDrawAhead = 64;
+
+// Notes the layer at `place` of a drawing walk and asks for what the walk reads of the layer the
+// last walk met further on: its fields and links, its first element and that element's instance.
+void FollowLayerDrawTrail(size_t place, const CLayer* layer)
+{
+    const CLayerElementBase* element = layer->m_elements.m_pFirst;
+    const CInstance* instance = element && element->m_type == LAYER_ELEMENT_INSTANCE
+                                    ? static_cast<const CLayerInstanceElement*>(element)->m_pInstance
+                                    : nullptr;
+    const LayerDrawHint* ahead = g_layerDrawTrail.Follow(place, {layer, element, instance}, kLayerDrawAhead);
+    if (!ahead) return;
+    PrefetchField(ahead->layer, &CLayer::m_visible, layer);
+    PrefetchField(ahead->layer, &CLayer::m_elements, layer);
+    if (ahead->element && element) PrefetchField(ahead->element, &CLayerElementBase::m_type, element);
+    if (ahead->instance && instance) PrefetchField(ahead->instance, &CInstance::m_InstFlags, instance);
+}
 
 // Visible and neither marked nor deactivated.
 bool Drawable(const CInstance* instance)
@@ -151,8 +183,10 @@ void EventOnLayer(CLayer* layer, int32_t type, int32_t subtype, bool setDepth, P
 
 void EventOnAllLayers(CRoom* room, int32_t type, int32_t subtype, bool setDepth, PendingClear* clear)
 {
+    size_t place = 0;
     for (CLayer* layer = room->m_Layers.m_pLast; layer;)
     {
+        FollowLayerDrawTrail(place++, layer);
         CLayer* previous = layer->m_pPrev;
         if (layer->m_visible) EventOnLayer(layer, type, subtype, setDepth, clear);
         layer = previous;
@@ -519,8 +553,10 @@ void DrawRoomLayers(const tagQXRECT& rect)
 {
     CRoom* room = Run_Room;
     if (!room) return;
+    size_t place = 0;
     for (CLayer* layer = room->m_Layers.m_pLast; layer;)
     {
+        FollowLayerDrawTrail(place++, layer);
         CLayer* previous = layer->m_pPrev;
         if (layer->m_visible)
         {

@@ -52,8 +52,8 @@ BUILTIN_ROUTINE(F_LayerActivate)
         CInstance* instance = LiveInstance(element);
         if (!instance) continue;
         if (!instance->Deactivated()) break;
-        instance->SetDeactivated(false);
         g_InstanceActivateDeactive.AddUnique(instance);
+        instance->SetDeactivated(false);
     }
 }
 

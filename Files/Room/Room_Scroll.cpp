@@ -127,11 +127,12 @@ void CRoom::UpdateLayers()
         const double fps = g_GameTimer.GetFPS();
         layer->m_xoffset += layer->m_hspeed;
         layer->m_yoffset += layer->m_vspeed;
-        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element;
-             element = element->m_pNext, ++place)
+        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
         {
             const CInstance* instance = InstanceOf(element);
-            FollowLayerTrail(place, {layer, element, instance});
+            // Counted before the test that may end the layer: a room of one-instance layers
+            // (a layer per depth) ends most layers at their first element.
+            FollowLayerTrail(place++, {layer, element, instance});
             if (element->m_type == LAYER_ELEMENT_INSTANCE)
             {
                 // Deactivated instances close the layer's list: what follows is not animated.

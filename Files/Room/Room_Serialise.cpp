@@ -43,18 +43,6 @@ int32_t Truncated(float value)
     return int32_t(t);
 }
 
-void Append(RoomInstanceList& list, CInstance* instance)
-{
-    instance->m_pNext = nullptr;
-    instance->m_pPrev = list.m_pLast;
-    if (list.m_pLast)
-        list.m_pLast->m_pNext = instance;
-    else
-        list.m_pFirst = instance;
-    list.m_pLast = instance;
-    ++list.m_Count;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Writing
 
@@ -519,8 +507,7 @@ bool ReadInstances(SaveReader& in, CRoom* room, bool currentRoom, bool deactivat
         AddGlobalObject(instance);
         if (deactivated)
         {
-            Append(room->m_Deactive, instance);
-            instance->m_InstFlags |= INSTANCE_IN_DEACTIVE_LIST;
+            room->AppendDeactive(instance);
         }
         else
         {

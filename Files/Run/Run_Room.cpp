@@ -312,7 +312,7 @@ void UpdateActiveLists()
 
 void ProcessActivateDeactiveLists()
 {
-    if (Run_Room) Run_Room->UpdateActive();
+    if (Run_Room) Run_Room->UpdateActive(g_InstanceActivateDeactive);
     g_InstanceActivateDeactive.Clear();
 }
 

@@ -120,3 +120,11 @@ inline bool IsSet(const RValue& value)
 {
     return BOOL_RValue(&value);
 }
+
+// keyboard_check_pressed(key): 1 in the step the key went down.
+inline bool KeyPressed(CInstance* self, CInstance* other, int32_t key)
+{
+    QXRValue code(key), down;
+    Builtin(self, other, down, g_FUNC_keyboard_check_pressed, {&code});
+    return IsSet(down);
+}

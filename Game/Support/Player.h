@@ -13,13 +13,6 @@ inline bool KeyHeld(int32_t key)
 {
     return QXKSC_keyboard_check(key);
 }
-// keyboard_check_pressed(key): 1 in the step the key went down.
-inline bool KeyPressed(CInstance* self, CInstance* other, int32_t key)
-{
-    QXRValue code(key), down;
-    Builtin(self, other, down, g_FUNC_keyboard_check_pressed, {&code});
-    return IsSet(down);
-}
 
 // The value is the item number `item` (compared as numbers, the item as a 64-bit integer).
 inline bool IsItem(const QXRValue& value, int64_t item)

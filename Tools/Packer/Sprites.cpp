@@ -185,16 +185,20 @@ std::vector<uint8_t> Pack_SpriteMasks(const PackSprite& sprite, int32_t& maskCou
 
 namespace
 {
-// A skeleton sprite's record: the common words (1 × 1, an empty box), the newer layout's words
-// and the skeleton kind data.
-void SkeletonRecord(PackChunk& chunk, const PackSprite& sprite, bool newerRuntime)
+// The newer record layout's kinds.
+constexpr int32_t kBitmapKind = 0, kVectorKind = 1, kSkeletonKind = 2;
+
+// The words every record starts with: name, size, box, flags, collision and origin.
+void RecordHead(PackChunk& chunk, const PackSprite& sprite, int32_t width, int32_t height,
+                const PackRect& box)
 {
-    const PackSkeleton& skeleton = *sprite.skeleton;
     chunk.Text(sprite.name.c_str());
-    chunk.I32(1);
-    chunk.I32(1);
-    for (int i = 0; i < 4; ++i)
-        chunk.I32(0); // box
+    chunk.I32(width);
+    chunk.I32(height);
+    chunk.I32(box.left);
+    chunk.I32(box.right);
+    chunk.I32(box.bottom);
+    chunk.I32(box.top);
     chunk.U32(sprite.transparent ? 1 : 0);
     chunk.U32(sprite.smooth ? 1 : 0);
     chunk.U32(sprite.preload ? 1 : 0);
@@ -202,14 +206,28 @@ void SkeletonRecord(PackChunk& chunk, const PackSprite& sprite, bool newerRuntim
     chunk.I32(sprite.collisionKind);
     chunk.I32(sprite.xOrigin);
     chunk.I32(sprite.yOrigin);
+}
+
+// The newer layout's words after the head: its marker, version and kind, then (read by the newer
+// runtime only) the playback speed and its type.
+void NewerLayoutHead(PackChunk& chunk, const PackSprite& sprite, int32_t version, int32_t kind,
+                     bool newerRuntime)
+{
     chunk.I32(-1);
-    chunk.I32(1); // layout version
-    chunk.I32(2); // skeleton kind
-    if (newerRuntime)
-    {
-        chunk.F32(sprite.playbackSpeed.value_or(30.0f));
-        chunk.I32(sprite.playbackSpeedType.value_or(0));
-    }
+    chunk.I32(version);
+    chunk.I32(kind);
+    if (!newerRuntime) return;
+    chunk.F32(sprite.playbackSpeed.value_or(30.0f));
+    chunk.I32(sprite.playbackSpeedType.value_or(0));
+}
+
+// A skeleton sprite's record: the head (1 × 1, an empty box), the newer layout's words and the
+// skeleton kind data.
+void SkeletonRecord(PackChunk& chunk, const PackSprite& sprite, bool newerRuntime)
+{
+    const PackSkeleton& skeleton = *sprite.skeleton;
+    RecordHead(chunk, sprite, 1, 1, PackRect{});
+    NewerLayoutHead(chunk, sprite, 1, kSkeletonKind, newerRuntime);
     chunk.U32(skeleton.format);
     chunk.U32(uint32_t(skeleton.json.size()));
     chunk.U32(uint32_t(skeleton.atlas.size()));
@@ -277,30 +295,10 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
                    int32_t(b[3] * 0.05f)};
         }
         const int32_t frames = static_cast<int32_t>(sprite.frames.size());
-        chunk.Text(sprite.name.c_str());
-        chunk.I32(width);
-        chunk.I32(height);
-        chunk.I32(box.left);
-        chunk.I32(box.right);
-        chunk.I32(box.bottom);
-        chunk.I32(box.top);
-        chunk.U32(sprite.transparent ? 1 : 0);
-        chunk.U32(sprite.smooth ? 1 : 0);
-        chunk.U32(sprite.preload ? 1 : 0);
-        chunk.I32(sprite.bboxMode);
-        chunk.I32(sprite.collisionKind);
-        chunk.I32(sprite.xOrigin);
-        chunk.I32(sprite.yOrigin);
+        RecordHead(chunk, sprite, width, height, box);
         if (sprite.vector)
         {
-            chunk.I32(-1);
-            chunk.I32(1); // layout version
-            chunk.I32(1); // vector kind
-            if (newerRuntime)
-            {
-                chunk.F32(sprite.playbackSpeed.value_or(30.0f));
-                chunk.I32(sprite.playbackSpeedType.value_or(0));
-            }
+            NewerLayoutHead(chunk, sprite, 1, kVectorKind, newerRuntime);
             chunk.I32(sprite.vector->version);
             if (sprite.vector->version >= 8)
             {
@@ -323,11 +321,7 @@ void Pack_SpriteChunk(PackFile& file, const std::vector<std::optional<PackSprite
         uint32_t sequenceSlot = 0;
         if (newerLayout)
         {
-            chunk.I32(-1);
-            chunk.I32(sprite.sequence ? 2 : 1); // layout version
-            chunk.I32(0);                       // bitmap kind
-            chunk.F32(sprite.playbackSpeed.value_or(30.0f));
-            chunk.I32(sprite.playbackSpeedType.value_or(0));
+            NewerLayoutHead(chunk, sprite, sprite.sequence ? 2 : 1, kBitmapKind, newerRuntime);
             if (sprite.sequence) sequenceSlot = chunk.Slot();
             chunk.I32(frames);
         }

@@ -41,13 +41,14 @@ struct Batch
     const char* layer;
     bool removedInView; // an instance standing inside the view is destroyed at once
 };
-constexpr Batch kRocks = {oSmallRock, &g_VAR_rockX, &g_VAR_rockY, "InstancesDeactivate", true};
-constexpr Batch kBirds = {oBird, &g_VAR_birdX, &g_VAR_birdY, "Instances", false};
-constexpr Batch kDeer = {oDeer, &g_VAR_deerX, &g_VAR_deerY, "Instances", false};
-constexpr Batch kWolves = {oWolf, &g_VAR_wolfX, &g_VAR_wolfY, "Instances", false};
-constexpr Batch kTrees = {oGrownTree, &g_VAR_treeX, &g_VAR_treeY, "InstancesDeactivate", true};
-constexpr Batch kBushes = {oBush, &g_VAR_bushX, &g_VAR_bushY, "InstancesDeactivate", true};
-constexpr Batch kSaplings = {oBerryBushGrow, &g_VAR_bushBerryX, &g_VAR_bushBerryY, "InstancesActivate", true};
+constexpr Batch kRockBatch = {oSmallRock, &g_VAR_rockX, &g_VAR_rockY, "InstancesDeactivate", true};
+constexpr Batch kBirdBatch = {oBird, &g_VAR_birdX, &g_VAR_birdY, "Instances", false};
+constexpr Batch kDeerBatch = {oDeer, &g_VAR_deerX, &g_VAR_deerY, "Instances", false};
+constexpr Batch kWolfBatch = {oWolf, &g_VAR_wolfX, &g_VAR_wolfY, "Instances", false};
+constexpr Batch kTreeBatch = {oGrownTree, &g_VAR_treeX, &g_VAR_treeY, "InstancesDeactivate", true};
+constexpr Batch kBushBatch = {oBush, &g_VAR_bushX, &g_VAR_bushY, "InstancesDeactivate", true};
+constexpr Batch kSaplingBatch = {oBerryBushGrow, &g_VAR_bushBerryX, &g_VAR_bushBerryY, "InstancesActivate",
+                                 true};
 
 // `count` instances of the batch, each at a random point of the inner room (x drawn first). A
 // night wolf is marked so that the morning can take it away again.
@@ -82,7 +83,7 @@ double Share(CInstance* self, CInstance* other, int32_t object, double fraction)
 void TopUpRocks(CInstance* self, CInstance* other)
 {
     QXKSC_instance_activate_object(self, other, oSmallRock);
-    RunBatch(self, other, kRocks, kStockedRocks - Ceil(self, other, CountOf(self, other, oSmallRock)));
+    RunBatch(self, other, kRockBatch, kStockedRocks - Ceil(self, other, CountOf(self, other, oSmallRock)));
 }
 
 void RunClock(CInstance* self, CInstance* other)
@@ -132,12 +133,12 @@ void RunClock(CInstance* self, CInstance* other)
 
 void Respawn(CInstance* self, CInstance* other)
 {
-    RunBatch(self, other, kBirds, Share(self, other, oBird, 1.0 / 3));
-    RunBatch(self, other, kDeer, Share(self, other, oDeer, 1.0 / 3));
-    RunBatch(self, other, kWolves, Share(self, other, oWolf, 0.25));
-    RunBatch(self, other, kTrees, Share(self, other, oGrownTree, 0.25));
-    RunBatch(self, other, kBushes, Share(self, other, oBush, 0.25));
-    RunBatch(self, other, kSaplings, Share(self, other, oBerryBushGrow, 0.25));
+    RunBatch(self, other, kBirdBatch, Share(self, other, oBird, 1.0 / 3));
+    RunBatch(self, other, kDeerBatch, Share(self, other, oDeer, 1.0 / 3));
+    RunBatch(self, other, kWolfBatch, Share(self, other, oWolf, 0.25));
+    RunBatch(self, other, kTreeBatch, Share(self, other, oGrownTree, 0.25));
+    RunBatch(self, other, kBushBatch, Share(self, other, oBush, 0.25));
+    RunBatch(self, other, kSaplingBatch, Share(self, other, oBerryBushGrow, 0.25));
 }
 
 // One batch of half as many wolves again at the night's first step; in daytime the night wolves
@@ -148,7 +149,7 @@ void NightWolves(CInstance* self, CInstance* other)
     if (Compare(hours, QXRValue(kNightAfter)) > 0 || Compare(hours, QXRValue(kNightBefore)) < 0)
     {
         if (!(Var(self, g_VAR_respawnedWolf) == 0)) return;
-        RunBatch(self, other, kWolves, Share(self, other, oWolf, 0.5), true);
+        RunBatch(self, other, kWolfBatch, Share(self, other, oWolf, 0.5), true);
         SetVar(self, g_VAR_respawnedWolf, QXRValue(1.0));
         return;
     }

@@ -11,13 +11,6 @@ namespace
 constexpr int32_t kAnyKey = 1, kBackspace = 8, kTab = 9, kEnter = 13;
 constexpr double kTextLines = 23, kBreakLines = 22;
 
-bool Pressed(CInstance* self, CInstance* other, int32_t key)
-{
-    QXRValue code(key), down;
-    Builtin(self, other, down, g_FUNC_keyboard_check_pressed, {&code});
-    return IsSet(down);
-}
-
 QXRValue Length(CInstance* self, CInstance* other, const QXRValue& text)
 {
     QXRValue length;
@@ -60,16 +53,16 @@ void ksc_Object_Notes_Step_0(CInstance* self, CInstance* other)
     const bool breakFits = Compare(Var(self, g_VAR_newLine), QXRValue(kBreakLines)) < 0;
 
     frame.line(3);
-    if (Pressed(self, other, kAnyKey) && !Pressed(self, other, kEnter) && !Pressed(self, other, kBackspace) &&
-        !Pressed(self, other, kTab) && textFits)
+    if (KeyPressed(self, other, kAnyKey) && !KeyPressed(self, other, kEnter) &&
+        !KeyPressed(self, other, kBackspace) && !KeyPressed(self, other, kTab) && textFits)
         InsertNote(self, other, BuiltinVar(self, g_VAR_keyboard_string),
                    Length(self, other, Global(g_VAR_noteStore)));
     frame.line(4);
-    if (Pressed(self, other, kEnter) && breakFits) InsertBeforeLast(self, other, "\n");
+    if (KeyPressed(self, other, kEnter) && breakFits) InsertBeforeLast(self, other, "\n");
     frame.line(5);
-    if (Pressed(self, other, kTab) && textFits) InsertBeforeLast(self, other, "    ");
+    if (KeyPressed(self, other, kTab) && textFits) InsertBeforeLast(self, other, "    ");
     frame.line(6);
-    if (Pressed(self, other, kBackspace))
+    if (KeyPressed(self, other, kBackspace))
     {
         QXRValue notes(Global(g_VAR_noteStore)), at(Length(self, other, notes) - 1), one(1.0), shorter;
         Builtin(self, other, shorter, g_FUNC_string_delete, {&notes, &at, &one});

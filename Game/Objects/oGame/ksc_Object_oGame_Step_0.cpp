@@ -36,13 +36,6 @@ constexpr std::array<Placed, 3> kNotebook = {{{oNoteBook, 0, 0}, {oDelete, 465, 
 
 constexpr int32_t kKeyEscape = 27, kKeyI = 73, kKeyN = 78;
 
-bool Pressed(CInstance* self, CInstance* other, int32_t key)
-{
-    QXRValue code(key), down;
-    Builtin(self, other, down, g_FUNC_keyboard_check_pressed, {&code});
-    return IsSet(down);
-}
-
 // 1 when the flag is not set, else 0.
 QXRValue Flipped(const QXRValue& flag)
 {
@@ -99,7 +92,7 @@ void ksc_Object_oGame_Step_0(CInstance* self, CInstance* other)
     }
 
     frame.line(3);
-    if (Pressed(self, other, kKeyEscape) && Global(g_VAR_playerDie) == 0)
+    if (KeyPressed(self, other, kKeyEscape) && Global(g_VAR_playerDie) == 0)
     {
         if (IsSet(Global(g_VAR_notesOpen)))
             SetGlobal(g_VAR_notesOpen, zero);
@@ -117,8 +110,8 @@ void ksc_Object_oGame_Step_0(CInstance* self, CInstance* other)
     }
 
     frame.line(5);
-    if (Pressed(self, other, kKeyI) && Global(g_VAR_loadingProcess) == 0 && Global(g_VAR_gamePaused) == 0 &&
-        Global(g_VAR_notesOpen) == 0)
+    if (KeyPressed(self, other, kKeyI) && Global(g_VAR_loadingProcess) == 0 &&
+        Global(g_VAR_gamePaused) == 0 && Global(g_VAR_notesOpen) == 0)
     {
         SetGlobal(g_VAR_craftingOpen, Flipped(Global(g_VAR_craftingOpen)));
         SetGlobal(g_VAR_backpackOpen, Flipped(Global(g_VAR_backpackOpen)));
@@ -128,8 +121,8 @@ void ksc_Object_oGame_Step_0(CInstance* self, CInstance* other)
     // N opens the notebook only while it is closed: a second set of its objects would make the
     // editor append every later key twice.
     frame.line(6);
-    if (Pressed(self, other, kKeyN) && Global(g_VAR_loadingProcess) == 0 && Global(g_VAR_gamePaused) == 0 &&
-        Global(g_VAR_notesOpen) == 0)
+    if (KeyPressed(self, other, kKeyN) && Global(g_VAR_loadingProcess) == 0 &&
+        Global(g_VAR_gamePaused) == 0 && Global(g_VAR_notesOpen) == 0)
     {
         if (Global(g_VAR_tutorialNotes) == 1) SetGlobal(g_VAR_tutorialNotes, zero);
         for (const Placed& placed : kNotebook)

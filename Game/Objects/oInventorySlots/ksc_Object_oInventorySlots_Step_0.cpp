@@ -9,7 +9,7 @@
 
 namespace
 {
-constexpr double kKeyOne = 49, kKeyE = 69, kKeyQ = 81;
+constexpr int32_t kKeyOne = 49, kKeyE = 69, kKeyQ = 81;
 constexpr int32_t kHotbarColumns = 6;
 constexpr double kLeafWaterCap = 200;
 
@@ -98,13 +98,6 @@ const ConsumingRule kConsuming[] = {
     {Item_LeafContainerFilled, {{&g_VAR_thirstValue, 20, nullptr}}, 1, false},
 };
 
-bool Pressed(CInstance* self, CInstance* other, double key)
-{
-    QXRValue code(key), down;
-    Builtin(self, other, down, g_FUNC_keyboard_check_pressed, {&code});
-    return IsSet(down);
-}
-
 // The hand and the selected column both hold `item`.
 bool InHand(CInstance* self, CInstance* other, const QXRValue& column, int64_t item)
 {
@@ -185,12 +178,12 @@ void ksc_Object_oInventorySlots_Step_0(CInstance* self, CInstance* other)
     if (Global(g_VAR_notesOpen) == 0)
     {
         for (int32_t n = 0; n < kHotbarColumns; ++n)
-            if (Pressed(self, other, kKeyOne + n)) SetGlobal(g_VAR_selectItem, QXRValue(double(n)));
-        if (Pressed(self, other, kKeyQ)) SetGlobal(g_VAR_dropLoot, QXRValue(1.0));
+            if (KeyPressed(self, other, kKeyOne + n)) SetGlobal(g_VAR_selectItem, QXRValue(double(n)));
+        if (KeyPressed(self, other, kKeyQ)) SetGlobal(g_VAR_dropLoot, QXRValue(1.0));
     }
     frame.line(6);
     const QXRValue column(Var(self, g_VAR_var_slot));
-    if (Compare(column, Global(g_VAR_selectItem), false) != 0 || !Pressed(self, other, kKeyE) ||
+    if (Compare(column, Global(g_VAR_selectItem), false) != 0 || !KeyPressed(self, other, kKeyE) ||
         !(Global(g_VAR_gamePaused) == 0) || !(Global(g_VAR_notesOpen) == 0) || Global(g_VAR_canoeHold) == 1)
         return;
     frame.line(9);

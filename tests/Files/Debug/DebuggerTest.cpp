@@ -356,7 +356,11 @@ TEST_F(Debugger, PingCarriesTagsOutputAndTheProfilerBlock)
     DebugReply again = Ask(eDbgPing, DebugRequest().U32(43).U32(1));
     again.U32();
     again.U32();
-    for (uint32_t i = 0, n = again.U32(); i < n; ++i)
+    // A frame-rate sample for every frame run since the last ping: the frame that answered it,
+    // and the two after.
+    const uint32_t sampled = again.U32();
+    EXPECT_EQ(sampled, 3u);
+    for (uint32_t i = 0; i < sampled; ++i)
         again.F32();
     again.U32();
     again.U32();

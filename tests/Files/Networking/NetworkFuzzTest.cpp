@@ -1,5 +1,6 @@
 // The network fuzz input over mutated seeds: the sanitizers watch the receive path, the frame
-// reader, the upgrade request reader and the reliable filter with what a peer may send.
+// reader, the upgrade request reader, the reliable filter and the remote debugger's packet,
+// request and expression-package readers with what a peer may send.
 #include <gtest/gtest.h>
 
 #include <random>

@@ -223,3 +223,69 @@ TEST_F(RoomInstances, ActivatingManyAtOncePlacesThemAsOneByOne)
     for (size_t i = 1; i < active.size(); ++i)
         EXPECT_EQ(active[i]->m_pPrev, active[i - 1]);
 }
+
+// The step's list update takes the instances to activate from the pending activation list rather
+// than walking the whole deactivated list: over rounds of random activation changes (some undone
+// in the same round; enough that the array behind the deactivated list is compacted), both lists,
+// the types' lists and the layer come out as the whole walk leaves them.
+TEST_F(RoomInstances, PendingActivationMatchesTheWholeWalk)
+{
+    ASSERT_TRUE(Load({Obj("parent"), Obj("child", 0)}, {OneLayerRoom()}));
+    auto run = [&](bool whole)
+    {
+        CRoom* room = Start(0);
+        std::mt19937 random(11);
+        std::vector<CInstance*> all;
+        for (int i = 0; i < 200; ++i)
+            all.push_back(room->AddInstance(0, 0, int32_t(random() % 9), i % 2));
+        const int32_t base = all.front()->m_ID;
+        auto offsets = [base](const std::vector<int32_t>& ids)
+        {
+            std::vector<int32_t> out;
+            for (int32_t id : ids)
+                out.push_back(id - base);
+            return out;
+        };
+        auto ofList = [base](const SLinkedList& list)
+        {
+            std::vector<int32_t> out;
+            for (const SLinkedListNode* node = list.m_pFirst; node; node = node->m_pNext)
+                out.push_back(node->m_pObj->m_ID - base);
+            return out;
+        };
+        std::vector<std::vector<int32_t>> states;
+        for (int round = 0; round < 60; ++round)
+        {
+            for (int k = 0; k < 40; ++k)
+            {
+                CInstance* instance = all[random() % all.size()];
+                g_InstanceActivateDeactive.AddUnique(instance);
+                instance->SetDeactivated(random() % 2 == 0);
+            }
+            if (whole) g_ActivationUnlisted = true;
+            ProcessActivateDeactiveLists();
+            states.push_back(offsets(ActiveIds(room)));
+            std::vector<int32_t> deactivated;
+            for (CInstance* instance = room->m_Deactive.m_pFirst; instance; instance = instance->m_pNext)
+                deactivated.push_back(instance->m_ID - base);
+            states.push_back(deactivated);
+            // The array behind the deactivated list's walks holds it in order, holes aside.
+            std::vector<int32_t> inOrder;
+            for (const CInstance* instance : room->DeactiveInOrder())
+                if (instance) inOrder.push_back(instance->m_ID - base);
+            EXPECT_EQ(inOrder, deactivated);
+            states.push_back(offsets(InstanceIds(CLayerManager::GetLayerFromID(room, 1))));
+            for (int32_t object : {0, 1})
+            {
+                states.push_back(ofList(Object_GetType(object)->m_Instances));
+                states.push_back(ofList(Object_GetType(object)->m_InstancesRecursive));
+            }
+        }
+        Run_Room_List.m_pItems[0] = nullptr;
+        Run_Room = nullptr;
+        delete room;
+        return states;
+    };
+    const auto whole = run(true);
+    EXPECT_EQ(run(false), whole);
+}
