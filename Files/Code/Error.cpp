@@ -251,7 +251,9 @@ void QXError(const char* format, ...)
 {
     if (g_fSuppressErrors)
     {
+        // The instruction that raised it may end without its effect on the stack.
         Code_Error_Occured = true;
+        VM_MarkAstray(g_pCurrentExec);
         return;
     }
     va_list args;
@@ -266,7 +268,10 @@ void VMError(VMExec* exec, const char* format, ...)
     Code_Error_Occured = true;
     if (g_fSuppressErrors)
     {
-        if (exec) exec->position = exec->codeSize;
+        if (!exec) return;
+        exec->position = exec->codeSize;
+        g_vmErrorStop = {exec, exec->record, exec->currentInstruction, exec->record && exec->record->astray};
+        VM_MarkAstray(exec); // should the block go on after all
         return;
     }
     va_list args;

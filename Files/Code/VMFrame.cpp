@@ -6,6 +6,7 @@
 #include "Platform/MemoryManager.h"
 
 VMExec* g_pCurrentExec = nullptr;
+VMErrorStop g_vmErrorStop{};
 VMHooks g_VMHooks{};
 
 VMHooks VMHooks::Default()

@@ -48,7 +48,10 @@ struct VMCallRecord
     const char* savedName;
     VMTryHandler* tryHandlers; // innermost try block first, null when none
     QXObjectBase* savedLocals;
-    uint64_t unused;
+    // Nonzero once this call's stack may hold what its code's flow does not show: a catch
+    // resumed in it, or an error raised while errors are suppressed let an instruction end
+    // without its effect. What a later stop leaves is then not released (left to leak).
+    uint64_t astray;
 };
 static_assert(sizeof(VMCallRecord) == 112);
 
@@ -86,6 +89,24 @@ struct VMExec
 
 // The innermost running execution record, null while no bytecode runs.
 extern VMExec* g_pCurrentExec;
+
+// Where a runtime error raised while errors are suppressed stopped a block (the error moves the
+// block's position to its end): the execution record, its running call and the instruction.
+// The interpreter's loop releases what the stopped block left on its stack, then clears it.
+struct VMErrorStop
+{
+    VMExec* exec;
+    VMCallRecord* record;
+    int32_t instruction;
+    bool astray; // the call's stack had already left its code's flow
+};
+extern VMErrorStop g_vmErrorStop;
+
+// Marks the running call of `exec` as having left its code's flow (VMCallRecord::astray).
+inline void VM_MarkAstray(VMExec* exec)
+{
+    if (exec && exec->record) exec->record->astray = 1;
+}
 
 // Returns from the innermost script call of `exec` (call depth above 0): pops its call record,
 // frees the try blocks attached to it and restores the caller's state; answers the caller's

@@ -1315,11 +1315,20 @@ enum class Stop
 };
 
 // Takes over a thrown value caught in this record: its value on the stack the catching code
-// recorded, the position the unwinding set. Returns the stack pointer.
-uint8_t* ResumeCaught(VMExec*)
+// recorded, the position the unwinding set. `sp` is the stack the throwing instruction's handler
+// returned, or null when the throw interrupted it (a raised error): the entries pushed since the
+// try began are released when the stack's shape at that instruction tells them. Returns the
+// stack pointer.
+uint8_t* ResumeCaught(VMExec* exec, uint8_t* sp)
 {
     g_fDoExceptionUnwind = false;
-    uint8_t* sp = g_pExceptionSP - kEntry;
+    if (VMCallRecord* record = exec->record)
+    {
+        if (sp && g_caughtAt >= 0 && !record->astray)
+            VM_ReleaseLeftovers(exec, g_caughtAt, sp, g_pExceptionSP);
+        record->astray = 1;
+    }
+    sp = g_pExceptionSP - kEntry;
     RValue copy;
     copy.v64 = 0;
     COPY_RValue(&copy, &g_exceptionVar);
@@ -1327,9 +1336,20 @@ uint8_t* ResumeCaught(VMExec*)
     return sp;
 }
 
-// Running off the end of the code: a script call returns real 0, the entry block ends.
+// Running off the end of the code: a script call returns real 0, the entry block ends. A block
+// a suppressed error stopped drops what it left on the stack, releasing it when the stack's
+// shape at the failing instruction tells its entries.
 bool OffTheEnd(VMExec* exec, uint8_t*& sp)
 {
+    const VMErrorStop stop = g_vmErrorStop;
+    if (exec->record && stop.exec == exec && stop.record == exec->record &&
+        stop.instruction == exec->currentInstruction)
+    {
+        g_vmErrorStop = {};
+        if (!stop.astray)
+            VM_ReleaseLeftovers(exec, stop.instruction, sp, reinterpret_cast<uint8_t*>(exec->record));
+        sp = reinterpret_cast<uint8_t*>(exec->record);
+    }
     if (exec->callDepth == 0) return false;
     sp = Return(exec);
     RValue zero;
@@ -1360,7 +1380,7 @@ Stop RunRelease(VMExec* exec, uint8_t*& sp)
             if (g_fDoExceptionUnwind)
             {
                 if (g_caughtExec != exec) return Stop::Unwind;
-                sp = ResumeCaught(exec);
+                sp = ResumeCaught(exec, sp);
                 break; // resume at the position the unwinding set
             }
             if (exec->position >= exec->codeSize) break;
@@ -1414,7 +1434,7 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
             if (g_fDoExceptionUnwind)
             {
                 if (g_caughtExec != exec) return Stop::Unwind;
-                sp = ResumeCaught(exec);
+                sp = ResumeCaught(exec, nullptr);
             }
             continue;
         }
@@ -1429,7 +1449,7 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         if (g_fDoExceptionUnwind)
         {
             if (g_caughtExec != exec) return Stop::Unwind;
-            sp = ResumeCaught(exec);
+            sp = ResumeCaught(exec, sp);
         }
     }
 }
@@ -1452,7 +1472,7 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
             QXThrow(exception.GetExceptionObject());
             if (!g_fDoExceptionUnwind) throw;
             if (g_caughtExec != exec) return Stop::Unwind;
-            sp = ResumeCaught(exec);
+            sp = ResumeCaught(exec, nullptr);
         }
     }
 }
@@ -1515,6 +1535,7 @@ public:
     }
     ~ExecScope()
     {
+        if (g_vmErrorStop.exec == &m_exec) g_vmErrorStop = {};
         // Calls an error left open return, releasing their arguments and locals.
         while (m_exec.callDepth > 0)
             Return(&m_exec);

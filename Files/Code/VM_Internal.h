@@ -4,6 +4,7 @@
 // handlers each source defines for the table. Interpreter sources only.
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
@@ -126,3 +127,16 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
                       QXObjectBase* argumentsObject);
 // Releases `count` 16-byte argument values at `at` (strings, arrays, owned pointers).
 void VM_ReleaseValues(uint8_t* at, int32_t count);
+
+// The entries on the value stack before the instruction at byte `at` of `code` (`size` bytes)
+// when the block is entered at byte `entry`: bottom first, one class per entry (4-byte number,
+// 8-byte number, string, variable), followed through the branches from the operand types the
+// instructions carry. False when it cannot be told (paths that disagree, an instruction whose
+// effect the code does not show, an unreached instruction).
+bool VM_StackShape(const uint32_t* code, int32_t size, int32_t entry, int32_t at,
+                   std::vector<uint8_t>& shape);
+// Releases the entries from `sp` up to `floor` (at or below the running call's record) that
+// `exec`'s running block left when it stopped before its instruction at byte `at`. Releases
+// nothing and answers false unless the stack's shape there is known and covers the stack from
+// `sp` to the record exactly, with `floor` between two entries.
+bool VM_ReleaseLeftovers(const VMExec* exec, int32_t at, uint8_t* sp, const uint8_t* floor);

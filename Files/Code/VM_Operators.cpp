@@ -1558,7 +1558,11 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         Operand left = DecodeCompared(exec, sp + right.bytes, leftType, code, "DoSet :2: Malformed variable");
         if (left.type == kBad) return sp;
         if (code != 0) truth = TypedCompare(code, left, right);
-        if (Code_Error_Occured && g_fSuppressErrors) return sp;
+        if (Code_Error_Occured && g_fSuppressErrors)
+        {
+            VM_MarkAstray(exec); // the operands stay: the stack leaves the code's flow
+            return sp;
+        }
         Release(right);
         Release(left);
     }

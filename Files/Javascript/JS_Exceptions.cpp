@@ -23,6 +23,7 @@ bool g_fThrownExceptionUnwinding = false;
 bool g_fDoExceptionUnwind = false;
 uint8_t* g_pExceptionSP = nullptr;
 VMExec* g_caughtExec = nullptr;
+int32_t g_caughtAt = -1;
 RValue g_unhandledException = {{0}, 0, VALUE_UNDEFINED};
 bool g_fJSIgnoreBadRefs = false;
 
@@ -191,9 +192,11 @@ void UnwindExceptionStack()
     for (VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)
     {
         VMCallRecord* frame = exec->record;
+        bool returned = false;
         while (exec->callDepth > 0 && frame && !frame->tryHandlers)
         {
             PerformReturn(exec);
+            returned = true;
             frame = exec->record;
         }
         g_fDoExceptionUnwind = true;
@@ -208,6 +211,7 @@ void UnwindExceptionStack()
         const int32_t target =
             handler->catchTarget != VM_NO_TARGET ? handler->catchTarget : handler->finallyTarget;
         if (target == VM_NO_TARGET) continue;
+        g_caughtAt = returned ? -1 : exec->currentInstruction;
         exec->position = target;
         exec->currentInstruction = target;
         if (exec->codeWords && target >= 0 && target / 4 < exec->codeSize / 4)

@@ -27,6 +27,10 @@ extern bool g_fDoExceptionUnwind;
 extern uint8_t* g_pExceptionSP;
 // The execution record holding the handler found; cleared when a catch block finishes.
 extern VMExec* g_caughtExec;
+// The instruction of g_caughtExec's running call that was executing when the value was thrown,
+// or -1 when the search returned from calls of that record to reach the try block. Tells the
+// interpreter which entries on the stack the catch drops.
+extern int32_t g_caughtAt;
 // The method set by "exception_unhandled_handler", kept alive as a global object while set.
 extern RValue g_unhandledException;
 // Set by "debug_event" ("VMBadRefsIgnore"): references the interpreter and the struct layer
