@@ -43,6 +43,14 @@ public:
         return at;
     }
     void Patch(size_t at, uint32_t value) { std::memcpy(bytes.data() + at, &value, 4); }
+    // A u32 count, then what `walk` writes; the walk returns how many entries it wrote.
+    template <typename Walk> uint32_t Counted(Walk walk)
+    {
+        const size_t at = Placeholder();
+        const uint32_t count = walk();
+        Patch(at, count);
+        return count;
+    }
     size_t Size() const { return bytes.size(); }
 };
 

@@ -64,85 +64,95 @@ uint64_t CodeAddress(const CCode* code)
 void AddVMCodeBuffers(DebugWriter& out)
 {
     out.U32(kTagCode);
-    const size_t at = out.Placeholder();
-    uint32_t count = 0;
-    for (const CCode* code = g_pFirstCode; code; code = code->m_pNext, ++count)
-    {
-        out.U32(uint32_t(code->m_CodeIndex));
-        out.String(code->m_name);
-        CodeAddress(code);
-    }
-    out.Patch(at, count);
+    const uint32_t count = out.Counted(
+        [&]
+        {
+            uint32_t buffers = 0;
+            for (const CCode* code = g_pFirstCode; code; code = code->m_pNext, ++buffers)
+            {
+                out.U32(uint32_t(code->m_CodeIndex));
+                out.String(code->m_name);
+                CodeAddress(code);
+            }
+            return buffers;
+        });
     dbg_csol->Output("%d code buffers added (%d)\n", int32_t(count), int32_t(out.Size()));
 }
 
 void WriteEvents(DebugWriter& out, CObjectVT* object)
 {
+    const auto& events = object->m_Events;
     for (int32_t type = 0; type < kEventTypes; ++type)
-    {
-        const size_t at = out.Placeholder();
-        uint32_t count = 0;
-        const auto& events = object->m_Events;
-        for (int32_t i = 0; i < events.m_curSize; ++i)
-        {
-            const auto& element = events.m_elements[i];
-            if (element.hash <= 0 || int32_t(element.k >> 32) != type) continue;
-            const CEvent* event = element.v;
-            const CCode* code = event ? event->m_code : nullptr;
-            out.U32(uint32_t(element.k & 0xFFFFFFFFu));
-            out.U32(code ? uint32_t(code->m_CodeIndex) : 0xFFFFFFFFu);
-            out.U64(CodeAddress(code));
-            out.String(code ? code->m_name : nullptr);
-            ++count;
-        }
-        out.Patch(at, count);
-    }
+        out.Counted(
+            [&]
+            {
+                uint32_t count = 0;
+                for (int32_t i = 0; i < events.m_curSize; ++i)
+                {
+                    const auto& element = events.m_elements[i];
+                    if (element.hash <= 0 || int32_t(element.k >> 32) != type) continue;
+                    const CEvent* event = element.v;
+                    const CCode* code = event ? event->m_code : nullptr;
+                    out.U32(uint32_t(element.k & 0xFFFFFFFFu));
+                    out.U32(code ? uint32_t(code->m_CodeIndex) : 0xFFFFFFFFu);
+                    out.U64(CodeAddress(code));
+                    out.String(code ? code->m_name : nullptr);
+                    ++count;
+                }
+                return count;
+            });
 }
 
 void TraverseObjects(DebugWriter& out)
 {
     out.U32(kTagObjects);
-    const size_t at = out.Placeholder();
-    uint32_t count = 0;
-    if (g_ObjectHash)
-        for (int32_t b = 0; b <= g_ObjectHash->m_HashingMask; ++b)
-            for (auto* node = g_ObjectHash->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
-            {
-                CObjectVT* object = node->m_pObj;
-                if (!object) continue;
-                out.U32(uint32_t(object->m_ObjectIndex));
-                out.U32(object->m_Flags & 0x7u);
-                out.U32(uint32_t(object->m_SpriteIndex));
-                out.U32(uint32_t(object->m_MaskIndex));
-                out.U32(uint32_t(object->m_Depth));
-                out.U32(uint32_t(object->m_ParentIndex));
-                out.String(object->m_pName);
-                WriteEvents(out, object);
-                ++count;
-            }
-    out.Patch(at, count);
+    out.Counted(
+        [&]
+        {
+            uint32_t count = 0;
+            if (!g_ObjectHash) return count;
+            for (int32_t b = 0; b <= g_ObjectHash->m_HashingMask; ++b)
+                for (auto* node = g_ObjectHash->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
+                {
+                    CObjectVT* object = node->m_pObj;
+                    if (!object) continue;
+                    out.U32(uint32_t(object->m_ObjectIndex));
+                    out.U32(object->m_Flags & 0x7u);
+                    out.U32(uint32_t(object->m_SpriteIndex));
+                    out.U32(uint32_t(object->m_MaskIndex));
+                    out.U32(uint32_t(object->m_Depth));
+                    out.U32(uint32_t(object->m_ParentIndex));
+                    out.String(object->m_pName);
+                    WriteEvents(out, object);
+                    ++count;
+                }
+            return count;
+        });
 }
 
 void AddScripts(DebugWriter& out)
 {
     out.U32(kTagScripts);
-    const size_t at = out.Placeholder();
-    uint32_t count = 0;
-    for (int32_t i = 0; i < Script_Number(); ++i, ++count)
-    {
-        const CScript* script = Script_Data(i);
-        const CCode* code = script ? script->m_pCode : nullptr;
-        const int32_t index = code ? code->m_CodeIndex : -1;
-        out.U32(uint32_t(index));
-        if (index >= 0)
+    out.Counted(
+        [&]
         {
-            const uint64_t address = CodeAddress(code);
-            out.U64(address);
-            out.U64(address ? address + uint64_t(code->m_offset) : 0);
-        }
-        out.String(script ? script->m_pName : nullptr);
-    }
-    out.Patch(at, count);
+            uint32_t count = 0;
+            for (int32_t i = 0; i < Script_Number(); ++i, ++count)
+            {
+                const CScript* script = Script_Data(i);
+                const CCode* code = script ? script->m_pCode : nullptr;
+                const int32_t index = code ? code->m_CodeIndex : -1;
+                out.U32(uint32_t(index));
+                if (index >= 0)
+                {
+                    const uint64_t address = CodeAddress(code);
+                    out.U64(address);
+                    out.U64(address ? address + uint64_t(code->m_offset) : 0);
+                }
+                out.String(script ? script->m_pName : nullptr);
+            }
+            return count;
+        });
 }
 
 void AddFunctionNames(DebugWriter& out)
@@ -155,16 +165,19 @@ void AddFunctionNames(DebugWriter& out)
         Code_Function_GET_the_function(i, &name, nullptr, nullptr);
         out.String(name);
     }
-    const size_t at = out.Placeholder();
-    int32_t count = 0;
-    for (int32_t i = 0; i < g_VarNamesInstance.count; ++i)
-        if (g_VarNamesInstance.items[i])
+    out.Counted(
+        [&]
         {
-            out.S32(i + kScriptVariableIdBase);
-            out.String(g_VarNamesInstance.items[i]);
-            ++count;
-        }
-    out.Patch(at, uint32_t(count));
+            uint32_t count = 0;
+            for (int32_t i = 0; i < g_VarNamesInstance.count; ++i)
+                if (g_VarNamesInstance.items[i])
+                {
+                    out.S32(i + kScriptVariableIdBase);
+                    out.String(g_VarNamesInstance.items[i]);
+                    ++count;
+                }
+            return count;
+        });
     out.U32(uint32_t(std::max(g_QXStringCount, 0)));
     for (int32_t i = 0; i < g_QXStringCount; ++i)
         out.String(Code_StringTableText(i));
@@ -191,24 +204,27 @@ void AddCreationCode(DebugWriter& out)
         {
             out.U32(0xFFFFFFFFu);
         }
-        const size_t at = out.Placeholder();
-        uint32_t count = 0;
         const RoomRecordList* stored = room ? room->m_pStorageInstances : nullptr;
-        for (int32_t i = 0; stored && i < stored->m_Count; ++i)
-        {
-            const uint8_t* record = stored->m_pItems[i];
-            if (!record) continue;
-            const int32_t object = Wad_IntWord(record, kInstanceObjectWord);
-            const CCode* code = Code_GetEntry(Wad_IntWord(record, kInstanceCodeWord));
-            if (object < 0 || !code || code->m_CodeIndex == -1) continue;
-            out.U32(uint32_t(code->m_CodeIndex));
-            out.U64(CodeAddress(code));
-            out.String(running < names ? g_DebugServerHooks.instanceName(running) : nullptr);
-            out.U32(uint32_t(object));
-            ++running;
-            ++count;
-        }
-        out.Patch(at, count);
+        out.Counted(
+            [&]
+            {
+                uint32_t count = 0;
+                for (int32_t i = 0; stored && i < stored->m_Count; ++i)
+                {
+                    const uint8_t* record = stored->m_pItems[i];
+                    if (!record) continue;
+                    const int32_t object = Wad_IntWord(record, kInstanceObjectWord);
+                    const CCode* code = Code_GetEntry(Wad_IntWord(record, kInstanceCodeWord));
+                    if (object < 0 || !code || code->m_CodeIndex == -1) continue;
+                    out.U32(uint32_t(code->m_CodeIndex));
+                    out.U64(CodeAddress(code));
+                    out.String(running < names ? g_DebugServerHooks.instanceName(running) : nullptr);
+                    out.U32(uint32_t(object));
+                    ++running;
+                    ++count;
+                }
+                return count;
+            });
     }
 }
 
