@@ -9,15 +9,16 @@
 # (SKIP_UNITY_BUILD_INCLUSION). Typical clashes: two files of a folder define the same name in
 # their anonymous namespaces or as `static` ("redefinition of '{anonymous}::X'"), a file leaves a
 # macro or a using-directive behind, or a local overload makes a neighbour's call ambiguous. When
-# a new file clashes, add the new file to the list (not its older neighbour, and do not rename).
-# The list was made with each folder in one batch (-DQX_UNITY_BATCH=1000), so the files outside it
-# never clash with each other wherever the batch boundaries fall; a build with that setting checks
-# a new file against its whole folder.
+# a new file clashes, add the new file to the list (not its older neighbour), or mend the clash
+# where one name or helper can serve both files. The list was first made with each folder in one
+# batch (-DQX_UNITY_BATCH=1000); since then some folders hold files that clash only with files
+# more than a batch away, so a build with that setting shows what a later move of the boundaries
+# could bring together.
 #
 # A batch can hide a missing #include (a neighbour included it first); -DQX_UNITY=OFF compiles
 # every source on its own and shows it.
 option(QX_UNITY "Compile each folder's sources in unity batches" ON)
-set(QX_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
+set(QX_UNITY_BATCH 16 CACHE STRING "Most sources in one unity batch")
 
 # Folders whose subfolders are batched as one folder, in batches of QX_UNITY_JOINED_BATCH: each of
 # the game's objects is a folder of a few short event sources that all parse the same large
@@ -106,6 +107,7 @@ set(QX_UNITY_ALONE
   tests/Files/Javascript/JSStringTest.cpp
   tests/Files/Object/ObjectTableTest.cpp
   tests/Files/Run/Loop/RoomTargetsTest.cpp
+  tests/Files/Run/Loop/SecondGameTest.cpp
   tests/Files/Run/SaveGame/SaveRecordTest.cpp
   tests/Files/Sound/LegacySoundTest.cpp
   tests/Files/Sound/RecordingTest.cpp

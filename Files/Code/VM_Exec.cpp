@@ -51,7 +51,6 @@ constexpr int32_t kStackBytes = 0x4000;     // a new stack, and each growth
 constexpr int32_t kCallRoom = 0x400;        // a call or push grows the stack below this much room
 constexpr int64_t kMaxStackBytes = 8 << 20; // deeper recursion is a runtime error
 constexpr int32_t kRecordBytes = int32_t(sizeof(VMCallRecord));
-constexpr int32_t kEntry = 16; // a variable entry
 
 // The stacks: 32 KiB chunks on 1 MiB pages, recycled; a grown stack lives on the engine heap.
 CBucket<kChunkBytes, 1 << 20, false> g_stackPages;
@@ -198,15 +197,15 @@ uint8_t* VM_Reserve(VMExec* exec, uint8_t* sp, uint64_t bytes)
 
 uint8_t* VM_PushValue(VMExec* exec, uint8_t* sp, const RValue& value)
 {
-    if (sp - exec->stackBase < kEntry + kCallRoom) sp = VM_Reserve(exec, sp, kEntry);
-    sp -= kEntry;
+    if (sp - exec->stackBase < VM_VALUE_ENTRY + kCallRoom) sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
+    sp -= VM_VALUE_ENTRY;
     VM_StoreValue(sp, value);
     return sp;
 }
 
 void VM_ReleaseValues(uint8_t* at, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i, at += kEntry)
+    for (int32_t i = 0; i < count; ++i, at += VM_VALUE_ENTRY)
     {
         RValue value = VM_LoadValue(at);
         FREE_RValue(&value);
@@ -259,7 +258,7 @@ uint8_t* Return(VMExec* exec)
     exec->arguments = Argument;
     exec->argumentCount = g_ArgumentCount;
     g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
-    return above + int64_t(count) * kEntry + record->padding;
+    return above + int64_t(count) * VM_VALUE_ENTRY + record->padding;
 }
 
 // The position at the end of the running code: the loop stops.
@@ -277,9 +276,9 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     RValue value;
     if (type == VMType::Variable)
     {
-        VM_Need(exec, sp, kEntry);
+        VM_Need(exec, sp, VM_VALUE_ENTRY);
         value = VM_LoadValue(sp);
-        sp += kEntry;
+        sp += VM_VALUE_ENTRY;
     }
     else if (type < VMType::Variable || type == VMType::String)
     {
@@ -298,7 +297,7 @@ uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         return sp;
     }
     uint8_t* above = Return(exec);
-    uint8_t* slot = above - kEntry;
+    uint8_t* slot = above - VM_VALUE_ENTRY;
     VM_StoreValue(slot, value);
     return slot;
 }
@@ -311,8 +310,8 @@ uint8_t* DoExit(uint32_t, uint8_t* sp, uint8_t*, VMExec* exec)
         return sp;
     }
     uint8_t* above = Return(exec);
-    VM_StoreValue(above - kEntry, VM_Undefined());
-    return above - kEntry;
+    VM_StoreValue(above - VM_VALUE_ENTRY, VM_Undefined());
+    return above - VM_VALUE_ENTRY;
 }
 
 uint8_t* DoBranch(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
@@ -348,11 +347,11 @@ namespace
 uint8_t* PadArguments(VMExec* exec, uint8_t* sp, int32_t argc, int32_t want)
 {
     if (argc >= want) return sp;
-    const int64_t extra = int64_t(want - argc) * kEntry;
+    const int64_t extra = int64_t(want - argc) * VM_VALUE_ENTRY;
     sp = VM_Reserve(exec, sp, uint64_t(extra));
-    std::memmove(sp - extra, sp, size_t(argc) * kEntry);
+    std::memmove(sp - extra, sp, size_t(argc) * VM_VALUE_ENTRY);
     for (int32_t i = argc; i < want; ++i)
-        VM_StoreValue(sp - extra + int64_t(i) * kEntry, VM_Undefined());
+        VM_StoreValue(sp - extra + int64_t(i) * VM_VALUE_ENTRY, VM_Undefined());
     return sp - extra;
 }
 
@@ -368,15 +367,15 @@ public:
             m_values = reinterpret_cast<RValue*>(at);
             return;
         }
-        m_copy = static_cast<RValue*>(
-            MemoryManager::Alloc(uint64_t(count > 0 ? count : 1) * kEntry, __FILE__, __LINE__, false));
-        std::memcpy(static_cast<void*>(m_copy), at, size_t(count) * kEntry);
+        m_copy = static_cast<RValue*>(MemoryManager::Alloc(uint64_t(count > 0 ? count : 1) * VM_VALUE_ENTRY,
+                                                           __FILE__, __LINE__, false));
+        std::memcpy(static_cast<void*>(m_copy), at, size_t(count) * VM_VALUE_ENTRY);
         m_values = m_copy;
     }
     ~AlignedArguments()
     {
         if (!m_copy) return;
-        std::memcpy(m_at, static_cast<void*>(m_copy), size_t(m_count) * kEntry);
+        std::memcpy(m_at, static_cast<void*>(m_copy), size_t(m_count) * VM_VALUE_ENTRY);
         MemoryManager::Free(m_copy);
     }
     AlignedArguments(const AlignedArguments&) = delete;
@@ -431,7 +430,7 @@ uint8_t* FinishCall(uint8_t* sp, int32_t argc, RValue& result)
         return sp;
     }
     VM_ReleaseValues(sp, argc);
-    uint8_t* slot = sp + int64_t(argc) * kEntry - kEntry;
+    uint8_t* slot = sp + int64_t(argc) * VM_VALUE_ENTRY - VM_VALUE_ENTRY;
     VM_StoreValue(slot, result);
     return slot;
 }
@@ -443,8 +442,8 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
         VMError(exec, "call to non-existent function %d", id);
         return sp;
     }
-    VM_Need(exec, sp, uint64_t(argc) * kEntry);
-    if (argc == 0) sp = VM_Reserve(exec, sp, kEntry);
+    VM_Need(exec, sp, uint64_t(argc) * VM_VALUE_ENTRY);
+    if (argc == 0) sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
     BuiltinFunctionEntry& row = the_functions[id];
     RValue result;
     SetReal(&result, 0);
@@ -463,8 +462,8 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
 
 uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
 {
-    VM_Need(exec, sp, uint64_t(argc) * kEntry);
-    if (argc == 0) sp = VM_Reserve(exec, sp, kEntry);
+    VM_Need(exec, sp, uint64_t(argc) * VM_VALUE_ENTRY);
+    if (argc == 0) sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
     RValue result;
     SetReal(&result, 0);
     {
@@ -503,13 +502,13 @@ uint8_t* InsertBoundArguments(VMExec* exec, CScriptRef* method, uint8_t* sp, int
 {
     const int32_t count = JS_BoundArgumentCount(method);
     if (count <= 0) return sp;
-    sp = VM_Reserve(exec, sp, uint64_t(count) * kEntry);
-    sp -= int64_t(count) * kEntry;
+    sp = VM_Reserve(exec, sp, uint64_t(count) * VM_VALUE_ENTRY);
+    sp -= int64_t(count) * VM_VALUE_ENTRY;
     for (int32_t i = 0; i < count; ++i)
     {
         RValue copy;
         JS_BoundArgument(method, i, &copy);
-        VM_StoreValue(sp + int64_t(i) * kEntry, copy);
+        VM_StoreValue(sp + int64_t(i) * VM_VALUE_ENTRY, copy);
     }
     argc += count;
     return sp;
@@ -534,8 +533,8 @@ int32_t MethodLength(CScriptRef* method)
 // holding the script reference. The callee and self entries (at sp) are consumed.
 uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
 {
-    const RValue selfEntry = VM_LoadValue(sp + kEntry);
-    uint8_t* args = sp + 2 * kEntry;
+    const RValue selfEntry = VM_LoadValue(sp + VM_VALUE_ENTRY);
+    uint8_t* args = sp + 2 * VM_VALUE_ENTRY;
     if (method->m_script)
     {
         CScript* script = method->m_script;
@@ -598,7 +597,7 @@ uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
 uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* exec)
 {
     int32_t argc = int32_t(word & 0xFFFF);
-    VM_Need(exec, sp, uint64_t(argc + 2) * kEntry);
+    VM_Need(exec, sp, uint64_t(argc + 2) * VM_VALUE_ENTRY);
     RValue callee = VM_LoadValue(sp);
     RValue made;
     SetUndefined(&made);
@@ -641,7 +640,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* exec)
     {
         // Ignored: the call gives undefined.
         VM_ReleaseValues(sp, argc + 2);
-        after = sp + int64_t(argc + 1) * kEntry;
+        after = sp + int64_t(argc + 1) * VM_VALUE_ENTRY;
         VM_StoreValue(after, VM_Undefined());
     }
     FREE_RValue(&made);
@@ -657,7 +656,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         VMError(exec, "call to non-existent script\n");
         return sp;
     }
-    VM_Need(exec, sp, uint64_t(argc) * kEntry);
+    VM_Need(exec, sp, uint64_t(argc) * VM_VALUE_ENTRY);
     CCode* code = script->m_pCode;
     if (!HasBytecode(code))
     {
@@ -665,14 +664,14 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         RValue zero;
         SetReal(&zero, 0);
         if (argc == 0) return VM_PushValue(exec, sp, zero);
-        uint8_t* slot = sp + int64_t(argc - 1) * kEntry;
+        uint8_t* slot = sp + int64_t(argc - 1) * VM_VALUE_ENTRY;
         VM_StoreValue(slot, zero);
         return slot;
     }
     if (g_fVMTrace) dbg_csol->Output("script call = %s\n", code->m_name ? code->m_name : "<unknown>");
     VMBuffer* buffer = code->m_pVM;
     const int32_t declared = buffer->argumentWord & 0x1FFF;
-    sp = VM_Reserve(exec, sp, uint64_t(std::max(declared - argc, 0)) * kEntry + kRecordBytes + 8);
+    sp = VM_Reserve(exec, sp, uint64_t(std::max(declared - argc, 0)) * VM_VALUE_ENTRY + kRecordBytes + 8);
     sp = PadArguments(exec, sp, argc, declared);
     argc = std::max(argc, declared);
     // Records and argument values lie on 8-byte boundaries.
@@ -680,7 +679,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
     if (reinterpret_cast<uintptr_t>(sp) & 7)
     {
         padding = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
-        std::memmove(sp - padding, sp, size_t(argc) * kEntry);
+        std::memmove(sp - padding, sp, size_t(argc) * VM_VALUE_ENTRY);
         sp -= padding;
     }
     auto* record = reinterpret_cast<VMCallRecord*>(sp - kRecordBytes);
@@ -766,11 +765,11 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     int32_t script = id - VM_FIRST_SCRIPT_ID;
     if (id == VM_SCRIPT_ON_STACK_ID)
     {
-        VM_Need(exec, sp, kEntry);
+        VM_Need(exec, sp, VM_VALUE_ENTRY);
         RValue top = VM_LoadValue(sp);
         script = INT32_RValue(&top) - VM_FIRST_SCRIPT_ID;
         FREE_RValue(&top);
-        sp += kEntry;
+        sp += VM_VALUE_ENTRY;
         argc = std::max(argc - 1, 0);
     }
     return DoCallScript(Script_Data(script), argc, sp, exec, nullptr, nullptr);
@@ -878,7 +877,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
     if (word & VM_PUSHENV_STRUCT)
     {
-        VM_Need(exec, sp, kEntry);
+        VM_Need(exec, sp, VM_VALUE_ENTRY);
         RValue value = VM_LoadValue(sp);
         if (KIND_RValue(&value) != VALUE_OBJECT || !value.pObj)
         {
@@ -887,7 +886,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         }
         CInstance* target = AsInstance(value.pObj);
         sp = VM_Reserve(exec, sp, kSlot);
-        uint8_t* record = sp + kEntry - 3 * kSlot;
+        uint8_t* record = sp + VM_VALUE_ENTRY - 3 * kSlot;
         PutSlot<int64_t>(record, 0);
         PutSlot(record + kSlot, exec->other);
         PutSlot(record + 2 * kSlot, exec->self);
@@ -901,9 +900,9 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     sp += 4;
     if (target == VMScope::StackTarget)
     {
-        VM_Need(exec, sp, kEntry);
+        VM_Need(exec, sp, VM_VALUE_ENTRY);
         RValue value = VM_LoadValue(sp);
-        sp += kEntry;
+        sp += VM_VALUE_ENTRY;
         const uint32_t kind = KIND_RValue(&value);
         if (kind == VALUE_OBJECT)
         {
@@ -1027,11 +1026,11 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     {
         for (int64_t i = 0; i < count; ++i)
         {
-            const RValue source = VM_LoadValue(from + i * kEntry);
+            const RValue source = VM_LoadValue(from + i * VM_VALUE_ENTRY);
             RValue copy;
             copy.v64 = 0;
             COPY_RValue(&copy, &source);
-            VM_StoreValue(sp + i * kEntry, copy);
+            VM_StoreValue(sp + i * VM_VALUE_ENTRY, copy);
         }
     }
     else if (type == VMType::String)
@@ -1064,7 +1063,6 @@ int32_t VM_TotalCallDepth()
 
 namespace
 {
-
 // The array an element operation works on: the value, or the variable a pointer value names.
 RValue* ArrayHolder(RValue& entry)
 {
@@ -1126,7 +1124,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
     }
     case VMBreak::ReadElement:
     {
-        VM_Need(exec, sp, 4 + kEntry);
+        VM_Need(exec, sp, 4 + VM_VALUE_ENTRY);
         const int32_t index = VM_Load<int32_t>(sp);
         sp += 4;
         RValue entry = VM_LoadValue(sp);
@@ -1147,10 +1145,10 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
     }
     case VMBreak::WriteElement:
     {
-        VM_Need(exec, sp, 4 + 2 * kEntry);
+        VM_Need(exec, sp, 4 + 2 * VM_VALUE_ENTRY);
         const int32_t index = VM_Load<int32_t>(sp);
         RValue target = VM_LoadValue(sp + 4);
-        RValue value = VM_LoadValue(sp + 4 + kEntry);
+        RValue value = VM_LoadValue(sp + 4 + VM_VALUE_ENTRY);
         if (KIND_RValue(&target) != VALUE_PTR || !target.ptr)
         {
             VMError(exec, "Array setup incorrect");
@@ -1159,14 +1157,14 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
         g_fIndexOutOfRange = false;
         SET_RValue(static_cast<RValue*>(target.ptr), &value, index);
         FREE_RValue(&value);
-        VM_StoreValue(sp + 4 + kEntry, value);
+        VM_StoreValue(sp + 4 + VM_VALUE_ENTRY, value);
         if (g_fIndexOutOfRange)
             VMError(exec, "Variable Index [%d] out of range [%d]", index, g_nMaxIndexRange1);
-        return sp + 4 + 2 * kEntry;
+        return sp + 4 + 2 * VM_VALUE_ENTRY;
     }
     case VMBreak::NestedElement:
     {
-        VM_Need(exec, sp, 4 + kEntry);
+        VM_Need(exec, sp, 4 + VM_VALUE_ENTRY);
         const int32_t index = VM_Load<int32_t>(sp);
         sp += 4;
         RValue entry = VM_LoadValue(sp);
@@ -1328,7 +1326,7 @@ uint8_t* ResumeCaught(VMExec* exec, uint8_t* sp)
             VM_ReleaseLeftovers(exec, g_caughtAt, sp, g_pExceptionSP);
         record->astray = 1;
     }
-    sp = g_pExceptionSP - kEntry;
+    sp = g_pExceptionSP - VM_VALUE_ENTRY;
     RValue copy;
     copy.v64 = 0;
     COPY_RValue(&copy, &g_exceptionVar);
@@ -1541,8 +1539,9 @@ public:
             Return(&m_exec);
         if (m_previous) m_previous->next = nullptr;
         g_pCurrentExec = m_previous;
-        auto* area = reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, kEntry + m_count * kEntry));
-        if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * kEntry);
+        auto* area =
+            reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, VM_VALUE_ENTRY + m_count * VM_VALUE_ENTRY));
+        if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * VM_VALUE_ENTRY);
         VM_ReleaseValues(reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
         Argument = m_savedArguments;
         g_ArgumentCount = m_savedCount;
@@ -1580,14 +1579,14 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     const int32_t count = std::max(argc, buffer->argumentWord & 0x1FFF);
 
     VMExec exec{};
-    const int64_t needed = int64_t(count) * kEntry + kEntry + kRecordBytes + kCallRoom;
+    const int64_t needed = int64_t(count) * VM_VALUE_ENTRY + VM_VALUE_ENTRY + kRecordBytes + kCallRoom;
     exec.stackSize =
         needed > kStackBytes ? int32_t((needed + kStackBytes - 1) / kStackBytes * kStackBytes) : kStackBytes;
     exec.stackBase = TakeStack(exec.stackSize);
     exec.localsGiven = 1;
     uint8_t* end = exec.stackBase + exec.stackSize;
-    auto* area = reinterpret_cast<RValue*>(end - kEntry - int64_t(count) * kEntry);
-    if (argc > 0) std::memcpy(static_cast<void*>(area), args, size_t(argc) * kEntry);
+    auto* area = reinterpret_cast<RValue*>(end - VM_VALUE_ENTRY - int64_t(count) * VM_VALUE_ENTRY);
+    if (argc > 0) std::memcpy(static_cast<void*>(area), args, size_t(argc) * VM_VALUE_ENTRY);
     for (int32_t i = argc; i < count; ++i)
         SetUndefined(&area[i]);
     exec.previous = g_pCurrentExec;

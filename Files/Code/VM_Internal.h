@@ -10,7 +10,8 @@
 #include "Files/Code/RValue.h"
 #include "Files/Code/VM.h"
 
-// Entries.
+// Entries. A value entry (one RValue) takes 16 bytes.
+constexpr int32_t VM_VALUE_ENTRY = 16;
 template <typename T> inline T VM_Load(const uint8_t* at)
 {
     T value;

@@ -29,8 +29,6 @@ int32_t g_DebugPatchStringCount = 0;
 
 namespace
 {
-constexpr int32_t kEntry = 16;
-
 // Pushes a null entry on the context stack for a handler while the collector runs.
 class HandlerContext
 {
@@ -475,7 +473,7 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     result.kind = VALUE_UNSET;
     if (ref.scope == VMScope::StackTarget)
     {
-        VM_Need(exec, ref.after, kEntry);
+        VM_Need(exec, ref.after, VM_VALUE_ENTRY);
         RValue target = VM_LoadValue(ref.after);
         bool ignored = false;
         QXObjectBase* object = ResolveTarget(exec, target, ref, ignored);
@@ -494,9 +492,9 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     }
     if (ref.scope == VMScope::Property)
     {
-        VM_Need(exec, ref.after, 2 * kEntry);
+        VM_Need(exec, ref.after, 2 * VM_VALUE_ENTRY);
         RValue target = VM_LoadValue(ref.after);
-        RValue key = VM_LoadValue(ref.after + kEntry);
+        RValue key = VM_LoadValue(ref.after + VM_VALUE_ENTRY);
         const bool read = ReadProperty(exec, target, key, ref, &result);
         if (!read && KIND_RValue(&result) == VALUE_UNSET) SetUndefined(&result);
         if (!read && (g_fIndexOutOfRange || Code_Error_Occured))
@@ -507,8 +505,8 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         }
         FREE_RValue(&target);
         FREE_RValue(&key);
-        VM_StoreValue(ref.after + kEntry, result);
-        return ref.after + kEntry;
+        VM_StoreValue(ref.after + VM_VALUE_ENTRY, result);
+        return ref.after + VM_VALUE_ENTRY;
     }
     const bool read = ReadByScope(exec, ref, &result);
     if (!CheckRead(exec, ref, read, &result))
@@ -517,12 +515,12 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         return sp;
     }
     // The result takes the place of the index and scope taken.
-    uint8_t* at = ref.after - kEntry;
+    uint8_t* at = ref.after - VM_VALUE_ENTRY;
     if (at < exec->stackBase + 0x400)
     {
         const int64_t offset = ref.after - sp;
-        sp = VM_Reserve(exec, sp, kEntry);
-        at = sp + offset - kEntry;
+        sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
+        at = sp + offset - VM_VALUE_ENTRY;
     }
     VM_StoreValue(at, result);
     return at;
@@ -622,9 +620,9 @@ bool ReadStored(VMExec* exec, uint32_t type, uint8_t* at, bool keepInt64, RValue
         bytes = 4;
         return true;
     case VMType::Variable:
-        VM_Need(exec, at, kEntry);
+        VM_Need(exec, at, VM_VALUE_ENTRY);
         value = VM_LoadValue(at);
-        bytes = kEntry;
+        bytes = VM_VALUE_ENTRY;
         return true;
     case VMType::String:
         VM_Need(exec, at, 8);
@@ -885,16 +883,16 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     SetUndefined(&key);
     if (ref.scope == VMScope::StackTarget)
     {
-        VM_Need(exec, at, kEntry);
+        VM_Need(exec, at, VM_VALUE_ENTRY);
         target = VM_LoadValue(at);
-        at += kEntry;
+        at += VM_VALUE_ENTRY;
     }
     else if (ref.scope == VMScope::Property)
     {
-        VM_Need(exec, at, 2 * kEntry);
+        VM_Need(exec, at, 2 * VM_VALUE_ENTRY);
         target = VM_LoadValue(at);
-        key = VM_LoadValue(at + kEntry);
-        at += 2 * kEntry;
+        key = VM_LoadValue(at + VM_VALUE_ENTRY);
+        at += 2 * VM_VALUE_ENTRY;
     }
     if (first == VMType::Variable)
     {
@@ -909,11 +907,11 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             FREE_RValue(&key);
             RValue result;
             SetBool(&result, answer);
-            at -= kEntry;
+            at -= VM_VALUE_ENTRY;
             if (at < exec->stackBase + 0x400)
             {
                 const int64_t offset = at - sp;
-                sp = VM_Reserve(exec, sp, kEntry);
+                sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
                 at = sp + offset;
             }
             VM_StoreValue(at, result);
@@ -969,7 +967,7 @@ uint8_t* DoPopLocalVariable(uint32_t, uint8_t* sp, uint8_t* operand, VMExec* exe
         at += 4;
     }
     if (!(bits & VM_VAR_SCOPE_IN_WORD)) at += 4;
-    VM_Need(exec, at, kEntry);
+    VM_Need(exec, at, VM_VALUE_ENTRY);
     RValue value = VM_LoadValue(at);
     QXObjectBase* locals = exec->locals;
     if (locals && locals->m_slotCount > 0)
@@ -982,7 +980,7 @@ uint8_t* DoPopLocalVariable(uint32_t, uint8_t* sp, uint8_t* operand, VMExec* exe
     }
     FREE_RValue(&value);
     VM_StoreValue(at, value);
-    return at + kEntry;
+    return at + VM_VALUE_ENTRY;
 }
 
 uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
@@ -1001,7 +999,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         return sp + 4;
     case VMType::Variable:
     {
-        VM_Need(exec, sp, kEntry);
+        VM_Need(exec, sp, VM_VALUE_ENTRY);
         RValue value = VM_LoadValue(sp);
         if (KIND_RValue(&value) == VALUE_UNSET)
         {
@@ -1010,7 +1008,7 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         }
         FREE_RValue(&value);
         VM_StoreValue(sp, value);
-        return sp + kEntry;
+        return sp + VM_VALUE_ENTRY;
     }
     case VMType::String:
     {

@@ -15,6 +15,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/RefString.h"
 #include "Files/IO/LoadSave.h"
 
 namespace
@@ -23,14 +24,6 @@ DLL_RFunction** g_slots = nullptr; // engine heap, g_slotCount entries
 int32_t g_slotCount = 0;
 int32_t g_defined = 0;
 constexpr int32_t kTableGrowth = 5;
-
-char* HeapCopy(const char* text)
-{
-    const size_t length = std::strlen(text);
-    char* copy = static_cast<char*>(QXAlloc(length + 1));
-    std::memcpy(copy, text, length + 1);
-    return copy;
-}
 
 bool IsFile(const std::string& path)
 {
@@ -223,9 +216,9 @@ int32_t DLL_Define(const char* library, const char* function, int32_t convention
     }
     DLL_RFunction* record = static_cast<DLL_RFunction*>(QXAlloc(sizeof(DLL_RFunction)));
     std::memset(record, 0, sizeof *record);
-    record->libraryPath = HeapCopy(path.c_str());
+    record->libraryPath = QXStrDup(path.c_str());
     record->handle = handle;
-    record->functionName = HeapCopy(function);
+    record->functionName = QXStrDup(function);
     record->symbol = symbol;
     record->convention = convention;
     record->argc = argc;

@@ -33,13 +33,16 @@ QXRValue& GetNumber(CInstance* self, CInstance*, QXRValue& result, int, QXRValue
     return result;
 }
 
-template <typename T, float& (*Ref)(T*), void (*After)(T*) = nullptr>
+// What a setter does after the field is set, when nothing more is needed.
+template <typename T> void NothingAfter(T*) {}
+
+template <typename T, float& (*Ref)(T*), void (*After)(T*) = NothingAfter<T>>
 QXRValue& SetFloat(CInstance* self, CInstance*, QXRValue& result, int, QXRValue** args)
 {
     if (RefuseIndex(Index(args, 1))) return result;
     T* owner = Owner<T>(self);
     Ref(owner) = Float(args[0]);
-    if constexpr (After != nullptr) After(owner);
+    After(owner);
     return result;
 }
 
@@ -1044,7 +1047,7 @@ template <uint8_t Flag> void SetNodeFlagAndRebuild(TrackEvalNode* node)
     RebuildMatrix(node);
 }
 
-template <float TrackEval::*Field, void (*After)(TrackEvalNode*) = nullptr>
+template <float TrackEval::*Field, void (*After)(TrackEvalNode*) = NothingAfter<TrackEvalNode>>
 constexpr SeqPropertyRow NodeRow(const char* name)
 {
     return {name, GetNumber<TrackEvalNode, float, NodeField<Field>>,

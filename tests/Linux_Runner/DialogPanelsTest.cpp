@@ -25,11 +25,11 @@
 #include "support/PostedEvents.h"
 #include "support/QueuedInput.h"
 #include "support/ScopedOverride.h"
+#include "tests/Linux_Runner/PositionCodes.h"
 
 // Named, not anonymous: the folder's sources share unity batches.
 namespace dialog_panels
 {
-constexpr int32_t kReturn = 36, kEscape = 53, kTab = 48, kBackspace = 51, kSpace = 49;
 
 HostInput Input(HostInputKind kind, int32_t key = -1, const char* text = "")
 {
@@ -231,7 +231,6 @@ TEST_F(MessageWindowTest, APressOutsideAButtonReleasedInsideItClicks)
 // deletes with Backspace and Delete, and closes on Enter.
 TEST_F(MessageWindowTest, TextEntryTypesFromTheKeysAndClosesOnEnter)
 {
-    constexpr int32_t kA = 0, kB = 11, kOne = 18, kPeriod = 47, kForwardDelete = 117;
     for (int32_t key : {kA, kPeriod, kTab, kSpace, kOne, kOne, kBackspace, kB, kB, kForwardDelete, kReturn})
     {
         QueuedInput::KeyDown(key);

@@ -23,11 +23,11 @@
 #include "support/QueuedInput.h"
 #include "support/ScopedOverride.h"
 #include "support/TempFolder.h"
+#include "tests/Linux_Runner/PositionCodes.h"
 
 // Named, not anonymous: the folder's sources share unity batches.
 namespace file_panels
 {
-constexpr int32_t kReturn = 36, kEscape = 53, kBackspace = 51;
 using Extensions = std::vector<std::string>;
 
 TEST(FilePanelRules, PresetResolveAndAccept)

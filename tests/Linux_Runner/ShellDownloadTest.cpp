@@ -20,6 +20,7 @@
 #include "support/HttpTestServer.h"
 #include "support/QueuedInput.h"
 #include "support/ZipBytes.h"
+#include "tests/Linux_Runner/PositionCodes.h"
 
 namespace
 {
@@ -36,9 +37,6 @@ bool TickWhile(int32_t state)
     }
     return ShellWorld::State() != state;
 }
-
-// Key position codes.
-constexpr int32_t kReturn = 36, kTab = 48, kBackspace = 51;
 
 void Click(const PanelRect& rect)
 {

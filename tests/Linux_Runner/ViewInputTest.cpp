@@ -11,15 +11,12 @@
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
 #include "support/QueuedInput.h"
+#include "tests/Linux_Runner/PositionCodes.h"
 
 using namespace QueuedInput;
 
 namespace
 {
-// Position codes.
-constexpr int32_t kA = 0, kE = 14, kReturn = 36, kBackspace = 51, kEquals = 24, kKeypadEnter = 76,
-                  kForwardDelete = 117, kLeftArrow = 123;
-constexpr int32_t kLeftShift = 56, kRightShift = 60, kLeftControl = 59;
 
 class ViewInput : public InputTest
 {

@@ -47,10 +47,10 @@ QXRValue& DotCreate(CInstance* self, CInstance*, QXRValue& result, int, QXRValue
     return result;
 }
 
-CompiledCodeEntry g_rows[] = {{"ksc_Object_oSeeder_Create_0", SeederCreate, nullptr},
-                              {"ksc_Object_oDot_Create_0", DotCreate, nullptr}};
+CompiledCodeEntry g_seederRows[] = {{"ksc_Object_oSeeder_Create_0", SeederCreate, nullptr},
+                                    {"ksc_Object_oDot_Create_0", DotCreate, nullptr}};
 
-std::vector<uint8_t> BuildGame()
+std::vector<uint8_t> BuildSeederGame()
 {
     PackFile file;
     PackHeader header;
@@ -74,10 +74,11 @@ std::vector<uint8_t> BuildGame()
 
 std::vector<std::pair<float, float>> RunAndPlace()
 {
-    const SLLVMVars code{nullptr, 0, 0, 0, 2, g_noVariables, g_noFunctions, g_rows, &SQXStackTrace::s_pStart};
+    const SLLVMVars code{
+        nullptr, 0, 0, 0, 2, g_noVariables, g_noFunctions, g_seederRows, &SQXStackTrace::s_pStart};
     RunnerHarness runner(code);
     std::vector<std::pair<float, float>> places;
-    EXPECT_TRUE(runner.Start(BuildGame())) << runner.debug.text;
+    EXPECT_TRUE(runner.Start(BuildSeederGame())) << runner.debug.text;
     EXPECT_EQ(runner.Frames(1), 1);
     for (int32_t i = 0; i < kDots; ++i)
     {
