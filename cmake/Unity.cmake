@@ -34,30 +34,6 @@ set(QX_UNITY_ALONE
   Files/Buffer/BufferTransfer.cpp
   Files/Code/Constant.cpp
   Files/Code/Exception.cpp
-  Files/Function/Function_3D.cpp
-  Files/Function/Function_3D_Legacy.cpp
-  Files/Function/Function_3D_Matrix.cpp
-  Files/Function/Function_3D_Model.cpp
-  Files/Function/Function_3D_Sampler.cpp
-  Files/Function/Function_3D_State.cpp
-  Files/Function/Function_Achievement.cpp
-  Files/Function/Function_Callbacks.cpp
-  Files/Function/Function_Camera.cpp
-  Files/Function/Function_Cloud.cpp
-  Files/Function/Function_Data_Structures.cpp
-  Files/Function/Function_Data_Structures_Grid.cpp
-  Files/Function/Function_Data_Structures_List.cpp
-  Files/Function/Function_Data_Structures_Map.cpp
-  Files/Function/Function_Data_Structures_Queues.cpp
-  Files/Function/Function_Data_Structures_Rows.cpp
-  Files/Function/Function_Device.cpp
-  Files/Function/Function_GUI.cpp
-  Files/Function/Function_Hash.cpp
-  Files/Function/Function_IAP.cpp
-  Files/Function/Function_Metro.cpp
-  Files/Function/Function_NotSupported.cpp
-  Files/Function/Function_Push.cpp
-  Files/Function/Function_Services.cpp
   Files/Function/Function_Sound.cpp
   Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
@@ -74,17 +50,13 @@ set(QX_UNITY_ALONE
   Files/Javascript/JS_Properties.cpp
   Files/Javascript/JS_RegExp.cpp
   Files/Javascript/JS_String.cpp
-  Files/Room/Room_Serialise.cpp
   Files/Run/Run_Step.cpp
   Files/Sound/Audio_Voice.cpp
-  Files/Support/DS_GridRegion.cpp
-  Files/Support/DS_Priority.cpp
   Files/Variable/Variable_BuiltIn_Game.cpp
   Files/Variable/Variable_BuiltIn_Instance.cpp
   Files/Variable/Variable_BuiltIn_Physics.cpp
   Files/Variable/Variable_BuiltIn_Room.cpp
   Files/Variable/Variable_BuiltIn_Sprite.cpp
-  Files/Vertex/VertexFormat.cpp
   tests/Files/Buffer/BufferTransferTest.cpp
   tests/Files/Code/ConversionTest.cpp
   tests/Files/Debug/DebuggerTest.cpp
