@@ -34,6 +34,18 @@ set(QX_UNITY_ALONE
   Files/Buffer/BufferTransfer.cpp
   Files/Code/Constant.cpp
   Files/Code/Exception.cpp
+  Files/Function/Function_3D_Legacy.cpp
+  Files/Function/Function_3D_Matrix.cpp
+  Files/Function/Function_3D_Model.cpp
+  Files/Function/Function_3D_Sampler.cpp
+  Files/Function/Function_3D_State.cpp
+  Files/Function/Function_Camera.cpp
+  Files/Function/Function_Data_Structures.cpp
+  Files/Function/Function_Data_Structures_Grid.cpp
+  Files/Function/Function_Data_Structures_List.cpp
+  Files/Function/Function_Data_Structures_Map.cpp
+  Files/Function/Function_Data_Structures_Queues.cpp
+  Files/Function/Function_Data_Structures_Rows.cpp
   Files/Function/Function_Sound.cpp
   Files/Graphics/Image_JPEG.cpp
   Files/Javascript/JS_ArrayPrototype.cpp
