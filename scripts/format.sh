@@ -22,5 +22,6 @@ if ! command -v clang-format >/dev/null; then
   exit 1
 fi
 
+# Files in groups of 64, one clang-format per core.
 git ls-files -z -- '*.h' '*.hpp' '*.c' '*.cc' '*.cpp' '*.inl' |
-  xargs -0 -r -n 64 clang-format "${mode[@]}"
+  xargs -0 -r -n 64 -P "$(nproc)" clang-format "${mode[@]}"

@@ -24,8 +24,9 @@
 //   locale  - no game: the host's preferred locale ("locale <language> <country>");
 //   download - no game in the bundle (QX_TWIN_BUNDLE): the download panels read back and
 //             answered, the archive fetched from the test server at QX_TWIN_PORT (TwinDownload.cpp);
-//   game    - the real game (its code table) on a test clock, driven and read by the control file
-//             QX_TWIN_CONTROL names (support/GameControl.h, TwinGame.cpp);
+//   game    - the real game (its code table; not in the threads-only build) on a test clock, driven
+//             and read by the control file QX_TWIN_CONTROL names (support/GameControl.h,
+//             TwinGame.cpp);
 //   network - two twins on loopback (QX_TWIN_ROLE server or client, QX_TWIN_PORT): row 0 (the
 //             step event) serves or connects, row 1 (the networking event) prints and answers
 //             what each event carried (TwinNetwork.cpp);
@@ -40,7 +41,9 @@
 #include "Files/Code/Error.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Run/Runner.h"
+#ifndef QX_TWIN_WITHOUT_GAME
 #include "Game/Generated/CodeTable.h"
+#endif
 #include "Linux_Runner/Host/Host.h"
 #include "Linux_Runner/Shell.h"
 #include "support/InputScenario.h"
@@ -66,7 +69,9 @@ int main(int argc, char** argv)
     if (name == "view") return Twin_View();
     if (name == "pads") return Twin_Pads();
     if (name == "download") return Twin_Download(argc, argv);
+#ifndef QX_TWIN_WITHOUT_GAME
     if (name == "game") return Twin_Game(argc, argv, Game_InitLLVM);
+#endif
     if (name == "locale")
     {
         const HostLocale locale = Host_PreferredLocale();
