@@ -1,5 +1,5 @@
-// The address sanitizer's defaults for every program of the sanitizer builds (CMakeLists.txt links
-// this file into each one; the runtime reads the definition from the program itself).
+// The address sanitizer's defaults for every program of the asan build (CMakeLists.txt links this
+// file into each one; the runtime reads the definition from the program itself).
 // ASAN_OPTIONS in the environment is read after these and wins where it names the same option.
 //
 // intercept_tls_get_addr=0: the runtime records each thread's blocks of thread-local storage of
