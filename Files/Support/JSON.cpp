@@ -352,31 +352,28 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
     // Map keys are unique, so only a key that is not a string can give a name another key gives.
     bool clashes = false;
     map->ForEach([&](const MapStore& entry) { clashes |= KIND_RValue(&entry.m_key) != VALUE_STRING; });
-    for (int32_t b = 0; b < map->m_bucketCount; ++b)
+    for (MapNode* node = map->m_pFirst; node; node = node->m_pNext)
     {
-        for (MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
+        const RValue& key = node->m_store.m_key;
+        const char* name = KIND_RValue(&key) == VALUE_STRING ? RValue_Text(&key) : nullptr;
+        char* formed = nullptr;
+        if (!name)
         {
-            const RValue& key = node->m_store.m_key;
-            const char* name = KIND_RValue(&key) == VALUE_STRING ? RValue_Text(&key) : nullptr;
-            char* formed = nullptr;
-            if (!name)
-            {
-                char* position = nullptr;
-                int capacity = 0;
-                STRING_RValue(&position, &formed, &capacity, &key);
-                name = formed ? formed : "";
-            }
-            json_object* value = EncodeValue(&node->m_store.m_value, cycle);
-            if (clashes)
-            {
-                // json-c replaces a present member in place; the later entry goes where it stands.
-                json_object_object_del(object, name);
-                json_object_object_add(object, name, value);
-            }
-            else
-                json_object_object_add_ex(object, name, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
-            QXFree(formed);
+            char* position = nullptr;
+            int capacity = 0;
+            STRING_RValue(&position, &formed, &capacity, &key);
+            name = formed ? formed : "";
         }
+        json_object* value = EncodeValue(&node->m_store.m_value, cycle);
+        if (clashes)
+        {
+            // json-c replaces a present member in place; the later entry goes where it stands.
+            json_object_object_del(object, name);
+            json_object_object_add(object, name, value);
+        }
+        else
+            json_object_object_add_ex(object, name, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
+        QXFree(formed);
     }
     return object;
 }
