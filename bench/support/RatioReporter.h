@@ -34,6 +34,12 @@ public:
         const double top = Time(numerator), bottom = Time(denominator);
         return top > 0 && bottom > 0 ? top / bottom : 0;
     }
+    // The same from CPU times.
+    double CpuRatio(const std::string& numerator, const std::string& denominator) const
+    {
+        const double top = CpuTime(numerator), bottom = CpuTime(denominator);
+        return top > 0 && bottom > 0 ? top / bottom : 0;
+    }
 
     // One line of a closing table: its label, and the two runs whose ratio it prints.
     struct Line
