@@ -9,6 +9,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "Platform/Mutex.h"
 
 namespace
@@ -18,8 +22,17 @@ void StandardOutputLine(const char* line)
     std::fputs(line, stdout);
 }
 
+// glibc keeps freed pages below its heap top resident until trimmed; other allocators give back
+// on their own terms.
+void TrimSystemAllocator()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 // Constant, so the heap has its hooks before any static constructor allocates.
-constexpr MemoryHooks kDefaultHooks{nullptr, StandardOutputLine};
+constexpr MemoryHooks kDefaultHooks{nullptr, StandardOutputLine, TrimSystemAllocator};
 } // namespace
 
 MemoryHooks g_MemoryHooks = kDefaultHooks;
@@ -174,12 +187,16 @@ void TableErase(BlockTable& table, BlockRecord* record)
     --table.count;
 }
 
+// The highest m_InUse since the last give-back of free pages (Memory_Tick).
+int64_t s_inUsePeak = 0;
+
 // Statistics use wrapping 32-bit arithmetic for the 32-bit counters.
 void CountTracked(uint64_t size, int direction)
 {
     int64_t bytes = int64_t(size) * direction;
     MemoryManager::m_Total += bytes;
     MemoryManager::m_InUse += bytes;
+    s_inUsePeak = std::max(s_inUsePeak, MemoryManager::m_InUse);
     MemoryManager::m_StandardCount += direction;
     MemoryManager::m_StandardSize = int32_t(uint32_t(MemoryManager::m_StandardSize) + uint32_t(bytes));
 }
@@ -494,6 +511,16 @@ void MemoryManager::DumpMemory(FILE* /*file*/)
 
 void MemoryManager::Memory_Tick()
 {
-    MutexLock lock(HeapMutex());
-    ++g_FrameCounter;
+    bool giveBack = false;
+    {
+        MutexLock lock(HeapMutex());
+        ++g_FrameCounter;
+        if (s_inUsePeak - m_InUse >= kGiveBackBytes)
+        {
+            giveBack = true;
+            s_inUsePeak = m_InUse;
+        }
+    }
+    // Outside the mutex: the trim walks the allocator's free lists, and other threads allocate.
+    if (giveBack && g_MemoryHooks.giveBack) g_MemoryHooks.giveBack();
 }

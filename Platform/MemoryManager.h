@@ -25,8 +25,12 @@ struct MemoryHooks
     // Prints one report line of the heap (the memory total, a block it does not own), line end
     // included. Start-up points it at the release console.
     void (*report)(const char* line) = nullptr;
+    // Gives the system allocator's free pages back to the system; Memory_Tick calls it, outside
+    // the heap mutex, after the heap's tracked bytes fell by kGiveBackBytes. Null: nothing.
+    void (*giveBack)() = nullptr;
 
-    // No failure handler; report lines go to standard output.
+    // No failure handler; report lines go to standard output; free pages go back through glibc's
+    // malloc_trim (elsewhere nothing).
     static MemoryHooks Default();
 };
 extern MemoryHooks g_MemoryHooks;
@@ -82,8 +86,12 @@ public:
     static void ReportFailure(uint64_t size);
     // Prints the tracked total on the release console; the file is ignored.
     static void DumpMemory(FILE* file = nullptr);
-    // Once per frame from the main loop: advances g_FrameCounter.
+    // Once per frame from the main loop: advances g_FrameCounter, and when the tracked bytes in
+    // use fell by at least kGiveBackBytes below their highest level since the last give-back,
+    // gives the free pages back (g_MemoryHooks.giveBack). So a transient peak (a save's or a
+    // load's containers) does not stay resident, and a frame that frees little costs a compare.
     static void Memory_Tick();
+    static constexpr int64_t kGiveBackBytes = int64_t(16) << 20;
 
     // Diagnostics hooks of the heap interface; they do nothing.
     static void CheckMemory() {}

@@ -183,12 +183,11 @@ int Measure(bool gl)
         std::fprintf(stderr, "bench_GameFrame: the game did not reach the world room\n");
         return 1;
     }
-    // The spawner makes the world 300 steps in; the loading screen then counts down.
-    GameFrames(310);
-    for (int i = 0;
-         i < 2000 && Run_Running && GameCall("variable_global_get", {GameText("loadingProcess")}).val != 0;
-         ++i)
-        GameFrames(1);
+    if (!WaitForGeneratedWorld())
+    {
+        std::fprintf(stderr, "bench_GameFrame: the generated world did not finish loading\n");
+        return 1;
+    }
     CInstance* player = FirstActive(oPlayer);
     if (!player)
     {

@@ -110,3 +110,16 @@ inline bool StartGameInWorldRoom(const char* program, const char* data = QX_LEAN
     GameFrames(1);
     return Run_Running && Run_Room && FirstActive(oSpawn) != nullptr;
 }
+
+// Plays frames until the generated world stands: the spawner makes it 300 steps in, then the
+// loading screen counts `loadingProcess` down to 0. True when it did within 2,000 frames more.
+inline bool WaitForGeneratedWorld()
+{
+    GameFrames(310);
+    for (int i = 0; i < 2000 && Run_Running; ++i)
+    {
+        if (GameCall("variable_global_get", {GameText("loadingProcess")}).val == 0) return true;
+        GameFrames(1);
+    }
+    return false;
+}

@@ -473,6 +473,52 @@ TEST_F(Heap, StatisticsAndReport)
     EXPECT_EQ(g_FrameCounter, frames + 1);
 }
 
+// The frame tick gives free pages back once the tracked bytes fell kGiveBackBytes below their peak
+// since the last give-back, however the release is spread over frames, and only once for it;
+// blocks made and freed within frames (churn) give nothing back.
+TEST_F(Heap, FreePagesGoBackAfterALargeRelease)
+{
+    static int giveBacks;
+    g_MemoryHooks.giveBack = [] { ++giveBacks; };
+    MemoryManager::Memory_Tick(); // settles what earlier tests left
+    giveBacks = 0;
+    constexpr uint64_t kBlock = 4096; // a tracked system block
+    const int threshold = int(MemoryManager::kGiveBackBytes / kBlock);
+    std::vector<void*> held;
+    auto make = [&](int count)
+    {
+        for (int i = 0; i < count; ++i)
+            held.push_back(MemoryManager::Alloc(kBlock, __FILE__, __LINE__));
+    };
+    auto release = [&](int count)
+    {
+        for (int i = 0; i < count; ++i, held.pop_back())
+            MemoryManager::Free(held.back());
+    };
+
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        make(threshold / 4);
+        release(threshold / 4);
+        MemoryManager::Memory_Tick();
+    }
+    make(threshold - 1);
+    release(threshold - 1);
+    MemoryManager::Memory_Tick();
+    EXPECT_EQ(giveBacks, 0);
+
+    make(threshold);
+    MemoryManager::Memory_Tick();
+    release(threshold / 2);
+    MemoryManager::Memory_Tick();
+    EXPECT_EQ(giveBacks, 0);
+    release(threshold - threshold / 2);
+    MemoryManager::Memory_Tick();
+    EXPECT_EQ(giveBacks, 1);
+    MemoryManager::Memory_Tick();
+    EXPECT_EQ(giveBacks, 1);
+}
+
 TEST_F(Heap, ReAllocOfAForeignBlockAborts)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
