@@ -182,8 +182,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const std::vector<uint8_t> bytes = file.Build();
-        std::ofstream(game, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    std::streamsize(bytes.size()));
+        std::ofstream(game, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
 
     struct Case
@@ -207,7 +207,8 @@ int main(int argc, char** argv)
         std::fclose(f);
     }
     std::printf("idle at 60 Hz, %d x %d, %s, load average %.1f; CPU %% of one core over %.0f s\n", kWidth,
-                kHeight, std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "display", load, span);
+                kHeight, std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "display", load,
+                span);
     std::fflush(stdout);
     for (int pair = 0; pair < pairs; ++pair)
     {
@@ -223,7 +224,8 @@ int main(int argc, char** argv)
             std::printf("  %-22s %6.1f %%  RSS %4ld MB", cases[i].name, samples[i].cpuPercent,
                         samples[i].rssKb / 1024);
             if (i > 0 && samples[0].cpuPercent > 0)
-                std::printf("  %.2fx the loop (aim: 2 or less)", samples[i].cpuPercent / samples[0].cpuPercent);
+                std::printf("  %.2fx the loop (aim: 2 or less)",
+                            samples[i].cpuPercent / samples[0].cpuPercent);
             std::printf("\n");
         }
         std::fflush(stdout);
