@@ -17,6 +17,7 @@
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -259,6 +260,7 @@ BENCHMARK(Loop_Region_Sum);
 
 int main(int argc, char** argv)
 {
+    MemoryManager::Init(); // size classes on, as the engine runs them
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
 

@@ -546,18 +546,17 @@ void GetDSMap(DebugWriter& out, int32_t handle, int32_t start)
     const int32_t size = map->Size();
     const int32_t page = WriteDSSizeCount(out, size, start);
     int32_t skipped = 0, written = 0;
-    for (int32_t b = 0; b < map->m_bucketCount && written < page; ++b)
-        for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node && written < page; node = node->m_pNext)
+    for (const MapNode* node = map->m_pFirst; node && written < page; node = node->m_pNext)
+    {
+        if (skipped < start)
         {
-            if (skipped < start)
-            {
-                ++skipped;
-                continue;
-            }
-            WriteRValueToBuffer(&node->m_store.m_key, out);
-            WriteRValueToBuffer(&node->m_store.m_value, out);
-            ++written;
+            ++skipped;
+            continue;
         }
+        WriteRValueToBuffer(&node->m_store.m_key, out);
+        WriteRValueToBuffer(&node->m_store.m_value, out);
+        ++written;
+    }
     for (; written < page; ++written)
         dbg_csol->Output("GetDSMap ERROR: mapSize=%d startIndex=%d count=%d\n", size, start, page);
 }
@@ -626,13 +625,12 @@ bool PokeDSMap(int32_t handle, int32_t index, const RValue* value)
     CDS_Map* map = Find(g_DSTableHooks.findMap, handle);
     if (!map || index < 0 || index >= map->Size()) return false;
     int32_t number = 0;
-    for (int32_t b = 0; b < map->m_bucketCount; ++b)
-        for (MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext, ++number)
-            if (number == index)
-            {
-                Store(&node->m_store.m_value, value, map->m_pProxy, DS_KIND_MAP, map);
-                return true;
-            }
+    for (MapNode* node = map->m_pFirst; node; node = node->m_pNext, ++number)
+        if (number == index)
+        {
+            Store(&node->m_store.m_value, value, map->m_pProxy, DS_KIND_MAP, map);
+            return true;
+        }
     return false;
 }
 

@@ -1,6 +1,7 @@
 #include "Files/Support/DS_Map.h"
 
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "Files/Support/CompareVal.h"
@@ -71,43 +72,200 @@ uint64_t CDS_Map::NextSerial()
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-CDS_Map::CDS_Map()
-{
-    MakeBuckets(kDefaultBuckets);
-}
+CDS_Map::CDS_Map() : m_bucketCount(kDefaultBuckets), m_mask(kDefaultBuckets - 1) {}
 
 CDS_Map::CDS_Map(int32_t buckets)
+    : m_bucketCount(buckets < 1 ? kDefaultBuckets : buckets), m_mask(uint32_t(m_bucketCount) - 1)
 {
-    MakeBuckets(buckets < 1 ? kDefaultBuckets : buckets);
 }
 
 CDS_Map::~CDS_Map()
 {
     Clear();
-    MemoryManager::Free(m_pBuckets);
-    m_pBuckets = nullptr;
     DS_DetachProxy(m_pProxy);
 }
 
-void CDS_Map::MakeBuckets(int32_t buckets)
+// The index of a map past kListedEntries entries. `capacity` slots (a power of two, at most half
+// used) of a table from each entry's hash to its node, linear probing from the hash's home slot;
+// entries of one hash lie along their probe run in the order they were added, so a find meets
+// the first in iteration order first. Per bucket the last entry and a bit saying the bucket is
+// not empty give a new entry its place in the chain.
+struct MapSlot
 {
-    m_pBuckets = static_cast<MapBucket*>(
-        MemoryManager::Alloc(uint64_t(buckets) * sizeof(MapBucket), __FILE__, __LINE__, true));
-    // A count the heap refuses (its handler did not raise) still leaves a working map.
-    if (!m_pBuckets)
-    {
-        buckets = 1;
-        m_pBuckets =
-            static_cast<MapBucket*>(MemoryManager::Alloc(sizeof(MapBucket), __FILE__, __LINE__, true));
-    }
-    m_bucketCount = buckets;
-    m_mask = uint32_t(buckets) - 1;
+    MapNode* node;
+    uint32_t hash;
+};
+
+struct MapIndex
+{
+    MapNode** bucketLast; // one per bucket, in the same block
+    uint64_t* occupied;   // one bit per bucket, in the same block
+    MapSlot* slots;       // a block of its own
+    uint32_t capacity;
+    uint32_t shift; // 64 - log2(capacity)
+    int32_t used;
+};
+
+namespace
+{
+constexpr uint32_t kFirstSlots = 32;
+
+uint32_t Home(const MapIndex& index, uint32_t hash)
+{
+    return uint32_t((uint64_t(hash) * 0x9E3779B97F4A7C15ull) >> index.shift);
 }
+
+void SlotPlace(MapIndex& index, MapSlot slot)
+{
+    const uint32_t last = index.capacity - 1;
+    uint32_t at = Home(index, slot.hash);
+    while (index.slots[at].node)
+        at = (at + 1) & last;
+    index.slots[at] = slot;
+    ++index.used;
+}
+
+void SlotInsert(MapIndex& index, MapNode* node)
+{
+    SlotPlace(index, MapSlot{node, node->m_hash});
+}
+
+// Empties the slot of `node` and moves later entries of its probe run back into the hole where
+// their home allows, so every run stays unbroken and in order.
+void SlotRemove(MapIndex& index, const MapNode* node)
+{
+    const uint32_t last = index.capacity - 1;
+    uint32_t hole = Home(index, node->m_hash);
+    while (index.slots[hole].node != node)
+        hole = (hole + 1) & last;
+    for (uint32_t at = (hole + 1) & last; index.slots[at].node; at = (at + 1) & last)
+    {
+        const uint32_t home = Home(index, index.slots[at].hash);
+        if (((at - home) & last) < ((at - hole) & last)) continue; // its home lies past the hole
+        index.slots[hole] = index.slots[at];
+        hole = at;
+    }
+    index.slots[hole] = MapSlot{nullptr, 0};
+    --index.used;
+}
+
+// Fresh slots for `entries` entries and more; false, with the old slots kept, when the heap
+// refuses. The entries come from the old slots, read from an empty one on so that every probe
+// run is read from its start and entries of one hash keep their order, or, when there are no
+// slots yet, from the chain `first`.
+bool FillSlots(MapIndex& index, int32_t entries, MapNode* first)
+{
+    uint32_t capacity = kFirstSlots;
+    uint32_t bits = 5;
+    while (capacity < 2 * uint64_t(entries) + 2)
+    {
+        capacity *= 2;
+        ++bits;
+    }
+    auto* slots = static_cast<MapSlot*>(
+        MemoryManager::_Alloc(uint64_t(capacity) * sizeof(MapSlot), __FILE__, __LINE__, true));
+    if (!slots) return false;
+    MapIndex grown = index;
+    grown.slots = slots;
+    grown.capacity = capacity;
+    grown.shift = 64 - bits;
+    grown.used = 0;
+    if (index.slots)
+    {
+        const uint32_t last = index.capacity - 1;
+        uint32_t empty = 0;
+        while (index.slots[empty].node)
+            ++empty;
+        for (uint32_t i = 1; i <= index.capacity; ++i)
+            if (const MapSlot& slot = index.slots[(empty + i) & last]; slot.node) SlotPlace(grown, slot);
+    }
+    else
+    {
+        for (MapNode* node = first; node; node = node->m_pNext)
+            SlotInsert(grown, node);
+    }
+    MemoryManager::Free(index.slots);
+    index = grown;
+    return true;
+}
+
+void FreeIndex(MapIndex*& index)
+{
+    if (!index) return;
+    MemoryManager::Free(index->slots);
+    MemoryManager::Free(index);
+    index = nullptr;
+}
+} // namespace
+
+void CDS_Map::BuildIndex()
+{
+    const uint64_t words = (uint64_t(m_bucketCount) + 63) / 64;
+    const uint64_t bytes = sizeof(MapIndex) + uint64_t(m_bucketCount) * sizeof(MapNode*) + words * 8;
+    auto* index = static_cast<MapIndex*>(MemoryManager::_Alloc(bytes, __FILE__, __LINE__, true));
+    if (!index) return;
+    index->bucketLast = reinterpret_cast<MapNode**>(index + 1);
+    index->occupied = reinterpret_cast<uint64_t*>(index->bucketLast + m_bucketCount);
+    if (!FillSlots(*index, m_count, m_pFirst))
+    {
+        MemoryManager::Free(index);
+        return;
+    }
+    for (MapNode* node = m_pFirst; node; node = node->m_pNext)
+    {
+        const uint32_t bucket = node->m_hash & m_mask;
+        index->bucketLast[bucket] = node;
+        index->occupied[bucket / 64] |= uint64_t(1) << (bucket % 64);
+    }
+    m_pIndex = index;
+}
+
+MapNode* CDS_Map::InsertionPoint(uint32_t bucket) const
+{
+    if (!m_pIndex)
+    {
+        MapNode* node = m_pLast;
+        while (node && (node->m_hash & m_mask) > bucket)
+            node = node->m_pPrev;
+        return node;
+    }
+    uint32_t word = bucket / 64;
+    uint64_t bits = m_pIndex->occupied[word] & (~uint64_t(0) >> (63 - bucket % 64));
+    while (!bits)
+    {
+        if (word == 0) return nullptr;
+        bits = m_pIndex->occupied[--word];
+    }
+    return m_pIndex->bucketLast[word * 64 + 63 - uint32_t(std::countl_zero(bits))];
+}
+
+namespace
+{
+// Whether a stored key equals `key` (their hashes being equal). A real of the same bits or a
+// string of the same shared text is equal without the full comparison.
+bool SameKey(const RValue& stored, const RValue* key)
+{
+    const uint32_t kind = KIND_RValue(key);
+    if (KIND_RValue(&stored) == kind && stored.v64 == key->v64 &&
+        (kind == VALUE_REAL || kind == VALUE_STRING))
+        return true;
+    return QXCompareVal(&stored, key, theprec, false) == 0;
+}
+} // namespace
 
 MapNode* CDS_Map::FindNode(const RValue* key, uint32_t hash) const
 {
-    for (MapNode* node = m_pBuckets[hash & m_mask].m_pFirst; node; node = node->m_pNext)
-        if (node->m_hash == hash && QXCompareVal(&node->m_store.m_key, key, theprec, false) == 0) return node;
+    if (!m_pIndex)
+    {
+        for (MapNode* node = m_pFirst; node; node = node->m_pNext)
+            if (node->m_hash == hash && SameKey(node->m_store.m_key, key)) return node;
+        return nullptr;
+    }
+    const MapIndex& index = *m_pIndex;
+    const uint32_t last = index.capacity - 1;
+    for (uint32_t at = Home(index, hash); index.slots[at].node; at = (at + 1) & last)
+        if (index.slots[at].hash == hash && SameKey(index.slots[at].node->m_store.m_key, key))
+            return index.slots[at].node;
     return nullptr;
 }
 
@@ -118,31 +276,48 @@ void CDS_Map::AppendEntry(uint32_t hash, const RValue* key, const RValue* value)
     node->m_hash = hash;
     DS_StoreValue(&node->m_store.m_key, key, m_pProxy);
     DS_StoreValue(&node->m_store.m_value, value, m_pProxy);
-    MapBucket& bucket = m_pBuckets[hash & m_mask];
-    node->m_pPrev = bucket.m_pLast;
-    if (bucket.m_pLast)
-        bucket.m_pLast->m_pNext = node;
+    const uint32_t bucket = hash & m_mask;
+    MapNode* previous = InsertionPoint(bucket);
+    node->m_pPrev = previous;
+    node->m_pNext = previous ? previous->m_pNext : m_pFirst;
+    if (node->m_pNext)
+        node->m_pNext->m_pPrev = node;
     else
-        bucket.m_pFirst = node;
-    bucket.m_pLast = node;
+        m_pLast = node;
+    if (previous)
+        previous->m_pNext = node;
+    else
+        m_pFirst = node;
     ++m_count;
+
+    if (!m_pIndex)
+    {
+        if (m_count > kListedEntries) BuildIndex();
+        return;
+    }
+    m_pIndex->bucketLast[bucket] = node;
+    m_pIndex->occupied[bucket / 64] |= uint64_t(1) << (bucket % 64);
+    if (2 * uint64_t(m_pIndex->used) + 2 > m_pIndex->capacity && !FillSlots(*m_pIndex, m_count, m_pFirst))
+    {
+        FreeIndex(m_pIndex); // the heap refused: finds walk the chain
+        return;
+    }
+    SlotInsert(*m_pIndex, node);
 }
 
-// Unlinks and frees every node; the entries must already be released.
+// Frees every node and the index; the entries must already be released.
 void CDS_Map::FreeEntries()
 {
-    for (int32_t b = 0; b < m_bucketCount; ++b)
+    MapNode* node = m_pFirst;
+    while (node)
     {
-        MapNode* node = m_pBuckets[b].m_pFirst;
-        m_pBuckets[b] = MapBucket{nullptr, nullptr};
-        while (node)
-        {
-            MapNode* next = node->m_pNext;
-            MemoryManager::Free(node);
-            node = next;
-        }
+        MapNode* next = node->m_pNext;
+        MemoryManager::Free(node);
+        node = next;
     }
+    m_pFirst = m_pLast = nullptr;
     m_count = 0;
+    FreeIndex(m_pIndex);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -212,18 +387,28 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
 
 void CDS_Map::Delete(const RValue* key)
 {
-    const uint32_t hash = DS_MapKeyHash(key);
-    MapNode* node = FindNode(key, hash);
+    MapNode* node = FindNode(key, DS_MapKeyHash(key));
     if (!node) return;
-    MapBucket& bucket = m_pBuckets[hash & m_mask];
+    if (m_pIndex)
+    {
+        const uint32_t bucket = node->m_hash & m_mask;
+        if (m_pIndex->bucketLast[bucket] == node)
+        {
+            MapNode* previous = node->m_pPrev;
+            const bool shared = previous && (previous->m_hash & m_mask) == bucket;
+            m_pIndex->bucketLast[bucket] = shared ? previous : nullptr;
+            if (!shared) m_pIndex->occupied[bucket / 64] &= ~(uint64_t(1) << (bucket % 64));
+        }
+        SlotRemove(*m_pIndex, node);
+    }
     if (node->m_pPrev)
         node->m_pPrev->m_pNext = node->m_pNext;
     else
-        bucket.m_pFirst = node->m_pNext;
+        m_pFirst = node->m_pNext;
     if (node->m_pNext)
         node->m_pNext->m_pPrev = node->m_pPrev;
     else
-        bucket.m_pLast = node->m_pPrev;
+        m_pLast = node->m_pPrev;
     FREE_RValue(&node->m_store.m_key);
     FREE_RValue(&node->m_store.m_value);
     MemoryManager::Free(node);
@@ -250,39 +435,27 @@ void CDS_Map::Clear()
 
 MapStore* CDS_Map::FindFirst() const
 {
-    for (int32_t b = 0; b < m_bucketCount; ++b)
-        if (m_pBuckets[b].m_pFirst) return &m_pBuckets[b].m_pFirst->m_store;
-    return nullptr;
+    return m_pFirst ? &m_pFirst->m_store : nullptr;
 }
 
 MapStore* CDS_Map::FindLast() const
 {
-    for (int32_t b = m_bucketCount - 1; b >= 0; --b)
-        if (m_pBuckets[b].m_pLast) return &m_pBuckets[b].m_pLast->m_store;
-    return nullptr;
+    return m_pLast ? &m_pLast->m_store : nullptr;
 }
 
 MapStore* CDS_Map::FindNext(const RValue* key) const
 {
-    bool found = false;
-    for (int32_t b = 0; b < m_bucketCount; ++b)
-        for (MapNode* node = m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
-        {
-            if (found) return &node->m_store;
-            found = QXCompareVal(key, &node->m_store.m_key, theprec, false) == 0;
-        }
+    for (MapNode* node = m_pFirst; node; node = node->m_pNext)
+        if (QXCompareVal(key, &node->m_store.m_key, theprec, false) == 0)
+            return node->m_pNext ? &node->m_pNext->m_store : nullptr;
     return nullptr;
 }
 
 MapStore* CDS_Map::FindPrevious(const RValue* key) const
 {
-    MapStore* previous = nullptr;
-    for (int32_t b = 0; b < m_bucketCount; ++b)
-        for (MapNode* node = m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
-        {
-            if (QXCompareVal(key, &node->m_store.m_key, theprec, false) == 0) return previous;
-            previous = &node->m_store;
-        }
+    for (MapNode* node = m_pFirst; node; node = node->m_pNext)
+        if (QXCompareVal(key, &node->m_store.m_key, theprec, false) == 0)
+            return node->m_pPrev ? &node->m_pPrev->m_store : nullptr;
     return nullptr;
 }
 

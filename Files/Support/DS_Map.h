@@ -8,6 +8,11 @@
 // pointer kinds by the pointer; undefined as 0. Two keys are the same key when their hashes are
 // equal and they compare equal (container epsilon). Iteration runs through the buckets in order
 // and, within a bucket, in the order the entries were added.
+//
+// The entries are kept in one chain in that order, so walks and clears visit only entries. A map
+// of up to kListedEntries entries has nothing else: finds walk the chain. A larger one adds an
+// index (MapIndex): the last entry of each bucket, a bit per non-empty bucket, and an open
+// addressing table from hashes to entries; a clear drops it.
 #include <cstdint>
 
 #include "Files/Code/RValue.h"
@@ -21,6 +26,8 @@ struct MapStore
     RValue m_value;
 };
 
+// One entry's node. Every node of a map is in one chain in iteration order, so a bucket's
+// entries are a run of that chain.
 struct MapNode
 {
     MapNode* m_pPrev;
@@ -29,11 +36,7 @@ struct MapNode
     MapStore m_store;
 };
 
-struct MapBucket
-{
-    MapNode* m_pFirst;
-    MapNode* m_pLast;
-};
+struct MapIndex;
 
 // The hash of a key (CRC-32 from 0xFFFFFFFF, not inverted). A key of a kind without a number
 // (null, iterator) raises the value-to-real conversion's error.
@@ -42,7 +45,8 @@ uint32_t DS_MapKeyHash(const RValue* key);
 class CDS_Map
 {
 public:
-    MapBucket* m_pBuckets = nullptr; // m_bucketCount buckets on the engine heap
+    MapNode* m_pFirst = nullptr; // the chain of every entry in iteration order
+    MapNode* m_pLast = nullptr;
     int32_t m_bucketCount = 0;
     uint32_t m_mask = 0; // bucket = hash AND mask, mask = bucket count - 1
     int32_t m_count = 0;
@@ -56,7 +60,7 @@ public:
     // An empty map of `buckets` buckets (256 for a count below 1). A count that is not a power
     // of two uses only the buckets its mask reaches.
     explicit CDS_Map(int32_t buckets);
-    // Clears (destroying marked containers), frees the buckets, detaches the proxy.
+    // Clears (destroying marked containers), frees the index, detaches the proxy.
     ~CDS_Map();
     CDS_Map(const CDS_Map&) = delete;
     static uint64_t NextSerial();
@@ -80,7 +84,7 @@ public:
     // Removes the entry of `key` (nested containers of a marked value are not destroyed).
     void Delete(const RValue* key);
     // Under the container lock: destroys the containers marked values name (skipping those a
-    // walk is inside), removes every entry, detaches the proxy; the buckets stay.
+    // walk is inside), removes every entry, detaches the proxy; the bucket count stays.
     void Clear();
     bool Empty() const { return m_count == 0; }
     int32_t Size() const { return m_count; }
@@ -110,15 +114,23 @@ public:
     // removed meanwhile.
     template <typename Fn> void ForEach(Fn&& fn) const
     {
-        for (int32_t b = 0; b < m_bucketCount; ++b)
-            for (MapNode* node = m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
-                fn(node->m_store);
+        for (MapNode* node = m_pFirst; node; node = node->m_pNext)
+            fn(node->m_store);
     }
 
+    // Entries a map holds before it builds its index.
+    static constexpr int32_t kListedEntries = 8;
+
 private:
-    void MakeBuckets(int32_t buckets);
+    MapIndex* m_pIndex = nullptr; // null up to kListedEntries entries, or when refused
+
     MapNode* FindNode(const RValue* key, uint32_t hash) const;
     // Appends a node holding copies of key and value to the tail of its bucket.
     void AppendEntry(uint32_t hash, const RValue* key, const RValue* value);
+    // The node a new entry of `bucket` follows: the last of that bucket or of the nearest lower
+    // non-empty one; null when it goes first.
+    MapNode* InsertionPoint(uint32_t bucket) const;
+    // Builds the index over the present entries (left null when the heap refuses it).
+    void BuildIndex();
     void FreeEntries();
 };

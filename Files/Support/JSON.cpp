@@ -232,11 +232,22 @@ json_object* EncodeInt64(int64_t value)
     return json_object_new_string(text);
 }
 
+// Whether a byte goes into a JSON string as it is.
+bool IsPlain(unsigned char c)
+{
+    return c >= 32 && c != '"' && c != '/' && c != '\\';
+}
+
 void AppendEscaped(std::string& out, const char* text)
 {
     out.push_back('"');
     for (const auto* at = reinterpret_cast<const unsigned char*>(text); *at; ++at)
     {
+        const unsigned char* run = at;
+        while (IsPlain(*at))
+            ++at;
+        out.append(reinterpret_cast<const char*>(run), size_t(at - run));
+        if (!*at) break;
         switch (*at)
         {
         case '\b':
@@ -261,17 +272,37 @@ void AppendEscaped(std::string& out, const char* text)
             out += "\\\\";
             break;
         default:
-            if (*at < 32)
-            {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u00%02x", *at);
-                out += escape;
-            }
-            else
-                out.push_back(char(*at));
+        {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u00%02x", *at);
+            out += escape;
+        }
         }
     }
     out.push_back('"');
+}
+
+void AppendDouble(std::string& out, double value)
+{
+    if (std::isnan(value))
+        out += "NaN";
+    else if (std::isinf(value))
+        out += value < 0 ? "-Infinity" : "Infinity";
+    else
+    {
+        // The digits of "%lf", without the locale or a second formatting pass.
+        char digits[400];
+        const std::to_chars_result end =
+            std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
+        out.append(digits, end.ptr);
+    }
+}
+
+void AppendInt(std::string& out, int32_t value)
+{
+    char digits[16];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, end.ptr);
 }
 
 void AppendText(std::string& out, json_object* object)
@@ -282,29 +313,11 @@ void AppendText(std::string& out, json_object* object)
         out += json_object_get_boolean(object) ? "true" : "false";
         return;
     case json_type_double:
-    {
-        const double value = json_object_get_double(object);
-        if (std::isnan(value))
-            out += "NaN";
-        else if (std::isinf(value))
-            out += value < 0 ? "-Infinity" : "Infinity";
-        else
-        {
-            // The digits of "%lf", without the locale or a second formatting pass.
-            char digits[400];
-            const std::to_chars_result end =
-                std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);
-            out.append(digits, end.ptr);
-        }
+        AppendDouble(out, json_object_get_double(object));
         return;
-    }
     case json_type_int:
-    {
-        char text[24];
-        std::snprintf(text, sizeof text, "%d", json_object_get_int(object));
-        out += text;
+        AppendInt(out, json_object_get_int(object));
         return;
-    }
     case json_type_string:
         AppendEscaped(out, json_object_get_string(object));
         return;
@@ -341,6 +354,34 @@ void AppendText(std::string& out, json_object* object)
         return;
     }
 }
+
+// The member name of a map key: a string's text, any other key's text form.
+struct MemberName
+{
+    const char* text;
+    char* formed = nullptr;
+    explicit MemberName(const RValue& key)
+        : text(KIND_RValue(&key) == VALUE_STRING ? RValue_Text(&key) : nullptr)
+    {
+        if (text) return;
+        char* position = nullptr;
+        int capacity = 0;
+        STRING_RValue(&position, &formed, &capacity, &key);
+        text = formed ? formed : "";
+    }
+    ~MemberName() { QXFree(formed); }
+    MemberName(const MemberName&) = delete;
+    MemberName& operator=(const MemberName&) = delete;
+};
+
+// Whether two entries of the map can give one member name: only a key that is not a string can
+// give the name another key gives.
+bool NamesMayClash(const CDS_Map* map)
+{
+    for (const MapNode* node = map->m_pFirst; node; node = node->m_pNext)
+        if (KIND_RValue(&node->m_store.m_key) != VALUE_STRING) return true;
+    return false;
+}
 } // namespace
 
 json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
@@ -349,34 +390,19 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
     DS_MarkWalk walk(map);
     EncodeLevel level;
     json_object* object = json_object_new_object();
-    // Map keys are unique, so only a key that is not a string can give a name another key gives.
-    bool clashes = false;
-    map->ForEach([&](const MapStore& entry) { clashes |= KIND_RValue(&entry.m_key) != VALUE_STRING; });
-    for (int32_t b = 0; b < map->m_bucketCount; ++b)
+    const bool clashes = NamesMayClash(map);
+    for (MapNode* node = map->m_pFirst; node; node = node->m_pNext)
     {
-        for (MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
+        const MemberName name(node->m_store.m_key);
+        json_object* value = EncodeValue(&node->m_store.m_value, cycle);
+        if (clashes)
         {
-            const RValue& key = node->m_store.m_key;
-            const char* name = KIND_RValue(&key) == VALUE_STRING ? RValue_Text(&key) : nullptr;
-            char* formed = nullptr;
-            if (!name)
-            {
-                char* position = nullptr;
-                int capacity = 0;
-                STRING_RValue(&position, &formed, &capacity, &key);
-                name = formed ? formed : "";
-            }
-            json_object* value = EncodeValue(&node->m_store.m_value, cycle);
-            if (clashes)
-            {
-                // json-c replaces a present member in place; the later entry goes where it stands.
-                json_object_object_del(object, name);
-                json_object_object_add(object, name, value);
-            }
-            else
-                json_object_object_add_ex(object, name, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
-            QXFree(formed);
+            // json-c replaces a present member in place; the later entry goes where it stands.
+            json_object_object_del(object, name.text);
+            json_object_object_add(object, name.text, value);
         }
+        else
+            json_object_object_add_ex(object, name.text, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
     }
     return object;
 }
@@ -429,6 +455,100 @@ json_object* EncodeValue(const RValue* value, bool* cycle)
         return nullptr;
     }
 }
+
+namespace
+{
+void AppendValue(std::string& out, const RValue* value, bool* cycle);
+
+void AppendTree(std::string& out, json_object* tree)
+{
+    AppendText(out, tree);
+    json_object_put(tree);
+}
+
+// As the text of EncodeDSMap's tree. A map whose names may clash takes the tree itself.
+void AppendMap(std::string& out, CDS_Map* map, bool* cycle)
+{
+    if (NamesMayClash(map) || DS_MarkWalk::IsInside(map))
+    {
+        AppendTree(out, EncodeDSMap(map, cycle));
+        return;
+    }
+    DS_MarkWalk walk(map);
+    EncodeLevel level;
+    out.push_back('{');
+    for (MapNode* node = map->m_pFirst; node; node = node->m_pNext)
+    {
+        if (node != map->m_pFirst) out.push_back(',');
+        out.push_back(' ');
+        AppendEscaped(out, MemberName(node->m_store.m_key).text);
+        out += ": ";
+        AppendValue(out, &node->m_store.m_value, cycle);
+    }
+    out += " }";
+}
+
+// As the text of EncodeList's tree.
+void AppendList(std::string& out, CDS_List* list, bool* cycle)
+{
+    if (DS_MarkWalk::IsInside(list))
+    {
+        AppendTree(out, Cycle(cycle));
+        return;
+    }
+    DS_MarkWalk walk(list);
+    EncodeLevel level;
+    out.push_back('[');
+    for (int32_t i = 0; i < list->m_count; ++i)
+    {
+        out += i == 0 ? " " : ", ";
+        AppendValue(out, &list->m_pValues[i], cycle);
+    }
+    out += " ]";
+}
+
+// As the text of EncodeValue's tree, written without the tree for containers and scalars.
+void AppendValue(std::string& out, const RValue* value, bool* cycle)
+{
+    if (value->kind & (KIND_MARK_DS_MAP | KIND_MARK_DS_LIST))
+    {
+        // A container past the deepest level the reader takes, or a handle naming none: null.
+        const int32_t handle = int32_t(value->val);
+        const auto& hooks = g_DSTableHooks;
+        CDS_Map* map = nullptr;
+        CDS_List* list = nullptr;
+        if (t_encodeDepth < kJSONMaxDepth && value->kind & KIND_MARK_DS_MAP)
+            map = hooks.findMap ? hooks.findMap(handle) : nullptr;
+        else if (t_encodeDepth < kJSONMaxDepth)
+            list = hooks.findList ? hooks.findList(handle) : nullptr;
+        if (map)
+            AppendMap(out, map, cycle);
+        else if (list)
+            AppendList(out, list, cycle);
+        else
+            out += "null";
+        return;
+    }
+    switch (value->kind)
+    {
+    case VALUE_REAL:
+        AppendDouble(out, value->val);
+        return;
+    case VALUE_STRING:
+        AppendEscaped(out, RValue_Text(value) ? RValue_Text(value) : "");
+        return;
+    case VALUE_INT32:
+        AppendInt(out, value->v32);
+        return;
+    case VALUE_BOOL:
+        out += value->val != 0 && !std::isnan(value->val) ? "true" : "false";
+        return;
+    default:
+        AppendTree(out, EncodeValue(value, cycle));
+        return;
+    }
+}
+} // namespace
 
 void json_value(json_object* object, RValue* out)
 {
@@ -497,8 +617,8 @@ void DSMapToJSON(int32_t map, char** text)
     DS_HookLock lock;
     CDS_Map* found = g_DSTableHooks.findMap ? g_DSTableHooks.findMap(map) : nullptr;
     if (!found) return;
-    JsonRelease tree{EncodeDSMap(found)};
-    const std::string json = JSON_Text(tree.object);
+    std::string json;
+    AppendMap(json, found, nullptr);
     char* copy = static_cast<char*>(QXAlloc(json.size() + 1));
     std::memcpy(copy, json.c_str(), json.size() + 1);
     QXFree(*text);

@@ -49,9 +49,8 @@ inline MapTexts MapEntries(int32_t index)
     MapTexts out;
     const CDS_Map* map = GetDsMap(index);
     if (!map) return out;
-    for (int32_t b = 0; b < map->m_bucketCount; ++b)
-        for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
-            out[RValue_Text(&node->m_store.m_key)] = ValueText(node->m_store.m_value);
+    for (const MapNode* node = map->m_pFirst; node; node = node->m_pNext)
+        out[RValue_Text(&node->m_store.m_key)] = ValueText(node->m_store.m_value);
     return out;
 }
 
@@ -61,16 +60,15 @@ inline std::map<std::string, std::vector<MapTexts>> MapLists(int32_t index)
     std::map<std::string, std::vector<MapTexts>> out;
     const CDS_Map* map = GetDsMap(index);
     if (!map) return out;
-    for (int32_t b = 0; b < map->m_bucketCount; ++b)
-        for (const MapNode* node = map->m_pBuckets[b].m_pFirst; node; node = node->m_pNext)
-        {
-            const RValue& value = node->m_store.m_value;
-            if (!(value.kind & KIND_MARK_DS_LIST)) continue;
-            std::vector<MapTexts>& maps = out[RValue_Text(&node->m_store.m_key)];
-            CDS_List* list = DS_Handles::Lookup(thelists, listnumb, int32_t(value.val));
-            for (int32_t i = 0; list && i < list->Size(); ++i)
-                maps.push_back(MapEntries(int32_t(list->GetValue(i)->val)));
-        }
+    for (const MapNode* node = map->m_pFirst; node; node = node->m_pNext)
+    {
+        const RValue& value = node->m_store.m_value;
+        if (!(value.kind & KIND_MARK_DS_LIST)) continue;
+        std::vector<MapTexts>& maps = out[RValue_Text(&node->m_store.m_key)];
+        CDS_List* list = DS_Handles::Lookup(thelists, listnumb, int32_t(value.val));
+        for (int32_t i = 0; list && i < list->Size(); ++i)
+            maps.push_back(MapEntries(int32_t(list->GetValue(i)->val)));
+    }
     return out;
 }
 

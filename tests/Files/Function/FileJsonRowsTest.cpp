@@ -114,6 +114,17 @@ TEST_F(JsonRows, EncodingEveryKind)
     EXPECT_EQ(Encode(keys), "");
 }
 
+// A map or list met again inside its own encoding is written as null.
+TEST_F(JsonRows, AContainerInsideItselfIsNull)
+{
+    const double map = Num("ds_map_create", {Real(1)}); // one bucket: insertion order
+    const double list = Num("ds_list_create");
+    Add(map, Str("self"), Marked(map, KIND_MARK_DS_MAP));
+    Add(map, Str("list"), Marked(list, KIND_MARK_DS_LIST));
+    Do("ds_list_add", {Real(list), Marked(list, KIND_MARK_DS_LIST), Marked(map, KIND_MARK_DS_MAP)});
+    EXPECT_EQ(Encode(map), "{ \"self\": null, \"list\": [ null, null ] }");
+}
+
 // Two entries giving one member name: the later value, where the later entry stands.
 TEST_F(JsonRows, AMemberNameClashKeepsTheLaterEntry)
 {

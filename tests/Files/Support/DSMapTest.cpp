@@ -2,6 +2,7 @@
 // clears that follow marks (cycles included), both text forms and hostile texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,68 @@ TEST(DSMap, IterationRunsByBucketThenInsertion)
     EXPECT_EQ(empty.FindLast(), nullptr);
     CDS_Map fallback(0);
     EXPECT_EQ(fallback.m_bucketCount, 256);
+}
+
+// Random adds, deletes and re-adds over many buckets, through the sizes where the map builds and
+// drops its index, against a plain model of the order: bucket (hash AND mask), then insertion.
+TEST(DSMap, OrderHoldsThroughDeletesAndReAdds)
+{
+    std::vector<TestValue> keys;
+    for (int i = 0; i < 300; ++i)
+        keys.push_back(i % 3 ? Str(("key" + std::to_string(i)).c_str()) : Real(i * 0.5));
+    std::vector<uint32_t> hashes;
+    for (const TestValue& key : keys)
+        hashes.push_back(DS_MapKeyHash(&key.v));
+    for (int32_t buckets : {256, 100, 1})
+    {
+        CDS_Map map(buckets);
+        const uint32_t mask = uint32_t(buckets - 1);
+        std::vector<size_t> model; // keys present, by insertion
+        uint32_t random = 12345;
+        for (int step = 0; step < 1500; ++step)
+        {
+            random = random * 1103515245u + 12345u;
+            // Phases: grow to about 150 entries, shrink to none (through the index's size), clear.
+            const bool adding = step % 500 < 250 ? (random >> 4) % 4 != 0 : (random >> 4) % 4 == 0;
+            const size_t pick =
+                adding || model.empty() ? (random >> 8) % keys.size() : model[(random >> 8) % model.size()];
+            const auto present = std::find(model.begin(), model.end(), pick);
+            if (step % 500 == 499)
+            {
+                map.Clear();
+                model.clear();
+            }
+            else if (adding && present == model.end())
+            {
+                TestValue value = Real(double(pick));
+                ASSERT_TRUE(map.Add(&keys[pick].v, &value.v));
+                model.push_back(pick);
+            }
+            else if (!adding && present != model.end())
+            {
+                map.Delete(&keys[pick].v);
+                model.erase(present);
+            }
+            // Each value is its key's number.
+            std::vector<size_t> expected = model, walked;
+            std::stable_sort(expected.begin(), expected.end(),
+                             [&](size_t a, size_t b) { return (hashes[a] & mask) < (hashes[b] & mask); });
+            map.ForEach([&](MapStore& entry) { walked.push_back(size_t(entry.m_value.val)); });
+            ASSERT_EQ(walked, expected) << buckets << " buckets, step " << step;
+            ASSERT_EQ(map.Size(), int32_t(model.size()));
+            if (!expected.empty())
+            {
+                EXPECT_EQ(map.FindFirst()->m_value.val, double(expected.front()));
+                EXPECT_EQ(map.FindLast()->m_value.val, double(expected.back()));
+            }
+            for (size_t key = 0; key < keys.size(); key += 7)
+            {
+                const bool held = std::find(model.begin(), model.end(), key) != model.end();
+                const MapStore* entry = map.Find(&keys[key].v);
+                ASSERT_EQ(entry ? entry->m_value.val : -1.0, held ? double(key) : -1.0) << key;
+            }
+        }
+    }
 }
 
 TEST(DSMap, SetReplaceAndDelete)
