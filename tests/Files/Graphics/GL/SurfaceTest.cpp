@@ -527,10 +527,10 @@ TEST_F(SurfaceTest, SurfaceCopyPutsARectangleInPlace)
 
 namespace
 {
-std::vector<std::string> g_calls;
+std::vector<std::string> g_surfaceCalls;
 int CallCount(const char* name)
 {
-    return int(std::count(g_calls.begin(), g_calls.end(), std::string(name)));
+    return int(std::count(g_surfaceCalls.begin(), g_surfaceCalls.end(), std::string(name)));
 }
 } // namespace
 
@@ -550,8 +550,8 @@ TEST_F(SurfaceTest, AnUnblendedOneToOneStretchIsCopiedWithTheQuadsPixels)
         }
         Graphics::Clear(kBlue, 1, 0, 1);
         g_States.SetRenderState(eRS_AlphaBlendEnable, blend ? 1 : 0);
-        g_calls.clear();
-        g_GLTrace.call = [](const char* name) { g_calls.push_back(name); };
+        g_surfaceCalls.clear();
+        g_GLTrace.call = [](const char* name) { g_surfaceCalls.push_back(name); };
         GR_Surface_DrawStretched(id, x, 20, 32, 32, 0xFFFFFF, 1);
         Graphics::Flush();
         g_GLTrace = GL_DefaultTraceHooks();
