@@ -12,6 +12,7 @@
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/GCThread.h"
 #include "Files/Function/Function_Misc.h"
 #include "Files/Function/Function_Services.h"
 #include "Files/Graphics/Graphics_Device.h"
@@ -592,6 +593,9 @@ int Shell_Finish()
     Download_Cancel();
     EndRun();
     Host_HttpShutdown();
+    // The collector thread must not run while the process's statics are destroyed, nor through
+    // the leak check at exit: the process ends with only the GL driver's own threads beside it.
+    EndGCThread();
     int status = s_status;
     if (status == 0) status = g_ReturnCode;
     dbg_csol->Output("runner: %d frame%s run, exit status %d\n", s_frames, s_frames == 1 ? "" : "s", status);

@@ -57,7 +57,7 @@ int Shell_Run(int argc, char** argv);
 
 // Shell_Run in steps, for tests that drive the shell in process. Launch: false, with the exit
 // status, when the process cannot go on. Tick: false once the application has terminated.
-// Finish: the exit status (and the summary line).
+// Finish: the exit status (and the summary line), with the collector thread joined.
 bool Shell_Launch(int argc, char** argv, int* status);
 bool Shell_Tick();
 int Shell_Finish();

@@ -181,6 +181,8 @@ TEST(ShellStates, QuitOrCloseEndsTheRuntimeOnceWhereverItComes)
         EXPECT_FALSE(Shell_Tick());
         EXPECT_EQ(Shell_Finish(), 0);
         EXPECT_EQ(g_runtimeEnds, c.ends);
+        // No engine thread outlives the shell into the process's exit.
+        EXPECT_EQ(g_pGCThread, nullptr);
     }
 }
 
