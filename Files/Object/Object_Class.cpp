@@ -385,14 +385,17 @@ bool PendingByObjectCurrent(const PendingInstanceList& list)
            record.used <= list.m_Used;
 }
 
-void RecordPendingByObject(const PendingInstanceList& list)
+// Records the list's slots from `from` on (0: the whole list anew).
+void RecordPendingByObject(const PendingInstanceList& list, int32_t from)
 {
     PendingByObject& record = s_pendingByObject;
-    record.keys.clear();
-    for (int32_t slot = 0; slot < list.m_Used; ++slot)
+    if (from == 0) record.keys.clear();
+    const auto recorded = std::ptrdiff_t(record.keys.size());
+    for (int32_t slot = from; slot < list.m_Used; ++slot)
         if (const CInstance* instance = list.m_pItems[slot])
             record.keys.push_back(PendingKey(instance->m_ObjectIndex, slot));
-    std::sort(record.keys.begin(), record.keys.end());
+    std::sort(record.keys.begin() + recorded, record.keys.end());
+    std::inplace_merge(record.keys.begin(), record.keys.begin() + recorded, record.keys.end());
     record.moves = list.m_Moves;
     record.typeWrites = g_InstanceTypeWrites;
     record.used = list.m_Used;
@@ -486,10 +489,15 @@ CInstance* WithObjIterator::operator*()
 CInstance* WithObjIterator::NextPending()
 {
     const PendingInstanceList& list = g_InstanceActivateDeactive;
-    // Recorded at most once per walk, on entering the list; a walk whose body moves entries or
-    // changes types reads the rest in turn.
-    if (m_index == 0 && list.m_Used >= kSortPendingFrom && !PendingByObjectCurrent(list))
-        RecordPendingByObject(list);
+    // Recorded at most once per walk, on entering the list (anew, or the entries appended since);
+    // a walk whose body moves entries or changes types reads the rest in turn.
+    if (m_index == 0 && list.m_Used >= kSortPendingFrom)
+    {
+        if (!PendingByObjectCurrent(list))
+            RecordPendingByObject(list, 0);
+        else if (list.m_Used - s_pendingByObject.used >= kSortPendingFrom)
+            RecordPendingByObject(list, s_pendingByObject.used);
+    }
     if (PendingByObjectCurrent(list))
     {
         const std::vector<uint64_t>& keys = s_pendingByObject.keys;

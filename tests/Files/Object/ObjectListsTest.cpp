@@ -151,14 +151,22 @@ TEST_F(TargetWalk, LongPendingActivationListInListOrder)
              made[401]->ChangeObjectIndex(P);
              g_InstanceChangeArray.Clear(); // as after the step's type changes
          }},
+        {"many appended between walks", -1,
+         [&]
+         {
+             for (int32_t i = 0; i < 300; ++i)
+                 g_InstanceActivateDeactive.AddUnique(made[size_t(kPending + i)]);
+         }},
         {"holes then compaction between walks", -1,
          [&]
          {
              for (int32_t i = 0; i < kPending; i += 2)
                  g_InstanceActivateDeactive.Remove(made[size_t(i)]);
              size_t spare = kPending;
-             while (g_InstanceActivateDeactive.m_Used < g_InstanceActivateDeactive.m_Capacity)
+             while (g_InstanceActivateDeactive.m_Used < g_InstanceActivateDeactive.m_Capacity &&
+                    spare + 1 < made.size())
                  g_InstanceActivateDeactive.AddUnique(made[spare++]);
+             EXPECT_EQ(g_InstanceActivateDeactive.m_Used, g_InstanceActivateDeactive.m_Capacity);
              g_InstanceActivateDeactive.AddUnique(made[spare]); // compacts
          }},
     };
