@@ -79,13 +79,20 @@ struct CInstancePathAndTimeline
 class CInstance final : public QXObjectBase
 {
 public:
-    int64_t m_CreateCounter;                    // ms_CurrentCreateCounter at construction
-    CObjectVT* m_pObject = nullptr;             // the type of m_ObjectIndex, null when it names none
-    CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
-    QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
+    // What every step reads or writes of every instance (the event walks' tests, a depth change
+    // and its pending-list place) lies together, so a room of tens of thousands of instances
+    // fetches one stretch of each for it.
+    int64_t m_CreateCounter; // ms_CurrentCreateCounter at construction
     uint32_t m_InstFlags = 0;
     int32_t m_ID;
     int32_t m_ObjectIndex;
+    int32_t m_LayerID = -1;
+    float m_depth = 0;
+    // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
+    int32_t m_PendingSlot[3] = {-1, -1, -1};
+    CObjectVT* m_pObject = nullptr;             // the type of m_ObjectIndex, null when it names none
+    CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
+    QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
     int32_t m_SpriteIndex = 0;
     float m_SequencePosition = 0;
     float m_LastSequencePosition = 0;
@@ -106,30 +113,28 @@ public:
     float m_gravitydir = 270;
     float m_gravity = 0;
     float m_hspeed = 0, m_vspeed = 0;
-    tagQXRECT m_bbox; // inclusive room pixels; current only while INSTANCE_BBOX_DIRTY is clear
-    int32_t m_Timer[kInstanceAlarmCount];
+    // From the sprite index to here: what the step's animation and movement read of each
+    // instance, together for the same reason.
     CInstancePathAndTimeline* m_pPathAndTimeline = nullptr; // owned, made on first use
     CSkeletonInstance* m_pSkeletonAnimation = nullptr;      // owned; made on demand for skeleton sprites
-    CCode* m_pCreationCode = nullptr;                       // not owned
-    CCode* m_pPreCreateCode = nullptr;                      // not owned
-    CObjectVT* m_pOldObject = nullptr; // the type whose lists hold the instance until relinked
-    int32_t m_LayerID = -1;
-    int32_t m_MaskIndex = 0; // -1: the sprite is the mask
-    uint16_t m_MouseOver = 2;
-    CInstance* m_pNext = nullptr; // the room's active or deactivated list
+    CInstance* m_pNext = nullptr;                           // the room's active or deactivated list
     CInstance* m_pPrev = nullptr;
+    tagQXRECT m_bbox; // inclusive room pixels; current only while INSTANCE_BBOX_DIRTY is clear
+    int32_t m_Timer[kInstanceAlarmCount];
+    CCode* m_pCreationCode = nullptr;  // not owned
+    CCode* m_pPreCreateCode = nullptr; // not owned
+    CObjectVT* m_pOldObject = nullptr; // the type whose lists hold the instance until relinked
+    int32_t m_MaskIndex = 0;           // -1: the sprite is the mask
+    uint16_t m_MouseOver = 2;
     const RoomInstanceList* m_pRoomList = nullptr; // the room list holding the instance, null for none
-    int32_t m_deactiveSlot = -1; // its place in the room's CRoom::DeactiveInOrder, -1 when not on it
-    HandledLink m_handledLink;   // the with machinery's handled-instances list
-    float m_depth = 0;
+    int32_t m_deactiveSlot = -1;        // its place in the room's CRoom::DeactiveInOrder, -1 when not on it
+    HandledLink m_handledLink;          // the with machinery's handled-instances list
     float m_sortedDepth = 0;            // the depth the instance was last sorted into the active list at
     float m_LastImageNumber = -1;       // the frame count seen by the last image-index read
     int32_t m_CollisionTestNumber = -1; // the collision phase in which it last searched first
     // Its links on the collision tracking's dirty list [0] and test list [1]; owner null: not on
     // the list (Run_Handle_Collision).
     HandledLink m_collisionLinks[2] = {};
-    // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
-    int32_t m_PendingSlot[3] = {-1, -1, -1};
 
     // Instances by id: a table of 65536 buckets (ids are handed out in sequence, so each bucket
     // holds about one instance even at tens of thousands of instances), made at program start.

@@ -16,6 +16,13 @@ bool IsLiveActiveInstanceElement(const CLayerElementBase* element)
     const CInstance* instance = static_cast<const CLayerInstanceElement*>(element)->m_pInstance;
     return instance && !instance->Deactivated();
 }
+
+// The kinds a step animates (counted by each layer).
+bool IsAnimatedElement(const CLayerElementBase* element)
+{
+    return element->m_type == LAYER_ELEMENT_BACKGROUND || element->m_type == LAYER_ELEMENT_SPRITE ||
+           element->m_type == LAYER_ELEMENT_TILEMAP;
+}
 } // namespace
 
 void CLayerManager::LinkLayer(CRoom* room, CLayer* layer, CLayer* before)
@@ -235,6 +242,8 @@ void CLayerManager::MergeLayers(CRoom* room, CLayer* from, CLayer* into)
     }
     source.m_pFirst = source.m_pLast = nullptr;
     source.m_Count = 0;
+    into->m_animatedElements += from->m_animatedElements;
+    from->m_animatedElements = 0;
     SortDeactivatedInstances(into);
     // `from` is already out of the list and the index.
     room->m_LayerLookup.DeleteCheckKey(from->m_id);
@@ -296,6 +305,13 @@ void CLayerManager::LinkElement(CLayer* layer, CLayerElementBase* element, bool 
         elements.InsertAfter(after, element);
     }
     element->m_layer = layer;
+    if (IsAnimatedElement(element)) ++layer->m_animatedElements;
+}
+
+void CLayerManager::UnlinkElement(CLayer* layer, CLayerElementBase* element)
+{
+    layer->m_elements.Unlink(element);
+    if (IsAnimatedElement(element)) --layer->m_animatedElements;
 }
 
 void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
@@ -357,7 +373,7 @@ void CLayerManager::ReleaseElement(CRoom* room, CLayerElementBase* element, bool
     default:
         break;
     }
-    layer->m_elements.Unlink(element);
+    UnlinkElement(layer, element);
     ReturnElementToPool(element);
 }
 
@@ -375,7 +391,7 @@ void CLayerManager::RemoveElement(CRoom* room, int32_t id, bool removeEmptyDynam
 void CLayerManager::MoveElement(CRoom* room, CLayerElementBase* element, CLayer* layer)
 {
     if (!room || !element || !layer || element->m_layer == layer) return;
-    if (element->m_layer) element->m_layer->m_elements.Unlink(element);
+    if (element->m_layer) UnlinkElement(element->m_layer, element);
     if (element->m_type == LAYER_ELEMENT_INSTANCE)
         if (CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance)
         {

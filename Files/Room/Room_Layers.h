@@ -383,6 +383,9 @@ public:
     RValue m_endScript;
     int32_t m_shaderID = -1;
     LinkedList<CLayerElementBase> m_elements;
+    // Its background, sprite and tilemap elements, the kinds a step animates: the step's layer
+    // walk passes over the elements of a layer without any.
+    int32_t m_animatedElements = 0;
     CLayer* m_pNext = nullptr; // room list (following layer, of greater or equal depth) or pool
     CLayer* m_pPrev = nullptr;
     Layer_GCProxy* m_gcproxy = nullptr;
@@ -627,6 +630,8 @@ private:
     static void MergeLayers(CRoom* room, CLayer* from, CLayer* into);
     // The element's place in the layer's list by the insertion rule; the lookups are not touched.
     static void LinkElement(CLayer* layer, CLayerElementBase* element, bool atEnd);
+    // Takes the element out of its layer's list (the element's layer is left as it is).
+    static void UnlinkElement(CLayer* layer, CLayerElementBase* element);
     // ChangeInstanceDepth's move to the first dynamic layer of `depth`, keeping the element.
     static void MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElement* element, CInstance* instance,
                             int32_t depth);

@@ -105,6 +105,7 @@ void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
     if (!ahead) return;
     PrefetchField(ahead->layer, &CLayer::m_xoffset, hint.layer);
     PrefetchField(ahead->layer, &CLayer::m_elements, hint.layer);
+    if (!ahead->element || !hint.element) return;
     PrefetchField(ahead->element, &CLayerElementBase::m_type, hint.element);
     PrefetchField(ahead->element, &CLayerElementBase::m_pNext, hint.element);
     if (ahead->instance && hint.instance)
@@ -127,6 +128,13 @@ void CRoom::UpdateLayers()
         const double fps = g_GameTimer.GetFPS();
         layer->m_xoffset += layer->m_hspeed;
         layer->m_yoffset += layer->m_vspeed;
+        // Instance elements only end the walk: a layer without animated elements has nothing
+        // to walk for (a room of dynamic layers holds instances alone).
+        if (layer->m_animatedElements == 0)
+        {
+            FollowLayerTrail(place++, {layer, nullptr, nullptr});
+            continue;
+        }
         for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
         {
             const CInstance* instance = InstanceOf(element);

@@ -280,6 +280,45 @@ TEST_F(LayerScrollTest, SpriteElementsAnimateUntilADeactivatedInstance)
     CInstance::Find(kPlacedId)->SetDeactivated(false);
 }
 
+// The layer walk passes over layers without backgrounds, sprites or tilemaps: a sprite element
+// animates on whichever layer it is moved, merged or added to, and only there.
+TEST_F(LayerScrollTest, SpriteElementsAnimateOnWhicheverLayerHoldsThem)
+{
+    CRoom* room = StartRoom({});
+    CLayer* things = CLayerManager::GetLayerFromID(room, 90);
+    CLayer* low = CLayerManager::AddDynamicLayer(room, 200);
+    CLayer* high = CLayerManager::AddDynamicLayer(room, 300);
+    CLayer* deepest = CLayerManager::AddDynamicLayer(room, 400);
+    CLayerSpriteElement* sprite = CLayerManager::GetNewSpriteElement();
+    sprite->m_spriteIndex = m_frames3;
+    sprite->m_playbackspeedtype = 1;
+    sprite->m_id = CLayerManager::NextElementID();
+    const struct
+    {
+        const char* change;
+        std::function<void()> apply;
+        CLayer* holder;
+        float index; // after one step's layer walk
+    } cases[] = {
+        {"added", [&] { CLayerManager::AddElementToLayer(room, low, sprite, false); }, low, 1},
+        {"moved behind an instance", [&] { CLayerManager::MoveElement(room, sprite, things); }, things, 2},
+        {"moved to a dynamic layer", [&] { CLayerManager::MoveElement(room, sprite, high); }, high, 0},
+        {"merged into a deeper layer", [&] { CLayerManager::ChangeLayerDepth(room, high, 400, true); },
+         deepest, 1},
+    };
+    for (const auto& c : cases)
+    {
+        c.apply();
+        room->UpdateLayers();
+        EXPECT_EQ(sprite->m_imageIndex, c.index) << c.change;
+        for (CLayer* layer = room->m_Layers.m_pFirst; layer; layer = layer->m_pNext)
+            EXPECT_EQ(layer->m_animatedElements, layer == c.holder ? 1 : 0)
+                << c.change << ", layer " << layer->m_id;
+    }
+    CLayerManager::RemoveElement(room, deepest, sprite, false);
+    EXPECT_EQ(deepest->m_animatedElements, 0);
+}
+
 TEST_F(LayerScrollTest, LegacyBackgroundsScrollByTheirSpeeds)
 {
     CRoom room;
