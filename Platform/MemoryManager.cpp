@@ -2,18 +2,26 @@
 #include "Platform/MemoryManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 #include "Platform/Mutex.h"
+
+#if defined(__linux__)
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace
 {
@@ -106,6 +114,131 @@ Mutex* HeapMutex()
     static Mutex* const mutex = CreateHeapMutex();
     return mutex;
 }
+
+// The heap lock. Nearly every heap call comes from one thread, the one that turned the buckets
+// on (the engine's main thread), so that thread, the home thread, takes the heap without an
+// atomic read-modify-write or a fence: it raises its flag and checks that no other thread has
+// marked the heap shared. Any other thread takes "MemoryManagerMutex"; when the heap is not
+// marked shared yet it marks it, has every running thread of the process pass a full memory
+// barrier (membarrier), and waits for the home thread's flag to drop. After the barrier the home
+// thread either was seen inside or sees the mark. While the mark stays, the home thread takes the
+// mutex as well; it clears the mark, under the mutex, after kQuietEntries entries of its own
+// with no other thread's in between. Where the barrier call is missing there is no home thread
+// and every thread takes the mutex.
+constexpr int kQuietEntries = 4096;
+thread_local bool t_homeThread = false;
+std::atomic<bool> s_homeInside{false}; // written by the home thread only
+std::atomic<bool> s_shared{true};      // changed under the mutex only
+int s_homeDepth = 0;                   // home thread only: nested holds
+bool s_homeHoldsMutex = false;         // home thread only: this hold took the mutex
+int s_quietEntries = 0;                // under the mutex
+
+bool FullBarrierOnAllThreads(int command)
+{
+#if defined(__linux__)
+    return syscall(__NR_membarrier, command, 0, 0) == 0;
+#else
+    (void)command;
+    return false;
+#endif
+}
+
+// Once, on the thread of the first Init.
+bool BecomeHomeThread()
+{
+#if defined(__linux__)
+    if (!FullBarrierOnAllThreads(MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED)) return false;
+    t_homeThread = true;
+    return true;
+#else
+    return false;
+#endif
+}
+
+void WaitForHomeThreadToLeave()
+{
+    for (int spins = 0; s_homeInside.load(std::memory_order_acquire); ++spins)
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        if (spins < 64)
+        {
+            __builtin_ia32_pause();
+            continue;
+        }
+#endif
+        std::this_thread::yield();
+    }
+}
+
+// Nested holds, changes of the mark and every thread but the home thread.
+[[gnu::noinline]] void EnterHeapSlowly()
+{
+    if (t_homeThread)
+    {
+        if (s_homeDepth++ > 0) return;
+        HeapMutex()->Lock();
+        s_homeHoldsMutex = true;
+        if (++s_quietEntries >= kQuietEntries) s_shared.store(false, std::memory_order_relaxed);
+        return;
+    }
+    HeapMutex()->Lock();
+    s_quietEntries = 0;
+    if (s_shared.load(std::memory_order_relaxed)) return;
+    s_shared.store(true, std::memory_order_relaxed);
+#if defined(__linux__)
+    if (!FullBarrierOnAllThreads(MEMBARRIER_CMD_PRIVATE_EXPEDITED)) std::abort();
+#endif
+    WaitForHomeThreadToLeave();
+}
+
+[[gnu::noinline]] void LeaveHeapSlowly()
+{
+    if (t_homeThread)
+    {
+        if (--s_homeDepth > 0) return;
+        s_homeHoldsMutex = false;
+    }
+    HeapMutex()->Unlock();
+}
+
+inline void EnterHeap()
+{
+    if (t_homeThread && s_homeDepth == 0)
+    {
+        s_homeInside.store(true, std::memory_order_relaxed);
+        // Another thread's membarrier orders this store before the load below; the compiler
+        // must not swap them.
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (!s_shared.load(std::memory_order_relaxed))
+        {
+            s_homeDepth = 1;
+            return;
+        }
+        s_homeInside.store(false, std::memory_order_release);
+    }
+    EnterHeapSlowly();
+}
+
+inline void LeaveHeap()
+{
+    if (t_homeThread && s_homeDepth == 1 && !s_homeHoldsMutex)
+    {
+        s_homeDepth = 0;
+        s_homeInside.store(false, std::memory_order_release);
+        return;
+    }
+    LeaveHeapSlowly();
+}
+
+// Holds the heap for the lifetime of the scope, so an exception always releases it.
+class HeapLock
+{
+public:
+    HeapLock() { EnterHeap(); }
+    HeapLock(const HeapLock&) = delete;
+    HeapLock& operator=(const HeapLock&) = delete;
+    ~HeapLock() { LeaveHeap(); }
+};
 
 // Open-addressing table from a block address to a 64-bit value (the requested size of a tracked
 // block, or the raw address behind an aligned block). Storage comes from the system allocator.
@@ -269,14 +402,11 @@ void* AllocLocked(uint64_t size, bool clear)
     return TrackedAlloc(size, clear);
 }
 
-// Under the heap mutex.
-void FreeLocked(void* block)
+void FreeLocked(void* block);
+
+// Under the heap mutex: a block that no page holds.
+[[gnu::noinline]] void FreeOutsidePagesLocked(void* block)
 {
-    if (CBucketBase* owner = FindPageOwner(block))
-    {
-        owner->Free(block);
-        return;
-    }
     if (BlockRecord* tracked = TableFind(g_trackedBlocks, block))
     {
         CountTracked(tracked->value, -1);
@@ -292,6 +422,17 @@ void FreeLocked(void* block)
         return;
     }
     std::free(block);
+}
+
+// Under the heap mutex.
+inline void FreeLocked(void* block)
+{
+    if (CBucketBase* owner = FindPageOwner(block))
+    {
+        owner->Free(block);
+        return;
+    }
+    FreeOutsidePagesLocked(block);
 }
 
 // Runs the failure handler, when one is installed, outside the heap mutex: it may throw or
@@ -330,33 +471,33 @@ bool addPageToGlobalPageList(void* pageStart, void* pageLastByte)
 
 CBucketBase* globalPageListFindAddr(const void* address)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     return FindPageOwner(address);
 }
 
 void* bucketAlloc(uint64_t size, bool clear)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     return BucketAllocLocked(size, clear);
 }
 
 bool bucketFree(void* block)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     CBucketBase* owner = FindPageOwner(block);
     return owner && owner->Free(block);
 }
 
 uint32_t bucketSize(void* block)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     CBucketBase* owner = FindPageOwner(block);
     return owner ? owner->GetSize() : 0;
 }
 
 int bucketCheck(const char* /*failText: the abort itself reports*/)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     int total = 0;
     for (CBucketBase* b : kAllBuckets)
     {
@@ -368,8 +509,12 @@ int bucketCheck(const char* /*failText: the abort itself reports*/)
 
 void MemoryManager::Init()
 {
-    MutexLock lock(HeapMutex());
-    bucketsShouldInit = true;
+    {
+        HeapLock lock;
+        bucketsShouldInit = true;
+    }
+    static const bool home = BecomeHomeThread();
+    (void)home;
 }
 
 void MemoryManager::Quit() {}
@@ -381,7 +526,7 @@ void MemoryManager::ReportFailure(uint64_t size)
 
 void* MemoryManager::_Alloc(uint64_t size, const char* /*file*/, int /*line*/, bool clear)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     return AllocLocked(size, clear);
 }
 
@@ -401,7 +546,7 @@ void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*
     uint8_t* aligned = nullptr;
     if (size <= UINT64_MAX - (alignment - 1))
     {
-        MutexLock lock(HeapMutex());
+        HeapLock lock;
         uint8_t* raw = static_cast<uint8_t*>(AllocLocked(size + alignment - 1, false));
         if (raw)
         {
@@ -441,7 +586,7 @@ void* MemoryManager::ReAlloc(void* block, uint64_t size, const char* file, int l
     }
     uint64_t wanted = size;
     {
-        MutexLock lock(HeapMutex());
+        HeapLock lock;
         uint64_t capacity = 0;
         bool aligned = false;
         if (CBucketBase* owner = FindPageOwner(block))
@@ -481,28 +626,28 @@ void* MemoryManager::ReAlloc(void* block, uint64_t size, const char* file, int l
 void MemoryManager::Free(void* block)
 {
     if (!block) return;
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     FreeLocked(block);
 }
 
 bool MemoryManager::IsAllocated(void* block)
 {
     if (!block) return false;
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     return TableFind(g_trackedBlocks, block) || TableFind(g_alignedBlocks, block);
 }
 
 uint32_t MemoryManager::GetSize(void* block)
 {
     if (!block) return 0;
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     BlockRecord* tracked = TableFind(g_trackedBlocks, block);
     return tracked ? uint32_t(std::min<uint64_t>(tracked->value, 0x7FFFFFFF)) : 0;
 }
 
 void MemoryManager::DumpMemory(FILE* /*file*/)
 {
-    MutexLock lock(HeapMutex());
+    HeapLock lock;
     char line[96];
     std::snprintf(line, sizeof line, "Total memory used = %ld(0x%08lx) bytes\n", long(m_Total),
                   static_cast<unsigned long>(m_Total));
@@ -513,7 +658,7 @@ void MemoryManager::Memory_Tick()
 {
     bool giveBack = false;
     {
-        MutexLock lock(HeapMutex());
+        HeapLock lock;
         ++g_FrameCounter;
         if (s_inUsePeak - m_InUse >= kGiveBackBytes)
         {

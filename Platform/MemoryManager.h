@@ -6,8 +6,11 @@
 // every other block is a tracked system allocation with a 32-byte header in front of it
 // (size at byte 8, 0xDEADC0DE at byte 12, 0xBAADB00B at byte 16). The heap decides what it
 // owns from its page list and its own record of live tracked and aligned blocks, never from
-// the bytes in front of a pointer. One recursive mutex, "MemoryManagerMutex", guards it all;
-// every lock is a scope guard, so a failure handler that throws leaves the heap unlocked.
+// the bytes in front of a pointer. One recursive lock serialises every heap operation: the thread
+// that first calls Init takes it without an atomic instruction while no other thread uses the
+// heap; other threads take the recursive mutex "MemoryManagerMutex", which then holds the first
+// thread out too. Every lock is a scope guard, so a failure handler that throws leaves the heap
+// unlocked.
 #include <cstdint>
 #include <cstdio>
 
@@ -49,7 +52,7 @@ public:
     static int32_t m_StandardSize;
 
     // Turns the size-class buckets on; blocks made before are tracked system blocks and stay
-    // valid. Call once, early in start-up.
+    // valid. Call once, early in start-up, on the thread that makes most heap calls.
     static void Init();
     static void Quit();
 

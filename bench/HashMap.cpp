@@ -97,11 +97,11 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
 
-    std::printf("\nCHashMap / std::unordered_map time ratio (int keys):\n");
-    std::printf("%10s %10s %10s\n", "entries", "insert", "find");
+    std::printf("\nCHashMap / std::unordered_map time ratio (int keys), wall and CPU time:\n");
+    std::printf("%10s %10s %10s %10s %10s\n", "entries", "insert", "find", "insert CPU", "find CPU");
     for (int entries : {8, 64, 512, 4096, 32768, 100000})
     {
-        double ratios[2] = {0, 0};
+        double ratios[2] = {0, 0}, cpuRatios[2] = {0, 0};
         const char* operations[2] = {"Insert", "Find"};
         for (int i = 0; i < 2; ++i)
         {
@@ -109,8 +109,10 @@ int main(int argc, char** argv)
             std::snprintf(mineName, sizeof mineName, "%s_CHashMap/%d", operations[i], entries);
             std::snprintf(baseName, sizeof baseName, "%s_unordered_map/%d", operations[i], entries);
             ratios[i] = reporter.Ratio(mineName, baseName);
+            cpuRatios[i] = reporter.CpuRatio(mineName, baseName);
         }
-        std::printf("%10d %10.2f %10.2f\n", entries, ratios[0], ratios[1]);
+        std::printf("%10d %10.2f %10.2f %10.2f %10.2f\n", entries, ratios[0], ratios[1], cpuRatios[0],
+                    cpuRatios[1]);
     }
     return 0;
 }

@@ -77,17 +77,21 @@ template <typename Heap> void Churn(benchmark::State& state, const std::vector<u
     state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
 }
 
-// Prints engine / malloc time ratios for each size case after the usual report.
+// Prints engine / malloc time ratios for each size case after the usual report: wall time, and
+// the CPU time of the benchmark thread (steadier when other work shares the core).
 void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& cases)
 {
     std::printf("\nengine / malloc time per free+alloc pair (below 1: the engine heap is faster)\n");
     for (const std::string& name : cases)
     {
-        const double engine = reporter.Time("Churn/engine/" + name);
-        const double system = reporter.Time("Churn/malloc/" + name);
-        if (engine <= 0 || system <= 0) continue;
-        std::printf("  %-8s engine %8.2f ns  malloc %8.2f ns  ratio %.2f\n", name.c_str(),
-                    engine / kPairsPerIteration, system / kPairsPerIteration, engine / system);
+        const std::string engineRun = "Churn/engine/" + name, systemRun = "Churn/malloc/" + name;
+        const double engine = reporter.Time(engineRun), system = reporter.Time(systemRun);
+        const double engineCpu = reporter.CpuTime(engineRun), systemCpu = reporter.CpuTime(systemRun);
+        if (engine <= 0 || system <= 0 || engineCpu <= 0 || systemCpu <= 0) continue;
+        std::printf("  %-8s engine %8.2f ns  malloc %8.2f ns  ratio %.2f   CPU: engine %8.2f ns  malloc "
+                    "%8.2f ns  ratio %.2f\n",
+                    name.c_str(), engine / kPairsPerIteration, system / kPairsPerIteration, engine / system,
+                    engineCpu / kPairsPerIteration, systemCpu / kPairsPerIteration, engineCpu / systemCpu);
     }
 }
 } // namespace

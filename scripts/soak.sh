@@ -11,7 +11,7 @@
 # (median, 99th percentile; a step with its drawing), and fails (status 1) on a status other
 # than 0, a sanitizer or error report, or a passed bound (tests/Game/Soak/SoakBounds.h: the
 # instances on both builds, the growth of resident memory after the first tenth on the release
-# build). The first seed is printed; --seed n replays a run. Each part's files are kept in
+# build, judged on the level it holds for 60 steps). The first seed is printed; --seed n replays a run. Each part's files are kept in
 # build/soak/<preset>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -94,20 +94,31 @@ report() {
   echo "runs   $(wc -l <"$dir/seeds.txt")"
   echo "seeds  $(tr '\n' ' ' <"$dir/seeds.txt")"
   awk -v steps="$steps" -v bound="$instance_bound" -v percent="$rss_percent" -v check="$check_rss" '
+    BEGIN { head = 0; tail = 0 } # numbers, so kept[head] is element 0
     { n++; if (n == 1) first = $4; last = $4; if ($4 > largest) largest = $4
       if ($2 + $3 > most) { most = $2 + $3; mostAt = $1 }
       if ($2 + $3 > bound) over++
       # The base of the growth: the first tenth of the run, at least the first 1,200 steps (the
       # world loads in the first 500).
       if (!base && $1 >= (steps / 10 > 1200 ? steps / 10 : 1200)) { base = $4; baseAt = $1 }
-      if (base && $4 > grown) { grown = $4; grownAt = $1 } }
+      if (!base) next
+      if ($4 > grown) { grown = $4; grownAt = $1 }
+      # What is judged is the level resident memory holds: the least of each 60 steps (a second
+      # of play). A save or a load holds its working set for a step or two; memory kept stays.
+      while (tail > head && kept[tail - 1] >= $4 + 0) tail--
+      keptAt[tail] = $1 + 0; kept[tail++] = $4 + 0
+      while (keptAt[head] <= $1 - 60) head++
+      if ($1 - 59 >= baseAt && kept[head] > held) { held = kept[head]; heldAt = $1 - 59 } }
     END {
       printf "rss    first %d kB, last %d kB, largest %d kB\n", first, last, largest
       printf "instances  largest %d (step %d), bound %d\n", most, mostAt, bound
-      if (base) printf "rss growth  %.1f %% after step %d (%d kB) to %d kB at step %d, bound %d %%\n",
-        (grown - base) * 100 / base, baseAt, base, grown, grownAt, percent
+      if (base) {
+        printf "rss growth  %.1f %% after step %d (%d kB) to %d kB held 60 steps from step %d, bound %d %%\n",
+          (held - base) * 100 / base, baseAt, base, held, heldAt, percent
+        printf "rss peak  %.1f %% above step %d: %d kB at step %d (a single line; not judged)\n",
+          (grown - base) * 100 / base, baseAt, grown, grownAt }
       if (over) { printf "FAULT: instances above the bound at %d stats lines\n", over; bad = 1 }
-      if (check == "yes" && base && (grown - base) * 100 > percent * base) {
+      if (check == "yes" && base && (held - base) * 100 > percent * base) {
         print "FAULT: resident memory grew past the bound"; bad = 1 }
       exit bad }' "$dir/stats.txt" || return 1
   sort -n -k5 "$dir/stats.txt" | awk '{ t[NR] = $5 } END {

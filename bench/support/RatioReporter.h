@@ -16,25 +16,28 @@ public:
     {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+            {
                 m_times[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                m_cpuTimes[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
 
     // Mean time per iteration of the named run, in the run's time unit; 0 when it did not run.
-    double Time(const std::string& name) const
-    {
-        auto found = m_times.find(name);
-        if (found == m_times.end() || found->second.empty()) return 0;
-        double sum = 0;
-        for (double t : found->second)
-            sum += t;
-        return sum / double(found->second.size());
-    }
+    double Time(const std::string& name) const { return Mean(m_times, name); }
+    // The same for the CPU time of the thread that ran it: steadier on a shared machine.
+    double CpuTime(const std::string& name) const { return Mean(m_cpuTimes, name); }
 
     // Time(numerator) / Time(denominator); 0 when either did not run.
     double Ratio(const std::string& numerator, const std::string& denominator) const
     {
         const double top = Time(numerator), bottom = Time(denominator);
+        return top > 0 && bottom > 0 ? top / bottom : 0;
+    }
+    // The same from CPU times.
+    double CpuRatio(const std::string& numerator, const std::string& denominator) const
+    {
+        const double top = CpuTime(numerator), bottom = CpuTime(denominator);
         return top > 0 && bottom > 0 ? top / bottom : 0;
     }
 
@@ -58,5 +61,17 @@ public:
     }
 
 private:
-    std::map<std::string, std::vector<double>> m_times;
+    using Times = std::map<std::string, std::vector<double>>;
+    static double Mean(const Times& times, const std::string& name)
+    {
+        auto found = times.find(name);
+        if (found == times.end() || found->second.empty()) return 0;
+        double sum = 0;
+        for (double t : found->second)
+            sum += t;
+        return sum / double(found->second.size());
+    }
+
+    Times m_times;
+    Times m_cpuTimes;
 };

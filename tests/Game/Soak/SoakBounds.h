@@ -3,7 +3,8 @@
 // they come from): the room's instances, active and deactivated, at most the generated world's
 // count plus a margin for what play adds (drops, loot, built pieces, respawned wildlife, the
 // HUD and panels); and the release build's resident memory after the first tenth of a run at
-// most this share above its size then.
+// most this share above its size then, judged on the level it holds for 60 steps (a save's or a
+// load's working set lasts a step or two).
 constexpr int kSoakGeneratedInstances = 31703;
 constexpr int kSoakInstanceMargin = 1500;
 constexpr int kSoakInstanceBound = kSoakGeneratedInstances + kSoakInstanceMargin;

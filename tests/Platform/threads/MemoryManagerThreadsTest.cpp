@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -125,5 +126,94 @@ TEST(HeapThreads, ConcurrentChurnKeepsBlocksApart)
         t.join();
     EXPECT_EQ(MemoryManager::m_StandardCount, count);
     EXPECT_EQ(MemoryManager::m_Total, total);
+}
+
+// The thread that first turns the buckets on takes the heap without the mutex while no other
+// thread uses it, and with it while others do. Rounds alternate: the test thread churns alone
+// (long enough to drop back to its own path), then churns while a worker frees the blocks the
+// test thread made, makes blocks the test thread frees later, and churns on its own. Every
+// block keeps its contents across the hand-over, the counts come back and every free list is
+// sound.
+TEST(HeapThreads, BlocksCrossBetweenTheStartingThreadAndOthers)
+{
+    MemoryManager::Init();
+    const int32_t count = MemoryManager::m_StandardCount;
+    const int64_t total = MemoryManager::m_Total;
+    auto usedBucketBlocks = []
+    {
+        return _8byte.m_usedCount + _16byte.m_usedCount + _32byte.m_usedCount + _64byte.m_usedCount +
+               _128byte.m_usedCount + _256byte.m_usedCount + _512byte.m_usedCount + _16Kbyte.m_usedCount;
+    };
+    const int32_t used = usedBucketBlocks();
+    constexpr uint64_t kSizes[] = {8, 16, 40, 64, 100, 256, 512, 600, 16384};
+    constexpr int kHanded = 200;
+
+    struct Block
+    {
+        uint8_t* at;
+        uint64_t size;
+        uint8_t tag;
+    };
+    auto make = [&](uint32_t n, uint8_t tag)
+    {
+        const uint64_t size = kSizes[n % std::size(kSizes)];
+        auto* at = static_cast<uint8_t*>(MemoryManager::Alloc(size, __FILE__, __LINE__));
+        std::memset(at, tag, size_t(size));
+        return Block{at, size, tag};
+    };
+    auto release = [](const Block& block)
+    {
+        if (block.at[0] != block.tag || block.at[block.size - 1] != block.tag)
+            ADD_FAILURE() << "a block of " << block.size << " bytes changed hands damaged";
+        MemoryManager::Free(block.at);
+    };
+    // Frees and remakes blocks in a ring of its own.
+    auto churn = [&](std::vector<Block>& ring, uint32_t& n, uint8_t tag)
+    {
+        Block& slot = ring[n % ring.size()];
+        if (slot.at) release(slot);
+        slot = make(n * 7 + 3, tag);
+        ++n;
+    };
+
+    std::vector<Block> mine(64, Block{nullptr, 0, 0});
+    uint32_t n = 0;
+    for (int round = 0; round < 8; ++round)
+    {
+        for (int i = 0; i < 5000; ++i)
+            churn(mine, n, 1);
+
+        std::vector<Block> handedOut, handedBack;
+        for (int i = 0; i < kHanded; ++i)
+            handedOut.push_back(make(uint32_t(i), 2));
+        std::atomic<bool> done{false};
+        std::thread worker(
+            [&]
+            {
+                std::vector<Block> theirs(64, Block{nullptr, 0, 0});
+                uint32_t k = 0;
+                for (const Block& block : handedOut)
+                {
+                    release(block);
+                    handedBack.push_back(make(k, 3));
+                    churn(theirs, k, 4);
+                }
+                for (const Block& block : theirs)
+                    if (block.at) release(block);
+                done.store(true, std::memory_order_release);
+            });
+        while (!done.load(std::memory_order_acquire))
+            churn(mine, n, 1);
+        worker.join();
+        for (const Block& block : handedBack)
+            release(block);
+    }
+    for (const Block& block : mine)
+        if (block.at) release(block);
+
+    EXPECT_EQ(MemoryManager::m_StandardCount, count);
+    EXPECT_EQ(MemoryManager::m_Total, total);
+    EXPECT_EQ(usedBucketBlocks(), used);
+    bucketCheck("after"); // aborts on a damaged free list
 }
 } // namespace
