@@ -35,6 +35,7 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -214,6 +215,9 @@ void DrawBaseline(TestSprite& bench, std::vector<SVertex>& vertices, const World
         v += 6;
     }
     GR_Texture_Set(bench.page);
+    // The clear saved and restored the 2-D states around its own; the batch applies pending states
+    // before it draws, and so must this draw, or it would run without blending.
+    g_States.Flush();
     Graphics::DrawArrayEx(ePrim_TriangleList, int32_t(vertices.size()), vertices.data(),
                           kVertexFormatTextured);
 }

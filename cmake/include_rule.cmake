@@ -75,7 +75,7 @@ set(QX_LAYER_EXCEPTIONS
 #    - FreeType headers (ft2build.h, freetype/) only under Files/Font/.
 #    - The physics library's headers (box2d/) only under Files/Physics/ and bench/ (whose
 #      baselines step the library alone).
-#    - SDL and curl/ headers only under Linux_Runner/Host/.
+#    - SDL and curl/ headers only under Linux_Runner/Host/ (SDL also in bench/, for baselines written on it).
 #    - GL/, EGL/, KHR/ and epoxy/ headers only under Files/Graphics_API/, Linux_Runner/, tests/
 #      and bench/.
 
@@ -222,7 +222,7 @@ foreach(rel ${sources})
     string(REGEX REPLACE "^[<\"](.*)[>\"]$" "\\1" name "${header}")
     set(rule "")
     if(name MATCHES "^(SDL2?/|SDL[_.])|^curl/")
-      if(NOT rel MATCHES "^Linux_Runner/Host/")
+      if(NOT rel MATCHES "^Linux_Runner/Host/" AND NOT (rel MATCHES "^bench/" AND name MATCHES "^SDL"))
         set(rule "SDL and curl headers only in Linux_Runner/Host")
       endif()
     elseif(name MATCHES "^(GL|EGL|KHR|epoxy)/")

@@ -15,6 +15,12 @@ namespace Graphics
 // is cleared unless it covers the whole frame buffer. Flushes the batch first. Nothing for flags 0
 // or while graphics is not initialised.
 void Clear(uint32_t colour, float depth, int32_t stencil, int32_t flags);
+// Fills the viewport with `colour` (0xAABBGGRR) by a clear of the colour alone, when that writes
+// exactly what a quad of the colour covering the viewport (the default shaders, the current
+// states) would: an opaque colour; no game shader; no alpha test, depth or stencil test, fog or
+// lighting; all four channels written; no blending or one that keeps an opaque source; the scissor
+// on and equal to the viewport. Flushes the batch first. False, with nothing drawn, otherwise.
+bool FillViewportByClear(uint32_t colour);
 // A new RGBA copy (engine heap, freed by the caller with MemoryManager::Free), top row first,
 // of the *outWidth × *outHeight rectangle at (x, y) of the frame buffer being drawn, in runner
 // coordinates; the first two arguments are not used. Flushes the batch first. Null, with the
@@ -37,6 +43,15 @@ void Surface_SetRect(const void* pixels, ::Texture* texture, int32_t x, int32_t 
 // the matrices, viewport and bound framebuffer are as before afterwards.
 void SurfaceCopy(::Texture* dst, int32_t dx, int32_t dy, ::Texture* src, int32_t sx, int32_t sy, int32_t w,
                  int32_t h);
+// Writes texels (0, 0)-(w, h) of render target `texture` into the target being drawn as a white,
+// opaque textured quad with its top-left corner at (x, y) would, one texel a pixel, by a copy
+// between framebuffers (which the software rasteriser does without shading a fragment). Flushes
+// the batch first. False, with nothing drawn, unless the copy writes exactly the quad's pixels:
+// no game shader; no blending, alpha test, depth or stencil test, fog, lighting or culling; all
+// four channels written; a transformation that only moves and scales x and y, placing the corners
+// on whole pixels one texel apart, inside the viewport and the depth range; a target that is not
+// the texture itself nor a multisampled window.
+bool CopyTexelsOneToOne(::Texture* texture, int32_t w, int32_t h, float x, float y);
 } // namespace Graphics
 
 // The RGBA bytes of one frame-buffer pixel, red in the low byte; 0 when it cannot be read.

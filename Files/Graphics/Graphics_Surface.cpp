@@ -354,6 +354,16 @@ void GR_Surface_DrawStretched(int32_t id, float x, float y, float width, float h
 {
     const RSurface* surface = GR_Surface_Get(id);
     if (!surface || !(width > 0) || !(height > 0) || surface->width <= 0 || surface->height <= 0) return;
+    // Drawn one texel a pixel in white, unblended (the application surface's blit), the surface is
+    // copied instead of shaded when that writes the same pixels.
+    if (colour == 0xFFFFFF && alpha == 1.0f && width == float(surface->width) &&
+        height == float(surface->height))
+    {
+        const TextureSlot* slot = GR_Texture_Get(surface->texture);
+        if (slot && slot->width == surface->width && slot->height == surface->height &&
+            Graphics::CopyTexelsOneToOne(slot->texture, surface->width, surface->height, x, y))
+            return;
+    }
     GR_Texture_Draw(surface->texture, 0, 0, x, y, width / float(surface->width),
                     height / float(surface->height), 0, colour, alpha);
 }

@@ -1,4 +1,5 @@
 // Clearing the target and reading pixels back.
+#include <algorithm>
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Batch.h"
@@ -104,6 +105,40 @@ void Graphics::Clear(uint32_t colour, float depth, int32_t stencil, int32_t flag
     }
     GraphicsPerf::Pop();
     g_States.RestoreStates();
+}
+
+namespace
+{
+// With a source alpha of 1 the blend writes the source unchanged: factors (one or source alpha)
+// for the source and (zero or one minus source alpha) for the destination, colour and alpha alike.
+bool OpaqueBlendKeepsSource()
+{
+    const auto keepsSource = [](int32_t factor) { return factor == GL_ONE || factor == GL_SRC_ALPHA; };
+    const auto dropsDestination = [](int32_t factor)
+    { return factor == GL_ZERO || factor == GL_ONE_MINUS_SRC_ALPHA; };
+    return keepsSource(g_SrcBlend) && keepsSource(g_SrcBlendAlpha) && dropsDestination(g_DestBlend) &&
+           dropsDestination(g_DestBlendAlpha);
+}
+} // namespace
+
+bool Graphics::FillViewportByClear(uint32_t colour)
+{
+    if ((colour >> 24) != 0xFF || !g_GraphicsInitialised || !GL_HasContext() || g_bManualClear) return false;
+    Flush();
+    if (g_ActiveUserShaderM >= 0) return false;
+    for (eRenderState state :
+         {eRS_AlphaTestEnable, eRS_ZEnable, eRS_StencilEnable, eRS_FogEnable, eRS_Lighting})
+        if (g_States.GetRenderState(state) != 0) return false;
+    if ((g_States.GetRenderState(eRS_ColorWriteEnable) & 15) != 15) return false;
+    if (g_States.GetRenderState(eRS_AlphaBlendEnable) != 0 && !OpaqueBlendKeepsSource()) return false;
+    // The quad covers the viewport cut by the scissor; the clear, the scissor (or the whole frame
+    // buffer when the viewport covers it): the same pixels when the scissor is the viewport.
+    GLint viewport[4] = {0, 0, 0, 0}, scissor[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_SCISSOR_BOX, scissor);
+    if (!glIsEnabled(GL_SCISSOR_TEST) || !std::equal(viewport, viewport + 4, scissor)) return false;
+    Clear(colour, 1.0f, 0, 1);
+    return true;
 }
 
 uint8_t* Graphics::GrabScreenRect(int32_t, int32_t, int32_t x, int32_t y, int32_t* w, int32_t* h)

@@ -1,6 +1,9 @@
 // Moving pixels between the CPU and surface textures: reading a rectangle of a surface through
 // its framebuffer, and writing a rectangle into a texture clipped to it.
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "Files/Graphics/Graphics_Batch.h"
@@ -10,7 +13,9 @@
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Image.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/RenderTarget.h"
+#include "Files/Graphics/Shader.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics_API/GL_Context.h"
 #include "Files/Graphics_API/GL_Framebuffer.h"
@@ -101,5 +106,95 @@ void SurfaceCopy(Texture* dst, int32_t dx, int32_t dy, Texture* src, int32_t sx,
     SetMatrices(saved[2].m, saved[0].m, saved[1].m);
     SetViewPort(viewport[0], viewport[1], viewport[2], viewport[3]);
     DBG_BIND_FRAMEBUFFER(g_CurrentFrameBuffer);
+}
+} // namespace Graphics
+
+namespace
+{
+// A render state the copy below cannot reproduce is on: blending, the alpha test, the depth or
+// stencil test, fog, lighting, culling, or a colour write mask short of all four channels.
+bool StatesAlterTheCopy()
+{
+    for (eRenderState state : {eRS_AlphaBlendEnable, eRS_AlphaTestEnable, eRS_ZEnable, eRS_StencilEnable,
+                               eRS_FogEnable, eRS_Lighting, eRS_CullMode})
+        if (g_States.GetRenderState(state) != 0) return true;
+    return (g_States.GetRenderState(eRS_ColorWriteEnable) & 15) != 15;
+}
+
+// (x, y, z) through the current transformation and viewport `vp` into GL window coordinates;
+// false when it lands outside the depth range.
+bool ToWindow(float x, float y, float z, const GLint (&vp)[4], double* wx, double* wy)
+{
+    const float* m = Graphics::m_CurrentMatrix[eMatrixWorldViewProjection].m;
+    const double cx = double(x) * m[0] + double(y) * m[4] + double(z) * m[8] + m[12];
+    const double cy = double(x) * m[1] + double(y) * m[5] + double(z) * m[9] + m[13];
+    const double cz = double(x) * m[2] + double(y) * m[6] + double(z) * m[10] + m[14];
+    *wx = vp[0] + (cx + 1) * vp[2] / 2;
+    *wy = vp[1] + (cy + 1) * vp[3] / 2;
+    return cz >= -1 && cz <= 1;
+}
+
+// The nearest integer to v, when v is that close to one (well inside the rasteriser's sub-pixel
+// precision); else a value no rectangle test passes.
+int64_t Whole(double v)
+{
+    const double rounded = std::round(v);
+    return std::fabs(v - rounded) < 1e-3 ? int64_t(rounded) : INT64_MIN / 2;
+}
+} // namespace
+
+namespace Graphics
+{
+bool CopyTexelsOneToOne(Texture* texture, int32_t w, int32_t h, float x, float y)
+{
+    if (!g_GraphicsInitialised || !GL_HasContext() || g_FramebufferEntryPoints != eFramebuffer_Core)
+        return false;
+    if (!texture || !texture->OnGPU() || texture->glFramebuffer <= 0) return false;
+    if (texture->glFramebuffer == g_CurrentFrameBuffer || w <= 0 || h <= 0 || w > texture->width ||
+        h > texture->height)
+        return false;
+    Flush();
+    if (g_ActiveUserShaderM >= 0 || StatesAlterTheCopy()) return false;
+    // Only a translation (and the projection's scale) in x and y, w kept at 1: no rotation, no
+    // perspective.
+    const float* m = m_CurrentMatrix[eMatrixWorldViewProjection].m;
+    if (m[1] != 0 || m[4] != 0 || m[3] != 0 || m[7] != 0 || m[11] != 0 || m[15] != 1) return false;
+    GLint vp[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, vp);
+    // The corners (x, y) and (x + w, y + h) in window coordinates; all four inside the depth range.
+    double wx[2] = {0, 0}, wy[2] = {0, 0};
+    const float xs[2] = {x, x + float(w)}, ys[2] = {y, y + float(h)};
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 2; ++j)
+        {
+            double cx = 0, cy = 0;
+            if (!ToWindow(xs[i], ys[j], GR_Depth, vp, &cx, &cy)) return false;
+            if (i == j)
+            {
+                wx[i] = cx;
+                wy[i] = cy;
+            }
+        }
+    const int64_t x0 = Whole(wx[0]), y0 = Whole(wy[0]), x1 = Whole(wx[1]), y1 = Whole(wy[1]);
+    // One texel a pixel, inside the viewport (the quad would be clipped to it; the copy is not).
+    if (std::llabs(x1 - x0) != w || std::llabs(y1 - y0) != h) return false;
+    if (std::min(x0, x1) < vp[0] || std::max(x0, x1) > int64_t(vp[0]) + vp[2] || std::min(y0, y1) < vp[1] ||
+        std::max(y0, y1) > int64_t(vp[1]) + vp[3])
+        return false;
+    // A multisampled window cannot take a copy.
+    if (g_CurrentFrameBuffer <= 0)
+    {
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+        if (samples != 0) return false;
+    }
+    // Texel row 0 is the quad's top edge (texture coordinate 0), wherever that lands; the scissor
+    // applies to both alike.
+    GL::Note("glBlitFramebuffer");
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(texture->glFramebuffer));
+    glBlitFramebuffer(0, 0, w, h, GLint(x0), GLint(y0), GLint(x1), GLint(y1), GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(std::max(g_CurrentFrameBuffer, 0)));
+    return true;
 }
 } // namespace Graphics

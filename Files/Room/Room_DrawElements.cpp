@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/RenderState.h"
@@ -154,7 +155,10 @@ void DrawLayerBackgroundElement(const tagQXRECT& rect, CLayer* layer, CLayerBack
         sprite->m_yOrigin = yo;
         return;
     }
-    // No sprite: the whole target filled with the blend colour.
+    // No sprite: the whole target filled with the blend colour (by a clear when that is the same).
+    const int32_t alpha = std::clamp(SaturatingTrunc<int32_t>(double(back->alpha) * 255.0), 0, 255);
+    const uint32_t colour = (uint32_t(alpha) << 24) | (uint32_t(back->blend) & 0xFFFFFFu);
+    if (Graphics::FillViewportByClear(colour)) return;
     const bool textured = g_ActiveUserShader && g_SolidWhiteTexturePtr;
     float world[16], view[16], projection[16];
     Graphics::GetMatrix(eMatrixWorld, world);
@@ -165,8 +169,6 @@ void DrawLayerBackgroundElement(const tagQXRECT& rect, CLayer* layer, CLayerBack
     DirtyRoomExtents();
     g_States.SaveStates();
     g_States.SetRenderState(eRS_CullMode, 0);
-    const int32_t alpha = std::clamp(SaturatingTrunc<int32_t>(double(back->alpha) * 255.0), 0, 255);
-    const uint32_t colour = (uint32_t(alpha) << 24) | (uint32_t(back->blend) & 0xFFFFFFu);
     const float corners[4][4] = {{-1, -1, 0, 0}, {-1, 1, 0, 1}, {1, -1, 1, 0}, {1, 1, 1, 1}};
     if (textured)
     {

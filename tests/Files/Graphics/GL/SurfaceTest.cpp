@@ -3,6 +3,7 @@
 // between surfaces and buffers.
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,7 +21,9 @@
 #include "Files/Room/Room_Views.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/RenderTarget.h"
+#include "Files/Graphics_API/GL_Context.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Support/Bitmap.h"
 #include "Files/Variable/Variable_GameState.h"
@@ -520,4 +523,59 @@ TEST_F(SurfaceTest, SurfaceCopyPutsARectangleInPlace)
     EXPECT_EQ(pixels[19 * 64 + 11], kClear); // above it
     EXPECT_EQ(pixels[21 * 64 + 9], kClear);  // left of it
     EXPECT_EQ(pixels[37 * 64 + 20], kClear); // below it
+}
+
+namespace
+{
+std::vector<std::string> g_calls;
+int CallCount(const char* name)
+{
+    return int(std::count(g_calls.begin(), g_calls.end(), std::string(name)));
+}
+} // namespace
+
+// A surface stretched to its own size in white with blending off (the application surface's blit)
+// is copied between framebuffers instead of shaded, onto the window and into another surface
+// alike, and the pixels are those of the shaded quad; blended, or off whole pixels, it is shaded.
+TEST_F(SurfaceTest, AnUnblendedOneToOneStretchIsCopiedWithTheQuadsPixels)
+{
+    const int32_t id = Painted(32);
+    const int32_t target = GR_Surface_Create(64, 64, -1);
+    // The 48 x 48 region around the drawn square at (10, 20) of the window or of `target`.
+    const auto drawn = [&](bool intoSurface, bool blend, float x)
+    {
+        if (intoSurface)
+        {
+            EXPECT_TRUE(QXKSC_surface_set_target_ext(0, target));
+        }
+        Graphics::Clear(kBlue, 1, 0, 1);
+        g_States.SetRenderState(eRS_AlphaBlendEnable, blend ? 1 : 0);
+        g_calls.clear();
+        g_GLTrace.call = [](const char* name) { g_calls.push_back(name); };
+        GR_Surface_DrawStretched(id, x, 20, 32, 32, 0xFFFFFF, 1);
+        Graphics::Flush();
+        g_GLTrace = GL_DefaultTraceHooks();
+        g_States.SetRenderState(eRS_AlphaBlendEnable, 1);
+        if (!intoSurface) return GLContext_Read(2, 12, 48, 48);
+        EXPECT_TRUE(QXKSC_surface_reset_target());
+        return Pixels(GR_Surface_Screenshot_Part(target, 2, 12, 48, 48));
+    };
+    for (bool intoSurface : {false, true})
+    {
+        SCOPED_TRACE(intoSurface ? "into a surface" : "onto the window");
+        const std::vector<uint32_t> shaded = drawn(intoSurface, true, 10);
+        EXPECT_EQ(CallCount("glDrawArrays"), 1);
+        EXPECT_EQ(CallCount("glBlitFramebuffer"), 0);
+        const std::vector<uint32_t> copied = drawn(intoSurface, false, 10);
+        EXPECT_EQ(CallCount("glDrawArrays"), 0);
+        EXPECT_EQ(CallCount("glBlitFramebuffer"), 1);
+        ASSERT_EQ(copied.size(), 48u * 48u);
+        EXPECT_EQ(copied, shaded);
+        EXPECT_EQ(copied[(22 - 12) * 48 + (12 - 2)], kRed);   // the square's top left
+        EXPECT_EQ(copied[(50 - 12) * 48 + (40 - 2)], kGreen); // its bottom right
+        EXPECT_EQ(copied[(19 - 12) * 48 + (12 - 2)], kBlue);  // above it
+        drawn(intoSurface, false, 10.5f);
+        EXPECT_EQ(CallCount("glDrawArrays"), 1);
+        EXPECT_EQ(CallCount("glBlitFramebuffer"), 0);
+    }
 }

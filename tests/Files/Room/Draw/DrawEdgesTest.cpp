@@ -1,8 +1,10 @@
 // Edge cases of the drawers, on a packed game's resources: tile map culling and batch
 // reservations, damaged cells and tilesets, trimmed tilesets, background fills and stretching,
 // sprite frames and culling, the default camera's cache and the room's drawing size.
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -15,8 +17,10 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
+#include "Files/Graphics_API/GL_Context.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Particle/Particle_Main.h"
 #include "Files/Platform/RomDisk.h"
@@ -246,7 +250,9 @@ TEST_F(DrawEdges, TrimmedAndUntrimmedTilesetsShowTheSameTiles)
 }
 
 // A background element without a sprite fills the target with its blend colour at
-// alpha × 255 (truncated, held to 255).
+// alpha × 255 (truncated, held to 255). An opaque fill the default states would draw as it stands
+// is a clear of the colour instead of a shaded quad (the same pixels, alpha included); with a
+// state the clear cannot match (here the alpha test) it is drawn.
 TEST_F(DrawEdges, ABackgroundWithoutASpriteFillsTheTarget)
 {
     CLayer* layer = CLayerManager::GetLayerFromName(Run_Room, "L");
@@ -256,14 +262,37 @@ TEST_F(DrawEdges, ABackgroundWithoutASpriteFillsTheTarget)
     back.blend = 0x0000FF;
     CLayerBackgroundElement element;
     element.m_pBackground = &back;
-    for (const auto& [alpha, red] : {std::pair{0.5f, 0x7Fu}, std::pair{1.2f, 0xFFu}})
+    static std::vector<std::string> calls;
+    const auto count = [](const char* name) { return std::count(calls.begin(), calls.end(), name); };
+    struct Case
     {
+        float alpha;
+        bool alphaTest;
+        uint32_t red;
+        bool cleared;
+    };
+    for (const Case& c :
+         {Case{0.5f, false, 0x7Fu, false}, Case{1.2f, false, 0xFFu, true}, Case{1, true, 0xFFu, false}})
+    {
+        SCOPED_TRACE(c.alpha);
         ShowRoom(g_roomExtents);
-        back.alpha = alpha;
+        back.alpha = c.alpha;
+        g_States.SetRenderState(eRS_AlphaTestEnable, c.alphaTest ? 1 : 0);
+        calls.clear();
+        g_GLTrace.call = [](const char* name) { calls.emplace_back(name); };
         DrawLayerBackgroundElement(g_roomExtents, layer, &element);
+        Graphics::Flush();
+        g_GLTrace = GL_DefaultTraceHooks();
+        g_States.SetRenderState(eRS_AlphaTestEnable, 0);
+        EXPECT_EQ(count("glClear"), c.cleared ? 1 : 0);
+        EXPECT_EQ(count("glDrawArrays"), c.cleared ? 0 : 1);
         // Blended over black: the red byte is the alpha byte.
-        EXPECT_EQ(GLContext_Pixel(100, 100) & 0xFFu, red) << alpha;
-        EXPECT_EQ(GLContext_Pixel(639, 0) & 0xFFu, red) << alpha;
+        EXPECT_EQ(GLContext_Pixel(100, 100) & 0xFFu, c.red);
+        EXPECT_EQ(GLContext_Pixel(639, 0) & 0xFFu, c.red);
+        if (c.red == 0xFFu)
+        {
+            EXPECT_EQ(GLContext_Pixel(0, 479), 0xFF0000FFu);
+        }
     }
     element.m_pBackground = nullptr;
 }
