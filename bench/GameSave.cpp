@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -197,6 +198,18 @@ void Baseline_DecodeAndCreate(benchmark::State& state)
     }
 }
 
+// Removes the game's save folder under /tmp (made for this run) when the benchmark ends.
+struct ScratchFolder
+{
+    std::string path;
+    ~ScratchFolder()
+    {
+        if (path.rfind("/tmp/bench_GameSave_", 0) != 0) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
 BENCHMARK(Baseline_Encode)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Writer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Baseline_WriteBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -206,7 +219,9 @@ BENCHMARK(Loader)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    if (!StartGameInWorldRoom("bench_GameSave"))
+    const bool started = StartGameInWorldRoom("bench_GameSave");
+    const ScratchFolder scratch{LoadSave::SaveFolder()};
+    if (!started)
     {
         std::fprintf(stderr, "bench_GameSave: the game did not reach the world room\n");
         return 1;

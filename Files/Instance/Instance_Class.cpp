@@ -26,6 +26,7 @@ PendingInstanceList g_InstanceActivateDeactive(2);
 bool g_ActiveListDirty = false;
 bool g_DeactiveListDirty = false;
 bool g_ActivationUnlisted = false;
+uint32_t g_InstanceTypeWrites = 0;
 
 namespace
 {
@@ -153,6 +154,7 @@ void CInstance::TakeTypeFlags(const CObjectVT* type)
 void CInstance::SetObjectIndex(int32_t objectIndex, bool addToLists)
 {
     m_ObjectIndex = objectIndex;
+    ++g_InstanceTypeWrites;
     if (m_pObject)
     {
         m_pObject->RemoveInstance(this);
@@ -174,6 +176,7 @@ void CInstance::ChangeObjectIndex(int32_t objectIndex)
 {
     g_InstanceChangeArray.AddUnique(this);
     m_ObjectIndex = objectIndex;
+    ++g_InstanceTypeWrites;
     m_InstFlags |= INSTANCE_TYPE_CHANGED;
     // The lists hold the instance under the type it had before the first change.
     if (!m_pOldObject) m_pOldObject = m_pObject;
@@ -348,6 +351,7 @@ void PendingInstanceList::Clear()
     for (int32_t i = 0; i < m_Used; ++i)
         if (m_pItems[i]) m_pItems[i]->m_PendingSlot[m_which] = -1;
     m_Used = m_Count = 0;
+    ++m_Moves;
 }
 
 void PendingInstanceList::Compact()
@@ -361,6 +365,7 @@ void PendingInstanceList::Compact()
         m_pItems[kept++] = instance;
     }
     m_Used = kept;
+    ++m_Moves;
 }
 
 void FINALIZE_Instance_Class()

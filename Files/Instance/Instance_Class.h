@@ -355,8 +355,9 @@ class PendingInstanceList
 public:
     CInstance** m_pItems = nullptr;
     int32_t m_Capacity = 0;
-    int32_t m_Used = 0;  // places in use, holes included
-    int32_t m_Count = 0; // instances listed
+    int32_t m_Used = 0;   // places in use, holes included
+    int32_t m_Count = 0;  // instances listed
+    uint32_t m_Moves = 0; // bumped whenever entries change places or the list is emptied
 
     // `which` (0-2) names the instance's place field this list uses.
     explicit PendingInstanceList(int32_t which) : m_which(which) {}
@@ -392,6 +393,9 @@ extern bool g_DeactiveListDirty;
 // pending activation list (its flag was cleared directly, or its flags copied or read): the next
 // list update walks the running room's whole deactivated list instead of the pending list.
 extern bool g_ActivationUnlisted;
+// Bumped whenever an existing instance's object index is written (set, changed or copied), so a
+// record of the pending lists by object index knows when it is stale.
+extern uint32_t g_InstanceTypeWrites;
 // Takes an instance out of the three pending lists (and out of the running room's lists when
 // its activation was pending).
 void RemoveFromActiveLists(CInstance* instance);

@@ -57,6 +57,7 @@ void CInstance::Assign(CInstance* other, bool addToLists)
 
     m_bbox = other->m_bbox;
     m_ObjectIndex = other->m_ObjectIndex;
+    ++g_InstanceTypeWrites;
     m_pObject = other->m_pObject;
     if (addToLists && m_pObject) m_pObject->AddInstance(this);
 

@@ -1,5 +1,6 @@
 #include "Files/Object/Object_Class.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -351,6 +352,56 @@ void CObjectVT::ClearInstanceInfo()
 // ---------------------------------------------------------------------------------------------
 // Target walk
 
+namespace
+{
+// The pending activation list's slots sorted by the object index of their instance, so that a
+// walk over one object reads only that object's entries: after an activation of the whole world
+// the list holds tens of thousands of instances and every `with` would read each of them. Keys
+// are (object index << 32 | slot) for the list's first `used` slots; entries appended since are
+// read in turn. The record stays true while no entry changes place (holes left by removals are
+// seen when visited) and no instance's object index is written; then it is made again.
+struct PendingByObject
+{
+    std::vector<uint64_t> keys;
+    uint32_t moves = 0;
+    uint32_t typeWrites = 0;
+    int32_t used = -1; // -1: never made
+};
+// Kept to the end of the process, like the list itself (a walk may run in a static destructor).
+PendingByObject& s_pendingByObject = *new PendingByObject;
+
+// Below this many entries reading them all costs less than sorting them.
+constexpr int32_t kSortPendingFrom = 256;
+
+uint64_t PendingKey(int32_t object, int32_t slot)
+{
+    return uint64_t(uint32_t(object)) << 32 | uint32_t(slot);
+}
+
+bool PendingByObjectCurrent(const PendingInstanceList& list)
+{
+    const PendingByObject& record = s_pendingByObject;
+    return record.used >= 0 && record.moves == list.m_Moves && record.typeWrites == g_InstanceTypeWrites &&
+           record.used <= list.m_Used;
+}
+
+// Records the list's slots from `from` on (0: the whole list anew).
+void RecordPendingByObject(const PendingInstanceList& list, int32_t from)
+{
+    PendingByObject& record = s_pendingByObject;
+    if (from == 0) record.keys.clear();
+    const auto recorded = std::ptrdiff_t(record.keys.size());
+    for (int32_t slot = from; slot < list.m_Used; ++slot)
+        if (const CInstance* instance = list.m_pItems[slot])
+            record.keys.push_back(PendingKey(instance->m_ObjectIndex, slot));
+    std::sort(record.keys.begin() + recorded, record.keys.end());
+    std::inplace_merge(record.keys.begin(), record.keys.begin() + recorded, record.keys.end());
+    record.moves = list.m_Moves;
+    record.typeWrites = g_InstanceTypeWrites;
+    record.used = list.m_Used;
+}
+} // namespace
+
 WithObjIterator::WithObjIterator(int32_t target, CInstance* self, CInstance* other, bool includeDeactivated)
     : m_target(target), m_includeDeactivated(includeDeactivated)
 {
@@ -415,10 +466,7 @@ CInstance* WithObjIterator::operator*()
     }
     if (m_state == kActivationList)
     {
-        for (; m_index < g_InstanceActivateDeactive.m_Used; ++m_index)
-            if (g_InstanceActivateDeactive.m_pItems[m_index] &&
-                g_InstanceActivateDeactive.m_pItems[m_index]->m_ObjectIndex == m_target)
-                return g_InstanceActivateDeactive.m_pItems[m_index];
+        if (CInstance* instance = NextPending()) return instance;
         m_state = kDeactivatedList;
         m_index = 0;
     }
@@ -435,6 +483,40 @@ CInstance* WithObjIterator::operator*()
             (instance->m_pObject && instance->m_pObject->IsDecendentOf(m_target)))
             return instance;
     }
+    return nullptr;
+}
+
+CInstance* WithObjIterator::NextPending()
+{
+    const PendingInstanceList& list = g_InstanceActivateDeactive;
+    // Recorded at most once per walk, on entering the list (anew, or the entries appended since);
+    // a walk whose body moves entries or changes types reads the rest in turn.
+    if (m_index == 0 && list.m_Used >= kSortPendingFrom)
+    {
+        if (!PendingByObjectCurrent(list))
+            RecordPendingByObject(list, 0);
+        else if (list.m_Used - s_pendingByObject.used >= kSortPendingFrom)
+            RecordPendingByObject(list, s_pendingByObject.used);
+    }
+    if (PendingByObjectCurrent(list))
+    {
+        const std::vector<uint64_t>& keys = s_pendingByObject.keys;
+        for (auto key = std::lower_bound(keys.begin(), keys.end(), PendingKey(m_target, m_index));
+             key != keys.end() && uint32_t(*key >> 32) == uint32_t(m_target); ++key)
+        {
+            const auto slot = int32_t(uint32_t(*key));
+            CInstance* instance = list.m_pItems[slot];
+            if (instance && instance->m_ObjectIndex == m_target)
+            {
+                m_index = slot;
+                return instance;
+            }
+        }
+        m_index = std::max(m_index, s_pendingByObject.used);
+    }
+    for (; m_index < list.m_Used; ++m_index)
+        if (list.m_pItems[m_index] && list.m_pItems[m_index]->m_ObjectIndex == m_target)
+            return list.m_pItems[m_index];
     return nullptr;
 }
 

@@ -161,6 +161,9 @@ public:
     void Next();
 
 private:
+    // The pending activation list's next instance of exactly the target from `m_index` on.
+    CInstance* NextPending();
+
     enum State : int32_t
     {
         kSingle = -1,

@@ -1,6 +1,8 @@
 // The target walk over instances and the per-event object lists with the collision pairs.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Files/Instance/ObjectBase.h"
 #include "support/ObjectFile.h"
 
@@ -93,6 +95,109 @@ TEST_F(TargetWalk, OtherTargets)
     Run_Room = nullptr;
     EXPECT_EQ(Walk(-3), Instances{});
     Run_Room = room;
+}
+
+// A walk over an object with a long pending activation list (long enough that the walk sorts it
+// by object): the pending instances of exactly that object in list order, the same as reading
+// every entry in turn, also when the list or the instances' types change before or during the
+// walk.
+TEST_F(TargetWalk, LongPendingActivationListInListOrder)
+{
+    constexpr int32_t kPending = 600, kSpare = 500;
+    constexpr int32_t kKinds[] = {P, Q, Z};
+    std::vector<CInstance*> made;
+    auto fill = [&]
+    {
+        for (int32_t i = 0; i < kPending; ++i)
+        {
+            made.push_back(new CInstance(0, 0, 200000 + i, kKinds[i % 3], false));
+            g_InstanceActivateDeactive.AddUnique(made.back());
+        }
+        // Unlisted ones for the changes to list (making an instance writes its type).
+        for (int32_t i = 0; i < kSpare; ++i)
+            made.push_back(new CInstance(0, 0, 300000 + i, kKinds[i % 3], false));
+    };
+    auto empty = [&]
+    {
+        g_InstanceActivateDeactive.Clear();
+        g_InstanceChangeArray.Clear();
+        g_InstanceChangeDepth.Clear();
+        for (CInstance* instance : made)
+            delete instance;
+        made.clear();
+    };
+    // Slot 399 holds a P, 401 a Z, 402 a P (P, Q, Z in turn).
+    const struct
+    {
+        const char* name;
+        int32_t after; // visits before the change; -1: before the walk, once P's walk was recorded
+        std::function<void()> change;
+    } cases[] = {
+        {"nothing changes", 3, [] {}},
+        {"a later P leaves the list", 3, [&] { g_InstanceActivateDeactive.Remove(made[399]); }},
+        {"a later Z becomes P", 3, [&] { made[401]->ChangeObjectIndex(P); }},
+        {"a later P becomes Q", 3, [&] { made[402]->ChangeObjectIndex(Q); }},
+        {"a P is appended", 3, [&] { g_InstanceActivateDeactive.AddUnique(made[kPending]); }},
+        {"the list is refilled backwards", 3,
+         [&]
+         {
+             g_InstanceActivateDeactive.Clear();
+             for (int32_t i = kPending - 1; i >= 10; --i)
+                 g_InstanceActivateDeactive.AddUnique(made[size_t(i)]);
+         }},
+        {"a Z becomes P between walks", -1,
+         [&]
+         {
+             made[401]->ChangeObjectIndex(P);
+             g_InstanceChangeArray.Clear(); // as after the step's type changes
+         }},
+        {"many appended between walks", -1,
+         [&]
+         {
+             for (int32_t i = 0; i < 300; ++i)
+                 g_InstanceActivateDeactive.AddUnique(made[size_t(kPending + i)]);
+         }},
+        {"holes then compaction between walks", -1,
+         [&]
+         {
+             for (int32_t i = 0; i < kPending; i += 2)
+                 g_InstanceActivateDeactive.Remove(made[size_t(i)]);
+             size_t spare = kPending;
+             while (g_InstanceActivateDeactive.m_Used < g_InstanceActivateDeactive.m_Capacity &&
+                    spare + 1 < made.size())
+                 g_InstanceActivateDeactive.AddUnique(made[spare++]);
+             EXPECT_EQ(g_InstanceActivateDeactive.m_Used, g_InstanceActivateDeactive.m_Capacity);
+             g_InstanceActivateDeactive.AddUnique(made[spare]); // compacts
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Expected: every entry read in turn, with the change made at the same visit.
+        fill();
+        if (c.after < 0) c.change();
+        std::vector<int32_t> expected; // ids: the instances are made anew for the walk
+        const PendingInstanceList& list = g_InstanceActivateDeactive;
+        for (int32_t i = 0; i < list.m_Used; ++i)
+        {
+            if (!list.m_pItems[i] || list.m_pItems[i]->m_ObjectIndex != P) continue;
+            expected.push_back(list.m_pItems[i]->m_ID);
+            if (int32_t(expected.size()) == c.after) c.change();
+        }
+        empty();
+
+        fill();
+        EXPECT_EQ(Walk(P).size(), size_t(kPending / 3));
+        if (c.after < 0) c.change();
+        std::vector<int32_t> seen;
+        for (WithObjIterator it(P, nullptr, nullptr, false); *it; it.Next())
+        {
+            seen.push_back((*it)->m_ID);
+            if (int32_t(seen.size()) == c.after) c.change();
+        }
+        EXPECT_EQ(seen, expected);
+        empty();
+    }
 }
 
 namespace
