@@ -72,13 +72,7 @@ constexpr float kNoParticleDepth = -100000000.0f;
 // with the layer's first element and that element's instance. A room that makes a layer per depth
 // holds thousands of layers, most of them ending at a deactivated first instance: the walks
 // otherwise wait on memory for each layer, its first element and its instance in turn.
-struct LayerDrawHint
-{
-    const CLayer* layer;
-    const CLayerElementBase* element;
-    const CInstance* instance; // null for other elements
-};
-WalkTrail<LayerDrawHint> g_layerDrawTrail;
+WalkTrail<LayerTrailHint> g_layerDrawTrail;
 
 // How many layers ahead the drawing walks ask for memory.
 constexpr size_t kLayerDrawAhead = 64;
@@ -91,7 +85,7 @@ void FollowLayerDrawTrail(size_t place, const CLayer* layer)
     const CInstance* instance = element && element->m_type == LAYER_ELEMENT_INSTANCE
                                     ? static_cast<const CLayerInstanceElement*>(element)->m_pInstance
                                     : nullptr;
-    const LayerDrawHint* ahead = g_layerDrawTrail.Follow(place, {layer, element, instance}, kLayerDrawAhead);
+    const LayerTrailHint* ahead = g_layerDrawTrail.Follow(place, {layer, element, instance}, kLayerDrawAhead);
     if (!ahead) return;
     PrefetchField(ahead->layer, &CLayer::m_visible, layer);
     PrefetchField(ahead->layer, &CLayer::m_elements, layer);

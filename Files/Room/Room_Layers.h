@@ -408,6 +408,15 @@ public:
 
 using CLayerList = LinkedList<CLayer>;
 
+// What a layer walk met at one place (the layer, an element of it, that element's instance or
+// null): the walks keep these as read-ahead trails of the room's layers.
+struct LayerTrailHint
+{
+    const CLayer* layer;
+    const CLayerElementBase* element;
+    const CInstance* instance;
+};
+
 // A room's index of its layers, kept in step with its layer list by every operation that links,
 // unlinks, renames or re-depths a layer: for each depth the first and last layer of that depth
 // and the first dynamic one (the list is sorted, so the layers of one depth are a contiguous run);

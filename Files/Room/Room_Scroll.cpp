@@ -81,13 +81,7 @@ void AnimateTilemap(CLayerTilemapElement* map, double fps)
 }
 
 // The layers, elements and instances the last layer walk met, element by element in walk order.
-struct LayerWalkHint
-{
-    const CLayer* layer;
-    const CLayerElementBase* element;
-    const CInstance* instance; // null for other elements
-};
-WalkTrail<LayerWalkHint> g_layerTrail;
+WalkTrail<LayerTrailHint> g_layerTrail;
 
 // How many elements ahead the layer walk asks for. An instance that changed depth since the last
 // walk now stands earlier or later in the walk (tens of places when many instances move every
@@ -99,9 +93,9 @@ constexpr size_t kLayerWalkAhead = 96;
 // what the walk reads of the one the last walk met further on: its layer's speeds and links, the
 // element's kind and links, and its instance's flags. Rooms of tens of thousands of instances
 // otherwise wait on memory for every element and every instance.
-void FollowLayerTrail(size_t place, const LayerWalkHint& hint)
+void FollowLayerTrail(size_t place, const LayerTrailHint& hint)
 {
-    const LayerWalkHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
+    const LayerTrailHint* ahead = g_layerTrail.Follow(place, hint, kLayerWalkAhead);
     if (!ahead) return;
     PrefetchField(ahead->layer, &CLayer::m_xoffset, hint.layer);
     PrefetchField(ahead->layer, &CLayer::m_elements, hint.layer);
