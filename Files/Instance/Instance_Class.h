@@ -10,6 +10,7 @@
 #include "Files/Base/Rect.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Object/Object_InstanceList.h"
 #include "Platform/Hash.h"
 
 class CObjectVT;
@@ -18,7 +19,6 @@ class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
 struct RoomInstanceList;
-struct SLinkedListNode;
 class CSprite;
 struct tagIConsole;
 
@@ -77,12 +77,13 @@ struct CInstancePathAndTimeline
     float m_timelineSpeed = 1;
 };
 
-class CInstance final : public QXObjectBase
+class alignas(64) CInstance final : public QXObjectBase
 {
 public:
     // What every step reads or writes of every instance (the event walks' tests, a depth change
     // and its pending-list place) lies together, so a room of tens of thousands of instances
-    // fetches one stretch of each for it.
+    // fetches one stretch of each for it. Instances start on a cache line, so this stretch, up to
+    // the successor and instance of m_TypeNode, is the one line that follows the base object's.
     int64_t m_CreateCounter; // ms_CurrentCreateCounter at construction
     uint32_t m_InstFlags = 0;
     int32_t m_ID;
@@ -91,9 +92,10 @@ public:
     float m_depth = 0;
     // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
     int32_t m_PendingSlot[3] = {-1, -1, -1};
-    CObjectVT* m_pObject = nullptr;             // the type of m_ObjectIndex, null when it names none
-    CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
-    QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
+    // Its node on its own type's instance list: a walk over the list reads the successor and the
+    // instance from the line that holds the fields above.
+    SLinkedListNode m_TypeNode = {};
+    CObjectVT* m_pObject = nullptr; // the type of m_ObjectIndex, null when it names none
     int32_t m_SpriteIndex = 0;
     float m_SequencePosition = 0;
     float m_LastSequencePosition = 0;
@@ -106,7 +108,6 @@ public:
     float m_ImageAlpha = 1;
     uint32_t m_ImageBlend = 0xFFFFFF; // BGR
     float m_x = 0, m_y = 0;
-    float m_xstart = 0, m_ystart = 0;
     float m_xprevious = 0, m_yprevious = 0;
     float m_direction = 0; // degrees in [0, 360)
     float m_speed = 0;
@@ -136,8 +137,13 @@ public:
     // Its links on the collision tracking's dirty list [0] and test list [1]; owner null: not on
     // the list (Run_Handle_Collision).
     HandledLink m_collisionLinks[2] = {};
-    // The nodes holding it on object type lists, newest first (SLinkedList).
-    SLinkedListNode* m_pTypeNodes = nullptr;
+    SLinkedList* m_pTypeNodeList = nullptr; // the list holding m_TypeNode, null when free
+    // Its engine-heap nodes on object type lists, newest first (SLinkedList).
+    SLinkedListHeapNode* m_pTypeNodes = nullptr;
+    // Read by few steps: kept out of the lines above, which m_TypeNode would otherwise push on.
+    CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
+    QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
+    float m_xstart = 0, m_ystart = 0;
 
     // Instances by id: a table of 65536 buckets (ids are handed out in sequence, so each bucket
     // holds about one instance even at tens of thousands of instances), made at program start.

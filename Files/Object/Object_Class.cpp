@@ -46,10 +46,23 @@ int64_t g_InstanceListNodesRead = 0;
 
 namespace
 {
-// The link of the instance's chain that points to `node`.
-SLinkedListNode** ChainLinkOf(SLinkedListNode* node)
+// The link of the instance's chain that points to its oldest engine-heap node on `list`, null
+// when none is on it. The chain runs newest first.
+SLinkedListHeapNode** OldestHeapLinkOn(CInstance* instance, const SLinkedList* list)
 {
-    SLinkedListNode** link = &node->m_pObj->m_pTypeNodes;
+    SLinkedListHeapNode** found = nullptr;
+    for (SLinkedListHeapNode** link = &instance->m_pTypeNodes; *link; link = &(*link)->m_pOlderOfObj)
+    {
+        ++g_InstanceListNodesRead;
+        if ((*link)->m_pList == list) found = link;
+    }
+    return found;
+}
+
+// The link of the instance's chain that points to `node`.
+SLinkedListHeapNode** ChainLinkOf(SLinkedListHeapNode* node)
+{
+    SLinkedListHeapNode** link = &node->m_pObj->m_pTypeNodes;
     while (*link != node)
         link = &(*link)->m_pOlderOfObj;
     return link;
@@ -59,12 +72,22 @@ SLinkedListNode** ChainLinkOf(SLinkedListNode* node)
 void SLinkedList::Append(CInstance* instance)
 {
     if (!instance) return;
-    auto* node = static_cast<SLinkedListNode*>(
-        MemoryManager::Alloc(sizeof(SLinkedListNode), __FILE__, __LINE__, true));
+    SLinkedListNode* node = &instance->m_TypeNode;
+    if (instance->m_pTypeNodeList || OldestHeapLinkOn(instance, this))
+    {
+        auto* heap = static_cast<SLinkedListHeapNode*>(
+            MemoryManager::Alloc(sizeof(SLinkedListHeapNode), __FILE__, __LINE__, false));
+        heap->m_pList = this;
+        heap->m_pOlderOfObj = instance->m_pTypeNodes;
+        instance->m_pTypeNodes = heap;
+        node = heap;
+    }
+    else
+    {
+        instance->m_pTypeNodeList = this;
+    }
+    node->m_pNext = nullptr;
     node->m_pObj = instance;
-    node->m_pList = this;
-    node->m_pOlderOfObj = instance->m_pTypeNodes;
-    instance->m_pTypeNodes = node;
     node->m_pPrev = m_pLast;
     if (m_pLast)
         m_pLast->m_pNext = node;
@@ -77,16 +100,18 @@ void SLinkedList::Append(CInstance* instance)
 bool SLinkedList::Remove(CInstance* instance)
 {
     if (!instance) return false;
-    // The chain runs newest first: the last of this list's nodes on it is the oldest.
-    SLinkedListNode** found = nullptr;
-    for (SLinkedListNode** link = &instance->m_pTypeNodes; *link; link = &(*link)->m_pOlderOfObj)
+    SLinkedListNode* node = &instance->m_TypeNode;
+    if (instance->m_pTypeNodeList == this)
     {
-        ++g_InstanceListNodesRead;
-        if ((*link)->m_pList == this) found = link;
+        instance->m_pTypeNodeList = nullptr;
     }
-    if (!found) return false;
-    SLinkedListNode* node = *found;
-    *found = node->m_pOlderOfObj;
+    else
+    {
+        SLinkedListHeapNode** link = OldestHeapLinkOn(instance, this);
+        if (!link) return false;
+        node = *link;
+        *link = (*link)->m_pOlderOfObj;
+    }
     if (node->m_pPrev)
         node->m_pPrev->m_pNext = node->m_pNext;
     else
@@ -95,7 +120,7 @@ bool SLinkedList::Remove(CInstance* instance)
         node->m_pNext->m_pPrev = node->m_pPrev;
     else
         m_pLast = node->m_pPrev;
-    MemoryManager::Free(node);
+    if (node != &instance->m_TypeNode) MemoryManager::Free(node);
     --m_Count;
     return true;
 }
@@ -106,9 +131,17 @@ void SLinkedList::Clear()
     while (node)
     {
         SLinkedListNode* next = node->m_pNext;
-        SLinkedListNode** link = ChainLinkOf(node);
-        *link = node->m_pOlderOfObj;
-        MemoryManager::Free(node);
+        CInstance* instance = node->m_pObj;
+        if (node == &instance->m_TypeNode)
+        {
+            instance->m_pTypeNodeList = nullptr;
+        }
+        else
+        {
+            auto* heap = static_cast<SLinkedListHeapNode*>(node);
+            *ChainLinkOf(heap) = heap->m_pOlderOfObj;
+            MemoryManager::Free(heap);
+        }
         node = next;
     }
     m_pFirst = m_pLast = nullptr;
@@ -117,7 +150,8 @@ void SLinkedList::Clear()
 
 void SLinkedList::RemoveFromAll(CInstance* instance)
 {
-    while (SLinkedListNode* node = instance->m_pTypeNodes)
+    if (instance->m_pTypeNodeList) instance->m_pTypeNodeList->Remove(instance);
+    while (SLinkedListHeapNode* node = instance->m_pTypeNodes)
         node->m_pList->Remove(instance);
 }
 

@@ -168,8 +168,8 @@ TEST_F(ObjectTable, RemovalReadsOnlyTheInstancesOwnNodes)
     EXPECT_EQ(Listed(T(P)->m_Instances), std::vector<CInstance*>{});
 }
 
-// An instance listed twice loses its first node on each list first; when it goes away, no list
-// keeps a node of it.
+// An instance listed twice loses its first node on each list first (its own node or an
+// engine-heap one); when it goes away, no list keeps a node of it.
 TEST_F(ObjectTable, TwiceListedInstanceLeavesNoNodeBehind)
 {
     Load(false);
@@ -183,6 +183,13 @@ TEST_F(ObjectTable, TwiceListedInstanceLeavesNoNodeBehind)
     T(R)->RemoveInstance(a);
     EXPECT_EQ(Listed(T(R)->m_Instances), (Instances{b, a}));
     EXPECT_EQ(Listed(T(Q)->m_InstancesRecursive), (Instances{b, a}));
+
+    // Listed twice again: the removal takes the earlier node, whichever block holds it.
+    T(R)->AddInstance(a);
+    const SLinkedListNode* newest = T(R)->m_Instances.m_pLast;
+    T(R)->RemoveInstance(a);
+    EXPECT_EQ(Listed(T(R)->m_Instances), (Instances{b, a}));
+    EXPECT_EQ(T(R)->m_Instances.m_pLast, newest);
 
     T(R)->AddInstance(a);
     CLayerManager::RemoveInstance(Run_Room, a);
