@@ -77,13 +77,12 @@ struct CInstancePathAndTimeline
     float m_timelineSpeed = 1;
 };
 
-class alignas(64) CInstance final : public QXObjectBase
+class CInstance final : public QXObjectBase
 {
 public:
     // What every step reads or writes of every instance (the event walks' tests, a depth change
     // and its pending-list place) lies together, so a room of tens of thousands of instances
-    // fetches one stretch of each for it. Instances start on a cache line, so this stretch, up to
-    // the successor and instance of m_TypeNode, is the one line that follows the base object's.
+    // fetches one stretch of each for it.
     int64_t m_CreateCounter; // ms_CurrentCreateCounter at construction
     uint32_t m_InstFlags = 0;
     int32_t m_ID;
@@ -93,7 +92,7 @@ public:
     // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
     int32_t m_PendingSlot[3] = {-1, -1, -1};
     // Its node on its own type's instance list: a walk over the list reads the successor and the
-    // instance from the line that holds the fields above.
+    // instance beside the fields above rather than from a block of its own.
     SLinkedListNode m_TypeNode = {};
     CObjectVT* m_pObject = nullptr; // the type of m_ObjectIndex, null when it names none
     int32_t m_SpriteIndex = 0;
@@ -140,7 +139,7 @@ public:
     SLinkedList* m_pTypeNodeList = nullptr; // the list holding m_TypeNode, null when free
     // Its engine-heap nodes on object type lists, newest first (SLinkedList).
     SLinkedListHeapNode* m_pTypeNodes = nullptr;
-    // Read by few steps: kept out of the lines above, which m_TypeNode would otherwise push on.
+    // Read by few steps: kept out of the stretch above, which m_TypeNode would otherwise lengthen.
     CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
     QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
     float m_xstart = 0, m_ystart = 0;
