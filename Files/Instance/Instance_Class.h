@@ -18,6 +18,7 @@ class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
 struct RoomInstanceList;
+struct CLayerInstanceElement;
 class CSprite;
 struct tagIConsole;
 
@@ -90,6 +91,9 @@ public:
     float m_depth = 0;
     // The instance's place in each pending list (PendingInstanceList), -1 when not on it.
     int32_t m_PendingSlot[3] = {-1, -1, -1};
+    // The layer element holding the instance (its m_pInstance is this), null when none; kept by
+    // the layer manager wherever it binds or unbinds an element.
+    CLayerInstanceElement* m_pLayerElement = nullptr;
     CObjectVT* m_pObject = nullptr;             // the type of m_ObjectIndex, null when it names none
     CPhysicsObject* m_pPhysicsObject = nullptr; // owned; the body in the room's physics world
     QXObjectBase* m_pOwningSequence = nullptr;  // the sequence instance driving this one, not owned
