@@ -227,7 +227,12 @@ int main(int argc, char** argv)
     const int nowhere = open("/dev/null", O_WRONLY);
     if (!g_report || nowhere < 0 || dup2(nowhere, STDOUT_FILENO) < 0) return 1;
     const pid_t child = fork();
-    if (child == 0) _exit(Measure(false));
+    if (child == 0)
+    {
+        const int status = Measure(false);
+        RemoveGameSaveFolder();
+        _exit(status);
+    }
     int status = 1;
     if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         std::fprintf(stderr, "bench_GameFrame: the null renderer's run failed\n");

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -198,18 +197,6 @@ void Baseline_DecodeAndCreate(benchmark::State& state)
     }
 }
 
-// Removes the game's save folder under /tmp (made for this run) when the benchmark ends.
-struct ScratchFolder
-{
-    std::string path;
-    ~ScratchFolder()
-    {
-        if (path.rfind("/tmp/bench_GameSave_", 0) != 0) return;
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-};
-
 BENCHMARK(Baseline_Encode)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Writer)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(Baseline_WriteBytes)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -219,9 +206,7 @@ BENCHMARK(Loader)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv)
 {
-    const bool started = StartGameInWorldRoom("bench_GameSave");
-    const ScratchFolder scratch{LoadSave::SaveFolder()};
-    if (!started)
+    if (!StartGameInWorldRoom("bench_GameSave"))
     {
         std::fprintf(stderr, "bench_GameSave: the game did not reach the world room\n");
         return 1;

@@ -3,7 +3,8 @@
 // moved, merged, made and emptied every step), with no-op begin-step and end-step events; against
 // the same number of direct calls of the step body. Prints the time per step, the 35,000/10,000
 // ratio of each (linear growth gives 3.5 for both) and the share of a 60 Hz frame that the
-// 35,000-instance step takes.
+// 35,000-instance step takes. Also the removal of 2,000 and of 20,000 destroyed instances of one
+// object type, which leave its instance lists in depth order, not in the order they joined them.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchWorld.h"
@@ -125,6 +126,30 @@ void Baseline_DirectCalls(benchmark::State& state)
     }
 }
 
+// Each pass makes a room of `count` instances of one type at scattered depths (untimed), marks
+// them all destroyed and times the room's removal of the marked instances.
+void DestroyMarked(benchmark::State& state)
+{
+    const int32_t count = int32_t(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        delete Run_Room;
+        Run_Room = new CRoom();
+        for (int32_t i = 0; i < count; ++i)
+        {
+            auto* instance = new CInstance(0, 0, 100001 + i, 0, true);
+            instance->m_depth = float(i * 7919 % count);
+            Run_Room->AddInstance(instance);
+            instance->m_InstFlags |= INSTANCE_MARKED;
+        }
+        CInstance::ms_markedCount = count;
+        state.ResumeTiming();
+        Run_Room->RemoveMarked();
+    }
+}
+
+BENCHMARK(DestroyMarked)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Baseline_DirectCalls)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Step)->Arg(10000)->Arg(35000)->Unit(benchmark::kMicrosecond);
 } // namespace
@@ -145,5 +170,11 @@ int main(int argc, char** argv)
                 reporter.Ratio("Step/35000", "Step/10000"),
                 reporter.Ratio("Baseline_DirectCalls/35000", "Baseline_DirectCalls/10000"));
     std::printf("35,000 step       %8.1f %% of a 16.7 ms frame\n", step35 / 16667.0 * 100.0);
+    std::printf("\nremoving destroyed instances of one type, scattered in depth\n");
+    for (const int32_t count : {2000, 20000})
+        std::printf("%6d instances  %8.0f ns per instance\n", count,
+                    reporter.Time("DestroyMarked/" + std::to_string(count)) * 1000.0 / count);
+    std::printf("20,000 / 2,000    %8.2f (linear 10.00)\n",
+                reporter.Ratio("DestroyMarked/20000", "DestroyMarked/2000"));
     return 0;
 }

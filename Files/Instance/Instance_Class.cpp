@@ -247,6 +247,8 @@ void CInstance::DisconnectFromLists()
         m_pOldObject->RemoveInstance(this);
         m_pOldObject = nullptr;
     }
+    // Listed twice, or by a type it no longer names: no node may outlive the instance.
+    SLinkedList::RemoveFromAll(this);
 }
 
 void CInstance::SetSpriteIndex(int32_t sprite)

@@ -19,6 +19,7 @@ class CRoom;
 class CSkeletonInstance;
 struct RoomInstanceList;
 struct CLayerInstanceElement;
+struct SLinkedListNode;
 class CSprite;
 struct tagIConsole;
 
@@ -139,6 +140,8 @@ public:
     // Its links on the collision tracking's dirty list [0] and test list [1]; owner null: not on
     // the list (Run_Handle_Collision).
     HandledLink m_collisionLinks[2] = {};
+    // The nodes holding it on object type lists, newest first (SLinkedList).
+    SLinkedListNode* m_pTypeNodes = nullptr;
 
     // Instances by id: a table of 65536 buckets (ids are handed out in sequence, so each bucket
     // holds about one instance even at tens of thousands of instances), made at program start.

@@ -42,11 +42,29 @@ float FloatOfWord(int32_t word)
 // ---------------------------------------------------------------------------------------------
 // Instance lists
 
+int64_t g_InstanceListNodesRead = 0;
+
+namespace
+{
+// The link of the instance's chain that points to `node`.
+SLinkedListNode** ChainLinkOf(SLinkedListNode* node)
+{
+    SLinkedListNode** link = &node->m_pObj->m_pTypeNodes;
+    while (*link != node)
+        link = &(*link)->m_pOlderOfObj;
+    return link;
+}
+} // namespace
+
 void SLinkedList::Append(CInstance* instance)
 {
+    if (!instance) return;
     auto* node = static_cast<SLinkedListNode*>(
         MemoryManager::Alloc(sizeof(SLinkedListNode), __FILE__, __LINE__, true));
     node->m_pObj = instance;
+    node->m_pList = this;
+    node->m_pOlderOfObj = instance->m_pTypeNodes;
+    instance->m_pTypeNodes = node;
     node->m_pPrev = m_pLast;
     if (m_pLast)
         m_pLast->m_pNext = node;
@@ -58,22 +76,28 @@ void SLinkedList::Append(CInstance* instance)
 
 bool SLinkedList::Remove(CInstance* instance)
 {
-    for (SLinkedListNode* node = m_pFirst; node; node = node->m_pNext)
+    if (!instance) return false;
+    // The chain runs newest first: the last of this list's nodes on it is the oldest.
+    SLinkedListNode** found = nullptr;
+    for (SLinkedListNode** link = &instance->m_pTypeNodes; *link; link = &(*link)->m_pOlderOfObj)
     {
-        if (node->m_pObj != instance) continue;
-        if (node->m_pPrev)
-            node->m_pPrev->m_pNext = node->m_pNext;
-        else
-            m_pFirst = node->m_pNext;
-        if (node->m_pNext)
-            node->m_pNext->m_pPrev = node->m_pPrev;
-        else
-            m_pLast = node->m_pPrev;
-        MemoryManager::Free(node);
-        --m_Count;
-        return true;
+        ++g_InstanceListNodesRead;
+        if ((*link)->m_pList == this) found = link;
     }
-    return false;
+    if (!found) return false;
+    SLinkedListNode* node = *found;
+    *found = node->m_pOlderOfObj;
+    if (node->m_pPrev)
+        node->m_pPrev->m_pNext = node->m_pNext;
+    else
+        m_pFirst = node->m_pNext;
+    if (node->m_pNext)
+        node->m_pNext->m_pPrev = node->m_pPrev;
+    else
+        m_pLast = node->m_pPrev;
+    MemoryManager::Free(node);
+    --m_Count;
+    return true;
 }
 
 void SLinkedList::Clear()
@@ -82,11 +106,19 @@ void SLinkedList::Clear()
     while (node)
     {
         SLinkedListNode* next = node->m_pNext;
+        SLinkedListNode** link = ChainLinkOf(node);
+        *link = node->m_pOlderOfObj;
         MemoryManager::Free(node);
         node = next;
     }
     m_pFirst = m_pLast = nullptr;
     m_Count = 0;
+}
+
+void SLinkedList::RemoveFromAll(CInstance* instance)
+{
+    while (SLinkedListNode* node = instance->m_pTypeNodes)
+        node->m_pList->Remove(instance);
 }
 
 // ---------------------------------------------------------------------------------------------

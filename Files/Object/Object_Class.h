@@ -13,12 +13,21 @@ class CEvent;
 class CInstance;
 struct WadReader;
 
-// A list of instances through one engine-heap node per entry.
+struct SLinkedList;
+
+// Nodes read by the removals from instance lists so far (a removal reads the instance's own nodes).
+extern int64_t g_InstanceListNodesRead;
+
+// A list of instances through one engine-heap node per entry. Each node is also on its
+// instance's chain of nodes (CInstance::m_pTypeNodes, newest first), so a removal reads only the
+// few nodes of that instance, one for each list holding it, rather than searching the list.
 struct SLinkedListNode
 {
     SLinkedListNode* m_pNext;
     SLinkedListNode* m_pPrev;
     CInstance* m_pObj;
+    SLinkedList* m_pList;           // the list holding the node
+    SLinkedListNode* m_pOlderOfObj; // the instance's next older node
 };
 
 struct SLinkedList
@@ -27,11 +36,15 @@ struct SLinkedList
     SLinkedListNode* m_pLast = nullptr;
     int32_t m_Count = 0;
 
+    // Appends a node holding the instance; nothing for null.
     void Append(CInstance* instance);
-    // Removes the first node holding the instance; false when none does.
+    // Removes the first node holding the instance; false when none does. Lists keep their nodes
+    // in the order they were appended, so the first is the instance's oldest node on this list.
     bool Remove(CInstance* instance);
     // Frees every node.
     void Clear();
+    // Takes the instance off every list that holds it (an instance that goes away leaves no node).
+    static void RemoveFromAll(CInstance* instance);
 };
 
 // Object type flags.

@@ -6,6 +6,7 @@
 #include "bench/support/BenchWorld.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -69,22 +70,36 @@ inline void GameFrames(int count)
         Mac_Process();
 }
 
-// Starts the game (a save folder of its own under /tmp named after `program`; the lean data file
-// unless `data` names another) and plays its first frame: room 2 with the title's globals and the
-// stats and grids the player and panels make, then the world room. True when the world room runs
-// with its spawner.
+// The save folder StartGameInWorldRoom made (empty when none), and its removal with all the game
+// wrote there: at exit, and by hand before a forked child's _exit.
+inline std::string& GameSaveFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+inline void RemoveGameSaveFolder()
+{
+    std::error_code ignored;
+    if (!GameSaveFolder().empty()) std::filesystem::remove_all(GameSaveFolder(), ignored);
+    GameSaveFolder().clear();
+}
+
+// Starts the game (a save folder of its own under /tmp named after `program`, removed at exit; the
+// lean data file unless `data` names another) and plays its first frame: room 2 with the title's
+// globals and the stats and grids the player and panels make, then the world room. True when the
+// world room runs with its spawner.
 inline bool StartGameInWorldRoom(const char* program, const char* data = QX_LEAN_GAME)
 {
     static TimingTestClock clock;
     Timing_SetTestClock(&clock);
     TestAudio_Install();
-    static std::string save = [program]
-    {
-        std::string pattern = std::string("/tmp/") + program + "_XXXXXX";
-        return std::string(mkdtemp(pattern.data()) ? pattern : "/tmp");
-    }();
+    std::string pattern = std::string("/tmp/") + program + "_XXXXXX";
+    if (!mkdtemp(pattern.data())) return false;
+    GameSaveFolder() = pattern;
+    std::atexit(RemoveGameSaveFolder);
     const std::string game = data;
-    LoadSave::SetSaveFolder(save.c_str());
+    LoadSave::SetSaveFolder(GameSaveFolder().c_str());
     LoadSave::SetBundleFolder(game.substr(0, game.rfind('/')).c_str());
     g_pGameName = QXStrDup(game.c_str());
     g_CompiledCodeHooks.initLLVM = Game_InitLLVM;

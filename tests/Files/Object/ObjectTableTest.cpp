@@ -2,7 +2,10 @@
 // that collides with them, ancestry, and deleting a type from the middle of the hierarchy.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Files/Event/Event_Class.h"
+#include "Files/Room/Room_Layers.h"
 #include "support/ObjectFile.h"
 
 namespace
@@ -23,6 +26,20 @@ protected:
                          Obj("R", Q, {Ev(3, 0, 4)}), Obj("X", -1, xEvents), Obj("Y", X)}));
     }
     static CObjectVT* T(int32_t index) { return Object_GetType(index); }
+    // The instances of a list in its order, checked against its count and back links.
+    static std::vector<CInstance*> Listed(const SLinkedList& list)
+    {
+        std::vector<CInstance*> out;
+        const SLinkedListNode* previous = nullptr;
+        for (const SLinkedListNode* node = list.m_pFirst; node; previous = node, node = node->m_pNext)
+        {
+            EXPECT_EQ(node->m_pPrev, previous);
+            out.push_back(node->m_pObj);
+        }
+        EXPECT_EQ(list.m_pLast, previous);
+        EXPECT_EQ(int32_t(out.size()), list.m_Count);
+        return out;
+    }
 };
 } // namespace
 
@@ -120,4 +137,58 @@ TEST_F(ObjectTable, DeletingATypeCutsItsLinks)
     // Later removals touch only the remaining types.
     T(R)->RemoveInstance(r);
     EXPECT_EQ(T(R)->m_InstancesRecursive.m_Count, 0);
+}
+
+// Instances of R and Q leave their lists from the back, every other one: each removal reads only
+// the instance's own nodes (one per list holding it; a search from the head would read the whole
+// list), and every list keeps the others in the order they were added.
+TEST_F(ObjectTable, RemovalReadsOnlyTheInstancesOwnNodes)
+{
+    Load(false);
+    constexpr int32_t kCount = 3000;
+    std::vector<CInstance*> made, kept, keptQ, keptR;
+    for (int32_t i = 0; i < kCount; ++i)
+        made.push_back(Spawn(i % 3 ? R : Q, 100001 + i));
+    const int64_t read = g_InstanceListNodesRead;
+    for (int32_t i = kCount - 1; i >= 0; --i)
+        if (i % 2) made[i]->m_pObject->RemoveInstance(made[i]);
+    // An instance of R has four nodes (its own list, the recursive lists of R, Q and P) and its
+    // removal reads 4 + 3 + 2 + 1 of them.
+    EXPECT_LE(g_InstanceListNodesRead - read, 10 * kCount / 2);
+    for (int32_t i = 0; i < kCount; i += 2)
+    {
+        kept.push_back(made[i]);
+        (i % 3 ? keptR : keptQ).push_back(made[i]);
+    }
+    EXPECT_EQ(Listed(T(P)->m_InstancesRecursive), kept);
+    EXPECT_EQ(Listed(T(Q)->m_InstancesRecursive), kept);
+    EXPECT_EQ(Listed(T(R)->m_InstancesRecursive), keptR);
+    EXPECT_EQ(Listed(T(Q)->m_Instances), keptQ);
+    EXPECT_EQ(Listed(T(R)->m_Instances), keptR);
+    EXPECT_EQ(Listed(T(P)->m_Instances), std::vector<CInstance*>{});
+}
+
+// An instance listed twice loses its first node on each list first; when it goes away, no list
+// keeps a node of it.
+TEST_F(ObjectTable, TwiceListedInstanceLeavesNoNodeBehind)
+{
+    Load(false);
+    CInstance* a = Spawn(R, 100001);
+    CInstance* b = Spawn(R, 100002);
+    T(R)->AddInstance(a);
+    using Instances = std::vector<CInstance*>;
+    EXPECT_EQ(Listed(T(R)->m_Instances), (Instances{a, b, a}));
+    EXPECT_EQ(Listed(T(P)->m_InstancesRecursive), (Instances{a, b, a}));
+
+    T(R)->RemoveInstance(a);
+    EXPECT_EQ(Listed(T(R)->m_Instances), (Instances{b, a}));
+    EXPECT_EQ(Listed(T(Q)->m_InstancesRecursive), (Instances{b, a}));
+
+    T(R)->AddInstance(a);
+    CLayerManager::RemoveInstance(Run_Room, a);
+    Run_Room->RemoveDeadInstance(a);
+    delete a;
+    for (const SLinkedList* list : {&T(R)->m_Instances, &T(R)->m_InstancesRecursive,
+                                    &T(Q)->m_InstancesRecursive, &T(P)->m_InstancesRecursive})
+        EXPECT_EQ(Listed(*list), Instances{b});
 }
