@@ -6,12 +6,16 @@
 # file by soak_input. A run the game ends early (Exit, a closed window) is followed by the next
 # seed, with the save area kept and the steps counted across runs. The soak plays twice, at the
 # same time: on the sanitizer build (asan preset) for reports, and on the release build for the
-# figures (resident memory, instances, step time). It prints, for each part, the steps, runs,
+# figures (resident memory, instances, step time). The sanitizer build plays three to four times
+# slower, so its steps are shared among lanes that play at the same time (half the cores, at most
+# 4; lane k's first seed is the first seed + 1000 k), each with its own save area; the release
+# part is one lane, so its memory is one game's hour. It prints, for each part, the steps, runs,
 # seeds, resident memory (first, last, largest), the largest instance count and the step time
 # (median, 99th percentile; a step with its drawing), and fails (status 1) on a status other
 # than 0, a sanitizer or error report, or a passed bound (tests/Game/Soak/SoakBounds.h: the
 # instances on both builds, the growth of resident memory after the first tenth on the release
-# build, judged on the level it holds for 60 steps). The first seed is printed; --seed n replays a run. Each part's files are kept in
+# build, judged on the level it holds for 60 steps). The first seed is printed; --seed n replays
+# a run. Each lane's files are kept in build/soak/<preset>/lane<k>/, the part's joined figures in
 # build/soak/<preset>/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,22 +42,21 @@ for preset in asan release; do
 done
 cmake --build --preset asan -j "$jobs" --target runner_twin soak_input game_data >/dev/null
 cmake --build --preset release -j "$jobs" --target runner_twin game_data >/dev/null
-echo "soak: $minutes minutes ($steps steps), first seed $seed"
+asan_lanes=$(($(nproc) / 2))
+asan_lanes=$((asan_lanes < 1 ? 1 : asan_lanes > 4 ? 4 : asan_lanes))
+echo "soak: $minutes minutes ($steps steps), first seed $seed, sanitizer lanes $asan_lanes"
 
-# play PRESET STATS_EVERY: runs seeds from $seed until $steps steps have run; appends the stats
-# lines as they come, each with its step counted across runs ("<step> <active> <deactivated>
-# <kB> <µs>"), to build/soak/PRESET/stats.txt, the seeds to seeds.txt and the faults to
-# faults.txt; each run's standard error stays in run<n>.err.
+# play PRESET STATS_EVERY DIR FIRST_SEED STEPS: one lane; runs seeds from FIRST_SEED until STEPS
+# steps have run; appends the stats lines as they come, each with its step counted across runs
+# ("<step> <active> <deactivated> <kB> <µs>"), to DIR/stats.txt, the seeds to seeds.txt and the
+# faults to faults.txt; each run's standard error stays in run<n>.err.
 play() {
-  local preset=$1 every=$2
-  # Absolute: a relative XDG_DATA_HOME is ignored, and the game would save into the user's own area.
-  local dir=$PWD/build/soak/$preset
-  rm -rf "$dir"
+  local preset=$1 every=$2 dir=$3 next=$4 steps=$5
   mkdir -p "$dir/data"
   : >"$dir/stats.txt"
   : >"$dir/seeds.txt"
   : >"$dir/faults.txt"
-  local played=0 run=0 next=$seed
+  local played=0 run=0
   while [ "$played" -lt "$steps" ]; do
     local frames=$((steps - played))
     build/asan/bin/soak_input "$next" "$frames" "$dir/input.rec"
@@ -82,6 +85,36 @@ play() {
     played=$((reached > played ? reached : played + 1))
     run=$((run + 1))
     next=$((next + 1))
+  done
+}
+
+# part PRESET STATS_EVERY LANES: the part's steps shared among LANES lanes playing at once.
+part() {
+  local preset=$1 every=$2 lanes=$3 k
+  # Absolute: a relative XDG_DATA_HOME is ignored, and the game would save into the user's own area.
+  local dir=$PWD/build/soak/$preset
+  rm -rf "$dir"
+  for ((k = 0; k < lanes; k++)); do
+    play "$preset" "$every" "$dir/lane$k" $((seed + 1000 * k)) \
+      $((steps / lanes + (k == lanes - 1 ? steps % lanes : 0))) &
+  done
+  wait
+}
+
+# join_lanes PRESET LANES: the lanes' files joined into the part's, a lane's steps counted on from the
+# steps the lanes before it played.
+join_lanes() {
+  local dir=build/soak/$1 lanes=$2 k base=0 reached
+  : >"$dir/stats.txt"
+  : >"$dir/seeds.txt"
+  : >"$dir/faults.txt"
+  for ((k = 0; k < lanes; k++)); do
+    [ -d "$dir/lane$k" ] || continue
+    awk -v base="$base" '{ $1 += base; print }' "$dir/lane$k/stats.txt" >>"$dir/stats.txt"
+    cat "$dir/lane$k/seeds.txt" >>"$dir/seeds.txt"
+    cat "$dir/lane$k/faults.txt" >>"$dir/faults.txt"
+    reached=$(tail -n 1 "$dir/stats.txt" | cut -d' ' -f1)
+    base=${reached:-$base}
   done
 }
 
@@ -157,15 +190,17 @@ trap stop INT TERM
 
 # The release part times every step; the sanitizer part samples every 61st (a prime, so the
 # samples fall on every phase of the game's periodic work).
-play release 1 &
+part release 1 1 &
 release_pid=$!
-play asan 61 &
+part asan 61 "$asan_lanes" &
 asan_pid=$!
 failed=0
 wait "$release_pid" || failed=1
 wait "$asan_pid" || failed=1
 # A stopped part's last run may still be closing its game.
 wait || true
+join_lanes release 1
+join_lanes asan "$asan_lanes"
 report release yes || failed=1
 report asan no || failed=1
 if [ "$interrupted" -ne 0 ]; then

@@ -19,6 +19,7 @@ class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
 struct RoomInstanceList;
+struct CLayerInstanceElement;
 class CSprite;
 struct tagIConsole;
 
@@ -94,6 +95,9 @@ public:
     // Its node on its own type's instance list: a walk over the list reads the successor and the
     // instance beside the fields above rather than from a block of its own.
     SLinkedListNode m_TypeNode = {};
+    // The layer element holding the instance (its m_pInstance is this), null when none; kept by
+    // the layer manager wherever it binds or unbinds an element.
+    CLayerInstanceElement* m_pLayerElement = nullptr;
     CObjectVT* m_pObject = nullptr; // the type of m_ObjectIndex, null when it names none
     int32_t m_SpriteIndex = 0;
     float m_SequencePosition = 0;

@@ -114,7 +114,7 @@ public:
     // The three id lookups. Ids are compared, not only their hashes (FindCheckKey and
     // DeleteCheckKey): ids from scripts may be any 32-bit number, and k and k + 2^31 share a hash.
     CHashMap<int, CLayer*, 7> m_LayerLookup;
-    CHashMap<int, CLayerElementBase*, 7> m_ElementLookup;
+    CHashMap<LayerElementKey, CLayerElementBase*, 7> m_ElementLookup;
     CLayerElementBase* m_pLastElementLookedUp = nullptr;
     CHashMap<int, CLayerInstanceElement*, 7> m_InstanceElementLookup;
     RoomIdArray m_SeqElements;    // ids of the sequence elements that play a sequence instance

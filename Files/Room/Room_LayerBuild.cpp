@@ -515,7 +515,7 @@ void CLayerManager::BuildInstanceElementRuntimeData(CRoom* room, CLayer* layer,
             break;
         }
     }
-    element->m_pInstance = instance;
+    BindInstance(element, instance);
     instance->m_LayerID = layer->m_id;
     instance->m_InstFlags |= INSTANCE_ON_LAYER;
     element->m_bRuntimeDataInitialised = true;
@@ -599,7 +599,9 @@ void CLayerManager::CleanElementRuntimeData(CRoom* room, CLayerElementBase* elem
             {
                 instance->m_InstFlags &= ~INSTANCE_ON_LAYER;
                 instance->m_LayerID = -1;
+                if (instance->m_pLayerElement == holder) instance->m_pLayerElement = nullptr;
             }
+        // Only the live instance of the id is touched; the held pointer is not read.
         holder->m_pInstance = nullptr;
         break;
     }

@@ -52,6 +52,7 @@ void CLayerManager::ReturnElementToPool(CLayerElementBase* element)
         m_BackgroundElementPool.ReturnToPool(static_cast<CLayerBackgroundElement*>(element));
         break;
     case LAYER_ELEMENT_INSTANCE:
+        UnbindInstance(static_cast<CLayerInstanceElement*>(element));
         m_InstanceElementPool.ReturnToPool(static_cast<CLayerInstanceElement*>(element));
         break;
     case LAYER_ELEMENT_OLD_TILEMAP:

@@ -1,6 +1,8 @@
 // Instances on layers: placing new instances, re-sorting elements on activation changes,
 // following depth changes, taking instances off their layers.
+#include <cassert>
 #include <cmath>
+#include <type_traits>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
@@ -31,8 +33,19 @@ CLayerInstanceElement* ElementOf(CRoom* room, int32_t instanceId)
     return found ? *found : nullptr;
 }
 
+// The element of an instance on a layer: the one holding it, which is the instance element
+// lookup's entry for its id, read without the lookup.
+CLayerInstanceElement* HoldingElement(CRoom* room, const CInstance* instance)
+{
+    CLayerInstanceElement* element = instance->m_pLayerElement;
+    if (!element || element->m_pInstance != instance) element = ElementOf(room, instance->m_ID);
+    assert(element == ElementOf(room, instance->m_ID));
+    return element;
+}
+
 // The bucket a lookup of `key` starts at and the one after it (a deletion looks at both).
-template <typename K, typename V, int N> void PrefetchBucket(const CHashMap<K, V, N>& map, K key)
+template <typename K, typename V, int N>
+void PrefetchBucket(const CHashMap<K, V, N>& map, std::type_identity_t<K> key)
 {
     const int32_t index = CHashMap<K, V, N>::StoredHash(key) & map.m_curMask;
     __builtin_prefetch(&map.m_elements[index]);
@@ -87,7 +100,7 @@ void CLayerManager::AddInstanceToLayer(CRoom* room, CLayer* layer, CInstance* in
         element->m_id = NextElementID();
         element->m_instanceID = instance->m_ID;
     }
-    element->m_pInstance = instance;
+    BindInstance(element, instance);
     instance->m_LayerID = layer->m_id;
     instance->m_InstFlags |= INSTANCE_ON_LAYER;
     instance->m_depth = float(layer->m_depth);
@@ -184,11 +197,15 @@ void CLayerManager::RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, i
 void CLayerManager::ChangeInstanceDepth(CRoom* room, CInstance* instance)
 {
     if (!room || !instance || !OnLayer(instance)) return;
-    CLayer* layer = GetLayerFromID(room, instance->m_LayerID);
+    CLayerInstanceElement* element = HoldingElement(room, instance);
+    // The holding element's layer is the room's layer of that id: the layer lookup is skipped.
+    CLayer* layer = element && element->m_layer && element->m_layer->m_id == instance->m_LayerID
+                        ? element->m_layer
+                        : GetLayerFromID(room, instance->m_LayerID);
+    assert(layer == GetLayerFromID(room, instance->m_LayerID));
     if (!layer) return;
     const int32_t depth = WholeDepth(instance->m_depth);
     if (layer->m_depth == depth) return;
-    CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
     if (std::fabs(instance->m_depth - float(layer->m_depth)) < 20.0f && layer->m_dynamic &&
         layer->m_elements.m_Count == 1)
     {
@@ -229,7 +246,7 @@ void CLayerManager::MoveToDepth(CRoom* room, CLayer* layer, CLayerInstanceElemen
     // Ids go out in sequence: the lookup entry of the id a few moves on.
     PrefetchBucket(room->m_ElementLookup, m_CurrentElementID + 8);
     element->m_instanceID = instance->m_ID;
-    element->m_pInstance = instance;
+    BindInstance(element, instance);
     element->m_bRuntimeDataInitialised = true;
     instance->m_LayerID = target->m_id;
     instance->m_InstFlags |= INSTANCE_ON_LAYER;
@@ -246,32 +263,44 @@ void CLayerManager::PrefetchDepthChange(CRoom* room, const CInstance* instance, 
         __builtin_prefetch(&instance->m_InstFlags);
         __builtin_prefetch(&instance->m_LayerID);
         __builtin_prefetch(&instance->m_depth);
+        __builtin_prefetch(&instance->m_pLayerElement);
         return;
     }
     if (!OnLayer(instance)) return;
     const int32_t depth = WholeDepth(instance->m_depth);
     if (lead == 3)
     {
-        PrefetchBucket(room->m_InstanceElementLookup, instance->m_ID);
-        PrefetchBucket(room->m_LayerLookup, instance->m_LayerID);
+        if (instance->m_pLayerElement) PrefetchWhole(instance->m_pLayerElement);
         room->m_LayerIndex.PrefetchRun(depth);
         return;
     }
     const CRoomLayerIndex::DepthRun* run = room->m_LayerIndex.Run(depth);
     const CLayer* target = run ? run->firstDynamic : nullptr;
-    const CLayerInstanceElement* element = ElementOf(room, instance->m_ID);
+    const CLayerInstanceElement* element = instance->m_pLayerElement;
+    if (!element || element->m_pInstance != instance) return;
     if (lead == 2)
     {
-        if (const CLayer* layer = GetLayerFromID(room, instance->m_LayerID)) PrefetchLayer(layer);
+        if (element->m_layer) PrefetchLayer(element->m_layer);
         if (target) PrefetchLayer(target);
-        if (element) PrefetchWhole(element);
+        if (element->m_pPrev) __builtin_prefetch(&element->m_pPrev->m_pNext);
+        if (element->m_pNext) __builtin_prefetch(&element->m_pNext->m_pPrev);
         return;
     }
     if (target && target->m_elements.m_pFirst) __builtin_prefetch(&target->m_elements.m_pFirst->m_pPrev);
-    if (!element) return;
-    if (element->m_pPrev) __builtin_prefetch(&element->m_pPrev->m_pNext);
-    if (element->m_pNext) __builtin_prefetch(&element->m_pNext->m_pPrev);
     PrefetchBucket(room->m_ElementLookup, element->m_id);
+}
+
+void CLayerManager::BindInstance(CLayerInstanceElement* element, CInstance* instance)
+{
+    element->m_pInstance = instance;
+    instance->m_pLayerElement = element;
+}
+
+void CLayerManager::UnbindInstance(CLayerInstanceElement* element)
+{
+    if (CInstance* instance = element->m_pInstance)
+        if (instance->m_pLayerElement == element) instance->m_pLayerElement = nullptr;
+    element->m_pInstance = nullptr;
 }
 
 int32_t CLayerManager::GetLayerIDForInstance(CRoom* room, int32_t instanceId)

@@ -35,6 +35,25 @@ class CRoom;
 class CLayer;
 struct WadReader;
 
+// An element id as the key of a room's element lookup. Element ids are handed out in sequence,
+// and a step of many depth changes gives thousands of elements new ids: runs of consecutive ids
+// share stretches of the lookup's table (runs scattered as int keys are), so those insertions,
+// and the deletions of the ids the previous step handed out, touch a fraction of the lines.
+struct LayerElementKey
+{
+    static constexpr int32_t kRunShift = 3; // runs of eight ids: two cache lines of the table
+    int32_t id;
+    LayerElementKey(int32_t value) : id(value) {} // not explicit: the lookup's callers pass ids
+    bool operator==(const LayerElementKey&) const = default;
+};
+
+inline uint32_t CHashMapCalculateHash(LayerElementKey key)
+{
+    constexpr int32_t kRunMask = (1 << LayerElementKey::kRunShift) - 1;
+    return CHashMapCalculateHash(key.id >> LayerElementKey::kRunShift) << LayerElementKey::kRunShift |
+           uint32_t(key.id & kRunMask);
+}
+
 // Element kinds.
 constexpr int32_t LAYER_ELEMENT_BACKGROUND = 1;
 constexpr int32_t LAYER_ELEMENT_INSTANCE = 2;
@@ -376,18 +395,20 @@ public:
     float m_xoffset = 0, m_yoffset = 0;
     float m_hspeed = 0, m_vspeed = 0;
     bool m_visible = true;
-    bool m_deleting = false;       // RemoveLayer is working on it
-    bool m_dynamic = false;        // made for a depth; merges and vanishes when empty
+    bool m_deleting = false; // RemoveLayer is working on it
+    bool m_dynamic = false;  // made for a depth; merges and vanishes when empty
+    // Its background, sprite and tilemap elements, the kinds a step animates: the step's layer
+    // walk passes over the elements of a layer without any.
+    int32_t m_animatedElements = 0;
+    // From the id to the next link: what the layer walks and an instance's depth change read of
+    // a layer, together in its first 64 bytes.
+    LinkedList<CLayerElementBase> m_elements;
+    CLayer* m_pNext = nullptr; // room list (following layer, of greater or equal depth) or pool
+    CLayer* m_pPrev = nullptr;
     const char* m_pName = nullptr; // in the data file, or an engine-heap copy owned by the layer
     RValue m_beginScript;          // real -1: none
     RValue m_endScript;
     int32_t m_shaderID = -1;
-    LinkedList<CLayerElementBase> m_elements;
-    // Its background, sprite and tilemap elements, the kinds a step animates: the step's layer
-    // walk passes over the elements of a layer without any.
-    int32_t m_animatedElements = 0;
-    CLayer* m_pNext = nullptr; // room list (following layer, of greater or equal depth) or pool
-    CLayer* m_pPrev = nullptr;
     Layer_GCProxy* m_gcproxy = nullptr;
     // The room's depth index: the next and previous dynamic layers of the same depth.
     CLayer* m_pNextDynamicAtDepth = nullptr;
@@ -615,9 +636,9 @@ public:
     static void RemoveStorageInstanceFromLayer(CRoom* room, CLayer* layer, int32_t instanceId);
     static void ChangeInstanceDepth(CRoom* room, CInstance* instance);
     // Cache hints for a ChangeInstanceDepth of `instance` a few calls ahead: `lead` 4 asks for
-    // the instance's fields, 3 for the lookup entries they name, 2 for the element and the
-    // layers those name, 1 for the element's neighbours, the target layer's first element and
-    // the element lookup entries of the move; each uses what the call with the next larger lead
+    // the instance's fields, 3 for its element and the lookup entries they name, 2 for the
+    // layers and the element's neighbours, 1 for the target layer's first element and the
+    // element lookup entry of the move; each uses what the call with the next larger lead
     // brought in reach. Reads live data only and changes nothing. Depth changes of large rooms
     // wait on memory otherwise.
     static void PrefetchDepthChange(CRoom* room, const CInstance* instance, int32_t lead);
@@ -627,7 +648,12 @@ private:
     // Takes the element off its layer and returns it to its pool, releasing what it owns; the
     // room's lookups are not touched.
     static void ReleaseElement(CRoom* room, CLayerElementBase* element, bool destroyInstance);
+    // Returns the element to its pool; an instance element is unbound first.
     static void ReturnElementToPool(CLayerElementBase* element);
+    // The element holds the instance and the instance names the element (CInstance::m_pLayerElement);
+    // unbinding clears both, the instance's only when it names this element.
+    static void BindInstance(CLayerInstanceElement* element, CInstance* instance);
+    static void UnbindInstance(CLayerInstanceElement* element);
     // Runs ~CLayer and returns the layer to its pool.
     static void ReturnLayerToPool(CLayer* layer);
     // Links the layer in front of `before` (the end for null) and enters it in the layer lookup

@@ -235,6 +235,7 @@ TEST_F(LayerIndexRandom, InstancesFollowingTheirDepthMatchTheStepsAsWritten)
                 snapshot.elements.emplace_back(e->m_id, place);
                 ASSERT_EQ(CLayerManager::GetElementFromID(room, e->m_id), e);
                 ASSERT_EQ(*room->m_InstanceElementLookup.FindCheckKey(id), e);
+                ASSERT_EQ(instances[size_t(place)]->m_pLayerElement, e);
             }
             runs[run].push_back(snapshot);
         }

@@ -1,4 +1,6 @@
 // Instances on layers: placement by depth, following depth changes, activation order.
+#include <functional>
+
 #include "support/CaptureConsole.h"
 
 #include "RoomWorld.h"
@@ -154,4 +156,138 @@ TEST_F(LayerInstances, ConflictsAreReportedAndChangeNothing)
     CLayerManager::RemoveStorageInstanceFromLayer(room, CLayerManager::GetLayerFromID(room, 1), 100002);
     EXPECT_EQ(CLayerManager::GetLayerIDForInstance(room, 100002), -1);
     dbg_csol = saved;
+}
+
+namespace
+{
+// Every instance that names a layer element is held by it and is the instance element lookup's
+// entry for its id; every element of the room that holds an instance is the one it names.
+void ExpectElementLinksMatch(CRoom* room, const char* step)
+{
+    Hash<CInstance>* map = CInstance::ms_ID2Instance;
+    for (int32_t b = 0; b <= map->m_HashingMask; ++b)
+        for (Hash<CInstance>::Node* node = map->m_pHashingTable[b].m_pFirst; node; node = node->m_pNext)
+        {
+            const CInstance* instance = node->m_pObj;
+            const CLayerInstanceElement* element = instance->m_pLayerElement;
+            if (!element) continue;
+            EXPECT_EQ(element->m_pInstance, instance) << step << ", instance " << instance->m_ID;
+            EXPECT_TRUE(instance->m_InstFlags & INSTANCE_ON_LAYER) << step << ", instance " << instance->m_ID;
+            EXPECT_EQ(element->m_layer->m_id, instance->m_LayerID) << step << ", instance " << instance->m_ID;
+            CLayerInstanceElement** found = room->m_InstanceElementLookup.FindCheckKey(instance->m_ID);
+            EXPECT_TRUE(found && *found == element) << step << ", instance " << instance->m_ID;
+        }
+    for (CLayer* layer = room->m_Layers.m_pFirst; layer; layer = layer->m_pNext)
+        for (CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+        {
+            if (element->m_type != LAYER_ELEMENT_INSTANCE) continue;
+            const CInstance* instance = static_cast<CLayerInstanceElement*>(element)->m_pInstance;
+            if (!instance) continue;
+            EXPECT_EQ(instance->m_pLayerElement, element) << step << ", instance " << instance->m_ID;
+        }
+}
+} // namespace
+
+// An instance's link to its layer element follows every way an element is bound, moved, merged,
+// given up, removed and unbound.
+TEST_F(LayerInstances, TheLinkToTheLayerElementFollowsEveryChange)
+{
+    CRoom* room = Running();
+    CLayer* ground = CLayerManager::GetLayerFromID(room, 1);
+    CLayer* other = CLayerManager::AddLayer(room, 5, "Other");
+    CInstance* a = CInstance::Find(100001);
+    CInstance* b = CInstance::Find(100002);
+    CInstance* c = nullptr;
+    CInstance* d = nullptr;
+    const auto elementOf = [](const CInstance* instance) { return instance->m_pLayerElement; };
+    const struct
+    {
+        const char* step;
+        std::function<void()> run;
+        std::function<void()> expect;
+    } steps[] = {
+        {"placed instances bound at room start", [] {},
+         [&]
+         {
+             ASSERT_NE(elementOf(a), nullptr);
+             EXPECT_EQ(elementOf(a)->m_layer, ground);
+         }},
+        {"added by depth", [&] { c = room->AddInstance(0, 0, 10, 0); },
+         [&] { ASSERT_NE(elementOf(c), nullptr); }},
+        {"moved to a layer of another depth: the element is kept under a new id",
+         [&]
+         {
+             const CLayerInstanceElement* before = elementOf(c);
+             const int32_t id = before->m_id;
+             SetDepth(room, c, 50);
+             EXPECT_EQ(elementOf(c), before);
+             EXPECT_NE(elementOf(c)->m_id, id);
+         },
+         [&] { EXPECT_EQ(elementOf(c)->m_layer->m_depth, 50); }},
+        {"alone on its layer: the layer follows", [&] { SetDepth(room, c, 55); },
+         [&] { EXPECT_EQ(elementOf(c)->m_layer->m_depth, 55); }},
+        {"its layer merged into a dynamic layer of the new depth",
+         [&]
+         {
+             d = room->AddInstance(0, 0, 70, 0);
+             SetDepth(room, c, 70);
+         },
+         [&] { EXPECT_EQ(elementOf(c)->m_layer, elementOf(d)->m_layer); }},
+        {"moved off a file layer", [&] { SetDepth(room, a, 3); },
+         [&] { EXPECT_EQ(elementOf(a)->m_layer->m_depth, 3); }},
+        {"deactivated",
+         [&]
+         {
+             a->SetDeactivated(true);
+             CLayerManager::UpdateInstanceActivation(room, a);
+         },
+         [&] { EXPECT_EQ(elementOf(a)->m_layer->m_elements.m_pLast, elementOf(a)); }},
+        {"its element moved to another layer", [&] { CLayerManager::MoveElement(room, elementOf(b), other); },
+         [&] { EXPECT_EQ(elementOf(b)->m_layer, other); }},
+        {"its layer set: off the layer and onto another",
+         [&]
+         {
+             CLayerManager::RemoveInstance(room, b);
+             EXPECT_EQ(elementOf(b), nullptr);
+             CLayerManager::AddInstanceToLayer(room, ground, b);
+         },
+         [&] { EXPECT_EQ(elementOf(b)->m_layer, ground); }},
+        {"a new element for it: the old one gives way",
+         [&]
+         {
+             CLayerInstanceElement* element = CLayerManager::GetNewInstanceElement();
+             element->m_instanceID = b->m_ID;
+             CLayerManager::AddNewElement(room, other, element, true);
+         },
+         [&] { EXPECT_EQ(elementOf(b)->m_layer, other); }},
+        {"taken off its layer", [&] { CLayerManager::RemoveInstance(room, c); },
+         [&] { EXPECT_EQ(elementOf(c), nullptr); }},
+        {"its element removed", [&] { CLayerManager::RemoveElement(room, elementOf(d)->m_id, true, false); },
+         [&] { EXPECT_EQ(elementOf(d), nullptr); }},
+        {"its element removed by instance id",
+         [&]
+         {
+             CLayer* layer = CLayerManager::GetLayerFromID(room, a->m_LayerID);
+             CLayerManager::RemoveStorageInstanceFromLayer(room, layer, a->m_ID);
+         },
+         [&] { EXPECT_EQ(elementOf(a), nullptr); }},
+        {"the room's runtime data undone", [&] { CLayerManager::CleanRoomLayerRuntimeData(room); },
+         [&] { EXPECT_EQ(elementOf(b), nullptr); }},
+        {"the room's runtime data built again", [&] { CLayerManager::BuildRoomLayerRuntimeData(room); },
+         [&]
+         {
+             ASSERT_NE(elementOf(b), nullptr);
+             EXPECT_EQ(elementOf(b)->m_layer, other);
+             ASSERT_NE(elementOf(c), nullptr);
+             ASSERT_NE(elementOf(d), nullptr);
+         }},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.step);
+        step.run();
+        step.expect();
+        ExpectElementLinksMatch(room, step.step);
+        if (HasFatalFailure()) return;
+    }
 }
