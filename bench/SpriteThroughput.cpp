@@ -1,20 +1,38 @@
-// How many moving 32 × 32 sprites one 16.7 ms frame holds on the EGL context's software
-// rasteriser, drawing into a 1280 × 720 render target with the default 2-D state. The sprite has a
+// How many moving 32 × 32 sprites one 16.7 ms frame holds on the software rasteriser (Mesa's
+// llvmpipe), drawing into a 1280 × 720 render target with alpha blending. The sprite has a
 // transparent margin; N sprites start from a fixed seed (x over the width, y over the top half)
 // and each frame move by their speed, fall by 0.5 a frame and bounce off the sides and the floor
-// (losing 15 %, and half the time kicked up by as much as 6). A frame is: clear, N CSprite::Draw
-// (culling on), flush, glFinish; 60 frames warm up, the median of the next 300 is the frame time.
+// (losing 15 %, and half the time kicked up by as much as 6). A frame is: clear, N sprites, flush,
+// wait for the rasteriser; 60 frames warm up, the median of the next 300 is the frame time.
 //
-// Printed: the largest N within 16.7 ms (bisected to 1 %), µs per sprite and batches per frame,
-// the same for a raw baseline (the same quads, texture, program and blending written into one
-// array and drawn with one draw call), and the ratio project N / baseline N (aim: N ≥ 14,200 on
-// the 8-core development machine). A third line puts the sprites in a running room as instances
-// of one object on one layer: each frame their positions follow the same motion and Draw_Room
-// draws the whole frame (a 1280 × 720 application surface, its blit to the 640 × 480 window, the
-// GUI pass); its N over the baseline's shows what the room's frame costs on top of the sprites.
+// Printed: the largest N within 16.7 ms (bisected to 1 %), µs per sprite and batches per frame of
+// four sides:
+// - project: N CSprite::Draw (culling on) on the shared EGL context, then Flush and glFinish;
+// - baseline: the same quads, texture, program and blending written into one array and drawn with
+//   one draw call (aim: project N ≥ 0.95 × baseline N, and N ≥ 14,200 on the 8-core development
+//   machine);
+// - room: the sprites as instances of one object on one layer of a running room; each frame their
+//   positions follow the same motion and Draw_Room draws the whole frame (a 1280 × 720
+//   application surface, its blit to the 640 × 480 window, the GUI pass), so its N over the
+//   baseline's shows what the room's frame costs on top of the sprites;
+// - framework: the same world drawn with SDL2's own 2-D renderer, the host layer's library and
+//   what most users would draw with instead (aim: project N ≥ 1.2 × framework N). Its "opengl"
+//   driver on a hidden window (SDL's offscreen driver when there is no display) with batching on,
+//   as SDL's default driver choice has it, draws into a 1280 × 720 target texture: a clear, one
+//   SDL_RenderCopyF of the 32 × 32 texture per sprite (blend mode BLEND, nearest sampling, as the
+//   project's default; a copy wholly outside the target is skipped, as the project culls), then a
+//   one-pixel SDL_RenderReadPixels, which waits for the frame's rasterising as glFinish does. Both
+//   sides' frames come out the same pixel for pixel. SDL's GL state tracking assumes it owns the
+//   current context, so this side runs in a child process (this program with "--framework") on a
+//   context of its own, and reports through a pipe.
 // "--quick" measures one short point (1,000 sprites, 10 frames) of each, after 60 frames of
-// warm-up; CI runs it. A benchmark reports; it never fails.
+// warm-up; CI runs it. "--point n" runs the project side alone at n sprites (for profiling);
+// "--framework [n]" the framework side alone (bisected, or at n sprites). A benchmark reports; it
+// never fails.
+#include <SDL.h>
 #include <epoxy/gl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -96,6 +114,19 @@ struct World
     }
 };
 
+// The sprite's image, 0xAABBGGRR: opaque inside a 4-pixel transparent margin.
+std::vector<uint32_t> SpritePixels()
+{
+    std::vector<uint32_t> pixels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x)
+        {
+            const bool inside = x >= 4 && x < kSide - 4 && y >= 4 && y < kSide - 4;
+            pixels[size_t(y * kSide + x)] = inside ? 0xFF3080F0u : 0u;
+        }
+    return pixels;
+}
+
 // The sprite: a 32 × 32 frame whose outer 4 pixels are transparent, origin at its centre. The
 // same frame fills the sprite table's entry the room's object draws with.
 struct TestSprite
@@ -116,13 +147,7 @@ struct TestSprite
 
     TestSprite()
     {
-        std::vector<uint32_t> pixels(kSide * kSide);
-        for (int y = 0; y < kSide; ++y)
-            for (int x = 0; x < kSide; ++x)
-            {
-                const bool inside = x >= 4 && x < kSide - 4 && y >= 4 && y < kSide - 4;
-                pixels[size_t(y * kSide + x)] = inside ? 0xFF3080F0u : 0u;
-            }
+        const std::vector<uint32_t> pixels = SpritePixels();
         page = GR_Texture_Create_And_Fill(kSide, kSide, pixels.data(), uint32_t(pixels.size() * 4));
         entry = QXTPageEntry{0, 0, kSide, kSide, 0, 0, kSide, kSide, kSide, kSide, int16_t(page)};
         TPageEntry_Register(&entry);
@@ -147,8 +172,9 @@ struct Measured
     double batches = 0;
 };
 
-// Runs warm-up then measured frames of `draw` for n sprites; the median frame time.
-Measured Measure(int n, int warmUp, int frames, const std::function<void(const World&)>& draw)
+// Runs warm-up then measured frames for n sprites, each one step of the world and one timed call of
+// `timed`; the median frame time and the renderer's batches per frame.
+Measured Time(int n, int warmUp, int frames, const std::function<void(const World&)>& timed)
 {
     World world(n);
     std::vector<double> times;
@@ -158,10 +184,7 @@ Measured Measure(int n, int warmUp, int frames, const std::function<void(const W
         world.Step();
         const int32_t before = g_numVertexBatches;
         const auto start = std::chrono::steady_clock::now();
-        Graphics::Clear(0xFF000000u, 1, 0, 3);
-        draw(world);
-        Graphics::Flush();
-        glFinish();
+        timed(world);
         const auto end = std::chrono::steady_clock::now();
         if (frame < warmUp) continue;
         times.push_back(std::chrono::duration<double, std::milli>(end - start).count());
@@ -169,6 +192,19 @@ Measured Measure(int n, int warmUp, int frames, const std::function<void(const W
     }
     std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
     return Measured{times[times.size() / 2], double(batches) / frames};
+}
+
+// A frame of the runner's renderer: clear, `draw`, flush, wait for the rasteriser.
+Measured Measure(int n, int warmUp, int frames, const std::function<void(const World&)>& draw)
+{
+    return Time(n, warmUp, frames,
+                [&](const World& world)
+                {
+                    Graphics::Clear(0xFF000000u, 1, 0, 3);
+                    draw(world);
+                    Graphics::Flush();
+                    glFinish();
+                });
 }
 
 // The largest n whose median frame fits the budget, to 1 %.
@@ -279,6 +315,161 @@ struct BenchRoom
         Draw_Room();
     }
 };
+
+// The framework side (in its own process): SDL2's 2-D renderer drawing the world into a target
+// texture of the benchmark's size.
+struct SdlSide
+{
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* target = nullptr;
+    SDL_Texture* sprite = nullptr;
+    std::string driver, device;
+
+    // False, with SDL's reason in *error, when a part cannot be made.
+    bool Open(std::string* error)
+    {
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+        // Naming a driver turns batching off unless it is asked for; SDL's own choice of driver
+        // (this one on Linux) batches.
+        SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) return Fail(error);
+        window = SDL_CreateWindow("sprites", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
+                                  kHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!window) return Fail(error);
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer) return Fail(error);
+        SDL_RendererInfo info{};
+        if (SDL_GetRendererInfo(renderer, &info) == 0) driver = info.name;
+        using GetString = const GLubyte* (*)(GLenum);
+        if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+            if (const GLubyte* name = get(GL_RENDERER)) device = reinterpret_cast<const char*>(name);
+        target =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_TARGET, kWidth, kHeight);
+        sprite =
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide);
+        if (!target || !sprite) return Fail(error);
+        const std::vector<uint32_t> pixels = SpritePixels();
+        if (SDL_UpdateTexture(sprite, nullptr, pixels.data(), kSide * 4) != 0 ||
+            SDL_SetTextureBlendMode(sprite, SDL_BLENDMODE_BLEND) != 0 ||
+            SDL_SetRenderTarget(renderer, target) != 0)
+            return Fail(error);
+        return true;
+    }
+    static bool Fail(std::string* error)
+    {
+        *error = SDL_GetError();
+        return false;
+    }
+    ~SdlSide()
+    {
+        if (sprite) SDL_DestroyTexture(sprite);
+        if (target) SDL_DestroyTexture(target);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        if (window) SDL_DestroyWindow(window);
+        SDL_Quit();
+    }
+
+    // Clear, one copy per sprite centred on its mover, then one pixel read back: the read waits for
+    // the frame's rasterising, as glFinish does on the project side.
+    void Frame(const World& world)
+    {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (const Mover& m : world.movers)
+        {
+            const SDL_FRect rect{m.x - kSide / 2, m.y - kSide / 2, kSide, kSide};
+            SDL_RenderCopyF(renderer, sprite, nullptr, &rect);
+        }
+        uint32_t pixel = 0;
+        const SDL_Rect one{0, 0, 1, 1};
+        SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ABGR8888, &pixel, 4);
+    }
+};
+
+// "--framework [n]": the framework side's largest N (or its frame at n sprites, 10 frames, for
+// "--quick"), written as "framework <N> <median ms> <driver>" and the GL renderer's name on a
+// second line, or "error <reason>".
+int FrameworkMain(int point, bool quick)
+{
+    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    SdlSide side;
+    std::string error;
+    if (!side.Open(&error))
+    {
+        std::printf("error %s\n", error.c_str());
+        return 0;
+    }
+    const auto measure = [&](int n, int frames)
+    { return Time(n, 60, frames, [&](const World& world) { side.Frame(world); }); };
+    const int n = point > 0 ? point : Largest([&](int count) { return measure(count, 300); });
+    const Measured at = measure(n, quick ? 10 : 300);
+    std::printf("framework %d %.4f %s\n%s\n", n, at.medianMs, side.driver.c_str(), side.device.c_str());
+    return 0;
+}
+
+struct FrameworkResult
+{
+    int n = 0;
+    double medianMs = 0;
+    std::string driver, device, error;
+};
+
+// Runs this program with `args` and reads the framework side's lines from its output.
+FrameworkResult RunFramework(const std::vector<std::string>& args)
+{
+    FrameworkResult result;
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+    {
+        result.error = "no pipe";
+        return result;
+    }
+    std::fflush(stdout);
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(pipeEnds[1], STDOUT_FILENO);
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(pipeEnds[1]);
+    std::string text;
+    char buffer[512];
+    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, size_t(got));
+    close(pipeEnds[0]);
+    if (child > 0) waitpid(child, nullptr, 0);
+    char driver[64] = "";
+    int consumed = 0;
+    if (std::sscanf(text.c_str(), "framework %d %lf %63s%n", &result.n, &result.medianMs, driver, &consumed) <
+        3)
+    {
+        result.error = text.empty() ? "the child wrote nothing" : text.substr(0, text.find('\n'));
+        return result;
+    }
+    result.driver = driver;
+    const size_t line = text.find('\n', size_t(consumed));
+    if (line != std::string::npos)
+        result.device = text.substr(line + 1, text.find('\n', line + 1) - line - 1);
+    return result;
+}
+
+std::string SelfPath()
+{
+    char path[4096];
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (n <= 0) return {};
+    path[n] = '\0';
+    return path;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -286,6 +477,13 @@ int main(int argc, char** argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // "--point n": the project path alone at n sprites (for profiling).
     const int point = argc > 2 && std::strcmp(argv[1], "--point") == 0 ? std::atoi(argv[2]) : 0;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (argc > 1 && std::strcmp(argv[1], "--framework") == 0)
+    {
+        const bool childQuick = argc > 3 && std::strcmp(argv[3], "--quick") == 0;
+        return FrameworkMain(argc > 2 ? std::atoi(argv[2]) : 0, childQuick);
+    }
     Run_InstallHooks();
     tagIConsole* saved = dbg_csol;
     dbg_csol = &g_dummyConsole;
@@ -331,9 +529,14 @@ int main(int argc, char** argv)
         else if (quick)
         {
             const Measured p = project(1000, 60, 10), b = baseline(1000, 60, 10), r = room(1000, 60, 10);
+            const FrameworkResult f = RunFramework({SelfPath(), "--framework", "1000", "--quick"});
             std::printf("1,000 sprites: project %.2f ms (%.0f batches), baseline %.2f ms, as instances "
-                        "under Draw_Room %.2f ms (%.0f batches)\n",
+                        "under Draw_Room %.2f ms (%.0f batches), ",
                         p.medianMs, p.batches, b.medianMs, r.medianMs, r.batches);
+            if (f.error.empty())
+                std::printf("framework (SDL2 %s) %.2f ms\n", f.driver.c_str(), f.medianMs);
+            else
+                std::printf("framework: %s\n", f.error.c_str());
         }
         else
         {
@@ -351,8 +554,17 @@ int main(int argc, char** argv)
             const Measured atRoomN = room(roomN, 60, 300);
             std::printf("room      N %6d  %.3f us/sprite  %.1f batches/frame  (instances under Draw_Room)\n",
                         roomN, 1000.0 * atRoomN.medianMs / roomN, atRoomN.batches);
-            std::printf("project N / baseline N  %.2f  (aim: N >= 14200)\n", double(n) / double(baseN));
-            std::printf("room N / baseline N     %.2f\n", double(roomN) / double(baseN));
+            const FrameworkResult f = RunFramework({SelfPath(), "--framework"});
+            if (f.error.empty())
+                std::printf("framework N %6d  %.3f us/sprite  (SDL2 renderer \"%s\", %s)\n", f.n,
+                            1000.0 * f.medianMs / f.n, f.driver.c_str(), f.device.c_str());
+            else
+                std::printf("framework: %s\n", f.error.c_str());
+            std::printf("project N / baseline N   %.2f  (aim: >= 0.95, and N >= 14200)\n",
+                        double(n) / double(baseN));
+            std::printf("room N / baseline N      %.2f\n", double(roomN) / double(baseN));
+            if (f.n > 0)
+                std::printf("project N / framework N  %.2f  (aim: >= 1.2)\n", double(n) / double(f.n));
         }
     }
     QXKSC_surface_reset_target();
