@@ -27,7 +27,8 @@
 //   context of its own, and reports through a pipe.
 // "--quick" measures one short point (1,000 sprites, 10 frames) of each, after 60 frames of
 // warm-up; CI runs it. "--point n" runs the project side alone at n sprites (for profiling);
-// "--framework [n]" the framework side alone (bisected, or at n sprites). A benchmark reports; it
+// "--framework [n]" the framework side alone (bisected, or at n sprites). The full run ends with
+// both sides' frame at the project's N, three times in alternating order. A benchmark reports; it
 // never fails.
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -470,6 +471,32 @@ std::string SelfPath()
     path[n] = '\0';
     return path;
 }
+
+// The frame at the project's N of both sides, three times in alternating order: the bisections
+// each take minutes in turn, and load from other work that changes meanwhile moves their N; at
+// equal work the frame times' ratio moves much less.
+void ComparePaired(int n, const std::function<double(int)>& project)
+{
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < 3; ++round)
+    {
+        const auto framework = [&]
+        {
+            const FrameworkResult f = RunFramework({SelfPath(), "--framework", std::to_string(n)});
+            if (f.error.empty()) theirs.push_back(f.medianMs);
+        };
+        if (round % 2 == 1) framework();
+        ours.push_back(project(n));
+        if (round % 2 == 0) framework();
+    }
+    if (theirs.empty()) return;
+    std::sort(ours.begin(), ours.end());
+    std::sort(theirs.begin(), theirs.end());
+    const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
+    std::printf("at N %d (alternating, median of 3): project %.2f ms, framework %.2f ms a frame; "
+                "framework / project %.2f\n",
+                n, a, b, b / a);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -565,6 +592,7 @@ int main(int argc, char** argv)
             std::printf("room N / baseline N      %.2f\n", double(roomN) / double(baseN));
             if (f.n > 0)
                 std::printf("project N / framework N  %.2f  (aim: >= 1.2)\n", double(n) / double(f.n));
+            if (f.n > 0) ComparePaired(n, [&](int count) { return project(count, 60, 300).medianMs; });
         }
     }
     QXKSC_surface_reset_target();
