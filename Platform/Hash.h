@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdint>
 
+#include "Platform/Chain.h"
 #include "Platform/MemoryManager.h"
 
 // What Hash::Delete does with the value of the removed node.
@@ -87,14 +88,7 @@ public:
         Node* node = FindNode(key);
         if (!node) return false;
         Bucket& bucket = m_pHashingTable[key & uint32_t(m_HashingMask)];
-        if (node->m_pPrev)
-            node->m_pPrev->m_pNext = node->m_pNext;
-        else
-            bucket.m_pFirst = node->m_pNext;
-        if (node->m_pNext)
-            node->m_pNext->m_pPrev = node->m_pPrev;
-        else
-            bucket.m_pLast = node->m_pPrev;
+        Chain_Unlink(node, bucket.m_pFirst, bucket.m_pLast);
 
         T* value = node->m_pObj;
         switch (how)

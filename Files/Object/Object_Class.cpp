@@ -13,6 +13,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Support/WadReader.h"
+#include "Platform/Chain.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -112,14 +113,7 @@ bool SLinkedList::Remove(CInstance* instance)
         node = *link;
         *link = (*link)->m_pOlderOfObj;
     }
-    if (node->m_pPrev)
-        node->m_pPrev->m_pNext = node->m_pNext;
-    else
-        m_pFirst = node->m_pNext;
-    if (node->m_pNext)
-        node->m_pNext->m_pPrev = node->m_pPrev;
-    else
-        m_pLast = node->m_pPrev;
+    Chain_Unlink(node, m_pFirst, m_pLast);
     if (node != &instance->m_TypeNode) MemoryManager::Free(node);
     --m_Count;
     return true;

@@ -25,6 +25,7 @@
 #include "Files/Room/Room_Main.h"
 #include "Files/Support/Timing.h"
 #include "Files/Support/WadReader.h"
+#include "Platform/Chain.h"
 
 CRoom* Run_Room = nullptr;
 
@@ -654,14 +655,7 @@ void CRoom::RemoveMarked()
 
 void CRoom::Unlink(RoomInstanceList& list, CInstance* instance)
 {
-    if (instance->m_pPrev)
-        instance->m_pPrev->m_pNext = instance->m_pNext;
-    else
-        list.m_pFirst = instance->m_pNext;
-    if (instance->m_pNext)
-        instance->m_pNext->m_pPrev = instance->m_pPrev;
-    else
-        list.m_pLast = instance->m_pPrev;
+    Chain_Unlink(instance, list.m_pFirst, list.m_pLast);
     instance->m_pNext = instance->m_pPrev = nullptr;
     instance->m_pRoomList = nullptr;
     --list.m_Count;

@@ -26,6 +26,7 @@
 
 #include "Files/Code/RValue.h"
 #include "Files/Instance/GCProxy.h"
+#include "Platform/Chain.h"
 #include "Platform/Hash.h"
 #include "Platform/HashMap.h"
 #include "Platform/MemoryManager.h"
@@ -163,14 +164,7 @@ template <typename T> struct LinkedList
     // Takes `item` out; its links become null and the count drops by 1.
     void Unlink(T* item)
     {
-        if (item->m_pPrev)
-            item->m_pPrev->m_pNext = item->m_pNext;
-        else
-            m_pFirst = item->m_pNext;
-        if (item->m_pNext)
-            item->m_pNext->m_pPrev = item->m_pPrev;
-        else
-            m_pLast = item->m_pPrev;
+        Chain_Unlink(item, m_pFirst, m_pLast);
         item->m_pNext = item->m_pPrev = nullptr;
         --m_Count;
     }

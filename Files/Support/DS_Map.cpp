@@ -7,6 +7,7 @@
 #include "Files/Support/CompareVal.h"
 #include "Files/Support/DS_Container.h"
 #include "Files/Support/Stream.h"
+#include "Platform/Chain.h"
 #include "Platform/CRC.h"
 #include "Platform/MemoryManager.h"
 
@@ -401,14 +402,7 @@ void CDS_Map::Delete(const RValue* key)
         }
         SlotRemove(*m_pIndex, node);
     }
-    if (node->m_pPrev)
-        node->m_pPrev->m_pNext = node->m_pNext;
-    else
-        m_pFirst = node->m_pNext;
-    if (node->m_pNext)
-        node->m_pNext->m_pPrev = node->m_pPrev;
-    else
-        m_pLast = node->m_pPrev;
+    Chain_Unlink(node, m_pFirst, m_pLast);
     FREE_RValue(&node->m_store.m_key);
     FREE_RValue(&node->m_store.m_value);
     MemoryManager::Free(node);
