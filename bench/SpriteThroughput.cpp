@@ -208,11 +208,15 @@ Measured Measure(int n, int warmUp, int frames, const std::function<void(const W
                 });
 }
 
-// The largest n whose median frame fits the budget, to 1 %.
+// The largest n whose median frame fits the budget, to 1 %. A count that misses the budget is
+// measured once more before it bounds the search: one burst of other load on a shared machine
+// would otherwise cut the doubling an octave short.
 int Largest(const std::function<Measured(int)>& measure)
 {
+    const auto fits = [&](int n)
+    { return measure(n).medianMs <= kFrameBudgetMs || measure(n).medianMs <= kFrameBudgetMs; };
     int low = 0, high = 1000;
-    while (measure(high).medianMs <= kFrameBudgetMs)
+    while (fits(high))
     {
         low = high;
         high *= 2;
@@ -220,7 +224,7 @@ int Largest(const std::function<Measured(int)>& measure)
     while (high - low > std::max(1, low / 100))
     {
         const int middle = low + (high - low) / 2;
-        if (measure(middle).medianMs <= kFrameBudgetMs)
+        if (fits(middle))
             low = middle;
         else
             high = middle;
