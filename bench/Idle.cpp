@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "Tools/Packer/Description.h"
 
 namespace
@@ -123,12 +124,7 @@ Sample Run(const std::vector<std::string>& args, double warm, double span)
     {
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecChild(args);
     }
     Sample sample;
     if (child < 0) return sample;
@@ -147,20 +143,11 @@ Sample Run(const std::vector<std::string>& args, double warm, double span)
     return sample;
 }
 
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = '\0';
-    return path;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    UseOffscreenVideoWithoutDisplay();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (argc > 1 && std::strcmp(argv[1], "--loop") == 0) return PlainLoop();
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;

@@ -45,6 +45,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ChildProcess.h"
 #include "bench/support/BenchWorld.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
@@ -438,12 +439,7 @@ FrameworkResult RunFramework(const std::vector<std::string>& args)
         dup2(pipeEnds[1], STDOUT_FILENO);
         close(pipeEnds[0]);
         close(pipeEnds[1]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecChild(args);
     }
     close(pipeEnds[1]);
     std::string text;
@@ -465,15 +461,6 @@ FrameworkResult RunFramework(const std::vector<std::string>& args)
     if (line != std::string::npos)
         result.device = text.substr(line + 1, text.find('\n', line + 1) - line - 1);
     return result;
-}
-
-std::string SelfPath()
-{
-    char path[4096];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) return {};
-    path[n] = '\0';
-    return path;
 }
 
 // The frame at the project's N of both sides, three times in alternating order: the bisections
@@ -508,8 +495,7 @@ int main(int argc, char** argv)
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     // "--point n": the project path alone at n sprites (for profiling).
     const int point = argc > 2 && std::strcmp(argv[1], "--point") == 0 ? std::atoi(argv[2]) : 0;
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER"))
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    UseOffscreenVideoWithoutDisplay();
     if (argc > 1 && std::strcmp(argv[1], "--framework") == 0)
     {
         const bool childQuick = argc > 3 && std::strcmp(argv[3], "--quick") == 0;
