@@ -112,6 +112,12 @@ bool qxSocket::ProcessStreamBytes(qxServer* server, uint8_t* bytes, size_t lengt
     {
         UnpackResult found = UnpackWS(wsCursor, wsEnd, message, messageLength);
         if (found == UnpackResult::None) break;
+        if (found == UnpackResult::Refused)
+        {
+            // The peer was sent its close frame; the connection ends as a vanished one does.
+            if (!server) Close();
+            return false;
+        }
         if (found == UnpackResult::Packet && server && m_State == kSocketUpgradePending)
         {
             // An upgrade request is text, never packets: it goes to the server as it came.

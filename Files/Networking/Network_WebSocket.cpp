@@ -28,6 +28,8 @@ enum : uint8_t
     kWSPing = 9,
     kWSPong = 10,
 };
+constexpr uint64_t kWSMaxControlPayload = 125;
+constexpr int kWSProtocolError = 1002; // the close status of a frame that broke the protocol
 } // namespace
 
 int qxSocket::WriteWSFrame(uint8_t first, const uint8_t* header, int headerLength, const uint8_t* data,
@@ -80,6 +82,16 @@ int qxSocket::SendWSPacket(const void* data, int length, bool framed)
                         static_cast<const uint8_t*>(data), length);
 }
 
+// A frame that broke the protocol: a close frame with status 1002 goes to the peer, whose
+// connection the caller ends.
+UnpackResult qxSocket::RefuseWS()
+{
+    const uint8_t status[2] = {uint8_t(kWSProtocolError >> 8), uint8_t(kWSProtocolError & 0xFF)};
+    WriteWSFrame(kWSFin | kWSClose, nullptr, 0, status, 2);
+    m_WSMessageLength = 0;
+    return UnpackResult::Refused;
+}
+
 // Keeps the unread end of the work range (an unfinished frame) for the next call.
 UnpackResult qxSocket::CarryWS(uint8_t* work, size_t from, size_t available)
 {
@@ -122,6 +134,19 @@ UnpackResult qxSocket::UnpackWS(uint8_t*& cursor, uint8_t*& end, const uint8_t*&
         const bool fin = (frame[0] & kWSFin) != 0;
         const bool masked = (frame[1] & kWSMasked) != 0;
         uint64_t n = frame[1] & 0x7F;
+        if (opcode > kWSPong || (opcode > kWSBinary && opcode < kWSClose))
+        {
+            dbg_csol->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", m_ID,
+                             opcode, frame[0], int(left));
+            return RefuseWS();
+        }
+        // Control frames carry at most 125 bytes, which the 7-bit length always says.
+        if (opcode >= kWSClose && n > kWSMaxControlPayload)
+        {
+            dbg_csol->Output("Socket(%d): WebSocket control frame (opcode %d) over %d bytes.\n", m_ID, opcode,
+                             int(kWSMaxControlPayload));
+            return RefuseWS();
+        }
         size_t header = 2;
         if (n == 126)
         {
@@ -194,13 +219,9 @@ UnpackResult qxSocket::UnpackWS(uint8_t*& cursor, uint8_t*& end, const uint8_t*&
             WriteWSFrame(uint8_t((frame[0] & 0xF0) | kWSPong), nullptr, 0, payload, int(n));
             at = next;
             continue;
-        case kWSPong:
+        default: // pong
             at = next;
             continue;
-        default:
-            dbg_csol->Output("Socket(%d): Unknown WebSocket opcode %d (header is 0x%x, length is %d)\n", m_ID,
-                             opcode, frame[0], int(left));
-            return UnpackResult::None;
         }
     }
     return UnpackResult::None;
@@ -253,7 +274,7 @@ int qxSocket::ProcessVTRHandshakeWS(int timeoutMs, bool framed)
         if (framed) return ProcessVTRHandshakeData1(0, message, length) ? 2 : 1;
         SendDataToEvent(length, message);
     }
-    if (found == UnpackResult::Oversized)
+    if (found == UnpackResult::Oversized || found == UnpackResult::Refused)
     {
         Close();
         return 0;
@@ -286,6 +307,8 @@ bool OriginAllowed(std::string_view origin)
     return std::find(g_WebSocketAllowedOrigins.begin(), g_WebSocketAllowedOrigins.end(), origin) !=
            g_WebSocketAllowedOrigins.end();
 }
+
+constexpr const char* kOriginRefused = "'Origin' is not allowed";
 
 // Why a complete upgrade request is refused, or null when it is served; `key` receives its key.
 const char* CheckUpgradeRequest(std::string_view request, std::string_view& key)
@@ -324,9 +347,10 @@ const char* CheckUpgradeRequest(std::string_view request, std::string_view& key)
             haveUpgrade = true;
         }
         else if (name == "Origin" && !OriginAllowed(value))
-            return "'Origin' is not allowed";
+            return kOriginRefused;
     }
     if (!haveKey) return "'Sec-WebSocket-Key' was not sent";
+    if (key.find_first_not_of(" \t") == std::string_view::npos) return "'Sec-WebSocket-Key' is empty";
     if (!haveConnection) return "'Connection' was not sent";
     if (!haveUpgrade) return "'Upgrade' was not sent";
     return nullptr;
@@ -373,6 +397,11 @@ void qxServer::ProcessWSLogin(qxSocket* client, const uint8_t* data, int length)
             }
             dbg_csol->Output("%s\n", dump.c_str());
         }
+        // The peer learns the refusal in HTTP before the connection closes.
+        const std::string refusal = std::string("HTTP/1.1 ") +
+                                    (reason == kOriginRefused ? "403 Forbidden" : "400 Bad Request") +
+                                    "\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+        client->Write(refusal.data(), int(refusal.size()));
         client->m_State = kSocketClosed; // ProcessTCP frees its slot once its read is over
         return;
     }
@@ -389,5 +418,6 @@ void qxServer::ProcessWSLogin(qxSocket* client, const uint8_t* data, int length)
         return;
     }
     client->m_State = kSocketHandshakePending;
+    client->m_HandshakeTimer = Timing_Time(); // the answer to the greeting has a deadline of its own
     client->SendWSPacket(kHandshakeGreeting, kHandshakeGreetingSize, false);
 }

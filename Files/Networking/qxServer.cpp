@@ -9,6 +9,7 @@
 #include "Files/Networking/Network_Pool.h"
 #include "Files/Networking/Network_Wire.h"
 #include "Files/Networking/Sockets/qxSocket.h"
+#include "Files/Support/Timing.h"
 
 qxServer::qxServer(bool raw) : m_Receive(65536), m_Raw(raw)
 {
@@ -118,6 +119,7 @@ void qxServer::Accept()
     if (descriptor < 0) return;
     auto* client = new qxSocket(descriptor, m_Kind, true);
     client->m_pServer = this;
+    client->m_HandshakeTimer = Timing_Time();
     if (m_ClientCount >= m_MaxClients || int(m_Watch.size()) >= kServerWatchCapacity) return Refuse(client);
     if (m_Debugger) return AcceptDebugger(client);
     const int slot = AllocSocket();
@@ -195,9 +197,35 @@ void qxServer::Disconnect(qxSocket* client)
         ThrowConnectingSocketNetworkEvent(m_ID, slot, port, otherPort, address, false);
 }
 
+void qxServer::ExpireHandshakes()
+{
+    const int64_t now = Timing_Time();
+    std::vector<qxSocket*> expired;
+    for (qxSocket* client : m_Watch)
+        if (client != m_pSocket &&
+            (client->m_State == kSocketHandshakePending || client->m_State == kSocketUpgradePending) &&
+            now - client->m_HandshakeTimer > kServerHandshakeDeadline)
+            expired.push_back(client);
+    for (qxSocket* client : expired)
+    {
+        dbg_csol->Output("Client(%d): handshake not finished within %d ms, disconnecting.\n", client->m_ID,
+                         int(kServerHandshakeDeadline / 1000));
+        if (client->m_IsDebugger)
+        {
+            DropDebugger(client);
+            continue;
+        }
+        // It never connected: its slot is freed without an event.
+        DeleteSocket(client);
+        FreeSocket(client);
+    }
+}
+
 void qxServer::ProcessTCP()
 {
     SOCKET_AutoMutex lock;
+    // Silent clients are never ready, so they are timed out before the wait.
+    ExpireHandshakes();
     m_Working.clear();
     for (const qxSocket* socket : m_Watch)
         m_Working.push_back(pollfd{socket->m_Socket, POLLIN, 0});

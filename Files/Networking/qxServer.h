@@ -13,6 +13,10 @@ class qxSocket;
 constexpr int kServerWatchCapacity = 1024;
 // The most clients a script may ask of a server.
 constexpr int kServerMaxClients = 1014;
+// How long each step of a server's handshake (a WebSocket client's upgrade request, then the
+// answer to the greeting) may take, in microseconds of the engine clock. A client that is silent
+// longer is disconnected, so silent connections cannot hold the slots of real clients.
+constexpr int64_t kServerHandshakeDeadline = 5000000;
 
 class qxServer
 {
@@ -60,6 +64,8 @@ private:
     void Refuse(qxSocket* client);
     void Disconnect(qxSocket* client);
     void AcceptDebugger(qxSocket* client);
+    // Disconnects every client whose handshake step has outlived kServerHandshakeDeadline.
+    void ExpireHandshakes();
     // A debugger client that is gone or failed its handshake: it leaves and is destroyed.
     void DropDebugger(qxSocket* client);
 };

@@ -60,9 +60,10 @@ constexpr int kSocketConnectWaitError = -6;
 // What UnpackVTR found in its range.
 enum class UnpackResult
 {
-    None,     // nothing (more) to yield; an unfinished packet is carried over
-    Packet,   // one packet yielded
-    Oversized // a header announced more than kNetworkMaxMessage: the connection must end
+    None,      // nothing (more) to yield; an unfinished packet is carried over
+    Packet,    // one packet yielded
+    Oversized, // a header announced more than kNetworkMaxMessage: the connection must end
+    Refused    // a WebSocket frame broke the protocol; a close frame (1002) was sent: it must end
 };
 
 // Test settings: bind servers and sockets to 127.0.0.1 instead of every local address, and send
@@ -151,7 +152,8 @@ public:
     // masked unless a server accepted this socket. The write's result.
     int SendWSPacket(const void* data, int length, bool framed);
     // The next whole message of [cursor, end): unmasked in place, fragments assembled, pings
-    // answered, pongs skipped; a close frame or unknown opcode ends the range. Other kinds, and a
+    // answered, pongs skipped; a close frame ends the range. A control frame over 125 bytes or a
+    // reserved opcode is answered with a close frame (1002) and gives Refused. Other kinds, and a
     // server's client before its upgrade, pass the range through whole.
     UnpackResult UnpackWS(uint8_t*& cursor, uint8_t*& end, const uint8_t*& message, int& length);
     // The client's upgrade request for `host` (and this socket's port); the write's result.
@@ -196,8 +198,10 @@ public:
     bool m_HandshakeActive = false;
     bool m_Reliable = false;
     int32_t m_ClientHandshakeState = 0;
-    int64_t m_HandshakeTimer = 0; // microseconds
-    int64_t m_ConnectTimer = 0;   // microseconds
+    // Microseconds: the start of the current handshake step, of a connecting socket's handshake
+    // or of a server's client's (qxServer::ExpireHandshakes).
+    int64_t m_HandshakeTimer = 0;
+    int64_t m_ConnectTimer = 0; // microseconds
     IBuffer* m_pDebugBuffer = nullptr;
     std::vector<uint8_t> m_Receive; // every read lands at its start
     std::vector<uint8_t> m_Send;    // packets are assembled here before the write
@@ -222,5 +226,6 @@ private:
     bool CheckConfirmation(int length, const uint8_t* data);
     int WriteWSFrame(uint8_t first, const uint8_t* header, int headerLength, const uint8_t* data, int length);
     UnpackResult CarryWS(uint8_t* work, size_t from, size_t available);
+    UnpackResult RefuseWS();
     int HandshakeTimedOut(const char* line);
 };

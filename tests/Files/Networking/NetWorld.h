@@ -184,4 +184,42 @@ protected:
     {
         return Framed(payload, uint32_t(payload.size()));
     }
+    // One WebSocket frame: the first byte (FIN and opcode), the length, and the payload, masked
+    // with a fixed key when `masked`.
+    static std::string WSFrame(uint8_t first, const std::string& payload, bool masked = false)
+    {
+        std::string frame(1, char(first));
+        const size_t n = payload.size();
+        const char maskBit = masked ? char(0x80) : 0;
+        if (n < 126)
+            frame += char(maskBit | char(n));
+        else if (n < 65536)
+            frame += std::string{char(maskBit | 126), char(n >> 8), char(n)};
+        else
+        {
+            frame += char(maskBit | 127);
+            for (int shift = 56; shift >= 0; shift -= 8)
+                frame += char(uint64_t(n) >> shift);
+        }
+        if (!masked) return frame + payload;
+        const char key[4] = {0x11, 0x22, 0x33, 0x44};
+        frame.append(key, 4);
+        for (size_t i = 0; i < n; ++i)
+            frame += char(payload[i] ^ key[i % 4]);
+        return frame;
+    }
+    // Reads until the other side closes the connection; false when it stays open 5 s without a
+    // byte. What was read goes to `bytes`.
+    static bool ReadUntilClosed(int descriptor, std::string* bytes = nullptr)
+    {
+        char chunk[4096];
+        for (;;)
+        {
+            pollfd watch{descriptor, POLLIN, 0};
+            if (poll(&watch, 1, 5000) <= 0) return false;
+            const ssize_t got = read(descriptor, chunk, sizeof chunk);
+            if (got <= 0) return true; // closed, or reset
+            if (bytes) bytes->append(chunk, size_t(got));
+        }
+    }
 };

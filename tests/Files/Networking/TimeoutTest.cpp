@@ -1,6 +1,7 @@
 // Connects and handshakes that never finish: a listener whose queue is full (blocking and
 // step-wise), a server that never greets (the blocking handshake's 5000 ms, on a test clock moved
-// by a helper thread), and one that greets but never confirms (the step-wise step-2 time-out).
+// by a helper thread), one that greets but never confirms (the step-wise step-2 time-out), and
+// servers' clients that never answer (the server's handshake deadline).
 #include <fcntl.h>
 
 #include <atomic>
@@ -145,5 +146,79 @@ TEST_F(NetworkTimeouts, AStepWiseHandshakeWithoutConfirmationTimesOutAtStepTwo)
     EXPECT_NE(m_console.text.find("Socket(0): Handshake step 2 timed out (start="), std::string::npos);
     EXPECT_EQ(Events(), Lines{"id=0 ip=127.0.0.1 port socket=0 succeeded=0 type=4 "});
     close(peer);
+}
+
+// A silent client at each step of a server's handshake (a framed TCP server's greeting, a
+// WebSocket server's upgrade and then its greeting, the remote debugger's server) holds the
+// server's one place, so a real client is refused, until the step's deadline has passed on the
+// engine clock; then it is disconnected without an event and the next client is served.
+TEST_F(NetworkTimeouts, ASilentClientLosesItsPlaceAtTheHandshakeDeadline)
+{
+    struct Case
+    {
+        const char* name;
+        int kind;
+        bool debugger, upgrades;
+    };
+    const std::string upgrade = "GET / HTTP/1.1\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
+                                "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n";
+    for (const Case c : {Case{"framed TCP", eSocketType_TCP, false, false},
+                         Case{"WebSocket upgrade", eSocketType_WebSocket, false, false},
+                         Case{"WebSocket greeting", eSocketType_WebSocket, false, true},
+                         Case{"remote debugger", eSocketType_TCP, true, false}})
+    {
+        SCOPED_TRACE(c.name);
+        m_port = FreePort();
+        m_console.text.clear();
+        int slot = -1;
+        if (c.debugger)
+        {
+            auto* debugger = new qxServer(false);
+            ASSERT_EQ(debugger->Init(eSocketType_TCP, m_port, 1, true), 0);
+            slot = AllocSocket();
+            g_SocketPool[slot].server = debugger;
+        }
+        else
+            slot = Server(c.kind, 1);
+        qxServer* server = g_SocketPool[slot].server;
+        const int silent = RawPeer();
+        ASSERT_TRUE(StepUntil([&] { return server->m_ClientCount == 1; }));
+        if (c.upgrades)
+        {
+            // The greeting's deadline runs from the upgrade, not from the accept.
+            m_clock.now += kServerHandshakeDeadline / 2;
+            write(silent, upgrade.data(), upgrade.size());
+            ASSERT_TRUE(
+                StepUntil([&] { return server->m_Watch.back()->m_State == kSocketHandshakePending; }));
+        }
+        const int64_t start = m_clock.now;
+        const int refused = RawPeer();
+        ASSERT_TRUE(StepUntil(
+            [&]
+            {
+                pollfd watch{refused, POLLIN, 0};
+                return poll(&watch, 1, 0) > 0;
+            }));
+        EXPECT_EQ(ReadSome(refused), "VT:BYE");
+        close(refused);
+
+        m_clock.now = start + kServerHandshakeDeadline;
+        ProcessNetworking();
+        EXPECT_EQ(server->m_ClientCount, 1);
+        m_clock.now += 1;
+        ProcessNetworking();
+        EXPECT_EQ(server->m_ClientCount, 0);
+        EXPECT_TRUE(ReadUntilClosed(silent));
+        EXPECT_NE(m_console.text.find("handshake not finished within 5000 ms, disconnecting.\n"),
+                  std::string::npos);
+        EXPECT_TRUE(Events().empty());
+        EXPECT_TRUE(c.debugger || !g_SocketPool[slot + 1].inUse); // the client's slot is free
+
+        const int next = RawPeer();
+        EXPECT_TRUE(StepUntil([&] { return server->m_ClientCount == 1; }));
+        close(next);
+        close(silent);
+        QuitNetworkingFunctions();
+    }
 }
 } // namespace

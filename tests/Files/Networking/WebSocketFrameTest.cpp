@@ -58,28 +58,6 @@ protected:
         if (last) *last = found;
         return messages;
     }
-    static std::string Frame(uint8_t first, const std::string& payload, bool masked = false)
-    {
-        std::string frame(1, char(first));
-        const size_t n = payload.size();
-        const char maskBit = masked ? char(0x80) : 0;
-        if (n < 126)
-            frame += char(maskBit | char(n));
-        else if (n < 65536)
-            frame += std::string{char(maskBit | 126), char(n >> 8), char(n)};
-        else
-        {
-            frame += char(maskBit | 127);
-            for (int shift = 56; shift >= 0; shift -= 8)
-                frame += char(uint64_t(n) >> shift);
-        }
-        if (!masked) return frame + payload;
-        const char key[4] = {0x11, 0x22, 0x33, 0x44};
-        frame.append(key, 4);
-        for (size_t i = 0; i < n; ++i)
-            frame += char(payload[i] ^ key[i % 4]);
-        return frame;
-    }
 };
 
 TEST_F(WebSocketFrames, HeadersGrowWithTheLengthAndRoundTrip)
@@ -96,12 +74,12 @@ TEST_F(WebSocketFrames, HeadersGrowWithTheLengthAndRoundTrip)
         EXPECT_EQ(m_socket->SendWSPacket(payload.data(), int(payload.size()), false),
                   int(c.header + c.length));
         const std::string frame = ReadPeer(c.header + c.length);
-        EXPECT_EQ(frame, Frame(0x82, payload)) << c.length;
+        EXPECT_EQ(frame, WSFrame(0x82, payload)) << c.length;
         EXPECT_EQ(Unpack(frame), std::vector<std::string>{payload}) << c.length;
     }
     // A framed packet of 114 bytes is a 126-byte payload: the 4-byte header.
     EXPECT_EQ(m_socket->SendWSPacket(std::string(114, 'd').data(), 114, true), 4 + 126);
-    EXPECT_EQ(ReadPeer(130), Frame(0x82, Framed(std::string(114, 'd'))));
+    EXPECT_EQ(ReadPeer(130), WSFrame(0x82, Framed(std::string(114, 'd'))));
 }
 
 TEST_F(WebSocketFrames, AClientMasksWithTheClockAndTheReaderUnmasks)
@@ -115,27 +93,27 @@ TEST_F(WebSocketFrames, AClientMasksWithTheClockAndTheReaderUnmasks)
 TEST_F(WebSocketFrames, FragmentsSplitFramesAndControlFrames)
 {
     // Three fragments make one message.
-    EXPECT_EQ(Unpack(Frame(0x02, "one,") + Frame(0x00, "two,", true) + Frame(0x80, "three")),
+    EXPECT_EQ(Unpack(WSFrame(0x02, "one,") + WSFrame(0x00, "two,", true) + WSFrame(0x80, "three")),
               std::vector<std::string>{"one,two,three"});
     // A frame split over two reads yields its message after the second.
-    const std::string whole = Frame(0x82, std::string(300, 's'), true);
+    const std::string whole = WSFrame(0x82, std::string(300, 's'), true);
     EXPECT_TRUE(Unpack(whole.substr(0, 3)).empty());
     EXPECT_TRUE(Unpack(whole.substr(3, 100)).empty());
     EXPECT_EQ(Unpack(whole.substr(103)), std::vector<std::string>{std::string(300, 's')});
     // A ping is answered with a pong carrying its payload; a pong is skipped.
-    EXPECT_EQ(Unpack(Frame(0x89, "are you there", true) + Frame(0x8A, "late") + Frame(0x82, "after")),
+    EXPECT_EQ(Unpack(WSFrame(0x89, "are you there", true) + WSFrame(0x8A, "late") + WSFrame(0x82, "after")),
               std::vector<std::string>{"after"});
     const std::string pong = ReadPeer(2 + 4 + 13);
     ASSERT_EQ(pong.size(), 19u);
     EXPECT_EQ(uint8_t(pong[0]), 0x8A);
     m_socket->m_pServer = &m_server;
-    EXPECT_EQ(Unpack(Frame(0x89, "again")), std::vector<std::string>{});
-    EXPECT_EQ(ReadPeer(7), Frame(0x8A, "again"));
+    EXPECT_EQ(Unpack(WSFrame(0x89, "again")), std::vector<std::string>{});
+    EXPECT_EQ(ReadPeer(7), WSFrame(0x8A, "again"));
 
     // Close with and without a code, and an unknown opcode, end the range.
-    EXPECT_TRUE(Unpack(Frame(0x88, std::string("\x03\xe9", 2)) + Frame(0x82, "dropped")).empty());
-    EXPECT_TRUE(Unpack(Frame(0x88, "")).empty());
-    EXPECT_TRUE(Unpack(Frame(0x83, "??") + Frame(0x82, "dropped")).empty());
+    EXPECT_TRUE(Unpack(WSFrame(0x88, std::string("\x03\xe9", 2)) + WSFrame(0x82, "dropped")).empty());
+    EXPECT_TRUE(Unpack(WSFrame(0x88, "")).empty());
+    EXPECT_TRUE(Unpack(WSFrame(0x83, "??") + WSFrame(0x82, "dropped")).empty());
     EXPECT_NE(m_console.text.find("Socket(3): Connection closed, error code 1001.\n"), std::string::npos);
     EXPECT_NE(m_console.text.find("Socket(3): Connection closed, no error.\n"), std::string::npos);
     EXPECT_NE(m_console.text.find("Socket(3): Unknown WebSocket opcode 3 (header is 0x83, length is 13)\n"),
@@ -151,9 +129,9 @@ TEST_F(WebSocketFrames, LengthsBeyondTheCapAreRefusedWithoutGrowing)
     EXPECT_EQ(last, UnpackResult::Oversized);
     // Fragments that together pass the cap.
     const std::string big(1 << 20, 'b');
-    std::string fragments = Frame(0x02, big);
+    std::string fragments = WSFrame(0x02, big);
     for (int i = 0; i < 16; ++i)
-        fragments += Frame(0x00, big);
+        fragments += WSFrame(0x00, big);
     EXPECT_TRUE(Unpack(fragments, &last).empty());
     EXPECT_EQ(last, UnpackResult::Oversized);
     EXPECT_LE(m_socket->m_WSMessage.size(), size_t(kNetworkMaxMessage));
@@ -165,6 +143,6 @@ TEST_F(WebSocketFrames, OtherKindsAndUnupgradedClientsPassBytesThrough)
     EXPECT_EQ(Unpack("GET / HTTP/1.1\r\n"), std::vector<std::string>{"GET / HTTP/1.1\r\n"});
     m_socket->m_State = kSocketConnected;
     m_socket->m_Kind = eSocketType_TCP;
-    EXPECT_EQ(Unpack(Frame(0x82, "x")), std::vector<std::string>{Frame(0x82, "x")});
+    EXPECT_EQ(Unpack(WSFrame(0x82, "x")), std::vector<std::string>{WSFrame(0x82, "x")});
 }
 } // namespace

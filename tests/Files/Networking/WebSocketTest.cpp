@@ -39,6 +39,20 @@ protected:
         }
         return answer;
     }
+    // What has arrived on a descriptor, without waiting.
+    static std::string ReadWaiting(int descriptor)
+    {
+        std::string bytes;
+        char chunk[512];
+        pollfd watch{descriptor, POLLIN, 0};
+        while (poll(&watch, 1, 0) > 0)
+        {
+            const ssize_t got = read(descriptor, chunk, sizeof chunk);
+            if (got <= 0) break;
+            bytes.append(chunk, size_t(got));
+        }
+        return bytes;
+    }
     static std::string Request(const std::string& headers)
     {
         return "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n" + headers + "\r\n";
@@ -158,6 +172,73 @@ TEST_F(WebSockets, TheServerRefusesBadRequestsWithTheirReason)
         // Only a request that is not HTTP is shown, byte by byte.
         const bool dumped = m_console.text.find("Request data: H E L L O 0d 0a 0d 0a\n") != std::string::npos;
         EXPECT_EQ(dumped, &c == &cases[0]);
+        close(peer);
+        QuitNetworkingFunctions();
+    }
+}
+
+// What a peer that breaks the protocol's rules gets: a request whose key is empty is refused in
+// HTTP with 400; a control frame over 125 bytes or a frame of a reserved opcode is answered with a
+// close frame of status 1002 and the connection ends (the client's slot freed, its disconnect
+// event raised). A ping of exactly 125 bytes is still answered.
+TEST_F(WebSockets, RuleBreakingPeersAreRefusedOrClosedWith1002)
+{
+    const std::string badRequest =
+        "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    const std::string close1002("\x88\x02\x03\xea", 4);
+    struct Case
+    {
+        std::string name, key, frame, reply;
+        bool ends;
+    };
+    std::vector<Case> cases = {
+        {"empty key", "", "", badRequest, true},
+        {"blank key", "  ", "", badRequest, true},
+        {"125-byte ping", "dGhlIHNhbXBsZSBub25jZQ==", WSFrame(0x89, std::string(125, 'p'), true),
+         WSFrame(0x8A, std::string(125, 'p')), false},
+        {"200-byte ping", "dGhlIHNhbXBsZSBub25jZQ==", WSFrame(0x89, std::string(200, 'p'), true), close1002,
+         true},
+        {"126-byte close", "dGhlIHNhbXBsZSBub25jZQ==", WSFrame(0x88, std::string(126, 'c'), true), close1002,
+         true},
+    };
+    for (const int opcode : {3, 7, 11, 15})
+        cases.push_back({"opcode " + std::to_string(opcode), "dGhlIHNhbXBsZSBub25jZQ==",
+                         WSFrame(uint8_t(0x80 | opcode), "x", true), close1002, true});
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_port = FreePort();
+        const int server = Server(eSocketType_WebSocket, 4, true);
+        const int peer = RawPeer();
+        const std::string request =
+            Request("Upgrade: websocket\r\nConnection: Upgrade\r\nSec-WebSocket-Key: " + c.key + "\r\n");
+        write(peer, request.data(), request.size());
+        ASSERT_TRUE(StepUntil([&] { return ClientCount(server) == 1; }));
+        if (!c.frame.empty())
+        {
+            ASSERT_TRUE(StepUntil([&] { return g_SocketPool[1].socket->m_State == kSocketConnected; }));
+            EXPECT_EQ(ReadAnswer(peer).substr(0, 12), "HTTP/1.1 101");
+            write(peer, c.frame.data(), c.frame.size());
+        }
+        std::string reply;
+        if (c.ends)
+        {
+            EXPECT_TRUE(StepUntil([&] { return ClientCount(server) == 0; }));
+            EXPECT_TRUE(ReadUntilClosed(peer, &reply));
+        }
+        else
+            EXPECT_TRUE(StepUntil(
+                [&]
+                {
+                    reply += ReadWaiting(peer);
+                    return reply.size() >= c.reply.size();
+                }));
+        EXPECT_EQ(reply, c.reply);
+        Lines events;
+        if (!c.frame.empty()) events.push_back("id=0 ip=127.0.0.1 other_port port socket=1 type=1 ");
+        if (!c.frame.empty() && c.ends)
+            events.push_back("id=0 ip=127.0.0.1 other_port port socket=1 type=2 ");
+        EXPECT_EQ(Events(), events);
         close(peer);
         QuitNetworkingFunctions();
     }
