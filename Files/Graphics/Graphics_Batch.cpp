@@ -15,7 +15,7 @@
 int32_t g_DefaultTextureStage = 0;
 int32_t g_MaxVertCount = 0;
 int32_t g_numVertexBatches = 0;
-int32_t g_TrianglesDrawn = 0;
+int64_t g_TrianglesDrawn = 0;
 BatchObserverHooks g_BatchObserver;
 
 BatchObserverHooks Batch_DefaultObserverHooks()

@@ -65,7 +65,9 @@ BatchObserverHooks Batch_DefaultObserverHooks();
 extern int32_t g_DefaultTextureStage; // the stage the batch binds its texture on
 extern int32_t g_MaxVertCount;        // largest vertex count ever flushed
 extern int32_t g_numVertexBatches;    // batches flushed (the overlay zeroes it each frame)
-extern int32_t g_TrianglesDrawn;      // vertices of point, triangle, strip and fan draws this frame
+// Vertices of point, triangle, strip and fan draws this frame; 64-bit, so no frame's count can
+// overflow it.
+extern int64_t g_TrianglesDrawn;
 
 namespace Graphics
 {

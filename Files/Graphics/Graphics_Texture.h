@@ -104,6 +104,10 @@ bool GR_Texture_Draw_Part(QXTPageEntry* entry, float left, float top, float widt
 bool GR_Texture_Draw_Part_Color(QXTPageEntry* entry, float left, float top, float width, float height,
                                 float x, float y, float xscale, float yscale, float angle, uint32_t colourTL,
                                 uint32_t colourTR, uint32_t colourBR, uint32_t colourBL, float alpha);
+// The most tiles one tiled draw emits: a million one-pixel tiles still fit. A draw that would need
+// more (a tiny scale or image over a large area) is skipped with one console line, so one draw
+// can never stall the frame.
+constexpr int64_t kMaxTiledQuads = int64_t(1) << 20;
 // Tiles the image over the visible room extents on the axes asked; the region arguments are not
 // used by this form. False for a null entry, a scale below 0.0001 or an entry with no size.
 bool GR_Texture_Draw_Tiled(QXTPageEntry* entry, float xorigin, float yorigin, float x, float y, float xscale,
@@ -121,7 +125,7 @@ bool GR_Texture_Draw_Part(int32_t index, float left, float top, float width, flo
 bool GR_Texture_Draw_Part_Color(int32_t index, float left, float top, float width, float height, float x,
                                 float y, float xscale, float yscale, float angle, uint32_t colourTL,
                                 uint32_t colourTR, uint32_t colourBR, uint32_t colourBL, float alpha);
-// Tiles over the region (left, top, width, height) in whole-pixel steps.
+// Tiles over the region (left, top, width, height) in whole-pixel steps, at most kMaxTiledQuads.
 bool GR_Texture_Draw_Tiled(int32_t index, float xorigin, float yorigin, float x, float y, float xscale,
                            float yscale, bool htiled, bool vtiled, float regionLeft, float regionTop,
                            float regionWidth, float regionHeight, uint32_t colour, float alpha);

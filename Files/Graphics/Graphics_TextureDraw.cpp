@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_3D.h"
@@ -164,6 +165,21 @@ int64_t TileCount(double quotient)
     return quotient >= double(INT32_MAX) ? INT32_MAX : int64_t(quotient);
 }
 
+// Whether `rows` × `columns` tiles (each above 0) stay within kMaxTiledQuads. A draw over it prints
+// one line, and no more while the draws skipped are of the same size (a background drawn each
+// frame).
+bool TilesWithinBound(int64_t rows, int64_t columns)
+{
+    if (rows <= kMaxTiledQuads / columns) return true;
+    static int64_t s_lastRows = 0, s_lastColumns = 0;
+    if (rows != s_lastRows || columns != s_lastColumns)
+        dbg_csol->Output("Tiled draw of %lld x %lld tiles skipped (more than %lld).\n", (long long)columns,
+                         (long long)rows, (long long)kMaxTiledQuads);
+    s_lastRows = rows;
+    s_lastColumns = columns;
+    return false;
+}
+
 bool ActiveCameraIs3D()
 {
     const CCamera* camera = g_CM.GetActiveCamera();
@@ -319,13 +335,13 @@ bool GR_Texture_Draw_Tiled(QXTPageEntry* entry, float xorigin, float yorigin, fl
         y0 = top - sh + std::fmod(y - top, sh);
     }
     const int64_t rows = TileCount(double(vspan) / sh), columns = TileCount(double(hspan) / sw);
-    if (rows <= 0 || columns <= 0) return true;
+    if (rows <= 0 || columns <= 0 || !TilesWithinBound(rows, columns)) return true;
 
     const UV uv = EntryUV(entry, slot);
     const uint32_t* colours = Graphics::GetColourArray(colour, alpha);
     const float offsetX = float(entry->xOffset) * xscale, offsetY = float(entry->yOffset) * yscale;
     const float tileW = float(entry->targetWidth) * xscale, tileH = float(entry->targetHeight) * yscale;
-    const int64_t total = rows > INT64_MAX / 6 / columns ? INT64_MAX - INT64_MAX % 6 : rows * columns * 6;
+    const int64_t total = rows * columns * 6;
     int64_t emitted = 0, room = 0;
     SVertex* v = nullptr;
     for (int64_t row = 0; row < rows; ++row)
@@ -456,30 +472,38 @@ bool GR_Texture_Draw_Tiled(int32_t index, float xorigin, float yorigin, float x,
         return std::isfinite(value) ? int64_t(std::clamp<double>(std::nearbyint(value), INT32_MIN, INT32_MAX))
                                     : 0;
     };
-    // The first position along an axis and the far edge tiles start below.
-    const auto axis = [](int64_t start, int64_t step, bool tiled, double regionStart, int64_t& first)
+    // The first position along an axis and how many tiles start from it below the far edge.
+    const auto axis = [](int64_t start, int64_t step, bool tiled, double regionStart, double far,
+                         int64_t& first) -> int64_t
     {
         if (!tiled)
         {
             first = start;
-            return;
+            return double(start) < far ? 1 : 0;
         }
         int64_t r = start % step;
         if (r > 0) r -= step;
-        while (double(r + step) < regionStart)
-            r += step;
-        first = r;
+        // The first of r, r + step, ... whose tile ends at or beyond the region's start, found
+        // without stepping there (a far region start would take billions of steps).
+        const double skip =
+            double(r + step) < regionStart ? std::ceil((regionStart - double(r)) / double(step)) - 1 : 0;
+        const double from = double(r) + skip * double(step);
+        if (!(from > -0x1p52 && from < 0x1p52 && far > from)) return 0;
+        first = int64_t(from);
+        const double count = std::ceil((far - double(first)) / double(step));
+        return count > double(kMaxTiledQuads) ? kMaxTiledQuads + 1 : std::max<int64_t>(int64_t(count), 0);
     };
-    int64_t firstX, firstY;
-    axis(nearest(x), tw, htiled, regionLeft, firstX);
-    axis(nearest(y), th, vtiled, regionTop, firstY);
     const double farX = double(regionLeft) + regionWidth, farY = double(regionTop) + regionHeight;
+    int64_t firstX = 0, firstY = 0;
+    const int64_t columns = axis(nearest(x), tw, htiled, regionLeft, farX, firstX);
+    const int64_t rows = axis(nearest(y), th, vtiled, regionTop, farY, firstY);
+    if (rows <= 0 || columns <= 0 || !TilesWithinBound(rows, columns)) return true;
     const float uR = float(slot->width) * slot->invTexWidth, vB = float(slot->height) * slot->invTexHeight;
     const float ox = xorigin * xscale, oy = yorigin * yscale;
     const float w = float(slot->width) * xscale, h = float(slot->height) * yscale;
-    for (int64_t row = firstY; double(row) < farY; row += th)
+    for (int64_t row = firstY, r = 0; r < rows; row += th, ++r)
     {
-        for (int64_t column = firstX; double(column) < farX; column += tw)
+        for (int64_t column = firstX, c = 0; c < columns; column += tw, ++c)
         {
             const float left = float(column) - ox, top = float(row) - oy;
             const Point corner[4] = {{left, top}, {left + w, top}, {left + w, top + h}, {left, top + h}};
@@ -493,9 +517,7 @@ bool GR_Texture_Draw_Tiled(int32_t index, float xorigin, float yorigin, float x,
             Put(v[3], corner[0], colours[0], 0, 0);
             Put(v[4], corner[2], colours[2], uR, vB);
             Put(v[5], corner[3], colours[3], 0, vB);
-            if (!htiled) break;
         }
-        if (!vtiled) break;
     }
     return true;
 }

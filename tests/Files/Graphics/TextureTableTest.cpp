@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "Files/Graphics/Graphics_3D.h"
@@ -13,6 +15,8 @@
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
+#include "support/CaptureConsole.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -225,6 +229,71 @@ TEST_F(TextureTableTest, TiledDrawsCoverTheViewAndRefuseNoStep)
     ExpectCorner(v[1], -12, 0, 8.0f / 64, 4.0f / 32);
     ExpectCorner(v[2], -2, 0, 18.0f / 64, 4.0f / 32);
     ExpectCorner(v[6], 4, 6, 8.0f / 64, 10.0f / 32);
+}
+
+// One tiled draw emits at most kMaxTiledQuads tiles: past it (a tiny scale over the view, a table
+// entry over a vast region) it is skipped with one console line, which a repeat of the same draw
+// does not print again; a region beyond every position draws nothing.
+TEST_F(TextureTableTest, TiledDrawsStopAtTheirBound)
+{
+    CaptureConsole console;
+    ScopedOverride<tagIConsole*> csol{dbg_csol, &console};
+    ScopedOverride<tagQXRECT> extents{g_roomExtents, tagQXRECT{0, 0, 1024, 2048}};
+    QXTPageEntry entry = Entry(0, 0); // steps of 16 × 12 at scale 1
+    const auto page = [&](float scale)
+    {
+        return [&entry, scale] {
+            return GR_Texture_Draw_Tiled(&entry, 0, 0, 0, 0, scale, scale, true, true, 0, 0, 0, 0, 0xFFFFFF,
+                                         1);
+        };
+    };
+    const auto table = [this](float left, float size)
+    {
+        return [this, left, size] {
+            return GR_Texture_Draw_Tiled(m_page, 0, 0, 0, 0, 1, 1, true, true, left, 0, size, size, 0xFFFFFF,
+                                         1);
+        };
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<bool()> draw;
+        int64_t vertices;
+        bool skipped;
+    };
+    const Case cases[] = {
+        // (1024 + 15) / 16 + 2 columns by (2048 + 11) / 12 + 2 rows, truncated.
+        {"page at scale 1", page(1), 66 * 173 * 6, false},
+        {"page at scale 0.1, just over", page(0.1f), 0, true},
+        {"page at scale 0.0001", page(0.0001f), 0, true},
+        // Columns from 960 (the first tile to reach 1000) to below 1100, rows 0 to below 100.
+        {"table over a region far from the origin", table(1000, 100), 3 * 4 * 6, false},
+        {"table over a region of 10^6 squared", table(0, 1e6f), 0, true},
+        {"table over a region beyond every position", table(3e38f, 64), 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        console.text.clear();
+        Graphics::ResetVBuffers();
+        EXPECT_TRUE(c.draw());
+        EXPECT_TRUE(c.draw());
+        EXPECT_EQ(g_TrianglesDrawn + Graphics::CurrentVertexCount(), 2 * c.vertices);
+        size_t lines = 0;
+        for (size_t at = console.text.find("tiles skipped"); at != std::string::npos;
+             at = console.text.find("tiles skipped", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.skipped ? 1u : 0u) << console.text;
+    }
+}
+
+// The frame's vertex counter goes past 32 bits without overflowing.
+TEST_F(TextureTableTest, TheTriangleCounterHoldsMoreThan32Bits)
+{
+    g_TrianglesDrawn = INT32_MAX;
+    Graphics::AllocVerts(ePrim_TriangleList, nullptr, kVertexFormatTextured, 6);
+    Graphics::Flush();
+    EXPECT_EQ(g_TrianglesDrawn, int64_t(INT32_MAX) + 6);
 }
 
 // Table-entry forms draw the entry's image at texture coordinates 0 .. its share.
