@@ -84,8 +84,10 @@ std::vector<std::string> Wrap(const TextFace& face, const std::string& text, int
 }
 } // namespace
 
-// A button showing the words of its state (frame n = states[n]). A slot button keeps its words in
-// its top part: the game writes the slot's summary lines below them.
+// A button showing the words of its state (frame n = states[n]). A slot button keeps its words and
+// their rule in its top 15 rows: the game writes the slot's three summary lines below them, and
+// the lowest (moved 3 down under the pointer) ends above the bottom edge at the 0.9 height the
+// slot is drawn at.
 void Paint_Button(const ArtJob& job, int32_t frame, Canvas& canvas)
 {
     const std::vector<std::string> states = job.Recipe().List("states");
@@ -95,8 +97,8 @@ void Paint_Button(const ArtJob& job, int32_t frame, Canvas& canvas)
     Panel(canvas, 0, 0, w - 1, h - 1, look);
     const bool slot = h >= 40;
     const TextFace& face = slot || h >= 20 ? job.faces.button : job.faces.label;
-    const double y = slot ? 11 : (h - 1) / 2.0;
-    if (slot) canvas.Rect(8, 20, w - 8, 21, WithAlpha(InkOf(look), 90));
+    const double y = slot ? 8 : (h - 1) / 2.0;
+    if (slot) canvas.Rect(8, 14, w - 8, 15, WithAlpha(InkOf(look), 90));
     canvas.TextCentred(face, words, w / 2.0, y, InkOf(look));
 }
 
