@@ -122,9 +122,11 @@ inline void SlotButtonStep(CInstance* self, CInstance* other, const SaveSlot& sl
     SetBuiltinVar(self, g_VAR_depth, QXRValue(hovered ? -1001.0 : -1000.0));
 }
 
-// The slot button's draw: its sprite; over a saved slot the three summary lines centred at +16,
-// +24 and +32 below its position (3 lower and white while hovered, else black) in font 2, the
-// font and colour found put back and the alignments left at left and top.
+// The slot button's draw: its sprite; over a saved slot the three summary lines centred at +10,
+// +18 and +26 below its position (3 lower and white while hovered, else black) in font 2, the
+// font and colour found put back and the alignments left at left and top. The lines sit between
+// the rule under the slot's words and the bottom edge of its picture, 36 below the position at
+// the 0.9 height it is drawn at.
 inline void SlotButtonDraw(CInstance* self, CInstance* other, const SaveSlot& slot)
 {
     QXKSC_draw_self(self);
@@ -139,7 +141,7 @@ inline void SlotButtonDraw(CInstance* self, CInstance* other, const SaveSlot& sl
     QXKSC_draw_set_valign(1);
     const double x = Real(BuiltinVar(self, g_VAR_x)), y = Real(BuiltinVar(self, g_VAR_y)) + (hovered ? 3 : 0);
     const std::array<std::pair<const VariableRef*, double>, 3> lines = {
-        {{&g_VAR_generation, 16}, {&g_VAR_day, 24}, {&g_VAR_year, 32}}};
+        {{&g_VAR_generation, 10}, {&g_VAR_day, 18}, {&g_VAR_year, 26}}};
     for (const auto& [line, below] : lines)
     {
         QXRValue px(x), py(y + below), text(Var(self, *line));

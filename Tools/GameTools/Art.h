@@ -26,3 +26,5 @@ bool Art_DrawSprite(const ArtFaces& faces, const ManifestSprite& sprite, std::ve
                     std::string& error);
 // A tileset's sheet: its tiles in one row of 16 × 16 cells, tile 0 (empty) first.
 bool Art_DrawTileset(const ManifestTileset& tileset, PackImage& sheet, std::string& error);
+// The splash image the runner shows before the game starts (640 × 360).
+PackImage Art_Splash();

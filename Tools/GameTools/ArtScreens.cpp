@@ -84,8 +84,10 @@ std::vector<std::string> Wrap(const TextFace& face, const std::string& text, int
 }
 } // namespace
 
-// A button showing the words of its state (frame n = states[n]). A slot button keeps its words in
-// its top part: the game writes the slot's summary lines below them.
+// A button showing the words of its state (frame n = states[n]). A slot button keeps its words and
+// their rule in its top 15 rows: the game writes the slot's three summary lines below them, and
+// the lowest (moved 3 down under the pointer) ends above the bottom edge at the 0.9 height the
+// slot is drawn at.
 void Paint_Button(const ArtJob& job, int32_t frame, Canvas& canvas)
 {
     const std::vector<std::string> states = job.Recipe().List("states");
@@ -95,8 +97,8 @@ void Paint_Button(const ArtJob& job, int32_t frame, Canvas& canvas)
     Panel(canvas, 0, 0, w - 1, h - 1, look);
     const bool slot = h >= 40;
     const TextFace& face = slot || h >= 20 ? job.faces.button : job.faces.label;
-    const double y = slot ? 11 : (h - 1) / 2.0;
-    if (slot) canvas.Rect(8, 20, w - 8, 21, WithAlpha(InkOf(look), 90));
+    const double y = slot ? 8 : (h - 1) / 2.0;
+    if (slot) canvas.Rect(8, 14, w - 8, 15, WithAlpha(InkOf(look), 90));
     canvas.TextCentred(face, words, w / 2.0, y, InkOf(look));
 }
 
@@ -226,6 +228,49 @@ void Paint_Title(const ArtJob& job, int32_t, Canvas& canvas)
     const double y = h / 2.0 - 16;
     canvas.TextCentred(job.faces.title, name, w / 2.0 + 2, y + 2, Hex(0x000000, 160));
     canvas.TextCentred(job.faces.title, name, w / 2.0, y, Hex(0xF4E2B0));
+}
+
+// The splash: dusk over the island, the sun's glow low on the horizon behind rolling hills and a
+// line of pines, the stars coming out.
+PackImage Art_Splash()
+{
+    constexpr int32_t w = 640, h = 360;
+    constexpr double horizon = 262;
+    Canvas canvas(w, h);
+    for (int32_t y = 0; y < h; ++y)
+        canvas.Rect(0, y, w, y + 1, Mix(Hex(0x0C184E), Hex(0x1B3539), std::min(1.0, y / horizon)));
+    for (int32_t i = 0; i < 90; ++i)
+        canvas.Put(static_cast<int32_t>(Noise(i, 0, 7) * w),
+                   static_cast<int32_t>(Noise(i, 1, 7) * horizon * 0.55),
+                   Hex(0xE8E8F0, static_cast<uint8_t>(40 + Noise(i, 2, 7) * 150)));
+    // The glow: ellipses shrinking towards its warm heart, each faint, so their overlap shades it.
+    constexpr int32_t rings = 28;
+    for (int32_t i = 0; i < rings; ++i)
+    {
+        const double t = double(i) / rings;
+        canvas.Ellipse(w / 2.0, 236, 160 * (1 - t) + 6, 52 * (1 - t) + 2,
+                       WithAlpha(Mix(Hex(0x7A3A40), Hex(0xFFC868), t), 26));
+    }
+    const auto hills = [&](double base, double rise, double phase, Rgba colour)
+    {
+        std::vector<Point> outline = {{0, double(h)}};
+        for (int32_t x = 0; x <= w; x += 8)
+            outline.push_back(
+                {double(x), base - rise * std::sin(x / 96.0 + phase) - rise * 0.5 * std::sin(x / 41.0)});
+        outline.push_back({double(w), double(h)});
+        canvas.Polygon(outline, colour);
+    };
+    hills(262, 8, 0.4, Hex(0x132A22));
+    for (int32_t i = 0; i < 34; ++i)
+    {
+        const double x = 8 + i * 19 + Noise(i, 3, 7) * 10, tall = 16 + Noise(i, 4, 7) * 22;
+        const double foot = 276 - 6 * std::sin(x / 96.0 + 1.9);
+        canvas.Polygon({{x, foot - tall}, {x + tall * 0.3, foot}, {x - tall * 0.3, foot}}, Hex(0x0A1A12));
+    }
+    hills(284, 6, 1.9, Hex(0x0A1A12));
+    for (int32_t y = 300; y < h; ++y)
+        canvas.Rect(0, y, w, y + 1, Hex(0x081510, static_cast<uint8_t>(std::min(255, (y - 300) * 4))));
+    return canvas.Image();
 }
 
 // The pointer: an arrow with its tip at the origin.

@@ -3,14 +3,13 @@
 
 #include "Tools/GameTools/Art.h"
 #include "Tools/GameTools/Sound.h"
+#include "Tools/GameTools/TextFiles.h"
 #include "Tools/GameTools/WorldMap.h"
 #include "Tools/Packer/Png.h"
 
 #include <json-c/json.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 
 namespace
@@ -42,24 +41,10 @@ json_object* Pair(int64_t a, int64_t b)
     return list;
 }
 
-bool WriteIfChanged(const fs::path& path, const std::string& bytes, std::string& error)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (in && std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} == bytes)
-        return true;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!(out << bytes) || !out.flush())
-    {
-        error = path.string() + ": cannot write";
-        return false;
-    }
-    return true;
-}
-
 bool WritePng(const fs::path& path, const PackImage& image, std::string& error)
 {
     const std::vector<uint8_t> png = Pack_EncodePng(image);
-    return WriteIfChanged(path, std::string(png.begin(), png.end()), error);
+    return TextFiles_WriteIfChanged(path, std::string(png.begin(), png.end()), error);
 }
 
 json_object* Header(const Manifest& manifest)
@@ -360,7 +345,7 @@ bool Sounds(const Manifest& manifest, const fs::path& folder, json_object* root,
         if (!Sound_Synthesise(sound, samples, error)) return false;
         const std::vector<uint8_t> wave = Sound_Wave(samples);
         const std::string file = "sound/" + sound.name;
-        if (!WriteIfChanged(folder / (file + ".wav"), std::string(wave.begin(), wave.end()), error))
+        if (!TextFiles_WriteIfChanged(folder / (file + ".wav"), std::string(wave.begin(), wave.end()), error))
             return false;
         json_object* record = json_object_new_object();
         Put(record, "name", Text(sound.name));
@@ -419,5 +404,5 @@ bool Pack_WriteGameInput(const Manifest& manifest, const GameLayout& layout, con
     Put(root.get(), "fonts", Fonts(manifest));
     const std::string text =
         json_object_to_json_string_ext(root.get(), JSON_C_TO_STRING_PLAIN | JSON_C_TO_STRING_NOSLASHESCAPE);
-    return WriteIfChanged(folder / "game.json", text + "\n", error);
+    return TextFiles_WriteIfChanged(folder / "game.json", text + "\n", error);
 }

@@ -3,12 +3,11 @@
 #include "Tools/GameTools/Sheet.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 
 #include "Tools/GameTools/Art.h"
+#include "Tools/GameTools/TextFiles.h"
 #include "Tools/GameTools/WorldMap.h"
 #include "Tools/Packer/Png.h"
 
@@ -227,16 +226,6 @@ bool Sheet_Write(const Manifest& manifest, const GameLayout& layout, const std::
     } files[] = {{folder + "/game-art.png", std::string(png.begin(), png.end())},
                  {folder + "/game-sprites.md", table}};
     for (const auto& file : files)
-    {
-        std::ifstream in(file.path, std::ios::binary);
-        const std::string before{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-        if (in && before == file.bytes) continue;
-        std::ofstream out(file.path, std::ios::binary | std::ios::trunc);
-        if (!out.write(file.bytes.data(), std::streamsize(file.bytes.size())))
-        {
-            error = file.path + ": cannot write";
-            return false;
-        }
-    }
+        if (!TextFiles_WriteIfChanged(file.path, file.bytes, error)) return false;
     return true;
 }

@@ -1,9 +1,9 @@
 // Writing Game/Generated from the manifest and its layout.
 #include "Tools/GameTools/Tables.h"
 
+#include "Tools/GameTools/TextFiles.h"
+
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 
 namespace
@@ -295,17 +295,18 @@ bool Tables_Write(const GeneratedFiles& files, const std::string& folder, std::s
     std::error_code code;
     fs::create_directories(folder, code);
     for (const auto& [name, text] : files)
-    {
-        const fs::path path = fs::path(folder) / name;
-        std::ifstream in(path, std::ios::binary);
-        if (in && std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()} == text)
-            continue;
-        std::ofstream file(path, std::ios::binary | std::ios::trunc);
-        if (!(file << text) || !file.flush())
-        {
-            error = path.string() + ": cannot write";
-            return false;
-        }
-    }
+        if (!TextFiles_WriteIfChanged((fs::path(folder) / name).string(), text, error)) return false;
     return true;
+}
+
+std::vector<std::string> Tables_Stale(const GeneratedFiles& files, const std::string& folder)
+{
+    std::vector<std::string> stale;
+    for (const auto& [name, text] : files)
+    {
+        std::string committed, error;
+        if (!TextFiles_Read(folder + "/" + name, committed, error) || committed != text)
+            stale.push_back(name);
+    }
+    return stale;
 }

@@ -6,6 +6,7 @@
 // not written yet (PendingRows.cpp).
 #include <map>
 #include <set>
+#include <vector>
 #include <string>
 
 #include "Tools/GameTools/Layout.h"
@@ -27,3 +28,5 @@ std::set<std::string> Tables_FindWritten(const Manifest& manifest, const std::st
 // Writes the files into `folder` (made when missing), each only when its text changed, and removes
 // no file. False with `error` set when a file cannot be written.
 bool Tables_Write(const GeneratedFiles& files, const std::string& folder, std::string& error);
+// The names of the files whose text in `folder` is not theirs (a missing file included).
+std::vector<std::string> Tables_Stale(const GeneratedFiles& files, const std::string& folder);

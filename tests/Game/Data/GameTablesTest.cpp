@@ -2,9 +2,11 @@
 // source files that exist now; and the layout rules that fix rows, slots and ids.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "GameData.h"
+#include "Tools/GameTools/Recipes.h"
 #include "Tools/GameTools/Sheet.h"
 #include "Tools/GameTools/Tables.h"
 
@@ -39,6 +41,51 @@ TEST(GameTables, DocsAreCurrent)
     const std::vector<uint8_t> table = ReadBytes(docs + "game-sprites.md");
     EXPECT_TRUE(std::string(table.begin(), table.end()) == Sheet_SpriteTable(game.manifest, game.layout))
         << "docs/game-sprites.md is not current: run scripts/game-tables.sh";
+}
+
+// The README's recipe table is what the game's recipe files say (scripts/game-tables.sh writes it).
+TEST(GameTables, ReadmeRecipesAreCurrent)
+{
+    RecipeBook book;
+    std::string error;
+    ASSERT_TRUE(Recipes_Read(std::string(QX_SOURCE_DIR) + "/Game", book, error)) << error;
+    EXPECT_EQ(book.recipes.size(), 23u);
+    const std::vector<uint8_t> readme = ReadBytes(std::string(QX_SOURCE_DIR) + "/README.md");
+    EXPECT_TRUE(Recipes_Block(std::string(readme.begin(), readme.end())) == Recipes_Table(book))
+        << "README.md's recipe table is not current: run scripts/game-tables.sh";
+}
+
+// A recipe file is read as the crafting routine reads its table, or refused with a reason: a
+// step the reader cannot take apart never leaves a row out of the table.
+TEST(GameTables, RecipeFilesReadOrRefused)
+{
+    const std::string make =
+        "constexpr Recipe kX = MakeRecipe(Item_Twig, Item_Twine, Item_SnareItem, kXSteps);";
+    const struct
+    {
+        const char* steps;
+        const char* row; // the table's row, or the reader's fault
+    } cases[] = {
+        {"{{8, 8, 12, 12, 2}, {4, 4, 6, 6, 1}}",
+         "| snare | 4 twig + 6 twine | 1, up to 2 times that at once |"},
+        {"{{12, 12, 16, 16, 3}, {4, 4, 6, 6, 1}}", "| snare | 4 twig + 6 twine; 12 twig + 16 twine | 1; 3 |"},
+        {"{{1, 0, 2, 2, 2}, {1, 0, 1, 1, 1}}",
+         "| snare | 1 twig (kept) + 1 twine | 1, up to 2 times that at once |"},
+        {"{{1, 0, 2, 2, 2}, {kOne, 0, 1, 1, 1}}", "the steps of kXSteps are not five whole numbers each"},
+    };
+    for (const auto& c : cases)
+    {
+        RecipeBook book;
+        RecipeSource recipe;
+        std::string error;
+        if (Recipes_Parse("constexpr RecipeStep kXSteps[] = " + std::string(c.steps) + ";\n" + make, recipe,
+                          error))
+            book.recipes.push_back(recipe);
+        const std::string table = Recipes_Table(book);
+        EXPECT_EQ(book.recipes.empty() ? error : table.substr(table.find("| snare"), std::strlen(c.row)),
+                  c.row)
+            << c.steps;
+    }
 }
 
 namespace

@@ -1,7 +1,7 @@
 // The title played end to end from the game's first room, recorded input only: the title, the slot
 // screen with a saved and an empty slot, the settings, back, the slots again, a saved slot
-// deleted. The title and the slot screen are pictures. Run twice for the same probes, files and
-// pictures.
+// deleted. The title, the slot screen and the saved slot under the pointer are pictures. Run twice
+// for the same probes, files and pictures.
 //
 // The pictures follow the game's art: renew them with QX_WRITE_REFERENCES=1
 // (support/ReferenceImage.h) and look at them before committing.
@@ -40,6 +40,19 @@ WindowPoint TitleButton(double x, double y)
     return OnScreen(x, y + 18);
 }
 
+// The part of the window around the rectangle (x0, y0)-(x1, y1) of the title room's view.
+PackImage Cropped(const PackImage& picture, double x0, double y0, double x1, double y1)
+{
+    const WindowPoint from = OnScreen(x0, y0), to = OnScreen(x1, y1);
+    PackImage part;
+    part.width = uint32_t(to.x - from.x);
+    part.height = uint32_t(to.y - from.y);
+    for (int32_t y = from.y; y < to.y; ++y)
+        for (int32_t x = from.x; x < to.x; ++x)
+            part.pixels.push_back(picture.pixels[size_t(y) * picture.width + size_t(x)]);
+    return part;
+}
+
 // Where the title room puts its column, and what the slot screen builds from it.
 constexpr double kColumnX = 320, kSavesY = 170, kOptionsY = 202, kExitY = 234;
 
@@ -47,6 +60,7 @@ constexpr double kColumnX = 320, kSavesY = 170, kOptionsY = 202, kExitY = 234;
 constexpr int kTitle = 6;       // the title as it opens
 constexpr int kSlots = 10;      // the slot-screen button
 constexpr int kSlotShot = 14;   // the slots, one saved
+constexpr int kHoverShot = 16;  // the saved slot under the pointer
 constexpr int kSettings = 18;   // the settings button, from the slot screen
 constexpr int kBack = 22;       // back to the title
 constexpr int kSlotsAgain = 26; // the slots again
@@ -74,6 +88,7 @@ TEST(MenusScenario, TitleSlotsSettingsBackSlotsAndADeletedSlot)
              "probe " + at(kSlots + 2, "var oNewGameOne image_index"),
              "probe " + at(kSlots + 2, "var oNewGameTwo image_index"),
              "shot " + at(kSlotShot, "slots.png"),
+             "shot " + at(kHoverShot, "slot-hovered.png"),
              "probe " + at(kSettings + 2, "count oMuteMain"),
              "probe " + at(kSettings + 2, "count oNewGameOne"),
              "probe " + at(kBack + 2, "count oGameSaves"),
@@ -93,6 +108,8 @@ TEST(MenusScenario, TitleSlotsSettingsBackSlotsAndADeletedSlot)
                       back = OnScreen(kColumnX, kExitY + 8 + 9), away = OnScreen(620, 20);
     input.Click(kSlots, saves.x, saves.y);
     input.Move(kSlots + 1, away.x, away.y);
+    const WindowPoint slotOne = OnScreen(kColumnX - 160 - 48, kSavesY + 30);
+    input.Move(kHoverShot - 1, slotOne.x, slotOne.y);
     input.Click(kSettings, options.x, options.y);
     input.Click(kBack, back.x, back.y);
     input.Click(kSlotsAgain, saves.x, saves.y);
@@ -130,6 +147,11 @@ TEST(MenusScenario, TitleSlotsSettingsBackSlotsAndADeletedSlot)
     ExpectMatchesReference("tests/fixtures/game/menu-title.png", Picture(run.shots.at("title.png")));
     ASSERT_EQ(run.shots.count("slots.png"), 1u);
     ExpectMatchesReference("tests/fixtures/game/menu-slots.png", Picture(run.shots.at("slots.png")));
+    // The saved slot hovered: its summary 3 lower, still above the bottom edge of its picture.
+    ASSERT_EQ(run.shots.count("slot-hovered.png"), 1u);
+    ExpectMatchesReference("tests/fixtures/game/menu-slot-hovered.png",
+                           Cropped(Picture(run.shots.at("slot-hovered.png")), kColumnX - 224, kSavesY - 16,
+                                   kColumnX - 96, kSavesY + 44));
 }
 
 namespace

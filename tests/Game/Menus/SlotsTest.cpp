@@ -67,9 +67,9 @@ TEST_F(Slots, WhatASlotButtonShowsFollowsItsFiles)
          2,
          -1000,
          1,
-         {{16, "Generation: Error Loading Data"},
-          {24, "Day: Error Loading Data"},
-          {32, "Year: Error Loading Data"}}},
+         {{10, "Generation: Error Loading Data"},
+          {18, "Day: Error Loading Data"},
+          {26, "Year: Error Loading Data"}}},
         {"a save, hovered",
          true,
          true,
@@ -77,8 +77,8 @@ TEST_F(Slots, WhatASlotButtonShowsFollowsItsFiles)
          3,
          -1001,
          1,
-         {{19, "Generation: 3"}, {27, "Day: 14"}, {35, "Year: 0"}}},
-        {"a save", true, true, false, 2, -1000, 1, {{16, "Generation: 3"}, {24, "Day: 14"}, {32, "Year: 0"}}},
+         {{13, "Generation: 3"}, {21, "Day: 14"}, {29, "Year: 0"}}},
+        {"a save", true, true, false, 2, -1000, 1, {{10, "Generation: 3"}, {18, "Day: 14"}, {26, "Year: 0"}}},
     };
     for (const auto& c : cases)
     {
@@ -118,6 +118,14 @@ TEST_F(Slots, WhatASlotButtonShowsFollowsItsFiles)
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("draw_get_font")), "-1");
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("draw_get_halign")), c.main ? "0" : "2");
         EXPECT_EQ(TextOf(GameProbe::CallBuiltin("draw_get_valign")), c.main ? "0" : "2");
+        // Each line, centred on its y in font 2, ends inside the button's picture as it is drawn
+        // (its height times image_yscale below the origin), the hovered one too.
+        GameProbe::CallBuiltin("draw_set_font", {Num(fntMain)});
+        const double edge = (GameProbe::CallBuiltin("sprite_get_height", {Num(sSlotOne)}).val -
+                             GameProbe::CallBuiltin("sprite_get_yoffset", {Num(sSlotOne)}).val) *
+                            world.Var(button, "image_yscale").val;
+        for (const auto& [below, text] : c.lines)
+            EXPECT_LT(below + GameProbe::CallBuiltin("string_height", {Str(text)}).val / 2, edge) << text;
         GameProbe::CallBuiltin("instance_destroy", {Num(oNewGameOne)});
         GameProbe::CallBuiltin("instance_destroy", {Num(oFileDeleteOne)});
         world.Frames(1);
@@ -161,7 +169,7 @@ TEST_F(Slots, AWarningBoxIdlesTheSlotAndTitleButtons)
     EXPECT_EQ(TextOf(world.Global("game")), "\"none\"");
     EXPECT_EQ(TextOf(GameProbe::Global("room")), "1");
     EXPECT_EQ(Drawn(button).at(0), TextOf(world.Var(button, "x")) + " " +
-                                       TextOf(Num(world.Var(button, "y").val + 16)) + " \"Generation: 3\"");
+                                       TextOf(Num(world.Var(button, "y").val + 10)) + " \"Generation: 3\"");
     // The title's own buttons idle too; the tutorial button does not.
     CInstance* saves = Only(world, "oGameSaves");
     PutPointerAt(saves, 2, 2);
