@@ -16,21 +16,11 @@ struct Placed
 };
 
 constexpr Placed kGround[] = {
-    {oGrownTree, 32, 6, 1},
-    {oGrownTree, 150, -70, 1},
-    {oGrownTree, 220, 40, 1},
-    {oGrownTree, -150, 110, 1},
-    {oBush, 90, 100, 1},
-    {oBush, 250, -120, 1},
-    {oBush, -250, 40, 1},
-    {oTwig, -40, 48, 5},
-    {oFibre, -70, 48, 6},
-    {oSmallRock, -100, 48, 4},
-    {oHandleRecipe, -70, 90, 1},
-    {oTutorialHit, 32, 6, 1},
-    {oTutorialPickup, -70, 48, 1},
-    {oTutorialNotes, 0, 0, 1},
-    {oTutorialHandleCraft, -70, 90, 1},
+    {oGrownTree, 32, 6, 1},        {oGrownTree, 150, -70, 1},   {oGrownTree, 220, 40, 1},
+    {oGrownTree, -150, 110, 1},    {oBush, 90, 100, 1},         {oBush, 250, -120, 1},
+    {oBush, -250, 40, 1},          {oTwig, -40, 48, 5},         {oFibre, -70, 48, 6},
+    {oSmallRock, -100, 48, 4},     {oHandleRecipe, -70, 90, 1}, {oTutorialHit, 32, 6, 1},
+    {oTutorialPickup, -70, 48, 1}, {oTutorialNotes, 0, 0, 1},   {oTutorialHandleCraft, -70, 90, 1},
 };
 } // namespace
 
