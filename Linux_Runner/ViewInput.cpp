@@ -320,6 +320,7 @@ void mouseDown(const HostInput& input)
     const int32_t bit = control ? ButtonBit(2) : ButtonBit(input.button);
     s_downBit[input.button] = bit;
     g_DoMouseButton |= bit;
+    g_DoMouseButtonDownEdge |= bit;
     bNewMouseDown = true;
 }
 
@@ -330,6 +331,7 @@ void mouseUp(const HostInput& input)
     const int32_t bit = s_downBit[input.button] ? s_downBit[input.button] : ButtonBit(input.button);
     s_downBit[input.button] = 0;
     g_DoMouseButton &= ~bit;
+    g_DoMouseButtonUpEdge |= bit;
     bNewMouseDown = false;
 }
 

@@ -53,18 +53,20 @@ void IO_UpdateM()
     g_MousePosY[0] = g_MouseY;
     IO_LastButton[0] = IO_CurrentButton[0];
 
-    // Buttons are sampled: a press and release between two steps is not seen.
+    // Buttons have edges as keys do: a press and release between two steps is pressed and
+    // released in the next step, not held. A change of the held bits with no edge (a table written
+    // directly) still counts.
     const int32_t held = g_DoMouseButton;
     const int32_t changed = held ^ g_DoMouseButton_Last;
+    const int32_t wentDown = g_DoMouseButtonDownEdge | (changed & held);
+    const int32_t wentUp = g_DoMouseButtonUpEdge | (changed & ~held);
+    g_DoMouseButtonDownEdge = g_DoMouseButtonUpEdge = 0;
     const int32_t bits[kMouseButtons] = {kLeftBit, kRightBit, kMiddleBit};
     for (int32_t i = 0; i < kMouseButtons; ++i)
     {
         IO_ButtonDown[i] = (held & bits[i]) != 0;
-        if (!(changed & bits[i])) continue;
-        if (held & bits[i])
-            IO_ButtonPressed[i] = 1;
-        else
-            IO_ButtonReleased[i] = 1;
+        if (wentDown & bits[i]) IO_ButtonPressed[i] = 1;
+        if (wentUp & bits[i]) IO_ButtonReleased[i] = 1;
     }
     IO_CurrentButton[0] = (held & kMiddleBit) ? 3 : (held & kRightBit) ? 2 : (held & kLeftBit) ? 1 : 0;
 
@@ -73,7 +75,7 @@ void IO_UpdateM()
     IO_WheelDown[0] = g_MouseWheelUp ? 0 : g_MouseWheelDown;
     g_MouseWheelUp = g_MouseWheelDown = 0;
 
-    // Further fingers: their positions and their left buttons, sampled like the mouse's.
+    // Further fingers: their positions and their left buttons, sampled.
     for (int32_t device = 1; device < kInputDevices; ++device)
     {
         g_MousePosX[device] = g_TouchX[device];

@@ -13,6 +13,7 @@ int32_t g_IO_String_Curr = 0;
 int32_t g_MouseX = 0, g_MouseY = 0;
 int32_t g_WindowClientX = 0, g_WindowClientY = 0;
 int32_t g_DoMouseButton = 0;
+int32_t g_DoMouseButtonDownEdge = 0, g_DoMouseButtonUpEdge = 0;
 uint8_t g_MouseWheelUp = 0, g_MouseWheelDown = 0;
 bool bNewMouseDown = false;
 SInputEvent g_InputEvents[kPointerRecords];
@@ -126,7 +127,7 @@ void View_ResetTables()
     std::memset(g_mac_IO_String, 0, sizeof g_mac_IO_String);
     g_IO_String_Curr = 0;
     g_MouseX = g_MouseY = 0;
-    g_DoMouseButton = 0;
+    g_DoMouseButton = g_DoMouseButtonDownEdge = g_DoMouseButtonUpEdge = 0;
     g_MouseWheelUp = g_MouseWheelDown = 0;
     bNewMouseDown = false;
     for (SInputEvent& record : g_InputEvents)

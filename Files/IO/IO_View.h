@@ -34,6 +34,9 @@ extern int32_t g_MouseX, g_MouseY;
 extern int32_t g_WindowClientX, g_WindowClientY;
 // Buttons held: 1 left, 2 right, 4 middle (any other button).
 extern int32_t g_DoMouseButton;
+// The buttons (same bits) that went down / up since the engine last copied the tables: the copy
+// clears them, so a click made between two steps is seen as pressed and released in one step.
+extern int32_t g_DoMouseButtonDownEdge, g_DoMouseButtonUpEdge;
 // Latched to 1 by a wheel movement up / down; cleared by the engine's copy.
 extern uint8_t g_MouseWheelUp, g_MouseWheelDown;
 // A button went down since the last per-tick mouse record.

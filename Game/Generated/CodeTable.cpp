@@ -634,6 +634,9 @@ CompiledCodeEntry g_KSCFuncs[kCodeRows] = {
     /* 500 */ {"ksc_Object_oTutorialPickup_PreCreate_0", EventRow<ksc_Object_oTutorialPickup_PreCreate_0>, nullptr},
     /* 501 */ {"ksc_Object_oTutorialNotes_PreCreate_0", EventRow<ksc_Object_oTutorialNotes_PreCreate_0>, nullptr},
     /* 502 */ {"ksc_Object_oTutorialHandleCraft_PreCreate_0", EventRow<ksc_Object_oTutorialHandleCraft_PreCreate_0>, nullptr},
+    /* 503 */ {"ksc_Object_oMoveTutorial_PreCreate_0", EventRow<ksc_Object_oMoveTutorial_PreCreate_0>, nullptr},
+    /* 504 */ {"ksc_Object_oMoveTutorial_Create_0", EventRow<ksc_Object_oMoveTutorial_Create_0>, nullptr},
+    /* 505 */ {"ksc_Object_oMoveTutorial_Alarm_0", EventRow<ksc_Object_oMoveTutorial_Alarm_0>, nullptr},
 };
 
 void Game_InitLLVM(SLLVMVars* vars)

@@ -133,8 +133,9 @@ enum ObjectIndex : int32_t
     oTutorialPickup = 122,
     oTutorialNotes = 123,
     oTutorialHandleCraft = 124,
+    oMoveTutorial = 125,
 };
-constexpr int32_t kObjectCount = 125;
+constexpr int32_t kObjectCount = 126;
 
 enum SpriteIndex : int32_t
 {
@@ -429,5 +430,5 @@ constexpr int32_t kScript_sTreeSound = 100097;
 constexpr int32_t kScript_ScreenShake = 100099;
 constexpr int32_t kScript_mergeNum = 100101;
 
-constexpr int32_t kCodeRows = 503;
+constexpr int32_t kCodeRows = 506;
 constexpr int32_t kScriptVariables = 306;

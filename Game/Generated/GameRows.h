@@ -562,3 +562,6 @@ void ksc_Object_oTutorialHit_PreCreate_0(CInstance* self, CInstance* other);
 void ksc_Object_oTutorialPickup_PreCreate_0(CInstance* self, CInstance* other);
 void ksc_Object_oTutorialNotes_PreCreate_0(CInstance* self, CInstance* other);
 void ksc_Object_oTutorialHandleCraft_PreCreate_0(CInstance* self, CInstance* other);
+void ksc_Object_oMoveTutorial_PreCreate_0(CInstance* self, CInstance* other);
+void ksc_Object_oMoveTutorial_Create_0(CInstance* self, CInstance* other);
+void ksc_Object_oMoveTutorial_Alarm_0(CInstance* self, CInstance* other);

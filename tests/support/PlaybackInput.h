@@ -42,8 +42,8 @@ public:
 
     // The pointer moves to (x, y).
     void Move(int frame, int32_t x, int32_t y);
-    // A button (1 left, 2 right, 3 middle) goes down or up at (x, y). Buttons are sampled once a
-    // step, so a press and its release need different frames.
+    // A button (1 left, 2 right, 3 middle) goes down or up at (x, y). A press and its release in
+    // one frame are one step's press and release, the button not held.
     void Press(int frame, int32_t button, int32_t x, int32_t y);
     void Release(int frame, int32_t button, int32_t x, int32_t y);
     // Press at `frame`, release at frame + 1.

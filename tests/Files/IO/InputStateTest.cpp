@@ -1,5 +1,5 @@
-// The engine input state: the step's copy from the window's tables (keys have edges, buttons are
-// sampled, the wheel reports up over down), the accessors' ranges and the clears.
+// The engine input state: the step's copy from the window's tables (keys and buttons have edges,
+// the wheel reports up over down), the accessors' ranges and the clears.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,7 +17,7 @@ using InputState = InputTest;
 
 constexpr int32_t kA = 0;
 
-TEST_F(InputState, KeysHaveEdgesButtonsAreSampled)
+TEST_F(InputState, KeysAndButtonsHaveEdges)
 {
     // Pressed and released between two steps: both edges in one step, not held.
     Type(kA, "a");
@@ -27,8 +27,11 @@ TEST_F(InputState, KeysHaveEdgesButtonsAreSampled)
     EXPECT_TRUE(IO_Key_Pressed(65));
     EXPECT_TRUE(IO_Key_Released(65));
     EXPECT_FALSE(IO_Key_Down(65));
-    EXPECT_FALSE(IO_Button_Pressed(1, 0) || IO_Button_Released(1, 0) || IO_Button_Down(1, 0))
-        << "a click between two steps is not seen";
+    EXPECT_TRUE(IO_Button_Pressed(1, 0) && IO_Button_Released(1, 0)) << "a click between two steps";
+    EXPECT_FALSE(IO_Button_Down(1, 0));
+    EXPECT_EQ(IO_Button_Current_Get(0), 0);
+    Step();
+    EXPECT_FALSE(IO_Button_Pressed(1, 0) || IO_Button_Released(1, 0)) << "the edges last one step";
     EXPECT_STREQ(IO_String_Get(), "a");
     EXPECT_EQ(IO_Char_Last_Get(), 97u);
     EXPECT_EQ(IO_Key_Last_Get(), 65);
@@ -58,6 +61,12 @@ TEST_F(InputState, KeysHaveEdgesButtonsAreSampled)
     EXPECT_EQ(IO_Button_Current_Get(0), 1);
     EXPECT_TRUE(IO_Button_Released(3, 0));
     EXPECT_FALSE(IO_Button_Down(3, 0));
+
+    // Held left released and pressed again between two steps: both edges, still held.
+    Release(1);
+    Press(1);
+    Step();
+    EXPECT_TRUE(IO_Button_Released(1, 0) && IO_Button_Pressed(1, 0) && IO_Button_Down(1, 0));
 }
 
 TEST_F(InputState, TheWheelReportsUpOverDownForOneStep)

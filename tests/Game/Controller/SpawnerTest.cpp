@@ -89,6 +89,10 @@ TEST(Spawner, EachRoadMakesItsInstancesInOrder)
                                    clockBeforeLoading = world.Instances("DayNightCycle").size() == 1;
                                    return result;
                                });
+    // The tutorial's ground is made by its own create event: here only its instance is looked for.
+    GameWorld::StandIn ground(world.Row("ksc_Object_oMoveTutorial_Create_0"),
+                              [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                              { return result; });
     for (const auto& road : roads)
     {
         SCOPED_TRACE(road.name);
@@ -114,10 +118,11 @@ TEST(Spawner, EachRoadMakesItsInstancesInOrder)
         std::vector<Made> expected;
         // The player's create event makes its shadow where it stands.
         if (road.road == Tutorial)
-            expected = {{"oPlayer", 5000, 5000, "undefined"},      {"oShadow", 5000, 5000, "undefined"},
-                        {"oHouse", 4850, 4936, "undefined"},       {"oTrunk", 4914, 4944, "undefined"},
-                        {"oHouseShadow", 4850, 4936, "undefined"}, {"oHouseFloor", 4850, 4936, "undefined"},
-                        {"TutorialSteps", 5000, 5000, "undefined"}};
+            expected = {
+                {"oPlayer", 5000, 5000, "undefined"},       {"oShadow", 5000, 5000, "undefined"},
+                {"oHouse", 4850, 4936, "undefined"},        {"oTrunk", 4914, 4944, "undefined"},
+                {"oHouseShadow", 4850, 4936, "undefined"},  {"oHouseFloor", 4850, 4936, "undefined"},
+                {"TutorialSteps", 5000, 5000, "undefined"}, {"oMoveTutorial", 5000, 5000, "undefined"}};
         else
             expected = {{"oPlayer", float(hx), float(hy), "undefined"},
                         {"oShadow", float(hx), float(hy), "undefined"},

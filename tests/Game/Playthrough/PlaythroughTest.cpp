@@ -12,6 +12,12 @@
 //
 // The control file only places items and the deer (positions relative to the player); the bow is
 // placed with the uses a crafted bow has. No grid, stat, flag or clock is set.
+//
+// The tutorial from the title, recorded input only, probes alone in the control file: Play and
+// then Tutorial each answer a click whose press and release fall in one step; on the tutorial's
+// ground the player follows each hint in turn (a swing at the tree beside it, E on the piles, N,
+// I, E on the recipe, a handle and shards crafted, the last hint waited out) and each flag clears
+// by that action alone, in order.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -415,6 +421,162 @@ int Has(const std::vector<std::string>& columns, const std::string& column)
     return found;
 }
 } // namespace
+
+// The title's Play and Tutorial buttons: the middle of a 96 x 20 button placed at (320, y).
+const WindowPoint kPlayButton = OnScreen(320, 188), kTutorialButton = OnScreen(320, 308);
+constexpr int kPlayClick = 6, kTutorialClick = 10, kTutorialReady = 400;
+constexpr const char* kTutorialFlags[] = {"tutorialHit",      "tutorialPickup",      "tutorialNotes",
+                                          "tutorialCrafting", "tutorialHandleCraft", "tutorialShardCraft",
+                                          "tutorialGoodLuck"};
+
+// The seven flags probed now.
+void ProbeFlags(Timeline& play)
+{
+    for (const char* flag : kTutorialFlags)
+        play.Probe(std::string("global ") + flag);
+}
+// The seven flags at `frame`, one digit each in hint order.
+std::string FlagsAt(const ScenarioOutcome& run, int frame)
+{
+    std::string digits;
+    for (const char* flag : kTutorialFlags)
+        digits += run.Probe(frame, std::string("global ") + flag);
+    return digits;
+}
+
+// From the title to the tutorial's ground and through every hint. The ground (from the player's
+// start): the first tree 32 right, the piles of twigs, fibre and small rocks 40, 70 and 100 left
+// and 48 down, the recipe 70 left and 90 down.
+void TutorialScenario(Timeline& play)
+{
+    PlaybackInput& input = play.scenario.input;
+    input.Move(0, kAway.x, kAway.y);
+    input.Press(kPlayClick, 1, kPlayButton.x, kPlayButton.y);
+    input.Release(kPlayClick, 1, kPlayButton.x, kPlayButton.y);
+    play.at = kPlayClick + 2;
+    play.Probe("count oNewGameOne");
+    input.Press(kTutorialClick, 1, kTutorialButton.x, kTutorialButton.y);
+    input.Release(kTutorialClick, 1, kTutorialButton.x, kTutorialButton.y);
+    input.Move(kTutorialClick + 1, kAway.x, kAway.y);
+    play.at = kTutorialReady;
+    for (const char* what : {"global tutorialTF", "global loadingProcess", "global room", "var oPlayer x",
+                             "var oPlayer y", "count oGrownTree", "count oBush", "count oTwig",
+                             "count oFibre", "count oSmallRock", "count oHandleRecipe", "count oTutorialHit",
+                             "count oTutorialPickup", "count oTutorialNotes", "count oTutorialHandleCraft"})
+        play.Probe(what);
+    ProbeFlags(play);
+
+    // Right into the tree and a swing.
+    play.Key('D', 28);
+    play.Key('K');
+    play.Wait(34);
+    play.Mark("hit");
+    play.Probe("var oPlayer x");
+    ProbeFlags(play);
+    // Back left and down to the twigs, E; the fibre, E; the rocks, E.
+    play.Key('A', 68);
+    play.Key('S', 48);
+    play.Key('E');
+    play.Mark("pickup");
+    play.Probe("var oPlayer x");
+    ProbeFlags(play);
+    play.Key('A', 30);
+    play.Key('E');
+    play.Key('A', 30);
+    play.Key('E');
+    play.Wait(2);
+    play.Mark("picked");
+    play.Probe("var oPlayer x");
+    play.Inventory();
+    // The notebook opened and closed.
+    play.Key('N');
+    play.Wait(2);
+    play.Mark("notes");
+    play.Probe("global notesOpen");
+    ProbeFlags(play);
+    play.Key(kEscape);
+    play.Wait(2);
+    // The inventory.
+    play.Key('I');
+    play.Wait(3);
+    play.Mark("crafting");
+    ProbeFlags(play);
+    // Onto the recipe, E: paused; Escape.
+    play.Key('D', 30);
+    play.Key('S', 42);
+    play.Key('E');
+    play.Wait(2);
+    play.Mark("recipe");
+    play.Probe("global gamePaused");
+    play.Key(kEscape);
+    play.Wait(2);
+    play.Mark("resumed");
+    play.Probe("global gamePaused");
+    // The fibre into the crafting slot, the twigs onto it: a handle; the handle back into the
+    // twigs' column.
+    play.Slots({1, 6, 0, 6});
+    play.Mark("handle");
+    play.Inventory();
+    ProbeFlags(play);
+    play.Slots({6, 0});
+    // Two rocks lifted one by one into the slot, two onto them: four shards.
+    for (int i = 0; i < 2; ++i)
+    {
+        play.Slot(2, 2);
+        play.Slot(2, 2);
+        play.Slot(6);
+    }
+    play.Mark("shards");
+    play.Inventory();
+    ProbeFlags(play);
+    // The last hint shows for 601 steps, then goes.
+    play.Wait(605);
+    play.Mark("done");
+    ProbeFlags(play);
+    play.End();
+}
+
+TEST(Playthrough, TheTutorialFollowedHintByHint)
+{
+    GameScenario scenario;
+    Timeline play{scenario};
+    TutorialScenario(play);
+    const ScenarioOutcome run = RunGameScenario(scenario);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(run.errors.empty()) << run.out;
+    EXPECT_EQ(run.Probe(kPlayClick + 2, "count oNewGameOne"), "1") << "Play answered a click within one step";
+    EXPECT_EQ(run.Probe(kTutorialReady, "global tutorialTF"), "1");
+    EXPECT_EQ(run.Probe(kTutorialReady, "global loadingProcess"), "0");
+    EXPECT_EQ(run.Probe(kTutorialReady, "global room"), "4");
+    // The ground laid out around the player's start.
+    const std::pair<const char*, const char*> ground[] = {
+        {"var oPlayer x", "5000"},      {"var oPlayer y", "5000"},     {"count oGrownTree", "4"},
+        {"count oBush", "3"},           {"count oTwig", "5"},          {"count oFibre", "6"},
+        {"count oSmallRock", "4"},      {"count oHandleRecipe", "1"},  {"count oTutorialHit", "1"},
+        {"count oTutorialPickup", "1"}, {"count oTutorialNotes", "1"}, {"count oTutorialHandleCraft", "1"}};
+    for (const auto& [what, expected] : ground)
+        EXPECT_EQ(run.Probe(kTutorialReady, what), expected) << what;
+    // Each hint's flag clears by its action, in order.
+    EXPECT_EQ(FlagsAt(run, kTutorialReady), "1111111");
+    EXPECT_EQ(FlagsAt(run, play["hit"]), "0111111") << "player x " << run.Probe(play["hit"], "var oPlayer x");
+    EXPECT_EQ(FlagsAt(run, play["pickup"]), "0011111");
+    EXPECT_EQ(InventoryAt(run, play["picked"]),
+              std::to_string(Item_Twig) + "x5 " + std::to_string(Item_Fibre) + "x6 " +
+                  std::to_string(Item_SmallRock) + "x4 0x0 0x0 0x0 0x0 / 0x0");
+    EXPECT_EQ(run.Probe(play["notes"], "global notesOpen"), "1");
+    EXPECT_EQ(FlagsAt(run, play["notes"]), "0001111");
+    EXPECT_EQ(FlagsAt(run, play["crafting"]), "0000111");
+    EXPECT_EQ(run.Probe(play["recipe"], "global gamePaused"), "1") << "E on the recipe pauses";
+    EXPECT_EQ(run.Probe(play["resumed"], "global gamePaused"), "0");
+    EXPECT_EQ(InventoryAt(run, play["handle"]), "0x0 0x0 " + std::to_string(Item_SmallRock) +
+                                                    "x4 0x0 0x0 0x0 " + std::to_string(Item_Handle) +
+                                                    "x1 / 0x0");
+    EXPECT_EQ(FlagsAt(run, play["handle"]), "0000011");
+    EXPECT_EQ(InventoryAt(run, play["shards"]), std::to_string(Item_Handle) + "x1 0x0 0x0 0x0 0x0 0x0 " +
+                                                    std::to_string(Item_RockShard) + "x4 / 0x0");
+    EXPECT_EQ(FlagsAt(run, play["shards"]), "0000001");
+    EXPECT_EQ(FlagsAt(run, play["done"]), "0000000");
+}
 
 TEST(Playthrough, ANewGameGatheredCraftedBuiltHuntedCookedNotedSavedAndResumed)
 {

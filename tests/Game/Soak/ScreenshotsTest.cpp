@@ -3,11 +3,13 @@
 // data file) from its title, recorded input and a few set-up lines: the title; slot one started
 // and the world at noon around the house; the inventory with a worn backpack's panel open; the
 // crafting panel holding a fibre with twigs on the cursor above it (a handle's inputs); the same
-// world at night. Each picture is the window at half its size.
+// world at night. A second run starts the tutorial from the title: its ground and first hint.
+// Each picture is the window at half its size.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "support/GameScenario.h"
@@ -62,11 +64,27 @@ PackImage Halved(const PackImage& image)
         }
     return half;
 }
+
+// The folder the pictures go to; null (and the test skipped) without one.
+const char* PictureFolder()
+{
+    return std::getenv("QX_SCREENSHOTS");
+}
+
+void WritePictures(const char* folder, const ScenarioOutcome& run, std::initializer_list<const char*> names)
+{
+    for (const char* name : names)
+    {
+        const std::vector<uint8_t> png = Pack_EncodePng(Halved(run.Picture(name)));
+        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    }
+}
 } // namespace
 
 TEST(Screenshots, TitleDayInventoryCraftingAndNight)
 {
-    const char* folder = std::getenv("QX_SCREENSHOTS");
+    const char* folder = PictureFolder();
     if (!folder)
         GTEST_SKIP() << "QX_SCREENSHOTS names the folder the pictures go to (scripts/screenshots.sh)";
     GameScenario scenario;
@@ -123,11 +141,30 @@ TEST(Screenshots, TitleDayInventoryCraftingAndNight)
     EXPECT_EQ(run.errors, std::vector<std::string>{});
     EXPECT_EQ(run.Probe(kPlay, "global loadingProcess"), "0");
     EXPECT_EQ(run.Probe(kPanels, "global backpackOpen"), "1");
-    for (const char* name : {"title.png", "day.png", "inventory.png", "crafting.png", "night.png"})
-    {
-        const std::vector<uint8_t> png = Pack_EncodePng(Halved(run.Picture(name)));
-        std::ofstream(std::string(folder) + "/" + name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    }
+    WritePictures(folder, run, {"title.png", "day.png", "inventory.png", "crafting.png", "night.png"});
     std::printf("crafting slot: %s\n", run.Probe(kCrafting, "cell inventory 6 0").c_str());
+}
+
+TEST(Screenshots, TheTutorialsStart)
+{
+    const char* folder = PictureFolder();
+    if (!folder)
+        GTEST_SKIP() << "QX_SCREENSHOTS names the folder the pictures go to (scripts/screenshots.sh)";
+    // The title's Tutorial button; the world made by 400; a step to the right shows the first hint.
+    constexpr int kClick = 6, kReady = 400, kShot = 406;
+    GameScenario scenario;
+    scenario.data = GameDataFile::Full;
+    scenario.Control("probe " + std::to_string(kReady) + " global loadingProcess");
+    scenario.Control("shot " + std::to_string(kShot) + " tutorial.png");
+    scenario.Control("end " + std::to_string(kShot + 1));
+    scenario.input.Move(0, 700, 420);
+    scenario.input.Click(kClick, kTwinWindowWidth / 2, int32_t(308 * kScale));
+    scenario.input.Move(kClick + 2, 700, 420);
+    scenario.input.Hold(kReady, 'D', 1);
+
+    const ScenarioOutcome run = RunGameScenario(scenario);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.errors, std::vector<std::string>{});
+    EXPECT_EQ(run.Probe(kReady, "global loadingProcess"), "0");
+    WritePictures(folder, run, {"tutorial.png"});
 }

@@ -1,7 +1,7 @@
 // A packer-built game whose compiled events trace what they get, driven by input queued on the
 // null host: keyboard, key-press and key-release events for every key (F12 and the side shift
 // codes too), the any-key and no-key subtypes, buttons under the pointer and global, in both
-// orders of held and pressed, enter and leave, and the wheel.
+// orders of held and pressed, a click made between two steps, enter and leave, and the wheel.
 #include <gtest/gtest.h>
 
 #include <tuple>
@@ -169,5 +169,27 @@ TEST_F(InputEvents, ButtonsUnderThePointerAndGlobal)
     Wheel(1);
     Wheel(-1);
     EXPECT_EQ(Frame(EVENT_MOUSE), (Trace{Mouse(kFar, 3), Mouse(kNear, 60), Mouse(kFar, 60)}));
+}
+
+TEST_F(InputEvents, AClickBetweenTwoStepsIsPressedAndReleasedInTheNextStep)
+{
+    Move(102, 102);
+    Frame();
+    for (bool tarn : {true, false})
+    {
+        g_isTarn = tarn;
+        Press(1, 102, 102);
+        Release(1, 102, 102);
+        const Trace pressed = {Mouse(kNear, 4), Mouse(kNear, 12), Mouse(kFar, 12), Mouse(kNear, 53),
+                               Mouse(kFar, 53)};
+        const Trace held = {Mouse(kNear, 0), Mouse(kNear, 50), Mouse(kFar, 50)};
+        const Trace released = {Mouse(kNear, 7), Mouse(kNear, 13), Mouse(kFar, 13), Mouse(kNear, 56),
+                                Mouse(kFar, 56)};
+        Trace expected = tarn ? pressed : held;
+        expected.insert(expected.end(), (tarn ? held : pressed).begin(), (tarn ? held : pressed).end());
+        expected.insert(expected.end(), released.begin(), released.end());
+        EXPECT_EQ(Frame(EVENT_MOUSE), expected) << (tarn ? "newer" : "older") << " layout";
+        EXPECT_EQ(Frame(EVENT_MOUSE), Trace{Mouse(kNear, 3)}) << "nothing held afterwards";
+    }
 }
 } // namespace input_events
