@@ -211,9 +211,9 @@ int Measure(bool gl)
         Frame(forest, gl);
     }
     std::fprintf(g_report,
-                 "\nthe game's frame, drawn on the %s: the step and the drawing up to glFinish; without "
-                 "the window's present (no window here), which a running game adds to every frame\n",
-                 renderer);
+                 "\nthe game's frame, drawn on the %s: the step and the drawing%s; without the window's "
+                 "present (no window here), which a running game adds to every frame\n",
+                 renderer, gl ? " up to glFinish" : "");
     Print("at the house", house);
     Print("through dense forest", forest);
     std::fflush(g_report);
