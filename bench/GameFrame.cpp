@@ -8,7 +8,9 @@
 // once on the null renderer, in a child process started first, so that the runtime's share of a
 // draw shows apart from the rasteriser's. The main thread's CPU time of both is printed too, as
 // the wall times of a shared machine carry the other load, with the CPU means (the culling runs
-// every third step only). "--null" runs the null renderer alone.
+// every third step only). The frame has no window, so the window's present (the buffer swap the
+// runner does after the drawing) is not in any figure; the output says so. "--null" runs the null
+// renderer alone.
 #include "bench/support/GameBench.h"
 
 #include <epoxy/gl.h>
@@ -152,7 +154,7 @@ void Print(const char* name, const Phase& phase)
                  Percentile(phase.step, 0.99), draw, Percentile(phase.draw, 0.99));
     std::fprintf(g_report,
                  "%-22s instances %6.0f in the room, %5.0f active, %5.0f drawn; %5.2f us a step per active "
-                 "instance; (step + draw) %5.1f %% of 16.7 ms\n",
+                 "instance; (step + draw, no present) %5.1f %% of 16.7 ms\n",
                  "", phase.room, phase.active, phase.drawn, step / phase.active,
                  (step + draw) / kFrameMicroseconds * 100);
     std::fprintf(g_report, "%-22s main thread's CPU: step %7.0f us, draw %7.0f us (medians)\n", "",
@@ -208,7 +210,10 @@ int Measure(bool gl)
         player->m_y = float(y);
         Frame(forest, gl);
     }
-    std::fprintf(g_report, "\nthe game's frame, drawn on the %s\n", renderer);
+    std::fprintf(g_report,
+                 "\nthe game's frame, drawn on the %s: the step and the drawing%s; without the window's "
+                 "present (no window here), which a running game adds to every frame\n",
+                 renderer, gl ? " up to glFinish" : "");
     Print("at the house", house);
     Print("through dense forest", forest);
     std::fflush(g_report);

@@ -1,6 +1,9 @@
 // Engine heap against the system allocator: churn of a live set of blocks, per size class and
 // with mixed sizes. Each engine run is paired with a malloc run of the same pattern in the same
-// process, and the program ends with a table of engine / malloc time ratios.
+// process, and the program ends with a table of engine / malloc time ratios. Every case runs twice:
+// on the heap's home thread (the one that called Init, which takes the heap without an atomic
+// instruction while no other thread uses it), then on a thread of its own, which takes the heap's
+// mutex as every thread but the home thread does.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/MemoryManager.h"
@@ -77,14 +81,40 @@ template <typename Heap> void Churn(benchmark::State& state, const std::vector<u
     state.SetItemsProcessed(state.iterations() * kPairsPerIteration);
 }
 
-// Prints engine / malloc time ratios for each size case after the usual report: wall time, and
-// the CPU time of the benchmark thread (steadier when other work shares the core).
-void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& cases)
+// The same churn on a thread started for the run (the timer reads that thread's CPU time).
+template <typename Heap>
+void ChurnOnAnotherThread(benchmark::State& state, const std::vector<uint64_t>& sizes)
 {
-    std::printf("\nengine / malloc time per free+alloc pair (below 1: the engine heap is faster)\n");
+    std::thread([&] { Churn<Heap>(state, sizes); }).join();
+}
+
+constexpr const char* kAnotherThread = "/another-thread";
+
+// Registers the engine and malloc runs of one case, on the home thread or (`another`) on a thread
+// of its own.
+void Register(const std::string& name, const std::vector<uint64_t>& sizes, bool another)
+{
+    const std::string suffix = another ? kAnotherThread : "";
+    benchmark::RegisterBenchmark(
+        ("Churn/engine/" + name + suffix).c_str(), [sizes, another](benchmark::State& s)
+        { another ? ChurnOnAnotherThread<EngineHeap>(s, sizes) : Churn<EngineHeap>(s, sizes); });
+    benchmark::RegisterBenchmark(
+        ("Churn/malloc/" + name + suffix).c_str(), [sizes, another](benchmark::State& s)
+        { another ? ChurnOnAnotherThread<SystemHeap>(s, sizes) : Churn<SystemHeap>(s, sizes); });
+}
+
+// Prints engine / malloc time ratios for each size case after the usual report, on each thread:
+// wall time, and the CPU time of the benchmark thread (steadier when other work shares the core).
+void PrintRatios(const RatioReporter& reporter, const std::vector<std::string>& cases, bool another)
+{
+    std::printf("\nengine / malloc time per free+alloc pair (below 1: the engine heap is faster), %s\n",
+                another ? "on another thread (the heap's mutex)"
+                        : "on the heap's home thread (its fast path)");
     for (const std::string& name : cases)
     {
-        const std::string engineRun = "Churn/engine/" + name, systemRun = "Churn/malloc/" + name;
+        const std::string suffix = another ? kAnotherThread : "";
+        const std::string engineRun = "Churn/engine/" + name + suffix,
+                          systemRun = "Churn/malloc/" + name + suffix;
         const double engine = reporter.Time(engineRun), system = reporter.Time(systemRun);
         const double engineCpu = reporter.CpuTime(engineRun), systemCpu = reporter.CpuTime(systemRun);
         if (engine <= 0 || system <= 0 || engineCpu <= 0 || systemCpu <= 0) continue;
@@ -100,25 +130,22 @@ int main(int argc, char** argv)
 {
     MemoryManager::Init();
     std::vector<std::string> cases;
+    std::vector<std::vector<uint64_t>> sizes;
     for (uint64_t size : {8, 16, 32, 64, 128, 256, 512, 2048, 16384})
     {
-        std::string name = std::to_string(size);
-        std::vector<uint64_t> sizes{size};
-        benchmark::RegisterBenchmark(("Churn/engine/" + name).c_str(),
-                                     [sizes](benchmark::State& s) { Churn<EngineHeap>(s, sizes); });
-        benchmark::RegisterBenchmark(("Churn/malloc/" + name).c_str(),
-                                     [sizes](benchmark::State& s) { Churn<SystemHeap>(s, sizes); });
-        cases.push_back(name);
+        cases.push_back(std::to_string(size));
+        sizes.push_back({size});
     }
-    const std::vector<uint64_t> mixed = MixedSizes();
-    benchmark::RegisterBenchmark("Churn/engine/mixed",
-                                 [&mixed](benchmark::State& s) { Churn<EngineHeap>(s, mixed); });
-    benchmark::RegisterBenchmark("Churn/malloc/mixed",
-                                 [&mixed](benchmark::State& s) { Churn<SystemHeap>(s, mixed); });
     cases.push_back("mixed");
+    sizes.push_back(MixedSizes());
+    // The home thread's runs first: another thread's marks the heap shared for a while after.
+    for (bool another : {false, true})
+        for (size_t i = 0; i < cases.size(); ++i)
+            Register(cases[i], sizes[i], another);
 
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;
-    PrintRatios(reporter, cases);
+    PrintRatios(reporter, cases, false);
+    PrintRatios(reporter, cases, true);
     return 0;
 }

@@ -1,9 +1,13 @@
 // What an idle game costs at 60 Hz: the runner on an empty room against a plain loop written
-// directly on SDL2 and OpenGL that clears a window of the same size and presents it 60 times a
-// second (the loop most users would write on a framework instead). Each runs as a process of its
-// own on the same display (SDL's offscreen driver when there is none) with the software
-// rasteriser; after a warm-up (the runner's splash) the CPU time of all its threads over a fixed
-// span is read from /proc, as a share of one core, with its resident memory at the end.
+// directly on SDL2 and OpenGL that does exactly what an idle frame needs: it clears a window of the
+// same size, presents it and sleeps to the next 1/60 s. Each runs as a process of its own on the
+// same display with the software rasteriser; after a warm-up (the runner's splash) the CPU time of
+// all its threads over a fixed span is read from /proc, as a share of one core, with its resident
+// memory at the end.
+//
+// It needs a display (an X server; Xvfb serves): without one SDL falls back to its offscreen driver
+// for both sides, where the loop's present copies nothing and costs next to nothing, so the ratios
+// would say nothing about a window. It then says so and measures nothing.
 //
 // The room is 1024 x 576 (so the window, the application surface and the display fit without
 // scaling): a background layer of one colour and an empty instance layer, speed 60. The runner
@@ -45,32 +49,28 @@ const char* const kEmptyRoom = R"({
 
 volatile sig_atomic_t s_stop = 0;
 
-// The plain loop: clear colour and depth, present, sleep to the next 1/60 s deadline.
+// The plain loop: clear, present (no wait for the display's refresh), sleep to the next 1/60 s
+// deadline; nothing else.
 int PlainLoop()
 {
     signal(SIGTERM, [](int) { s_stop = 1; });
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* window = SDL_CreateWindow("idle", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kWidth,
                                           kHeight, SDL_WINDOW_OPENGL);
     if (!window) return 1;
     SDL_GLContext context = SDL_GL_CreateContext(window);
     if (!context) return 1;
-    SDL_GL_SetSwapInterval(1);
+    SDL_GL_SetSwapInterval(0);
+    glClearColor(0, 0, 0, 1);
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::microseconds(16667);
     auto next = Clock::now() + period;
     while (!s_stop)
     {
-        SDL_Event event;
-        while (SDL_PollEvent(&event))
-            if (event.type == SDL_QUIT) s_stop = 1;
-        glClearColor(0, 0, 0, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClear(GL_COLOR_BUFFER_BIT);
         SDL_GL_SwapWindow(window);
         std::this_thread::sleep_until(next);
         next += period;
@@ -80,6 +80,17 @@ int PlainLoop()
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;
+}
+
+// The video driver SDL picks here ("" when none starts); the children inherit the environment
+// that decides it.
+std::string VideoDriver()
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return {};
+    const char* name = SDL_GetCurrentVideoDriver();
+    std::string driver = name ? name : "";
+    SDL_Quit();
+    return driver;
 }
 
 // CPU ticks (user + system, all threads) of a process.
@@ -147,9 +158,17 @@ Sample Run(const std::vector<std::string>& args, double warm, double span)
 
 int main(int argc, char** argv)
 {
-    UseOffscreenVideoWithoutDisplay();
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (argc > 1 && std::strcmp(argv[1], "--loop") == 0) return PlainLoop();
+    const std::string driver = VideoDriver();
+    if (driver.empty() || driver == "offscreen" || driver == "dummy")
+    {
+        std::printf("idle at 60 Hz: not measured: no display (SDL's video driver: %s). Without one both "
+                    "sides run on SDL's offscreen driver, whose present shows nothing, and their ratio "
+                    "means nothing. Run it on a display, e.g. Xvfb :99 & DISPLAY=:99 %s\n",
+                    driver.empty() ? "none" : driver.c_str(), argv[0]);
+        return 0;
+    }
     const bool quick = argc > 1 && std::strcmp(argv[1], "--quick") == 0;
     std::vector<std::string> extra;
     for (int i = 1; i < argc; ++i)
@@ -194,8 +213,7 @@ int main(int argc, char** argv)
         std::fclose(f);
     }
     std::printf("idle at 60 Hz, %d x %d, %s, load average %.1f; CPU %% of one core over %.0f s\n", kWidth,
-                kHeight, std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "display", load,
-                span);
+                kHeight, driver.c_str(), load, span);
     std::fflush(stdout);
     for (int pair = 0; pair < pairs; ++pair)
     {

@@ -5,8 +5,11 @@
 // (losing 15 %, and half the time kicked up by as much as 6). A frame is: clear, N sprites, flush,
 // wait for the rasteriser; 60 frames warm up, the median of the next 300 is the frame time.
 //
-// Printed: the largest N within 16.7 ms (bisected to 1 %), µs per sprite and batches per frame of
-// four sides:
+// The headline: the framework's frame time over the project's at equal N (the project's bisected
+// N), each side's median over alternating rounds, so both meet the same load of a shared machine
+// (aim: 1.2 or more). As context: the largest N within 16.7 ms (bisected to 1 %), µs per sprite
+// and batches per frame of four sides (each bisection takes minutes, and load that changes
+// between them moves their N, so their ratios are context only):
 // - project: N CSprite::Draw (culling on) on the shared EGL context, then Flush and glFinish;
 // - baseline: the same quads, texture, program and blending written into one array and drawn with
 //   one draw call (aim: project N ≥ 0.95 × baseline N, and N ≥ 14,200 on the 8-core development
@@ -26,10 +29,9 @@
 //   current context, so this side runs in a child process (this program with "--framework") on a
 //   context of its own, and reports through a pipe.
 // "--quick" measures one short point (1,000 sprites, 10 frames) of each, after 60 frames of
-// warm-up; CI runs it. "--point n" runs the project side alone at n sprites (for profiling);
-// "--framework [n]" the framework side alone (bisected, or at n sprites). The full run ends with
-// both sides' frame at the project's N, three times in alternating order. A benchmark reports; it
-// never fails.
+// warm-up, with the headline at 1,000 sprites over three short rounds; CI runs it. "--point n"
+// runs the project side alone at n sprites (for profiling); "--framework [n]" the framework side
+// alone (bisected, or at n sprites). A benchmark reports; it never fails.
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <sys/wait.h>
@@ -463,30 +465,61 @@ FrameworkResult RunFramework(const std::vector<std::string>& args)
     return result;
 }
 
-// The frame at the project's N of both sides, three times in alternating order: the bisections
-// each take minutes in turn, and load from other work that changes meanwhile moves their N; at
-// equal work the frame times' ratio moves much less.
-void ComparePaired(int n, const std::function<double(int)>& project)
+struct Paired
 {
+    double project = 0, framework = 0; // medians over the rounds, ms a frame
+    std::string driver, error;
+};
+
+// Both sides' frame at n sprites, `rounds` times in alternating order, each side's median. The
+// bisections each take minutes in turn, and load from other work that changes meanwhile moves
+// their N; at equal work, side by side, the frame times' ratio moves much less. `quick` passes
+// the framework side's short measure on.
+Paired ComparePaired(int n, int rounds, bool quick, const std::function<double(int)>& project)
+{
+    Paired paired;
     std::vector<double> ours, theirs;
-    for (int round = 0; round < 3; ++round)
+    for (int round = 0; round < rounds; ++round)
     {
         const auto framework = [&]
         {
-            const FrameworkResult f = RunFramework({SelfPath(), "--framework", std::to_string(n)});
-            if (f.error.empty()) theirs.push_back(f.medianMs);
+            std::vector<std::string> args = {SelfPath(), "--framework", std::to_string(n)};
+            if (quick) args.push_back("--quick");
+            const FrameworkResult f = RunFramework(args);
+            if (!f.error.empty())
+            {
+                paired.error = f.error;
+                return;
+            }
+            theirs.push_back(f.medianMs);
+            paired.driver = f.driver;
         };
         if (round % 2 == 1) framework();
         ours.push_back(project(n));
         if (round % 2 == 0) framework();
     }
-    if (theirs.empty()) return;
-    std::sort(ours.begin(), ours.end());
-    std::sort(theirs.begin(), theirs.end());
-    const double a = ours[ours.size() / 2], b = theirs[theirs.size() / 2];
-    std::printf("at N %d (alternating, median of 3): project %.2f ms, framework %.2f ms a frame; "
-                "framework / project %.2f\n",
-                n, a, b, b / a);
+    const auto median = [](std::vector<double>& values)
+    {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0 : values[values.size() / 2];
+    };
+    paired.project = median(ours);
+    paired.framework = median(theirs);
+    return paired;
+}
+
+// The headline line: the framework's frame time over the project's at n sprites.
+void PrintHeadline(int n, int rounds, const Paired& paired)
+{
+    if (paired.framework <= 0)
+    {
+        std::printf("headline: not measured, framework: %s\n", paired.error.c_str());
+        return;
+    }
+    std::printf("headline: framework / project frame time at equal N %d, median of %d alternating rounds: "
+                "%.2f  (aim: >= 1.2; project %.2f ms, framework (SDL2 %s) %.2f ms a frame)\n",
+                n, rounds, paired.framework / paired.project, paired.project, paired.driver.c_str(),
+                paired.framework);
 }
 } // namespace
 
@@ -546,23 +579,28 @@ int main(int argc, char** argv)
         else if (quick)
         {
             const Measured p = project(1000, 60, 10), b = baseline(1000, 60, 10), r = room(1000, 60, 10);
-            const FrameworkResult f = RunFramework({SelfPath(), "--framework", "1000", "--quick"});
-            std::printf("1,000 sprites: project %.2f ms (%.0f batches), baseline %.2f ms, as instances "
-                        "under Draw_Room %.2f ms (%.0f batches), ",
+            const Paired paired =
+                ComparePaired(1000, 3, true, [&](int count) { return project(count, 60, 10).medianMs; });
+            PrintHeadline(1000, 3, paired);
+            std::printf("context, one round at 1,000 sprites: project %.2f ms (%.0f batches), baseline %.2f "
+                        "ms, as instances under Draw_Room %.2f ms (%.0f batches)\n",
                         p.medianMs, p.batches, b.medianMs, r.medianMs, r.batches);
-            if (f.error.empty())
-                std::printf("framework (SDL2 %s) %.2f ms\n", f.driver.c_str(), f.medianMs);
-            else
-                std::printf("framework: %s\n", f.error.c_str());
         }
         else
         {
+            constexpr int kRounds = 5;
             const int n = Largest([&](int count) { return project(count, 60, 300); });
+            std::printf("32 x 32 sprites in 16.7 ms on a %d x %d target (software rasteriser)\n", kWidth,
+                        kHeight);
+            PrintHeadline(n, kRounds,
+                          ComparePaired(n, kRounds, false,
+                                        [&](int count) { return project(count, 60, 300).medianMs; }));
+            std::fflush(stdout);
             const Measured atN = project(n, 60, 300);
             const int baseN = Largest([&](int count) { return baseline(count, 60, 300); });
             const Measured atBaseN = baseline(baseN, 60, 300);
-            std::printf("32 x 32 sprites in 16.7 ms on a %d x %d target (software rasteriser)\n", kWidth,
-                        kHeight);
+            std::printf("context: the largest N within 16.7 ms, each side bisected in turn (minutes apart; "
+                        "load that changes between them moves N)\n");
             std::printf("project   N %6d  %.3f us/sprite  %.1f batches/frame\n", n, 1000.0 * atN.medianMs / n,
                         atN.batches);
             std::printf("baseline  N %6d  %.3f us/sprite  (one draw call)\n", baseN,
@@ -581,8 +619,8 @@ int main(int argc, char** argv)
                         double(n) / double(baseN));
             std::printf("room N / baseline N      %.2f\n", double(roomN) / double(baseN));
             if (f.n > 0)
-                std::printf("project N / framework N  %.2f  (aim: >= 1.2)\n", double(n) / double(f.n));
-            if (f.n > 0) ComparePaired(n, [&](int count) { return project(count, 60, 300).medianMs; });
+                std::printf("project N / framework N  %.2f  (bisected; the headline carries the aim)\n",
+                            double(n) / double(f.n));
         }
     }
     QXKSC_surface_reset_target();

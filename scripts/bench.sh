@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the release preset and runs every benchmark program (or those named as arguments,
-# e.g. scripts/bench.sh Heap).
+# e.g. scripts/bench.sh Heap). bench_Idle measures only on a display (e.g. `Xvfb :99 &` and
+# DISPLAY=:99); without one it says so and measures nothing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The soak: the whole game played at random from its title for a number of minutes of play
 # (3,600 steps a minute, back to back under the twin's fixed clock; 60 minutes by default):
-#   bash scripts/soak.sh [minutes] [--seed n]
+#   bash scripts/soak.sh [minutes] [--seed n] [--asan DIR] [--release DIR]
 # The input is the seeded random play of tests/Game/Soak/SoakInput.h, written as a "-playback"
 # file by soak_input. A run the game ends early (Exit, a closed window) is followed by the next
 # seed, with the save area kept and the steps counted across runs. The soak plays twice, at the
@@ -16,16 +16,32 @@
 # instances on both builds, the growth of resident memory after the first tenth on the release
 # build, judged on the level it holds for 60 steps). The first seed is printed; --seed n replays
 # a run. Each lane's files are kept in build/soak/<preset>/lane<k>/, the part's joined figures in
-# build/soak/<preset>/.
+# build/soak/<preset>/. By default it sets up and builds both presets in build/asan and
+# build/release; "--asan DIR" or "--release DIR" plays on a build already made in DIR instead (its
+# bin/ holds runner_twin and assets/game.ios, an asan build's also soak_input), which it neither
+# configures nor builds.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 
+usage() {
+  echo "usage: soak.sh [minutes] [--seed n] [--asan DIR] [--release DIR]" >&2
+  exit 2
+}
 minutes=60
 seed=$(( ($(date +%s) % 100000) * 10 ))
+declare -A build_dir=([asan]=build/asan [release]=build/release)
+declare -A given=()
 while [ $# -gt 0 ]; do
   case "$1" in
-    --seed) seed=$2; shift 2 ;;
-    *[!0-9]* | '') echo "usage: soak.sh [minutes] [--seed n]" >&2; exit 2 ;;
+    --seed) [ $# -ge 2 ] || usage; seed=$2; shift 2 ;;
+    --asan | --release)
+      [ $# -ge 2 ] || usage
+      preset=${1#--}
+      case "$2" in /*) build_dir[$preset]=$2 ;; *) build_dir[$preset]=$caller/$2 ;; esac
+      given[$preset]=1
+      shift 2 ;;
+    *[!0-9]* | '') usage ;;
     *) minutes=$1; shift ;;
   esac
 done
@@ -35,16 +51,25 @@ instance_bound=$(( $(awk '/kSoakGeneratedInstances =/ { print $NF+0 }' $bounds) 
   $(awk '/kSoakInstanceMargin =/ { print $NF+0 }' $bounds) ))
 rss_percent=$(awk '/kSoakRssGrowthPercent =/ { print $NF+0 }' $bounds)
 
-bash scripts/setup.sh >/dev/null
+declare -A targets=([asan]="runner_twin soak_input game_data" [release]="runner_twin game_data")
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
 for preset in asan release; do
+  if [ -n "${given[$preset]:-}" ]; then
+    for file in bin/runner_twin bin/assets/game.ios $([ $preset = asan ] && echo bin/soak_input); do
+      [ -e "${build_dir[$preset]}/$file" ] || { echo "soak: no $file in ${build_dir[$preset]}" >&2; exit 2; }
+    done
+    continue
+  fi
+  [ -n "${setup_done:-}" ] || bash scripts/setup.sh >/dev/null
+  setup_done=1
   cmake --preset $preset >/dev/null
+  # shellcheck disable=SC2086 # the targets are words
+  cmake --build --preset $preset -j "$jobs" --target ${targets[$preset]} >/dev/null
 done
-cmake --build --preset asan -j "$jobs" --target runner_twin soak_input game_data >/dev/null
-cmake --build --preset release -j "$jobs" --target runner_twin game_data >/dev/null
 asan_lanes=$(($(nproc) / 2))
 asan_lanes=$((asan_lanes < 1 ? 1 : asan_lanes > 4 ? 4 : asan_lanes))
 echo "soak: $minutes minutes ($steps steps), first seed $seed, sanitizer lanes $asan_lanes"
+echo "soak: builds ${build_dir[asan]} and ${build_dir[release]}"
 
 # play PRESET STATS_EVERY DIR FIRST_SEED STEPS: one lane; runs seeds from FIRST_SEED until STEPS
 # steps have run; appends the stats lines as they come, each with its step counted across runs
@@ -59,14 +84,14 @@ play() {
   local played=0 run=0
   while [ "$played" -lt "$steps" ]; do
     local frames=$((steps - played))
-    build/asan/bin/soak_input "$next" "$frames" "$dir/input.rec"
+    "${build_dir[asan]}/bin/soak_input" "$next" "$frames" "$dir/input.rec"
     printf 'stats %d\nend %d\n' "$every" "$frames" >"$dir/control.txt"
     echo "$next" >>"$dir/seeds.txt"
     {
       local status=0
       QX_TWIN=game QX_TWIN_CONTROL="$dir/control.txt" XDG_DATA_HOME="$dir/data" \
         SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-        build/$preset/bin/runner_twin -runTest -game build/$preset/bin/assets/game.ios \
+        "${build_dir[$preset]}/bin/runner_twin" -runTest -game "${build_dir[$preset]}/bin/assets/game.ios" \
         -playback "$dir/input.rec" 2>"$dir/run$run.err" || status=$?
       echo "$status" >"$dir/status"
     } |

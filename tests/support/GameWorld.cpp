@@ -6,7 +6,10 @@
 #include <cstring>
 #include <utility>
 
+#include "Files/Code/Exception.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Instance/ObjectBase.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Files/Script/Script_Main.h"
 #include "Game/Generated/CodeTable.h"
 #include "support/GameProbe.h"
@@ -31,6 +34,30 @@ QXRValue& StandInThunk(CInstance* self, CInstance* other, QXRValue& result, int 
     return s_bodies[Slot](self, other, result, argc, args);
 }
 
+constexpr char kScriptRowPrefix[] = "ksc_Script_";
+
+// The id of the script named `name`, in either form ("sName" or "ksc_Script_sName"); -1 for none.
+int32_t ScriptId(const std::string& name)
+{
+    const int32_t id = Script_Find_Id(name.c_str());
+    if (id >= 0 || name.rfind(kScriptRowPrefix, 0) != 0) return id;
+    return Script_Find_Id(name.c_str() + sizeof kScriptRowPrefix - 1);
+}
+
+// An error leaving a harness call would name whatever event the runtime dispatched last (its
+// record of the running event stays after the event): its long message's heading names the call
+// instead.
+void NameTheCall(const QXKSCException& error, const std::string& call)
+{
+    if (!IsKSCExceptionStruct(error.GetExceptionObject())) return;
+    const std::string text = ErrorText(error, "longMessage");
+    // The heading ends at the blank lines before the message.
+    const size_t body = text.find("\n\n\n");
+    const std::string named =
+        "ERROR in " + call + ":" + (body == std::string::npos ? "\n\n\n" + text : text.substr(body));
+    error.GetExceptionObject().pObj->Add("longMessage", named.c_str(), 0);
+}
+
 template <int... Slots>
 constexpr std::array<QXMethodRoutine, sizeof...(Slots)> Thunks(std::integer_sequence<int, Slots...>)
 {
@@ -39,6 +66,16 @@ constexpr std::array<QXMethodRoutine, sizeof...(Slots)> Thunks(std::integer_sequ
 constexpr std::array<QXMethodRoutine, kStandInSlots> kThunks =
     Thunks(std::make_integer_sequence<int, kStandInSlots>());
 } // namespace
+
+std::string ErrorText(const QXKSCException& error, const char* name)
+{
+    const RValue& value = error.GetExceptionObject();
+    if (!IsKSCExceptionStruct(value)) return "";
+    RValue member;
+    JS_GetOwnProperty(value.pObj, &member, name);
+    const char* text = KIND_RValue(&member) == VALUE_STRING ? RValue_Text(&member) : nullptr;
+    return text ? text : "";
+}
 
 GameWorld::GameWorld(GameDataFile data) : runner(GameCode())
 {
@@ -79,12 +116,26 @@ std::vector<CInstance*> GameWorld::Instances(const std::string& object) const
 
 QXRValue GameWorld::CallScript(const std::string& name, std::vector<QXRValue> args, CInstance* self)
 {
+    const std::string call = "CallScript(\"" + name + "\")";
+    QXRValue result;
+    const int32_t id = ScriptId(name);
+    if (id < 0)
+    {
+        ADD_FAILURE() << call << ": the game has no script of that name";
+        return result;
+    }
     std::vector<QXRValue*> pointers;
     for (QXRValue& arg : args)
         pointers.push_back(&arg);
-    QXRValue result;
-    QXKSC_CallScriptFunction(self, self, result, int(pointers.size()), Script_Find_Id(name.c_str()),
-                             pointers.data());
+    try
+    {
+        QXKSC_CallScriptFunction(self, self, result, int(pointers.size()), id, pointers.data());
+    }
+    catch (const QXKSCException& error)
+    {
+        NameTheCall(error, call);
+        throw;
+    }
     return result;
 }
 

@@ -3,7 +3,7 @@
 // (Game_InitLLVM) and its packed file started in a RunnerHarness (null window, test clock, frames
 // back to back, the consoles captured), read and driven as its compiled code would be (by name,
 // through the runtime's gates). Main thread only; one world at a time. Runtime errors a call
-// raises (QXKSCException) leave the call.
+// raises (QXKSCException) leave the call; CallScript's name the call in their long message.
 //
 //   GameWorld world;                                   // the lean file; room 1 has started
 //   world.GotoRoom(2);
@@ -25,6 +25,11 @@
 #include "support/RunnerHarness.h"
 
 class CInstance;
+class QXKSCException;
+
+// The text member `name` ("message", "longMessage", "script") of a runtime error; "" when the
+// error holds no such text.
+std::string ErrorText(const QXKSCException& error, const char* name);
 
 class GameWorld
 {
@@ -48,7 +53,8 @@ public:
     std::vector<CInstance*> Instances(const std::string& object) const;
 
     // Runs the script named `name` ("sName" or "ksc_Script_sName") through the script gate with
-    // `self` as self and other; its result.
+    // `self` as self and other; its result. A name the game lacks is a test failure naming the
+    // call, and the result is undefined.
     QXRValue CallScript(const std::string& name, std::vector<QXRValue> args = {}, CInstance* self = nullptr);
     // Runs event (type, number) of the instance's object on it, as event_perform does.
     void CallEvent(CInstance* self, int32_t type, int32_t number, CInstance* other = nullptr);

@@ -1,9 +1,13 @@
 // The game in process: its rooms and instances read by name, rows stood in for one test and put
-// back, scripts and events run through the gates, randomize seeded from the test clock.
+// back, scripts and events run through the gates (a script by either of its names, its errors
+// naming the call), randomize seeded from the test clock.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
 #include "Files/Event/Event_Types.h"
 #include "support/GameProbe.h"
 #include "support/GameWorld.h"
@@ -85,6 +89,41 @@ TEST(GameWorld, AStandInTakesARowsCallsAndPutsTheRowBack)
         EXPECT_EQ(GameProbe::Text(world.CallScript("CraftPlank", {QXRValue(21.0)})), "42");
     }
     EXPECT_EQ(QXKSC_CodeEntry(step)->function, ownStep);
+}
+
+TEST(GameWorld, CallScriptTakesEitherNameAndItsErrorsNameTheCall)
+{
+    GameWorld world;
+    ASSERT_TRUE(world.Started());
+    ASSERT_TRUE(world.GotoRoom(2)) << "the spawner's create event runs, and is the last event run";
+    for (const char* name : {"mergeNum", "ksc_Script_mergeNum"})
+        EXPECT_EQ(GameProbe::Text(world.CallScript(name, {QXRValue(10.0), QXRValue(20.0), QXRValue(0.25)})),
+                  "12.5")
+            << name;
+
+    for (const std::string name : {"NoSuchScript", "ksc_Script_NoSuchScript"})
+    {
+        QXRValue result;
+        EXPECT_NONFATAL_FAILURE(result = world.CallScript(name), "CallScript(\"" + name + "\")");
+        EXPECT_EQ(GameProbe::Text(result), "undefined");
+    }
+
+    GameWorld::StandIn raising(world.Row("ksc_Script_CraftPlank"),
+                               [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**) -> QXRValue&
+                               {
+                                   QXError("the body failed");
+                                   return result;
+                               });
+    try
+    {
+        world.CallScript("CraftPlank");
+        ADD_FAILURE() << "no error raised";
+    }
+    catch (const QXKSCException& error)
+    {
+        EXPECT_EQ(ErrorText(error, "longMessage"),
+                  "ERROR in CallScript(\"CraftPlank\"):\n\n\nthe body failed");
+    }
 }
 
 TEST(GameWorld, RandomizeSeedsFromTheTestClock)
