@@ -1,6 +1,6 @@
 // SavingScript(): writes the slot named by `game`: with every instance activated, the JSON
 // document holding one record per instance of the saved kinds in the order of kSaveKinds; then,
-// only once the file reads back as written, the three summary files (generation, day, year of
+// only once that file is in place, the three summary files (generation, day, year of
 // the clock), so a summary is never ahead of the game it describes. Nothing is written, and one
 // line says why, while the world is still loading (a world saved then would hold only the player,
 // the house and the clock), while it has no clock (the summaries would end the game in an error
@@ -36,11 +36,13 @@ void Say(CInstance* self, CInstance* other, const QXRValue& line)
     Builtin(self, other, ignored, g_FUNC_show_debug_message, {const_cast<QXRValue*>(&line)});
 }
 
-void SaveString(CInstance* self, CInstance* other, const QXRValue& path, const QXRValue& text)
+// False when the file was not written (SaveStringToFile's -1).
+bool SaveString(CInstance* self, CInstance* other, const QXRValue& path, const QXRValue& text)
 {
-    QXRValue ignored;
-    Script(self, other, ignored, g_Script_SaveStringToFile,
+    QXRValue written;
+    Script(self, other, written, g_Script_SaveStringToFile,
            {const_cast<QXRValue*>(&path), const_cast<QXRValue*>(&text)});
+    return !(written == -1);
 }
 
 bool NamesSlot(const QXRValue& game)
@@ -166,9 +168,7 @@ QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& r
     }
 
     frame.line(10);
-    SaveString(self, other, main, text);
-    QXRValue written;
-    if (!ReadSaveText(self, other, main, written) || Compare(written, text, false) != 0)
+    if (!SaveString(self, other, main, text))
     {
         Say(self, other,
             Text("SavingScript: ") + main + Text(" could not be written: the slot keeps its earlier game"));

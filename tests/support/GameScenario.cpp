@@ -31,7 +31,7 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         if (it->is_regular_file())
-            files[fs::relative(it->path(), folder).string()] = ReadWholeFile(it->path().string());
+            files[it->path().lexically_relative(folder).string()] = ReadWholeFile(it->path().string());
     return files;
 }
 

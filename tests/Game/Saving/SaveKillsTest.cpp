@@ -52,7 +52,7 @@ TEST(SaveKills, KilledSavesLeaveWholeFilesAndSummariesNeverAhead)
         const char* stage = stages[(round / 4) % 3];
         SCOPED_TRACE("round " + std::to_string(round) + ": " + file + " " + stage);
         GameScenario scenario = ResumeRun(slot, 2);
-        scenario.Control("setvar 1 DayNightCycle day " + std::to_string(100 + round));
+        scenario.Control("setvar 2 DayNightCycle day " + std::to_string(100 + round));
         scenario.Control(std::string("killwrite ") + file + " " + stage);
         const ScenarioOutcome run = RunGameScenario(scenario);
         ASSERT_EQ(run.status, 128 + 9) << run.out << run.err;
