@@ -25,7 +25,8 @@ bool ReadSaveText(CInstance* self, CInstance* other, const QXRValue& name, QXRVa
 
 // The fault of the decoded document whose root map `root` holds (json_decode's result, -1 when
 // it failed): "" when the loader may apply it, else one short line saying what is wrong and where
-// ("element 4 (oTwig): \"x\" is missing"). The grids' widths are those of the live grids.
+// ("element 4 (oTwig): \"x\" is missing"). The grids' columns are checked over the widths their
+// panels make them with (SaveGrid::columns), so no grid need exist.
 std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue& root);
 
 // The fault of the save file `name` in the save area: LoadJSONFromFile, then SaveDocumentFault;
