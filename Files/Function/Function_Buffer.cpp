@@ -403,8 +403,9 @@ BUILTIN_ROUTINE(F_BUFFER_Save)
 {
     IBuffer* buffer = BufferArgument(args, 0);
     if (!buffer) return;
-    buffer->Save(QXGetString(args, 1), 0, -1);
-    ReplaceReal(&result, 0);
+    // -1 tells the script that the file is not in place (the earlier one, if any, is unchanged),
+    // so that it never goes on as if its save had been made.
+    ReplaceReal(&result, buffer->Save(QXGetString(args, 1), 0, -1) ? 0 : -1);
 }
 
 BUILTIN_ROUTINE(F_BUFFER_Save_Ext)

@@ -264,6 +264,7 @@ bool InWhiteList(const std::atomic<QXWhitelistFilename*>& list, const char* path
 }
 
 constexpr const char* kNotRegularFile = "not a regular file";
+constexpr const char* kLeadsOut = "leads out of the save area";
 
 // The short reason a file could not be opened, for the one line that names it.
 const char* ReasonOf(int error)
@@ -302,31 +303,54 @@ bool Below(const std::filesystem::path& path, const std::filesystem::path& folde
     return true;
 }
 
-// The temporary files of `path` left by a process that is gone ("<name>.tmp<pid>.<n>", a
-// regular file, a process id other than ours that names no process) are removed. A file of this
-// process, or of another that still runs, may be being written and stays.
+// The folder that holds `path`: "." for a bare name, "/" for a file in the root.
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The temporary file a write of `path` makes: "<path>.tmp<pid>.<n>", beside it so that the
+// rename replaces the file in one step.
+std::string TemporaryName(const std::string& path, pid_t pid, unsigned n)
+{
+    return path + ".tmp" + std::to_string(pid) + "." + std::to_string(n);
+}
+
+// The process id of `entry` when it is a temporary name of the file named `base` (no folder), as
+// TemporaryName makes them; 0 otherwise.
+pid_t TemporaryOwner(const char* entry, const std::string& base)
+{
+    const std::string prefix = base + ".tmp";
+    if (std::strncmp(entry, prefix.c_str(), prefix.size()) != 0) return 0;
+    char* end = nullptr;
+    const char* digits = entry + prefix.size();
+    if (*digits < '0' || *digits > '9') return 0;
+    errno = 0;
+    const unsigned long long pid = std::strtoull(digits, &end, 10);
+    if (errno != 0 || *end != '.' || end[1] < '0' || end[1] > '9') return 0;
+    char* last = nullptr;
+    std::strtoull(end + 1, &last, 10);
+    if (*last != '\0' || pid > 0x7FFFFFFF) return 0;
+    return pid_t(pid);
+}
+
+// The temporary files of `path` left by a process that is gone (TemporaryName's form, a regular
+// file, a process id other than ours that names no process) are removed. A file of this process,
+// or of another that still runs, may be being written and stays.
 void RemoveStaleTemporaries(const std::string& path)
 {
     const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".tmp";
-    DIR* entries = opendir(folder.c_str());
+    const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    DIR* entries = opendir(FolderOf(path).c_str());
     if (!entries) return;
     const pid_t self = getpid();
     while (const dirent* entry = readdir(entries))
     {
         const char* name = entry->d_name;
-        if (std::strncmp(name, prefix.c_str(), prefix.size()) != 0) continue;
-        char* end = nullptr;
-        const char* digits = name + prefix.size();
-        if (*digits < '0' || *digits > '9') continue;
-        errno = 0;
-        const unsigned long long pid = std::strtoull(digits, &end, 10);
-        if (errno != 0 || *end != '.' || end[1] < '0' || end[1] > '9') continue;
-        char* last = nullptr;
-        std::strtoull(end + 1, &last, 10);
-        if (*last != '\0' || pid == 0 || pid > 0x7FFFFFFF || pid_t(pid) == self) continue;
-        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+        const pid_t pid = TemporaryOwner(name, base);
+        if (pid == 0 || pid == self) continue;
+        if (kill(pid, 0) == 0 || errno != ESRCH) continue;
         struct stat info;
         if (fstatat(dirfd(entries), name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             unlinkat(dirfd(entries), name, 0);
@@ -346,6 +370,44 @@ bool WriteAll(int fd, const char* bytes, size_t length)
         length -= size_t(written);
     }
     return true;
+}
+
+// Syncs the folder that holds `path`, so that a rename in it outlives a power cut. A file system
+// that cannot sync folders (EINVAL) has nothing more to give and counts as synced. False with
+// errno set otherwise.
+bool SyncFolder(const std::string& path)
+{
+    const int fd = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0 || errno == EINVAL;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return ok;
+}
+
+// Whether reads of the normalised `path` must stay in the save area: it lies in the save folder
+// by name, and not in a bundle kept inside it (a game expanded into the save area is read as the
+// bundle it is). The bundle and whitelisted paths outside are read as given.
+bool ReadsKeptInSaveArea(const std::string& path)
+{
+    const std::string folder = LoadSave::SaveFolder(), bundle = LoadSave::BundleFolder();
+    if (!InFolder(path.c_str(), folder.c_str())) return false;
+    return !(InFolder(bundle.c_str(), folder.c_str()) && InFolder(path.c_str(), bundle.c_str()));
+}
+
+// Whether the file open at `fd`, opened by the name `path`, lies in the save area when the name
+// does (as ReadStaysInSaveArea has found the name). The system's own record of the open file
+// answers; without it the check of the name stands.
+bool OpenedStaysInSaveArea(int fd, const char* path)
+{
+    if (!ReadsKeptInSaveArea(NormaliseFolder(path))) return true;
+    std::error_code error;
+    const std::filesystem::path opened =
+        std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error);
+    if (error) return true;
+    const std::filesystem::path area = Resolved(LoadSave::SaveFolder());
+    return !area.empty() && Below(opened, area);
 }
 
 void TellStage(const char* path, LoadSaveWriteStage stage)
@@ -390,16 +452,34 @@ bool BundleFileExists(const char* name)
     return name && MapIntoArea(Area::Bundle, name, path) && PathExists(path);
 }
 
+bool ReadStaysInSaveArea(const char* path)
+{
+    if (!path) return false;
+    const std::string normalised = NormaliseFolder(path);
+    if (!ReadsKeptInSaveArea(normalised)) return true;
+    const std::filesystem::path area = Resolved(SaveFolder()), resolved = Resolved(normalised);
+    return !area.empty() && !resolved.empty() && Below(resolved, area);
+}
+
 int _OpenRegularFile(const char* path, uint64_t* size, const char** why)
 {
     const char* reason = nullptr;
     int error = ENOENT;
+    const bool named = path && path[0];
+    // Checked before the open, so that nothing outside is even opened, and again on what was
+    // opened, so that a link swapped in between leads nowhere either.
+    const bool leadsOut = named && !ReadStaysInSaveArea(path);
     // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
-    int fd = path && path[0] ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
+    int fd = named && !leadsOut ? ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY) : -1;
     struct stat info;
-    if (fd < 0 || fstat(fd, &info) != 0)
+    if (leadsOut || (fd >= 0 && !OpenedStaysInSaveArea(fd, path)))
     {
-        if (path && path[0]) error = errno;
+        error = EACCES;
+        reason = kLeadsOut;
+    }
+    else if (fd < 0 || fstat(fd, &info) != 0)
+    {
+        if (named) error = errno;
         reason = ReasonOf(error);
     }
     else if (!S_ISREG(info.st_mode))
@@ -457,7 +537,7 @@ char* _ReadFile(const char* path, int* length)
     const int fd = _OpenRegularFile(path, &size, &why);
     if (fd < 0)
     {
-        if (why == kNotRegularFile)
+        if (why == kNotRegularFile || why == kLeadsOut)
         {
             dbg_csol->Output("_ReadFile : %s %s\n", path, why);
             return nullptr;
@@ -484,6 +564,16 @@ char* ReadBundleFile(const char* name, int* length)
     std::string path;
     if (!name || !MapIntoArea(Area::Bundle, name, path)) path.clear();
     return _ReadFile(path.c_str(), length);
+}
+
+std::string ReadablePath(const char* name)
+{
+    std::string path;
+    if (!name) return path;
+    if (MapIntoArea(Area::Save, name, path) && PathExists(path))
+        return ReadStaysInSaveArea(path.c_str()) ? path : std::string();
+    if (MapIntoArea(Area::Bundle, name, path) && PathExists(path)) return path;
+    return std::string();
 }
 
 char* ReadSaveOrBundleFile(const char* name, int* length)
@@ -516,7 +606,7 @@ bool _WriteFile(const char* path, const void* bytes, int length)
     int fd = -1;
     for (int attempt = 0; attempt < 16 && fd < 0; ++attempt)
     {
-        temp = std::string(path) + ".tmp" + std::to_string(getpid()) + "." + std::to_string(s_TempCounter++);
+        temp = TemporaryName(path, getpid(), s_TempCounter++);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -544,6 +634,14 @@ bool _WriteFile(const char* path, const void* bytes, int length)
         error = errno;
     }
     if (ok) TellStage(path, LoadSaveWriteStage::Renamed);
+    // Until its folder is synced the new name may vanish in a power cut (the earlier file then
+    // comes back), so the write is not done before.
+    if (ok && !SyncFolder(path))
+    {
+        ok = false;
+        error = errno;
+    }
+    if (ok) TellStage(path, LoadSaveWriteStage::FolderSynced);
     if (!ok)
     {
         ::unlink(temp.c_str());
@@ -705,7 +803,10 @@ bool RemoveSaveFile(const char* name)
     struct stat info;
     // Only files: a script's name never removes a folder.
     if (lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    return StaysInSaveArea(path.c_str()) && ::unlink(path.c_str()) == 0;
+    if (!StaysInSaveArea(path.c_str()) || ::unlink(path.c_str()) != 0) return false;
+    // What killed writes of the file left goes with it.
+    RemoveStaleTemporaries(path);
+    return true;
 }
 
 void SetUp(IniFile*) {}

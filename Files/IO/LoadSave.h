@@ -20,12 +20,14 @@ extern int32_t g_LastFileSize;
 extern bool g_InitFilePathBuffer;
 
 // The stages of a whole-file write (LoadSave::_WriteFile): half the bytes in the temporary file; all of
-// them synced and the temporary closed; the temporary renamed over the path.
+// them synced and the temporary closed; the temporary renamed over the path; the folder synced, so
+// that the new name outlives a power cut.
 enum class LoadSaveWriteStage
 {
     HalfWritten,
     Synced,
     Renamed,
+    FolderSynced,
 };
 // What a write tells the rest of the program as it goes: tests stop a process at a stage to show
 // that the file holds its earlier or its new bytes whole whenever the writer dies.
@@ -56,11 +58,20 @@ int _GetBundleFileName(char* out, int capacity, const char* name);
 bool SaveFileExists(const char* name);
 bool BundleFileExists(const char* name);
 
+// Whether a read of `path` (a full path, as the mappers give it) stays in the save area whatever
+// symbolic links someone placed there: a path in the save folder by name must resolve, every link
+// followed (the file's own too), to the real save folder or below it. Links that stay inside keep
+// working. Paths outside the save folder by name (the bundle, whitelisted paths) and a bundle
+// kept inside the save area (a game expanded there) are read as given and pass. False for null.
+bool ReadStaysInSaveArea(const char* path);
 // Opens the file at `path` (used as given) for reading without waiting on the open: a FIFO or a
-// device never holds it up. Then, through the descriptor, anything but a regular file is refused.
+// device never holds it up. A path of the save area that leads out of it (ReadStaysInSaveArea,
+// asked again of the file actually opened) is refused unopened. Then, through the descriptor,
+// anything but a regular file is refused. Every reader of whole files opens through here.
 // Returns the descriptor (the caller closes it) and the file's size in *size, or -1 with errno
-// set and *why set to a short reason: "not a regular file", "no such file", "permission denied"
-// or the system's text. A null or empty path is "no such file". `size` and `why` may be null.
+// set and *why set to a short reason: "leads out of the save area", "not a regular file", "no
+// such file", "permission denied" or the system's text. A null or empty path is "no such file".
+// `size` and `why` may be null.
 int _OpenRegularFile(const char* path, uint64_t* size, const char** why);
 // Reads the `size` bytes of the file open at `fd` (from _OpenRegularFile, left open) as
 // _ReadFile does; `path` names the file in failure lines.
@@ -68,27 +79,37 @@ char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length);
 // Reads the whole regular file at `path` (used as given) into a new engine-heap block with a
 // NUL after the bytes; stores the byte count (without the NUL) in *length when `length` is not
 // null. Null when the file cannot be opened or read, is not a regular file, or is 2^31 - 1 bytes
-// or longer; the failure is printed on the debug console: "_ReadFile : <path> not a regular file",
-// or "_ReadFile : <path> <system error>" and "filename is <path>". The caller frees the block
-// with MemoryManager::Free.
+// or longer, or leads out of the save area; the failure is printed on the debug console:
+// "_ReadFile : <path> not a regular file", "_ReadFile : <path> leads out of the save area", or
+// "_ReadFile : <path> <system error>" and "filename is <path>". The caller frees the block with
+// MemoryManager::Free.
 char* _ReadFile(const char* path, int* length);
 // _ReadFile of the save-area or bundle path of `name`; a refused name reads nothing (null).
 char* ReadSaveFile(const char* name, int* length);
 char* ReadBundleFile(const char* name, int* length);
+// The full path of `name` for a reader that opens it by name itself (a library): the save area's
+// when the file exists there and reads of it stay in the area (ReadStaysInSaveArea), else the
+// bundle's when it exists there; empty otherwise or for a null name.
+std::string ReadablePath(const char* name);
 // The file of `name` from the save area when it exists there, else from the bundle; null when
 // neither has it (or it cannot be read). As _ReadFile for the block and *length.
 char* ReadSaveOrBundleFile(const char* name, int* length);
 
 // Writes `length` bytes as the whole file at `path` (used as given): the bytes go to a new
-// temporary file beside it ("<path>.tmp<pid>.<n>"), which is then renamed over the path, so a
-// failed write leaves any earlier file untouched. Temporary files of the same path left by
-// processes that are gone are removed first. Something other than a regular file at the path (a
-// FIFO, a device, a folder) is refused and left as it is, and so is a path in the save area that
-// a link would lead out of it (StaysInSaveArea). False on any failure (printed on the debug
-// console) or a negative length; `bytes` may be null only for length 0.
+// temporary file beside it ("<path>.tmp<pid>.<n>"), which is synced, renamed over the path, and
+// its folder synced, so a failed write leaves any earlier file untouched and a finished one
+// outlives a power cut. Temporary files of the same path left by processes that are gone are
+// removed first. Something other than a regular file at the path (a FIFO, a device, a folder, a
+// link to one of them) is refused at once, without opening it, and left as it is; so is a path
+// in the save area that a link would lead out of it (StaysInSaveArea). False on any failure
+// (printed on the debug console) or a negative length; `bytes` may be null only for length 0.
 bool _WriteFile(const char* path, const void* bytes, int length);
 // Maps `name` into the save area, creates the missing folders of its path and writes the file
-// as _WriteFile does. False for a refused name. `request` is not used on this platform.
+// as _WriteFile does. True only when the whole file is in place; false for a refused name or a
+// failed write, the earlier file (if any) then unchanged. Scripts see this result through
+// buffer_save: 0 when written, -1 when not. A caller that must not describe a file it failed to
+// write (a save's summaries after its main file) writes that file first and goes on only on
+// true. `request` is not used on this platform.
 bool WriteFile(const char* name, const void* bytes, int length, HTTP_REQ_CONTEXT* request = nullptr);
 
 // The area folders, without a trailing '/'. Setting null restores the default; the setters are
@@ -105,7 +126,8 @@ std::string SaveFolder();
 void SetGameFile(const char* name);
 
 // Removes the save-area file of `name`: true when it was removed (never a folder, and a link
-// itself rather than what it names).
+// itself rather than what it names). The temporary files that writes of it killed on the way
+// left ("<path>.tmp<pid>.<n>" of a process that is gone) are removed with it.
 bool RemoveSaveFile(const char* name);
 // Whether a write, a new folder or a removal at `path` (a full path, as the mappers give it)
 // stays in the save area whatever symbolic links someone placed there. A path outside the save

@@ -12,26 +12,9 @@
 #include "Files/Sound/Audio_Voice.h"
 #include "Files/Sound/OggAudio.h"
 
-namespace
-{
-constexpr int kStreamPathBytes = 2048;
-
-// The full path of `name` in the save area, else in the bundle; empty when it is in neither.
-std::string FindStreamFile(const char* name)
-{
-    char path[kStreamPathBytes];
-    if (LoadSave::SaveFileExists(name) && LoadSave::_GetSaveFileName(path, sizeof path, name) == 0 && path[0])
-        return path;
-    if (LoadSave::BundleFileExists(name) && LoadSave::_GetBundleFileName(path, sizeof path, name) == 0 &&
-        path[0])
-        return path;
-    return {};
-}
-} // namespace
-
 int32_t Audio_CreateStream(const char* name)
 {
-    const std::string path = name ? FindStreamFile(name) : std::string();
+    const std::string path = LoadSave::ReadablePath(name);
     if (path.empty())
     {
         dbg_csol->Output("audio_create_stream : could not file file '%s'\n", name ? name : "");

@@ -57,13 +57,7 @@ int32_t Steam_NextRequestId()
 
 std::string Steam_LocalFile(const char* name)
 {
-    char path[4096];
-    if (LoadSave::SaveFileExists(name) && LoadSave::_GetSaveFileName(path, sizeof path, name) == 0 && path[0])
-        return path;
-    if (LoadSave::BundleFileExists(name) && LoadSave::_GetBundleFileName(path, sizeof path, name) == 0 &&
-        path[0])
-        return path;
-    return "";
+    return LoadSave::ReadablePath(name);
 }
 bool Steam_LoggedOn()
 {

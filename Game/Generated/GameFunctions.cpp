@@ -11,6 +11,7 @@ BuiltinFunctionRef g_FUNC_audio_play_sound{"audio_play_sound", 0};
 BuiltinFunctionRef g_FUNC_audio_set_master_gain{"audio_set_master_gain", 0};
 BuiltinFunctionRef g_FUNC_buffer_create{"buffer_create", 0};
 BuiltinFunctionRef g_FUNC_buffer_delete{"buffer_delete", 0};
+BuiltinFunctionRef g_FUNC_buffer_get_size{"buffer_get_size", 0};
 BuiltinFunctionRef g_FUNC_buffer_load{"buffer_load", 0};
 BuiltinFunctionRef g_FUNC_buffer_read{"buffer_read", 0};
 BuiltinFunctionRef g_FUNC_buffer_save{"buffer_save", 0};
@@ -140,6 +141,7 @@ BuiltinFunctionRef* g_GameFunctionRefs[] = {
     &g_FUNC_audio_set_master_gain,
     &g_FUNC_buffer_create,
     &g_FUNC_buffer_delete,
+    &g_FUNC_buffer_get_size,
     &g_FUNC_buffer_load,
     &g_FUNC_buffer_read,
     &g_FUNC_buffer_save,

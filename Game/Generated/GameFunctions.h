@@ -14,6 +14,7 @@ extern BuiltinFunctionRef g_FUNC_audio_play_sound; // audio_play_sound
 extern BuiltinFunctionRef g_FUNC_audio_set_master_gain; // audio_set_master_gain
 extern BuiltinFunctionRef g_FUNC_buffer_create; // buffer_create
 extern BuiltinFunctionRef g_FUNC_buffer_delete; // buffer_delete
+extern BuiltinFunctionRef g_FUNC_buffer_get_size; // buffer_get_size
 extern BuiltinFunctionRef g_FUNC_buffer_load; // buffer_load
 extern BuiltinFunctionRef g_FUNC_buffer_read; // buffer_read
 extern BuiltinFunctionRef g_FUNC_buffer_save; // buffer_save

@@ -1,10 +1,11 @@
 // The bow: 13 shaved twigs and 6 twine make a bow with 15 uses.
 #include "Game/Support/Crafting.h"
+#include "Game/Support/Items.h"
 
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kBowSteps[] = {{13, 13, 6, 6, 15}};
+constexpr RecipeStep kBowSteps[] = {{13, 13, 6, 6, kBowUses}};
 constexpr Recipe kBow = MakeRecipe(Item_ShavedTwig, Item_Twine, Item_Bow, kBowSteps);
 } // namespace
 

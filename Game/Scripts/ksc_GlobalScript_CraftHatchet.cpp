@@ -1,10 +1,11 @@
 // The hatchet: 5 rock shards and a handle make a hatchet with 10 uses.
 #include "Game/Support/Crafting.h"
+#include "Game/Support/Items.h"
 
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kHatchetSteps[] = {{5, 5, 1, 1, 10}};
+constexpr RecipeStep kHatchetSteps[] = {{5, 5, 1, 1, kHatchetUses}};
 constexpr Recipe kHatchet = MakeRecipe(Item_RockShard, Item_Handle, Item_Hatchet, kHatchetSteps);
 } // namespace
 

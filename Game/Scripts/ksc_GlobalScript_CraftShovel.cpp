@@ -1,10 +1,11 @@
 // The shovel: 5 small rocks and a handle make a shovel with 25 uses.
 #include "Game/Support/Crafting.h"
+#include "Game/Support/Items.h"
 
 namespace
 {
 // needA, takeA, needB, takeB, product: the largest step first.
-constexpr RecipeStep kShovelSteps[] = {{5, 5, 1, 1, 25}};
+constexpr RecipeStep kShovelSteps[] = {{5, 5, 1, 1, kShovelUses}};
 constexpr Recipe kShovel = MakeRecipe(Item_SmallRock, Item_Handle, Item_Shovel, kShovelSteps);
 } // namespace
 

@@ -1,7 +1,8 @@
 // LoadJSONFromFile(name): the root map json_decode makes of the file's text up to its first NUL
-// byte, or -1 when the text is no JSON or the file cannot be read (buffer_load's -1 is not read
-// from: reading it would end the game with "Illegal Buffer Index").
+// byte, or -1 when the text is no JSON or the file cannot be read, is empty or is larger than a
+// save may be (ReadSaveText: nothing is read from a buffer that holds no string).
 #include "Game/Support/Inventory.h"
+#include "Game/Support/SaveCheck.h"
 #include "Game/Support/Scripts.h"
 
 QXRValue& ksc_Script_LoadJSONFromFile(CInstance* self, CInstance* other, QXRValue& result, int argc,
@@ -11,20 +12,12 @@ QXRValue& ksc_Script_LoadJSONFromFile(CInstance* self, CInstance* other, QXRValu
     QXRValue name = Argument(argc, args, 0);
 
     frame.line(1);
-    QXRValue buffer;
-    Builtin(self, other, buffer, g_FUNC_buffer_load, {&name});
-    if (buffer == -1)
+    QXRValue text;
+    if (!ReadSaveText(self, other, name, text))
     {
         result = -1.0;
         return result;
     }
-
-    frame.line(2);
-    QXRValue asString(11.0), text, ignored;
-    Builtin(self, other, text, g_FUNC_buffer_read, {&buffer, &asString});
-
-    frame.line(3);
-    Builtin(self, other, ignored, g_FUNC_buffer_delete, {&buffer});
 
     frame.line(4);
     Builtin(self, other, result, g_FUNC_json_decode, {&text});

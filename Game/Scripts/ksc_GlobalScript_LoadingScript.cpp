@@ -4,7 +4,8 @@
 // on the row's layer and then get theirs; the player's record moves every live player and fills
 // the player's globals and grids. A missing file changes nothing. A file that cannot be read or
 // fails the check (SaveCheck.h) is refused with one line, "LoadingScript: <file> not loaded:
-// <fault>", before anything is created or set; the game goes on as for a missing file.
+// <fault>", before anything is created or set; the game goes on as for a missing file, and the
+// slot is marked refused, so that no save of this run writes the empty world over the file.
 #include "Game/Support/Inventory.h"
 #include "Game/Support/SaveCheck.h"
 #include "Game/Support/SaveKinds.h"
@@ -145,6 +146,7 @@ QXRValue& ksc_Script_LoadingScript(CInstance* self, CInstance* other, QXRValue& 
     {
         QXRValue line = Text("LoadingScript: ") + name + Text(" not loaded: ") + Text(fault.c_str());
         Builtin(self, other, ignored, g_FUNC_show_debug_message, {&line});
+        SaveMarkRefused(game);
         if (!(root == -1)) Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&root});
         return result;
     }
@@ -176,5 +178,6 @@ QXRValue& ksc_GlobalScript_LoadingScript(CInstance* self, CInstance*, QXRValue& 
     QXKSCFrame frame("ksc_GlobalScript_LoadingScript", self, result);
     frame.line(2);
     DefineScript(self, g_VAR_LoadingScript, ksc_Script_LoadingScript);
+    SaveForgetAllRefused();
     return result;
 }

@@ -1,7 +1,8 @@
 // SaveStringToFile(path, text): the file at `path` in the save area holds the text's bytes and
 // one NUL byte. The bytes go through a fixed buffer of exactly that size; buffer_save replaces an
 // earlier file by one rename, so the earlier file is not deleted first: a write that fails (the
-// file layer prints its "_WriteFile" line) leaves the earlier bytes whole. Result undefined.
+// file layer prints its "_WriteFile" line) leaves the earlier bytes whole. Result buffer_save's:
+// 0 when the file is in place, -1 when it was not written.
 #include "Game/Support/Inventory.h"
 #include "Game/Support/Scripts.h"
 
@@ -24,7 +25,7 @@ QXRValue& ksc_Script_SaveStringToFile(CInstance* self, CInstance* other, QXRValu
     Builtin(self, other, ignored, g_FUNC_buffer_write, {&buffer, &asString, &text});
 
     frame.line(4);
-    Builtin(self, other, ignored, g_FUNC_buffer_save, {&buffer, &path});
+    Builtin(self, other, result, g_FUNC_buffer_save, {&buffer, &path});
 
     frame.line(5);
     Builtin(self, other, ignored, g_FUNC_buffer_delete, {&buffer});

@@ -1,10 +1,15 @@
-// SavingScript(): writes the slot named by `game`: the three summary files (generation, day,
-// year of the clock), then, with every instance activated, the JSON document holding one record
-// per instance of the saved kinds in the order of kSaveKinds. Nothing is written, and one line
-// says why, while the world is still loading (a world saved then would hold only the player, the
-// house and the clock), while it has no clock (the summaries would end the game in an error at
-// its end) or when `game` names no slot (the tutorial's pause menu). Result undefined.
+// SavingScript(): writes the slot named by `game`: with every instance activated, the JSON
+// document holding one record per instance of the saved kinds in the order of kSaveKinds; then,
+// only once that file is in place, the three summary files (generation, day, year of
+// the clock), so a summary is never ahead of the game it describes. Nothing is written, and one
+// line says why, while the world is still loading (a world saved then would hold only the player,
+// the house and the clock), while it has no clock (the summaries would end the game in an error
+// at its end), when `game` names no slot (the tutorial's pause menu), when this run's load
+// refused the slot's file (the world played is not the one the file holds) or when the document
+// is larger than a save may be. A main file that cannot be written is said in one line and the
+// summaries stay as they were. Result undefined.
 #include "Game/Support/Inventory.h"
+#include "Game/Support/SaveCheck.h"
 #include "Game/Support/SaveKinds.h"
 #include "Game/Support/Scripts.h"
 
@@ -31,11 +36,13 @@ void Say(CInstance* self, CInstance* other, const QXRValue& line)
     Builtin(self, other, ignored, g_FUNC_show_debug_message, {const_cast<QXRValue*>(&line)});
 }
 
-void SaveString(CInstance* self, CInstance* other, const QXRValue& path, const QXRValue& text)
+// False when the file was not written (SaveStringToFile's -1).
+bool SaveString(CInstance* self, CInstance* other, const QXRValue& path, const QXRValue& text)
 {
-    QXRValue ignored;
-    Script(self, other, ignored, g_Script_SaveStringToFile,
+    QXRValue written;
+    Script(self, other, written, g_Script_SaveStringToFile,
            {const_cast<QXRValue*>(&path), const_cast<QXRValue*>(&text)});
+    return !(written == -1);
 }
 
 bool NamesSlot(const QXRValue& game)
@@ -126,15 +133,13 @@ QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& r
     }
 
     frame.line(2);
-    const QXRValue prefix = Text("saved") + StringOf(self, other, game);
-    SaveString(self, other, prefix + Text("Gen.sav"),
-               Text("Generation: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_generation)));
-    frame.line(3);
-    SaveString(self, other, prefix + Text("Days.sav"),
-               Text("Day: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_day)));
-    frame.line(4);
-    SaveString(self, other, prefix + Text("Years.sav"),
-               Text("Year: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_year)));
+    const QXRValue prefix = Text("saved") + StringOf(self, other, game), main = prefix + Text(".sav");
+    if (SaveIsRefused(game) && SaveFileExists(self, other, main))
+    {
+        Say(self, other,
+            Text("SavingScript: nothing saved: ") + main + Text(" was not loaded and is kept as it was"));
+        return result;
+    }
 
     frame.line(5);
     QXRValue list, ignored;
@@ -150,12 +155,35 @@ QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& r
     Builtin(self, other, root, g_FUNC_ds_map_create);
     Builtin(self, other, ignored, g_FUNC_ds_map_add_list, {&root, &rootKey, &list});
     frame.line(9);
-    QXRValue text;
+    QXRValue text, length;
     Builtin(self, other, text, g_FUNC_json_encode, {&root});
-    frame.line(10);
-    SaveString(self, other, prefix + Text(".sav"), text);
-    frame.line(11);
     Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&root});
+    Builtin(self, other, length, g_FUNC_string_byte_length, {&text});
+    // The loader refuses a larger file: written, it would replace a game that loads.
+    if (Real(length) + 1 > kSaveFileMostBytes)
+    {
+        Say(self, other,
+            Text("SavingScript: nothing saved: the world's document is larger than a save may be"));
+        return result;
+    }
+
+    frame.line(10);
+    if (!SaveString(self, other, main, text))
+    {
+        Say(self, other,
+            Text("SavingScript: ") + main + Text(" could not be written: the slot keeps its earlier game"));
+        return result;
+    }
+
+    frame.line(2);
+    SaveString(self, other, prefix + Text("Gen.sav"),
+               Text("Generation: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_generation)));
+    frame.line(3);
+    SaveString(self, other, prefix + Text("Days.sav"),
+               Text("Day: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_day)));
+    frame.line(4);
+    SaveString(self, other, prefix + Text("Years.sav"),
+               Text("Year: ") + StringOf(self, other, ObjectVar(DayNightCycle, g_VAR_year)));
     return result;
 }
 

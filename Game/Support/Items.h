@@ -59,6 +59,10 @@ inline constexpr std::array<ItemObject, kItemCount> kItemObjects = {{
     {Item_PaddleRefined, oPaddleRefined, false},
 }};
 
+// The uses a new tool is made with, the most a tool's column holds; every other item's column
+// holds at most STACK_LIMIT units.
+inline constexpr double kHatchetUses = 10, kBowUses = 15, kShovelUses = 25;
+
 // The world object of `item`, -1 for 0 (no item) and numbers outside the catalogue.
 constexpr int32_t WorldObjectOf(int64_t item)
 {

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <set>
 
 #include "Game/Support/Inventory.h"
 #include "Game/Support/SaveKinds.h"
@@ -37,6 +38,15 @@ bool IsFiniteInSingle(const QXRValue& value)
     return std::isfinite(number) && std::fabs(number) <= FLT_MAX;
 }
 
+// A position in the world room or within one view of its edges: nothing the game makes stands
+// farther out, and a far position (a house at y = 3e38) leaves the world unplayable.
+bool IsInWorld(const QXRValue& value)
+{
+    if (!IsNumber(value)) return false;
+    const double number = Real(value);
+    return number >= -kWorldMargin && number <= kWorldRoomSize + kWorldMargin;
+}
+
 bool IsText(const QXRValue& value)
 {
     return KIND_RValue(&value) == VALUE_STRING;
@@ -63,6 +73,8 @@ std::string ValueFault(CInstance* self, CInstance* other, SaveValue want, const 
     case SaveValue::Number:
         return IsNumber(value) ? "" : "is not a number";
     case SaveValue::Position:
+        if (!IsFiniteInSingle(value)) return "is not a finite number";
+        return IsInWorld(value) ? "" : "lies outside the world";
     case SaveValue::Finite:
         return IsFiniteInSingle(value) ? "" : "is not a finite number";
     case SaveValue::Text:
@@ -105,6 +117,18 @@ std::string KeysFault(CInstance* self, CInstance* other, const QXRValue& record,
     return "";
 }
 
+// The most a column of `item` holds: a tool's uses, else STACK_LIMIT units.
+double MostInColumn(double item)
+{
+    if (item == double(Item_Hatchet)) return kHatchetUses;
+    if (item == double(Item_Bow)) return kBowUses;
+    if (item == double(Item_Shovel)) return kShovelUses;
+    return STACK_LIMIT;
+}
+
+// Each grid's columns over the width its panel makes it with, whether or not the grids exist yet
+// (the title asks before any game made them). An amount past what its column holds would make
+// that many instances when dropped.
 std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record)
 {
     for (const SaveGrid& grid : kSaveGrids)
@@ -112,11 +136,7 @@ std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record
         const std::string first = std::string(grid.itemWord) + "0";
         const QXRValue firstItem = Find(self, other, record, Text(first.c_str()));
         if (grid.optional && KIND_RValue(&firstItem) == VALUE_UNDEFINED) continue;
-        // Asked from the title before any game made its grids, there are no widths to check the
-        // columns against; the loader checks again once the panels have made them.
-        if (!IsNumber(Global(*grid.grid))) continue;
-        const double width = GridWidth(self, other, *grid.grid);
-        for (int column = 0; column < width; ++column)
+        for (int column = 0; column < grid.columns; ++column)
         {
             const std::string itemKey = grid.itemWord + std::to_string(column);
             const std::string amountKey = grid.amountWord + std::to_string(column);
@@ -126,7 +146,10 @@ std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record
             if (KIND_RValue(&amount) == VALUE_UNDEFINED) return Quoted(amountKey) + " is missing";
             if (!IsNumber(item) || !IsWhole(Real(item), 0, double(kItemCount)))
                 return Quoted(itemKey) + " is no item number (0-" + std::to_string(kItemCount) + ")";
-            if (!IsNumber(amount)) return Quoted(amountKey) + " is not a number";
+            const double most = MostInColumn(Real(item));
+            if (!IsNumber(amount) || !IsWhole(Real(amount), 0, most))
+                return Quoted(amountKey) + " is no amount its column holds (0-" + std::to_string(int(most)) +
+                       ")";
         }
     }
     return "";
@@ -164,9 +187,7 @@ std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue&
 
 std::string SaveFileFault(CInstance* self, CInstance* other, const QXRValue& name)
 {
-    QXRValue exists;
-    Builtin(self, other, exists, g_FUNC_file_exists, {const_cast<QXRValue*>(&name)});
-    if (!IsSet(exists)) return "no such file";
+    if (!SaveFileExists(self, other, name)) return "no such file";
     QXRValue root;
     Script(self, other, root, g_Script_LoadJSONFromFile, {const_cast<QXRValue*>(&name)});
     const std::string fault = SaveDocumentFault(self, other, root);
@@ -176,4 +197,58 @@ std::string SaveFileFault(CInstance* self, CInstance* other, const QXRValue& nam
         Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&root});
     }
     return fault;
+}
+
+bool SaveFileExists(CInstance* self, CInstance* other, const QXRValue& name)
+{
+    QXRValue exists;
+    Builtin(self, other, exists, g_FUNC_file_exists, {const_cast<QXRValue*>(&name)});
+    return IsSet(exists);
+}
+
+bool ReadSaveText(CInstance* self, CInstance* other, const QXRValue& name, QXRValue& text)
+{
+    QXRValue buffer, size, ignored;
+    Builtin(self, other, buffer, g_FUNC_buffer_load, {const_cast<QXRValue*>(&name)});
+    if (buffer == -1) return false;
+    Builtin(self, other, size, g_FUNC_buffer_get_size, {&buffer});
+    // An empty buffer has no string to read: reading it would end the game.
+    const bool fits = Real(size) > 0 && Real(size) <= kSaveFileMostBytes;
+    if (fits)
+    {
+        QXRValue asString(11.0);
+        Builtin(self, other, text, g_FUNC_buffer_read, {&buffer, &asString});
+    }
+    Builtin(self, other, ignored, g_FUNC_buffer_delete, {&buffer});
+    return fits;
+}
+
+namespace
+{
+std::set<std::string> s_RefusedSlots;
+
+std::string SlotKey(const QXRValue& game)
+{
+    return KIND_RValue(&game) == VALUE_STRING ? RValue_Text(&game) : "";
+}
+} // namespace
+
+void SaveMarkRefused(const QXRValue& game)
+{
+    s_RefusedSlots.insert(SlotKey(game));
+}
+
+bool SaveIsRefused(const QXRValue& game)
+{
+    return s_RefusedSlots.count(SlotKey(game)) > 0;
+}
+
+void SaveForgetRefused(const QXRValue& game)
+{
+    s_RefusedSlots.erase(SlotKey(game));
+}
+
+void SaveForgetAllRefused()
+{
+    s_RefusedSlots.clear();
 }

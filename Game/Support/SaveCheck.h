@@ -9,12 +9,35 @@
 
 #include "Game/Support/GameCode.h"
 
+// The world room's width and height, and how far past its edges a saved position may lie.
+inline constexpr double kWorldRoomSize = 16000, kWorldMargin = 640;
+
+// The most bytes a save file may hold: the generated world's save is about 1.8 MB, and decoding
+// and applying a file of tens of megabytes holds the game for a minute.
+inline constexpr double kSaveFileMostBytes = 32.0 * 1024 * 1024;
+
+// file_exists of `name`.
+bool SaveFileExists(CInstance* self, CInstance* other, const QXRValue& name);
+
+// The text of the save-area file `name` up to its first NUL byte, into `text`; false, `text`
+// untouched, when the file cannot be read, is empty or holds more than kSaveFileMostBytes.
+bool ReadSaveText(CInstance* self, CInstance* other, const QXRValue& name, QXRValue& text);
+
 // The fault of the decoded document whose root map `root` holds (json_decode's result, -1 when
 // it failed): "" when the loader may apply it, else one short line saying what is wrong and where
-// ("element 4 (oTwig): \"x\" is missing"). The grids' widths are those of the live grids.
+// ("element 4 (oTwig): \"x\" is missing"). The grids' columns are checked over the widths their
+// panels make them with (SaveGrid::columns), so no grid need exist.
 std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue& root);
 
 // The fault of the save file `name` in the save area: LoadJSONFromFile, then SaveDocumentFault;
 // what it decoded is destroyed again. "" when the loader would apply it; a missing file is a
 // fault too ("no such file").
 std::string SaveFileFault(CInstance* self, CInstance* other, const QXRValue& name);
+
+// Slots whose main file the loader refused in this run: the damaged file is kept whole, so the
+// writer leaves such a slot alone until the player starts it afresh (the warning box's new game)
+// or its main file is gone (deleted). Keyed by the slot's name (`game`).
+void SaveMarkRefused(const QXRValue& game);
+bool SaveIsRefused(const QXRValue& game);
+void SaveForgetRefused(const QXRValue& game);
+void SaveForgetAllRefused();

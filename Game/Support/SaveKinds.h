@@ -21,7 +21,7 @@ enum class SaveSource : uint8_t
 enum class SaveValue : uint8_t
 {
     Number,   // a number
-    Position, // a number that stays finite in the instance's single precision: "x", "y"
+    Position, // a number inside the world room (with a margin): "x", "y"
     Finite,   // the same for "imageIndex"
     Text,     // a string
     Sprite,   // a number naming a sprite
@@ -64,6 +64,7 @@ struct SaveGrid
     const char* itemWord;
     const char* amountWord;
     bool optional; // files written before the grid was saved lack its keys
+    int columns;   // the width its panel makes it with: the check needs no live grid
 };
 
 namespace SaveTable
@@ -278,10 +279,10 @@ inline constexpr SaveKind kSaveKinds[] = {
 
 // The player's grids in the record's order; the cursor's stack last.
 inline constexpr SaveGrid kSaveGrids[] = {
-    {&g_VAR_inventory, "InvItem ", "InvAmount ", false},
-    {&g_VAR_trunkInventory, "TrunkInvItem ", "TrunkInvAmount ", false},
-    {&g_VAR_backpackInventory, "BackpackInvItem ", "BackpackInvAmount ", false},
-    {&g_VAR_mouse_slot, "MouseItem ", "MouseAmount ", true},
+    {&g_VAR_inventory, "InvItem ", "InvAmount ", false, 7},
+    {&g_VAR_trunkInventory, "TrunkInvItem ", "TrunkInvAmount ", false, 16},
+    {&g_VAR_backpackInventory, "BackpackInvItem ", "BackpackInvAmount ", false, 13},
+    {&g_VAR_mouse_slot, "MouseItem ", "MouseAmount ", true, 1},
 };
 
 // The row of `object`, null for a kind the save does not hold.

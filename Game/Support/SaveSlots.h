@@ -6,7 +6,9 @@
 // frame.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <string_view>
 
 #include "Game/Support/Menus.h"
 #include "Game/Support/SaveCheck.h"
@@ -42,22 +44,46 @@ inline bool FileExists(CInstance* self, CInstance* other, const char* name)
     return IsSet(exists);
 }
 
-// The slot button's create: the three summary lines (the first line of each file, or its fallback
-// when the file is missing or cannot be opened), then the template's fixed create.
+// The longest summary line shown: the saving script writes a label and a short number.
+inline constexpr size_t kSummaryBytes = 64;
+
+// Whether `text` is a summary line as the saving script writes it: `label` (as "Day: ") and a
+// number (an optional '-', digits, an optional '.' with digits), within kSummaryBytes bytes. Only
+// that many bytes of the text are looked at.
+inline bool IsSummaryLine(const QXRValue& text, std::string_view label)
+{
+    const char* bytes = KIND_RValue(&text) == VALUE_STRING ? RValue_Text(&text) : nullptr;
+    if (!bytes) return false;
+    const std::string_view line(bytes, strnlen(bytes, kSummaryBytes + 1));
+    if (line.size() > kSummaryBytes || !line.starts_with(label)) return false;
+    std::string_view number = line.substr(label.size());
+    if (number.starts_with('-')) number.remove_prefix(1);
+    const auto digits = [](std::string_view part)
+    { return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos; };
+    const size_t point = number.find('.');
+    return digits(number.substr(0, point)) &&
+           (point == std::string_view::npos || digits(number.substr(point + 1)));
+}
+
+// The slot button's create: the three summary lines (the first line of each file; its fallback
+// when the file is missing, cannot be opened or holds no summary line: a damaged summary is never
+// shown, nor drawn every frame at whatever length it has), then the template's fixed create.
 inline void SlotButtonCreate(CInstance* self, CInstance* other, const SaveSlot& slot)
 {
     const struct
     {
         const char* file;
         const VariableRef* line;
+        const char* label;
         const char* fallback;
-    } summaries[] = {{slot.generation, &g_VAR_generation, "Generation: Error Loading Data"},
-                     {slot.day, &g_VAR_day, "Day: Error Loading Data"},
-                     {slot.year, &g_VAR_year, "Year: Error Loading Data"}};
+    } summaries[] = {{slot.generation, &g_VAR_generation, "Generation: ", "Generation: Error Loading Data"},
+                     {slot.day, &g_VAR_day, "Day: ", "Day: Error Loading Data"},
+                     {slot.year, &g_VAR_year, "Year: ", "Year: Error Loading Data"}};
     for (const auto& summary : summaries)
     {
         QXRValue text;
-        if (!ReadTextFileOnce(self, other, summary.file, g_FUNC_file_text_read_string, text))
+        if (!ReadTextFileOnce(self, other, summary.file, g_FUNC_file_text_read_string, text) ||
+            !IsSummaryLine(text, summary.label))
             text = summary.fallback;
         SetVar(self, *summary.line, text);
     }
@@ -154,7 +180,8 @@ inline void SlotButtonDraw(CInstance* self, CInstance* other, const SaveSlot& sl
 }
 
 // The delete button's global left press: on the button, each of the slot's four files that
-// exists is deleted (a missing one skipped).
+// exists is deleted (a missing one skipped); file_delete takes with each file the temporary
+// files that killed writes of it left.
 inline void DeleteButtonPress(CInstance* self, CInstance* other, const SaveSlot& slot)
 {
     if (!MenuButtonHovered(self, other, kDeleteButton)) return;

@@ -31,7 +31,7 @@ std::map<std::string, std::string> FilesUnder(const std::string& folder)
     std::error_code error;
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
         if (it->is_regular_file())
-            files[fs::relative(it->path(), folder).string()] = ReadWholeFile(it->path().string());
+            files[it->path().lexically_relative(folder).string()] = ReadWholeFile(it->path().string());
     return files;
 }
 
@@ -142,6 +142,7 @@ ScenarioOutcome RunGameScenario(const GameScenario& scenario)
     fs::create_directories(saveArea);
     for (const auto& [name, bytes] : scenario.saves)
         folder.WriteFile("data/" + BundleIdentifier() + "/" + name, bytes);
+    if (scenario.prepare) scenario.prepare(saveArea);
     folder.WriteFile("control.txt", Joined(scenario.lines));
 
     ProcessRun run;
@@ -178,6 +179,7 @@ ScenarioOutcome RunGameScenario(const GameScenario& scenario)
         if (line.rfind("error ", 0) == 0) outcome.errors.push_back(line);
     }
     outcome.saves = FilesUnder(saveArea);
+    if (scenario.inspect) scenario.inspect(saveArea);
     for (const ControlLine& line : control.lines)
     {
         if (line.kind != ControlKind::Shot) continue;

@@ -17,6 +17,7 @@
 // (its frames are the control file's). The shell fits the game's 1280 x 720 window into the
 // screen of SDL's offscreen driver (1024 x 768), so the twin's window, its pointer positions and
 // its shots are 1024 x 576 pixels.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,6 +51,10 @@ struct GameScenario
 
     std::vector<std::string> lines;           // the control file, one line each
     std::map<std::string, std::string> saves; // pre-seeded save-area files
+    // Called with the save area's path after the files above are written and before the twin
+    // starts (links, FIFOs, folders; the save area's parent folder is the run's own too), and
+    // again once the twin has ended, before the folder goes.
+    std::function<void(const std::string&saveArea)> prepare, inspect;
 };
 
 // One instance's line of an `each` probe.

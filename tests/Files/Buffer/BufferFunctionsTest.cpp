@@ -3,6 +3,8 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -230,12 +232,36 @@ TEST_F(BufferRows, FailedWriteLeavesTheEarlierFile)
     rlimit small = kept;
     small.rlim_cur = 8;
     setrlimit(RLIMIT_FSIZE, &small);
-    CallRow("buffer_save", {Real(b), Str("keep.sav")});
+    const double answer = NumberOf(CallRow("buffer_save", {Real(b), Str("keep.sav")}));
     setrlimit(RLIMIT_FSIZE, &kept);
+    EXPECT_EQ(answer, -1);
     signal(SIGXFSZ, oldHandler);
 
     EXPECT_EQ(ReadFile(m_save / "keep.sav"), std::string("old\0", 4));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_save.Path()), {}), 1); // no temporary left
+}
+
+// A save that does not put the whole file in place answers -1 (a made one 0), so a script never
+// goes on as if it had saved: something other than a regular file at the name (a FIFO, never
+// opened and so never waited on, a folder, a link to a device), a folder linked out of the save
+// area, a name outside it. What stood there stays as it was.
+TEST_F(BufferRows, ASaveThatIsNotMadeAnswersMinusOne)
+{
+    TempFolder outside;
+    ASSERT_EQ(mkfifo((m_save / "pipe.sav").c_str(), 0600), 0);
+    std::filesystem::create_directories(m_save / "folder.sav");
+    ASSERT_EQ(symlink("/dev/null", (m_save / "device.sav").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_save / "out").c_str()), 0);
+    const int b = Create(0, kGrow);
+    CallRow("buffer_write", {Real(b), Real(kString), Str("game")});
+    for (const char* name : {"pipe.sav", "folder.sav", "device.sav", "out/linked.sav", "../escape.sav"})
+        EXPECT_EQ(NumberOf(CallRow("buffer_save", {Real(b), Str(name)})), -1) << name;
+    EXPECT_TRUE(std::filesystem::is_fifo(m_save / "pipe.sav"));
+    EXPECT_TRUE(std::filesystem::is_empty(m_save / "folder.sav"));
+    EXPECT_EQ(std::filesystem::read_symlink(m_save / "device.sav"), "/dev/null");
+    EXPECT_TRUE(std::filesystem::is_empty(outside.Path()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_save.Path()), {}), 4); // nothing added
+    EXPECT_EQ(NumberOf(CallRow("buffer_save", {Real(b), Str("made.sav")})), 0);
 }
 
 TEST_F(BufferRows, OnePathTableForSaveAndLoad)

@@ -64,7 +64,7 @@ TEST_F(FileSystemRows, WholeFilesAndDirectories)
 
 // Links someone placed in the save area: one to a folder outside it, one to a file outside it.
 // No row writes, makes, renames or removes anything outside through them; the link to the file
-// is replaced by the file written, and reading through a link still works.
+// is replaced by the file written.
 TEST_F(FileSystemRows, LinksNeverLeadChangesOutOfTheSaveArea)
 {
     TempFolder outside;

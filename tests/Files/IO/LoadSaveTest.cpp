@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Files/IO/LoadSave.h"
+#include "Files/IO/LoadSave_Handles.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/FileAreaTest.h"
@@ -320,7 +321,7 @@ TEST_F(LoadSaveTest, AWriteTellsItsStagesWithTheFileWholeAtEach)
                          });
     ASSERT_TRUE(LoadSave::WriteFile("slot1.sav", "the new bytes", 13));
     const std::string path = m_save / "slot1.sav";
-    ASSERT_EQ(seen.size(), 3u);
+    ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].stage, LoadSaveWriteStage::HalfWritten);
     EXPECT_EQ(seen[0].atPath, "earlier");
     EXPECT_EQ(seen[0].temporary, "the ne");
@@ -330,6 +331,8 @@ TEST_F(LoadSaveTest, AWriteTellsItsStagesWithTheFileWholeAtEach)
     EXPECT_EQ(seen[2].stage, LoadSaveWriteStage::Renamed);
     EXPECT_EQ(seen[2].atPath, "the new bytes");
     EXPECT_EQ(seen[2].temporary, "<none>");
+    EXPECT_EQ(seen[3].stage, LoadSaveWriteStage::FolderSynced);
+    EXPECT_EQ(seen[3].atPath, "the new bytes");
     for (const Seen& each : seen)
         EXPECT_EQ(each.path, path);
 }
@@ -365,10 +368,82 @@ TEST_F(LoadSaveTest, WritesFollowNoLinkOutOfTheSaveArea)
     dbg_csol = saved;
 }
 
+// Links in the save area lead no read out of it, through any reader of the layer: a file, a
+// folder or a device linked from outside reads nothing, with one line naming it. Links that stay
+// inside, a save folder reached through a link, the bundle and whitelisted paths read as before.
+TEST_F(LoadSaveTest, ReadsFollowNoLinkOutOfTheSaveArea)
+{
+    TempFolder outside, home;
+    outside.WriteFile("secret.txt", "secret");
+    m_save.WriteFile("real/kept.txt", "kept");
+    ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (m_save / "file.txt").c_str()), 0);
+    ASSERT_EQ(symlink(outside.Path().c_str(), (m_save / "folder").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (m_save / "device.txt").c_str()), 0);
+    ASSERT_EQ(symlink("real/kept.txt", (m_save / "near.txt").c_str()), 0);
+    ASSERT_EQ(symlink((m_save / "real").c_str(), (m_save / "inside").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "secret.txt").c_str(), (m_bundle / "bundled.txt").c_str()), 0);
+    CaptureConsole debug;
+    tagIConsole* const saved = dbg_csol;
+    dbg_csol = &debug;
+
+    const struct
+    {
+        const char* what;
+        std::string (*read)(const std::string& name);
+    } readers[] = {
+        {"save reader", [](const std::string& name) { return Read(LoadSave::ReadSaveFile, name); }},
+        {"either area", [](const std::string& name) { return Read(LoadSave::ReadSaveOrBundleFile, name); }},
+        {"path reader", [](const std::string& name) { return Read(LoadSave::_ReadFile, SaveName(name)); }},
+        {"script handle",
+         [](const std::string& name)
+         {
+             _QXFILE* file = LoadSave::fopen(name.c_str(), "r");
+             if (!file) return std::string("<null>");
+             std::string text(16, '\0');
+             text.resize(size_t(LoadSave::fread(text.data(), 1, text.size(), file)));
+             LoadSave::fdiscard(file);
+             return text;
+         }},
+    };
+    const struct
+    {
+        const char* name;
+        const char* read; // null: refused
+    } names[] = {
+        {"file.txt", nullptr}, {"folder/secret.txt", nullptr}, {"device.txt", nullptr},
+        {"near.txt", "kept"},  {"inside/kept.txt", "kept"},
+    };
+    for (const auto& reader : readers)
+        for (const auto& c : names)
+        {
+            debug.text.clear();
+            EXPECT_EQ(reader.read(c.name), c.read ? c.read : "<null>") << reader.what << ": " << c.name;
+            if (!c.read)
+            {
+                EXPECT_EQ(debug.text, "_ReadFile : " + (m_save / c.name) + " leads out of the save area\n")
+                    << reader.what << ": " << c.name;
+            }
+        }
+    const int fd = LoadSave::_OpenRegularFile((m_save / "file.txt").c_str(), nullptr, nullptr);
+    const int error = errno;
+    EXPECT_EQ(fd, -1);
+    EXPECT_EQ(error, EACCES);
+
+    EXPECT_EQ(Read(LoadSave::ReadBundleFile, "bundled.txt"), "secret");
+    AddToWhiteList(g_pSaveWhitelist, (outside / "secret.txt").c_str(), false);
+    EXPECT_EQ(Read(LoadSave::ReadSaveFile, outside / "secret.txt"), "secret");
+    ASSERT_EQ(symlink(m_save.Path().c_str(), (home / "data").c_str()), 0);
+    LoadSave::SetSaveFolder((home / "data").c_str());
+    EXPECT_EQ(Read(LoadSave::ReadSaveFile, "near.txt"), "kept");
+    EXPECT_EQ(Read(LoadSave::ReadSaveFile, "file.txt"), "<null>");
+    dbg_csol = saved;
+}
+
 // Every crash in the middle of a save leaves its temporary file behind. The next write of the
-// same file removes those of processes that are gone; a file of this process or of one still
-// running may be being written and stays, and so does anything not of that exact form.
-TEST_F(LoadSaveTest, StaleTemporaryFilesOfTheTargetGoBeforeItIsWritten)
+// same file, and its removal, remove those of processes that are gone; a file of this process or
+// of one still running may be being written and stays, and so does anything not of that exact
+// form.
+TEST_F(LoadSaveTest, StaleTemporaryFilesOfTheTargetGoWhenItIsWrittenOrRemoved)
 {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -379,19 +454,37 @@ TEST_F(LoadSaveTest, StaleTemporaryFilesOfTheTargetGoBeforeItIsWritten)
     const std::string kept[] = {"slot.sav.tmp" + self + ".3",  "slot.sav.tmp1.2",
                                 "other.sav.tmp" + gone + ".0", "slot.sav.tmp" + gone + ".x",
                                 "slot.sav.tmp" + gone,         "slot.sav.tmp" + gone + ".4~"};
-    for (const std::string& name : stale)
-        m_save.WriteFile("slots/" + name, "half");
-    for (const std::string& name : kept)
-        m_save.WriteFile("slots/" + name, "half");
-    fs::create_directories(m_save / ("slots/slot.sav.tmp" + gone + ".5"));
+    const struct
+    {
+        const char* what;
+        bool (*act)();
+        const char* left; // the file's text afterwards; null: removed
+    } acts[] = {
+        {"a write", [] { return LoadSave::WriteFile("slots/slot.sav", "whole", 5); }, "whole"},
+        {"a removal", [] { return LoadSave::RemoveSaveFile("slots/slot.sav"); }, nullptr},
+    };
+    for (const auto& act : acts)
+    {
+        SCOPED_TRACE(act.what);
+        fs::remove_all(m_save / "slots");
+        m_save.WriteFile("slots/slot.sav", "earlier");
+        for (const std::string& name : stale)
+            m_save.WriteFile("slots/" + name, "half");
+        for (const std::string& name : kept)
+            m_save.WriteFile("slots/" + name, "half");
+        fs::create_directories(m_save / ("slots/slot.sav.tmp" + gone + ".5"));
 
-    ASSERT_TRUE(LoadSave::WriteFile("slots/slot.sav", "whole", 5));
-    for (const std::string& name : stale)
-        EXPECT_FALSE(fs::exists(m_save / ("slots/" + name))) << name;
-    for (const std::string& name : kept)
-        EXPECT_TRUE(fs::exists(m_save / ("slots/" + name))) << name;
-    EXPECT_TRUE(fs::is_directory(m_save / ("slots/slot.sav.tmp" + gone + ".5")));
-    EXPECT_EQ(FileText(m_save / "slots/slot.sav"), "whole");
+        ASSERT_TRUE(act.act());
+        for (const std::string& name : stale)
+            EXPECT_FALSE(fs::exists(m_save / ("slots/" + name))) << name;
+        for (const std::string& name : kept)
+            EXPECT_TRUE(fs::exists(m_save / ("slots/" + name))) << name;
+        EXPECT_TRUE(fs::is_directory(m_save / ("slots/slot.sav.tmp" + gone + ".5")));
+        if (act.left)
+            EXPECT_EQ(FileText(m_save / "slots/slot.sav"), act.left);
+        else
+            EXPECT_FALSE(fs::exists(m_save / "slots/slot.sav"));
+    }
 }
 
 // A FIFO opened for reading would wait for a writer for ever, and one opened for writing for a
@@ -425,7 +518,8 @@ TEST_F(LoadSaveTest, FilesThatAreNotRegularAreNeitherReadNorReplaced)
         EXPECT_EQ(debug.text, "_ReadFile : " + c.path + " not a regular file\n") << c.what;
     }
 
-    for (const char* name : {"pipe.dat", "folder.dat"})
+    ASSERT_EQ(symlink("/dev/null", (m_save / "device.dat").c_str()), 0);
+    for (const char* name : {"pipe.dat", "folder.dat", "device.dat"})
     {
         debug.text.clear();
         EXPECT_FALSE(LoadSave::WriteFile(name, "x", 1)) << name;
@@ -433,7 +527,8 @@ TEST_F(LoadSaveTest, FilesThatAreNotRegularAreNeitherReadNorReplaced)
     }
     EXPECT_TRUE(fs::is_fifo(m_save / "pipe.dat"));
     EXPECT_TRUE(fs::is_directory(m_save / "folder.dat"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_save.Path()), fs::directory_iterator()), 2)
+    EXPECT_EQ(fs::read_symlink(m_save / "device.dat"), "/dev/null");
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_save.Path()), fs::directory_iterator()), 3)
         << "no temporary file is left behind";
 
     // A missing file keeps the system's reason and the second line.

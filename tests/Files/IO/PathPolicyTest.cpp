@@ -85,10 +85,12 @@ TEST_F(PathPolicy, OneTableForBufferFilesIniAndCsv)
         {"..\\" + beside + "\\outside.dat", nullptr},
         {m_beside / "outside.dat", nullptr},
         {m_save / "../" + beside + "/outside.dat", nullptr},
+        {"linked/outside.dat", nullptr}, // a folder of the save area linked outside
         {"/", nullptr},
         {"", nullptr},
     };
 
+    std::filesystem::create_directory_symlink(m_beside.Path(), m_save / "linked");
     const double buffer = Num("buffer_create", {Real(0), Real(1), Real(1)});
     Num("buffer_write", {Real(buffer), Real(11), Str("1,2")}); // the text and its NUL
 

@@ -3,6 +3,7 @@
 // (also in the frame they happen, with two saved slots, and on a slot button), and the warning
 // box's two buttons.
 #include <filesystem>
+#include <fstream>
 
 #include "tests/Game/Menus/MenusWorld.h"
 #include "tests/Game/Menus/SmallSave.h"
@@ -10,6 +11,15 @@
 namespace
 {
 const std::string kNul("\0", 1);
+
+// A process id no process has (every id lies below the system's bound), as text.
+std::string DeadProcess()
+{
+    std::ifstream bound("/proc/sys/kernel/pid_max");
+    long pidMax = 0;
+    bound >> pidMax;
+    return std::to_string(pidMax);
+}
 } // namespace
 
 class Slots : public MenusWorld
@@ -132,6 +142,46 @@ TEST_F(Slots, WhatASlotButtonShowsFollowsItsFiles)
     }
 }
 
+// A summary is shown only as the saving script writes it, a label and a short number; anything
+// else (text, another label, a line of a megabyte, an empty line) shows as damaged, as a missing
+// summary does, and is never drawn at its own length.
+TEST_F(Slots, ASummaryThatIsNoSummaryLineShowsAsDamaged)
+{
+    const std::string damaged = "Generation: Error Loading Data";
+    const struct
+    {
+        std::string what, bytes, shown;
+    } cases[] = {
+        {"a whole number", "Generation: 3", "Generation: 3"},
+        {"a negative decimal", "Generation: -2.50\nmore", "Generation: -2.50"},
+        {"the longest shown", "Generation: " + std::string(52, '9'), "Generation: " + std::string(52, '9')},
+        {"one byte longer", "Generation: " + std::string(53, '9'), damaged},
+        {"a line of a megabyte", "Generation: " + std::string(1 << 20, '7'), damaged},
+        {"text", "hello", damaged},
+        {"a word for the number", "Generation: three", damaged},
+        {"another label", "Day: 14", damaged},
+        {"no digits after the point", "Generation: 3.", damaged},
+        {"an empty line", "", damaged},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Files("GameOne", true, true);
+        WriteSave("savedGameOneGen.sav", c.bytes + kNul);
+        CInstance* button = MakeSlot(oNewGameOne);
+        ASSERT_NE(button, nullptr);
+        PutPointerAt(button, -2, 2);
+        world.CallEvent(button, EVENT_STEP, 0);
+        const std::vector<std::string> lines = Drawn(button);
+        ASSERT_EQ(lines.size(), 3u);
+        EXPECT_EQ(lines[0], TextOf(world.Var(button, "x")) + " " +
+                                TextOf(Num(world.Var(button, "y").val + 16)) + " \"" + c.shown + "\"");
+        GameProbe::CallBuiltin("instance_destroy", {Num(oNewGameOne)});
+        GameProbe::CallBuiltin("instance_destroy", {Num(oFileDeleteOne)});
+        world.Frames(1);
+    }
+}
+
 TEST_F(Slots, AClickStartsOrResumesTheSlotsGame)
 {
     for (bool saved : {false, true})
@@ -203,7 +253,15 @@ TEST_F(Slots, ADeleteButtonDeletesItsSlotsFilesAndTheSlotShowsEmptyInTheSameFram
     world.CallEvent(remove, EVENT_MOUSE, 53);
     EXPECT_TRUE(SaveExists("savedGameOne.sav"));
     // On the button (edges count), also while paused and with a warning box: its four files go,
-    // the missing one skipped; the other slot keeps its save.
+    // the missing one skipped, with the temporary files killed writes of them left; the other
+    // slot keeps its save and its own.
+    const std::string gone = DeadProcess();
+    const std::string temporaries[] = {"savedGameOne.sav.tmp" + gone + ".0",
+                                       "savedGameOneGen.sav.tmp" + gone + ".3"};
+    const std::string others = "savedGameTwo.sav.tmp" + gone + ".0";
+    for (const std::string& name : temporaries)
+        WriteSave(name, "half");
+    WriteSave(others, "half");
     PutPointerPastEnd(remove, 0, 0);
     world.CallEvent(remove, EVENT_STEP, 0);
     EXPECT_EQ(Frame(remove), 1);
@@ -212,7 +270,10 @@ TEST_F(Slots, ADeleteButtonDeletesItsSlotsFilesAndTheSlotShowsEmptyInTheSameFram
     QueuedInput::Release(1, pointerX, pointerY);
     for (const char* end : {".sav", "Gen.sav", "Days.sav", "Years.sav"})
         EXPECT_FALSE(SaveExists(std::string("savedGameOne") + end)) << end;
+    for (const std::string& name : temporaries)
+        EXPECT_FALSE(SaveExists(name)) << name;
     EXPECT_TRUE(SaveExists("savedGameTwo.sav"));
+    EXPECT_TRUE(SaveExists(others));
     // The slot button's step of that frame found no save: empty frame, no delete button, no text.
     EXPECT_EQ(Frame(one), 0);
     EXPECT_EQ(Count("oFileDeleteOne"), 0u);

@@ -9,6 +9,7 @@
 #include <random>
 #include <set>
 
+#include "Game/Support/SaveCheck.h"
 #include "tests/Game/Saving/SavingWorld.h"
 
 namespace
@@ -29,13 +30,6 @@ std::string WithoutMember(const std::string& text, size_t index, const std::stri
         return text.substr(0, comma) + text.substr(end);
     }
     return text.substr(0, member) + text.substr(next + 2);
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to)
-{
-    const size_t at = text.find(from);
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
 }
 } // namespace
 
@@ -137,6 +131,24 @@ TEST_F(SaveRefusal, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         {"a deer's health that spells no number",
          Replaced(golden, "\"healthPercent\": 100.000000", "\"healthPercent\": \"lots\""),
          "element 18 (oDeer): \"healthPercent\" is neither a number nor a number's text"},
+        {"a house far out", Replaced(golden, "\"oHouse\", \"y\": 3200.500000", "\"oHouse\", \"y\": 3e38"),
+         "element 1 (oHouse): \"y\" lies outside the world"},
+        {"a twig past the margin",
+         Replaced(golden, "\"x\": 3520.000000, \"obj\": \"oTwig\"", "\"x\": -641, \"obj\": \"oTwig\""),
+         "element 23 (oTwig): \"x\" lies outside the world"},
+        {"an amount of 200,000", Replaced(golden, "\"InvAmount 0\": 3.000000", "\"InvAmount 0\": 200000"),
+         "element 62 (oPlayer): \"InvAmount 0\" is no amount its column holds (0-16)"},
+        {"17 in a stack", Replaced(golden, "\"InvAmount 1\": 16.000000", "\"InvAmount 1\": 17"),
+         "element 62 (oPlayer): \"InvAmount 1\" is no amount its column holds (0-16)"},
+        {"a negative amount",
+         Replaced(golden, "\"TrunkInvAmount 10\": 5.000000", "\"TrunkInvAmount 10\": -1"),
+         "element 62 (oPlayer): \"TrunkInvAmount 10\" is no amount its column holds (0-16)"},
+        {"half a unit", Replaced(golden, "\"MouseAmount 0\": 9.000000", "\"MouseAmount 0\": 2.5"),
+         "element 62 (oPlayer): \"MouseAmount 0\" is no amount its column holds (0-16)"},
+        {"a shovel past its uses",
+         Replaced(Replaced(golden, "\"InvItem 3\": 0.000000", "\"InvItem 3\": 36"),
+                  "\"InvAmount 3\": 0.000000", "\"InvAmount 3\": 26"),
+         "element 62 (oPlayer): \"InvAmount 3\" is no amount its column holds (0-25)"},
     };
     // Each key every record's row reads, missing in turn (the optional additions aside).
     const std::vector<Members> records = RecordsOf(golden);
@@ -166,6 +178,19 @@ TEST_F(SaveRefusal, DamagedFilesAreRefusedWithOneLineAndChangeNothing)
         world.runner.debug.text.clear();
         ASSERT_EQ(Run("LoadingScript"), "");
         EXPECT_EQ(world.runner.debug.text, "LoadingScript: savedGameOne.sav not loaded: " + c.fault + "\n");
+        EXPECT_TRUE(Snapshot() == before);
+    }
+
+    // An empty file (a crash before the first byte), and one larger than a save may be: refused
+    // before a byte is decoded.
+    for (const std::string& bytes : {std::string(), std::string(size_t(kSaveFileMostBytes) + 1, ' ')})
+    {
+        SCOPED_TRACE(bytes.size());
+        WriteSlot(bytes);
+        world.runner.debug.text.clear();
+        ASSERT_EQ(Run("LoadingScript"), "");
+        EXPECT_EQ(world.runner.debug.text,
+                  "LoadingScript: savedGameOne.sav not loaded: cannot be read as a JSON document\n");
         EXPECT_TRUE(Snapshot() == before);
     }
 

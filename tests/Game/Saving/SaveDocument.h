@@ -27,6 +27,14 @@ inline int Bucket(const std::string& key)
     return int(crc & 0xFF);
 }
 
+// The text with the first `from` replaced by `to` (unchanged when it holds no `from`).
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
 // One record of a document as its text shows it: the members' names and value texts in order.
 using Members = std::vector<std::pair<std::string, std::string>>;
 

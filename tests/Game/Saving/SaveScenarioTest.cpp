@@ -1,5 +1,5 @@
 // A run killed in the middle of writing the slot leaves every file of the slot whole, old or new,
-// and the next run resumes it.
+// its summaries never ahead of its main file, and the next run resumes it.
 #include <gtest/gtest.h>
 
 #include "tests/Game/Saving/SaveRuns.h"
@@ -29,15 +29,16 @@ TEST(SaveScenario, AWriteKilledAtAnyStageLeavesEveryFileWhole)
             const ScenarioOutcome run = RunGameScenario(killed);
             EXPECT_EQ(run.status, 128 + 9);
             const std::map<std::string, std::string> slot = SlotOf(run);
-            // Files are written in the order Gen, Days, Years, main.
-            const bool renamed = std::string(stage) == "renamed";
-            const bool mainKilled = std::string(file) == "savedGameOne.sav";
-            const std::map<std::string, bool> isNew = {
-                {"savedGameOneGen.sav", true},
-                {"savedGameOneDays.sav", mainKilled || renamed},
-                {"savedGameOneYears.sav", mainKilled},
-                {"savedGameOne.sav", mainKilled && renamed},
-            };
+            // The main file is written first, then the summaries (kSlotFiles' order): a file
+            // before the killed one holds its new bytes, the killed one once it was renamed.
+            std::map<std::string, bool> isNew;
+            bool before = true;
+            for (const char* name : kSlotFiles)
+            {
+                const bool killedHere = std::string(name) == file;
+                if (killedHere) before = false;
+                isNew[name] = before || (killedHere && std::string(stage) == "renamed");
+            }
             for (const char* name : kSlotFiles)
                 EXPECT_EQ(slot.at(name), isNew.at(name) ? written.at(name) : earlier.at(name)) << name;
 

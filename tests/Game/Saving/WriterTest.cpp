@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
+
+#include <sys/stat.h>
 
 #include "tests/Game/Saving/SavingWorld.h"
 
@@ -229,4 +232,72 @@ TEST_F(SavingWorld, NothingIsWrittenWhileLoadingOrWithoutASlot)
         for (const auto& entry : std::filesystem::recursive_directory_iterator(world.runner.save.Path()))
             EXPECT_NE(entry.path().filename().string().rfind("saved", 0), 0u) << entry.path();
     }
+}
+
+// A main file that cannot be written (a folder, a FIFO or a link to a device in its place): the
+// summaries are written only after it, so none of them changes, and one line says so.
+TEST_F(SavingWorld, AMainFileThatCannotBeWrittenChangesNoSummary)
+{
+    MakeEveryKind();
+    const std::filesystem::path main = world.runner.save / "savedGameOne.sav";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"a folder", [&] { std::filesystem::create_directories(main); }},
+        {"a FIFO", [&] { ASSERT_EQ(mkfifo(main.c_str(), 0600), 0); }},
+        {"a link to a device", [&] { std::filesystem::create_symlink("/dev/null", main); }},
+    };
+    const std::map<std::string, std::string> summaries = {
+        {"savedGameOneGen.sav", std::string("Generation: 1\0", 14)},
+        {"savedGameOneDays.sav", std::string("Day: 2\0", 7)},
+        {"savedGameOneYears.sav", std::string("Year: 0\0", 8)},
+    };
+    for (const auto& [name, make] : cases)
+    {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(main);
+        make();
+        for (const auto& [file, bytes] : summaries)
+            world.runner.save.WriteFile(file, bytes);
+        world.runner.debug.text.clear();
+        ASSERT_EQ(Run("SavingScript"), "");
+        EXPECT_NE(
+            world.runner.debug.text.find(
+                "SavingScript: savedGameOne.sav could not be written: the slot keeps its earlier game\n"),
+            std::string::npos)
+            << world.runner.debug.text;
+        for (const auto& [file, bytes] : summaries)
+            EXPECT_EQ(SaveFile(file), bytes) << file;
+    }
+}
+
+// A slot whose main file this run's load refused is not written while that file is there (the
+// empty world the spawner then makes would replace it); once it is gone the slot is written.
+TEST_F(SavingWorld, ASlotWhoseFileTheLoadRefusedIsNotWritten)
+{
+    MakeEveryKind();
+    const std::string cut = GoldenText().substr(0, 3000);
+    const std::map<std::string, std::string> slot = {
+        {"savedGameOne.sav", cut},
+        {"savedGameOneGen.sav", std::string("Generation: 1\0", 14)},
+        {"savedGameOneDays.sav", std::string("Day: 2\0", 7)},
+        {"savedGameOneYears.sav", std::string("Year: 0\0", 8)},
+    };
+    for (const auto& [file, bytes] : slot)
+        world.runner.save.WriteFile(file, bytes);
+    ASSERT_EQ(Run("LoadingScript"), "");
+    world.runner.debug.text.clear();
+    ASSERT_EQ(Run("SavingScript"), "");
+    EXPECT_EQ(world.runner.debug.text,
+              "SavingScript: nothing saved: savedGameOne.sav was not loaded and is kept as it was\n");
+    for (const auto& [file, bytes] : slot)
+        EXPECT_EQ(SaveFile(file), bytes) << file;
+    // Another slot is written as ever.
+    world.SetGlobal("game", Str("GameTwo"));
+    ASSERT_EQ(Run("SavingScript"), "");
+    EXPECT_EQ(SaveFile("savedGameTwo.sav"), FileBytes(kGolden));
+
+    world.SetGlobal("game", Str("GameOne"));
+    std::filesystem::remove(world.runner.save / "savedGameOne.sav");
+    ASSERT_EQ(Run("SavingScript"), "");
+    EXPECT_EQ(SaveFile("savedGameOne.sav"), FileBytes(kGolden));
+    EXPECT_EQ(SaveFile("savedGameOneDays.sav"), std::string("Day: 14\0", 8));
 }
