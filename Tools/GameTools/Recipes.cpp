@@ -137,11 +137,12 @@ Row RowOf(const RecipeBook& book, const RecipeSource& r)
 }
 } // namespace
 
-bool Recipes_Parse(const std::string& text, RecipeSource& recipe, std::string& error)
+bool Recipes_Parse(const std::string& text, RecipeSource& recipe, std::string& error,
+                   const std::map<std::string, double>& constants)
 {
     static const std::regex kMake(
         R"(MakeRecipe\(\s*Item_(\w+),\s*Item_(\w+),\s*Item_(\w+),\s*(\w+)\s*(?:,\s*RecipeExtra::(\w+)\s*)?\))");
-    static const std::regex kStep(R"(\{\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+(?:\.\d+)?)\s*\})");
+    static const std::regex kStep(R"(\{\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+(?:\.\d+)?|k\w+)\s*\})");
     std::smatch make;
     if (!std::regex_search(text, make, kMake))
     {
@@ -161,8 +162,15 @@ bool Recipes_Parse(const std::string& text, RecipeSource& recipe, std::string& e
     for (auto it = std::sregex_iterator(body.begin(), body.end(), kStep); it != std::sregex_iterator(); ++it)
     {
         const std::smatch& m = *it;
-        recipe.steps.push_back(
-            {std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stod(m[5])});
+        const std::string product = m[5];
+        const auto named = constants.find(product);
+        if (product[0] == 'k' && named == constants.end())
+        {
+            error = "the steps of " + steps + " name " + product + ", which is no constant of Items.h";
+            return false;
+        }
+        recipe.steps.push_back({std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]),
+                                product[0] == 'k' ? named->second : std::stod(product)});
     }
     // Every brace of the array is one step read: nothing in it was skipped.
     if (recipe.steps.empty() || recipe.steps.size() != size_t(std::count(body.begin(), body.end(), '{')))
@@ -176,17 +184,28 @@ bool Recipes_Parse(const std::string& text, RecipeSource& recipe, std::string& e
 bool Recipes_Read(const std::string& game, RecipeBook& book, std::string& error)
 {
     book = RecipeBook{};
+    const fs::path items = fs::path(game) / "Support/Items.h";
+    std::string text;
+    if (!TextFiles_Read(items.string(), text, error)) return false;
+    static const std::regex kTool(R"(\{Item_(\w+), o\w+, true\})");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kTool); it != std::sregex_iterator(); ++it)
+        book.tools.insert((*it)[1]);
+    // The tools' uses, which recipe steps name as their product.
+    static const std::regex kUses(R"(\b(k\w+Uses) = (\d+)\b)");
+    std::map<std::string, double> uses;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kUses); it != std::sregex_iterator(); ++it)
+        uses[(*it)[1]] = std::stod((*it)[2]);
+
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(fs::path(game) / "Scripts"))
         files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files)
     {
-        std::string text;
         if (!TextFiles_Read(file.string(), text, error)) return false;
         if (text.find("MakeRecipe(") == std::string::npos) continue;
         RecipeSource recipe;
-        if (!Recipes_Parse(text, recipe, error))
+        if (!Recipes_Parse(text, recipe, error, uses))
         {
             error = file.string() + ": " + error;
             return false;
@@ -194,13 +213,7 @@ bool Recipes_Read(const std::string& game, RecipeBook& book, std::string& error)
         book.recipes.push_back(std::move(recipe));
     }
 
-    const fs::path items = fs::path(game) / "Support/Items.h";
     const fs::path crafting = fs::path(game) / "Support/Crafting.cpp";
-    std::string text;
-    if (!TextFiles_Read(items.string(), text, error)) return false;
-    static const std::regex kTool(R"(\{Item_(\w+), o\w+, true\})");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), kTool); it != std::sregex_iterator(); ++it)
-        book.tools.insert((*it)[1]);
     if (!TextFiles_Read(crafting.string(), text, error)) return false;
     if (!Number(text, R"(kCanoeUses = (\d+))", book.canoeUses) ||
         !Number(text, R"(kUsableBackpackColumns = (\d+))", book.backpackColumns))

@@ -5,6 +5,7 @@
 // (Game/Support/Crafting.cpp). The table sits in the README between two marker lines, so a test
 // can tell when the two disagree.
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -34,7 +35,9 @@ struct RecipeBook
 
 // Reads the recipe file text of one recipe. False with `error` set when it holds no recipe the
 // reader understands (no MakeRecipe, or its steps not found).
-bool Recipes_Parse(const std::string& text, RecipeSource& recipe, std::string& error);
+// A step's product may name a whole-number constant of `constants` (a tool's uses in Items.h).
+bool Recipes_Parse(const std::string& text, RecipeSource& recipe, std::string& error,
+                   const std::map<std::string, double>& constants = {});
 // Reads every recipe of the game folder `game` (Game/). False with `error` naming the file at
 // the first fault.
 bool Recipes_Read(const std::string& game, RecipeBook& book, std::string& error);
