@@ -324,6 +324,8 @@ TEST_F(Heap, FailedAllocationsReportThroughTheHandler)
     EXPECT_EQ(MemoryManager::m_StandardCount, count);
 }
 
+namespace
+{
 // The markers in front of a marked aligned block, and the tracked header of its system block.
 void ExpectMarked(uint8_t* p)
 {
@@ -351,6 +353,7 @@ uint8_t* MarkedAligned(uint64_t size, uint32_t& alignment, std::vector<void*>& h
     }
     return nullptr;
 }
+} // namespace
 
 TEST_F(Heap, AlignedBlocks)
 {
