@@ -8,7 +8,22 @@
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryLogNames.h"
 
-TEST(MemoryLogNames, IndicesCountUpInOrderOfFirstSight)
+namespace
+{
+// The name table lives as long as the process; each case takes the names it adds out again, so
+// that it finds the table as it was on a repeat, or after any other case.
+class MemoryLogNames : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {"rm_forest", "rm_lake", "name_24149", "name_60718", "rm_cave"})
+            g_memStringsMap.Delete(name);
+    }
+};
+} // namespace
+
+TEST_F(MemoryLogNames, IndicesCountUpInOrderOfFirstSight)
 {
     const int base = g_memStringsMap.m_numUsed;
     EXPECT_EQ(iffLogGetName("rm_forest"), -1);
@@ -24,7 +39,7 @@ TEST(MemoryLogNames, IndicesCountUpInOrderOfFirstSight)
 }
 
 // These two names share their 31-bit hash; each keeps its own index.
-TEST(MemoryLogNames, NamesWithEqualHashesGetTheirOwnIndex)
+TEST_F(MemoryLogNames, NamesWithEqualHashesGetTheirOwnIndex)
 {
     const int base = g_memStringsMap.m_numUsed;
     EXPECT_EQ(iffLogAddName("name_24149"), base);
@@ -33,7 +48,7 @@ TEST(MemoryLogNames, NamesWithEqualHashesGetTheirOwnIndex)
     EXPECT_EQ(iffLogGetName("name_24149"), base);
 }
 
-TEST(MemoryLogNames, FirstSightWritesOneNameRecord)
+TEST_F(MemoryLogNames, FirstSightWritesOneNameRecord)
 {
     const std::string path = testing::TempDir() + "memory_log_names.bin";
     std::remove(path.c_str());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
@@ -323,17 +324,51 @@ TEST_F(Heap, FailedAllocationsReportThroughTheHandler)
     EXPECT_EQ(MemoryManager::m_StandardCount, count);
 }
 
+namespace
+{
+// The markers in front of a marked aligned block, and the tracked header of its system block.
+void ExpectMarked(uint8_t* p)
+{
+    EXPECT_TRUE(MemoryManager::IsAllocated(p));
+    EXPECT_EQ(MemoryManager::GetSize(p), 0u);
+    const uint32_t offset = Word(p - 4);
+    EXPECT_TRUE(offset & 0x80000000u);
+    EXPECT_EQ(Word(p - 8), 0x1234ABCDu);
+    uint8_t* header = p - (offset & 0x7FFFFFFFu) - 32;
+    EXPECT_EQ(Word(header + 12), 0xDEADC0DEu);
+    EXPECT_EQ(Word(header + 16), 0xBAADB00Bu);
+}
+
+// A marked aligned block of `size` bytes at `alignment` or, doubled, above it. Where the system
+// allocator places a block depends on what was allocated before and on the sanitizer's layout,
+// so its block may sit on the alignment already and come back as an ordinary tracked block: that
+// one is kept in `held` (the next block lands elsewhere) and the alignment doubles.
+uint8_t* MarkedAligned(uint64_t size, uint32_t& alignment, std::vector<void*>& held)
+{
+    for (int tries = 0; tries < 16; ++tries, alignment *= 2)
+    {
+        void* p = MemoryManager::AllocAligned(size, alignment, __FILE__, __LINE__);
+        if (!p || MemoryManager::GetSize(p) == 0) return static_cast<uint8_t*>(p);
+        held.push_back(p);
+    }
+    return nullptr;
+}
+} // namespace
+
 TEST_F(Heap, AlignedBlocks)
 {
+    // A size-class block is aligned to its size: it comes back as it is, unmarked. A tracked
+    // system block is marked, unless the system allocator placed it on the alignment already:
+    // then it is the ordinary tracked block itself, of size + alignment - 1 bytes.
     struct Case
     {
         uint64_t size;
         uint32_t alignment;
         uint32_t expectedAlignment;
-        bool marked; // false: the raw block was already aligned (a bucket block)
+        bool bucket;
     };
-    const Case cases[] = {{100, 64, 64, false},   {5, 16, 16, false},  {1000, 256, 256, true},
-                          {10, 4096, 4096, true}, {700, 48, 64, true}, {24, 0, 1, false}};
+    const Case cases[] = {{100, 64, 64, true},     {5, 16, 16, true},    {1000, 256, 256, false},
+                          {10, 4096, 4096, false}, {700, 48, 64, false}, {24, 0, 1, true}};
     const int64_t total = MemoryManager::m_Total;
     for (const Case& c : cases)
     {
@@ -344,28 +379,41 @@ TEST_F(Heap, AlignedBlocks)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.expectedAlignment, 0u);
         for (uint64_t i = 0; i < c.size; ++i)
             ASSERT_EQ(p[i], 0);
-        EXPECT_EQ(MemoryManager::IsAllocated(p), c.marked);
-        EXPECT_EQ(MemoryManager::GetSize(p), 0u);
-        if (c.marked)
+        if (c.bucket)
         {
-            uint32_t offset = Word(p - 4);
-            EXPECT_TRUE(offset & 0x80000000u);
-            EXPECT_EQ(Word(p - 8), 0x1234ABCDu);
-            uint8_t* header = p - (offset & 0x7FFFFFFFu) - 32;
-            EXPECT_EQ(Word(header + 12), 0xDEADC0DEu);
-            EXPECT_EQ(Word(header + 16), 0xBAADB00Bu);
+            EXPECT_FALSE(MemoryManager::IsAllocated(p));
+            EXPECT_EQ(MemoryManager::GetSize(p), 0u);
         }
+        else if (MemoryManager::GetSize(p) != 0)
+        {
+            EXPECT_TRUE(MemoryManager::IsAllocated(p));
+            EXPECT_EQ(MemoryManager::GetSize(p), c.size + c.expectedAlignment - 1);
+        }
+        else
+            ExpectMarked(p);
         MemoryManager::Free(p);
         EXPECT_EQ(MemoryManager::m_Total, total);
     }
+
+    std::vector<void*> held;
+    uint32_t alignment = 48;
+    uint8_t* marked = MarkedAligned(700, alignment, held);
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(marked) % std::bit_ceil(alignment), 0u);
+    ExpectMarked(marked);
+    MemoryManager::Free(marked);
+    FreeAll(held);
+    EXPECT_EQ(MemoryManager::m_Total, total);
     EXPECT_EQ(MemoryManager::AllocAligned(0, 64, __FILE__, __LINE__), nullptr);
 }
 
 TEST_F(Heap, ReAllocOfAnAlignedBlockMovesIntoAnOrdinaryBlock)
 {
+    std::vector<void*> held;
+    uint32_t alignment = 256;
+    uint8_t* aligned = MarkedAligned(1000, alignment, held);
+    ASSERT_NE(aligned, nullptr);
     const int32_t count = MemoryManager::m_StandardCount;
-    uint8_t* aligned = static_cast<uint8_t*>(MemoryManager::AllocAligned(1000, 256, __FILE__, __LINE__));
-    ASSERT_TRUE(MemoryManager::IsAllocated(aligned));
     for (int i = 0; i < 1000; ++i)
         aligned[i] = uint8_t(i);
 
@@ -375,16 +423,19 @@ TEST_F(Heap, ReAllocOfAnAlignedBlockMovesIntoAnOrdinaryBlock)
     for (int i = 0; i < 1000; ++i)
         ASSERT_EQ(moved[i], uint8_t(i));
     EXPECT_FALSE(MemoryManager::IsAllocated(aligned));
-    EXPECT_EQ(MemoryManager::m_StandardCount, count + 1);
-    MemoryManager::Free(moved);
     EXPECT_EQ(MemoryManager::m_StandardCount, count);
+    MemoryManager::Free(moved);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count - 1);
+    FreeAll(held);
 }
 
 TEST_F(Heap, OwnershipComesFromTheHeapsRecords)
 {
     void* bucket = MemoryManager::Alloc(32, __FILE__, __LINE__);
     uint8_t* tracked = static_cast<uint8_t*>(MemoryManager::Alloc(1000, __FILE__, __LINE__));
-    void* aligned = MemoryManager::AllocAligned(100, 1024, __FILE__, __LINE__);
+    std::vector<void*> held;
+    uint32_t alignment = 1024;
+    void* aligned = MarkedAligned(100, alignment, held);
     void* system = std::malloc(64);
     char onStack[64] = {};
     // A system block whose first 32 bytes look like a tracked header.
@@ -417,6 +468,7 @@ TEST_F(Heap, OwnershipComesFromTheHeapsRecords)
     MemoryManager::Free(bucket);
     MemoryManager::Free(tracked);
     MemoryManager::Free(aligned);
+    FreeAll(held);
     std::free(forged);
     std::free(system);
 }

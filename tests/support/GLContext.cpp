@@ -9,6 +9,7 @@
 #include "Files/Graphics/Graphics_3D.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
+#include "Files/Graphics/Graphics_Display.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -100,6 +101,9 @@ bool GLContext_Open(std::string* error)
     GR_3DMode = false;
     GR_Depth = 0;
     g_LightFlags = 0;
+    // The rate the timing overlay prints over its bar: the last frame's, which a frame ended on
+    // the real clock leaves at whatever that frame took.
+    g_curRoomFPS = 0;
     g_MaxUsedLights = 0;
     g_RenderTargetActive = 1;
     g_GraphicsInitialised = false;

@@ -21,8 +21,9 @@ constexpr int32_t kGLContextHeight = 480;
 bool GLContext_MakeCurrent(std::string* error);
 // The renderer back in its start-up state on the context: the device opened as the engine's
 // graphics start does (640 × 480 region and drawable, flags 0), defaults for every render state,
-// no game shader, 2-D mode, window target, the batch empty and the frame buffer cleared to
-// transparent black. False as GLContext_MakeCurrent.
+// no game shader, 2-D mode, window target, the batch empty, the last frame's rate 0 (as at
+// start-up; the timing overlay prints it) and the frame buffer cleared to transparent black.
+// False as GLContext_MakeCurrent.
 bool GLContext_Open(std::string* error = nullptr);
 // Pixels of the frame buffer in runner coordinates (origin top left), read straight from GL
 // (the batch is not flushed): one 0xAABBGGRR value, or w × h of them with the top row first.

@@ -23,6 +23,7 @@
 #include "support/CaptureConsole.h"
 #include "support/ChunkOf.h"
 #include "support/ObjectWorld.h"
+#include "support/ScopedOverride.h"
 #include "support/TraceCodeTable.h"
 
 using ObjectSlots = std::vector<std::optional<PackObject>>;
@@ -117,4 +118,7 @@ protected:
 private:
     tagIConsole* m_saved[2] = {};
     CRoom* m_room = nullptr;
+    // Rooms without layers, as at start-up: a game file's header read by another case sets the
+    // project kind, under which a room also puts each instance it takes on a layer.
+    ScopedOverride<bool> m_noLayers{g_isTarn, false};
 };

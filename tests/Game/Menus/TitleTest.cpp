@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Files/IO/LoadSave_Handles.h"
 #include "Files/Sound/Audio_Emitter.h"
@@ -143,11 +145,17 @@ TEST_F(Title, TheMusicLoopsAndEachRestartLeavesOneVoiceOfIt)
         EXPECT_EQ(call.args, (std::vector<std::string>{"0", "1", "1"}));
         voices.push_back(std::stod(call.result));
     }
-    // A stopped stream ends once its decoder has let go: wait for that, a frame at a time.
+    // A stopped stream ends once its streaming thread has let go of the decoder: wait for that,
+    // a frame at a time, for up to 30 seconds of real time (the thread may be slow to run on a
+    // loaded machine).
     const auto playing = [&](size_t i)
     { return GameProbe::CallBuiltin("audio_is_playing", {Num(voices[i])}).val; };
-    for (int frame = 0; frame < 300 && (playing(0) || playing(1)); ++frame)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((playing(0) || playing(1)) && std::chrono::steady_clock::now() < limit)
+    {
         world.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     for (size_t i = 0; i < voices.size(); ++i)
         EXPECT_EQ(playing(i), i + 1 == voices.size() ? 1 : 0) << i;
 }

@@ -3,6 +3,8 @@
 // error, chances, destroying, slots outside the tables, and the effect action.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Files/Code/CodeBlock.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Instance/Instance_Class.h"
@@ -176,10 +178,12 @@ TEST_F(ParticleActions, TheEffectActionTakesItsSideAndTheRelativePoint)
     ASSERT_EQ(ParticleSystem_Particles_Count(Effect_SystemAbove()), 1);
     EXPECT_EQ(Particles(Effect_SystemAbove())[0].x, 10);
 
-    auto* self = new CInstance(100, 200, 100951, 0, false);
+    // The case's own instance goes with it: a registered instance left behind was freed only by
+    // a later case's reset, and reported as a leak when none came after it.
+    const std::unique_ptr<CInstance> self(new CInstance(100, 200, 100951, 0, false));
     ScopedOverride<uint8_t> relative(Argument_Relative, uint8_t(1));
     Effect_Clear();
-    CallRow("action_effect", R({7, 10, 20, 1, 0xFF, 0}), self);
+    CallRow("action_effect", R({7, 10, 20, 1, 0xFF, 0}), self.get());
     const RParticle p = Particles(Effect_SystemAbove()).at(0);
     EXPECT_EQ(p.x, 110);
     EXPECT_EQ(p.y, 220);

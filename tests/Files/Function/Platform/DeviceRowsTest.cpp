@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Function/Function_Device.h"
+#include "Files/Graphics_API/GL_Context.h"
 #include "Files/IO/Device.h"
 #include "Files/Run/Header.h"
 #include "Files/Support/Timing.h"
@@ -159,6 +160,13 @@ TEST_F(DeviceRows, AnalyticsPairsAreStringThenReal)
 
 TEST_F(DeviceRows, InformationMapWithoutAContext)
 {
+    // Another case of the program may have made the rendering tests' GL context current.
+    struct NoContext
+    {
+        bool had = GL_HasContext();
+        NoContext() { GL_SetContextCurrent(false); }
+        ~NoContext() { GL_SetContextCurrent(had); }
+    } noContext;
     g_DeviceHooks.identifier = [] { return std::string("abc123"); };
     const double first = Num("os_get_info");
     const double second = Num("os_get_info");

@@ -128,7 +128,9 @@ uint8_t Channel(uint32_t pixel, int shift)
 TEST_F(OverlayDraw, ABlockSpansItsShareOfTheBar)
 {
     // The bar's width is 1/15 s: a block from a quarter to a half of it covers columns 160-320,
-    // the frame's own block the columns before.
+    // the frame's own block the columns before. The outlined rate text ("0fps", the last frame's
+    // rate as the context's start-up state leaves it) reaches down to row 15 under its
+    // descenders, so its width decides which columns of the row show the bar.
     GraphicsPerf::ms_DisplayFlags = kPerfShowTiming;
     GraphicsPerf::BeginFrame();
     clock.now = 1000 + 16667;
