@@ -431,4 +431,4 @@ constexpr int32_t kScript_ScreenShake = 100099;
 constexpr int32_t kScript_mergeNum = 100101;
 
 constexpr int32_t kCodeRows = 506;
-constexpr int32_t kScriptVariables = 306;
+constexpr int32_t kScriptVariables = 307;

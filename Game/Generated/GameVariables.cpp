@@ -302,13 +302,14 @@ VariableRef g_VAR_winh{"winh", 100295};
 VariableRef g_VAR_winw{"winw", 100296};
 VariableRef g_VAR_winx{"winx", 100297};
 VariableRef g_VAR_winy{"winy", 100298};
-VariableRef g_VAR_wolfSpawnNum{"wolfSpawnNum", 100299};
-VariableRef g_VAR_wolfX{"wolfX", 100300};
-VariableRef g_VAR_wolfY{"wolfY", 100301};
-VariableRef g_VAR_ww{"ww", 100302};
-VariableRef g_VAR_xTo{"xTo", 100303};
-VariableRef g_VAR_year{"year", 100304};
-VariableRef g_VAR_yTo{"yTo", 100305};
+VariableRef g_VAR_withheldSlot{"withheldSlot", 100299};
+VariableRef g_VAR_wolfSpawnNum{"wolfSpawnNum", 100300};
+VariableRef g_VAR_wolfX{"wolfX", 100301};
+VariableRef g_VAR_wolfY{"wolfY", 100302};
+VariableRef g_VAR_ww{"ww", 100303};
+VariableRef g_VAR_xTo{"xTo", 100304};
+VariableRef g_VAR_year{"year", 100305};
+VariableRef g_VAR_yTo{"yTo", 100306};
 VariableRef g_VAR_x{"x", -1};
 VariableRef g_VAR_y{"y", -1};
 VariableRef g_VAR_xstart{"xstart", -1};
@@ -641,6 +642,7 @@ VariableRef* g_GameVariableRefs[] = {
     &g_VAR_winw,
     &g_VAR_winx,
     &g_VAR_winy,
+    &g_VAR_withheldSlot,
     &g_VAR_wolfSpawnNum,
     &g_VAR_wolfX,
     &g_VAR_wolfY,
@@ -685,5 +687,5 @@ VariableRef* g_GameVariableRefs[] = {
 void GameVariables_Reset()
 {
     for (int32_t i = 0; g_GameVariableRefs[i]; ++i)
-        g_GameVariableRefs[i]->id = i < 306 ? 100000 + i : -1;
+        g_GameVariableRefs[i]->id = i < 307 ? 100000 + i : -1;
 }

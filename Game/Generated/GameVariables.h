@@ -306,13 +306,14 @@ extern VariableRef g_VAR_winh; // 100295
 extern VariableRef g_VAR_winw; // 100296
 extern VariableRef g_VAR_winx; // 100297
 extern VariableRef g_VAR_winy; // 100298
-extern VariableRef g_VAR_wolfSpawnNum; // 100299
-extern VariableRef g_VAR_wolfX; // 100300
-extern VariableRef g_VAR_wolfY; // 100301
-extern VariableRef g_VAR_ww; // 100302
-extern VariableRef g_VAR_xTo; // 100303
-extern VariableRef g_VAR_year; // 100304
-extern VariableRef g_VAR_yTo; // 100305
+extern VariableRef g_VAR_withheldSlot; // 100299
+extern VariableRef g_VAR_wolfSpawnNum; // 100300
+extern VariableRef g_VAR_wolfX; // 100301
+extern VariableRef g_VAR_wolfY; // 100302
+extern VariableRef g_VAR_ww; // 100303
+extern VariableRef g_VAR_xTo; // 100304
+extern VariableRef g_VAR_year; // 100305
+extern VariableRef g_VAR_yTo; // 100306
 
 extern VariableRef g_VAR_x;
 extern VariableRef g_VAR_y;

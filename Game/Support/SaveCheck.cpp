@@ -2,7 +2,6 @@
 
 #include <cfloat>
 #include <cmath>
-#include <set>
 
 #include "Game/Support/Inventory.h"
 #include "Game/Support/SaveKinds.h"
@@ -223,32 +222,26 @@ bool ReadSaveText(CInstance* self, CInstance* other, const QXRValue& name, QXRVa
     return fits;
 }
 
-namespace
-{
-std::set<std::string> s_RefusedSlots;
-
-std::string SlotKey(const QXRValue& game)
-{
-    return KIND_RValue(&game) == VALUE_STRING ? RValue_Text(&game) : "";
-}
-} // namespace
-
+// The slot whose file this run's load refused, in the script global `withheldSlot` ("" for none):
+// the world then played is not the one the file holds, so no save of this run may replace it.
 void SaveMarkRefused(const QXRValue& game)
 {
-    s_RefusedSlots.insert(SlotKey(game));
+    SetGlobal(g_VAR_withheldSlot, game);
 }
 
 bool SaveIsRefused(const QXRValue& game)
 {
-    return s_RefusedSlots.count(SlotKey(game)) > 0;
+    const QXRValue& withheld = Global(g_VAR_withheldSlot);
+    return KIND_RValue(&withheld) == VALUE_STRING && KIND_RValue(&game) == VALUE_STRING &&
+           Compare(withheld, game, false) == 0;
 }
 
 void SaveForgetRefused(const QXRValue& game)
 {
-    s_RefusedSlots.erase(SlotKey(game));
+    if (SaveIsRefused(game)) SaveForgetAllRefused();
 }
 
 void SaveForgetAllRefused()
 {
-    s_RefusedSlots.clear();
+    SetGlobal(g_VAR_withheldSlot, Text(""));
 }

@@ -34,9 +34,10 @@ std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue&
 // fault too ("no such file").
 std::string SaveFileFault(CInstance* self, CInstance* other, const QXRValue& name);
 
-// Slots whose main file the loader refused in this run: the damaged file is kept whole, so the
-// writer leaves such a slot alone until the player starts it afresh (the warning box's new game)
-// or its main file is gone (deleted). Keyed by the slot's name (`game`).
+// The slot whose main file the loader refused in this run (the script global `withheldSlot`): the
+// damaged file is kept whole, so the writer leaves that slot alone until the player starts it
+// afresh (the warning box's new game) or its main file is gone (deleted). A slot is marked again
+// each time its load is refused, so one mark, the last refusal's, covers every world played.
 void SaveMarkRefused(const QXRValue& game);
 bool SaveIsRefused(const QXRValue& game);
 void SaveForgetRefused(const QXRValue& game);

@@ -132,9 +132,10 @@ TEST_F(GameAgreement, FixedRowsAndPinnedIdsHold)
         EXPECT_EQ(v.ref.id, v.id) << v.ref.name;
         EXPECT_EQ(Code_Variable_Find(v.ref.name), v.id) << v.ref.name;
     }
-    EXPECT_EQ(kScriptVariables, 306);
-    // The rows the Parts name, with the two pickups decided here: 502 + 1 (docs/DECISIONS.md).
-    EXPECT_EQ(kCodeRows, 503);
+    EXPECT_EQ(kScriptVariables, 307);
+    // The rows the game names, with the two pickups decided here: 502 + 1, and the tutorial
+    // ground's three events (docs/DECISIONS.md).
+    EXPECT_EQ(kCodeRows, 506);
     // The built-in variables the code names are bound to their rows.
     EXPECT_GE(g_VAR_x.id, 0);
     EXPECT_GE(g_VAR_keyboard_string.id, 0);

@@ -175,7 +175,7 @@ TEST_F(Slots, ASummaryThatIsNoSummaryLineShowsAsDamaged)
         const std::vector<std::string> lines = Drawn(button);
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0], TextOf(world.Var(button, "x")) + " " +
-                                TextOf(Num(world.Var(button, "y").val + 16)) + " \"" + c.shown + "\"");
+                                TextOf(Num(world.Var(button, "y").val + 10)) + " \"" + c.shown + "\"");
         GameProbe::CallBuiltin("instance_destroy", {Num(oNewGameOne)});
         GameProbe::CallBuiltin("instance_destroy", {Num(oFileDeleteOne)});
         world.Frames(1);
