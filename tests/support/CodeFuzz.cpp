@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Files/Code/VM.h"
+#include "Platform/MemoryLimit.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/ScopedOverride.h"
 #include "support/WadFuzz.h"
@@ -93,5 +94,7 @@ bool CodeFuzz_Run(const uint8_t* data, size_t size, int64_t instructions)
 {
     ScopedOverride<bool> debugLoop(g_fVMDebugLoop, true);
     ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + instructions);
+    // A huge array or buffer the code asks for is refused at once.
+    ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 20);
     return WadFuzz_World(data, size);
 }
