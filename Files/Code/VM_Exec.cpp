@@ -272,7 +272,7 @@ bool VM_IsInstructionStart(const VMExec* exec, int32_t position)
     return !index || index[position / 4] >= 0;
 }
 
-void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
+void VM_TagWriteCutting(const uint8_t* at, uint64_t bytes, uint8_t kind)
 {
     uint8_t* tags;
     uint32_t slots, first, last;
@@ -812,8 +812,9 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         sp -= padding;
     }
     auto* record = reinterpret_cast<VMCallRecord*>(sp - kRecordBytes);
+    // The record's slots keep their tags: nothing reads a record as entries (reads stop at the
+    // running record), and the slots are written again before a later push can read them.
     std::memset(static_cast<void*>(record), 0, sizeof *record);
-    VM_TagWrite(reinterpret_cast<uint8_t*>(record), sizeof *record, VMTag::Number);
     record->mark = VM_CALL_RECORD_MARK;
     record->savedPosition = exec->position;
     record->savedReserved = exec->reserved;

@@ -39,9 +39,35 @@ template <typename T> constexpr uint8_t VM_TagFor()
     if constexpr (std::is_same_v<T, RValue>) return VMTag::Value;
     return VMTag::Number;
 }
+// The general case of VM_TagWrite: a write off a slot boundary, or one that cuts another entry.
+void VM_TagWriteCutting(const uint8_t* at, uint64_t bytes, uint8_t kind);
+// Whether `tag` is a number or the last slot of its entry.
+inline bool VM_TagEndsEntry(uint8_t tag)
+{
+    return tag == VMTag::Number || (tag & 0x0F) == ((tag & 0xF0) == VMTag::Value ? 3 : 1);
+}
 // Records a write of `bytes` at `at` as one entry of `kind` (VMTag); nothing outside the
 // running stack. Entries the write overlaps lose their tags.
-void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind);
+inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
+{
+    const VMExec* exec = g_pCurrentExec;
+    if (!exec || !exec->tags) return;
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    if (offset >= uint64_t(exec->stackSize)) return;
+    uint8_t* tags = exec->tags + offset / 4;
+    const uint64_t count = bytes / 4;
+    const uint64_t whole = kind == VMTag::Value ? 4 : kind == VMTag::Number ? count : 2;
+    // The common case: whole slots, no entry reaching in from below or out above.
+    if ((offset & 3) || (bytes & 3) || count == 0 || count > 4 || count != whole ||
+        offset + bytes >= uint64_t(exec->stackSize) || (offset > 0 && !VM_TagEndsEntry(tags[-1])) ||
+        (tags[count] & 0x0F) != 0)
+    {
+        VM_TagWriteCutting(at, bytes, kind);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | i);
+}
 // Moves the tags of `bytes` at `from` to `to` with the bytes (a raw move of whole entries).
 void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes);
 // Raises the running handler's runtime error for an entry of the wrong type; never returns.
