@@ -36,8 +36,8 @@ extern bool g_fVMTrace;
 extern bool g_fVMDebugLoop;
 // Counts instructions the debug loop executed (reset by VM::Init).
 extern int64_t g_InstructionCount;
-// Above 0: the debug loop raises a runtime error for every instruction once g_InstructionCount
-// passes it (fuzzing runs code that may never end).
+// Above 0: the debug loop raises a runtime error once g_InstructionCount passes it, and blocks
+// entered after that do not run (fuzzing runs code that may never end).
 extern int64_t g_VMInstructionLimit;
 
 // Stepping, which the debugger asks for and the debug loop carries out: the kind (-1 none; 0

@@ -1613,7 +1613,9 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
         catch (const QXKSCException& exception)
         {
             g_pCurrentExec = exec;
-            if (!HasKSCExceptionHandler()) throw;
+            // The instruction limit ends the code: no try block of it catches that.
+            const bool limited = g_VMInstructionLimit > 0 && g_InstructionCount > g_VMInstructionLimit;
+            if (limited || !HasKSCExceptionHandler()) throw;
             g_abandonBlock = false; // a try block of the code takes the error over
             QXThrow(exception.GetExceptionObject());
             if (!g_fDoExceptionUnwind) throw;
@@ -1722,6 +1724,8 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
           RValue* args, QXObjectBase* argumentsObject)
 {
     if (!HasBytecode(code)) return;
+    // Past the instruction limit blocks no longer run (one error said so).
+    if (g_VMInstructionLimit > 0 && g_InstructionCount >= g_VMInstructionLimit) return;
     if (g_fVMTrace) dbg_csol->Output("script = %s\n", code->m_name ? code->m_name : "<unknown>");
     if (!g_VMHooks.performReturn) g_VMHooks.performReturn = Return;
     if (argc < 0 || !args) argc = 0;
