@@ -52,5 +52,7 @@ run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
 run fuzz_network "$network_seconds" "$fuzz/network-corpus" || status=1
 run fuzz_skeleton "$skeleton_seconds" "$fuzz/skeleton-corpus" || status=1
 # Bytecode an error stops may leave its stack's strings and values unreleased (never freed twice).
-run fuzz_code "$code_seconds" "$fuzz/code-corpus" -detect_leaks=0 || status=1
+# (the leak check at the process's exit too).
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" run fuzz_code "$code_seconds" "$fuzz/code-corpus" \
+  -detect_leaks=0 || status=1
 exit $status
