@@ -15,6 +15,7 @@
 #include <malloc.h>
 #endif
 
+#include "Platform/MemoryLimit.h"
 #include "Platform/Mutex.h"
 
 #if defined(__linux__)
@@ -73,6 +74,8 @@ int pagedata_size = 0;
 int checkCounter = 0;
 bool printCheckFail = false;
 uint32_t checkSize = 0;
+
+uint64_t g_MemoryBlockLimit = UINT64_MAX;
 
 namespace
 {
@@ -337,7 +340,7 @@ void CountTracked(uint64_t size, int direction)
 // Under the heap mutex.
 void* TrackedAlloc(uint64_t size, bool clear)
 {
-    if (size > kMaxTrackedSize) return nullptr;
+    if (size > kMaxTrackedSize || size > g_MemoryBlockLimit) return nullptr;
     size_t total = size_t(size) + kTrackedHeader;
     uint8_t* raw = static_cast<uint8_t*>(clear ? std::calloc(1, total) : std::malloc(total));
     if (!raw) return nullptr;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the "fuzz" preset: clang, libFuzzer, address and undefined-behaviour
 # sanitizers) and runs them on the seeds the build writes, for a bounded time shared between them:
-# the data-file target gets five eighths, then the network target an eighth, the skeleton and atlas
-# readers the rest.
+# the data-file target gets half, then the network target an eighth, the bytecode target an eighth,
+# the skeleton and atlas readers the rest.
 #   bash scripts/fuzz.sh [seconds]      (default 60; CI runs it with its own bound)
 #   bash scripts/fuzz.sh --build        builds the targets and their seeds only
 # Only these targets and their seed corpora are built, not the rest of the preset (the runner, the
@@ -17,22 +17,25 @@ jobs=${QX_JOBS:-$(nproc)}
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs" --target fuzz_gamedata fuzz_corpus fuzz_network fuzz_network_corpus \
-  fuzz_skeleton fuzz_skeleton_corpus
+  fuzz_skeleton fuzz_skeleton_corpus fuzz_code fuzz_code_corpus
 if [ "$seconds" = "--build" ]; then exit 0; fi
 
 fuzz=build/fuzz/fuzz
 findings=build/fuzz/findings
 rm -rf "$fuzz/work" "$findings"
-mkdir -p "$fuzz/work/gamedata" "$fuzz/work/network" "$fuzz/work/skeleton" "$findings"
+mkdir -p "$fuzz/work/gamedata" "$fuzz/work/network" "$fuzz/work/skeleton" "$fuzz/work/code" "$findings"
 skeleton_seconds=$((seconds / 4 > 0 ? seconds / 4 : 1))
 network_seconds=$((seconds / 8 > 0 ? seconds / 8 : 1))
-gamedata_seconds=$((seconds - skeleton_seconds - network_seconds > 0 ? seconds - skeleton_seconds - network_seconds : 1))
+code_seconds=$network_seconds
+gamedata_seconds=$((seconds - skeleton_seconds - network_seconds - code_seconds))
+gamedata_seconds=$((gamedata_seconds > 0 ? gamedata_seconds : 1))
 
-# run <target> <seconds> <corpus>: a fixed seed, so a run's findings come again when it is run again.
+# run <target> <seconds> <corpus> [<flag>...]: a fixed seed, so a run's findings come again when it is
+# run again.
 run() {
   local status=0
   "$fuzz/$1" -max_total_time="$2" -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$findings/$1-" "$fuzz/work/${1#fuzz_}" "$3" || status=$?
+    -artifact_prefix="$findings/$1-" "${@:4}" "$fuzz/work/${1#fuzz_}" "$3" || status=$?
   if [ "$status" -ne 0 ]; then
     for input in "$findings"/"$1"-*; do
       [ -f "$input" ] || continue
@@ -48,4 +51,8 @@ status=0
 run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
 run fuzz_network "$network_seconds" "$fuzz/network-corpus" || status=1
 run fuzz_skeleton "$skeleton_seconds" "$fuzz/skeleton-corpus" || status=1
+# Bytecode an error stops may leave its stack's strings and values unreleased (never freed twice),
+# so the bytecode target runs without the leak check, at its runs' ends and at the process's exit.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" run fuzz_code "$code_seconds" "$fuzz/code-corpus" \
+  -detect_leaks=0 || status=1
 exit $status

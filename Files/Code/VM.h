@@ -36,6 +36,9 @@ extern bool g_fVMTrace;
 extern bool g_fVMDebugLoop;
 // Counts instructions the debug loop executed (reset by VM::Init).
 extern int64_t g_InstructionCount;
+// Above 0: the debug loop raises a runtime error once g_InstructionCount passes it, and blocks
+// entered after that do not run (fuzzing runs code that may never end).
+extern int64_t g_VMInstructionLimit;
 
 // Stepping, which the debugger asks for and the debug loop carries out: the kind (-1 none; 0
 // stops at the next line, 1 at the next line not deeper, 2 at the next line of another script

@@ -126,10 +126,11 @@ constexpr uint32_t VM_InstructionSize(uint32_t word)
     return 4 + ((word & VM_OPERAND_FOLLOWS) ? VM_OPERAND_SIZE[VM_FirstType(word)] : 0);
 }
 
-// A call's function ids.
+// A call's function ids: built-ins below 100000, scripts from 100000 below 500000, extension
+// functions from 500000 up (function n of the packed extensions is 500000 + n, the first 0).
 constexpr int32_t VM_FIRST_SCRIPT_ID = 100000;
 constexpr int32_t VM_SCRIPT_ON_STACK_ID = 499999; // the script id is the value on top
-constexpr int32_t VM_LAST_SCRIPT_ID = 500000;
+constexpr int32_t VM_FIRST_EXTENSION_ID = 500000;
 
 // Variable reference operand.
 constexpr uint32_t VM_VAR_ID_MASK = 0x07FFFFFFu;    // bits 0-26

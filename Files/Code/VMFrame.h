@@ -85,6 +85,10 @@ struct VMExec
     uint32_t instruction;       // the word at currentInstruction
     int32_t callDepth;
     int32_t capturedLocals; // closures made over the locals of the running call
+    // One tag per 4-byte slot of the stack (stackSize / 4 bytes): what was last written there,
+    // so that a string or value is read only where one was pushed (VM_Internal.h). Null: the
+    // stack's entries are not tagged.
+    uint8_t* tags;
 };
 
 // The innermost running execution record, null while no bytecode runs.
@@ -127,6 +131,8 @@ extern VMHooks g_VMHooks;
 // The caller's record of `record` in `exec`, or null for the bottom record or an offset outside
 // the stack.
 VMCallRecord* VM_CallerRecord(const VMExec* exec, const VMCallRecord* record);
+// Whether byte `position` of the running code of `exec` starts an instruction.
+bool VM_IsInstructionStart(const VMExec* exec, int32_t position);
 // Pushes a try block on `record` (engine heap). Pops and frees the innermost one (none: nothing).
 void VM_PushTryHandler(VMCallRecord* record, int32_t stackOffset, int32_t catchTarget, int32_t finallyTarget);
 void VM_PopTryHandler(VMCallRecord* record);

@@ -35,7 +35,7 @@ VMHandler HandlerOf(uint32_t word, const uint8_t* at, const uint8_t* end)
     {
         const int32_t id = VM_Load<int32_t>(at + 4);
         if (id < VM_FIRST_SCRIPT_ID) return DoCallLibrary;
-        if (id <= VM_LAST_SCRIPT_ID && id != VM_SCRIPT_ON_STACK_ID) return DoCallKSC;
+        if (id < VM_FIRST_EXTENSION_ID && id != VM_SCRIPT_ON_STACK_ID) return DoCallKSC;
     }
     return g_instructions[opcode];
 }
@@ -51,6 +51,8 @@ void VMBuffer::convertBuffer()
         MemoryManager::Alloc(sizeof(VMHandler) * (uint64_t(count) + 1), __FILE__, __LINE__, true));
     auto* index = static_cast<int32_t*>(
         MemoryManager::Alloc(sizeof(int32_t) * (uint64_t(size) / 4 + 1), __FILE__, __LINE__, true));
+    // Operand words start no instruction.
+    std::memset(index, 0xFF, sizeof(int32_t) * (uint64_t(size) / 4 + 1));
     int32_t i = 0;
     for (int32_t at = 0; at < size; ++i)
     {

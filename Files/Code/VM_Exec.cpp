@@ -35,6 +35,7 @@ int64_t g_retCount = 0;
 bool g_fVMTrace = false;
 bool g_fVMDebugLoop = false;
 int64_t g_InstructionCount = 0;
+int64_t g_VMInstructionLimit = 0;
 int32_t g_DebugStepType = -1;
 int32_t g_SingleStepCurrentLine = -1;
 const char* g_SingleStepCurrentScript = nullptr;
@@ -60,11 +61,15 @@ bool g_breakpointsReady = false;
 // Some breakpoint word lies in the code (written and not yet cleared).
 bool g_breakpointsPlanted = false;
 
+// A stack of `bytes` with its tags (bytes / 4 of them, all numbers) right after it.
 uint8_t* TakeStack(int32_t bytes)
 {
-    if (bytes <= kChunkBytes)
-        if (void* chunk = g_stackPages.Alloc(false)) return static_cast<uint8_t*>(chunk);
-    return static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(bytes), __FILE__, __LINE__, false));
+    const uint64_t withTags = uint64_t(bytes) + uint64_t(bytes) / 4;
+    uint8_t* base = nullptr;
+    if (withTags <= uint64_t(kChunkBytes)) base = static_cast<uint8_t*>(g_stackPages.Alloc(false));
+    if (!base) base = static_cast<uint8_t*>(MemoryManager::Alloc(withTags, __FILE__, __LINE__, false));
+    std::memset(base + bytes, VMTag::Number, size_t(bytes) / 4);
+    return base;
 }
 
 void GiveStack(uint8_t* base)
@@ -102,9 +107,10 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
 {
     const int64_t size = int64_t(exec->stackSize) + kStackBytes;
     if (size > kMaxStackBytes) Fatal(exec, "Stack overflow");
-    uint8_t* grown = static_cast<uint8_t*>(MemoryManager::Alloc(uint64_t(size), __FILE__, __LINE__, false));
+    uint8_t* grown = TakeStack(int32_t(size));
     uint8_t* old = exec->stackBase;
     std::memcpy(grown + kStackBytes, old, size_t(exec->stackSize));
+    if (exec->tags) std::memcpy(grown + size + kStackBytes / 4, exec->tags, size_t(exec->stackSize) / 4);
     const ptrdiff_t distance = (grown + kStackBytes) - old;
     auto inOld = [&](const void* at)
     {
@@ -120,6 +126,7 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
     GiveStack(old);
     exec->stackBase = grown;
     exec->stackSize = int32_t(size);
+    if (exec->tags) exec->tags = grown + size;
     return sp + distance;
 }
 
@@ -186,6 +193,124 @@ bool HasBytecode(const CCode* code)
 void VM_Underflow(VMExec* exec)
 {
     Fatal(exec, "Stack underflow");
+}
+
+namespace
+{
+uint32_t TagSlots(uint8_t kind)
+{
+    return kind == VMTag::Value ? 4 : kind == VMTag::Number ? 1 : 2;
+}
+
+bool IsRest(uint8_t tag)
+{
+    return (tag & 0x0F) != 0;
+}
+
+// Puts the tags back to their rule (a start followed by all of its rest; anything else a
+// number) after the slots [first, last) of `tags` (`slots` in all) were rewritten: an entry the
+// rewrite cut loses its tags.
+void RepairTags(uint8_t* tags, uint32_t slots, uint32_t first, uint32_t last)
+{
+    uint32_t i = first;
+    if (i > 0 && tags[i - 1] != VMTag::Number) i = i - 1 - (tags[i - 1] & 0x0F);
+    while (i < slots && (i < last || IsRest(tags[i])))
+    {
+        const uint8_t tag = tags[i];
+        if (tag == VMTag::Number)
+        {
+            ++i;
+            continue;
+        }
+        const uint32_t count = IsRest(tag) ? 0 : TagSlots(tag);
+        bool whole = count > 0 && i + count <= slots;
+        for (uint32_t k = 1; whole && k < count; ++k)
+            whole = tags[i + k] == uint8_t(tag | k);
+        if (!whole)
+        {
+            tags[i++] = VMTag::Number;
+            continue;
+        }
+        i += count;
+    }
+}
+
+// The slots of the running stack that [at, at + bytes) covers; false outside it.
+bool TagSpan(const uint8_t* at, uint64_t bytes, uint8_t*& tags, uint32_t& slots, uint32_t& first,
+             uint32_t& last)
+{
+    const VMExec* exec = g_pCurrentExec;
+    if (!exec || !exec->tags) return false;
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    const uint64_t size = uint64_t(exec->stackSize);
+    if (offset >= size) return false;
+    tags = exec->tags;
+    slots = uint32_t(size / 4);
+    first = uint32_t(offset / 4);
+    last = uint32_t(std::min<uint64_t>((offset + bytes + 3) / 4, slots));
+    return true;
+}
+
+// The name of the handler of `word`, for its errors.
+const char* HandlerName(uint32_t word)
+{
+    static const char* const kNames[VMOp::Count] = {
+        "DoPush", "DoPushLocal", "DoPushGlobal", "DoPushBuiltin", "DoPushImmediate", "DoPop",     "DoDup",
+        "DoConv", "DoMul",       "DoDiv",        "DoRem",         "DoMod",           "DoAdd",     "DoSub",
+        "DoAnd",  "DoOr",        "DoXor",        "DoNeg",         "DoNot",           "DoShl",     "DoShr",
+        "DoSet",  "DoBranch",    "DoBranchTrue", "DoBranchFalse", "DoCall",          "DoPushEnv", "DoPopEnv",
+        "DoRet",  "DoExit",      "DoPopNull",    "DoPopNull"};
+    return word >= VM_BREAK_MARK ? "DoBreak" : kNames[VM_Opcode(word)];
+}
+} // namespace
+
+bool VM_IsInstructionStart(const VMExec* exec, int32_t position)
+{
+    if (!exec || position < 0 || position >= exec->codeSize || position % 4) return false;
+    // Code runs only from a converted buffer; without one, any word of the code.
+    const int32_t* index = exec->buffer ? IndexTable(exec) : nullptr;
+    return !index || index[position / 4] >= 0;
+}
+
+void VM_TagWriteCutting(const uint8_t* at, uint64_t bytes, uint8_t kind)
+{
+    uint8_t* tags;
+    uint32_t slots, first, last;
+    if (!TagSpan(at, bytes, tags, slots, first, last)) return;
+    if ((reinterpret_cast<uintptr_t>(at) & 3) || last - first != TagSlots(kind)) kind = VMTag::Number;
+    for (uint32_t i = first; i < last; ++i)
+        tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | (i - first));
+    RepairTags(tags, slots, first, last);
+}
+
+void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes)
+{
+    uint8_t *tags, *fromTags;
+    uint32_t slots, first, last, fromSlots, fromFirst, fromLast;
+    if (!TagSpan(to, bytes, tags, slots, first, last)) return;
+    const bool whole = TagSpan(from, bytes, fromTags, fromSlots, fromFirst, fromLast) &&
+                       !(reinterpret_cast<uintptr_t>(to) & 3) && !(reinterpret_cast<uintptr_t>(from) & 3) &&
+                       fromLast - fromFirst == last - first;
+    if (!whole)
+    {
+        VM_TagWrite(to, bytes, VMTag::Number);
+        return;
+    }
+    std::memmove(tags + first, tags + fromFirst, last - first);
+    RepairTags(tags, slots, first, last);
+}
+
+void VM_WrongEntry(const uint8_t* at)
+{
+    (void)at;
+    VMExec* exec = g_pCurrentExec;
+    char what[64];
+    const uint32_t word =
+        exec && exec->codeWords && exec->currentInstruction >= 0 && exec->currentInstruction < exec->codeSize
+            ? exec->codeWords[exec->currentInstruction / 4]
+            : 0;
+    std::snprintf(what, sizeof what, "%s :: Execution Error", HandlerName(word));
+    Fatal(exec, what);
 }
 
 uint8_t* VM_Reserve(VMExec* exec, uint8_t* sp, uint64_t bytes)
@@ -350,6 +475,7 @@ uint8_t* PadArguments(VMExec* exec, uint8_t* sp, int32_t argc, int32_t want)
     const int64_t extra = int64_t(want - argc) * VM_VALUE_ENTRY;
     sp = VM_Reserve(exec, sp, uint64_t(extra));
     std::memmove(sp - extra, sp, size_t(argc) * VM_VALUE_ENTRY);
+    VM_TagMove(sp - extra, sp, uint64_t(argc) * VM_VALUE_ENTRY);
     for (int32_t i = argc; i < want; ++i)
         VM_StoreValue(sp - extra + int64_t(i) * VM_VALUE_ENTRY, VM_Undefined());
     return sp - extra;
@@ -362,6 +488,7 @@ class AlignedArguments
 public:
     AlignedArguments(uint8_t* at, int32_t count) : m_at(at), m_count(count)
     {
+        VM_CheckValues(at, count);
         if ((reinterpret_cast<uintptr_t>(at) & 7) == 0)
         {
             m_values = reinterpret_cast<RValue*>(at);
@@ -468,7 +595,7 @@ uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
     SetReal(&result, 0);
     {
         AlignedArguments args(sp, argc);
-        Extension_Call_DLL_Function(id - VM_LAST_SCRIPT_ID, argc, args.values(), &result);
+        Extension_Call_DLL_Function(id - VM_FIRST_EXTENSION_ID, argc, args.values(), &result);
     }
     g_pCurrentExec = exec;
     return FinishCall(sp, argc, result);
@@ -657,6 +784,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         return sp;
     }
     VM_Need(exec, sp, uint64_t(argc) * VM_VALUE_ENTRY);
+    VM_CheckValues(sp, argc);
     CCode* code = script->m_pCode;
     if (!HasBytecode(code))
     {
@@ -680,9 +808,12 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
     {
         padding = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
         std::memmove(sp - padding, sp, size_t(argc) * VM_VALUE_ENTRY);
+        VM_TagMove(sp - padding, sp, uint64_t(argc) * VM_VALUE_ENTRY);
         sp -= padding;
     }
     auto* record = reinterpret_cast<VMCallRecord*>(sp - kRecordBytes);
+    // The record's slots keep their tags: nothing reads a record as entries (reads stop at the
+    // running record), and the slots are written again before a later push can read them.
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     record->mark = VM_CALL_RECORD_MARK;
     record->savedPosition = exec->position;
@@ -761,7 +892,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     const int32_t id = VM_Load<int32_t>(operand);
     int32_t argc = int32_t(word & 0xFFFF);
     if (id < VM_FIRST_SCRIPT_ID) return CallBuiltin(id, argc, sp, exec);
-    if (id > VM_LAST_SCRIPT_ID) return CallExtension(id, argc, sp, exec);
+    if (id >= VM_FIRST_EXTENSION_ID) return CallExtension(id, argc, sp, exec);
     int32_t script = id - VM_FIRST_SCRIPT_ID;
     if (id == VM_SCRIPT_ON_STACK_ID)
     {
@@ -788,14 +919,25 @@ bool IsTarget(const CInstance* instance)
     return instance && !instance->Marked() && !instance->Deactivated();
 }
 
+// A with block's slots are tagged by what they hold, so one is never read as another.
+template <typename T> constexpr uint8_t SlotTag()
+{
+    if constexpr (std::is_same_v<T, int64_t>) return VMTag::EnvCount;
+    if constexpr (std::is_same_v<T, CInstance**>) return VMTag::EnvList;
+    static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, CInstance**> ||
+                  std::is_same_v<T, CInstance*>);
+    return VMTag::EnvInstance;
+}
 template <typename T> void PutSlot(uint8_t* at, T value)
 {
     uint64_t word = 0;
     std::memcpy(&word, &value, sizeof value);
-    VM_Store(at, word);
+    std::memcpy(at, &word, sizeof word);
+    VM_TagWrite(at, sizeof word, SlotTag<T>());
 }
 template <typename T> T GetSlot(const uint8_t* at)
 {
+    VM_CheckEntry(at, SlotTag<T>());
     const uint64_t word = VM_Load<uint64_t>(at);
     T value;
     std::memcpy(&value, &word, sizeof value);
@@ -962,7 +1104,9 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
     VM_Need(exec, sp, 3 * kSlot);
-    const int64_t top = GetSlot<int64_t>(sp);
+    // A two-target record starts with its second target where the others have their count.
+    const bool pair = VM_EntryIs(sp, VMTag::EnvInstance) && !VM_EntryIs(sp, VMTag::EnvCount);
+    const int64_t top = pair ? 1 : GetSlot<int64_t>(sp);
     const bool leave = ((word >> 16) & 0xFF) == VM_POPENV_LEAVE;
     if (top == 0) return LeaveWith(exec, sp + kSlot);
     if (top == -1)
@@ -1013,7 +1157,9 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             return sp;
         }
         VM_Need(exec, sp, uint64_t(a + b) * uint64_t(size));
+        if (type == VMType::Variable) VM_CheckValues(sp, int32_t(a + b));
         std::rotate(sp, sp + a * size, sp + (a + b) * size);
+        if (type != VMType::Variable) VM_TagWrite(sp, uint64_t(a + b) * uint64_t(size), VMTag::Number);
         return sp;
     }
     const int64_t count = int64_t(word & 0x7FFF) + 1;
@@ -1045,6 +1191,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     else
     {
         std::memcpy(sp, from, size_t(bytes));
+        VM_TagWrite(sp, uint64_t(bytes), VMTag::Number);
     }
     return sp;
 }
@@ -1440,7 +1587,8 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         exec->currentInstruction = at;
         exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);
         exec->nextIndex = IndexTable(exec)[at / 4] + 1;
-        ++g_InstructionCount;
+        if (++g_InstructionCount > g_VMInstructionLimit && g_VMInstructionLimit > 0)
+            Fatal(exec, "Instruction limit reached");
         sp = g_instructions[VM_Opcode(word)](word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4,
                                              exec);
         g_pCurrentExec = exec;
@@ -1465,7 +1613,9 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
         catch (const QXKSCException& exception)
         {
             g_pCurrentExec = exec;
-            if (!HasKSCExceptionHandler()) throw;
+            // The instruction limit ends the code: no try block of it catches that.
+            const bool limited = g_VMInstructionLimit > 0 && g_InstructionCount > g_VMInstructionLimit;
+            if (limited || !HasKSCExceptionHandler()) throw;
             g_abandonBlock = false; // a try block of the code takes the error over
             QXThrow(exception.GetExceptionObject());
             if (!g_fDoExceptionUnwind) throw;
@@ -1478,7 +1628,9 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
 void Finish(VMExec* exec, uint8_t* sp, Stop stop, RValue* result, int32_t savedCount)
 {
     g_ArgumentCount = savedCount;
-    if (stop == Stop::End && result && sp < reinterpret_cast<uint8_t*>(exec->record))
+    // Only a whole value on top is a result (a block may stop with a number there).
+    if (stop == Stop::End && result && sp < reinterpret_cast<uint8_t*>(exec->record) &&
+        VM_EntryIs(sp, VMTag::Value))
     {
         FREE_RValue(result);
         *result = VM_LoadValue(sp);
@@ -1572,6 +1724,8 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
           RValue* args, QXObjectBase* argumentsObject)
 {
     if (!HasBytecode(code)) return;
+    // Past the instruction limit blocks no longer run (one error said so).
+    if (g_VMInstructionLimit > 0 && g_InstructionCount >= g_VMInstructionLimit) return;
     if (g_fVMTrace) dbg_csol->Output("script = %s\n", code->m_name ? code->m_name : "<unknown>");
     if (!g_VMHooks.performReturn) g_VMHooks.performReturn = Return;
     if (argc < 0 || !args) argc = 0;
@@ -1613,6 +1767,9 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     exec.argumentCount = count;
     if (g_pCurrentExec) g_pCurrentExec->next = &exec;
     g_pCurrentExec = &exec;
+    exec.tags = exec.stackBase + exec.stackSize;
+    for (int32_t i = 0; i < count; ++i)
+        VM_TagWrite(reinterpret_cast<uint8_t*>(area + i), VM_VALUE_ENTRY, VMTag::Value);
 
     if (locals)
     {

@@ -4,6 +4,7 @@
 // handlers each source defines for the table. Interpreter sources only.
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "Files/Code/Error.h"
@@ -12,8 +13,88 @@
 
 // Entries. A value entry (one RValue) takes 16 bytes.
 constexpr int32_t VM_VALUE_ENTRY = 16;
+
+// Stack tags. The operand types that say what an entry holds come from the file, so the entries
+// keep their own: every write to the running stack records, per 4-byte slot, what it wrote
+// (a number, or the start and the rest of a string, a value or a with-block slot), and a string,
+// a value or a with-block slot is read only where a whole one was written and not overwritten
+// since. Any other such read is the handler's runtime error. Numbers are read as they are: a
+// number of another width gives other bits but touches nothing.
+namespace VMTag
+{
+enum : uint8_t
+{
+    Number = 0,
+    String = 0x10, // 2 slots
+    Value = 0x20,  // 4 slots
+    // 2 slots each: a with block's count, one of its instances, its list of instances.
+    EnvCount = 0x30,
+    EnvInstance = 0x40,
+    EnvList = 0x50,
+};
+} // namespace VMTag
+template <typename T> constexpr uint8_t VM_TagFor()
+{
+    if constexpr (std::is_same_v<T, RefString*>) return VMTag::String;
+    if constexpr (std::is_same_v<T, RValue>) return VMTag::Value;
+    return VMTag::Number;
+}
+// The general case of VM_TagWrite: a write off a slot boundary, or one that cuts another entry.
+void VM_TagWriteCutting(const uint8_t* at, uint64_t bytes, uint8_t kind);
+// Whether `tag` is a number or the last slot of its entry.
+inline bool VM_TagEndsEntry(uint8_t tag)
+{
+    return tag == VMTag::Number || (tag & 0x0F) == ((tag & 0xF0) == VMTag::Value ? 3 : 1);
+}
+// Records a write of `bytes` at `at` as one entry of `kind` (VMTag); nothing outside the
+// running stack. Entries the write overlaps lose their tags.
+inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
+{
+    const VMExec* exec = g_pCurrentExec;
+    if (!exec || !exec->tags) return;
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    if (offset >= uint64_t(exec->stackSize)) return;
+    uint8_t* tags = exec->tags + offset / 4;
+    const uint64_t count = bytes / 4;
+    const uint64_t whole = kind == VMTag::Value ? 4 : kind == VMTag::Number ? count : 2;
+    // The common case: whole slots, no entry reaching in from below or out above.
+    if ((offset & 3) || (bytes & 3) || count == 0 || count > 4 || count != whole ||
+        offset + bytes >= uint64_t(exec->stackSize) || (offset > 0 && !VM_TagEndsEntry(tags[-1])) ||
+        (tags[count] & 0x0F) != 0)
+    {
+        VM_TagWriteCutting(at, bytes, kind);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | i);
+}
+// Moves the tags of `bytes` at `from` to `to` with the bytes (a raw move of whole entries).
+void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes);
+// Raises the running handler's runtime error for an entry of the wrong type; never returns.
+[[noreturn]] void VM_WrongEntry(const uint8_t* at);
+// Whether a whole entry of `kind` starts at `at` (anything outside the running stack passes).
+inline bool VM_EntryIs(const uint8_t* at, uint8_t kind)
+{
+    const VMExec* exec = g_pCurrentExec;
+    if (!exec || !exec->tags) return true;
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    if (offset >= uint64_t(exec->stackSize)) return true;
+    return (offset & 3) == 0 && exec->tags[offset / 4] == kind;
+}
+inline void VM_CheckEntry(const uint8_t* at, uint8_t kind)
+{
+    if (!VM_EntryIs(at, kind)) VM_WrongEntry(at);
+}
+// `count` value entries from `at` up.
+inline void VM_CheckValues(const uint8_t* at, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        VM_CheckEntry(at + int64_t(i) * 16, VMTag::Value);
+}
+
 template <typename T> inline T VM_Load(const uint8_t* at)
 {
+    if constexpr (VM_TagFor<T>() != VMTag::Number) VM_CheckEntry(at, VM_TagFor<T>());
     T value;
     std::memcpy(&value, at, sizeof value);
     return value;
@@ -21,6 +102,7 @@ template <typename T> inline T VM_Load(const uint8_t* at)
 template <typename T> inline void VM_Store(uint8_t* at, const T& value)
 {
     std::memcpy(at, &value, sizeof value);
+    VM_TagWrite(at, sizeof value, VM_TagFor<T>());
 }
 inline RValue VM_LoadValue(const uint8_t* at)
 {

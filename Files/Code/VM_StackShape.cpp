@@ -275,6 +275,14 @@ bool VM_ReleaseLeftovers(const VMExec* exec, int32_t at, uint8_t* sp, const uint
     while (keptBytes < uint64_t(base - floor) && kept < shape.size())
         keptBytes += kEntryBytes[shape[kept++]];
     if (keptBytes != uint64_t(base - floor)) return false;
+    // The entries must be what the code says they are (the stack's tags), or nothing goes.
+    const uint8_t* check = sp;
+    for (size_t i = shape.size(); i-- > kept;)
+    {
+        if (shape[i] == kEntryString && !VM_EntryIs(check, VMTag::String)) return false;
+        if (shape[i] == kEntryVariable && !VM_EntryIs(check, VMTag::Value)) return false;
+        check += kEntryBytes[shape[i]];
+    }
     uint8_t* entryAt = sp;
     for (size_t i = shape.size(); i-- > kept;)
     {

@@ -419,12 +419,14 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     case VMType::Int64:
         sp = VM_Reserve(exec, sp, 8) - 8;
         std::memcpy(sp, operand, 8);
+        VM_TagWrite(sp, 8, VMTag::Number);
         return sp;
     case VMType::Float:
     case VMType::Int32:
     case VMType::Bool:
         sp = VM_Reserve(exec, sp, 4) - 4;
         std::memcpy(sp, operand, 4);
+        VM_TagWrite(sp, 4, VMTag::Number);
         return sp;
     case VMType::Immediate:
         sp = VM_Reserve(exec, sp, 4) - 4;

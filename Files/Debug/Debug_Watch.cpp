@@ -177,7 +177,10 @@ void ExecuteDebugScript(Package& package, RValue* result)
 
     VMExec exec{};
     exec.stackSize = kWatchStackBytes;
-    exec.stackBase = static_cast<uint8_t*>(MemoryManager::Alloc(kWatchStackBytes, __FILE__, __LINE__, true));
+    // The stack and its entry tags (one byte per 4-byte slot, all numbers).
+    exec.stackBase = static_cast<uint8_t*>(
+        MemoryManager::Alloc(kWatchStackBytes + kWatchStackBytes / 4, __FILE__, __LINE__, true));
+    exec.tags = exec.stackBase + kWatchStackBytes;
     auto* record =
         reinterpret_cast<VMCallRecord*>(exec.stackBase + kWatchStackBytes - 16 - sizeof(VMCallRecord));
     record->mark = VM_CALL_RECORD_MARK;

@@ -121,6 +121,13 @@ BUILTIN_ROUTINE(F_JSTryHook)
     if (!exec || !exec->record) return;
     const int32_t catchTarget = argc > 0 ? INT32_RValue(&args[0]) : VM_NO_TARGET;
     const int32_t finallyTarget = argc > 1 ? INT32_RValue(&args[1]) : VM_NO_TARGET;
+    // The targets come from the code's own values: the unwinding resumes there.
+    for (const int32_t target : {catchTarget, finallyTarget})
+        if (target != VM_NO_TARGET && !VM_IsInstructionStart(exec, target))
+        {
+            VMError(exec, "@@try_hook@@ :: position %d is not an instruction", target);
+            return;
+        }
     // The stack as it is once the hook's two arguments are popped, as bytes below the stack's
     // end (the stack may move when it grows).
     const int64_t offset = (exec->stackBase + exec->stackSize) - reinterpret_cast<uint8_t*>(args + 2);

@@ -223,11 +223,15 @@ bool CheckBytecode(WadReader& wad, uint64_t entry, uint64_t start, uint32_t leng
     for (uint32_t at = 0, word = 0; at < length; at += VM_InstructionSize(word))
     {
         std::memcpy(&word, code + at, 4);
+        // A breakpoint (or a debugger step) is planted by the debugger at run time, over a word
+        // it saves; in a file it stands for no instruction. Other break words are operations.
+        if (word >= VM_BREAK_MARK && VM_Immediate(word) == VMBreak::Breakpoint)
+            return wad.Fail("breakpoint word in the code", start + at);
         const uint32_t opcode = VM_Opcode(word);
         const bool branch = opcode == VMOp::Branch || opcode == VMOp::BranchTrue ||
                             opcode == VMOp::BranchFalse || opcode == VMOp::PushEnv ||
                             (opcode == VMOp::PopEnv && ((word >> 16) & 0xFF) != VM_POPENV_LEAVE);
-        if (!branch || word >= VM_BREAK_MARK) continue;
+        if (!branch) continue;
         const int64_t target = int64_t(at) + 4 * int64_t(VM_Displacement(word));
         if (target < 0 || target > int64_t(length) || !starts[uint64_t(target) / 4])
             return wad.Fail("branch target not an instruction start", start + at);

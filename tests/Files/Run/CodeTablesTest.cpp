@@ -240,6 +240,9 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
     std::vector<uint8_t> branchOut = badCode(4, 0, {{0x16000002}});  // a branch 8 bytes on
     std::vector<uint8_t> branchInside = badCode(12, 0, {{0x16000002}, {0x40020000}, {7}}); // onto an operand
     std::vector<uint8_t> entryInside = badCode(8, 2, {{0}, {0}});
+    // The debugger's own words: a breakpoint, and a step carrying its type bits.
+    std::vector<uint8_t> breakpoint = badCode(8, 0, {{0}, {0xFFFF0000}});
+    std::vector<uint8_t> stepWord = badCode(4, 0, {{0xFF0F0000}});
     std::vector<uint8_t> offWord = badCode(4, 0, {{0}, {0}}, 9); // code at data 21
     std::vector<uint8_t> tooManyGlobals = FileWith(kNewer, "VARI", {{3}, {0}, {0}, {0}, {0}, {0}, {0}, {0}});
 
@@ -284,6 +287,12 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         {"an entry offset inside a word", entryInside,
          "chunk CODE: record 0: code offset not an instruction start at offset " +
              std::to_string(Pack_FindChunk(entryInside, "DAFL") + 16)},
+        {"a breakpoint word", breakpoint,
+         "chunk CODE: record 0: breakpoint word in the code at offset " +
+             std::to_string(Pack_FindChunk(breakpoint, "DAFL") + 24)},
+        {"a step word", stepWord,
+         "chunk CODE: record 0: breakpoint word in the code at offset " +
+             std::to_string(Pack_FindChunk(stepWord, "DAFL") + 20)},
         {"variable count beyond the entries", tooManyGlobals,
          "chunk VARI: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(tooManyGlobals, "VARI") + 12)},

@@ -26,8 +26,10 @@ protected:
     {
         PackExtensionFile library;
         library.name = "native.so";
-        library.functions = {Fn("ext_add", 3, {kPackExtensionReal, kPackExtensionReal})};
-        library.functions.back().external = "f_add";
+        // The packer numbers extension functions from 0: the first is called as 500000.
+        library.functions = {
+            Fn("ext_add", 3, {kPackExtensionReal, kPackExtensionReal}, kPackExtensionReal, "f_add"),
+            Fn("ext_first", 0, {kPackExtensionReal, kPackExtensionReal}, kPackExtensionReal, "f_add")};
         PackExtensionPackage package;
         package.name = "adding";
         package.folder = "extensions";
@@ -45,6 +47,7 @@ protected:
              "callv.v 1\nret.v"},
             {"undef", 0, "ret"},
             {"extension", 0, "push.d 2\nconv.d.v\npush.d 40\nconv.d.v\ncall ext_add 2\nret.v"},
+            {"firstExtension", 0, "push.d 5\nconv.d.v\npush.d 6\nconv.d.v\ncall ext_first 2\nret.v"},
             // depth(n): 0 when n is 0, else depth(n - 1) + 1: thousands of records on the stack.
             {"depth", 1,
              "push.v arg.#0\npush.i 0\ncmp.i.v eq\nbf deeper\npush.i 0\nret.i\n"
@@ -103,7 +106,7 @@ TEST_F(Calls, EveryKindOfCallGivesItsResult)
         const char* result;
     } cases[] = {
         {"builtin", "real 3"},    {"byId", "real 8"},       {"onStack", "real 10"},
-        {"viaMethod", "real 12"}, {"extension", "real 42"},
+        {"viaMethod", "real 12"}, {"extension", "real 42"}, {"firstExtension", "real 11"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunBoth(c.script), c.result) << c.script;

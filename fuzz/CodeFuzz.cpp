@@ -1,0 +1,32 @@
+// libFuzzer target over bytecode: inputs are bytecode data files, and the mutations change words
+// of their CODE chunk's code (tests/support/CodeFuzz) before each file is loaded and its code run
+// through the interpreter for a bounded number of instructions; the same entries run the
+// interpreter's mutant table of the normal suite.
+#include <cstddef>
+#include <cstdint>
+
+#include "Files/Run/Run_Hooks.h"
+#include "support/CodeFuzz.h"
+#include "support/WadFuzz.h"
+
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize);
+
+// The runner's services, as the test entry point installs them for the seeded test.
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Run_InstallHooks();
+    return 0;
+}
+
+// Words of the code; a file without code gets libFuzzer's own mutation.
+extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed)
+{
+    if (CodeFuzz_Mutate(data, size, seed, 1 + int(seed % 3))) return size;
+    return LLVMFuzzerMutate(data, size, maxSize);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (WadFuzz_One(data, size)) CodeFuzz_Run(data, size);
+    return 0;
+}

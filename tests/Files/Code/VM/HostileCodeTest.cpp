@@ -1,0 +1,94 @@
+// Bytecode whose operand types lie about the stack: each instruction finds the entries it reads
+// of the kind it reads them as, or raises its runtime error; and damaged copies of the bytecode
+// sample are either refused at load with a message or run without a sanitizer report.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Files/Code/VM/BytecodeWorld.h"
+#include "Files/Run/GameData.h"
+#include "support/CodeFuzz.h"
+#include "support/WadFuzz.h"
+
+#if QX_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace
+{
+class HostileCode : public BytecodeWorld
+{
+};
+} // namespace
+
+TEST_F(HostileCode, AnEntryReadAsWhatItIsNotIsARuntimeError)
+{
+    const struct
+    {
+        const char* name;
+        const char* code;
+        const char* error;
+    } cases[] = {
+        // Two doubles added as two strings: the four-instruction chunk.
+        {"addsAsStrings", "push.d 1\npush.d 2\nadd.s.s\nret.s", "DoAdd :: Execution Error"},
+        {"dropsANumberAsAString", "push.l 7\npopz.s\nexit", "DoPopNull :: Execution Error"},
+        {"storesANumberAsAValue", "push.d 1\npush.d 2\npop.v.v self.x\nexit", "DoPop :: Execution Error"},
+        {"returnsNumbersAsAValue", "push.d 3\npush.d 4\nret.v", "DoRet :: Execution Error"},
+        {"callsWithNumbers", "push.d 1\npush.d 2\ncall abs 1\nret.v", "DoCall :: Execution Error"},
+        {"duplicatesNumbersAsValues", "push.d 1\npush.d 2\ndup.v 0\nexit", "DoDup :: Execution Error"},
+        {"leavesAWithItNeverEntered", "push.d 1\npush.d 2\npush.d 3\npopenv done\ndone: exit",
+         "DoPopEnv :: Execution Error"},
+        // Half of a string and half of the number beside it.
+        {"readsAcrossTwoEntries", "push.s \"ab\"\npush.i 1\npopz.i\npush.i 2\npopz.s\nexit",
+         "DoPopNull :: Execution Error"},
+    };
+    std::vector<AsmEntry> entries;
+    for (const auto& c : cases)
+        entries.push_back({c.name, 0, c.code});
+    ASSERT_TRUE(StartEntries(entries));
+    for (const auto& c : cases)
+        EXPECT_EQ(RunBoth(c.name), std::string("error: ") + c.error + " in " + c.name) << c.name;
+}
+
+TEST_F(HostileCode, WellTypedEntriesStillRun)
+{
+    ASSERT_TRUE(StartEntries({
+        {"joins", 0, "push.s \"ab\"\npush.s \"cd\"\nadd.s.s\nret.s"},
+        {"duplicates", 0, "push.d 1\nconv.d.v\npush.d 2\nconv.d.v\ndup.v 0\npopz.v\nsub.v.v\nret.v"},
+    }));
+    EXPECT_EQ(RunBoth("joins"), "string abcd");
+    EXPECT_EQ(RunBoth("duplicates"), "real -1");
+}
+
+// 150 mutants of the sample's code, one to three words each, from a fixed seed.
+TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
+{
+    std::string error;
+    const std::vector<uint8_t> sample = CodeFuzz_Sample(QX_SOURCE_DIR, error);
+    ASSERT_FALSE(sample.empty()) << error;
+    ASSERT_TRUE(WadFuzz_One(sample.data(), sample.size())) << LoadGameData_Error();
+    ASSERT_TRUE(CodeFuzz_Run(sample.data(), sample.size()));
+    int refused = 0, ran = 0;
+#if QX_ASAN
+    // A block an error stops leaves what its stack held when its shape cannot be told: a leak,
+    // never a release of what the stack does not own.
+    __lsan::ScopedDisabler leaksAllowed;
+#endif
+    for (uint32_t seed = 1; seed <= 150; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> file = sample;
+        ASSERT_TRUE(CodeFuzz_Mutate(file.data(), file.size(), seed, 1 + int(seed % 3)));
+        if (!WadFuzz_One(file.data(), file.size()))
+        {
+            ++refused;
+            EXPECT_STRNE(LoadGameData_Error(), "");
+            continue;
+        }
+        ran += CodeFuzz_Run(file.data(), file.size()) ? 1 : 0;
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(ran, 0);
+}
