@@ -27,6 +27,10 @@ inline void ObjectWorld_Reset()
     g_fIsJSProject = false;
     g_ShouldDispose = true;
     g_fRoomRunning = false;
+    // What a case without an object world left registered (a container's proxy, an instance's
+    // static prototype) is the collector's, and no collector ran for it: freed as the engine's
+    // shutdown frees it, where the new slot table below would lose it (a leak at exit).
+    if (g_slotObjects.m_count > 0) GameData_StopObjects();
     Code_Variable_Init(0, 0, 0);
     g_nInstanceVariables = g_nGlobalVariables = 0;
     g_slotObjects.Init(128);

@@ -253,5 +253,7 @@ TEST_F(Dispatch, AllInstancesOfTheRunningRoom)
               (std::vector<TraceEntry>{
                   {100001, P, 3, 0, 0}, {100002, P, 3, 0, 0}, {100003, Q, 3, 0, 1}, {100003, P, 3, 0, 0}}));
     EXPECT_EQ(Run_Room->m_Active.m_Count, 4);
+    // Taken out of the room's list but still in the id map, where adding it puts it again.
+    CInstance::ms_ID2Instance->Delete(uint32_t(kept->m_ID), eDelete_Keep);
     Run_Room->AddInstance(kept);
 }

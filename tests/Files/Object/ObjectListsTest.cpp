@@ -71,6 +71,7 @@ TEST_F(TargetWalk, ObjectTargetsInOrder)
     EXPECT_EQ(Walk(Q, true), (Instances{q1, p2, sleeper}));
     EXPECT_EQ(Walk(Z, true), Instances{});
     Run_Room->m_Deactive = {};
+    CInstance::ms_ID2Instance->Delete(uint32_t(sleeper->m_ID), eDelete_Keep);
     delete sleeper;
 }
 

@@ -194,6 +194,8 @@ TEST_F(ObjectTable, TwiceListedInstanceLeavesNoNodeBehind)
     T(R)->AddInstance(a);
     CLayerManager::RemoveInstance(Run_Room, a);
     Run_Room->RemoveDeadInstance(a);
+    // Out of the id map too: a freed instance left there is what a later case's id finds.
+    CInstance::ms_ID2Instance->Delete(uint32_t(a->m_ID), eDelete_Keep);
     delete a;
     for (const SLinkedList* list : {&T(R)->m_Instances, &T(R)->m_InstancesRecursive,
                                     &T(Q)->m_InstancesRecursive, &T(P)->m_InstancesRecursive})

@@ -370,7 +370,6 @@ TEST(RunnerProcess, StartupMessagesNameTheFileAndTheReason)
         SCOPED_TRACE(c.arguments.back());
         ProcessRun run;
         run.arguments = c.arguments;
-        run.stallSeconds = 5;
         run.unprivileged = c.unprivileged;
         run.environment = {"XDG_DATA_HOME=" + folder.Path()};
         const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
@@ -398,7 +397,6 @@ TEST(RunnerProcess, AFifoInTheSaveAreaIsPassedOver)
     ProcessRun run;
     run.arguments = {"-runTest", "-game", game};
     run.environment = {"XDG_DATA_HOME=" + (folder / "data")};
-    run.stallSeconds = 5;
     const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
     EXPECT_FALSE(ran.stalled);
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
@@ -438,7 +436,6 @@ TEST(RunnerProcess, HugeDataFilesAreRefusedBeforeTheirBodyIsRead)
         ASSERT_EQ(truncate(game.c_str(), off_t(c.size)), 0); // sparse: no disk space taken
         ProcessRun run;
         run.arguments = {"-game", game};
-        run.stallSeconds = 5;
         const ProcessOutcome ran = RunProcess(kBin + "/runner", run, folder);
         EXPECT_FALSE(ran.stalled);
         EXPECT_EQ(ran.status, 1);

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "Files/Function/Function_Services.h"
+#include "Files/Graphics/Graphics_ViewSetup.h"
 #include "Files/IO/IO_Input.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_VirtualKeys.h"
 #include "Linux_Runner/Host/Null/HostNullWindow.h"
 #include "PlatformConsoleRows.h"
 #include "support/QueuedInput.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -189,6 +191,9 @@ TEST_F(ServiceRows, AdvertisingRatingAndClickablesCheckTheirArguments)
 // A key added by compiled code acts as its key when the pointer presses inside it.
 class CompiledVirtualKey : public QueuedInput::InputTest
 {
+    // Window points are GUI points here; a game run by an earlier case leaves its GUI's scale.
+    ScopedOverride<qxMatrix> m_screenToGUI{g_ScreenToGUITransform,
+                                           qxMatrix{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
 };
 
 TEST_F(CompiledVirtualKey, IsPressedThroughThePointer)
