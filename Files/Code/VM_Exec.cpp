@@ -48,7 +48,7 @@ uint32_t* const VM_FREE_BREAKPOINT = reinterpret_cast<uint32_t*>(uintptr_t(0xFFF
 namespace
 {
 constexpr int32_t kChunkBytes = 32768;
-constexpr int32_t kStackBytes = 0x4000;     // a new stack, and each growth
+constexpr int32_t kStackBytes = 0x4000;     // a new stack, and the least growth
 constexpr int32_t kCallRoom = 0x400;        // a call or push grows the stack below this much room
 constexpr int64_t kMaxStackBytes = 8 << 20; // deeper recursion is a runtime error
 constexpr int32_t kRecordBytes = int32_t(sizeof(VMCallRecord));
@@ -103,15 +103,20 @@ bool g_abandonBlock = false;
     std::abort(); // VMError raises while errors are not suppressed
 }
 
+// Doubles the stack (at least one more 0x4000 bytes), its contents moved to the new stack's top
+// end. Doubling keeps runaway recursion linear: growing by a fixed step copied the whole stack
+// each time, so reaching the overflow limit took hundreds of copies of megabytes.
 uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
 {
-    const int64_t size = int64_t(exec->stackSize) + kStackBytes;
-    if (size > kMaxStackBytes) Fatal(exec, "Stack overflow");
+    if (exec->stackSize >= kMaxStackBytes) Fatal(exec, "Stack overflow");
+    const int64_t size = std::min(std::max(int64_t(exec->stackSize) * 2, int64_t(exec->stackSize) + kStackBytes),
+                                  kMaxStackBytes);
+    const int64_t growth = size - exec->stackSize;
     uint8_t* grown = TakeStack(int32_t(size));
     uint8_t* old = exec->stackBase;
-    std::memcpy(grown + kStackBytes, old, size_t(exec->stackSize));
-    if (exec->tags) std::memcpy(grown + size + kStackBytes / 4, exec->tags, size_t(exec->stackSize) / 4);
-    const ptrdiff_t distance = (grown + kStackBytes) - old;
+    std::memcpy(grown + growth, old, size_t(exec->stackSize));
+    if (exec->tags) std::memcpy(grown + size + growth / 4, exec->tags, size_t(exec->stackSize) / 4);
+    const ptrdiff_t distance = (grown + growth) - old;
     auto inOld = [&](const void* at)
     {
         const uint8_t* p = static_cast<const uint8_t*>(at);

@@ -52,6 +52,8 @@ protected:
             {"depth", 1,
              "push.v arg.#0\npush.i 0\ncmp.i.v eq\nbf deeper\npush.i 0\nret.i\n"
              "deeper: push.v arg.#0\npush.i 1\nsub.i.v\ncall depth 1\npush.i 1\nadd.i.v\nret.v"},
+            // forever(): calls itself until the stack's limit.
+            {"forever", 0, "call forever 0\nret.v"},
             {"viaExecute", 0, "push.d 7\nconv.d.v\npush.i 100000\nconv.i.v\ncall script_execute 2\nret.v"},
             {"tooFew", 0, "call #100000 3\nret.v"},
             {"badCallv", 0, "push.d 1\nconv.d.v\ncall undef 0\ncallv.v 0\nret.v"},
@@ -115,6 +117,9 @@ TEST_F(Calls, EveryKindOfCallGivesItsResult)
 TEST_F(Calls, DeepRecursionGrowsTheStack)
 {
     ASSERT_TRUE(StartWithLibrary());
+    EXPECT_EQ(RunBoth("depth", {Real(3000)}), "real 3000");
+    // Runaway recursion ends in the overflow error, and the stack is usable again afterwards.
+    EXPECT_EQ(RunBoth("forever").rfind("error: Stack overflow", 0), 0u) << RunBoth("forever");
     EXPECT_EQ(RunBoth("depth", {Real(3000)}), "real 3000");
 }
 
