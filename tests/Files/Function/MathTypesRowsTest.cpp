@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,7 @@ protected:
 
 TEST_F(MathTypes, TypeTestsAndTypeofOverEveryKind)
 {
-    auto* instance = new CInstance(0, 0, 100123, 0, false);
+    auto instance = std::make_unique<CInstance>(0, 0, 100123, 0, false);
     std::vector<TestValue> sixteen(16, Real(1));
     sixteen[3] = Int32(2);
     sixteen[7] = Int64(3);
@@ -83,7 +84,7 @@ TEST_F(MathTypes, TypeTestsAndTypeofOverEveryKind)
         {"undefined", Kind(VALUE_UNDEFINED), "undefined", "undefined"},
         {"struct", ObjectOf(NewStruct()), "struct", "struct"},
         {"method", Method(Kind(VALUE_UNDEFINED), FUNCTION_ID_SCRIPT), "method", "method"},
-        {"instance", ObjectOf(AsObject(instance)), "", "struct"},
+        {"instance", ObjectOf(AsObject(instance.get())), "", "struct"},
         {"null object", Kind(VALUE_OBJECT), "", "struct"},
         {"int32", Int32(4), "numeric int32", "int32"},
         {"vec4", Kind(VALUE_VEC4), "vec4", "vec4"},
@@ -127,13 +128,17 @@ TEST_F(MathTypes, NanAndInfinityNeverRaise)
 
 TEST_F(MathTypes, InstanceofNamesTheObjectKind)
 {
-    auto* instance = new CInstance(0, 0, 100124, 0, false);
+    auto instance = std::make_unique<CInstance>(0, 0, 100124, 0, false);
     auto named = [](const char* className)
     {
         QXObjectBase* object = NewStruct();
         object->m_class = className;
         return object;
     };
+    // A container's kind on a plain object: the engine's containers are objects of their own
+    // classes, which free themselves; the plain object is given its kind back before the end.
+    QXObjectBase* container = NewStruct();
+    container->m_objectType = OBJECT_KIND_CONTAINER;
     const struct
     {
         TestValue value;
@@ -145,10 +150,10 @@ TEST_F(MathTypes, InstanceofNamesTheObjectKind)
         {ObjectOf(named("ksc_ScriptX")), "ksc_ScriptX"},
         {ObjectOf(NewStruct()), "<unknown>"},
         {ObjectOf(g_pGlobal), "global"},
-        {ObjectOf(AsObject(instance)), "instance"},
+        {ObjectOf(AsObject(instance.get())), "instance"},
         {ObjectOf(QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_ACCESSOR, false)), "accessor"},
         {Method(Kind(VALUE_UNDEFINED), FUNCTION_ID_SCRIPT), "function"},
-        {ObjectOf(QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_CONTAINER, false)), nullptr},
+        {ObjectOf(container), nullptr},
         {Kind(VALUE_OBJECT), nullptr},
         {Real(1), nullptr},
     };
@@ -166,11 +171,12 @@ TEST_F(MathTypes, InstanceofNamesTheObjectKind)
     }
     EXPECT_EQ(ErrorOfRow("instanceof"), "too many arguments to instanceof");
     EXPECT_EQ(ErrorOfRow("instanceof", {Real(1), Real(2)}), "too many arguments to instanceof");
+    container->m_objectType = OBJECT_KIND_STRUCT;
 }
 
 TEST_F(MathTypes, MethodIndexAndSelf)
 {
-    auto* instance = new CInstance(0, 0, 100125, 0, false);
+    auto instance = std::make_unique<CInstance>(0, 0, 100125, 0, false);
     QXObjectBase* context = NewStruct();
     // Scripts: 100000 + their slot, whatever the context.
     for (int32_t id : {FUNCTION_ID_SCRIPT, FUNCTION_ID_SCRIPT + 1, FUNCTION_ID_SCRIPT + 3})
@@ -183,13 +189,13 @@ TEST_F(MathTypes, MethodIndexAndSelf)
     const RowCalled bound = CallRow("method_get_self", {Method(ObjectOf(context), FUNCTION_ID_SCRIPT + 1)});
     EXPECT_EQ(bound.value.v.kind, VALUE_OBJECT);
     EXPECT_EQ(bound.value.v.pObj, context);
-    EXPECT_EQ(Num("method_get_self", {Method(ObjectOf(AsObject(instance)), FUNCTION_ID_SCRIPT)}), 100125);
+    EXPECT_EQ(Num("method_get_self", {Method(ObjectOf(AsObject(instance.get())), FUNCTION_ID_SCRIPT)}), 100125);
 
     // A built-in's function object binds nothing; its index is searched from the last row, so of
     // two rows sharing a routine the later one is named.
     const int32_t first = Function_Find("array_length");
     ASSERT_EQ(Function_Find("array_length_1d"), first + 1);
-    const TestValue function = Method(ObjectOf(AsObject(instance)), first);
+    const TestValue function = Method(ObjectOf(AsObject(instance.get())), first);
     EXPECT_EQ(Num("is_method", {function}), 1);
     EXPECT_EQ(Num("method_get_index", {function}), first + 1);
     EXPECT_TRUE(IsUndefined(CallRow("method_get_self", {function})));

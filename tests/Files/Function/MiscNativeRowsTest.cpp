@@ -13,6 +13,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Function/MiscArgs.h"
 #include "Files/IO/HttpRequests.h"
+#include "Files/Run/Run_Events.h"
 #include "Files/Run/Run_Hooks.h"
 #include "Files/Support/DLL.h"
 #include "Files/Support/DS_Handles.h"
@@ -288,6 +289,9 @@ TEST_F(MiscNative, RegisterCallbacksGetsTheEntryPointsAtDefinition)
 {
     ScopedOverride<DLL_Hooks> hooks(g_DLLHooks);
     Run_InstallHooks();
+    // Taking the event destroys its map only through the runner's container hooks.
+    ScopedOverride<AsyncContainerHooks> containers(g_AsyncContainerHooks);
+    Run_InstallAsyncHooks();
     EXPECT_EQ(g_DLLHooks.callbacks[0], reinterpret_cast<void*>(&CreateAsynEventWithDSMap));
     EXPECT_GE(NumberOf(Define("native.so", "my_RegisterCallbacks_v2", {0, 0, 0, 0}, 0)), 0);
     const double post = NumberOf(Define("native.so", "f_post", {0, 0}, 0));

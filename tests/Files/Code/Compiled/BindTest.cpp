@@ -26,10 +26,10 @@ std::string RowsCalled()
 TEST_F(Bind, ReferencesTakeTheirIds)
 {
     EXPECT_EQ(g_VAR_hp.id, 100000);
-    EXPECT_EQ(g_VAR_speed.id, 100001);
+    EXPECT_EQ(g_VAR_pace.id, 100001);
     EXPECT_EQ(g_VAR_Helper.id, 100002);
     EXPECT_EQ(g_VAR_builtin.id, Variable_BuiltIn_Find("codeif_builtin"));
-    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "speed"), 100001) << "instance slots named in order";
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "pace"), 100001) << "instance slots named in order";
     ASSERT_EQ(g_VarNamesGlobal.count, 3);
     EXPECT_STREQ(g_VarNamesGlobal.items[2], "Helper");
 
@@ -221,14 +221,14 @@ TEST_F(Bind, LoadErrorsNameTheirCause)
     EXPECT_STREQ(QXKSC_BindError(), "Error on load\nUnable to find function no_such_function\n");
 
     // Instance variables whose names do not land on their slots.
-    VariableRef swappedA{"speed", 100000}, swappedB{"hp", 100001}, third{"Helper", 100002};
+    VariableRef swappedA{"pace", 100000}, swappedB{"hp", 100001}, third{"Helper", 100002};
     VariableRef* swapped[] = {&swappedA, &swappedB, &third, nullptr};
     vars = MakeVars();
     vars.ppVars = swapped;
     ASSERT_TRUE(QXKSC_BindBeforeChunks(&vars));
     EXPECT_FALSE(QXKSC_BindAfterChunks());
     EXPECT_STREQ(QXKSC_BindError(),
-                 "Error on load\nVariable speed has id 100001, not the id 100000 of instance slot 0\n");
+                 "Error on load\nVariable pace has id 100001, not the id 100000 of instance slot 0\n");
 
     // Code indices of the data file at or beyond the table.
     g_llvmVars = MakeVars();

@@ -7,7 +7,7 @@
 // 3 ksc_Object_oThing_Step_0, 4 ksc_GlobalScript_Other, 5 ksc_Script_Late.
 // Script slots: 0 "Helper" (row 0), 1 "Other" (row 2), 2 empty, 3 "Late" (row 5, a compile index
 // above the script count). GLOB runs rows 1 and 4; VTEN lists row 3.
-// Variables: instance slots hp, speed, Helper (ids 100000-100002; also the three globals) and
+// Variables: instance slots hp, pace, Helper (ids 100000-100002; also the three globals) and
 // the built-in variable "codeif_builtin".
 #include <gtest/gtest.h>
 
@@ -46,10 +46,10 @@ inline std::vector<Call> g_calls;
 inline std::function<void(CInstance*, CInstance*, QXRValue&, int, QXRValue**)> g_bodies[kRows];
 
 inline VariableRef g_VAR_hp{"hp", 100000};
-inline VariableRef g_VAR_speed{"speed", 100001};
+inline VariableRef g_VAR_pace{"pace", 100001};
 inline VariableRef g_VAR_Helper{"Helper", 100002};
 inline VariableRef g_VAR_builtin{"codeif_builtin", -1};
-inline VariableRef* g_vars[] = {&g_VAR_hp, &g_VAR_speed, &g_VAR_Helper, &g_VAR_builtin, nullptr};
+inline VariableRef* g_vars[] = {&g_VAR_hp, &g_VAR_pace, &g_VAR_Helper, &g_VAR_builtin, nullptr};
 
 inline BuiltinFunctionRef g_FUNC_This{"@@This@@", 0};
 inline BuiltinFunctionRef g_FUNC_record{"test_record", 0};
@@ -142,7 +142,7 @@ inline CompiledCodeEntry g_KSCFuncs[kRows] = {
 inline SLLVMVars MakeVars()
 {
     g_VAR_hp.id = 100000;
-    g_VAR_speed.id = 100001;
+    g_VAR_pace.id = 100001;
     g_VAR_Helper.id = 100002;
     g_VAR_builtin.id = -1;
     for (BuiltinFunctionRef** f = g_funcs; *f; ++f)
