@@ -56,6 +56,7 @@
 #include "Files/Path/Path_Main.h"
 #include "Files/Platform/RomDisk.h"
 #include "Files/Room/Room_Main.h"
+#include "Files/Run/CodeTables.h"
 #include "Files/Run/CommandLine.h"
 #include "Files/Run/DebugInfo.h"
 #include "Files/Run/GameData.h"
@@ -74,6 +75,7 @@
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/FilePath.h"
 #include "Files/Support/Timing.h"
+#include "Files/Support/WadReader.h"
 #include "Files/TimeLine/Sequence_Manager.h"
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "Files/Variable/Variable_BuiltIn.h"
@@ -705,6 +707,10 @@ void FINALIZE_Runner_Form()
     CLangMan::Clean();
     Header_Free();
     FreeCompiledCodeRecord();
+    // The code tables and the readers' view of the file go with it: a later read of a code row
+    // finds no file instead of freed memory.
+    CodeTables_Reset();
+    if (g_pWADBaseAddress == g_pGameFileBuffer) g_pWADBaseAddress = g_pWADEndAddress = nullptr;
     MemoryManager::Free(g_pGameFileBuffer);
     g_pGameFileBuffer = nullptr;
     g_GameFileLength = 0;

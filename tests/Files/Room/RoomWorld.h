@@ -58,6 +58,9 @@ protected:
     void TearDown() override
     {
         Room_Free();
+        // The layers' script instance ends with the rooms, as a room's end ends it; left to the
+        // collector, a later game would find the layer manager holding a freed instance.
+        CLayerManager::DestroyScriptInstance();
         persnumb = 0;
         CLayerManager::m_nTargetRoom = -1;
         g_pWADBaseAddress = g_pWADEndAddress = nullptr;

@@ -3,6 +3,7 @@
 // end when the game stops.
 #include <gtest/gtest.h>
 
+#include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Display.h"
@@ -16,6 +17,8 @@ protected:
     void SetUp() override
     {
         LoopWorld::SetUp();
+        // A game run by an earlier case may have left other pacing options.
+        PacingDefaults();
         Objects({Obj("A", -1, {Ev(3, 0, 0)})});
         Run_Running = true;
         Run_Paused = true;
@@ -25,14 +28,21 @@ protected:
     void TearDown() override
     {
         Run_Running = Run_Paused = false;
+        PacingDefaults();
+        g_GlobalGameFrame = 0;
+        LoopWorld::TearDown();
+    }
+
+    static void PacingDefaults()
+    {
         g_DisplayRefresh = 60;
         g_Sync = 1;
         g_SyncInterval = 0;
         g_bRoomSpeedSync = true;
         g_UseSleepTiming = g_ForceSleepTiming = false;
         g_GameTimer.SetFrameRate(0);
-        g_GlobalGameFrame = 0;
-        LoopWorld::TearDown();
+        // A scene or timing frame an earlier case left open would be measured from its start.
+        begin_end = g_BeginPerf = false;
     }
 
     // One paused frame at `speed` on a display of `refresh` hertz: the time it waited.
