@@ -48,7 +48,9 @@ run() {
 }
 
 status=0
-run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
+# The data file's bytecode leaves what its stopped blocks held unreleased (fuzz/interpreter-leaks.supp).
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$PWD/fuzz/interpreter-leaks.supp" \
+  run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
 run fuzz_network "$network_seconds" "$fuzz/network-corpus" || status=1
 run fuzz_skeleton "$skeleton_seconds" "$fuzz/skeleton-corpus" || status=1
 # Bytecode an error stops may leave its stack's strings and values unreleased (never freed twice),
