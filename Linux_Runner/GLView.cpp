@@ -132,6 +132,20 @@ bool GLView_ContextCreated()
     return s_view.bContextCreated;
 }
 
+void GLView_Forget()
+{
+    if (HasGL())
+    {
+        Host_GLMakeCurrent();
+        GLRenderTarget_Release(&s_view.primaryRenderTarget);
+        freeTexture(&s_view.splash);
+    }
+    if (s_view.bContextCreated) Host_CloseMainWindow();
+    const int64_t presents = s_view.presents;
+    s_view = QXGLView{};
+    s_view.presents = presents;
+}
+
 bool GLView_SupportsRetina()
 {
     return s_view.bSupportRetina;

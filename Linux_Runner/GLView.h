@@ -18,6 +18,10 @@ struct GLRenderTarget;
 const char* prepareGL(int32_t width, int32_t height);
 // The view exists (prepareGL succeeded): frames may be begun and ended.
 bool GLView_ContextCreated();
+// The view as before the process's first prepareGL: its target and splash released, the main
+// window it opened closed, no render size. A runtime started again in the same process (tests
+// do) then opens the window at its own size and reads the device size from it. Presents count on.
+void GLView_Forget();
 // Whether the drawable has the display's density ("QXMacUseRetina").
 bool GLView_SupportsRetina();
 

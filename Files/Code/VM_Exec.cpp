@@ -109,8 +109,8 @@ bool g_abandonBlock = false;
 uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
 {
     if (exec->stackSize >= kMaxStackBytes) Fatal(exec, "Stack overflow");
-    const int64_t size = std::min(std::max(int64_t(exec->stackSize) * 2, int64_t(exec->stackSize) + kStackBytes),
-                                  kMaxStackBytes);
+    const int64_t size = std::min(
+        std::max(int64_t(exec->stackSize) * 2, int64_t(exec->stackSize) + kStackBytes), kMaxStackBytes);
     const int64_t growth = size - exec->stackSize;
     uint8_t* grown = TakeStack(int32_t(size));
     uint8_t* old = exec->stackBase;

@@ -70,7 +70,7 @@ public:
         m_countRow->routine = [] { ++g_runtimeEnds; };
         g_runtimeEnds = 0;
         DialogPanels_Reset();
-        RestoreViewWindow();
+        ForgetViewWindow();
         NullWindow& window = NullHost_Window();
         window.events.clear();
         window.minimised = window.shown = false;

@@ -11,7 +11,7 @@
 #include "Files/Sound/OpenAL/ALut.h"
 #include "Files/Sound/QXOpenAL/Test/ALC_TestDevice.h"
 #include "Linux_Runner/GLView.h"
-#include "Linux_Runner/Host/Host.h"
+#include "Linux_Runner/MainWindow.h"
 #include "Linux_Runner/Shell.h"
 #include "support/GameDataTeardown.h"
 #include "support/QueuedInput.h"
@@ -76,10 +76,10 @@ RunnerHarness::~RunnerHarness()
     rel_csol = g_savedConsoles[2];
 }
 
-void RestoreViewWindow()
+void ForgetViewWindow()
 {
-    if (GLView_ContextCreated() && !Host_HasWindow())
-        Host_OpenMainWindow(0, 0, GLView_SupportsRetina(), nullptr);
+    GLView_Forget();
+    g_WindowWidth = g_WindowHeight = 0;
 }
 
 bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
@@ -97,10 +97,10 @@ bool RunnerHarness::Start(const std::vector<uint8_t>& bytes)
     m_started = true;
     Shell_InstallWindowHost();
     // The process as a runner starts it, whatever the cases before left: the families not yet
-    // registered (the pre-scan registers them, each family's start with them), and the window the
-    // view made once per process present.
+    // registered (the pre-scan registers them, each family's start with them), and no view or
+    // window yet.
     ForgetRegisteredFunctions();
-    RestoreViewWindow();
+    ForgetViewWindow();
     if (!Mac_Startup()) return false;
     BeginToEnd();
     return Run_Running;

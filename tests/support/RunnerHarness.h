@@ -16,10 +16,11 @@
 
 struct SLLVMVars;
 
-// Opens the null host's window again when the shell's view made its window and context earlier
-// in the process and a test has reset the host since: the view makes them once per process and
-// never asks again, and a runtime or shell started in process needs the window it believes it has.
-void RestoreViewWindow();
+// The shell's view and main window as a fresh process has them: none, and no window size set.
+// The view makes them once per process, at the first start-up's size, and reads the device size
+// from that window; a runtime or shell started in process after another (or after a test reset
+// the host or set the device size) makes them again at its own size.
+void ForgetViewWindow();
 
 class RunnerHarness
 {

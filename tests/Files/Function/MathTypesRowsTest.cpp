@@ -189,7 +189,8 @@ TEST_F(MathTypes, MethodIndexAndSelf)
     const RowCalled bound = CallRow("method_get_self", {Method(ObjectOf(context), FUNCTION_ID_SCRIPT + 1)});
     EXPECT_EQ(bound.value.v.kind, VALUE_OBJECT);
     EXPECT_EQ(bound.value.v.pObj, context);
-    EXPECT_EQ(Num("method_get_self", {Method(ObjectOf(AsObject(instance.get())), FUNCTION_ID_SCRIPT)}), 100125);
+    EXPECT_EQ(Num("method_get_self", {Method(ObjectOf(AsObject(instance.get())), FUNCTION_ID_SCRIPT)}),
+              100125);
 
     // A built-in's function object binds nothing; its index is searched from the last row, so of
     // two rows sharing a routine the later one is named.
