@@ -76,6 +76,7 @@ protected:
     void TearDown() override
     {
         ObjectWorld_Stop();
+        g_fIsJSProject = false; // as at start-up, for cases without an object world after this one
         EXPECT_EQ(g_slotObjects.m_count, 0) << "objects left registered after shutdown";
         for (QXObjectBase* head : QXObjectBase::ms_pFreeList)
             EXPECT_EQ(head, nullptr);

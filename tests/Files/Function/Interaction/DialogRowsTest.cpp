@@ -18,6 +18,7 @@
 #include "Files/Debug/InputQuery.h"
 #include "Files/Function/Interaction/DialogRowsWorld.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/IO/HttpRequests.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/LoadSave.h"
 #include "Files/Run/Run_Events.h"
@@ -70,6 +71,7 @@ protected:
         QXStrFree(g_pWindowCaption);
         g_pWindowCaption = QXStrDup("Game");
         Run_InstallAsyncHooks();
+        HttpRequests_FreeAll(); // events an earlier case posted and never delivered
         InputQuery_Reset();
         g_shown.clear();
         g_panels.clear();

@@ -207,7 +207,9 @@ TEST_F(InteractionRows, SharedButtonRoutinesTakeAnyDevice)
     };
     for (const Case& c : cases)
     {
-        IO_Clear();
+        // IO_Clear clears device 0 only: every device's buttons start up.
+        for (uint8_t* table : {IO_ButtonDown, IO_ButtonPressed, IO_ButtonReleased})
+            std::memset(table, 0, kInputDevices * kMouseButtons);
         c.table[0] = 1;                     // device 0, left
         c.table[9 * kMouseButtons + 2] = 1; // device 9, middle
         TestValue result = Str("prepared");

@@ -17,6 +17,7 @@
 #include "Files/Function/Function_Resource.h"
 #include "Files/Run/Header.h"
 #include "support/GoldenRows.h"
+#include "support/RowCall.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -92,7 +93,8 @@ TEST(ResourceRegistration, FollowsTheFileFamily)
     // side by side.
     ScopedOverride layout(g_isTarn, false);
     ScopedOverride version(g_fileVersion, 700);
-    g_KSCFunctionsRegistered = false;
+    // The whole table afresh: rows an earlier case registered would come first.
+    ForgetRegisteredFunctions();
     Function_RegisterAll();
     const int first = Function_Find("asset_get_index");
     EXPECT_EQ(first, Function_Find("load_csv") + 1);
