@@ -1,7 +1,7 @@
 // libFuzzer target over bytecode: inputs are bytecode data files, and the mutations change words
 // of their CODE chunk's code (tests/support/CodeFuzz) before each file is loaded and its code run
-// through the interpreter for a bounded number of instructions; the same entries run the
-// interpreter's mutant table of the normal suite.
+// through both of the interpreter's loops for a bounded number of instructions; the same entries
+// run the interpreter's mutant table of the normal suite.
 #include <cstddef>
 #include <cstdint>
 
@@ -25,8 +25,11 @@ extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t max
     return LLVMFuzzerMutate(data, size, maxSize);
 }
 
+// Both loops run every file: the release loop the runner runs, the debug loop a debugger's.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (WadFuzz_One(data, size)) CodeFuzz_Run(data, size);
+    if (!WadFuzz_One(data, size)) return 0;
+    CodeFuzz_Run(data, size, false);
+    CodeFuzz_Run(data, size, true);
     return 0;
 }

@@ -48,13 +48,8 @@ run() {
 }
 
 status=0
-# The data file's bytecode leaves what its stopped blocks held unreleased (fuzz/interpreter-leaks.supp).
-LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$PWD/fuzz/interpreter-leaks.supp" \
-  run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
+run fuzz_gamedata "$gamedata_seconds" "$fuzz/corpus" || status=1
 run fuzz_network "$network_seconds" "$fuzz/network-corpus" || status=1
 run fuzz_skeleton "$skeleton_seconds" "$fuzz/skeleton-corpus" || status=1
-# Bytecode an error stops may leave its stack's strings and values unreleased (never freed twice),
-# so the bytecode target runs without the leak check, at its runs' ends and at the process's exit.
-ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" run fuzz_code "$code_seconds" "$fuzz/code-corpus" \
-  -detect_leaks=0 || status=1
+run fuzz_code "$code_seconds" "$fuzz/code-corpus" || status=1
 exit $status

@@ -251,9 +251,7 @@ void QXError(const char* format, ...)
 {
     if (g_fSuppressErrors)
     {
-        // The instruction that raised it may end without its effect on the stack.
         Code_Error_Occured = true;
-        VM_MarkAstray(g_pCurrentExec);
         return;
     }
     va_list args;
@@ -270,8 +268,7 @@ void VMError(VMExec* exec, const char* format, ...)
     {
         if (!exec) return;
         exec->position = exec->codeSize;
-        g_vmErrorStop = {exec, exec->record, exec->currentInstruction, exec->record && exec->record->astray};
-        VM_MarkAstray(exec); // should the block go on after all
+        g_vmErrorStop = {exec, exec->record, exec->currentInstruction};
         return;
     }
     va_list args;
@@ -454,14 +451,24 @@ void QXCatchKSCException(const QXKSCException& exception)
 
 bool HasKSCExceptionHandler()
 {
+    // The walk of UnwindExceptionStack without its returns: a caller's stack stands just above
+    // its callee's arguments.
     for (const VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)
     {
         const VMCallRecord* record = exec->record;
-        for (int32_t depth = exec->callDepth; record && !record->tryHandlers && depth > 0; --depth)
+        const uint8_t* top = exec->top;
+        int32_t count = exec->argumentCount;
+        const VMTryHandler* handler = VM_LiveTry(exec, record, top);
+        for (int32_t depth = exec->callDepth; record && !handler && depth > 0; --depth)
+        {
+            top = reinterpret_cast<const uint8_t*>(record) + sizeof(VMCallRecord) +
+                  int64_t(count) * int64_t(sizeof(RValue)) + record->padding;
+            count = record->savedArgumentCount;
             record = VM_CallerRecord(exec, record);
-        if (!record || !record->tryHandlers) continue;
-        const VMTryHandler* handler = record->tryHandlers;
-        if (handler->catchTarget != VM_NO_TARGET || handler->finallyTarget != VM_NO_TARGET) return true;
+            handler = VM_LiveTry(exec, record, top);
+        }
+        if (handler && (handler->catchTarget != VM_NO_TARGET || handler->finallyTarget != VM_NO_TARGET))
+            return true;
     }
     return false;
 }

@@ -34,10 +34,12 @@ extern bool g_fVMTrace;
 // Runs every block through the debug loop, as a connected debugger would (tests, until a
 // debugger server exists).
 extern bool g_fVMDebugLoop;
-// Counts instructions the debug loop executed (reset by VM::Init).
+// Counts instructions executed (reset by VM::Init): every one in the debug loop; in the release
+// loop only while a limit is set.
 extern int64_t g_InstructionCount;
-// Above 0: the debug loop raises a runtime error once g_InstructionCount passes it, and blocks
-// entered after that do not run (fuzzing runs code that may never end).
+// Above 0: both loops raise a runtime error once g_InstructionCount passes it, which no try block
+// of the code catches, and blocks entered after that do not run (fuzzing and tests run code that
+// may never end). Set before a block is entered; the release loop without a limit counts nothing.
 extern int64_t g_VMInstructionLimit;
 
 // Stepping, which the debugger asks for and the debug loop carries out: the kind (-1 none; 0
@@ -128,9 +130,10 @@ struct VMDebugHooks
 extern VMDebugHooks g_VMDebugHooks;
 
 // One entry made into a value (the last column of the operand types): reals for the numbers,
-// a bool value, the whole 16-byte variable (no reference taken), a string value sharing the
-// entry's string; type 9 undefined without consuming bytes; 7 and 8 leave `out` as it is.
-// Returns the address just past the entry.
+// a bool value, the whole 16-byte variable, a string value holding the entry's string; type 9
+// undefined without consuming bytes; 7 and 8 leave `out` as it is. A string or variable entry
+// is left dead: its reference is `out`'s, for the caller to release or pass on. Returns the
+// address just past the entry.
 uint8_t* boxType(RValue* out, uint32_t type, uint8_t* entry);
 
 // A code emitter that owns its words (capacity in `size`).

@@ -21,11 +21,13 @@ constexpr int32_t VM_NO_TARGET = -1;
 struct VMTryHandler
 {
     VMTryHandler* next;    // the enclosing try block of the same call
-    int32_t stackOffset;   // bytes below the stack's end at which the catching code resumes
+    int32_t depth;         // bytes below the call's record where the stack stood when it began
     int32_t catchTarget;   // code byte position of the catch block, or VM_NO_TARGET
     int32_t finallyTarget; // code byte position of the finally block, or VM_NO_TARGET
+    // The self and other it began with: a with block left by the error does not lend its own.
+    CInstance* self;
+    CInstance* other;
 };
-static_assert(sizeof(VMTryHandler) == 24);
 
 // One script call on a value stack, directly below the call's arguments. The bottom record of
 // an execution record saves nothing (null saved buffer) and has no caller.
@@ -48,10 +50,7 @@ struct VMCallRecord
     const char* savedName;
     VMTryHandler* tryHandlers; // innermost try block first, null when none
     QXObjectBase* savedLocals;
-    // Nonzero once this call's stack may hold what its code's flow does not show: a catch
-    // resumed in it, or an error raised while errors are suppressed let an instruction end
-    // without its effect. What a later stop leaves is then not released (left to leak).
-    uint64_t astray;
+    uint64_t unused;
 };
 static_assert(sizeof(VMCallRecord) == 112);
 
@@ -85,6 +84,12 @@ struct VMExec
     uint32_t instruction;       // the word at currentInstruction
     int32_t callDepth;
     int32_t capturedLocals; // closures made over the locals of the running call
+    // The stack pointer of the instruction being executed, as it was before the instruction
+    // (moved with the stack when it grows); at the loop's end, where the stack ended.
+    uint8_t* top;
+    // Bytes below the running call's record where the stack stands once the built-in or method
+    // being called has had its arguments removed: where a try block it begins resumes.
+    int32_t callLevel;
     // One tag per 4-byte slot of the stack (stackSize / 4 bytes): what was last written there,
     // so that a string or value is read only where one was pushed (VM_Internal.h). Null: the
     // stack's entries are not tagged.
@@ -96,21 +101,15 @@ extern VMExec* g_pCurrentExec;
 
 // Where a runtime error raised while errors are suppressed stopped a block (the error moves the
 // block's position to its end): the execution record, its running call and the instruction.
-// The interpreter's loop releases what the stopped block left on its stack, then clears it.
+// The interpreter's loop drops what the stopped block left on its stack (the entry block hands
+// back no result), then clears it.
 struct VMErrorStop
 {
     VMExec* exec;
     VMCallRecord* record;
     int32_t instruction;
-    bool astray; // the call's stack had already left its code's flow
 };
 extern VMErrorStop g_vmErrorStop;
-
-// Marks the running call of `exec` as having left its code's flow (VMCallRecord::astray).
-inline void VM_MarkAstray(VMExec* exec)
-{
-    if (exec && exec->record) exec->record->astray = 1;
-}
 
 // Returns from the innermost script call of `exec` (call depth above 0): pops its call record,
 // frees the try blocks attached to it and restores the caller's state; answers the caller's
@@ -134,10 +133,19 @@ VMCallRecord* VM_CallerRecord(const VMExec* exec, const VMCallRecord* record);
 // Whether byte `position` of the running code of `exec` starts an instruction.
 bool VM_IsInstructionStart(const VMExec* exec, int32_t position);
 // Pushes a try block on `record` (engine heap). Pops and frees the innermost one (none: nothing).
-void VM_PushTryHandler(VMCallRecord* record, int32_t stackOffset, int32_t catchTarget, int32_t finallyTarget);
+void VM_PushTryHandler(VMCallRecord* record, int32_t depth, int32_t catchTarget, int32_t finallyTarget,
+                       CInstance* self, CInstance* other);
 void VM_PopTryHandler(VMCallRecord* record);
 // Frees every try block of `record` (a call's return).
 void VM_FreeTryHandlers(VMCallRecord* record);
+// Where the catching code of `handler`, a try block of `record` in `exec`, resumes: the stack as
+// it was when the try began, which only the entries pushed since are dropped to reach. Null when
+// the call's stack `top` no longer reaches it (the code popped below it) or it lies outside the
+// live stack: such a try block cannot catch.
+uint8_t* VM_TryLevel(const VMExec* exec, const VMCallRecord* record, const VMTryHandler* handler,
+                     const uint8_t* top);
+// The innermost try block of `record` that can catch with the call's stack at `top`, or null.
+VMTryHandler* VM_LiveTry(const VMExec* exec, const VMCallRecord* record, const uint8_t* top);
 
 // The call-stack text of error objects and reports: the empty text. Static, never freed.
 const char* vmGetCallStack();

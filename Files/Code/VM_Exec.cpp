@@ -3,6 +3,7 @@
 // blocks, duplication, the break operations and the breakpoint table.
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -128,6 +129,7 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
         exec->arguments = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(exec->arguments) + distance);
     if (inOld(Argument))
         Argument = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument) + distance);
+    if (inOld(exec->top)) exec->top += distance;
     GiveStack(old);
     exec->stackBase = grown;
     exec->stackSize = int32_t(size);
@@ -202,11 +204,6 @@ void VM_Underflow(VMExec* exec)
 
 namespace
 {
-uint32_t TagSlots(uint8_t kind)
-{
-    return kind == VMTag::Value ? 4 : kind == VMTag::Number ? 1 : 2;
-}
-
 bool IsRest(uint8_t tag)
 {
     return (tag & 0x0F) != 0;
@@ -227,7 +224,7 @@ void RepairTags(uint8_t* tags, uint32_t slots, uint32_t first, uint32_t last)
             ++i;
             continue;
         }
-        const uint32_t count = IsRest(tag) ? 0 : TagSlots(tag);
+        const uint32_t count = IsRest(tag) ? 0 : VM_TagSlots(tag);
         bool whole = count > 0 && i + count <= slots;
         for (uint32_t k = 1; whole && k < count; ++k)
             whole = tags[i + k] == uint8_t(tag | k);
@@ -240,11 +237,10 @@ void RepairTags(uint8_t* tags, uint32_t slots, uint32_t first, uint32_t last)
     }
 }
 
-// The slots of the running stack that [at, at + bytes) covers; false outside it.
-bool TagSpan(const uint8_t* at, uint64_t bytes, uint8_t*& tags, uint32_t& slots, uint32_t& first,
-             uint32_t& last)
+// The slots of `exec`'s stack that [at, at + bytes) covers; false outside it.
+bool TagSpan(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t*& tags, uint32_t& slots,
+             uint32_t& first, uint32_t& last)
 {
-    const VMExec* exec = g_pCurrentExec;
     if (!exec || !exec->tags) return false;
     const uint64_t offset = uint64_t(at - exec->stackBase);
     const uint64_t size = uint64_t(exec->stackSize);
@@ -277,32 +273,84 @@ bool VM_IsInstructionStart(const VMExec* exec, int32_t position)
     return !index || index[position / 4] >= 0;
 }
 
-void VM_TagWriteCutting(const uint8_t* at, uint64_t bytes, uint8_t kind)
+namespace
+{
+// The slot just past the entry that slot `i` belongs to (i + 1 for a number).
+uint32_t EntryEnd(const uint8_t* tags, uint32_t i)
+{
+    return i - (tags[i] & 0x0F) + VM_TagSlots(tags[i]);
+}
+
+// The first slot of the entry that slot `i` belongs to.
+uint32_t EntryStart(const uint8_t* tags, uint32_t i)
+{
+    return i - (tags[i] & 0x0F);
+}
+} // namespace
+
+void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t kind)
 {
     uint8_t* tags;
     uint32_t slots, first, last;
-    if (!TagSpan(at, bytes, tags, slots, first, last)) return;
-    if ((reinterpret_cast<uintptr_t>(at) & 3) || last - first != TagSlots(kind)) kind = VMTag::Number;
+    if (!TagSpan(exec, at, bytes, tags, slots, first, last)) return;
+    // What the write overlaps is lost with it: released while its bytes are whole.
+    const uint32_t from = EntryStart(tags, first);
+    const uint32_t to = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
+    VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(from), exec->stackBase + 4 * uint64_t(to));
+    if ((reinterpret_cast<uintptr_t>(at) & 3) || last - first != VM_TagSlots(kind)) kind = VMTag::Number;
     for (uint32_t i = first; i < last; ++i)
         tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | (i - first));
     RepairTags(tags, slots, first, last);
+}
+
+void VM_TagDeadIn(const VMExec* exec, const uint8_t* at, uint64_t bytes)
+{
+    uint8_t* tags;
+    uint32_t slots, first, last;
+    if (!TagSpan(exec, at, bytes, tags, slots, first, last)) return;
+    std::memset(tags + first, VMTag::Number, last - first);
+    RepairTags(tags, slots, first, last);
+}
+
+void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to)
+{
+    uint8_t* tags;
+    uint32_t slots, first, last;
+    if (!TagSpan(exec, from, uint64_t(to - from), tags, slots, first, last)) return;
+    const uint32_t end = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
+    VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(first), exec->stackBase + 4 * uint64_t(end));
+    std::memset(tags + first, VMTag::Number, end - first);
 }
 
 void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes)
 {
     uint8_t *tags, *fromTags;
     uint32_t slots, first, last, fromSlots, fromFirst, fromLast;
-    if (!TagSpan(to, bytes, tags, slots, first, last)) return;
-    const bool whole = TagSpan(from, bytes, fromTags, fromSlots, fromFirst, fromLast) &&
+    if (!TagSpan(g_pCurrentExec, to, bytes, tags, slots, first, last)) return;
+    const bool whole = TagSpan(g_pCurrentExec, from, bytes, fromTags, fromSlots, fromFirst, fromLast) &&
                        !(reinterpret_cast<uintptr_t>(to) & 3) && !(reinterpret_cast<uintptr_t>(from) & 3) &&
                        fromLast - fromFirst == last - first;
     if (!whole)
     {
-        VM_TagWrite(to, bytes, VMTag::Number);
+        VM_TagDeadIn(g_pCurrentExec, to, bytes);
         return;
     }
     std::memmove(tags + first, tags + fromFirst, last - first);
     RepairTags(tags, slots, first, last);
+}
+
+void VM_TagRotate(const uint8_t* from, uint64_t first, uint64_t bytes)
+{
+    uint8_t* tags;
+    uint32_t slots, start, last;
+    if (!TagSpan(g_pCurrentExec, from, bytes, tags, slots, start, last)) return;
+    if ((reinterpret_cast<uintptr_t>(from) & 3) || (first & 3) || (bytes & 3) || last - start != bytes / 4)
+    {
+        VM_TagDeadIn(g_pCurrentExec, from, bytes);
+        return;
+    }
+    std::rotate(tags + start, tags + start + first / 4, tags + last);
+    RepairTags(tags, slots, start, last);
 }
 
 void VM_WrongEntry(const uint8_t* at)
@@ -333,13 +381,60 @@ uint8_t* VM_PushValue(VMExec* exec, uint8_t* sp, const RValue& value)
     return sp;
 }
 
-void VM_ReleaseValues(uint8_t* at, int32_t count)
+void VM_ReleaseValues(VMExec* exec, uint8_t* at, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i, at += VM_VALUE_ENTRY)
+    VM_ReleaseEntries(exec, at, at + int64_t(count) * VM_VALUE_ENTRY);
+}
+
+void VM_ReleaseEntries(const VMExec* exec, const uint8_t* from, const uint8_t* to)
+{
+    if (!exec || !exec->tags || from >= to) return;
+    const uint8_t* base = exec->stackBase;
+    const uint64_t first = from < base ? 0 : uint64_t(from - base + 3) / 4;
+    const uint64_t last =
+        std::min<uint64_t>(to < base ? 0 : uint64_t(to - base) / 4, uint64_t(exec->stackSize) / 4);
+    uint8_t* tags = exec->tags;
+    for (uint64_t i = first; i < last;)
     {
-        RValue value = VM_LoadValue(at);
-        FREE_RValue(&value);
-        VM_StoreValue(at, value);
+        const uint8_t tag = tags[i];
+        const uint32_t count = VM_TagSlots(tag);
+        bool whole = tag != VMTag::Number && !IsRest(tag) && i + count <= last;
+        for (uint32_t k = 1; whole && k < count; ++k)
+            whole = tags[i + k] == uint8_t(tag | k);
+        if (!whole)
+        {
+            ++i;
+            continue;
+        }
+        const uint8_t* at = exec->stackBase + 4 * i;
+        switch (tag)
+        {
+        case VMTag::String:
+        {
+            RefString* text;
+            std::memcpy(&text, at, sizeof text);
+            if (text) text->dec();
+            break;
+        }
+        case VMTag::Value:
+        {
+            RValue value;
+            std::memcpy(static_cast<void*>(&value), at, sizeof value);
+            FREE_RValue(&value);
+            break;
+        }
+        case VMTag::WithList:
+        {
+            CInstance** list;
+            std::memcpy(&list, at + 16, sizeof list);
+            MemoryManager::Free(list);
+            break;
+        }
+        default: // a with record of one or two targets holds nothing of its own
+            break;
+        }
+        std::memset(tags + i, VMTag::Number, count);
+        i += count;
     }
 }
 
@@ -382,7 +477,7 @@ uint8_t* Return(VMExec* exec)
     VM_FreeTryHandlers(record);
 
     const int32_t count = g_ArgumentCount;
-    VM_ReleaseValues(reinterpret_cast<uint8_t*>(Argument), count);
+    VM_ReleaseValues(exec, reinterpret_cast<uint8_t*>(Argument), count);
     Argument = reinterpret_cast<RValue*>(VM_AtOffset(exec, record->savedArguments));
     g_ArgumentCount = record->savedArgumentCount;
     exec->arguments = Argument;
@@ -403,11 +498,14 @@ void EndCode(VMExec* exec)
 uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
     const uint32_t type = (word >> 16) & 0xFF;
+    // The entry block's result is pushed as a whole value: the room first, so that nothing can
+    // fail once the entry is taken.
+    if (exec->callDepth == 0) sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
     RValue value;
     if (type == VMType::Variable)
     {
         VM_Need(exec, sp, VM_VALUE_ENTRY);
-        value = VM_LoadValue(sp);
+        value = VM_TakeValue(sp);
         sp += VM_VALUE_ENTRY;
     }
     else if (type < VMType::Variable || type == VMType::String)
@@ -552,16 +650,23 @@ private:
     bool m_context;
 };
 
+// Records where the stack stands once a call's arguments, which end at `end`, are removed: a try
+// block the called routine begins resumes there.
+void NoteCallLevel(VMExec* exec, const uint8_t* end)
+{
+    exec->callLevel = int32_t(reinterpret_cast<const uint8_t*>(exec->record) - end);
+}
+
 // Consumes the `argc` arguments at `sp` and pushes `result` unless a thrown value unwinds
 // (the loop then takes the stack over).
-uint8_t* FinishCall(uint8_t* sp, int32_t argc, RValue& result)
+uint8_t* FinishCall(VMExec* exec, uint8_t* sp, int32_t argc, RValue& result)
 {
     if (g_fDoExceptionUnwind)
     {
         FREE_RValue(&result);
         return sp;
     }
-    VM_ReleaseValues(sp, argc);
+    VM_ReleaseValues(exec, sp, argc);
     uint8_t* slot = sp + int64_t(argc) * VM_VALUE_ENTRY - VM_VALUE_ENTRY;
     VM_StoreValue(slot, result);
     return slot;
@@ -577,6 +682,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
     VM_Need(exec, sp, uint64_t(argc) * VM_VALUE_ENTRY);
     if (argc == 0) sp = VM_Reserve(exec, sp, VM_VALUE_ENTRY);
     BuiltinFunctionEntry& row = the_functions[id];
+    NoteCallLevel(exec, sp + int64_t(argc) * VM_VALUE_ENTRY);
     RValue result;
     SetReal(&result, 0);
     {
@@ -589,7 +695,7 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
     }
     g_pCurrentExec = exec;
     NurseryReset();
-    return FinishCall(sp, argc, result);
+    return FinishCall(exec, sp, argc, result);
 }
 
 uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
@@ -603,7 +709,7 @@ uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
         Extension_Call_DLL_Function(id - VM_FIRST_EXTENSION_ID, argc, args.values(), &result);
     }
     g_pCurrentExec = exec;
-    return FinishCall(sp, argc, result);
+    return FinishCall(exec, sp, argc, result);
 }
 
 // The self of a method call: the method's bound self, else the self entry (an object or
@@ -672,7 +778,7 @@ uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
         CScript* script = method->m_script;
         const CCode* code = CodeOf(script);
         CInstance* callSelf = MethodSelf(exec, method, selfEntry);
-        VM_ReleaseValues(sp, 2);
+        VM_ReleaseValues(exec, sp, 2);
         args = InsertBoundArguments(exec, method, args, argc);
         const int32_t length = MethodLength(method);
         args = PadArguments(exec, args, argc, length);
@@ -702,6 +808,7 @@ uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
     if (method->m_routine || method->m_compiled)
     {
         CInstance* callSelf = MethodSelf(exec, method, selfEntry);
+        NoteCallLevel(exec, args + int64_t(argc) * VM_VALUE_ENTRY);
         RValue result;
         SetUndefined(&result);
         {
@@ -719,8 +826,8 @@ uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
             FREE_RValue(&result);
             return sp;
         }
-        VM_ReleaseValues(sp, 2);
-        return FinishCall(args, argc, result);
+        VM_ReleaseValues(exec, sp, 2);
+        return FinishCall(exec, args, argc, result);
     }
     JSThrowTypeError("Invalid callv target #1");
     return sp;
@@ -771,7 +878,7 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* exec)
     else
     {
         // Ignored: the call gives undefined.
-        VM_ReleaseValues(sp, argc + 2);
+        VM_ReleaseValues(exec, sp, argc + 2);
         after = sp + int64_t(argc + 1) * VM_VALUE_ENTRY;
         VM_StoreValue(after, VM_Undefined());
     }
@@ -793,7 +900,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
     CCode* code = script->m_pCode;
     if (!HasBytecode(code))
     {
-        VM_ReleaseValues(sp, argc);
+        VM_ReleaseValues(exec, sp, argc);
         RValue zero;
         SetReal(&zero, 0);
         if (argc == 0) return VM_PushValue(exec, sp, zero);
@@ -817,9 +924,10 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
         sp -= padding;
     }
     auto* record = reinterpret_cast<VMCallRecord*>(sp - kRecordBytes);
-    // The record's slots keep their tags: nothing reads a record as entries (reads stop at the
-    // running record), and the slots are written again before a later push can read them.
+    // The record, and the padding above the arguments, hold no entries: what lay there is dead.
     std::memset(static_cast<void*>(record), 0, sizeof *record);
+    VM_TagDead(reinterpret_cast<uint8_t*>(record), kRecordBytes);
+    if (padding) VM_TagDead(sp + int64_t(argc) * VM_VALUE_ENTRY, uint64_t(padding));
     record->mark = VM_CALL_RECORD_MARK;
     record->savedPosition = exec->position;
     record->savedReserved = exec->reserved;
@@ -902,7 +1010,7 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     if (id == VM_SCRIPT_ON_STACK_ID)
     {
         VM_Need(exec, sp, VM_VALUE_ENTRY);
-        RValue top = VM_LoadValue(sp);
+        RValue top = VM_TakeValue(sp);
         script = INT32_RValue(&top) - VM_FIRST_SCRIPT_ID;
         FREE_RValue(&top);
         sp += VM_VALUE_ENTRY;
@@ -924,29 +1032,49 @@ bool IsTarget(const CInstance* instance)
     return instance && !instance->Marked() && !instance->Deactivated();
 }
 
-// A with block's slots are tagged by what they hold, so one is never read as another.
-template <typename T> constexpr uint8_t SlotTag()
+// A with record: 8-byte slots from the top down, tagged as one entry of its form (VMTag), so a
+// record says its own form and is read only where a whole one was written.
+struct WithForm
 {
-    if constexpr (std::is_same_v<T, int64_t>) return VMTag::EnvCount;
-    if constexpr (std::is_same_v<T, CInstance**>) return VMTag::EnvList;
-    static_assert(std::is_same_v<T, int64_t> || std::is_same_v<T, CInstance**> ||
-                  std::is_same_v<T, CInstance*>);
-    return VMTag::EnvInstance;
-}
+    uint8_t tag;
+    int32_t slots;
+};
+constexpr WithForm kWithOne = {VMTag::WithOne, 3};   // cursor 0, saved other, saved self
+constexpr WithForm kWithTwo = {VMTag::WithTwo, 4};   // the second target, 0, saved other, saved self
+constexpr WithForm kWithList = {VMTag::WithList, 5}; // -1, list end, list start, saved other, saved self
+
 template <typename T> void PutSlot(uint8_t* at, T value)
 {
     uint64_t word = 0;
     std::memcpy(&word, &value, sizeof value);
     std::memcpy(at, &word, sizeof word);
-    VM_TagWrite(at, sizeof word, SlotTag<T>());
 }
 template <typename T> T GetSlot(const uint8_t* at)
 {
-    VM_CheckEntry(at, SlotTag<T>());
-    const uint64_t word = VM_Load<uint64_t>(at);
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
     T value;
     std::memcpy(&value, &word, sizeof value);
     return value;
+}
+
+// Writes a record of `form` at `at` whose first slots are `head` (the rest of its slots: the
+// saved other and self).
+uint8_t* PutRecord(uint8_t* at, const WithForm& form, std::initializer_list<uint64_t> head, CInstance* other,
+                   CInstance* self)
+{
+    VM_TagWrite(at, uint64_t(form.slots) * kSlot, form.tag);
+    int32_t i = 0;
+    for (const uint64_t word : head)
+        PutSlot(at + kSlot * i++, word);
+    PutSlot(at + kSlot * i++, other);
+    PutSlot(at + kSlot * i, self);
+    return at;
+}
+
+uint64_t Word(const void* pointer)
+{
+    return uint64_t(reinterpret_cast<uintptr_t>(pointer));
 }
 
 // The instances `target` walks that may run the body, each once, into the handled set; the count.
@@ -965,30 +1093,20 @@ uint8_t* EnterWith(VMExec* exec, uint8_t* sp, CInstance** targets, int32_t count
 {
     CInstance* savedSelf = exec->self;
     CInstance* savedOther = exec->other;
-    sp = VM_Reserve(exec, sp, 5 * kSlot);
+    sp = VM_Reserve(exec, sp, uint64_t(kWithList.slots) * kSlot);
     if (count == 0)
     {
-        sp -= 3 * kSlot;
-        PutSlot<int64_t>(sp, 0);
-        PutSlot(sp + kSlot, savedOther);
-        PutSlot(sp + 2 * kSlot, savedSelf);
+        sp = PutRecord(sp - 3 * kSlot, kWithOne, {0}, savedOther, savedSelf);
         VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
         return sp;
     }
     if (count == 1)
     {
-        sp -= 3 * kSlot;
-        PutSlot<int64_t>(sp, 0);
-        exec->self = targets[0];
-        exec->other = savedSelf;
+        sp = PutRecord(sp - 3 * kSlot, kWithOne, {0}, savedOther, savedSelf);
     }
     else if (count == 2)
     {
-        sp -= 4 * kSlot;
-        PutSlot(sp, targets[1]);
-        PutSlot<int64_t>(sp + kSlot, 0);
-        exec->self = targets[0];
-        exec->other = savedSelf;
+        sp = PutRecord(sp - 4 * kSlot, kWithTwo, {Word(targets[1]), 0}, savedOther, savedSelf);
     }
     else
     {
@@ -996,27 +1114,25 @@ uint8_t* EnterWith(VMExec* exec, uint8_t* sp, CInstance** targets, int32_t count
             MemoryManager::Alloc(sizeof(CInstance*) * uint64_t(count), __FILE__, __LINE__, false));
         list[0] = nullptr;
         std::memcpy(list + 1, targets, sizeof(CInstance*) * size_t(count - 1));
-        sp -= 5 * kSlot;
-        PutSlot<int64_t>(sp, -1);
-        PutSlot(sp + kSlot, list + count); // one past the last entry: the end moves down
-        PutSlot(sp + 2 * kSlot, list);
-        exec->self = targets[count - 1];
-        exec->other = savedSelf;
+        // The end is one past the last entry, and moves down.
+        sp = PutRecord(sp - 5 * kSlot, kWithList, {uint64_t(-1), Word(list + count), Word(list)}, savedOther,
+                       savedSelf);
     }
-    uint8_t* saves = sp + (count == 1 ? 1 : count == 2 ? 2 : 3) * kSlot;
-    PutSlot(saves, savedOther);
-    PutSlot(saves + kSlot, savedSelf);
+    exec->self = count <= 2 ? targets[0] : targets[count - 1];
+    exec->other = savedSelf;
     g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
     return sp;
 }
 
-// Leaves a with block whose saved other and self lie at `saves`.
-uint8_t* LeaveWith(VMExec* exec, uint8_t* saves)
+// Leaves the with record of `form` at `sp`: other and self as they were, the record dead.
+uint8_t* LeaveWith(VMExec* exec, uint8_t* sp, const WithForm& form)
 {
+    uint8_t* saves = sp + (form.slots - 2) * kSlot;
     exec->other = GetSlot<CInstance*>(saves);
     exec->self = GetSlot<CInstance*>(saves + kSlot);
     g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
-    return saves + 2 * kSlot;
+    VM_TagDead(sp, uint64_t(form.slots) * kSlot);
+    return sp + form.slots * kSlot;
 }
 } // namespace
 
@@ -1032,11 +1148,10 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             return sp;
         }
         CInstance* target = AsInstance(value.pObj);
+        VM_TakeValue(sp); // an object value holds no reference
         sp = VM_Reserve(exec, sp, kSlot);
-        uint8_t* record = sp + VM_VALUE_ENTRY - 3 * kSlot;
-        PutSlot<int64_t>(record, 0);
-        PutSlot(record + kSlot, exec->other);
-        PutSlot(record + 2 * kSlot, exec->self);
+        // The record takes the object entry's place and 8 bytes more.
+        uint8_t* record = PutRecord(sp + VM_VALUE_ENTRY - 3 * kSlot, kWithOne, {0}, exec->other, exec->self);
         exec->other = exec->self;
         exec->self = target;
         g_CurrentArrayOwner = reinterpret_cast<int64_t>(target);
@@ -1048,7 +1163,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     if (target == VMScope::StackTarget)
     {
         VM_Need(exec, sp, VM_VALUE_ENTRY);
-        RValue value = VM_LoadValue(sp);
+        RValue value = VM_TakeValue(sp);
         sp += VM_VALUE_ENTRY;
         const uint32_t kind = KIND_RValue(&value);
         if (kind == VALUE_OBJECT)
@@ -1108,39 +1223,39 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 
 uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
-    VM_Need(exec, sp, 3 * kSlot);
-    // A two-target record starts with its second target where the others have their count.
-    const bool pair = VM_EntryIs(sp, VMTag::EnvInstance) && !VM_EntryIs(sp, VMTag::EnvCount);
-    const int64_t top = pair ? 1 : GetSlot<int64_t>(sp);
+    VM_Need(exec, sp, uint64_t(kWithOne.slots) * kSlot);
     const bool leave = ((word >> 16) & 0xFF) == VM_POPENV_LEAVE;
-    if (top == 0) return LeaveWith(exec, sp + kSlot);
-    if (top == -1)
+    if (VM_EntryIs(sp, kWithOne.tag)) return LeaveWith(exec, sp, kWithOne);
+    if (VM_EntryIs(sp, kWithTwo.tag))
     {
-        VM_Need(exec, sp, 5 * kSlot);
-        CInstance** end = GetSlot<CInstance**>(sp + kSlot);
-        CInstance** list = GetSlot<CInstance**>(sp + 2 * kSlot);
-        if (!leave)
-        {
-            CInstance* next = *--end;
-            if (next)
-            {
-                PutSlot(sp + kSlot, end);
-                exec->self = next;
-                g_CurrentArrayOwner = reinterpret_cast<int64_t>(next);
-                VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
-                return sp;
-            }
-        }
-        MemoryManager::Free(list);
-        return LeaveWith(exec, sp + 3 * kSlot);
+        VM_Need(exec, sp, uint64_t(kWithTwo.slots) * kSlot);
+        if (leave) return LeaveWith(exec, sp, kWithTwo);
+        // The second target runs; what is left is a record of one target.
+        exec->self = GetSlot<CInstance*>(sp);
+        g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+        VM_TagDead(sp, kSlot);
+        VM_TagWrite(sp + kSlot, uint64_t(kWithOne.slots) * kSlot, kWithOne.tag);
+        VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+        return sp + kSlot;
     }
-    // A two-target record: the second target above its 0.
-    VM_Need(exec, sp, 4 * kSlot);
-    if (leave) return LeaveWith(exec, sp + 2 * kSlot);
-    exec->self = GetSlot<CInstance*>(sp);
-    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
-    VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
-    return sp + kSlot;
+    if (!VM_EntryIs(sp, kWithList.tag)) VM_WrongEntry(sp);
+    VM_Need(exec, sp, uint64_t(kWithList.slots) * kSlot);
+    CInstance** end = GetSlot<CInstance**>(sp + kSlot);
+    CInstance** list = GetSlot<CInstance**>(sp + 2 * kSlot);
+    if (!leave)
+    {
+        CInstance* next = *--end;
+        if (next)
+        {
+            PutSlot(sp + kSlot, end);
+            exec->self = next;
+            g_CurrentArrayOwner = reinterpret_cast<int64_t>(next);
+            VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
+            return sp;
+        }
+    }
+    MemoryManager::Free(list);
+    return LeaveWith(exec, sp, kWithList);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1164,7 +1279,7 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         VM_Need(exec, sp, uint64_t(a + b) * uint64_t(size));
         if (type == VMType::Variable) VM_CheckValues(sp, int32_t(a + b));
         std::rotate(sp, sp + a * size, sp + (a + b) * size);
-        if (type != VMType::Variable) VM_TagWrite(sp, uint64_t(a + b) * uint64_t(size), VMTag::Number);
+        VM_TagRotate(sp, uint64_t(a * size), uint64_t(a + b) * uint64_t(size));
         return sp;
     }
     const int64_t count = int64_t(word & 0x7FFF) + 1;
@@ -1195,8 +1310,8 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     }
     else
     {
-        std::memcpy(sp, from, size_t(bytes));
         VM_TagWrite(sp, uint64_t(bytes), VMTag::Number);
+        std::memcpy(sp, from, size_t(bytes));
     }
     return sp;
 }
@@ -1291,6 +1406,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
         RValue copy;
         copy.v64 = 0;
         COPY_RValue(&copy, &element);
+        VM_TagDead(sp, VM_VALUE_ENTRY);
         FREE_RValue(&entry);
         VM_StoreValue(sp, copy);
         return sp;
@@ -1308,8 +1424,9 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
         }
         g_fIndexOutOfRange = false;
         SET_RValue(static_cast<RValue*>(target.ptr), &value, index);
+        VM_TagDead(sp, 4 + 2 * VM_VALUE_ENTRY);
         FREE_RValue(&value);
-        VM_StoreValue(sp + 4 + VM_VALUE_ENTRY, value);
+        FREE_RValue(&target); // only an owned pointer holds anything
         if (g_fIndexOutOfRange)
             VMError(exec, "Variable Index [%d] out of range [%d]", index, g_nMaxIndexRange1);
         return sp + 4 + 2 * VM_VALUE_ENTRY;
@@ -1348,6 +1465,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
             element->pArray = made;
             DeterminePotentialRoot(holder->pArray, made);
         }
+        VM_TagDead(sp, VM_VALUE_ENTRY);
         if (holder == &entry) FREE_RValue(&entry); // a value entry's reference goes with the entry
         RValue pointer;
         pointer.ptr = element;
@@ -1464,43 +1582,49 @@ enum class Stop
     Unwind, // a thrown value unwinds to another execution record
 };
 
-// Takes over a thrown value caught in this record: its value on the stack the catching code
-// recorded, the position the unwinding set. `sp` is the stack the throwing instruction's handler
-// returned, or null when the throw interrupted it (a raised error): the entries pushed since the
-// try began are released when the stack's shape at that instruction tells them. Returns the
-// stack pointer.
+// Takes over a thrown value caught in this record: what was pushed since the try began (and
+// what the calls the unwinding returned from left) is released, the caught value goes where the
+// try began, self and other are the try's again, and the loop goes on at the position the
+// unwinding set. `sp` is the stack the throwing instruction left: what its handler returned, or
+// the stack before it when the throw interrupted it. Returns the stack pointer.
 uint8_t* ResumeCaught(VMExec* exec, uint8_t* sp)
 {
     g_fDoExceptionUnwind = false;
-    if (VMCallRecord* record = exec->record)
-    {
-        if (sp && g_caughtAt >= 0 && !record->astray)
-            VM_ReleaseLeftovers(exec, g_caughtAt, sp, g_pExceptionSP);
-        record->astray = 1;
-    }
-    sp = g_pExceptionSP - VM_VALUE_ENTRY;
+    VMCallRecord* record = exec->record;
+    const VMTryHandler* handler = record ? record->tryHandlers : nullptr;
+    uint8_t* level = VM_TryLevel(exec, record, handler, exec->stackBase);
+    if (!level) level = reinterpret_cast<uint8_t*>(record); // the unwinding chose it: not reached
+    VM_ReleaseEntries(exec, sp, level); // nothing when the instruction popped past the level
+    sp = level - VM_VALUE_ENTRY;
     RValue copy;
     copy.v64 = 0;
     COPY_RValue(&copy, &g_exceptionVar);
     VM_StoreValue(sp, copy);
+    if (handler)
+    {
+        exec->self = handler->self;
+        exec->other = handler->other;
+        g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    }
     return sp;
 }
 
-// Running off the end of the code: a script call returns real 0, the entry block ends. A block
-// a suppressed error stopped drops what it left on the stack, releasing it when the stack's
-// shape at the failing instruction tells its entries.
+// Running off the end of the code: a script call returns real 0, the entry block ends. What a
+// called script left on its stack is released; after a suppressed error stopped a block, the
+// entry block's too (it hands back no result).
 bool OffTheEnd(VMExec* exec, uint8_t*& sp)
 {
     const VMErrorStop stop = g_vmErrorStop;
-    if (exec->record && stop.exec == exec && stop.record == exec->record &&
+    uint8_t* record = reinterpret_cast<uint8_t*>(exec->record);
+    if (record && stop.exec == exec && stop.record == exec->record &&
         stop.instruction == exec->currentInstruction)
     {
         g_vmErrorStop = {};
-        if (!stop.astray)
-            VM_ReleaseLeftovers(exec, stop.instruction, sp, reinterpret_cast<uint8_t*>(exec->record));
-        sp = reinterpret_cast<uint8_t*>(exec->record);
+        VM_ReleaseEntries(exec, sp, record);
+        sp = record;
     }
     if (exec->callDepth == 0) return false;
+    VM_ReleaseEntries(exec, sp, record);
     sp = Return(exec);
     RValue zero;
     SetReal(&zero, 0);
@@ -1508,8 +1632,16 @@ bool OffTheEnd(VMExec* exec, uint8_t*& sp)
     return true;
 }
 
+// Counts an instruction against the fuzzing's limit (both loops).
+void CountInstruction(VMExec* exec)
+{
+    if (++g_InstructionCount > g_VMInstructionLimit && g_VMInstructionLimit > 0)
+        Fatal(exec, "Instruction limit reached");
+}
+
 // The release cycle until the entry block ends or a thrown value leaves for another record.
-Stop RunRelease(VMExec* exec, uint8_t*& sp)
+// `Limited`: instructions count against g_VMInstructionLimit (the loop without it pays nothing).
+template <bool Limited> Stop RunRelease(VMExec* exec, uint8_t*& sp)
 {
     for (;;)
     {
@@ -1526,7 +1658,10 @@ Stop RunRelease(VMExec* exec, uint8_t*& sp)
             const uint32_t word = exec->codeWords[at / 4];
             exec->currentInstruction = at;
             exec->position = at + int32_t(VM_InstructionSize(word));
+            exec->top = sp;
+            if constexpr (Limited) CountInstruction(exec);
             sp = handler(word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4, exec);
+            VM_CheckPopped(exec, exec->top, sp);
             if (g_fDoExceptionUnwind)
             {
                 if (g_caughtExec != exec) return Stop::Unwind;
@@ -1571,6 +1706,7 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
             return Stop::End;
         }
         const int32_t at = exec->position;
+        exec->top = sp;
         if (g_fVMDebugLoop && g_DebugStepType >= 0 && StepStops(exec, at)) g_DoSingleStep = true;
         if (g_DoSingleStep)
         {
@@ -1578,25 +1714,21 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
             g_DoSingleStep = false;
             g_DebugStepType = -1;
             exec->currentInstruction = at;
-            ++g_InstructionCount;
+            CountInstruction(exec);
             sp = Breakpoint(0xFF0F0000u, sp, exec, false, true);
-            g_pCurrentExec = exec;
-            if (g_fDoExceptionUnwind)
-            {
-                if (g_caughtExec != exec) return Stop::Unwind;
-                sp = ResumeCaught(exec, nullptr);
-            }
-            continue;
         }
-        const uint32_t word = exec->codeWords[at / 4];
-        exec->currentInstruction = at;
-        exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);
-        exec->nextIndex = IndexTable(exec)[at / 4] + 1;
-        if (++g_InstructionCount > g_VMInstructionLimit && g_VMInstructionLimit > 0)
-            Fatal(exec, "Instruction limit reached");
-        sp = g_instructions[VM_Opcode(word)](word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4,
-                                             exec);
+        else
+        {
+            const uint32_t word = exec->codeWords[at / 4];
+            exec->currentInstruction = at;
+            exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);
+            exec->nextIndex = IndexTable(exec)[at / 4] + 1;
+            CountInstruction(exec);
+            sp = g_instructions[VM_Opcode(word)](word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4,
+                                                 exec);
+        }
         g_pCurrentExec = exec;
+        VM_CheckPopped(exec, exec->top, sp);
         if (g_fDoExceptionUnwind)
         {
             if (g_caughtExec != exec) return Stop::Unwind;
@@ -1618,6 +1750,8 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
         catch (const QXKSCException& exception)
         {
             g_pCurrentExec = exec;
+            // The stack as it was before the instruction that raised it (moved with the stack).
+            sp = exec->top;
             // The instruction limit ends the code: no try block of it catches that.
             const bool limited = g_VMInstructionLimit > 0 && g_InstructionCount > g_VMInstructionLimit;
             if (limited || !HasKSCExceptionHandler()) throw;
@@ -1625,20 +1759,59 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
             QXThrow(exception.GetExceptionObject());
             if (!g_fDoExceptionUnwind) throw;
             if (g_caughtExec != exec) return Stop::Unwind;
-            sp = ResumeCaught(exec, nullptr);
+            sp = ResumeCaught(exec, sp);
         }
     }
 }
 
-void Finish(VMExec* exec, uint8_t* sp, Stop stop, RValue* result, int32_t savedCount)
+Stop RunCycle(VMExec* exec, uint8_t*& sp, bool debugLoop)
 {
+    if (debugLoop) return Run(exec, sp, RunDebug);
+    return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true> : RunRelease<false>);
+}
+
+// A loop's end, an error's included: what the running calls and the entry block left on the
+// stack from `exec->top` up is released, and the calls still open return.
+class LoopScope
+{
+public:
+    explicit LoopScope(VMExec* exec) : m_exec(exec) {}
+    ~LoopScope()
+    {
+        uint8_t* top = m_exec->top;
+        for (;;)
+        {
+            VM_ReleaseEntries(m_exec, top, reinterpret_cast<uint8_t*>(m_exec->record));
+            if (m_exec->callDepth == 0 || !m_exec->record) return;
+            top = Return(m_exec);
+        }
+    }
+    LoopScope(const LoopScope&) = delete;
+    LoopScope& operator=(const LoopScope&) = delete;
+
+private:
+    VMExec* m_exec;
+};
+
+// Runs the loop over `exec`; a value the entry block leaves on top goes into `result`.
+void Loop(VMExec* exec, RValue* result, bool debugLoop)
+{
+    ++g_execCount;
+    const int32_t savedCount = g_ArgumentCount;
+    g_pCurrentExec = exec;
+    uint8_t* sp = reinterpret_cast<uint8_t*>(exec->record);
+    exec->top = sp;
+    LoopScope scope(exec);
+    const Stop stop = RunCycle(exec, sp, debugLoop);
     g_ArgumentCount = savedCount;
+    exec->top = sp;
     // Only a whole value on top is a result (a block may stop with a number there).
     if (stop == Stop::End && result && sp < reinterpret_cast<uint8_t*>(exec->record) &&
-        VM_EntryIs(sp, VMTag::Value))
+        VM_EntryIsIn(exec, sp, VMTag::Value))
     {
         FREE_RValue(result);
-        *result = VM_LoadValue(sp);
+        std::memcpy(static_cast<void*>(result), sp, sizeof *result);
+        VM_TagDeadIn(exec, sp, VM_VALUE_ENTRY);
     }
 }
 } // namespace
@@ -1647,22 +1820,12 @@ namespace VM
 {
 void ExecRelease(VMExec* exec, RValue* result)
 {
-    ++g_execCount;
-    const int32_t savedCount = g_ArgumentCount;
-    g_pCurrentExec = exec;
-    uint8_t* sp = reinterpret_cast<uint8_t*>(exec->record);
-    const Stop stop = Run(exec, sp, RunRelease);
-    Finish(exec, sp, stop, result, savedCount);
+    Loop(exec, result, false);
 }
 
 void ExecDebug(VMExec* exec, RValue* result, bool releaseLocals)
 {
-    ++g_execCount;
-    const int32_t savedCount = g_ArgumentCount;
-    g_pCurrentExec = exec;
-    uint8_t* sp = reinterpret_cast<uint8_t*>(exec->record);
-    const Stop stop = Run(exec, sp, RunDebug);
-    Finish(exec, sp, stop, result, savedCount);
+    Loop(exec, result, true);
     if (releaseLocals && !exec->localsGiven)
     {
         FreeLocals(exec->locals);
@@ -1679,7 +1842,7 @@ namespace
 {
 // Everything an entry changes, given back on every exit, an error's included: the record's
 // link, the arguments written back over the caller's, the argument globals, the array owner,
-// the calls still open (an error), the context's own locals and its stack.
+// the context's own locals and its stack (the loop has released what lay on it).
 class ExecScope
 {
 public:
@@ -1691,15 +1854,12 @@ public:
     ~ExecScope()
     {
         if (g_vmErrorStop.exec == &m_exec) g_vmErrorStop = {};
-        // Calls an error left open return, releasing their arguments and locals.
-        while (m_exec.callDepth > 0)
-            Return(&m_exec);
         if (m_previous) m_previous->next = nullptr;
         g_pCurrentExec = m_previous;
         auto* area =
             reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, VM_VALUE_ENTRY + m_count * VM_VALUE_ENTRY));
         if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * VM_VALUE_ENTRY);
-        VM_ReleaseValues(reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
+        VM_ReleaseValues(&m_exec, reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
         Argument = m_savedArguments;
         g_ArgumentCount = m_savedCount;
         g_CurrentArrayOwner = m_savedOwner;

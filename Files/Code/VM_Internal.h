@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
-#include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
@@ -15,71 +14,133 @@
 constexpr int32_t VM_VALUE_ENTRY = 16;
 
 // Stack tags. The operand types that say what an entry holds come from the file, so the entries
-// keep their own: every write to the running stack records, per 4-byte slot, what it wrote
-// (a number, or the start and the rest of a string, a value or a with-block slot), and a string,
-// a value or a with-block slot is read only where a whole one was written and not overwritten
-// since. Any other such read is the handler's runtime error. Numbers are read as they are: a
-// number of another width gives other bits but touches nothing.
+// keep their own: every write to a stack records, per 4-byte slot, what it wrote (a number, or
+// the start and the rest of a string, a value or a with block's record), and a string, a value or
+// a with record is read only where a whole one was written and is still live. Any other such read
+// is the handler's runtime error. Numbers are read as they are: a number of another width gives
+// other bits but touches nothing.
+// The tags are the stack's ownership: a live string, value or with record holds what it refers
+// to. A handler that takes an entry's reference (to release it or pass it on) leaves the entry
+// dead (VM_Take*, VM_TagDead), so it never again reads as what it held; an entry that a write
+// overlaps, or that the loop finds popped while still live (a pop of the wrong type), is released
+// there and then; and what a stopped block leaves is released from the tags (VM_ReleaseEntries).
+// Nothing is released twice and nothing live is lost.
 namespace VMTag
 {
 enum : uint8_t
 {
-    Number = 0,
-    String = 0x10, // 2 slots
-    Value = 0x20,  // 4 slots
-    // 2 slots each: a with block's count, one of its instances, its list of instances.
-    EnvCount = 0x30,
-    EnvInstance = 0x40,
-    EnvList = 0x50,
+    Number = 0,     // also every dead slot
+    String = 0x10,  // 2 slots
+    Value = 0x20,   // 4 slots
+    WithOne = 0x30, // 6 slots: a with record of at most one target (cursor 0, other, self)
+    WithTwo = 0x40, // 8 slots: the second target, 0, other, self
+    WithList = 0x50 // 10 slots: -1, the list's end and start, other, self
 };
 } // namespace VMTag
+// The slots of an entry of `kind` (the high half of a tag).
+constexpr uint32_t VM_TagSlots(uint8_t kind)
+{
+    switch (kind & 0xF0)
+    {
+    case VMTag::String:
+        return 2;
+    case VMTag::Value:
+        return 4;
+    case VMTag::WithOne:
+        return 6;
+    case VMTag::WithTwo:
+        return 8;
+    case VMTag::WithList:
+        return 10;
+    default:
+        return 1;
+    }
+}
 template <typename T> constexpr uint8_t VM_TagFor()
 {
     if constexpr (std::is_same_v<T, RefString*>) return VMTag::String;
     if constexpr (std::is_same_v<T, RValue>) return VMTag::Value;
     return VMTag::Number;
 }
-// The general case of VM_TagWrite: a write off a slot boundary, or one that cuts another entry.
-void VM_TagWriteCutting(const uint8_t* at, uint64_t bytes, uint8_t kind);
+// The general case of VM_TagWrite: a write off a slot boundary, over a live entry, or one that
+// cuts another entry. What the write overlaps is released first.
+void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t kind);
 // Whether `tag` is a number or the last slot of its entry.
 inline bool VM_TagEndsEntry(uint8_t tag)
 {
-    return tag == VMTag::Number || (tag & 0x0F) == ((tag & 0xF0) == VMTag::Value ? 3 : 1);
+    return tag == VMTag::Number || (tag & 0x0F) == VM_TagSlots(tag) - 1;
 }
-// Records a write of `bytes` at `at` as one entry of `kind` (VMTag); nothing outside the
-// running stack. Entries the write overlaps lose their tags.
-inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
+// Records a write of `bytes` at `at` as one entry of `kind` (VMTag) in `exec`'s stack; nothing
+// outside it. Called before the bytes are written: a live entry the write overlaps is released
+// while it is still whole.
+inline void VM_TagWriteIn(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t kind)
 {
-    const VMExec* exec = g_pCurrentExec;
     if (!exec || !exec->tags) return;
     const uint64_t offset = uint64_t(at - exec->stackBase);
     if (offset >= uint64_t(exec->stackSize)) return;
     uint8_t* tags = exec->tags + offset / 4;
     const uint64_t count = bytes / 4;
-    const uint64_t whole = kind == VMTag::Value ? 4 : kind == VMTag::Number ? count : 2;
-    // The common case: whole slots, no entry reaching in from below or out above.
-    if ((offset & 3) || (bytes & 3) || count == 0 || count > 4 || count != whole ||
-        offset + bytes >= uint64_t(exec->stackSize) || (offset > 0 && !VM_TagEndsEntry(tags[-1])) ||
-        (tags[count] & 0x0F) != 0)
+    const uint64_t whole = kind == VMTag::Number ? count : VM_TagSlots(kind);
+    // The common case: whole dead slots, no entry reaching in from below or out above.
+    bool plain = !(offset & 3) && !(bytes & 3) && count > 0 && count <= 4 && count == whole &&
+                 offset + bytes < uint64_t(exec->stackSize) && (offset == 0 || VM_TagEndsEntry(tags[-1])) &&
+                 (tags[count] & 0x0F) == 0;
+    for (uint64_t i = 0; plain && i < count; ++i)
+        plain = tags[i] == VMTag::Number;
+    if (!plain)
     {
-        VM_TagWriteCutting(at, bytes, kind);
+        VM_TagWriteCutting(exec, at, bytes, kind);
         return;
     }
     for (uint64_t i = 0; i < count; ++i)
         tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | i);
 }
-// Moves the tags of `bytes` at `from` to `to` with the bytes (a raw move of whole entries).
+// The same in the running stack (g_pCurrentExec's).
+inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
+{
+    VM_TagWriteIn(g_pCurrentExec, at, bytes, kind);
+}
+// Marks the `bytes` at `at` dead: what they held is the handler's now (released, or passed on).
+// Not a release: the entries lose their tags only.
+void VM_TagDeadIn(const VMExec* exec, const uint8_t* at, uint64_t bytes);
+inline void VM_TagDead(const uint8_t* at, uint64_t bytes)
+{
+    VM_TagDeadIn(g_pCurrentExec, at, bytes);
+}
+// Moves the tags of `bytes` at `from` to `to` with the bytes (a raw move of whole entries into
+// dead slots).
 void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes);
+// After a handler moved the stack pointer up from `from` to `to`: what is still live there was
+// popped as something else (a number of the wrong type): it is released, with an entry the pop
+// cut at `to`.
+void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to);
+inline void VM_CheckPopped(VMExec* exec, uint8_t* from, uint8_t* to)
+{
+    if (to <= from || !exec->tags || uint64_t(to - exec->stackBase) >= uint64_t(exec->stackSize)) return;
+    const uint8_t* tags = exec->tags + (from - exec->stackBase) / 4;
+    const int64_t count = (to - from) / 4;
+    bool clean = (tags[count] & 0x0F) == 0;
+    for (int64_t i = 0; clean && i < count; ++i)
+        clean = tags[i] == VMTag::Number;
+    if (!clean) VM_DropPopped(exec, from, to);
+}
 // Raises the running handler's runtime error for an entry of the wrong type; never returns.
 [[noreturn]] void VM_WrongEntry(const uint8_t* at);
-// Whether a whole entry of `kind` starts at `at` (anything outside the running stack passes).
-inline bool VM_EntryIs(const uint8_t* at, uint8_t kind)
+// Moves the tags of `bytes` at `from` to `to` when the bytes are rotated in place: the first
+// `first` bytes go to the end (std::rotate of [from, from + bytes) at from + first).
+void VM_TagRotate(const uint8_t* from, uint64_t first, uint64_t bytes);
+// Whether a whole entry of `kind` starts at `at` in `exec`'s stack (anything outside it passes).
+inline bool VM_EntryIsIn(const VMExec* exec, const uint8_t* at, uint8_t kind)
 {
-    const VMExec* exec = g_pCurrentExec;
     if (!exec || !exec->tags) return true;
     const uint64_t offset = uint64_t(at - exec->stackBase);
     if (offset >= uint64_t(exec->stackSize)) return true;
     return (offset & 3) == 0 && exec->tags[offset / 4] == kind;
+}
+// The same in the running stack.
+inline bool VM_EntryIs(const uint8_t* at, uint8_t kind)
+{
+    return VM_EntryIsIn(g_pCurrentExec, at, kind);
 }
 inline void VM_CheckEntry(const uint8_t* at, uint8_t kind)
 {
@@ -101,8 +162,8 @@ template <typename T> inline T VM_Load(const uint8_t* at)
 }
 template <typename T> inline void VM_Store(uint8_t* at, const T& value)
 {
-    std::memcpy(at, &value, sizeof value);
     VM_TagWrite(at, sizeof value, VM_TagFor<T>());
+    std::memcpy(at, &value, sizeof value);
 }
 inline RValue VM_LoadValue(const uint8_t* at)
 {
@@ -117,6 +178,20 @@ uint8_t* VM_PushValue(VMExec* exec, uint8_t* sp, const RValue& value);
 inline RefString* VM_LoadString(const uint8_t* at)
 {
     return VM_Load<RefString*>(at);
+}
+// Loads the string or value at `at` and leaves the entry dead: its reference is the caller's
+// from now on, to release or pass on whatever happens next.
+inline RValue VM_TakeValue(uint8_t* at)
+{
+    const RValue value = VM_LoadValue(at);
+    VM_TagDead(at, VM_VALUE_ENTRY);
+    return value;
+}
+inline RefString* VM_TakeString(uint8_t* at)
+{
+    RefString* text = VM_LoadString(at);
+    VM_TagDead(at, sizeof text);
+    return text;
 }
 
 // Makes room for `bytes` more below `sp`: the stack grows (and moves) when fewer than
@@ -208,18 +283,10 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
 class CScript;
 uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, QXObjectBase* locals,
                       QXObjectBase* argumentsObject);
-// Releases `count` 16-byte argument values at `at` (strings, arrays, owned pointers).
-void VM_ReleaseValues(uint8_t* at, int32_t count);
-
-// The entries on the value stack before the instruction at byte `at` of `code` (`size` bytes)
-// when the block is entered at byte `entry`: bottom first, one class per entry (4-byte number,
-// 8-byte number, string, variable), followed through the branches from the operand types the
-// instructions carry. False when it cannot be told (paths that disagree, an instruction whose
-// effect the code does not show, an unreached instruction).
-bool VM_StackShape(const uint32_t* code, int32_t size, int32_t entry, int32_t at,
-                   std::vector<uint8_t>& shape);
-// Releases the entries from `sp` up to `floor` (at or below the running call's record) that
-// `exec`'s running block left when it stopped before its instruction at byte `at`. Releases
-// nothing and answers false unless the stack's shape there is known and covers the stack from
-// `sp` to the record exactly, with `floor` between two entries.
-bool VM_ReleaseLeftovers(const VMExec* exec, int32_t at, uint8_t* sp, const uint8_t* floor);
+// Releases the `count` 16-byte argument values at `at` in `exec`'s stack (strings, arrays, owned
+// pointers) and leaves them dead; an argument already dead is skipped.
+void VM_ReleaseValues(VMExec* exec, uint8_t* at, int32_t count);
+// Releases what the live entries from `from` up to `to` of `exec`'s stack hold (a string's
+// reference, a value, a with block's list of targets) and leaves them dead: what a block that
+// stopped, or whose try block caught an error, left behind. Entries the ends cut are left.
+void VM_ReleaseEntries(const VMExec* exec, const uint8_t* from, const uint8_t* to);

@@ -43,6 +43,8 @@ struct Operand
     RefString* s = nullptr; // kString
     uint32_t kind = 0;      // a variable's kind
     RValue value{};         // a variable entry as it is (released with the operand)
+    uint8_t* at = nullptr;  // the entry
+    bool holds = false;     // the entry holds a reference: a string or a variable
 
     const char* Text() const { return s && s->m_thing ? s->m_thing : ""; }
     bool IsInteger() const { return type == kInt32 || type == kInt64; }
@@ -124,7 +126,9 @@ double NaNValue()
 // kind (`op.kind` names it), which each caller rules on itself.
 bool LoadScalarVariable(uint8_t* at, Operand& op)
 {
+    op.at = at;
     op.variable = true;
+    op.holds = true;
     op.value = VM_LoadValue(at);
     op.kind = KIND_RValue(&op.value);
     switch (op.kind)
@@ -157,6 +161,7 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
 {
     Operand op;
     op.bytes = uint32_t(ParamSizeOnStack(int32_t(type)));
+    op.at = at;
     switch (type)
     {
     case VMType::Double:
@@ -182,6 +187,7 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
     case VMType::String:
         op.type = kString;
         op.s = VM_LoadString(at);
+        op.holds = true;
         return op;
     case VMType::Variable:
         break;
@@ -207,12 +213,14 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
     }
 }
 
-// Releases what a consumed operand owned.
+// Releases what a consumed operand owned; its entry is dead from here on (a string or value the
+// operation passed on was taken out of the operand before: nothing is released then).
 void Release(Operand& op)
 {
+    if (op.holds && op.at) VM_TagDead(op.at, op.bytes);
     if (op.variable)
         FREE_RValue(&op.value);
-    else if (op.type == kString && op.s)
+    else if (op.holds && op.s)
         op.s->dec();
     op.s = nullptr;
 }
@@ -972,10 +980,10 @@ uint8_t* boxType(RValue* out, uint32_t type, uint8_t* entry)
         out->kind = VALUE_BOOL;
         return entry + 4;
     case VMType::Variable:
-        *out = VM_LoadValue(entry);
+        *out = VM_TakeValue(entry);
         return entry + 16;
     case VMType::String:
-        out->pRefString = VM_LoadString(entry);
+        out->pRefString = VM_TakeString(entry);
         out->flags = 0;
         out->kind = VALUE_STRING;
         return entry + 8;
@@ -1158,6 +1166,7 @@ uint8_t* DoNeg(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNeg"), number))
             return sp;
         // The text's number replaces the 8-byte string entry as a 16-byte real.
+        VM_TakeString(sp);
         if (text) text->dec();
         return ReplaceWithReal(exec, sp, 8, -number);
     }
@@ -1251,6 +1260,7 @@ uint8_t* DoNot(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         if (!StringAsNumber(exec, text && text->m_thing ? text->m_thing : "", STRING_USE("DoNot"), number))
             return sp;
         // The text's number replaces the 8-byte string entry as a 16-byte real.
+        VM_TakeString(sp);
         if (text) text->dec();
         return ReplaceWithReal(exec, sp, 8, double(~TruncToInt64(number)));
     }
@@ -1558,11 +1568,7 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         Operand left = DecodeCompared(exec, sp + right.bytes, leftType, code, "DoSet :2: Malformed variable");
         if (left.type == kBad) return sp;
         if (code != 0) truth = TypedCompare(code, left, right);
-        if (Code_Error_Occured && g_fSuppressErrors)
-        {
-            VM_MarkAstray(exec); // the operands stay: the stack leaves the code's flow
-            return sp;
-        }
+        if (Code_Error_Occured && g_fSuppressErrors) return sp; // the operands stay
         Release(right);
         Release(left);
     }
@@ -1819,6 +1825,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             if (source.variable)
             {
                 // A variable holding a string becomes a string entry taking over its reference.
+                VM_TagDead(sp, bytes);
                 VM_Store(out, source.s);
                 return out;
             }

@@ -418,15 +418,15 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     case VMType::Double:
     case VMType::Int64:
         sp = VM_Reserve(exec, sp, 8) - 8;
-        std::memcpy(sp, operand, 8);
         VM_TagWrite(sp, 8, VMTag::Number);
+        std::memcpy(sp, operand, 8);
         return sp;
     case VMType::Float:
     case VMType::Int32:
     case VMType::Bool:
         sp = VM_Reserve(exec, sp, 4) - 4;
-        std::memcpy(sp, operand, 4);
         VM_TagWrite(sp, 4, VMTag::Number);
+        std::memcpy(sp, operand, 4);
         return sp;
     case VMType::Immediate:
         sp = VM_Reserve(exec, sp, 4) - 4;
@@ -488,6 +488,7 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             FREE_RValue(&result);
             return sp;
         }
+        VM_TagDead(ref.after, VM_VALUE_ENTRY);
         FREE_RValue(&target);
         VM_StoreValue(ref.after, result);
         return ref.after;
@@ -505,6 +506,7 @@ uint8_t* DoPush(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             FREE_RValue(&result);
             return sp;
         }
+        VM_TagDead(ref.after, 2 * VM_VALUE_ENTRY);
         FREE_RValue(&target);
         FREE_RValue(&key);
         VM_StoreValue(ref.after + VM_VALUE_ENTRY, result);
@@ -851,10 +853,15 @@ uint8_t* Rearrange(VMExec* exec, uint32_t word, uint8_t* sp)
     }
     VM_Need(exec, sp, uint64_t(s) + 4 * uint64_t(k));
     std::rotate(sp, sp + s, sp + s + 4 * k);
-    if (m < 0)
-        sp = VM_Reserve(exec, sp, uint64_t(-4 * int64_t(m)));
-    else
+    VM_TagRotate(sp, uint64_t(s), uint64_t(s) + 4 * uint64_t(k));
+    if (m >= 0)
+    {
         VM_Need(exec, sp, 4 * uint64_t(m));
+        return sp + 4 * int64_t(m);
+    }
+    // Moving down uncovers what was popped before: it holds nothing any more.
+    sp = VM_Reserve(exec, sp, uint64_t(-4 * int64_t(m)));
+    VM_TagDead(sp + 4 * int64_t(m), uint64_t(-4 * int64_t(m)));
     return sp + 4 * int64_t(m);
 }
 } // namespace
@@ -905,6 +912,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             if (failed && ref.scope == VMScope::LocalChain)
                 VMError(exec, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                         VariableName(exec, ref.scope, ref.id));
+            VM_TagDead(sp, uint64_t(at - sp));
             FREE_RValue(&target);
             FREE_RValue(&key);
             RValue result;
@@ -923,6 +931,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         {
             if (ref.scope == VMScope::LocalChain && ref.id != VM_FIRST_SCRIPT_ID && exec->locals)
                 FREE_RValue(exec->locals->InternalGetQXVar(ref.id));
+            VM_TagDead(sp, uint64_t(at - sp));
             FREE_RValue(&target);
             FREE_RValue(&key);
             return at;
@@ -941,8 +950,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     }
     g_fIndexOutOfRange = false;
     const bool stored = StoreByScope(exec, ref, &value, &target, &key);
-    FREE_RValue(&target);
-    FREE_RValue(&key);
+    // Raised, the error leaves the entries to the stack, which still owns them.
     if (!stored || g_fIndexOutOfRange)
     {
         if (g_fIndexOutOfRange)
@@ -953,6 +961,9 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             VMError(exec, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                     VariableName(exec, ref.scope, ref.id));
     }
+    VM_TagDead(sp, uint64_t(at - sp));
+    FREE_RValue(&target);
+    FREE_RValue(&key);
     FREE_RValue(&value);
     return at;
 }
@@ -980,8 +991,8 @@ uint8_t* DoPopLocalVariable(uint32_t, uint8_t* sp, uint8_t* operand, VMExec* exe
         if (!cell) cell = locals->InternalGetQXVar(id);
         SET_RValue(cell, &value, index);
     }
+    VM_TagDead(sp, uint64_t(at + VM_VALUE_ENTRY - sp));
     FREE_RValue(&value);
-    VM_StoreValue(at, value);
     return at + VM_VALUE_ENTRY;
 }
 
@@ -1008,14 +1019,14 @@ uint8_t* DoPopNull(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             JSThrowReferenceError("DoPopNull : Could not find variable");
             return sp;
         }
+        VM_TagDead(sp, VM_VALUE_ENTRY);
         FREE_RValue(&value);
-        VM_StoreValue(sp, value);
         return sp + VM_VALUE_ENTRY;
     }
     case VMType::String:
     {
         VM_Need(exec, sp, 8);
-        if (RefString* text = VM_LoadString(sp)) text->dec();
+        if (RefString* text = VM_TakeString(sp)) text->dec();
         return sp + 8;
     }
     default:

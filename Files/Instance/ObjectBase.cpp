@@ -140,22 +140,36 @@ template <typename T> void QXSlot<T>::Finalize()
     m_capacity = m_count = m_lastIndex = m_stackCount = 0;
 }
 
-template <typename T> int32_t QXSlot<T>::allocSlot(T* object)
+template <typename T> bool QXSlot<T>::growAhead()
 {
     if (!m_objects) Init(128);
-    if (m_count >= m_capacity)
-    {
-        int32_t oldCapacity = m_capacity;
-        int32_t capacity = oldCapacity * 3 / 2;
-        m_objects = static_cast<T**>(
-            MemoryManager::ReAlloc(m_objects, uint64_t(capacity) * sizeof(T*), __FILE__, __LINE__, true));
-        m_freeStack = static_cast<int32_t*>(MemoryManager::ReAlloc(
-            m_freeStack, uint64_t(capacity) * sizeof(int32_t), __FILE__, __LINE__, true));
-        m_capacity = capacity;
-        // The highest new index ends on top.
-        for (int32_t i = oldCapacity; i < capacity && m_stackCount < capacity; ++i)
-            m_freeStack[m_stackCount++] = i;
-    }
+    if (m_count < m_capacity - kSpareSlots) return true;
+    const int32_t oldCapacity = m_capacity;
+    const int32_t capacity = oldCapacity * 3 / 2;
+    // Each array is taken only once it has grown: a failed growth leaves the table as it was.
+    T** objects = static_cast<T**>(
+        MemoryManager::ReAlloc(m_objects, uint64_t(capacity) * sizeof(T*), __FILE__, __LINE__, true));
+    if (!objects) return false;
+    m_objects = objects;
+    int32_t* freeStack = static_cast<int32_t*>(
+        MemoryManager::ReAlloc(m_freeStack, uint64_t(capacity) * sizeof(int32_t), __FILE__, __LINE__, true));
+    if (!freeStack) return false;
+    m_freeStack = freeStack;
+    m_capacity = capacity;
+    // The new indices go below the free ones left, the highest nearest them: indices are handed
+    // out in the order a table that grew only when full would give.
+    const int32_t added = capacity - oldCapacity;
+    std::memmove(m_freeStack + added, m_freeStack, size_t(m_stackCount) * sizeof(int32_t));
+    for (int32_t i = 0; i < added; ++i)
+        m_freeStack[i] = oldCapacity + i;
+    m_stackCount += added;
+    return true;
+}
+
+template <typename T> int32_t QXSlot<T>::allocSlot(T* object)
+{
+    growAhead();
+    if (m_count >= m_capacity) return -1;
     int32_t index = -1;
     while (m_stackCount > 0)
     {
@@ -199,7 +213,7 @@ template struct QXSlot<QXObjectBase>;
 void QXObjectBase_Register(QXObjectBase* object)
 {
     object->m_slot = g_slotObjects.allocSlot(object);
-    if (g_fGarbageCollection) g_GCGens[0].UpdateRange(object->m_slot);
+    if (g_fGarbageCollection && object->m_slot >= 0) g_GCGens[0].UpdateRange(object->m_slot);
 }
 
 void QXObjectBase_Unregister(QXObjectBase* object)
@@ -239,6 +253,8 @@ QXObjectBase::~QXObjectBase()
 
 QXObjectBase* QXObjectBase::Alloc(uint32_t slotCount, int32_t defaultKind, int32_t type, bool makeSlots)
 {
+    // Before an object is taken: the error a table that cannot grow raises leaves nothing made.
+    g_slotObjects.growAhead();
     QXObjectBase* object = nullptr;
     if (type >= 0 && type < kObjectTypeListCount && ms_pFreeList[type])
     {
@@ -276,12 +292,12 @@ QXObjectBase* QXObjectBase::Alloc(uint32_t slotCount, int32_t defaultKind, int32
             for (uint32_t i = 0; i < slotCount; ++i)
                 object->m_slots[i].kind = uint32_t(defaultKind);
     }
-    QXObjectBase_Register(object);
     object->m_generation = 0;
     object->m_creationCounter = ms_currentCounter;
     // Counts as marked in a collection that is running, so that collection never sweeps it.
     object->m_markCounter = ms_currentCounter;
     object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    QXObjectBase_Register(object);
     return object;
 }
 

@@ -243,8 +243,14 @@ template <typename T> struct QXSlot
     void Init(int32_t capacity);
     // Frees the arrays.
     void Finalize();
-    // Registers `object` and returns its index.
+    // Registers `object` and returns its index; -1 when the table is full and cannot grow. A
+    // failed growth raises the heap's error before anything is registered.
     int32_t allocSlot(T* object);
+    // Grows the table by half once fewer than kSpareSlots entries are free, so that the error a
+    // failed growth raises still finds entries for the objects it makes. The heap's failure
+    // handler may raise; false when the table did not grow.
+    bool growAhead();
+    static constexpr int32_t kSpareSlots = 64;
     // Frees entry `index` (the caller clears the object's own slot field).
     void releaseSlot(int32_t index);
     T* Get(int32_t index) const { return (index >= 0 && index < m_capacity) ? m_objects[index] : nullptr; }

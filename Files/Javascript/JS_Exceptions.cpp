@@ -23,7 +23,6 @@ bool g_fThrownExceptionUnwinding = false;
 bool g_fDoExceptionUnwind = false;
 uint8_t* g_pExceptionSP = nullptr;
 VMExec* g_caughtExec = nullptr;
-int32_t g_caughtAt = -1;
 RValue g_unhandledException = {{0}, 0, VALUE_UNDEFINED};
 bool g_fJSIgnoreBadRefs = false;
 
@@ -128,10 +127,9 @@ BUILTIN_ROUTINE(F_JSTryHook)
             VMError(exec, "@@try_hook@@ :: position %d is not an instruction", target);
             return;
         }
-    // The stack as it is once the hook's two arguments are popped, as bytes below the stack's
-    // end (the stack may move when it grows).
-    const int64_t offset = (exec->stackBase + exec->stackSize) - reinterpret_cast<uint8_t*>(args + 2);
-    VM_PushTryHandler(exec->record, int32_t(offset), catchTarget, finallyTarget);
+    // The stack as the call that runs the hook left it once its arguments are removed: the
+    // interpreter records that depth below the call's record for every built-in it calls.
+    VM_PushTryHandler(exec->record, exec->callLevel, catchTarget, finallyTarget, exec->self, exec->other);
 }
 
 BUILTIN_ROUTINE(F_JSTryUnHook)
@@ -199,12 +197,13 @@ void UnwindExceptionStack()
     for (VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)
     {
         VMCallRecord* frame = exec->record;
-        bool returned = false;
-        while (exec->callDepth > 0 && frame && !frame->tryHandlers)
+        uint8_t* top = exec->top;
+        VMTryHandler* handler = VM_LiveTry(exec, frame, top);
+        while (!handler && exec->callDepth > 0 && frame)
         {
-            PerformReturn(exec);
-            returned = true;
+            top = PerformReturn(exec);
             frame = exec->record;
+            handler = VM_LiveTry(exec, frame, top);
         }
         g_fDoExceptionUnwind = true;
         if (!frame)
@@ -213,18 +212,19 @@ void UnwindExceptionStack()
             continue;
         }
         g_pExceptionSP = reinterpret_cast<uint8_t*>(frame);
-        const VMTryHandler* handler = frame->tryHandlers;
         if (!handler) continue;
+        // The try blocks inside it whose stack the code popped below are gone for good.
+        while (frame->tryHandlers != handler)
+            VM_PopTryHandler(frame);
         const int32_t target =
             handler->catchTarget != VM_NO_TARGET ? handler->catchTarget : handler->finallyTarget;
         if (target == VM_NO_TARGET) continue;
-        g_caughtAt = returned ? -1 : exec->currentInstruction;
         exec->position = target;
         exec->currentInstruction = target;
         if (exec->codeWords && target >= 0 && target / 4 < exec->codeSize / 4)
             exec->instruction = exec->codeWords[target / 4];
         g_caughtExec = exec;
-        g_pExceptionSP = exec->stackBase + exec->stackSize - handler->stackOffset;
+        g_pExceptionSP = VM_TryLevel(exec, frame, handler, top);
         return;
     }
 

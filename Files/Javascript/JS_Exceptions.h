@@ -23,14 +23,11 @@ extern RValue g_exceptionVar;
 extern bool g_fThrownExceptionUnwinding;
 // Set while the interpreter must leave the running code for the handler found.
 extern bool g_fDoExceptionUnwind;
-// Where the catching code resumes: its value-stack position.
+// Where the catching code resumes: its value-stack position (the stack as it was when its try
+// began; the caught value goes just below).
 extern uint8_t* g_pExceptionSP;
 // The execution record holding the handler found; cleared when a catch block finishes.
 extern VMExec* g_caughtExec;
-// The instruction of g_caughtExec's running call that was executing when the value was thrown,
-// or -1 when the search returned from calls of that record to reach the try block. Tells the
-// interpreter which entries on the stack the catch drops.
-extern int32_t g_caughtAt;
 // The method set by "exception_unhandled_handler", kept alive as a global object while set.
 extern RValue g_unhandledException;
 // Set by "debug_event" ("VMBadRefsIgnore"): references the interpreter and the struct layer
@@ -68,7 +65,8 @@ BUILTIN_ROUTINE(F_ExceptionUnhandledHandler);
 // Makes a counted copy of `value` the pending exception and looks for its handler.
 void QXThrow(const RValue& value);
 // Looks for the innermost try block with a target, returning from bytecode calls on the way:
-// found, the execution record that holds it resumes at the target. None: the pending value's text
+// found, the execution record that holds it resumes at the target. A try block whose stack the
+// code has since popped below is passed by (and dropped): it cannot catch. None: the pending value's text
 // is raised as "Unable to find a handler for exception %s\n%s\n" (QXError); a value with no text
 // is dropped quietly.
 void UnwindExceptionStack();

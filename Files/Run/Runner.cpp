@@ -724,6 +724,15 @@ RunnerHostHooks RunnerHostHooks::Default()
 
 void MMErrorHandler(const char* text, bool)
 {
+    // Raising the error allocates too: a failure while it is raised gives its caller null
+    // quietly, so one failure is one error, not a failure for every attempt to report it.
+    static bool raising = false;
+    if (raising) return;
+    struct Raising
+    {
+        Raising() { raising = true; }
+        ~Raising() { raising = false; }
+    } scope;
     QXError("%s", text ? text : "");
 }
 

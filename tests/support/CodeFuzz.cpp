@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Files/Code/Error.h"
 #include "Files/Code/VM.h"
 #include "Platform/MemoryLimit.h"
 #include "Tools/Packer/PackerTesting.h"
@@ -90,11 +91,13 @@ std::vector<uint8_t> CodeFuzz_Sample(const std::string& source, std::string& err
     return bytes;
 }
 
-bool CodeFuzz_Run(const uint8_t* data, size_t size, int64_t instructions)
+CodeFuzzOutcome CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions)
 {
-    ScopedOverride<bool> debugLoop(g_fVMDebugLoop, true);
+    ScopedOverride<bool> loop(g_fVMDebugLoop, debugLoop);
     ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + instructions);
     // A huge array or buffer the code asks for is refused at once.
     ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 20);
-    return WadFuzz_World(data, size);
+    ScopedOverride<bool> errors(Code_Error_Occured, false);
+    if (!WadFuzz_World(data, size)) return CodeFuzzOutcome::NotStarted;
+    return Code_Error_Occured ? CodeFuzzOutcome::Stopped : CodeFuzzOutcome::Ended;
 }

@@ -17,7 +17,14 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words);
 // The data file the packer makes of the bytecode sample (Tools/Packer/samples/bytecode under
 // `source`, the source tree); empty with `error` set when it cannot be packed.
 std::vector<uint8_t> CodeFuzz_Sample(const std::string& source, std::string& error);
-// Starts the file in the runner in process and runs a few frames, every block through the debug
-// loop and at most `instructions` instructions before each raises a runtime error. True when the
-// game ran; a refused file is no fault.
-bool CodeFuzz_Run(const uint8_t* data, size_t size, int64_t instructions = 20000);
+// How a file's run went.
+enum class CodeFuzzOutcome
+{
+    NotStarted, // the runner did not start it (a refused file is no fault)
+    Ended,      // its frames ran without a runtime error
+    Stopped,    // a runtime error stopped some code (the instruction limit's included)
+};
+// Starts the file in the runner in process and runs a few frames, every block through the
+// release loop, or the debug loop when `debugLoop`, and at most `instructions` instructions
+// before one raises a runtime error that ends the code.
+CodeFuzzOutcome CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions = 20000);

@@ -46,7 +46,9 @@ TEST_F(ObjectBase, SlotTableHandsOutLowIndicesThenGrowsByHalfFromTheTop)
     EXPECT_EQ(objects[0]->m_slot, 0);
     EXPECT_EQ(objects[1]->m_slot, 1);
     EXPECT_EQ(objects[127]->m_slot, 127);
-    EXPECT_EQ(g_slotObjects.m_capacity, 192);
+    // It grows by half each time 64 entries are left (128, 192, 288), keeping spare entries for
+    // the error a growth that fails raises; the new indices come after the old, highest first.
+    EXPECT_EQ(g_slotObjects.m_capacity, 288);
     EXPECT_EQ(objects[128]->m_slot, 191);
     QXObjectBase* next = NewStruct();
     EXPECT_EQ(next->m_slot, 190);

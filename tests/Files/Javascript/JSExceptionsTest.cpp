@@ -78,7 +78,8 @@ struct FakeExec
         return record;
     }
 
-    // "@@try_hook@@" run by the current call, its two arguments at `argumentsAt` on the stack; this
+    // "@@try_hook@@" run by the current call, its two arguments at `argumentsAt` on the stack, as
+    // the interpreter calls it (the stack there, and where it stands without the arguments); this
     // record becomes the running one.
     void Try(int32_t catchTarget, int32_t finallyTarget, size_t argumentsAt)
     {
@@ -86,16 +87,19 @@ struct FakeExec
         auto* args = reinterpret_cast<RValue*>(stack + argumentsAt);
         args[0] = Real(catchTarget);
         args[1] = Real(finallyTarget);
+        exec.top = stack + argumentsAt;
+        exec.callLevel = int32_t(reinterpret_cast<uint8_t*>(exec.record) - (exec.top + 2 * sizeof(RValue)));
         RValue result = Real(0);
         F_JSTryHook(result, nullptr, nullptr, 2, args);
     }
 
-    // The caller calls the callee: the callee's record becomes current.
+    // The caller, its stack at 3800, calls the callee: the callee's record becomes current.
     void Call()
     {
         exec.record = callee;
         exec.callDepth = 1;
         exec.position = 100;
+        exec.top = stack + 3000;
     }
 };
 
@@ -143,7 +147,7 @@ protected:
 TEST_F(FakeFrames, ACatchInTheCallerResumesTheCaller)
 {
     FakeExec fake;
-    fake.Try(40, VM_NO_TARGET, 3000);
+    fake.Try(40, VM_NO_TARGET, 3800);
     fake.Call();
     g_pCurrentExec = &fake.exec;
     EXPECT_TRUE(HasKSCExceptionHandler());
@@ -157,7 +161,7 @@ TEST_F(FakeFrames, ACatchInTheCallerResumesTheCaller)
     EXPECT_EQ(g_caughtExec, &fake.exec);
     EXPECT_TRUE(g_fDoExceptionUnwind);
     EXPECT_TRUE(g_fThrownExceptionUnwinding);
-    EXPECT_EQ(g_pExceptionSP, fake.stack + 3000 + 2 * sizeof(RValue));
+    EXPECT_EQ(g_pExceptionSP, fake.stack + 3800 + 2 * sizeof(RValue));
     ASSERT_NE(fake.caller->tryHandlers, nullptr); // the catch code pops it
 
     RValue result = Real(0);
@@ -172,7 +176,7 @@ TEST_F(FakeFrames, ACatchInTheCallerResumesTheCaller)
 TEST_F(FakeFrames, AFinallyOnlyBlockRunsThenTheUnwindingGoesOutward)
 {
     FakeExec fake;
-    fake.Try(40, VM_NO_TARGET, 3000);
+    fake.Try(40, VM_NO_TARGET, 3800);
     fake.Call();
     g_pCurrentExec = &fake.exec;
     fake.Try(VM_NO_TARGET, 120, 2000);
@@ -189,7 +193,7 @@ TEST_F(FakeFrames, AFinallyOnlyBlockRunsThenTheUnwindingGoesOutward)
     EXPECT_EQ(fake.exec.callDepth, 0);
     EXPECT_EQ(fake.exec.record, fake.caller);
     EXPECT_EQ(fake.exec.position, 40);
-    EXPECT_EQ(g_pExceptionSP, fake.stack + 3000 + 2 * sizeof(RValue));
+    EXPECT_EQ(g_pExceptionSP, fake.stack + 3800 + 2 * sizeof(RValue));
     EXPECT_EQ(result.pRefString, g_exceptionVar.pRefString); // a view of the pending value
 
     // Once the catch finished, the end of a finally block goes on normally.
@@ -212,6 +216,27 @@ TEST_F(FakeFrames, TheEnclosingExecutionRecordCatches)
     EXPECT_EQ(g_caughtExec, &outer.exec);
     EXPECT_EQ(outer.exec.position, 8);
     EXPECT_EQ(inner.exec.callDepth, 0); // the inner record returned from its call
+}
+
+TEST_F(FakeFrames, ATryTheStackWasPoppedBelowIsPassedByAndDropped)
+{
+    // Two try blocks of one call, the inner begun deeper; the stack now stands between them.
+    FakeExec fake;
+    fake.Try(40, VM_NO_TARGET, 3800);
+    fake.Try(80, VM_NO_TARGET, 3504);
+    fake.exec.top = fake.stack + 3600;
+    EXPECT_TRUE(HasKSCExceptionHandler());
+    Throw("boom");
+    EXPECT_EQ(fake.exec.position, 40);
+    EXPECT_EQ(g_pExceptionSP, fake.stack + 3800 + 2 * sizeof(RValue));
+    ASSERT_NE(fake.caller->tryHandlers, nullptr);
+    EXPECT_EQ(fake.caller->tryHandlers->next, nullptr) << "the inner try block is gone";
+
+    // Above both: nothing catches.
+    ResetPending();
+    fake.exec.top = fake.stack + 3900;
+    EXPECT_FALSE(HasKSCExceptionHandler());
+    EXPECT_EQ(ErrorOf([] { Throw("boom"); }), "Unable to find a handler for exception boom\nNO CALLSTACK\n");
 }
 
 TEST_F(FakeFrames, AnUnhandledValueBecomesTheHandlerError)

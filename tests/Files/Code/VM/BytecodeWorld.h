@@ -95,6 +95,37 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     return file.Build();
 }
 
+// "{catch}" in `code` replaced by the byte position of its line "catch:" (labels the code defines
+// after it stand, without words, at the end of what is measured).
+inline std::string CatchAt(const std::string& code)
+{
+    const size_t label = code.find("catch:");
+    std::string before = code.substr(0, label);
+    for (size_t at = code.find(':', label + 6); at != std::string::npos; at = code.find(':', at + 1))
+    {
+        const size_t start = code.rfind('\n', at) + 1;
+        before += "\n" + code.substr(start, at - start + 1);
+    }
+    auto fill = [](std::string text, const std::string& value)
+    {
+        for (size_t at = text.find("{catch}"); at != std::string::npos; at = text.find("{catch}"))
+            text.replace(at, 7, value);
+        return text;
+    };
+    std::string error;
+    PackCodeEntry measured;
+    EXPECT_TRUE(Pack_Assemble(fill(before, "0"), measured.code, error)) << error;
+    return fill(code, std::to_string(measured.code.words.size() * 4));
+}
+
+// try_hook(catch at the label, no finally); `arguments` 1 leaves the finally target out.
+inline std::string TryHook(int arguments = 2)
+{
+    const std::string finally = arguments > 1 ? "push.i -1\nconv.i.v\n" : "";
+    return finally + "push.i {catch}\nconv.i.v\ncall @@try_hook@@ " + std::to_string(arguments) +
+           "\npopz.v\n";
+}
+
 // A value as text: "real 3", "int32 4", "int64 5", "bool 1", "string abc", "undefined",
 // "unset", "array [real 1, string x]", "object", "pointer".
 inline std::string Describe(const RValue& value)

@@ -3,6 +3,8 @@
 // sample are either refused at load with a message or run without a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,21 +64,24 @@ TEST_F(HostileCode, WellTypedEntriesStillRun)
     EXPECT_EQ(RunBoth("duplicates"), "real -1");
 }
 
-// 150 mutants of the sample's code, one to three words each, from a fixed seed.
+// 150 mutants of the sample's code, one to three words each, from a fixed seed, each through both
+// loops with the leak check on: what a stopped block left is released, never twice.
+// QX_CODE_MUTANTS=<first>-<last> runs other seeds.
 TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
 {
     std::string error;
     const std::vector<uint8_t> sample = CodeFuzz_Sample(QX_SOURCE_DIR, error);
     ASSERT_FALSE(sample.empty()) << error;
     ASSERT_TRUE(WadFuzz_One(sample.data(), sample.size())) << LoadGameData_Error();
-    ASSERT_TRUE(CodeFuzz_Run(sample.data(), sample.size()));
-    int refused = 0, ran = 0;
-#if QX_ASAN
-    // A block an error stops leaves what its stack held when its shape cannot be told: a leak,
-    // never a release of what the stack does not own.
-    __lsan::ScopedDisabler leaksAllowed;
-#endif
-    for (uint32_t seed = 1; seed <= 150; ++seed)
+    ASSERT_EQ(CodeFuzz_Run(sample.data(), sample.size(), false), CodeFuzzOutcome::Ended);
+    ASSERT_EQ(CodeFuzz_Run(sample.data(), sample.size(), true), CodeFuzzOutcome::Ended);
+    uint32_t first = 1, last = 150;
+    if (const char* range = std::getenv("QX_CODE_MUTANTS"))
+    {
+        ASSERT_EQ(std::sscanf(range, "%u-%u", &first, &last), 2) << "QX_CODE_MUTANTS=<first>-<last>";
+    }
+    int refused = 0, ended = 0, stopped = 0;
+    for (uint32_t seed = first; seed <= last; ++seed)
     {
         SCOPED_TRACE(seed);
         std::vector<uint8_t> file = sample;
@@ -87,8 +92,18 @@ TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
             EXPECT_STRNE(LoadGameData_Error(), "");
             continue;
         }
-        ran += CodeFuzz_Run(file.data(), file.size()) ? 1 : 0;
+        const CodeFuzzOutcome release = CodeFuzz_Run(file.data(), file.size(), false);
+        const CodeFuzzOutcome debug = CodeFuzz_Run(file.data(), file.size(), true);
+        EXPECT_EQ(release, debug) << "the two loops disagree";
+        ended += release == CodeFuzzOutcome::Ended;
+        stopped += release == CodeFuzzOutcome::Stopped;
     }
-    EXPECT_GT(refused, 0);
-    EXPECT_GT(ran, 0);
+    const std::string counts = std::to_string(refused) + " refused, " + std::to_string(ended) +
+                               " ran to an end, " + std::to_string(stopped) + " stopped by a runtime error";
+    EXPECT_GT(refused, 0) << counts;
+    EXPECT_GT(ended, 0) << counts;
+    EXPECT_GT(stopped, 0) << counts;
+#if QX_ASAN
+    EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the mutants leaked (" << counts << ")";
+#endif
 }

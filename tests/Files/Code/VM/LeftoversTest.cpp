@@ -1,6 +1,7 @@
-// What a block leaves on the value stack when a suppressed error stops it or a catch drops what
-// was pushed since its try began: released by the stack's shape at the instruction, which the
-// code's flow gives. The leak sanitizer sees any fresh string left behind.
+// What a block leaves on the value stack when it ends, when an error stops it or when a catch
+// drops what was pushed since its try began: released from the entries' own tags, in every
+// frame the error passes. The leak sanitizer sees any fresh string or list left behind, and a
+// second release of one.
 #include <gtest/gtest.h>
 
 #include "Files/Code/Error.h"
@@ -60,33 +61,34 @@ TEST_F(Leftovers, ACatchReleasesWhatWasPushedSinceTheTry)
     EXPECT_EQ(RunBoth("catches"), "string kept");
 }
 
-TEST(StackShape, FollowsTheCodeAndGivesUpWhereItCannotTell)
+TEST_F(Leftovers, WhatEveryFrameLeftIsReleasedWhereverTheErrorGoes)
 {
-    const struct
-    {
-        const char* name;
-        const char* code;
-        int32_t at; // byte of the instruction
-        bool known;
-        std::vector<uint8_t> shape; // 0 4-byte number, 1 8-byte number, 2 string, 3 variable
-    } cases[] = {
-        {"straight", "push.s \"a\"\npush.d 1\npush.i 2\nconv.i.v\npop.v.s global.g\n", 32, true, {2, 1, 3}},
-        {"call", "push.i 1\nconv.i.v\npush.i 2\nconv.i.v\ncall #5 2\npopz.v\n", 32, true, {3}},
-        {"ways agree", "push.i 1\nbt l\npush.s \"a\"\nb e\nl:\npush.s \"b\"\ne:\npopz.s\n", 32, true, {2}},
-        {"ways disagree", "push.i 1\nbt l\npush.s \"a\"\nb e\nl:\npush.d 1\ne:\npopz.s\n", 36, false, {}},
-        {"duplicate", "push.i 1\ndup.i 0\npopz.i\n", 12, false, {}},
-        {"number sum", "push.i 1\npush.i 2\nadd.i.i\npopz.i\n", 20, false, {}},
-        {"mismatched pop", "push.i 1\npopz.s\nexit\n", 12, false, {}},
-        {"unreached", "exit\npush.i 1\n", 4, false, {}},
+    // A callee leaves fresh strings and a with block over three instances (its list of targets)
+    // on its stack, then fails: caught two calls up, not caught at all, and with errors suppressed.
+    const std::string fails = "push.s \"c\"\npush.s \"d\"\nadd.s.s\npush.i 0\npushenv end\nbody:\n" +
+                              kFreshStack + kMalformedPop + "end: popenv body\nexit\n";
+    const std::string catches =
+        TryHook() + "push.s \"k\"\npush.s \"l\"\nadd.s.s\ncall middle 0\npopz.v\nexit\n" +
+        "catch: call @@try_unhook@@ 0\npopz.v\ncall @@finish_catch@@ 0\npopz.v\npopz.v\n"
+        "push.s \"caught\"\nret.s\n";
+    BytecodeGameSpec spec;
+    spec.instances = 3;
+    spec.entries = {
+        {"fails", 0, fails},
+        {"middle", 0, "push.s \"m\"\npush.s \"n\"\nadd.s.s\ncall fails 0\nconv.v.s\nadd.s.s\nret.s\n"},
+        {"catches", 0, CatchAt(catches)},
     };
-    for (const auto& c : cases)
-    {
-        std::string error;
-        PackCodeEntry entry;
-        ASSERT_TRUE(Pack_Assemble(c.code, entry.code, error)) << c.name << ": " << error;
-        const std::vector<uint32_t>& code = entry.code.words;
-        std::vector<uint8_t> shape;
-        EXPECT_EQ(VM_StackShape(code.data(), int32_t(code.size() * 4), 0, c.at, shape), c.known) << c.name;
-        EXPECT_EQ(shape, c.shape) << c.name;
-    }
+    ASSERT_TRUE(Start(spec));
+    EXPECT_EQ(RunBoth("catches"), "string caught");
+    EXPECT_EQ(RunBoth("middle"), "error: Pop :: Execution Error - Instruction malformed");
+    Suppressed suppressed;
+    EXPECT_EQ(RunBoth("middle"), "string mn0");
+}
+
+TEST_F(Leftovers, ABlockThatEndsReleasesWhatItLeft)
+{
+    ASSERT_TRUE(StartEntries(
+        {{"ends", 0, kFreshStack + "push.i 1\nconv.i.v\nret.v\n"}, {"exits", 0, kFreshStack + "exit\n"}}));
+    EXPECT_EQ(RunBoth("ends"), "real 1");
+    EXPECT_EQ(RunBoth("exits"), "undefined");
 }

@@ -1,0 +1,138 @@
+// Code that breaks the value stack's discipline: a try block resumes only where its own stack
+// still stands, an entry a pop dropped never comes back, a with block's record says its own form,
+// and the instruction limit ends code that never ends. Each block runs in both loops.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Files/Code/VM/BytecodeWorld.h"
+#include "Platform/MemoryLimit.h"
+#include "support/ScopedOverride.h"
+
+namespace
+{
+using StackDiscipline = BytecodeWorld;
+
+const char* kCatchHead = "catch:\ncall @@try_unhook@@ 0\npopz.v\ncall @@finish_catch@@ 0\npopz.v\npopz.v\n";
+} // namespace
+
+TEST_F(StackDiscipline, ATryResumesAtTheStackItBeganWith)
+{
+    // An int32 below the try puts the stack off its 8-byte boundary: the hook's arguments are then
+    // a copy, and one argument makes the call's own array. The catch finds the 5 it left.
+    const std::string body = "push.i 5\n" + std::string("{hook}") + "push.i 1\npush.i 0\ndiv.i.i\nret.i\n" +
+                             kCatchHead + "ret.i\n";
+    auto with = [&](int arguments)
+    {
+        std::string code = body;
+        code.replace(code.find("{hook}"), 6, TryHook(arguments));
+        return CatchAt(code);
+    };
+    ASSERT_TRUE(StartEntries({{"twoArguments", 0, with(2)}, {"oneArgument", 0, with(1)}}));
+    EXPECT_EQ(RunBoth("twoArguments"), "real 5");
+    EXPECT_EQ(RunBoth("oneArgument"), "real 5");
+}
+
+TEST_F(StackDiscipline, ATryTheCodePoppedBelowDoesNotCatch)
+{
+    // A fresh string below the try, popped inside it, then an underflow: the catch would drop the
+    // string again. The error passes the try by, to an enclosing one or out of the block.
+    const std::string inner = "push.s \"a\"\npush.s \"b\"\nadd.s.s\n" + TryHook() + "popz.s\npopz.i\nexit\n" +
+                              kCatchHead + "popz.s\npush.s \"caught\"\nret.s\n";
+    // The same inside a with block over three instances, popped by its leave form.
+    const std::string withBlock = "push.i 0\npushenv end\nbody:\n" + TryHook() +
+                                  "popenv exit\npopz.i\nexit\n" + kCatchHead +
+                                  "end: popenv body\npush.s \"done\"\nret.s\n";
+    const std::string withLeftTwice = "push.i 0\npushenv end\nbody:\n" + TryHook() +
+                                      "popenv exit\npopz.i\nexit\n" + kCatchHead +
+                                      "popenv exit\nend: popenv body\n"
+                                      "push.s \"done\"\nret.s\n";
+    BytecodeGameSpec spec;
+    spec.instances = 3;
+    spec.entries = {
+        {"popsTheString", 0, CatchAt(inner)},
+        {"leavesTheWith", 0, CatchAt(withBlock)},
+        {"leavesTheWithTwice", 0, CatchAt(withLeftTwice)},
+        // An enclosing try whose stack still stands takes the error instead.
+        {"enclosed", 0,
+         CatchAt(TryHook() + "push.s \"x\"\nconv.s.v\ncall inner 1\nret.v\n" + kCatchHead +
+                 "push.s \"outer\"\nret.s\n")},
+        {"inner", 1, CatchAt(inner)},
+    };
+    ASSERT_TRUE(Start(spec));
+    EXPECT_EQ(RunBoth("popsTheString"), "error: Stack underflow in popsTheString");
+    EXPECT_EQ(RunBoth("leavesTheWith"), "error: Stack underflow in leavesTheWith");
+    EXPECT_EQ(RunBoth("leavesTheWithTwice"), "error: Stack underflow in leavesTheWithTwice");
+    EXPECT_EQ(RunBoth("enclosed"), "string outer");
+    EXPECT_EQ(g_pCurrentExec, nullptr);
+}
+
+TEST_F(StackDiscipline, APoppedEntryReadsAsNothingItHeld)
+{
+    // pop.e with a negative m moves the stack pointer back over entries popped before: they hold
+    // nothing any more, so reading one as a string or value is the runtime error.
+    ASSERT_TRUE(StartEntries({
+        {"string", 0, "push.i 9\npush.s \"a\"\npush.s \"b\"\nadd.s.s\npopz.s\npop.e.i 0 -2\npopz.s\nexit\n"},
+        {"value", 0,
+         "push.i 9\npush.s \"a\"\nconv.s.v\npush.s \"b\"\nconv.s.v\nadd.v.v\npopz.v\npop.e.i 0 -4\nret.v\n"},
+    }));
+    EXPECT_EQ(RunBoth("string"), "error: DoPopNull :: Execution Error in string");
+    EXPECT_EQ(RunBoth("value"), "error: DoRet :: Execution Error in value");
+}
+
+TEST_F(StackDiscipline, AWithRecordSaysItsOwnForm)
+{
+    // with (instance 100002) { global.n = global.n * 10 + 1; <body> }: a one-target record whose
+    // first slot an 8-byte pop took is no record, and no two-target record either.
+    const auto withOne = [](const std::string& body)
+    {
+        return "push.d 7\npush.d 7\npush.i 0\npop.v.i global.n\npush.i 100002\npushenv end\n"
+               "again: push.v global.n\npush.i 10\nmul.i.v\npush.i 1\nadd.i.v\npop.v.v global.n\n" +
+               body + "end: popenv again\npush.v global.n\nret.v\n";
+    };
+    BytecodeGameSpec spec;
+    spec.instances = 3;
+    spec.entries = {
+        {"whole", 0, withOne("")},
+        {"shortened", 0, withOne("popz.d\n")},
+        {"shortenedAndLeft", 0, withOne("popz.d\npopenv exit\npush.i 0\nret.i\n")},
+        {"noRecord", 0, "push.d 1\npush.d 2\npush.d 3\npopenv exit\nexit\n"},
+    };
+    ASSERT_TRUE(Start(spec));
+    EXPECT_EQ(RunBoth("whole"), "real 1");
+    EXPECT_EQ(RunBoth("shortened"), "error: DoPopEnv :: Execution Error in shortened");
+    EXPECT_EQ(RunBoth("shortenedAndLeft"), "error: DoPopEnv :: Execution Error in shortenedAndLeft");
+    EXPECT_EQ(RunBoth("noRecord"), "error: DoPopEnv :: Execution Error in noRecord");
+}
+
+TEST_F(StackDiscipline, TheInstructionLimitEndsCodeThatNeverEnds)
+{
+    ASSERT_TRUE(StartEntries({
+        {"forever", 0, "top: b top\n"},
+        // A try block does not catch the limit.
+        {"foreverInATry", 0, CatchAt(TryHook() + "top: b top\n" + kCatchHead + "push.i 1\nret.i\n")},
+        {"short", 0, "push.i 1\npush.i 2\nadd.i.i\nret.i\n"},
+    }));
+    for (const char* name : {"forever", "foreverInATry"})
+        for (const bool debugLoop : {true, false})
+        {
+            ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + 1000);
+            EXPECT_EQ(Run(name, {}, debugLoop), std::string("error: Instruction limit reached in ") + name)
+                << (debugLoop ? "debug loop" : "release loop");
+        }
+    ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + 1000);
+    EXPECT_EQ(RunBoth("short"), "real 3");
+}
+
+TEST_F(StackDiscipline, AnAllocationFailureRaisesOneErrorAndEnds)
+{
+    // Objects made until the table of live objects cannot grow.
+    ASSERT_TRUE(StartEntries({{"objects", 0, "top: call @@NewObject@@ 0\npopz.v\nb top\n"}}));
+    for (const bool debugLoop : {true, false})
+    {
+        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 10);
+        ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + 1000000);
+        EXPECT_EQ(Run("objects", {}, debugLoop).rfind("error: Memory allocation failed", 0), 0u)
+            << (debugLoop ? "debug loop" : "release loop");
+    }
+}
