@@ -303,7 +303,7 @@ void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, u
     RepairTags(tags, slots, first, last);
 }
 
-void VM_TagDeadIn(const VMExec* exec, const uint8_t* at, uint64_t bytes)
+void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
 {
     uint8_t* tags;
     uint32_t slots, first, last;
@@ -1424,7 +1424,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
         }
         g_fIndexOutOfRange = false;
         SET_RValue(static_cast<RValue*>(target.ptr), &value, index);
-        VM_TagDead(sp, 4 + 2 * VM_VALUE_ENTRY);
+        VM_TagDead(sp + 4, 2 * VM_VALUE_ENTRY);
         FREE_RValue(&value);
         FREE_RValue(&target); // only an owned pointer holds anything
         if (g_fIndexOutOfRange)

@@ -70,10 +70,18 @@ inline bool VM_TagEndsEntry(uint8_t tag)
 {
     return tag == VMTag::Number || (tag & 0x0F) == VM_TagSlots(tag) - 1;
 }
+// Whether the `count` tags at `tags` are whole entries on their own: no entry reaches in from
+// below (the slot before ends one, or `first` is the stack's first slot) or out above (the slot
+// after starts one or is a number).
+[[gnu::always_inline]] inline bool VM_TagSpanClean(const uint8_t* tags, bool first, uint64_t count)
+{
+    return (first || VM_TagEndsEntry(tags[-1])) && (tags[count] & 0x0F) == 0;
+}
 // Records a write of `bytes` at `at` as one entry of `kind` (VMTag) in `exec`'s stack; nothing
 // outside it. Called before the bytes are written: a live entry the write overlaps is released
 // while it is still whole.
-inline void VM_TagWriteIn(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t kind)
+[[gnu::always_inline]] inline void VM_TagWriteIn(const VMExec* exec, const uint8_t* at, uint64_t bytes,
+                                                 uint8_t kind)
 {
     if (!exec || !exec->tags) return;
     const uint64_t offset = uint64_t(at - exec->stackBase);
@@ -83,8 +91,7 @@ inline void VM_TagWriteIn(const VMExec* exec, const uint8_t* at, uint64_t bytes,
     const uint64_t whole = kind == VMTag::Number ? count : VM_TagSlots(kind);
     // The common case: whole dead slots, no entry reaching in from below or out above.
     bool plain = !(offset & 3) && !(bytes & 3) && count > 0 && count <= 4 && count == whole &&
-                 offset + bytes < uint64_t(exec->stackSize) && (offset == 0 || VM_TagEndsEntry(tags[-1])) &&
-                 (tags[count] & 0x0F) == 0;
+                 offset + bytes < uint64_t(exec->stackSize) && VM_TagSpanClean(tags, offset == 0, count);
     for (uint64_t i = 0; plain && i < count; ++i)
         plain = tags[i] == VMTag::Number;
     if (!plain)
@@ -96,14 +103,34 @@ inline void VM_TagWriteIn(const VMExec* exec, const uint8_t* at, uint64_t bytes,
         tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | i);
 }
 // The same in the running stack (g_pCurrentExec's).
-inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
+[[gnu::always_inline]] inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)
 {
     VM_TagWriteIn(g_pCurrentExec, at, bytes, kind);
 }
 // Marks the `bytes` at `at` dead: what they held is the handler's now (released, or passed on).
-// Not a release: the entries lose their tags only.
-void VM_TagDeadIn(const VMExec* exec, const uint8_t* at, uint64_t bytes);
-inline void VM_TagDead(const uint8_t* at, uint64_t bytes)
+// Not a release: the entries lose their tags only (an entry the span cuts loses them whole).
+void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes);
+[[gnu::always_inline]] inline void VM_TagDeadIn(const VMExec* exec, const uint8_t* at, uint64_t bytes)
+{
+    if (!exec || !exec->tags) return;
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    const uint64_t count = bytes / 4;
+    if ((offset & 3) || (bytes & 3) || offset + bytes >= uint64_t(exec->stackSize) ||
+        !VM_TagSpanClean(exec->tags + offset / 4, offset == 0, count))
+    {
+        VM_TagDeadCutting(exec, at, bytes);
+        return;
+    }
+    uint8_t* tags = exec->tags + offset / 4;
+    if (count > 8)
+    {
+        std::memset(tags, VMTag::Number, count);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i)
+        tags[i] = VMTag::Number;
+}
+[[gnu::always_inline]] inline void VM_TagDead(const uint8_t* at, uint64_t bytes)
 {
     VM_TagDeadIn(g_pCurrentExec, at, bytes);
 }
@@ -114,15 +141,24 @@ void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes);
 // popped as something else (a number of the wrong type): it is released, with an entry the pop
 // cut at `to`.
 void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to);
-inline void VM_CheckPopped(VMExec* exec, uint8_t* from, uint8_t* to)
+[[gnu::always_inline]] inline void VM_CheckPopped(VMExec* exec, uint8_t* from, uint8_t* to)
 {
     if (to <= from || !exec->tags || uint64_t(to - exec->stackBase) >= uint64_t(exec->stackSize)) return;
     const uint8_t* tags = exec->tags + (from - exec->stackBase) / 4;
     const int64_t count = (to - from) / 4;
-    bool clean = (tags[count] & 0x0F) == 0;
-    for (int64_t i = 0; clean && i < count; ++i)
-        clean = tags[i] == VMTag::Number;
-    if (!clean) VM_DropPopped(exec, from, to);
+    // Up to four popped slots in one word (the slots above `to` are the stack's too: at least
+    // its running record lies there).
+    uint32_t live = tags[count] & 0x0F;
+    if (count <= 4)
+    {
+        uint32_t word;
+        std::memcpy(&word, tags, sizeof word);
+        live |= word & uint32_t(0xFFFFFFFFull >> (32 - 8 * count));
+    }
+    else
+        for (int64_t i = 0; i < count && !live; ++i)
+            live = tags[i];
+    if (live) VM_DropPopped(exec, from, to);
 }
 // Raises the running handler's runtime error for an entry of the wrong type; never returns.
 [[noreturn]] void VM_WrongEntry(const uint8_t* at);
@@ -160,16 +196,16 @@ template <typename T> inline T VM_Load(const uint8_t* at)
     std::memcpy(&value, at, sizeof value);
     return value;
 }
-template <typename T> inline void VM_Store(uint8_t* at, const T& value)
+template <typename T> [[gnu::always_inline]] inline void VM_Store(uint8_t* at, const T& value)
 {
     VM_TagWrite(at, sizeof value, VM_TagFor<T>());
     std::memcpy(at, &value, sizeof value);
 }
-inline RValue VM_LoadValue(const uint8_t* at)
+[[gnu::always_inline]] inline RValue VM_LoadValue(const uint8_t* at)
 {
     return VM_Load<RValue>(at);
 }
-inline void VM_StoreValue(uint8_t* at, const RValue& value)
+[[gnu::always_inline]] inline void VM_StoreValue(uint8_t* at, const RValue& value)
 {
     VM_Store(at, value);
 }

@@ -161,7 +161,6 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
 {
     Operand op;
     op.bytes = uint32_t(ParamSizeOnStack(int32_t(type)));
-    op.at = at;
     switch (type)
     {
     case VMType::Double:
@@ -187,6 +186,7 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
     case VMType::String:
         op.type = kString;
         op.s = VM_LoadString(at);
+        op.at = at;
         op.holds = true;
         return op;
     case VMType::Variable:
@@ -213,16 +213,22 @@ Operand Decode(VMExec* exec, uint8_t* at, uint32_t type, const SideErrors& error
     }
 }
 
-// Releases what a consumed operand owned; its entry is dead from here on (a string or value the
-// operation passed on was taken out of the operand before: nothing is released then).
+// Releases what a consumed operand owned (a string or value the operation passed on was taken
+// out of the operand before: nothing is released then). Its entry must be dead already.
 void Release(Operand& op)
 {
-    if (op.holds && op.at) VM_TagDead(op.at, op.bytes);
     if (op.variable)
         FREE_RValue(&op.value);
     else if (op.holds && op.s)
         op.s->dec();
     op.s = nullptr;
+}
+
+// The operands' entries that hold a reference are taken: dead, whatever the operation does with
+// what they hold (an operand read as a number holds nothing to take).
+void Take(const Operand& op)
+{
+    if (op.holds) VM_TagDead(op.at, op.bytes);
 }
 
 // A result of a typed operation.
@@ -952,6 +958,8 @@ uint8_t* Binary(VMExec* exec, uint32_t word, uint8_t* sp, const OperatorErrors& 
     }
     const Result r = compute(left, right);
     if (!r.ok) return sp;
+    Take(right);
+    Take(left);
     Release(right);
     Release(left);
     return PutResult(sp, consumed, right.variable || left.variable, r);
@@ -1569,6 +1577,8 @@ uint8_t* DoSet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         if (left.type == kBad) return sp;
         if (code != 0) truth = TypedCompare(code, left, right);
         if (Code_Error_Occured && g_fSuppressErrors) return sp; // the operands stay
+        Take(right);
+        Take(left);
         Release(right);
         Release(left);
     }
@@ -1683,6 +1693,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     {
         sp = VM_Reserve(exec, sp, targetBytes - bytes);
         end = sp + bytes;
+        source.at = sp; // the stack may have moved
     }
     uint8_t* out = end - targetBytes;
     bool failed = false;
@@ -1713,6 +1724,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             VMError(exec, "DoConv :: Execution Error");
             return sp;
         }
+        Take(source);
         Release(source);
         if (target == VMType::Double)
             VM_Store(out, number);
@@ -1745,6 +1757,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             VMError(exec, "DoConv :: Execution Error");
             return sp;
         }
+        Take(source);
         Release(source);
         if (target == VMType::Int32)
             VM_Store(out, int32_t(uint32_t(uint64_t(number))));
@@ -1779,6 +1792,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             VMError(exec, "DoConv :: Execution Error");
             return sp;
         }
+        Take(source);
         Release(source);
         VM_Store<int32_t>(out, truth ? 1 : 0);
         return out;
@@ -1812,6 +1826,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             VMError(exec, "DoConv :: Execution Error");
             return sp;
         }
+        Take(source);
         Release(source);
         VM_StoreValue(out, value);
         return out;
@@ -1825,7 +1840,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             if (source.variable)
             {
                 // A variable holding a string becomes a string entry taking over its reference.
-                VM_TagDead(sp, bytes);
+                Take(source);
                 VM_Store(out, source.s);
                 return out;
             }
@@ -1847,6 +1862,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             VMError(exec, "DoConv :: Execution Error");
             return sp;
         }
+        Take(source);
         Release(source);
         VM_Store(out, new RefString(text.c_str()));
         return out;

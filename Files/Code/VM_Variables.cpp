@@ -876,13 +876,19 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         return sp;
     }
     const uint32_t second = VM_SecondType(word);
+    const bool storesReference = second == VMType::Variable || second == VMType::String;
     RValue value;
     SetUndefined(&value);
     uint32_t valueBytes = 0;
     uint8_t* at = sp;
+    // The entries holding references the store takes: the value, the target and key values.
+    uint8_t* valueAt = nullptr;
+    uint8_t* targetAt = nullptr;
+    int32_t targetBytes = 0;
     if (first == VMType::Int32)
     {
         if (!ReadStored(exec, second, at, false, value, valueBytes)) return sp;
+        valueAt = at;
         at += valueBytes;
     }
     Reference ref = DecodeReference(exec, word, operand, at);
@@ -894,6 +900,8 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     {
         VM_Need(exec, at, VM_VALUE_ENTRY);
         target = VM_LoadValue(at);
+        targetAt = at;
+        targetBytes = VM_VALUE_ENTRY;
         at += VM_VALUE_ENTRY;
     }
     else if (ref.scope == VMScope::Property)
@@ -901,8 +909,16 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         VM_Need(exec, at, 2 * VM_VALUE_ENTRY);
         target = VM_LoadValue(at);
         key = VM_LoadValue(at + VM_VALUE_ENTRY);
+        targetAt = at;
+        targetBytes = 2 * VM_VALUE_ENTRY;
         at += 2 * VM_VALUE_ENTRY;
     }
+    // What the store took is dead from here on (numbers it read hold nothing to take).
+    auto takeReferences = [&]
+    {
+        if (targetAt) VM_TagDead(targetAt, uint64_t(targetBytes));
+        if (valueAt && storesReference) VM_TagDead(valueAt, valueBytes);
+    };
     if (first == VMType::Variable)
     {
         if (second == VMType::Delete)
@@ -912,7 +928,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             if (failed && ref.scope == VMScope::LocalChain)
                 VMError(exec, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                         VariableName(exec, ref.scope, ref.id));
-            VM_TagDead(sp, uint64_t(at - sp));
+            takeReferences();
             FREE_RValue(&target);
             FREE_RValue(&key);
             RValue result;
@@ -931,12 +947,13 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
         {
             if (ref.scope == VMScope::LocalChain && ref.id != VM_FIRST_SCRIPT_ID && exec->locals)
                 FREE_RValue(exec->locals->InternalGetQXVar(ref.id));
-            VM_TagDead(sp, uint64_t(at - sp));
+            takeReferences();
             FREE_RValue(&target);
             FREE_RValue(&key);
             return at;
         }
         if (!ReadStored(exec, second, at, true, value, valueBytes)) return sp;
+        valueAt = at;
         at += valueBytes;
     }
     if (ref.prepare) value.flags &= ~uint32_t(VALUE_FLAG_CONFIGURABLE);
@@ -961,7 +978,7 @@ uint8_t* DoPop(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
             VMError(exec, "Pop :: Execution Error - Variable set failed %s - read only variable?",
                     VariableName(exec, ref.scope, ref.id));
     }
-    VM_TagDead(sp, uint64_t(at - sp));
+    takeReferences();
     FREE_RValue(&target);
     FREE_RValue(&key);
     FREE_RValue(&value);
@@ -991,7 +1008,7 @@ uint8_t* DoPopLocalVariable(uint32_t, uint8_t* sp, uint8_t* operand, VMExec* exe
         if (!cell) cell = locals->InternalGetQXVar(id);
         SET_RValue(cell, &value, index);
     }
-    VM_TagDead(sp, uint64_t(at + VM_VALUE_ENTRY - sp));
+    VM_TagDead(at, VM_VALUE_ENTRY);
     FREE_RValue(&value);
     return at + VM_VALUE_ENTRY;
 }

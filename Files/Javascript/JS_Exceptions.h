@@ -44,7 +44,9 @@ extern QXObjectBase* JS_Standard_Builtin_TypeError_Prototype;
 extern QXObjectBase* JS_Standard_Builtin_URIError_Prototype;
 
 // Hooks compiled into bytecode (built-in shape).
-// "@@try_hook@@"(catch target, finally target): pushes a try block on the running call record.
+// "@@try_hook@@"(catch target, finally target): pushes a try block on the running call record,
+// resuming where the interpreter's call of the hook left the stack (VMExec::callLevel) with the
+// running self and other.
 BUILTIN_ROUTINE(F_JSTryHook);
 // "@@try_unhook@@": pops the running call record's innermost try block.
 BUILTIN_ROUTINE(F_JSTryUnHook);

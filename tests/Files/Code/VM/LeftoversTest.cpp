@@ -92,3 +92,17 @@ TEST_F(Leftovers, ABlockThatEndsReleasesWhatItLeft)
     EXPECT_EQ(RunBoth("ends"), "real 1");
     EXPECT_EQ(RunBoth("exits"), "undefined");
 }
+
+TEST_F(Leftovers, AnEntryTakenApartAsNumbersIsReleased)
+{
+    // A fresh string value read as a double by a store, its upper half left; a string read as
+    // two int32s by an addition; a value popped as two doubles.
+    ASSERT_TRUE(StartEntries({
+        {"storedAsNumber", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npop.i.d global.x\nexit\n"},
+        {"addedAsNumbers", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nadd.i.i\npopz.i\npush.i 1\nret.i\n"},
+        {"poppedAsNumbers", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npopz.d\npopz.d\nexit\n"},
+    }));
+    EXPECT_EQ(RunBoth("storedAsNumber"), "undefined");
+    EXPECT_EQ(RunBoth("addedAsNumbers"), "real 1");
+    EXPECT_EQ(RunBoth("poppedAsNumbers"), "undefined");
+}
