@@ -156,8 +156,18 @@ void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to);
         live |= word & uint32_t(0xFFFFFFFFull >> (32 - 8 * count));
     }
     else
-        for (int64_t i = 0; i < count && !live; ++i)
+    {
+        // A return pops a whole call: eight slots a word.
+        int64_t i = 0;
+        for (; i + 8 <= count && !live; i += 8)
+        {
+            uint64_t word;
+            std::memcpy(&word, tags + i, sizeof word);
+            live = word != 0;
+        }
+        for (; i < count && !live; ++i)
             live = tags[i];
+    }
     if (live) VM_DropPopped(exec, from, to);
 }
 // Raises the running handler's runtime error for an entry of the wrong type; never returns.
