@@ -292,11 +292,18 @@ bool Code_Load(WadReader& wad, const WadChunk& c)
     uint32_t count = 0;
     if (!wad.U32(c, 0, count) || !wad.CountFits(c, count, 4, 4)) return false;
     const uint64_t entryBytes = g_subFunctionsOption ? 20 : 8;
+    // Each entry whole inside the file, and its name (0: none) a text inside it: the name is
+    // read in place by every message about the block.
     for (uint32_t i = 0; i < count; ++i)
     {
-        uint32_t entry = 0;
-        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, entryBytes)) return false;
+        wad.record = i;
+        uint32_t entry = 0, nameAt = 0;
+        const char* name = nullptr;
+        if (!wad.U32(c, 4 + 4ull * i, entry) || !wad.Range(entry, entryBytes) || !wad.U32(entry, nameAt) ||
+            !wad.OptionalText(nameAt, name))
+            return false;
     }
+    wad.record = -1;
     g_fCompiledToVM = count > 0;
     g_CodeEntryCount = static_cast<int32_t>(count);
     g_CodeOffsetTable = c.payload + 4;

@@ -244,6 +244,9 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
     std::vector<uint8_t> breakpoint = badCode(8, 0, {{0}, {0xFFFF0000}});
     std::vector<uint8_t> stepWord = badCode(4, 0, {{0xFF0F0000}});
     std::vector<uint8_t> offWord = badCode(4, 0, {{0}, {0}}, 9); // code at data 21
+    // A block's name, read in place by its messages, past the file.
+    std::vector<uint8_t> namePastEnd =
+        FileWith(kNewer, "CODE", {{1}, D(0)}, {{0x7FFFFF00}, {4}, {0}, {8}, {0}, {0}});
     std::vector<uint8_t> tooManyGlobals = FileWith(kNewer, "VARI", {{3}, {0}, {0}, {0}, {0}, {0}, {0}, {0}});
 
     ASSERT_TRUE(Walk(chainStops)) << "a chain stops at its count: " << LoadGameData_Error();
@@ -293,6 +296,8 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
         {"a step word", stepWord,
          "chunk CODE: record 0: breakpoint word in the code at offset " +
              std::to_string(Pack_FindChunk(stepWord, "DAFL") + 20)},
+        {"a block name past the end", namePastEnd,
+         "chunk CODE: record 0: offset past the end at offset " + std::to_string(0x7FFFFF00)},
         {"variable count beyond the entries", tooManyGlobals,
          "chunk VARI: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(tooManyGlobals, "VARI") + 12)},
