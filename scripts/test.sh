@@ -2,9 +2,10 @@
 # Sets up, builds and runs every test.
 #   asan: address + undefined-behaviour sanitizers, all tests;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
-#   release: only what CI runs: the runner with its packed game, qxpack and the sprite benchmark,
-#            whose one short point runs (a few seconds) and reports without failing on its figures
-#            (scripts/bench.sh builds the other benchmarks);
+#   release: only what CI runs: the runner with its packed game, its twin, qxpack and the sprite
+#            benchmark, whose one short point runs (a few seconds) and reports without failing on
+#            its figures (scripts/bench.sh builds the other benchmarks); the game's soak then plays
+#            in the release twin;
 #   fuzz: the data-file fuzz target (clang, libFuzzer) and its seeds, run for 60 seconds.
 # After each test run the number of test cases that ran is printed (ctest runs most programs'
 # cases in one process each: cmake/TestPrograms.cmake).
@@ -67,30 +68,41 @@ stage() {
 
 configure() { cmake --preset "$1" >/dev/null; }
 
-# ctest on a preset's build, then the number of test cases that ran: the sum of GoogleTest's
-# closing line of every process, from ctest's log.
+# run_tests PRESET [CTEST ARGUMENTS...]: ctest on a preset's build, then the number of test cases
+# that ran: the sum of GoogleTest's closing line of every process, from ctest's log.
 run_tests() {
-  local status=0
-  ctest --preset "$1" -j "$jobs" || status=$?
+  local preset=$1 status=0
+  shift
+  ctest --preset "$preset" -j "$jobs" "$@" || status=$?
   local cases
   cases=$(awk '/^\[==========\] [0-9]+ tests? from .* ran\./ { n += $2 } END { print n + 0 }' \
-    "build/$1/Testing/Temporary/LastTest.log")
-  echo "== $1: ${cases} test cases ran"
+    "build/$preset/Testing/Temporary/LastTest.log")
+  echo "== $preset: ${cases} test cases ran"
   return "$status"
 }
 
 stage "set-up" bash scripts/setup.sh
 stage "format check" bash scripts/format.sh --check
 
+# The soak (test_Game_Soak, two minutes of play) plays in the release build's twin below, not in
+# the sanitizer build's: its purpose is long play without growth or a crash, in the program
+# players run, and the sanitizer lanes play the game's scenarios.
 for preset in asan tsan; do
   stage "$preset configure" configure "$preset"
   stage "$preset build" cmake --build --preset "$preset" -j "$jobs"
-  stage "$preset test" run_tests "$preset"
+  if [ "$preset" = asan ]; then
+    stage "$preset test" run_tests "$preset" -E '^test_Game_Soak$'
+  else
+    stage "$preset test" run_tests "$preset"
+  fi
 done
 
 stage "release configure" configure release
-stage "release build" cmake --build --preset release -j "$jobs" --target runner qxpack bench_SpriteThroughput
+stage "release build" cmake --build --preset release -j "$jobs" --target runner runner_twin qxpack bench_SpriteThroughput
 stage "sprite bench quick" build/release/bench/bench_SpriteThroughput --quick
+# The soak's program directly, not through ctest, whose start lists the cases of every program.
+stage "soak (release twin)" env QX_SOAK_TWIN="$PWD/build/release/bin/runner_twin" \
+  bash cmake/run_test_program.sh build/asan/tests/test_Game_Soak --gtest_filter='Soak.*'
 
 # The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
 # finding fails CI and prints its input (scripts/fuzz.sh).

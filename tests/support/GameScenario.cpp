@@ -163,7 +163,8 @@ ScenarioOutcome RunGameScenario(const GameScenario& scenario)
                        "SDL_AUDIODRIVER=dummy"};
     // The control file ends the game; nothing is closed from outside.
     run.watchFile = folder / "never";
-    const ProcessOutcome ran = RunProcess(QX_BIN_DIR "/runner_twin", run, folder);
+    const ProcessOutcome ran =
+        RunProcess(scenario.twin.empty() ? QX_BIN_DIR "/runner_twin" : scenario.twin, run, folder);
 
     outcome.status = ran.status;
     outcome.stalled = ran.stalled;

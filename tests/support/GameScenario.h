@@ -48,6 +48,8 @@ struct GameScenario
     GameDataFile data = GameDataFile::Lean;
     // Runner arguments after the twin's own ("-runTest", "-game", "-playback"), such as "-noaudio".
     std::vector<std::string> arguments;
+    // The twin program to play in; empty: this build's own (QX_BIN_DIR/runner_twin).
+    std::string twin;
 
     std::vector<std::string> lines;           // the control file, one line each
     std::map<std::string, std::string> saves; // pre-seeded save-area files

@@ -1,11 +1,14 @@
-// Two minutes of play (7,200 steps) at random from the title, under the sanitizer build, as
-// scripts/soak.sh plays an hour (on the lean data file, whose world has no tile maps, to keep CI
-// quick): seeded input (SoakInput.h), a run the game ends early (Exit, a
-// closed window) followed by the next seed with the save area kept, steps counted across runs.
-// Every run must end with status 0, without an error or sanitizer report, and keep the room's
-// instances within the bound (SoakBounds.h); resident memory is the release soak's to judge.
+// Two minutes of play (7,200 steps) at random from the title, as scripts/soak.sh plays an hour (on
+// the lean data file, whose world has no tile maps, to keep CI quick): seeded input (SoakInput.h),
+// a run the game ends early (Exit, a closed window) followed by the next seed with the save area
+// kept, steps counted across runs. Every run must end with status 0, without an error or sanitizer
+// report, and keep the room's instances within the bound (SoakBounds.h); resident memory is the
+// release soak's to judge.
+// The game plays in this build's twin, or in the twin QX_SOAK_TWIN names: CI plays the soak in the
+// release build's twin, the program players run (the sanitizer lanes play the game's scenarios).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -16,6 +19,12 @@
 namespace
 {
 constexpr int kSteps = 7200;
+
+std::string SoakTwin()
+{
+    const char* twin = std::getenv("QX_SOAK_TWIN");
+    return twin ? twin : "";
+}
 constexpr int kStatsEvery = 300;
 
 // The sanitizers' and the runtime's report lines in a run's standard error, one each.
@@ -53,6 +62,7 @@ TEST(Soak, TwoMinutes)
         SCOPED_TRACE("seed " + std::to_string(seed) + " from step " + std::to_string(played));
         const int frames = kSteps - played;
         GameScenario scenario;
+        scenario.twin = SoakTwin();
         scenario.input = Soak_Input(seed, frames);
         scenario.saves = saves;
         scenario.Control("stats " + std::to_string(kStatsEvery));
