@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
 #include <sys/stat.h>
 
+#include "Files/IO/LoadSave.h"
+#include "support/ScopedOverride.h"
 #include "tests/Game/Saving/SavingWorld.h"
 
 namespace
@@ -267,6 +270,35 @@ TEST_F(SavingWorld, AMainFileThatCannotBeWrittenChangesNoSummary)
         for (const auto& [file, bytes] : summaries)
             EXPECT_EQ(SaveFile(file), bytes) << file;
     }
+}
+
+// A folder sync that fails once each file is renamed into place: the main file holds the new
+// game, so the summaries follow it and nothing says the slot kept its earlier game; each write
+// names its failed sync in one line.
+TEST_F(SavingWorld, AFolderSyncFailingAfterTheRenameLetsTheSummariesFollow)
+{
+    MakeEveryKind();
+    world.runner.save.WriteFile("savedGameOneGen.sav", std::string("Generation: 1\0", 14));
+    world.runner.save.WriteFile("savedGameOneDays.sav", std::string("Day: 2\0", 7));
+    ScopedOverride sync(g_LoadSaveHooks.syncFolder,
+                        [](const char*)
+                        {
+                            errno = EIO;
+                            return false;
+                        });
+    world.runner.debug.text.clear();
+    ASSERT_EQ(Run("SavingScript"), "");
+    const std::string& lines = world.runner.debug.text;
+    EXPECT_EQ(lines.find("the slot keeps its earlier game"), std::string::npos) << lines;
+    EXPECT_EQ(SaveFile("savedGameOne.sav"), FileBytes(kGolden));
+    EXPECT_EQ(SaveFile("savedGameOneGen.sav"), std::string("Generation: 3\0", 14));
+    EXPECT_EQ(SaveFile("savedGameOneDays.sav"), std::string("Day: 14\0", 8));
+    EXPECT_EQ(SaveFile("savedGameOneYears.sav"), std::string("Year: 0\0", 8));
+    size_t said = 0;
+    for (size_t at = lines.find(" folder not synced: "); at != std::string::npos;
+         at = lines.find(" folder not synced: ", at + 1))
+        ++said;
+    EXPECT_EQ(said, 4u) << lines;
 }
 
 // A slot whose main file this run's load refused is not written while that file is there (the
