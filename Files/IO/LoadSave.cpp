@@ -414,13 +414,18 @@ void TellStage(const char* path, LoadSaveWriteStage stage)
 {
     if (g_LoadSaveHooks.writeStage) g_LoadSaveHooks.writeStage(path, stage);
 }
+
+bool SyncFolderOf(const char* path)
+{
+    return g_LoadSaveHooks.syncFolder ? g_LoadSaveHooks.syncFolder(path) : SyncFolder(path);
+}
 } // namespace
 
 LoadSaveHooks g_LoadSaveHooks = LoadSaveHooks::Default();
 
 LoadSaveHooks LoadSaveHooks::Default()
 {
-    return {nullptr};
+    return {nullptr, nullptr};
 }
 
 int32_t g_LastFileSize = 0;
@@ -633,21 +638,24 @@ bool _WriteFile(const char* path, const void* bytes, int length)
         ok = false;
         error = errno;
     }
-    if (ok) TellStage(path, LoadSaveWriteStage::Renamed);
-    // Until its folder is synced the new name may vanish in a power cut (the earlier file then
-    // comes back), so the write is not done before.
-    if (ok && !SyncFolder(path))
-    {
-        ok = false;
-        error = errno;
-    }
-    if (ok) TellStage(path, LoadSaveWriteStage::FolderSynced);
     if (!ok)
     {
         ::unlink(temp.c_str());
         dbg_csol->Output("_WriteFile : %s %s\n", path, std::strerror(error));
+        return false;
     }
-    return ok;
+    TellStage(path, LoadSaveWriteStage::Renamed);
+    // Until its folder is synced the new name may vanish in a power cut (the earlier file then
+    // comes back). But the new file is the one in place from now on: a caller told "not written"
+    // would go on as if the earlier file were kept (a save's summaries left behind its main
+    // file), so a failed sync is said and the write stands.
+    if (!SyncFolderOf(path))
+    {
+        dbg_csol->Output("_WriteFile : %s folder not synced: %s\n", path, std::strerror(errno));
+        return true;
+    }
+    TellStage(path, LoadSaveWriteStage::FolderSynced);
+    return true;
 }
 
 bool WriteFile(const char* name, const void* bytes, int length, HTTP_REQ_CONTEXT*)

@@ -21,7 +21,7 @@ extern bool g_InitFilePathBuffer;
 
 // The stages of a whole-file write (LoadSave::_WriteFile): half the bytes in the temporary file; all of
 // them synced and the temporary closed; the temporary renamed over the path; the folder synced, so
-// that the new name outlives a power cut.
+// that the new name outlives a power cut (not told when that sync fails).
 enum class LoadSaveWriteStage
 {
     HalfWritten,
@@ -35,7 +35,11 @@ struct LoadSaveHooks
 {
     // `path` as LoadSave::_WriteFile was given it. May be null.
     void (*writeStage)(const char* path, LoadSaveWriteStage stage);
-    // Nothing is told.
+    // Syncs the folder that holds `path` (the write's path, renamed into place); true when done,
+    // else false with errno set. Null: the real sync. Tests fail it to show what a write whose
+    // folder sync failed answers.
+    bool (*syncFolder)(const char* path);
+    // Nothing is told; the real folder sync.
     static LoadSaveHooks Default();
 };
 extern LoadSaveHooks g_LoadSaveHooks;
@@ -102,7 +106,11 @@ char* ReadSaveOrBundleFile(const char* name, int* length);
 // removed first. Something other than a regular file at the path (a FIFO, a device, a folder, a
 // link to one of them) is refused at once, without opening it, and left as it is; so is a path
 // in the save area that a link would lead out of it (StaysInSaveArea). False on any failure
-// (printed on the debug console) or a negative length; `bytes` may be null only for length 0.
+// before the rename (printed on the debug console) or a negative length; `bytes` may be null only
+// for length 0. Once the rename is done the path holds the new bytes and is read as such, so a
+// folder sync that fails after it is printed ("_WriteFile : <path> folder not synced: <error>")
+// and the write still answers true: answering false would tell the caller that the earlier file
+// is kept while the new one is already the one in place.
 bool _WriteFile(const char* path, const void* bytes, int length);
 // Maps `name` into the save area, creates the missing folders of its path and writes the file
 // as _WriteFile does. True only when the whole file is in place; false for a refused name or a

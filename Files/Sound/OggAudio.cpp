@@ -2,6 +2,8 @@
 // the audio engine hands to the streaming threads.
 #include "Files/Sound/OggAudio.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +94,15 @@ bool Ogg_ResolvePath(cAudio_Sound* sound)
     return true;
 }
 
+FILE* Ogg_OpenFile(const std::string& path)
+{
+    const int fd = LoadSave::_OpenRegularFile(path.c_str(), nullptr, nullptr);
+    if (fd < 0) return nullptr;
+    FILE* stream = fdopen(fd, "rb");
+    if (!stream) ::close(fd);
+    return stream;
+}
+
 void GetStreamInfo(cAudio_Sound* sound)
 {
     OggVorbis_File file{};
@@ -105,7 +116,7 @@ void GetStreamInfo(cAudio_Sound* sound)
             dbg_csol->Output("can't find file for %s at %s\n", NameOf(sound), tried);
             return;
         }
-        FILE* stream = std::fopen(sound->m_resolvedPath.c_str(), "rb");
+        FILE* stream = Ogg_OpenFile(sound->m_resolvedPath);
         if (!stream) return;
         if (ov_open(stream, &file, nullptr, 0) < 0)
         {

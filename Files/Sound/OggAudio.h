@@ -10,7 +10,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "Files/Sound/QXOpenAL/QXOpenAL.h"
@@ -264,5 +266,12 @@ extern COggAudio g_OggAudio;
 
 // Resolves a streamed-from-file sound's bundle path when the file exists; true when it has one.
 bool Ogg_ResolvePath(cAudio_Sound* sound);
+// Opens the file of a streamed sound (its resolved path) for the decoder's ov_open, which owns it
+// from then on (ov_clear closes it; the caller closes it when ov_open fails). It is opened as every
+// reader of whole files opens, through LoadSave::_OpenRegularFile, which checks the file actually
+// opened: a link put in place of the file since its path was resolved that leads out of the save
+// area, or anything but a regular file, is not read. Null when the file cannot be opened. Any
+// thread (the streaming and sync threads open their streams).
+FILE* Ogg_OpenFile(const std::string& path);
 // Fills length, rate, channels and total frames of a streamed or compressed sound.
 void GetStreamInfo(cAudio_Sound* sound);

@@ -317,7 +317,7 @@ bool COggSyncThread::OpenTrack(SOggChannel& track)
     const cAudio_Sound* sound = track.currentSound;
     if (sound->m_streamedFromFile)
     {
-        FILE* stream = std::fopen(sound->m_resolvedPath.c_str(), "rb");
+        FILE* stream = Ogg_OpenFile(sound->m_resolvedPath);
         if (!stream) return false;
         if (ov_open(stream, &track.file, nullptr, 0) < 0)
         {

@@ -303,7 +303,7 @@ void COggThread::StartSlot(SOggChannel& channel, uint8_t command)
     int opened = 0;
     if (sound->m_streamedFromFile)
     {
-        FILE* stream = std::fopen(sound->m_resolvedPath.c_str(), "rb");
+        FILE* stream = Ogg_OpenFile(sound->m_resolvedPath);
         if (!stream)
             LogError("Could not open Ogg file %s\n", sound->m_resolvedPath.c_str());
         else if ((opened = ov_open(stream, &channel.file, nullptr, 0)) < 0)

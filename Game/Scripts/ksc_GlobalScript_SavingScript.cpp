@@ -5,9 +5,14 @@
 // line says why, while the world is still loading (a world saved then would hold only the player,
 // the house and the clock), while it has no clock (the summaries would end the game in an error
 // at its end), when `game` names no slot (the tutorial's pause menu), when this run's load
-// refused the slot's file (the world played is not the one the file holds) or when the document
-// is larger than a save may be. A main file that cannot be written is said in one line and the
-// summaries stay as they were. Result undefined.
+// refused the slot's file (the world played is not the one the file holds), when the document
+// holds a value the loader's check would refuse (SaveCheck.h: checked by the same rules on the
+// values as they go into the records, before anything is encoded) or when the document is larger
+// than a save may be. A main file that cannot be written is said in one line and the summaries
+// stay as they were. Result undefined.
+#include <cstring>
+#include <string>
+
 #include "Game/Support/Inventory.h"
 #include "Game/Support/SaveCheck.h"
 #include "Game/Support/SaveKinds.h"
@@ -73,6 +78,42 @@ void AddKey(CInstance* self, CInstance* other, QXRValue& record, const QXRValue&
             {&record, const_cast<QXRValue*>(&key), const_cast<QXRValue*>(&value)});
 }
 
+// The first fault the loader's check would find in the records added so far ("" for none), and
+// whether its walk still reaches the record being added: it ends after the first player's.
+struct WriterCheck
+{
+    std::string fault;
+    bool walking = true;
+};
+
+// The row whose value the file holds under `key`'s name: a load-only row reads what another row
+// writes (null when no row writes it: the key is missing).
+const SaveKey* WrittenRow(const SaveKind& kind, const SaveKey& key)
+{
+    for (const SaveKey& row : kind.keys)
+        if (!row.loadOnly && std::strcmp(row.key, key.key) == 0) return &row;
+    return nullptr;
+}
+
+// What the loader's check says of the grids as AddGrids writes them: the columns it reads (each
+// grid's panel width), a column past the grid's width being missing from the record.
+std::string GridsFault(CInstance* self, CInstance* other)
+{
+    for (const SaveGrid& grid : kSaveGrids)
+    {
+        const double width = GridWidth(self, other, *grid.grid);
+        const auto cell = [&](int column, double row)
+        { return column < width ? GridCell(self, other, *grid.grid, double(column), row) : QXRValue(); };
+        if (grid.optional && SaveValueAbsent(cell(0, 0))) continue;
+        for (int column = 0; column < grid.columns; ++column)
+        {
+            const std::string fault = SaveCellFault(grid, column, cell(column, 0), cell(column, 1));
+            if (!fault.empty()) return fault;
+        }
+    }
+    return "";
+}
+
 // The grids' columns, each the item key then the amount key, over each grid's width read anew
 // before every column.
 void AddGrids(CInstance* self, CInstance* other, QXRValue& record)
@@ -88,8 +129,10 @@ void AddGrids(CInstance* self, CInstance* other, QXRValue& record)
         }
 }
 
-// One record per instance of the kind, appended to the list with the map mark.
-void AddRecords(CInstance* self, CInstance* other, QXRValue& list, const SaveKind& kind)
+// One record per instance of the kind, appended to the list with the map mark. While the
+// loader's walk reaches them and nothing was found yet, each value goes through the check's rule
+// for its key as it goes in, in the order the check reads the keys.
+void AddRecords(CInstance* self, CInstance* other, QXRValue& list, const SaveKind& kind, WriterCheck& check)
 {
     for (WithBlock with(self, other, kind.object); with.Next();)
     {
@@ -102,9 +145,28 @@ void AddRecords(CInstance* self, CInstance* other, QXRValue& list, const SaveKin
         QXRValue index = BuiltinVar(self, g_VAR_object_index), name;
         Builtin(self, other, name, g_FUNC_object_get_name, {&index});
         AddKey(self, other, record, Text("obj"), name);
+        const bool checked = check.walking && check.fault.empty();
+        std::string fault;
         for (const SaveKey& key : kind.keys)
-            if (!key.loadOnly) AddKey(self, other, record, Text(key.key), ReadKey(self, key));
-        if (kind.action == SaveAction::Player) AddGrids(self, other, record);
+        {
+            if (key.loadOnly)
+            {
+                const SaveKey* written = WrittenRow(kind, key);
+                if (checked && fault.empty())
+                    fault = SaveKeyFault(self, other, key, written ? ReadKey(self, *written) : QXRValue());
+                continue;
+            }
+            const QXRValue value = ReadKey(self, key);
+            AddKey(self, other, record, Text(key.key), value);
+            if (checked && fault.empty()) fault = SaveKeyFault(self, other, key, value);
+        }
+        if (kind.action == SaveAction::Player)
+        {
+            AddGrids(self, other, record);
+            if (checked && fault.empty()) fault = GridsFault(self, other);
+            check.walking = false;
+        }
+        if (!fault.empty()) check.fault = SaveRecordFault(int(Real(last)), RValue_Text(&name), fault);
     }
 }
 } // namespace
@@ -147,13 +209,23 @@ QXRValue& ksc_Script_SavingScript(CInstance* self, CInstance* other, QXRValue& r
     frame.line(6);
     Builtin(self, other, ignored, g_FUNC_instance_activate_all);
     frame.line(7);
+    WriterCheck check;
     for (const SaveKind& kind : kSaveKinds)
-        AddRecords(self, other, list, kind);
+        AddRecords(self, other, list, kind, check);
 
     frame.line(8);
     QXRValue root, rootKey = Text("ROOT");
     Builtin(self, other, root, g_FUNC_ds_map_create);
     Builtin(self, other, ignored, g_FUNC_ds_map_add_list, {&root, &rootKey, &list});
+    // The loader would refuse the file: written, it would replace a game that loads.
+    if (!check.fault.empty())
+    {
+        Builtin(self, other, ignored, g_FUNC_ds_map_destroy, {&root});
+        Say(self, other,
+            Text("SavingScript: nothing saved: the world's document would not load: ") +
+                Text(check.fault.c_str()));
+        return result;
+    }
     frame.line(9);
     QXRValue text, length;
     Builtin(self, other, text, g_FUNC_json_encode, {&root});

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <string_view>
 
 #include "Game/Support/Inventory.h"
 #include "Game/Support/SaveKinds.h"
@@ -51,6 +52,16 @@ bool IsText(const QXRValue& value)
     return KIND_RValue(&value) == VALUE_STRING;
 }
 
+// A text the file gives back as a text: the decoder reads "@i64@<hex>$i64$" (over ten
+// characters), the encoder's form of a 64-bit integer, as that integer. A decoded document never
+// holds such a text; the writer's may (a note a player typed).
+bool ReadsBackAsText(const QXRValue& value)
+{
+    if (!IsText(value)) return false;
+    const std::string_view text = RValue_Text(&value) ? RValue_Text(&value) : "";
+    return !(text.size() > 10 && text.starts_with("@i64@") && text.ends_with("$i64$"));
+}
+
 bool IsWhole(double number, double low, double high)
 {
     return number >= low && number <= high && number == std::floor(number);
@@ -65,7 +76,7 @@ QXRValue Find(CInstance* self, CInstance* other, const QXRValue& map, const QXRV
 }
 
 // What the row's key asks of `value`: "" when it holds, else how it fails.
-std::string ValueFault(CInstance* self, CInstance* other, SaveValue want, const QXRValue& value)
+const char* ValueFault(CInstance* self, CInstance* other, SaveValue want, const QXRValue& value)
 {
     switch (want)
     {
@@ -77,7 +88,7 @@ std::string ValueFault(CInstance* self, CInstance* other, SaveValue want, const 
     case SaveValue::Finite:
         return IsFiniteInSingle(value) ? "" : "is not a finite number";
     case SaveValue::Text:
-        return IsText(value) ? "" : "is not a text";
+        return ReadsBackAsText(value) ? "" : "is not a text";
     case SaveValue::Sprite:
     {
         if (!IsNumber(value) || !IsWhole(Real(value), 0, INT32_MAX)) return "names no sprite";
@@ -104,14 +115,8 @@ std::string KeysFault(CInstance* self, CInstance* other, const QXRValue& record,
 {
     for (const SaveKey& key : kind.keys)
     {
-        const QXRValue value = Find(self, other, record, Text(key.key));
-        if (KIND_RValue(&value) == VALUE_UNDEFINED)
-        {
-            if (key.optional) continue;
-            return Quoted(key.key) + " is missing";
-        }
-        const std::string fault = ValueFault(self, other, key.value, value);
-        if (!fault.empty()) return Quoted(key.key) + " " + fault;
+        const std::string fault = SaveKeyFault(self, other, key, Find(self, other, record, Text(key.key)));
+        if (!fault.empty()) return fault;
     }
     return "";
 }
@@ -133,27 +138,64 @@ std::string GridsFault(CInstance* self, CInstance* other, const QXRValue& record
     for (const SaveGrid& grid : kSaveGrids)
     {
         const std::string first = std::string(grid.itemWord) + "0";
-        const QXRValue firstItem = Find(self, other, record, Text(first.c_str()));
-        if (grid.optional && KIND_RValue(&firstItem) == VALUE_UNDEFINED) continue;
+        if (grid.optional && SaveValueAbsent(Find(self, other, record, Text(first.c_str())))) continue;
         for (int column = 0; column < grid.columns; ++column)
         {
             const std::string itemKey = grid.itemWord + std::to_string(column);
             const std::string amountKey = grid.amountWord + std::to_string(column);
-            const QXRValue item = Find(self, other, record, Text(itemKey.c_str()));
-            const QXRValue amount = Find(self, other, record, Text(amountKey.c_str()));
-            if (KIND_RValue(&item) == VALUE_UNDEFINED) return Quoted(itemKey) + " is missing";
-            if (KIND_RValue(&amount) == VALUE_UNDEFINED) return Quoted(amountKey) + " is missing";
-            if (!IsNumber(item) || !IsWhole(Real(item), 0, double(kItemCount)))
-                return Quoted(itemKey) + " is no item number (0-" + std::to_string(kItemCount) + ")";
-            const double most = MostInColumn(Real(item));
-            if (!IsNumber(amount) || !IsWhole(Real(amount), 0, most))
-                return Quoted(amountKey) + " is no amount its column holds (0-" + std::to_string(int(most)) +
-                       ")";
+            const std::string fault =
+                SaveCellFault(grid, column, Find(self, other, record, Text(itemKey.c_str())),
+                              Find(self, other, record, Text(amountKey.c_str())));
+            if (!fault.empty()) return fault;
         }
     }
     return "";
 }
 } // namespace
+
+bool SaveValueAbsent(const QXRValue& value)
+{
+    switch (KIND_RValue(&value))
+    {
+    case VALUE_REAL:
+    case VALUE_STRING:
+    case VALUE_ARRAY:
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+    case VALUE_INT32:
+    case VALUE_INT64:
+    case VALUE_BOOL:
+        return false;
+    default:
+        return true;
+    }
+}
+
+std::string SaveKeyFault(CInstance* self, CInstance* other, const SaveKey& key, const QXRValue& value)
+{
+    if (SaveValueAbsent(value)) return key.optional ? "" : Quoted(key.key) + " is missing";
+    // The writer asks once per value it saves: nothing is built for a value that holds.
+    const char* fault = ValueFault(self, other, key.value, value);
+    return fault[0] ? Quoted(key.key) + " " + fault : std::string();
+}
+
+std::string SaveCellFault(const SaveGrid& grid, int column, const QXRValue& item, const QXRValue& amount)
+{
+    const auto key = [&](const char* word) { return Quoted(word + std::to_string(column)); };
+    if (SaveValueAbsent(item)) return key(grid.itemWord) + " is missing";
+    if (SaveValueAbsent(amount)) return key(grid.amountWord) + " is missing";
+    if (!IsNumber(item) || !IsWhole(Real(item), 0, double(kItemCount)))
+        return key(grid.itemWord) + " is no item number (0-" + std::to_string(kItemCount) + ")";
+    const double most = MostInColumn(Real(item));
+    if (!IsNumber(amount) || !IsWhole(Real(amount), 0, most))
+        return key(grid.amountWord) + " is no amount its column holds (0-" + std::to_string(int(most)) + ")";
+    return "";
+}
+
+std::string SaveRecordFault(int element, const char* object, const std::string& fault)
+{
+    return "element " + std::to_string(element) + " (" + object + "): " + fault;
+}
 
 std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue& root)
 {
@@ -175,10 +217,9 @@ std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue&
         Builtin(self, other, index, g_FUNC_asset_get_index, {&name});
         const SaveKind* kind = SaveKindOf(index);
         if (!kind) continue;
-        const std::string named = where + " (" + RValue_Text(&name) + "): ";
         std::string fault = KeysFault(self, other, element, *kind);
         if (fault.empty() && kind->action == SaveAction::Player) fault = GridsFault(self, other, element);
-        if (!fault.empty()) return named + fault;
+        if (!fault.empty()) return SaveRecordFault(i, RValue_Text(&name), fault);
         if (kind->action == SaveAction::Player) break; // the loader's walk ends here
     }
     return "";

@@ -9,6 +9,9 @@
 
 #include "Game/Support/GameCode.h"
 
+struct SaveGrid;
+struct SaveKey;
+
 // The world room's width and height, and how far past its edges a saved position may lie.
 inline constexpr double kWorldRoomSize = 16000, kWorldMargin = 640;
 
@@ -28,6 +31,25 @@ bool ReadSaveText(CInstance* self, CInstance* other, const QXRValue& name, QXRVa
 // ("element 4 (oTwig): \"x\" is missing"). The grids' columns are checked over the widths their
 // panels make them with (SaveGrid::columns), so no grid need exist.
 std::string SaveDocumentFault(CInstance* self, CInstance* other, const QXRValue& root);
+
+// The check's rules, one function each, shared by the check of a decoded file above and by the
+// writer's check of the values it is about to encode (SavingScript), so that the game never
+// writes a world its own loader refuses. Each gives "" when the loader takes what it is given,
+// else the fault as the check words it.
+//
+// Whether the file holds no value for `value`: undefined, and every other kind the encoder
+// writes as null (never set, null, vectors, accessors, iterators), which the decoder leaves out.
+bool SaveValueAbsent(const QXRValue& value);
+// `value` under `key` (SaveKinds.h) in a record: an absent value is a missing key, a fault unless
+// the key is optional; otherwise what the key's SaveValue asks ("\"x\" lies outside the world").
+std::string SaveKeyFault(CInstance* self, CInstance* other, const SaveKey& key, const QXRValue& value);
+// Column `column` of `grid` holding `item` and `amount`: both present, the item a whole item
+// number, the amount a whole number its column holds ("\"InvAmount 3\" is no amount its column
+// holds (0-25)").
+std::string SaveCellFault(const SaveGrid& grid, int column, const QXRValue& item, const QXRValue& amount);
+// The fault of element `element` of the root list, a record of the object named `object`, as
+// the check reports it: "element 4 (oTwig): " then `fault`.
+std::string SaveRecordFault(int element, const char* object, const std::string& fault);
 
 // The fault of the save file `name` in the save area: LoadJSONFromFile, then SaveDocumentFault;
 // what it decoded is destroyed again. "" when the loader would apply it; a missing file is a

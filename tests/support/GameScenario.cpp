@@ -47,6 +47,27 @@ std::vector<std::string> Differing(const std::map<std::string, std::string>& a,
     return names;
 }
 
+// The copies the twin kept of its writes ("<n> <name>", n from 0 in the order written).
+std::vector<std::pair<std::string, std::string>> WritesIn(const std::string& folder)
+{
+    std::vector<std::pair<int, fs::path>> copies;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+    {
+        const std::string name = it->path().filename().string();
+        const size_t space = name.find(' ');
+        if (space != std::string::npos) copies.push_back({std::stoi(name.substr(0, space)), it->path()});
+    }
+    std::sort(copies.begin(), copies.end());
+    std::vector<std::pair<std::string, std::string>> written;
+    for (const auto& [n, path] : copies)
+    {
+        const std::string name = path.filename().string();
+        written.push_back({name.substr(name.find(' ') + 1), ReadWholeFile(path.string())});
+    }
+    return written;
+}
+
 std::string Joined(const std::vector<std::string>& lines)
 {
     std::string text;
@@ -158,8 +179,13 @@ ScenarioOutcome RunGameScenario(const GameScenario& scenario)
         run.arguments.insert(run.arguments.end(), {"-playback", recording});
     }
     run.arguments.insert(run.arguments.end(), scenario.arguments.begin(), scenario.arguments.end());
-    run.environment = {"QX_TWIN=game", "QX_TWIN_CONTROL=" + (folder / "control.txt"),
-                       "XDG_DATA_HOME=" + (folder / "data"), "SDL_VIDEODRIVER=offscreen",
+    const std::string writes = folder / "written";
+    fs::create_directories(writes);
+    run.environment = {"QX_TWIN=game",
+                       "QX_TWIN_CONTROL=" + (folder / "control.txt"),
+                       "QX_TWIN_WRITES=" + writes,
+                       "XDG_DATA_HOME=" + (folder / "data"),
+                       "SDL_VIDEODRIVER=offscreen",
                        "SDL_AUDIODRIVER=dummy"};
     // The control file ends the game; nothing is closed from outside.
     run.watchFile = folder / "never";
@@ -180,6 +206,7 @@ ScenarioOutcome RunGameScenario(const GameScenario& scenario)
         if (line.rfind("error ", 0) == 0) outcome.errors.push_back(line);
     }
     outcome.saves = FilesUnder(saveArea);
+    outcome.written = WritesIn(writes);
     if (scenario.inspect) scenario.inspect(saveArea);
     for (const ControlLine& line : control.lines)
     {

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/Packer/Png.h"
@@ -76,6 +77,10 @@ struct ScenarioOutcome
     // Every file of the save area afterwards, by name relative to it, but the shots; and the
     // shots (PNG bytes) by the name their line gave.
     std::map<std::string, std::string> saves, shots;
+    // Every file the game wrote whole (LoadSave::_WriteFile) as it was once renamed into place, in
+    // the order written: its name (without folders) and its bytes. A file written twice is here
+    // twice; a write killed before its rename is not here.
+    std::vector<std::pair<std::string, std::string>> written;
     std::string out, err; // the twin's whole standard output and error, for failure messages
 
     // The value of the one probe line "probe <frame> <what> <value>", "<no probe>" when there is

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,11 +57,30 @@ std::string ReadText(const char* path)
     return text.str();
 }
 
+// The folder (QX_TWIN_WRITES) that keeps a copy of every file the game writes whole, taken once
+// it is renamed into place, as "<n> <name>" (n from 0 in the order written): a scenario reads
+// every version a run wrote, not only the last. Empty: no copies.
+std::string s_writesFolder;
+int s_writesKept = 0;
+
 // SIGKILL at the stage a killwrite line names, in the first write of its file.
 void KillAtStage(const char* path, LoadSaveWriteStage stage)
 {
     for (const KillWrite& kill : s_control.killWrites)
         if (kill.stage == stage && path == LoadSave::SaveFolder() + "/" + kill.file) raise(SIGKILL);
+}
+
+// Each write's copy once it is in place, then the killwrite lines.
+void OnWriteStage(const char* path, LoadSaveWriteStage stage)
+{
+    if (!path) return;
+    if (stage == LoadSaveWriteStage::Renamed && !s_writesFolder.empty())
+    {
+        const std::string name =
+            std::to_string(s_writesKept++) + " " + std::filesystem::path(path).filename().string();
+        std::ofstream(s_writesFolder + "/" + name, std::ios::binary) << ReadText(path);
+    }
+    KillAtStage(path, stage);
 }
 
 // The window's picture as this frame drew it, top row first, opaque.
@@ -290,7 +310,8 @@ int Run(int argc, char** argv, InitLLVMRoutine code)
     s_clock.timeOfDay = kTimeOfDay;
     Timing_SetTestClock(&s_clock);
     g_CompiledCodeHooks.initLLVM = code;
-    if (!s_control.killWrites.empty()) g_LoadSaveHooks.writeStage = KillAtStage;
+    if (const char* writes = std::getenv("QX_TWIN_WRITES")) s_writesFolder = writes;
+    if (!s_control.killWrites.empty() || !s_writesFolder.empty()) g_LoadSaveHooks.writeStage = OnWriteStage;
     // Only the frames a shot reads are rasterized: every other frame makes all its GL calls but
     // writes no pixel, which under the software rasterizer halves a scenario's time. Nothing the
     // game does reads pixels back, and every frame draws its picture whole.

@@ -13,8 +13,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -335,6 +337,37 @@ TEST_F(LoadSaveTest, AWriteTellsItsStagesWithTheFileWholeAtEach)
     EXPECT_EQ(seen[3].atPath, "the new bytes");
     for (const Seen& each : seen)
         EXPECT_EQ(each.path, path);
+}
+
+// A folder sync that fails once the new file is renamed into place: the path holds the new bytes
+// and is read as such, so the write answers true (a caller told false would go on as if the
+// earlier file were kept), one line names the failure, and no temporary file is left.
+TEST_F(LoadSaveTest, AFolderSyncFailingAfterTheRenameLeavesTheWriteWritten)
+{
+    ASSERT_TRUE(LoadSave::WriteFile("slot1.sav", "earlier", 7));
+    static std::vector<LoadSaveWriteStage> stages;
+    stages.clear();
+    ScopedOverride told(g_LoadSaveHooks.writeStage,
+                        [](const char*, LoadSaveWriteStage stage) { stages.push_back(stage); });
+    ScopedOverride sync(g_LoadSaveHooks.syncFolder,
+                        [](const char*)
+                        {
+                            errno = EIO;
+                            return false;
+                        });
+    CaptureConsole debug;
+    ScopedOverride console(dbg_csol, static_cast<tagIConsole*>(&debug));
+
+    EXPECT_TRUE(LoadSave::WriteFile("slot1.sav", "the new bytes", 13));
+    EXPECT_EQ(FileText(m_save / "slot1.sav"), "the new bytes");
+    EXPECT_EQ(Read(LoadSave::ReadSaveFile, "slot1.sav"), "the new bytes");
+    EXPECT_EQ(debug.text,
+              "_WriteFile : " + (m_save / "slot1.sav") + " folder not synced: " + std::strerror(EIO) + "\n");
+    EXPECT_EQ(stages,
+              (std::vector<LoadSaveWriteStage>{LoadSaveWriteStage::HalfWritten, LoadSaveWriteStage::Synced,
+                                               LoadSaveWriteStage::Renamed}))
+        << "the folder is not told synced";
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_save.Path()), fs::directory_iterator()), 1);
 }
 
 // Links in the save area lead no write out of it, however deep; links that stay inside it, a

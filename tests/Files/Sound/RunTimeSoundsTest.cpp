@@ -2,12 +2,16 @@
 // play queues with their events, and streams of files named at run time.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/IO/LoadSave.h"
 #include "Files/Sound/Audio_BufferSound.h"
 #include "Files/Sound/Audio_Stream.h"
+#include "Files/Sound/OggSync.h"
 #include "support/AudioWorld.h"
 #include "support/Raised.h"
 #include "support/RowCall.h"
@@ -277,6 +281,54 @@ TEST_F(RunTimeSounds, StreamsOfFilesNamedAtRunTime)
     EXPECT_FALSE(Audio_SoundIsPlaying(voice));
     EXPECT_EQ(Audio_CreateStream("tune.ogg"), tune) << "the first empty slot";
 
+    LoadSave::SetSaveFolder(nullptr);
+    LoadSave::SetBundleFolder(nullptr);
+}
+
+// A stream's file in the save area swapped, after the stream was made, for a link to a file
+// outside the area: none of the stream's three readers (its length, a streaming slot, a sync
+// group's track) reads what the link names; each fails as for a missing file. A regular file
+// beside it plays.
+TEST_F(RunTimeSounds, AStreamsFileSwappedForALinkOutOfTheSaveAreaIsNotRead)
+{
+    TempFolder save, bundle, outside;
+    LoadSave::SetSaveFolder(save.Path().c_str());
+    LoadSave::SetBundleFolder(bundle.Path().c_str());
+    const std::vector<uint8_t> ogg = OggFixture("shortmono22k");
+    const std::string bytes(ogg.begin(), ogg.end());
+    save.WriteFile("kept.ogg", bytes);
+    save.WriteFile("swapped.ogg", bytes);
+    outside.WriteFile("secret.ogg", bytes);
+    const int32_t kept = Audio_CreateStream("kept.ogg");
+    const int32_t swapped = Audio_CreateStream("swapped.ogg");
+    ASSERT_GE(kept, 0);
+    ASSERT_GE(swapped, 0);
+    ASSERT_EQ(std::remove((save / "swapped.ogg").c_str()), 0);
+    ASSERT_EQ(symlink((outside / "secret.ogg").c_str(), (save / "swapped.ogg").c_str()), 0);
+
+    EXPECT_FLOAT_EQ(Audio_SoundLength(kept), 0.1f);
+    EXPECT_EQ(Audio_SoundLength(swapped), 0.0f) << "the length is not read through the link";
+
+    world.console.text.clear();
+    const int32_t keptVoice = Audio_PlaySound(kept, 1, 0);
+    const int32_t swappedVoice = Audio_PlaySound(swapped, 1, 0);
+    world.Pass();
+    Audio_Tick();
+    EXPECT_TRUE(Audio_SoundIsPlaying(keptVoice));
+    EXPECT_FALSE(Audio_SoundIsPlaying(swappedVoice)) << "no slot streams through the link";
+    EXPECT_NE(world.console.text.find("Could not open Ogg file " + (save / "swapped.ogg")), std::string::npos)
+        << world.console.text;
+
+    const int32_t group = Audio_CreateSyncGroup(false);
+    EXPECT_EQ(Audio_PlayInSyncGroup(group, swapped), 0);
+    Audio_StartSyncGroup(group);
+    COggSyncThread* thread = g_OggAudio.SyncGroup(group);
+    thread->Pass();
+    EXPECT_EQ(thread->Pass(), COggSyncThread::PassEnd::Leave) << "no track opens through the link";
+
+    Audio_StopSound(keptVoice);
+    world.Pass();
+    Audio_Tick();
     LoadSave::SetSaveFolder(nullptr);
     LoadSave::SetBundleFolder(nullptr);
 }

@@ -638,7 +638,8 @@ TEST(Playthrough, ANewGameGatheredCraftedBuiltHuntedCookedNotedSavedAndResumed)
     EXPECT_EQ(run.Probe(play["slots"], "var oNewGameOne day"), "\"Day: 0\"");
     EXPECT_EQ(run.Probe(play["slots"], "var oNewGameOne year"), "\"Year: 0\"");
 
-    // The slot as the restart left it.
+    // The slot as the restart left it, and every save of the run one the loader takes.
+    EXPECT_GE(ExpectEverySaveLoads(run), 1);
     ASSERT_EQ(run.saves.count("savedGameOne.sav"), 1u);
     const std::string saved = FileText(run.saves.at("savedGameOne.sav"));
     const std::vector<Members> records = RecordsOf(saved);
@@ -682,6 +683,7 @@ TEST(Playthrough, ANewGameGatheredCraftedBuiltHuntedCookedNotedSavedAndResumed)
     EXPECT_EQ(next.Probe(kResumed, "global noteStore"), "\"Day 1: WASD wasd e q k i n 123456 EQKIN|\"");
 
     // The resumed run's save: what it kept of the first, kind by kind.
+    EXPECT_GE(ExpectEverySaveLoads(next), 1);
     ASSERT_EQ(next.saves.count("savedGameOne.sav"), 1u);
     const std::vector<Members> was = RecordsOf(DigitsAsReals(saved));
     const std::vector<Members> now = RecordsOf(FileText(next.saves.at("savedGameOne.sav")));

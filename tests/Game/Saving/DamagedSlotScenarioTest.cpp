@@ -166,5 +166,6 @@ TEST(DamagedSlotScenario, EveryDamagedSlotShowsTheWarningBoxAndKeepsItsBytes)
             EXPECT_TRUE(run.saves.count(name) && run.saves.at(name) == bytes) << name << " changed";
         for (const auto& [name, bytes] : run.saves)
             EXPECT_TRUE(slot.count(name)) << name << " was written";
+        EXPECT_EQ(ExpectEverySaveLoads(run), 0) << "no main file written";
     }
 }

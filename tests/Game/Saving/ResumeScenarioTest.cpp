@@ -17,6 +17,7 @@ TEST(SaveScenario, ANewGameIsSavedAtItsEndAndResumedByTheNextRun)
     const ScenarioOutcome first = RunGameScenario(fresh);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     ASSERT_EQ(first.Probe(310, "global loadingProcess"), "0");
+    EXPECT_EQ(ExpectEverySaveLoads(first), 1);
     for (const char* name : kSlotFiles)
         ASSERT_EQ(first.saves.count(name), 1u) << name;
     EXPECT_EQ(first.saves.at("savedGameOneGen.sav"), std::string("Generation: 1\0", 14));
@@ -28,6 +29,7 @@ TEST(SaveScenario, ANewGameIsSavedAtItsEndAndResumedByTheNextRun)
     ASSERT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_EQ(second.out.find("not loaded"), std::string::npos) << second.out;
     EXPECT_EQ(second.Probe(2, "global loadingProcess"), "0");
+    EXPECT_EQ(ExpectEverySaveLoads(second), 1);
     const std::vector<Members> again = RecordsOf(FileText(second.saves.at("savedGameOne.sav")));
 
     // Kind by kind, as sets of records. A plant or pond whose create event finds the player on its

@@ -58,6 +58,7 @@ TEST(SaveKills, KilledSavesLeaveWholeFilesAndSummariesNeverAhead)
         ASSERT_EQ(run.status, 128 + 9) << run.out << run.err;
         ASSERT_EQ(run.out.find("not loaded"), std::string::npos) << run.out;
         ASSERT_TRUE(run.errors.empty()) << run.out;
+        ExpectEverySaveLoads(run);
         kills += 1;
         killedAt[stage] += 1;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/GameScenario.h"
+#include "tests/Game/Saving/SavesLoad.h"
 #include "tests/Game/Saving/SavingWorld.h"
 
 inline const char* kSlotFiles[] = {"savedGameOne.sav", "savedGameOneGen.sav", "savedGameOneDays.sav",

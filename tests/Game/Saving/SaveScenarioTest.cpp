@@ -16,6 +16,7 @@ TEST(SaveScenario, AWriteKilledAtAnyStageLeavesEveryFileWhole)
     };
     const ScenarioOutcome whole = RunGameScenario(ResumeRun(earlier, 2));
     ASSERT_EQ(whole.status, 0) << whole.out << whole.err;
+    EXPECT_EQ(ExpectEverySaveLoads(whole), 1);
     const std::map<std::string, std::string> written = SlotOf(whole);
     for (const char* name : kSlotFiles)
         ASSERT_NE(written.at(name), earlier.at(name)) << name << ": the run must write other bytes";
@@ -28,6 +29,7 @@ TEST(SaveScenario, AWriteKilledAtAnyStageLeavesEveryFileWhole)
             killed.Control(std::string("killwrite ") + file + " " + stage);
             const ScenarioOutcome run = RunGameScenario(killed);
             EXPECT_EQ(run.status, 128 + 9);
+            ExpectEverySaveLoads(run);
             const std::map<std::string, std::string> slot = SlotOf(run);
             // The main file is written first, then the summaries (kSlotFiles' order): a file
             // before the killed one holds its new bytes, the killed one once it was renamed.
@@ -44,6 +46,7 @@ TEST(SaveScenario, AWriteKilledAtAnyStageLeavesEveryFileWhole)
 
             const ScenarioOutcome resumed = RunGameScenario(ResumeRun(slot, 2));
             EXPECT_EQ(resumed.status, 0) << resumed.out << resumed.err;
+            EXPECT_EQ(ExpectEverySaveLoads(resumed), 1);
             EXPECT_EQ(resumed.out.find("not loaded"), std::string::npos) << resumed.out;
             EXPECT_EQ(resumed.Probe(2, "global loadingProcess"), "0");
         }

@@ -273,17 +273,9 @@ public:
             }
             if (object != "oPlayer") SetSaved(instance, kind, position);
         }
-        for (auto [name, value] : {std::pair{"hungerValue", 180.5},
-                                   {"thirstValue", 170},
-                                   {"healthValue", 150},
-                                   {"staminaValue", 99.25},
-                                   {"backpackEquipped", 1},
-                                   {"backpackEquippedNum", 4},
-                                   {"selectItem", 2}})
-            world.SetGlobal(name, Num(value));
+        SetPlayerGlobals();
         QXRValue seven;
         SetInt64(&seven, 7);
-        world.SetGlobal("playerHold", seven);
         Cell("inventory", 0, 0, seven);
         Cell("inventory", 0, 1, Num(3));
         Cell("inventory", 1, 0, Num(7));
@@ -299,6 +291,22 @@ public:
             if (std::string(kind.object) == "Notes") continue;
             EXPECT_EQ(Live(kind.object).size(), 1u) << kind.object;
         }
+    }
+
+    // The player's globals the save holds (playerHold, item 7, as a 64-bit integer).
+    void SetPlayerGlobals()
+    {
+        for (auto [name, value] : {std::pair{"hungerValue", 180.5},
+                                   {"thirstValue", 170},
+                                   {"healthValue", 150},
+                                   {"staminaValue", 99.25},
+                                   {"backpackEquipped", 1},
+                                   {"backpackEquippedNum", 4},
+                                   {"selectItem", 2}})
+            world.SetGlobal(name, Num(value));
+        QXRValue seven;
+        SetInt64(&seven, 7);
+        world.SetGlobal("playerHold", seven);
     }
 
     void Cell(const char* grid, int column, int row, const QXRValue& value)

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <map>
 
 #include <sys/stat.h>
 
+#include "Files/IO/LoadSave.h"
+#include "support/ScopedOverride.h"
 #include "tests/Game/Saving/SavingWorld.h"
 
 namespace
@@ -135,9 +139,12 @@ TEST_F(SavingWorld, AHouseAloneAndABirdAreWrittenAsTheExamplesShowThem)
               std::string::npos);
 }
 
-// What a world holds at the moment of saving decides the records.
+// What a world holds at the moment of saving decides the records. Each world is one the loader
+// takes (its player's globals and the saved values of what a case makes are set): the writer
+// writes no other.
 TEST_F(SavingWorld, RecordsFollowWhatLivesAtTheMomentOfSaving)
 {
+    SetPlayerGlobals();
     struct Case
     {
         const char* name;
@@ -158,7 +165,9 @@ TEST_F(SavingWorld, RecordsFollowWhatLivesAtTheMomentOfSaving)
         {"culled scenery saved, a tree destroyed this step not",
          [](SavingWorld& w)
          {
-             w.Make("oBush", 4000, 4000);
+             CInstance* bush = w.Make("oBush", 4000, 4000);
+             w.world.SetVar(bush, "dayCreated", Num(1));
+             w.world.SetVar(bush, "daysOld", Num(2));
              CInstance* tree = w.Make("oGrownTree", 4600, 4000);
              GameProbe::CallBuiltin("instance_deactivate_object", {Num(oBush)});
              GameProbe::CallBuiltin("instance_destroy", {Num(tree->m_ID)});
@@ -169,6 +178,8 @@ TEST_F(SavingWorld, RecordsFollowWhatLivesAtTheMomentOfSaving)
          {
              w.Make("oTrunk", 4000, 4000);
              w.Make("oTrunk", 4600, 4000);
+             for (const char* name : {"logRepair", "twigRepair", "trunkRepaired"})
+                 w.world.SetGlobal(name, Num(0));
              w.world.SetGlobal("trunkDayRepair", Num(5));
          },
          {{"oTrunk", 2}},
@@ -266,6 +277,143 @@ TEST_F(SavingWorld, AMainFileThatCannotBeWrittenChangesNoSummary)
             << world.runner.debug.text;
         for (const auto& [file, bytes] : summaries)
             EXPECT_EQ(SaveFile(file), bytes) << file;
+    }
+}
+
+// A folder sync that fails once each file is renamed into place: the main file holds the new
+// game, so the summaries follow it and nothing says the slot kept its earlier game; each write
+// names its failed sync in one line.
+TEST_F(SavingWorld, AFolderSyncFailingAfterTheRenameLetsTheSummariesFollow)
+{
+    MakeEveryKind();
+    world.runner.save.WriteFile("savedGameOneGen.sav", std::string("Generation: 1\0", 14));
+    world.runner.save.WriteFile("savedGameOneDays.sav", std::string("Day: 2\0", 7));
+    ScopedOverride sync(g_LoadSaveHooks.syncFolder,
+                        [](const char*)
+                        {
+                            errno = EIO;
+                            return false;
+                        });
+    world.runner.debug.text.clear();
+    ASSERT_EQ(Run("SavingScript"), "");
+    const std::string& lines = world.runner.debug.text;
+    EXPECT_EQ(lines.find("the slot keeps its earlier game"), std::string::npos) << lines;
+    EXPECT_EQ(SaveFile("savedGameOne.sav"), FileBytes(kGolden));
+    EXPECT_EQ(SaveFile("savedGameOneGen.sav"), std::string("Generation: 3\0", 14));
+    EXPECT_EQ(SaveFile("savedGameOneDays.sav"), std::string("Day: 14\0", 8));
+    EXPECT_EQ(SaveFile("savedGameOneYears.sav"), std::string("Year: 0\0", 8));
+    size_t said = 0;
+    for (size_t at = lines.find(" folder not synced: "); at != std::string::npos;
+         at = lines.find(" folder not synced: ", at + 1))
+        ++said;
+    EXPECT_EQ(said, 4u) << lines;
+}
+
+// A world holding a value the loader's check would refuse is not written: one line names the
+// fault as the loader would, and every file of the slot keeps its earlier game. The values are
+// checked before anything is encoded, by the loader's own rules.
+TEST_F(SavingWorld, AWorldTheLoaderWouldRefuseIsNotWritten)
+{
+    MakeEveryKind();
+    // The record number of each kind in this world's document.
+    std::map<std::string, int> element;
+    for (const WrittenKind& kind : WrittenKinds())
+        if (std::string(kind.object) != "Notes") element.emplace(kind.object, int(element.size()));
+    // Each injection sets one value and gives what puts it back.
+    using Undo = std::function<void()>;
+    const auto var = [&](const char* object, const char* name, QXRValue value)
+    {
+        return [=, this]() -> Undo
+        {
+            CInstance* instance = Live(object).at(0);
+            const QXRValue old = world.Var(instance, name);
+            world.SetVar(instance, name, value);
+            return [=, this] { world.SetVar(instance, name, old); };
+        };
+    };
+    const auto global = [&](const char* name, QXRValue value)
+    {
+        return [=, this]() -> Undo
+        {
+            const QXRValue old = world.Global(name);
+            world.SetGlobal(name, value);
+            return [=, this] { world.SetGlobal(name, old); };
+        };
+    };
+    const auto cell = [&](const char* grid, int column, int row, QXRValue value)
+    {
+        return [=, this]() -> Undo
+        {
+            const QXRValue old = CellOf(grid, column, row);
+            Cell(grid, column, row, value);
+            return [=, this] { Cell(grid, column, row, old); };
+        };
+    };
+    const auto width = [&](const char* grid, int columns, int made)
+    {
+        return [=, this]() -> Undo
+        {
+            GameProbe::CallBuiltin("ds_grid_resize", {world.Global(grid), Num(columns), Num(2)});
+            return [=, this] {
+                GameProbe::CallBuiltin("ds_grid_resize", {world.Global(grid), Num(made), Num(2)});
+            };
+        };
+    };
+    const struct
+    {
+        const char* name;
+        const char* object; // the record at fault
+        std::function<Undo()> inject;
+        const char* fault;
+    } cases[] = {
+        {"an amount past what its column holds", "oPlayer", cell("inventory", 0, 1, Num(200000)),
+         "\"InvAmount 0\" is no amount its column holds (0-16)"},
+        {"a fractional amount", "oPlayer", cell("trunkInventory", 10, 1, Num(2.5)),
+         "\"TrunkInvAmount 10\" is no amount its column holds (0-16)"},
+        {"no such item", "oPlayer", cell("backpackInventory", 3, 0, Num(99)),
+         "\"BackpackInvItem 3\" is no item number (0-40)"},
+        {"a grid narrower than its panel", "oPlayer", width("inventory", 5, 7), "\"InvItem 5\" is missing"},
+        {"a house far outside the world", "oHouse", var("oHouse", "y", Num(3e38)),
+         "\"y\" lies outside the world"},
+        {"a twig just past the margin", "oTwig", var("oTwig", "x", Num(16640.5)),
+         "\"x\" lies outside the world"},
+        {"a fence frame that is no number", "oFence", var("oFence", "image_index", Num(std::nan(""))),
+         "\"imageIndex\" is not a finite number"},
+        {"a campfire sprite that names none", "oCampfire", var("oCampfire", "sprite_index", Num(99999)),
+         "\"spriteIndex\" names no sprite"},
+        {"a flag that is a text", "oGame", global("tutorialHit", Str("yes")),
+         "\"tutorialHit\" is not a number"},
+        {"a wolf's health that is no number's text", "oWolf", var("oWolf", "healthPercent", Str("lots")),
+         "\"healthPercent\" is neither a number nor a number's text"},
+        {"an unset durability", "oCanoe", var("oCanoe", "durability", QXRValue()),
+         "\"durability\" is missing"},
+        {"a note the file gives back as a number", "oGame", global("noteGenSt", Str("@i64@12ab$i64$")),
+         "\"noteGenSt\" is not a text"},
+    };
+    const std::map<std::string, std::string> earlier = {
+        {"savedGameOne.sav", GoldenText().substr(0, 100)},
+        {"savedGameOneGen.sav", std::string("Generation: 1\0", 14)},
+        {"savedGameOneDays.sav", std::string("Day: 2\0", 7)},
+        {"savedGameOneYears.sav", std::string("Year: 9\0", 8)},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        for (const auto& [file, bytes] : earlier)
+            world.runner.save.WriteFile(file, bytes);
+        const Undo undo = c.inject();
+        world.runner.debug.text.clear();
+        ASSERT_EQ(Run("SavingScript"), "");
+        EXPECT_EQ(world.runner.debug.text,
+                  "SavingScript: nothing saved: the world's document would not load: "
+                  "element " +
+                      std::to_string(element.at(c.object)) + " (" + c.object + "): " + c.fault + "\n");
+        for (const auto& [file, bytes] : earlier)
+            EXPECT_EQ(SaveFile(file), bytes) << file;
+        // Put back, the world is written whole again.
+        undo();
+        ASSERT_EQ(Run("SavingScript"), "");
+        ASSERT_EQ(SaveFile("savedGameOne.sav"), FileBytes(kGolden));
     }
 }
 

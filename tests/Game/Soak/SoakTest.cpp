@@ -2,17 +2,19 @@
 // the lean data file, whose world has no tile maps, to keep CI quick): seeded input (SoakInput.h),
 // a run the game ends early (Exit, a closed window) followed by the next seed with the save area
 // kept, steps counted across runs. Every run must end with status 0, without an error or sanitizer
-// report, and keep the room's instances within the bound (SoakBounds.h); resident memory is the
-// release soak's to judge.
+// report, keep the room's instances within the bound (SoakBounds.h) and write only save files the
+// loader's check takes; resident memory is the release soak's to judge.
 // The game plays in this build's twin, or in the twin QX_SOAK_TWIN names: CI plays the soak in the
 // release build's twin, the program players run (the sanitizer lanes play the game's scenarios).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 
 #include "support/GameScenario.h"
+#include "tests/Game/Saving/SavesLoad.h"
 #include "tests/Game/Soak/SoakBounds.h"
 #include "tests/Game/Soak/SoakInput.h"
 
@@ -56,7 +58,7 @@ Stats ReadStats(const std::string& line)
 TEST(Soak, TwoMinutes)
 {
     std::map<std::string, std::string> saves;
-    int played = 0;
+    int played = 0, checked = 0;
     for (uint64_t seed = 1; played < kSteps; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed) + " from step " + std::to_string(played));
@@ -72,6 +74,7 @@ TEST(Soak, TwoMinutes)
         ASSERT_FALSE(run.stalled);
         EXPECT_EQ(run.errors, std::vector<std::string>{});
         EXPECT_EQ(Reports(run.err), "");
+        checked += ExpectEverySaveLoads(run);
         int last = 0;
         for (const std::string& line : run.stats)
         {
@@ -83,4 +86,5 @@ TEST(Soak, TwoMinutes)
         played += std::max(last, 1);
         saves = run.saves;
     }
+    std::printf("soak: main save files written: %d, each taken by the loader's check\n", checked);
 }
