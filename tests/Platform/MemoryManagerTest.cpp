@@ -616,8 +616,11 @@ TEST_F(Heap, FreedBucketBlocksArePoisoned)
     EXPECT_TRUE(__asan_address_is_poisoned(p + 31));
     EXPECT_DEATH(
         {
-            volatile uint8_t read = p[4];
-            (void)read;
+            // Read through the sanitizer's checked memchr: the test code itself is built without
+            // the address checks.
+            volatile size_t one = 1;
+            const void* found = std::memchr(p + 4, 0xAB, one);
+            (void)found;
         },
         "use-after-poison");
 

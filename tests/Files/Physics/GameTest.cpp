@@ -4,7 +4,7 @@
 // them.
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QX_ASAN)
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -161,7 +161,7 @@ TEST(PhysicsGame, AnExitFromInsideTheRunWithJointsEndsClean)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QX_ASAN)
             __lsan_disable();
 #endif
             ScopedOverride<NullRendererRecord> renderer{g_NullRenderer};
