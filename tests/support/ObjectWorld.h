@@ -75,12 +75,14 @@ protected:
     void SetUp() override { ObjectWorld_Start(false); }
     void TearDown() override
     {
+        // A case's test clock is a local of the case, gone by now: the shutdown's collection reads
+        // the clock.
+        Timing_SetTestClock(nullptr);
         ObjectWorld_Stop();
         g_fIsJSProject = false; // as at start-up, for cases without an object world after this one
         EXPECT_EQ(g_slotObjects.m_count, 0) << "objects left registered after shutdown";
         for (QXObjectBase* head : QXObjectBase::ms_pFreeList)
             EXPECT_EQ(head, nullptr);
-        Timing_SetTestClock(nullptr);
     }
 
     static QXObjectBase* NewStruct()
