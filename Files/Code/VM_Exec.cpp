@@ -2,6 +2,7 @@
 // and its growth, script calls and returns, built-in, extension and method calls, branches, with
 // blocks, duplication, the break operations and the breakpoint table.
 #include <algorithm>
+#include <utility>
 #include <cstdio>
 #include <initializer_list>
 #include <cstdlib>
@@ -87,11 +88,18 @@ const char* NameOf(const VMExec* exec)
 // block's VM::Exec ends it there instead of passing the error on.
 bool g_abandonBlock = false;
 
+// The stack oracle of the debug loop: a fault found inside an instruction (an entry released
+// while live in another place), raised when the instruction ends; and, while its error leaves
+// the blocks, the mark that no try block of the code catches it.
+const char* g_oracleFault = nullptr;
+bool g_oracleStopped = false;
+
 // Raises a runtime error the handler must not return from, even while errors are suppressed
 // (the stack cannot give or take what the instruction needs); the suppression is put back as
 // the error leaves. With errors suppressed the running block ends there, its entry returning as
 // if it had exited (the suppressed error's fallback).
-[[noreturn]] void Fatal(VMExec* exec, const char* what)
+// `block`: the block named in the message, the running one when null.
+[[noreturn]] void Fatal(VMExec* exec, const char* what, const char* block = nullptr)
 {
     struct Restore
     {
@@ -100,7 +108,7 @@ bool g_abandonBlock = false;
     } restore;
     g_abandonBlock = g_fSuppressErrors;
     g_fSuppressErrors = false;
-    VMError(exec, "%s in %s", what, NameOf(exec));
+    VMError(exec, "%s in %s", what, block ? block : NameOf(exec));
     std::abort(); // VMError raises while errors are not suppressed
 }
 
@@ -130,6 +138,15 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
     if (inOld(Argument))
         Argument = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument) + distance);
     if (inOld(exec->top)) exec->top += distance;
+    if (exec->writes)
+    {
+        uint32_t* writes = VM_OracleNewWrites(int32_t(size));
+        std::memcpy(writes + growth / 4, exec->writes, size_t(exec->stackSize) / 4 * sizeof *writes);
+        MemoryManager::Free(exec->writes);
+        exec->writes = writes;
+        exec->dirtyFirst += int32_t(growth / 4);
+        exec->dirtyLast += int32_t(growth / 4);
+    }
     GiveStack(old);
     exec->stackBase = grown;
     exec->stackSize = int32_t(size);
@@ -301,6 +318,9 @@ void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, u
     for (uint32_t i = first; i < last; ++i)
         tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | (i - first));
     RepairTags(tags, slots, first, last);
+    if (!exec->writes) return;
+    VM_OracleStamp(const_cast<VMExec*>(exec), first, last - first);
+    VM_OracleTouch(const_cast<VMExec*>(exec), from, to);
 }
 
 void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
@@ -310,6 +330,7 @@ void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
     if (!TagSpan(exec, at, bytes, tags, slots, first, last)) return;
     std::memset(tags + first, VMTag::Number, last - first);
     RepairTags(tags, slots, first, last);
+    if (exec->writes) VM_OracleTouch(const_cast<VMExec*>(exec), first, last);
 }
 
 void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to)
@@ -320,6 +341,7 @@ void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to)
     const uint32_t end = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
     VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(first), exec->stackBase + 4 * uint64_t(end));
     std::memset(tags + first, VMTag::Number, end - first);
+    if (exec->writes) VM_OracleTouch(exec, first, end);
 }
 
 void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes)
@@ -336,6 +358,7 @@ void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes)
         return;
     }
     std::memmove(tags + first, tags + fromFirst, last - first);
+    if (g_pCurrentExec->writes) VM_OracleMove(g_pCurrentExec, first, fromFirst, last - first);
     RepairTags(tags, slots, first, last);
 }
 
@@ -350,19 +373,29 @@ void VM_TagRotate(const uint8_t* from, uint64_t first, uint64_t bytes)
         return;
     }
     std::rotate(tags + start, tags + start + first / 4, tags + last);
+    if (g_pCurrentExec->writes) VM_OracleRotate(g_pCurrentExec, start, start + uint32_t(first / 4), last);
     RepairTags(tags, slots, start, last);
 }
+
+namespace
+{
+// The name of the handler of the instruction `exec` is executing.
+const char* CurrentHandlerName(const VMExec* exec)
+{
+    const uint32_t word =
+        exec && exec->codeWords && exec->currentInstruction >= 0 && exec->currentInstruction < exec->codeSize
+            ? exec->codeWords[exec->currentInstruction / 4]
+            : 0;
+    return HandlerName(word);
+}
+} // namespace
 
 void VM_WrongEntry(const uint8_t* at)
 {
     (void)at;
     VMExec* exec = g_pCurrentExec;
     char what[64];
-    const uint32_t word =
-        exec && exec->codeWords && exec->currentInstruction >= 0 && exec->currentInstruction < exec->codeSize
-            ? exec->codeWords[exec->currentInstruction / 4]
-            : 0;
-    std::snprintf(what, sizeof what, "%s :: Execution Error", HandlerName(word));
+    std::snprintf(what, sizeof what, "%s :: Execution Error", CurrentHandlerName(exec));
     Fatal(exec, what);
 }
 
@@ -388,7 +421,8 @@ void VM_ReleaseValues(VMExec* exec, uint8_t* at, int32_t count)
 
 void VM_ReleaseEntries(const VMExec* exec, const uint8_t* from, const uint8_t* to)
 {
-    if (!exec || !exec->tags || from >= to) return;
+    // After the stack check stopped a block its entries cannot be trusted: they are left.
+    if (!exec || !exec->tags || from >= to || g_oracleStopped) return;
     const uint8_t* base = exec->stackBase;
     const uint64_t first = from < base ? 0 : uint64_t(from - base + 3) / 4;
     const uint64_t last =
@@ -405,6 +439,19 @@ void VM_ReleaseEntries(const VMExec* exec, const uint8_t* from, const uint8_t* t
         {
             ++i;
             continue;
+        }
+        if (exec->writes)
+        {
+            VM_OracleTouch(const_cast<VMExec*>(exec), uint32_t(i), uint32_t(i + count));
+            if (VM_OracleShared(exec, uint32_t(i)))
+            {
+                // Released here, it would be freed under its other owner: it stays, and the
+                // loop stops the block.
+                g_oracleFault = "an entry released while live in another place";
+                std::memset(tags + i, VMTag::Number, count);
+                i += count;
+                continue;
+            }
         }
         const uint8_t* at = exec->stackBase + 4 * i;
         switch (tag)
@@ -1695,6 +1742,20 @@ bool StepStops(const VMExec* exec, int32_t at)
     }
 }
 
+// The oracle's check after an instruction of the debug loop: a fault stops the block, naming
+// the instruction; no try block of the code catches it.
+// `word` at `at` of the block `name` is the instruction that ran (a call has switched blocks).
+void CheckStack(VMExec* exec, uint32_t word, int32_t at, const char* name)
+{
+    const char* fault = std::exchange(g_oracleFault, nullptr);
+    if (!fault) fault = VM_OracleFault(exec);
+    if (!fault) return;
+    char what[192];
+    std::snprintf(what, sizeof what, "Stack check: %s after %s at %d", fault, HandlerName(word), at);
+    g_oracleStopped = true;
+    Fatal(exec, what, name ? name : "<unknown>");
+}
+
 // The debug cycle: every word decoded, no special forms.
 Stop RunDebug(VMExec* exec, uint8_t*& sp)
 {
@@ -1706,7 +1767,10 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
             return Stop::End;
         }
         const int32_t at = exec->position;
+        const uint32_t word = exec->codeWords[at / 4];
+        const char* block = exec->name;
         exec->top = sp;
+        if (exec->writes) VM_OracleBegin(exec);
         if (g_fVMDebugLoop && g_DebugStepType >= 0 && StepStops(exec, at)) g_DoSingleStep = true;
         if (g_DoSingleStep)
         {
@@ -1719,7 +1783,6 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         }
         else
         {
-            const uint32_t word = exec->codeWords[at / 4];
             exec->currentInstruction = at;
             exec->position = at + 4 + ((word & VM_OPERAND_FOLLOWS) ? g_paramSize[VM_FirstType(word)] : 0);
             exec->nextIndex = IndexTable(exec)[at / 4] + 1;
@@ -1729,6 +1792,7 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         }
         g_pCurrentExec = exec;
         VM_CheckPopped(exec, exec->top, sp);
+        if (exec->writes) CheckStack(exec, word, at, block);
         if (g_fDoExceptionUnwind)
         {
             if (g_caughtExec != exec) return Stop::Unwind;
@@ -1754,7 +1818,7 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
             sp = exec->top;
             // The instruction limit ends the code: no try block of it catches that.
             const bool limited = g_VMInstructionLimit > 0 && g_InstructionCount > g_VMInstructionLimit;
-            if (limited || !HasKSCExceptionHandler()) throw;
+            if (limited || g_oracleStopped || !HasKSCExceptionHandler()) throw;
             g_abandonBlock = false; // a try block of the code takes the error over
             QXThrow(exception.GetExceptionObject());
             if (!g_fDoExceptionUnwind) throw;
@@ -1867,6 +1931,7 @@ public:
         if (!m_exec.localsGiven) FreeLocals(m_exec.locals);
         m_exec.locals = nullptr;
         GiveStack(m_exec.stackBase);
+        MemoryManager::Free(m_exec.writes);
     }
     ExecScope(const ExecScope&) = delete;
     ExecScope& operator=(const ExecScope&) = delete;
@@ -1897,6 +1962,9 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     VMBuffer* buffer = code->m_pVM;
     const int32_t count = std::max(argc, buffer->argumentWord & 0x1FFF);
 
+    // An entry from outside any block: a stack check's stop of an earlier one is over.
+    if (!g_pCurrentExec) g_oracleStopped = false;
+    const bool debugLoop = g_fVMDebugLoop || g_breakpointsPlanted;
     VMExec exec{};
     const int64_t needed = int64_t(count) * VM_VALUE_ENTRY + VM_VALUE_ENTRY + kRecordBytes + kCallRoom;
     exec.stackSize =
@@ -1933,6 +2001,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     if (g_pCurrentExec) g_pCurrentExec->next = &exec;
     g_pCurrentExec = &exec;
     exec.tags = exec.stackBase + exec.stackSize;
+    if (debugLoop) exec.writes = VM_OracleNewWrites(exec.stackSize);
     for (int32_t i = 0; i < count; ++i)
         VM_TagWrite(reinterpret_cast<uint8_t*>(area + i), VM_VALUE_ENTRY, VMTag::Value);
 
@@ -1952,7 +2021,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     // with breakpoints in the code every word is decoded.
     try
     {
-        if (g_fVMDebugLoop || g_breakpointsPlanted)
+        if (debugLoop)
             ExecDebug(&exec, result, false);
         else
             ExecRelease(&exec, result);

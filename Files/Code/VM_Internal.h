@@ -62,6 +62,24 @@ template <typename T> constexpr uint8_t VM_TagFor()
     if constexpr (std::is_same_v<T, RValue>) return VMTag::Value;
     return VMTag::Number;
 }
+// The debug loop's oracle (VM_Oracle.cpp), on while exec->writes is set. Every change of the
+// tags widens the running instruction's touched span; a whole write stamps one fresh identity on
+// its `count` slots from `first`; a move or rotation carries the identities with the tags.
+void VM_OracleTouch(VMExec* exec, uint32_t first, uint32_t last);
+void VM_OracleStamp(VMExec* exec, uint32_t first, uint32_t count);
+void VM_OracleMove(VMExec* exec, uint32_t to, uint32_t from, uint32_t count);
+void VM_OracleRotate(VMExec* exec, uint32_t first, uint32_t middle, uint32_t last);
+// An instruction begins: nothing touched yet.
+void VM_OracleBegin(VMExec* exec);
+// Whether the live entry starting at slot `at` was made by the same write as another live entry
+// the instruction touched (checked before it is released).
+bool VM_OracleShared(const VMExec* exec, uint32_t at);
+// What is wrong with the live entries the instruction touched (an entry made of parts, a write
+// live in two places), or null.
+const char* VM_OracleFault(const VMExec* exec);
+// The identities of a stack of `stackSize` bytes, all 0 (engine heap).
+uint32_t* VM_OracleNewWrites(int32_t stackSize);
+
 // The general case of VM_TagWrite: a write off a slot boundary, over a live entry, or one that
 // cuts another entry. What the write overlaps is released first.
 void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t kind);
@@ -101,6 +119,8 @@ inline bool VM_TagEndsEntry(uint8_t tag)
     }
     for (uint64_t i = 0; i < count; ++i)
         tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | i);
+    if (exec->writes) [[unlikely]]
+        VM_OracleStamp(const_cast<VMExec*>(exec), uint32_t(offset / 4), uint32_t(count));
 }
 // The same in the running stack (g_pCurrentExec's).
 [[gnu::always_inline]] inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)

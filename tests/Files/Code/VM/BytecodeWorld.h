@@ -5,6 +5,8 @@
 // debug loop and compare the results as texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -95,27 +97,63 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     return file.Build();
 }
 
-// "{catch}" in `code` replaced by the byte position of its line "catch:" (labels the code defines
-// after it stand, without words, at the end of what is measured).
-inline std::string CatchAt(const std::string& code)
+// `code` with every "{name}" replaced by the byte position of the line that defines the label
+// "name:" (the code before a label is measured with the placeholders at 0: an operand's size does
+// not depend on its value, and labels defined after it stand, without words, at its end).
+inline std::string AtLabels(const std::string& code)
 {
-    const size_t label = code.find("catch:");
-    std::string before = code.substr(0, label);
-    for (size_t at = code.find(':', label + 6); at != std::string::npos; at = code.find(':', at + 1))
+    auto lineLabel = [](const std::string& line) -> std::string
     {
-        const size_t start = code.rfind('\n', at) + 1;
-        before += "\n" + code.substr(start, at - start + 1);
+        const size_t begin = line.find_first_not_of(" \t");
+        const size_t colon = line.find(':');
+        if (begin == std::string::npos || colon == std::string::npos || colon <= begin) return "";
+        const std::string name = line.substr(begin, colon - begin);
+        for (const char c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return "";
+        return name;
+    };
+    std::vector<std::string> lines;
+    for (size_t at = 0; at <= code.size();)
+    {
+        const size_t end = std::min(code.find('\n', at), code.size());
+        lines.push_back(code.substr(at, end - at));
+        at = end + 1;
     }
-    auto fill = [](std::string text, const std::string& value)
+    auto fill = [](std::string text, const std::string& name, const std::string& value)
     {
-        for (size_t at = text.find("{catch}"); at != std::string::npos; at = text.find("{catch}"))
-            text.replace(at, 7, value);
+        const std::string mark = "{" + name + "}";
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark))
+            text.replace(at, mark.size(), value);
         return text;
     };
-    std::string error;
-    PackCodeEntry measured;
-    EXPECT_TRUE(Pack_Assemble(fill(before, "0"), measured.code, error)) << error;
-    return fill(code, std::to_string(measured.code.words.size() * 4));
+    auto zeroed = [&](std::string text)
+    {
+        for (const std::string& line : lines)
+            if (const std::string name = lineLabel(line); !name.empty()) text = fill(text, name, "0");
+        return text;
+    };
+    std::string out = code;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const std::string name = lineLabel(lines[i]);
+        if (name.empty() || code.find("{" + name + "}") == std::string::npos) continue;
+        std::string before;
+        for (size_t k = 0; k < i; ++k)
+            before += lines[k] + "\n";
+        for (size_t k = i; k < lines.size(); ++k)
+            if (const std::string later = lineLabel(lines[k]); !later.empty()) before += later + ":\n";
+        std::string error;
+        PackCodeEntry measured;
+        EXPECT_TRUE(Pack_Assemble(zeroed(before), measured.code, error)) << error;
+        out = fill(out, name, std::to_string(measured.code.words.size() * 4));
+    }
+    return out;
+}
+
+// "{catch}" in `code` replaced by the byte position of its line "catch:".
+inline std::string CatchAt(const std::string& code)
+{
+    return AtLabels(code);
 }
 
 // try_hook(catch at the label, no finally); `arguments` 1 leaves the finally target out.
