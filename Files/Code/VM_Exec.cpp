@@ -226,34 +226,6 @@ bool IsRest(uint8_t tag)
     return (tag & 0x0F) != 0;
 }
 
-// Puts the tags back to their rule (a start followed by all of its rest; anything else a
-// number) after the slots [first, last) of `tags` (`slots` in all) were rewritten: an entry the
-// rewrite cut loses its tags.
-void RepairTags(uint8_t* tags, uint32_t slots, uint32_t first, uint32_t last)
-{
-    uint32_t i = first;
-    if (i > 0 && tags[i - 1] != VMTag::Number) i = i - 1 - (tags[i - 1] & 0x0F);
-    while (i < slots && (i < last || IsRest(tags[i])))
-    {
-        const uint8_t tag = tags[i];
-        if (tag == VMTag::Number)
-        {
-            ++i;
-            continue;
-        }
-        const uint32_t count = IsRest(tag) ? 0 : VM_TagSlots(tag);
-        bool whole = count > 0 && i + count <= slots;
-        for (uint32_t k = 1; whole && k < count; ++k)
-            whole = tags[i + k] == uint8_t(tag | k);
-        if (!whole)
-        {
-            tags[i++] = VMTag::Number;
-            continue;
-        }
-        i += count;
-    }
-}
-
 // The slots of `exec`'s stack that [at, at + bytes) covers; false outside it.
 bool TagSpan(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t*& tags, uint32_t& slots,
              uint32_t& first, uint32_t& last)
@@ -305,22 +277,53 @@ uint32_t EntryStart(const uint8_t* tags, uint32_t i)
 }
 } // namespace
 
+namespace
+{
+// Releases the live entries that overlap slots [first, last) of `exec`'s stack, each whole, and
+// leaves them dead.
+void ReleaseOverlapped(const VMExec* exec, uint32_t first, uint32_t last)
+{
+    uint8_t* tags = exec->tags;
+    const uint32_t slots = uint32_t(exec->stackSize) / 4;
+    if (first >= last) return;
+    const uint32_t from = EntryStart(tags, first);
+    const uint32_t to = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
+    VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(from), exec->stackBase + 4 * uint64_t(to));
+    std::memset(tags + from, VMTag::Number, to - from);
+    if (exec->writes) VM_OracleTouch(const_cast<VMExec*>(exec), from, to);
+}
+
+// The slot of `at` in `exec`'s stack when an entry may begin there (a 4-byte boundary of the
+// stack, its end included, where no entry reaches across); else the wrong-type error.
+uint32_t BoundarySlot(const VMExec* exec, const uint8_t* at)
+{
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    if ((offset & 3) || offset > uint64_t(exec->stackSize)) VM_WrongEntry(at);
+    const uint32_t slot = uint32_t(offset / 4);
+    if (slot < uint32_t(exec->stackSize) / 4 && IsRest(exec->tags[slot])) VM_WrongEntry(at);
+    return slot;
+}
+} // namespace
+
+void VM_CheckSpan(const VMExec* exec, const uint8_t* at, uint64_t bytes)
+{
+    if (!exec || !exec->tags) return;
+    BoundarySlot(exec, at);
+    BoundarySlot(exec, at + bytes);
+}
+
 void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, uint8_t kind)
 {
     uint8_t* tags;
     uint32_t slots, first, last;
     if (!TagSpan(exec, at, bytes, tags, slots, first, last)) return;
     // What the write overlaps is lost with it: released while its bytes are whole.
-    const uint32_t from = EntryStart(tags, first);
-    const uint32_t to = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
-    VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(from), exec->stackBase + 4 * uint64_t(to));
+    ReleaseOverlapped(exec, first, last);
     if ((reinterpret_cast<uintptr_t>(at) & 3) || last - first != VM_TagSlots(kind)) kind = VMTag::Number;
+    if (kind == VMTag::Number) return;
     for (uint32_t i = first; i < last; ++i)
-        tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | (i - first));
-    RepairTags(tags, slots, first, last);
-    if (!exec->writes) return;
-    VM_OracleStamp(const_cast<VMExec*>(exec), first, last - first);
-    VM_OracleTouch(const_cast<VMExec*>(exec), from, to);
+        tags[i] = uint8_t(kind | (i - first));
+    if (exec->writes) VM_OracleStamp(const_cast<VMExec*>(exec), first, last - first);
 }
 
 void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
@@ -328,8 +331,10 @@ void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
     uint8_t* tags;
     uint32_t slots, first, last;
     if (!TagSpan(exec, at, bytes, tags, slots, first, last)) return;
+    // An entry the span cuts was not taken whole: released, so that nothing it held is lost.
+    if (first < slots && IsRest(tags[first])) ReleaseOverlapped(exec, first, first + 1);
+    if (last < slots && IsRest(tags[last])) ReleaseOverlapped(exec, last - 1, last);
     std::memset(tags + first, VMTag::Number, last - first);
-    RepairTags(tags, slots, first, last);
     if (exec->writes) VM_OracleTouch(const_cast<VMExec*>(exec), first, last);
 }
 
@@ -338,43 +343,53 @@ void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to)
     uint8_t* tags;
     uint32_t slots, first, last;
     if (!TagSpan(exec, from, uint64_t(to - from), tags, slots, first, last)) return;
-    const uint32_t end = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
-    VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(first), exec->stackBase + 4 * uint64_t(end));
-    std::memset(tags + first, VMTag::Number, end - first);
-    if (exec->writes) VM_OracleTouch(exec, first, end);
+    ReleaseOverlapped(exec, first, last);
 }
 
-void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes)
+void VM_MoveEntries(VMExec* exec, uint8_t* to, uint8_t* from, uint64_t bytes)
 {
-    uint8_t *tags, *fromTags;
-    uint32_t slots, first, last, fromSlots, fromFirst, fromLast;
-    if (!TagSpan(g_pCurrentExec, to, bytes, tags, slots, first, last)) return;
-    const bool whole = TagSpan(g_pCurrentExec, from, bytes, fromTags, fromSlots, fromFirst, fromLast) &&
-                       !(reinterpret_cast<uintptr_t>(to) & 3) && !(reinterpret_cast<uintptr_t>(from) & 3) &&
-                       fromLast - fromFirst == last - first;
-    if (!whole)
+    if (bytes == 0 || to == from) return;
+    if (!exec->tags)
     {
-        VM_TagDeadIn(g_pCurrentExec, to, bytes);
+        std::memmove(to, from, size_t(bytes));
         return;
     }
-    std::memmove(tags + first, tags + fromFirst, last - first);
-    if (g_pCurrentExec->writes) VM_OracleMove(g_pCurrentExec, first, fromFirst, last - first);
-    RepairTags(tags, slots, first, last);
+    const uint32_t source = BoundarySlot(exec, from);
+    BoundarySlot(exec, from + bytes);
+    const uint32_t target = BoundarySlot(exec, to);
+    if (uint64_t(target) * 4 + bytes > uint64_t(exec->stackSize)) VM_WrongEntry(to);
+    const uint32_t count = uint32_t(bytes / 4);
+    // What lies live where the entries land, outside their own slots, is lost: released first.
+    if (target < source)
+        ReleaseOverlapped(exec, target, std::min(target + count, source));
+    else
+        ReleaseOverlapped(exec, std::max(target, source + count), target + count);
+    std::memmove(to, from, size_t(bytes));
+    uint8_t* tags = exec->tags;
+    std::memmove(tags + target, tags + source, count);
+    if (exec->writes) VM_OracleMove(exec, target, source, count);
+    // The slots they left behind hold nothing.
+    if (target < source)
+        std::memset(tags + std::max(source, target + count), VMTag::Number,
+                    source + count - std::max(source, target + count));
+    else
+        std::memset(tags + source, VMTag::Number, std::min(target, source + count) - source);
 }
 
-void VM_TagRotate(const uint8_t* from, uint64_t first, uint64_t bytes)
+void VM_RotateEntries(VMExec* exec, uint8_t* from, uint64_t first, uint64_t bytes)
 {
-    uint8_t* tags;
-    uint32_t slots, start, last;
-    if (!TagSpan(g_pCurrentExec, from, bytes, tags, slots, start, last)) return;
-    if ((reinterpret_cast<uintptr_t>(from) & 3) || (first & 3) || (bytes & 3) || last - start != bytes / 4)
+    if (first == 0 || first >= bytes) return;
+    if (!exec->tags)
     {
-        VM_TagDeadIn(g_pCurrentExec, from, bytes);
+        std::rotate(from, from + first, from + bytes);
         return;
     }
-    std::rotate(tags + start, tags + start + first / 4, tags + last);
-    if (g_pCurrentExec->writes) VM_OracleRotate(g_pCurrentExec, start, start + uint32_t(first / 4), last);
-    RepairTags(tags, slots, start, last);
+    const uint32_t start = BoundarySlot(exec, from);
+    const uint32_t middle = BoundarySlot(exec, from + first);
+    const uint32_t end = BoundarySlot(exec, from + bytes);
+    std::rotate(from, from + first, from + bytes);
+    std::rotate(exec->tags + start, exec->tags + middle, exec->tags + end);
+    if (exec->writes) VM_OracleRotate(exec, start, middle, end);
 }
 
 namespace
@@ -502,6 +517,7 @@ uint8_t* Return(VMExec* exec)
         std::abort();
     }
     --exec->callDepth;
+    VM_FreeTryHandlers(record);
     uint8_t* above = reinterpret_cast<uint8_t*>(record) + kRecordBytes;
     if (!record->savedBuffer) return above;
 
@@ -521,7 +537,6 @@ uint8_t* Return(VMExec* exec)
     exec->locals = record->savedLocals;
     exec->localsGiven = record->savedLocalsGiven;
     exec->nextIndex = IndexTable(exec)[exec->position / 4];
-    VM_FreeTryHandlers(record);
 
     const int32_t count = g_ArgumentCount;
     VM_ReleaseValues(exec, reinterpret_cast<uint8_t*>(Argument), count);
@@ -624,8 +639,7 @@ uint8_t* PadArguments(VMExec* exec, uint8_t* sp, int32_t argc, int32_t want)
     if (argc >= want) return sp;
     const int64_t extra = int64_t(want - argc) * VM_VALUE_ENTRY;
     sp = VM_Reserve(exec, sp, uint64_t(extra));
-    std::memmove(sp - extra, sp, size_t(argc) * VM_VALUE_ENTRY);
-    VM_TagMove(sp - extra, sp, uint64_t(argc) * VM_VALUE_ENTRY);
+    VM_MoveEntries(exec, sp - extra, sp, uint64_t(argc) * VM_VALUE_ENTRY);
     for (int32_t i = argc; i < want; ++i)
         VM_StoreValue(sp - extra + int64_t(i) * VM_VALUE_ENTRY, VM_Undefined());
     return sp - extra;
@@ -884,6 +898,8 @@ uint8_t* CallValue(uint32_t word, uint8_t* sp, VMExec* exec)
 {
     int32_t argc = int32_t(word & 0xFFFF);
     VM_Need(exec, sp, uint64_t(argc + 2) * VM_VALUE_ENTRY);
+    // The callee, the self entry and the arguments are values, checked before anything moves.
+    VM_CheckValues(sp, argc + 2);
     RValue callee = VM_LoadValue(sp);
     RValue made;
     SetUndefined(&made);
@@ -966,15 +982,14 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
     if (reinterpret_cast<uintptr_t>(sp) & 7)
     {
         padding = int32_t(reinterpret_cast<uintptr_t>(sp) & 7);
-        std::memmove(sp - padding, sp, size_t(argc) * VM_VALUE_ENTRY);
-        VM_TagMove(sp - padding, sp, uint64_t(argc) * VM_VALUE_ENTRY);
+        VM_MoveEntries(exec, sp - padding, sp, uint64_t(argc) * VM_VALUE_ENTRY);
         sp -= padding;
     }
     auto* record = reinterpret_cast<VMCallRecord*>(sp - kRecordBytes);
-    // The record, and the padding above the arguments, hold no entries: what lay there is dead.
+    // The record holds no entries: what lay there is dead (the padding above the arguments was
+    // left dead by their move).
     std::memset(static_cast<void*>(record), 0, sizeof *record);
     VM_TagDead(reinterpret_cast<uint8_t*>(record), kRecordBytes);
-    if (padding) VM_TagDead(sp + int64_t(argc) * VM_VALUE_ENTRY, uint64_t(padding));
     record->mark = VM_CALL_RECORD_MARK;
     record->savedPosition = exec->position;
     record->savedReserved = exec->reserved;
@@ -1280,7 +1295,7 @@ uint8_t* DoPopEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         // The second target runs; what is left is a record of one target.
         exec->self = GetSlot<CInstance*>(sp);
         g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
-        VM_TagDead(sp, kSlot);
+        VM_TagDead(sp, uint64_t(kWithTwo.slots) * kSlot);
         VM_TagWrite(sp + kSlot, uint64_t(kWithOne.slots) * kSlot, kWithOne.tag);
         VM_Jump(exec, exec->currentInstruction + 4 * VM_Displacement(word));
         return sp + kSlot;
@@ -1325,13 +1340,18 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         }
         VM_Need(exec, sp, uint64_t(a + b) * uint64_t(size));
         if (type == VMType::Variable) VM_CheckValues(sp, int32_t(a + b));
-        std::rotate(sp, sp + a * size, sp + (a + b) * size);
-        VM_TagRotate(sp, uint64_t(a * size), uint64_t(a + b) * uint64_t(size));
+        VM_RotateEntries(exec, sp, uint64_t(a * size), uint64_t(a + b) * uint64_t(size));
         return sp;
     }
     const int64_t count = int64_t(word & 0x7FFF) + 1;
     const int64_t bytes = count * size;
     VM_Need(exec, sp, uint64_t(bytes));
+    // Every source entry is checked before the first copy: a copy made and then abandoned would
+    // be lost below the stack pointer.
+    if (type == VMType::Variable) VM_CheckValues(sp, int32_t(count));
+    for (int64_t i = 0; type == VMType::String && i < count; ++i)
+        VM_CheckEntry(sp + i * 8, VMTag::String);
+    VM_CheckSpan(exec, sp, uint64_t(bytes));
     sp = VM_Reserve(exec, sp, uint64_t(bytes));
     uint8_t* from = sp;
     sp -= bytes;
@@ -1846,9 +1866,11 @@ public:
         for (;;)
         {
             VM_ReleaseEntries(m_exec, top, reinterpret_cast<uint8_t*>(m_exec->record));
-            if (m_exec->callDepth == 0 || !m_exec->record) return;
+            if (m_exec->callDepth == 0 || !m_exec->record) break;
             top = Return(m_exec);
         }
+        // The entry block's try blocks end with it, whatever it did with its hooks.
+        if (m_exec->record) VM_FreeTryHandlers(m_exec->record);
     }
     LoopScope(const LoopScope&) = delete;
     LoopScope& operator=(const LoopScope&) = delete;
@@ -1922,7 +1944,19 @@ public:
         g_pCurrentExec = m_previous;
         auto* area =
             reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, VM_VALUE_ENTRY + m_count * VM_VALUE_ENTRY));
-        if (m_argc > 0) std::memcpy(static_cast<void*>(m_args), area, size_t(m_argc) * VM_VALUE_ENTRY);
+        // The caller's arguments go back, each the entry holding it now (taken from the stack):
+        // one that no longer holds a whole value was released and comes back undefined.
+        for (int32_t i = 0; i < m_argc; ++i)
+        {
+            auto* at = reinterpret_cast<uint8_t*>(area + i);
+            if (!VM_EntryIsIn(&m_exec, at, VMTag::Value))
+            {
+                SetUndefined(&m_args[i]);
+                continue;
+            }
+            std::memcpy(static_cast<void*>(&m_args[i]), at, VM_VALUE_ENTRY);
+            VM_TagDeadIn(&m_exec, at, VM_VALUE_ENTRY);
+        }
         VM_ReleaseValues(&m_exec, reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
         Argument = m_savedArguments;
         g_ArgumentCount = m_savedCount;

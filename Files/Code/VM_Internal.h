@@ -154,9 +154,11 @@ void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes);
 {
     VM_TagDeadIn(g_pCurrentExec, at, bytes);
 }
-// Moves the tags of `bytes` at `from` to `to` with the bytes (a raw move of whole entries into
-// dead slots).
-void VM_TagMove(const uint8_t* to, const uint8_t* from, uint64_t bytes);
+// Moves the entries of the `bytes` at `from` to `to` (overlapping or not), with their tags: the
+// span must begin and end on entry boundaries, and `to` lie on one, else the wrong-type error
+// with nothing moved. What lay live where they land, outside their own slots, is released
+// first; the slots they leave are dead. A move, not a copy: every entry keeps its owners.
+void VM_MoveEntries(VMExec* exec, uint8_t* to, uint8_t* from, uint64_t bytes);
 // After a handler moved the stack pointer up from `from` to `to`: what is still live there was
 // popped as something else (a number of the wrong type): it is released, with an entry the pop
 // cut at `to`.
@@ -192,9 +194,10 @@ void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to);
 }
 // Raises the running handler's runtime error for an entry of the wrong type; never returns.
 [[noreturn]] void VM_WrongEntry(const uint8_t* at);
-// Moves the tags of `bytes` at `from` to `to` when the bytes are rotated in place: the first
-// `first` bytes go to the end (std::rotate of [from, from + bytes) at from + first).
-void VM_TagRotate(const uint8_t* from, uint64_t first, uint64_t bytes);
+// Rotates the entries of the `bytes` at `from` in place, with their tags: the first `first`
+// bytes go to the end (std::rotate of [from, from + bytes) at from + first). The span and the
+// split point must lie on entry boundaries, else the wrong-type error with nothing moved.
+void VM_RotateEntries(VMExec* exec, uint8_t* from, uint64_t first, uint64_t bytes);
 // Whether a whole entry of `kind` starts at `at` in `exec`'s stack (anything outside it passes).
 inline bool VM_EntryIsIn(const VMExec* exec, const uint8_t* at, uint8_t kind)
 {
@@ -212,6 +215,9 @@ inline void VM_CheckEntry(const uint8_t* at, uint8_t kind)
 {
     if (!VM_EntryIs(at, kind)) VM_WrongEntry(at);
 }
+// Raises the wrong-type error unless the `bytes` at `at` begin and end on entry boundaries (no
+// entry reaches into the span from below or out of it above).
+void VM_CheckSpan(const VMExec* exec, const uint8_t* at, uint64_t bytes);
 // `count` value entries from `at` up.
 inline void VM_CheckValues(const uint8_t* at, int32_t count)
 {

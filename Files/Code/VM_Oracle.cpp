@@ -39,8 +39,10 @@ void TouchedEntries(const VMExec* exec, uint32_t& first, uint32_t& last)
     const uint32_t slots = Slots(exec);
     first = std::min(uint32_t(std::max(exec->dirtyFirst, 0)), slots);
     last = std::min(uint32_t(std::max(exec->dirtyLast, 0)), slots);
-    while (first > 0 && first < slots && PartOfEntry(tags[first])) --first;
-    while (last < slots && PartOfEntry(tags[last])) ++last;
+    while (first > 0 && first < slots && PartOfEntry(tags[first]))
+        --first;
+    while (last < slots && PartOfEntry(tags[last]))
+        ++last;
 }
 } // namespace
 

@@ -852,8 +852,7 @@ uint8_t* Rearrange(VMExec* exec, uint32_t word, uint8_t* sp)
         return sp;
     }
     VM_Need(exec, sp, uint64_t(s) + 4 * uint64_t(k));
-    std::rotate(sp, sp + s, sp + s + 4 * k);
-    VM_TagRotate(sp, uint64_t(s), uint64_t(s) + 4 * uint64_t(k));
+    VM_RotateEntries(exec, sp, uint64_t(s), uint64_t(s) + 4 * uint64_t(k));
     if (m >= 0)
     {
         VM_Need(exec, sp, 4 * uint64_t(m));

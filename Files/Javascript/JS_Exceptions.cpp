@@ -154,8 +154,10 @@ BUILTIN_ROUTINE(F_JSFinishFinally)
 {
     if (!g_fThrownExceptionUnwinding) return;
     UnwindExceptionStack();
+    // The rethrow's own copy: the call's unwinding frees its result, and the pending value keeps
+    // its reference for the catch that takes it.
     FREE_RValue(&result);
-    result = g_exceptionVar; // a view: the pending value keeps its reference
+    COPY_RValue(&result, &g_exceptionVar);
 }
 
 BUILTIN_ROUTINE(F_ExceptionUnhandledHandler)

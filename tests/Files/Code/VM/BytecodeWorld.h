@@ -45,6 +45,7 @@ struct BytecodeGameSpec
     std::vector<AsmEntry> entries;
     std::vector<PackEvent> events; // of the object "oThing"; rows are entry indices
     int32_t instances = 1;         // ids 100001 on, at x = 10 × n
+    int32_t pairs = 0;             // instances of a second object, "oPair" (index 1), ids after those
     int32_t creationCode = -1;     // the entry every placed instance runs as creation code
     std::vector<PackExtensionPackage> extensions;
 };
@@ -82,7 +83,9 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     std::vector<std::optional<PackExtensionPackage>> packages(spec.extensions.begin(), spec.extensions.end());
     if (!packages.empty()) Pack_Extensions(file, packages);
     Pack_Bytecode(file, AssembleEntries(spec.entries));
-    Pack_Objects(file, {Obj("oThing", -1, spec.events)}, 17);
+    std::vector<std::optional<PackObject>> objects = {Obj("oThing", -1, spec.events)};
+    if (spec.pairs > 0) objects.push_back(Obj("oPair"));
+    Pack_Objects(file, objects, 17);
     PackRoom room;
     room.name = "rm";
     std::vector<int32_t> ids;
@@ -91,6 +94,12 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
         room.instances.push_back(Placed(0, 100001 + i, 10 * i, 0));
         room.instances.back().creationCode = spec.creationCode;
         ids.push_back(100001 + i);
+    }
+    for (int32_t i = 0; i < spec.pairs; ++i)
+    {
+        const int32_t id = 100001 + spec.instances + i;
+        room.instances.push_back(Placed(1, id, 10 * i, 20));
+        ids.push_back(id);
     }
     room.layers = std::vector<PackLayer>{InstanceLayer("Instances", 1, 0, ids)};
     Pack_Rooms(file, {room}, 17);
