@@ -7,6 +7,7 @@
 
 struct RValue;
 struct VMBuffer;
+struct VMOracle;
 class CCode;
 class CInstance;
 class QXObjectBase;
@@ -94,12 +95,9 @@ struct VMExec
     // so that a string or value is read only where one was pushed (VM_Internal.h). Null: the
     // stack's entries are not tagged.
     uint8_t* tags;
-    // The debug loop's check of the stack's discipline (VM_Oracle.cpp): per 4-byte slot, the
-    // identity of the write that made it (stackSize / 4 words), and the slots the running
-    // instruction touched [dirtyFirst, dirtyLast). Null: no check (the release loop).
-    uint32_t* writes;
-    int32_t dirtyFirst;
-    int32_t dirtyLast;
+    // The debug loop's check of the stack's discipline (VM_Oracle.cpp); null in the release
+    // loop.
+    VMOracle* oracle;
 };
 
 // The innermost running execution record, null while no bytecode runs.

@@ -138,15 +138,7 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
     if (inOld(Argument))
         Argument = reinterpret_cast<RValue*>(reinterpret_cast<uint8_t*>(Argument) + distance);
     if (inOld(exec->top)) exec->top += distance;
-    if (exec->writes)
-    {
-        uint32_t* writes = VM_OracleNewWrites(int32_t(size));
-        std::memcpy(writes + growth / 4, exec->writes, size_t(exec->stackSize) / 4 * sizeof *writes);
-        MemoryManager::Free(exec->writes);
-        exec->writes = writes;
-        exec->dirtyFirst += int32_t(growth / 4);
-        exec->dirtyLast += int32_t(growth / 4);
-    }
+    if (exec->oracle) VM_OracleGrow(exec->oracle, exec->stackSize, int32_t(size));
     GiveStack(old);
     exec->stackBase = grown;
     exec->stackSize = int32_t(size);
@@ -290,7 +282,7 @@ void ReleaseOverlapped(const VMExec* exec, uint32_t first, uint32_t last)
     const uint32_t to = last < slots && IsRest(tags[last]) ? std::min(EntryEnd(tags, last), slots) : last;
     VM_ReleaseEntries(exec, exec->stackBase + 4 * uint64_t(from), exec->stackBase + 4 * uint64_t(to));
     std::memset(tags + from, VMTag::Number, to - from);
-    if (exec->writes) VM_OracleTouch(const_cast<VMExec*>(exec), from, to);
+    if (exec->oracle) VM_OracleTouch(exec->oracle, from, to);
 }
 
 // The slot of `at` in `exec`'s stack when an entry may begin there (a 4-byte boundary of the
@@ -323,7 +315,7 @@ void VM_TagWriteCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes, u
     if (kind == VMTag::Number) return;
     for (uint32_t i = first; i < last; ++i)
         tags[i] = uint8_t(kind | (i - first));
-    if (exec->writes) VM_OracleStamp(const_cast<VMExec*>(exec), first, last - first);
+    if (exec->oracle) VM_OracleStamp(exec->oracle, first, last - first);
 }
 
 void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
@@ -335,7 +327,7 @@ void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes)
     if (first < slots && IsRest(tags[first])) ReleaseOverlapped(exec, first, first + 1);
     if (last < slots && IsRest(tags[last])) ReleaseOverlapped(exec, last - 1, last);
     std::memset(tags + first, VMTag::Number, last - first);
-    if (exec->writes) VM_OracleTouch(const_cast<VMExec*>(exec), first, last);
+    if (exec->oracle) VM_OracleTouch(exec->oracle, first, last);
 }
 
 void VM_DropPopped(VMExec* exec, uint8_t* from, uint8_t* to)
@@ -367,7 +359,7 @@ void VM_MoveEntries(VMExec* exec, uint8_t* to, uint8_t* from, uint64_t bytes)
     std::memmove(to, from, size_t(bytes));
     uint8_t* tags = exec->tags;
     std::memmove(tags + target, tags + source, count);
-    if (exec->writes) VM_OracleMove(exec, target, source, count);
+    if (exec->oracle) VM_OracleMove(exec->oracle, target, source, count);
     // The slots they left behind hold nothing.
     if (target < source)
         std::memset(tags + std::max(source, target + count), VMTag::Number,
@@ -389,7 +381,7 @@ void VM_RotateEntries(VMExec* exec, uint8_t* from, uint64_t first, uint64_t byte
     const uint32_t end = BoundarySlot(exec, from + bytes);
     std::rotate(from, from + first, from + bytes);
     std::rotate(exec->tags + start, exec->tags + middle, exec->tags + end);
-    if (exec->writes) VM_OracleRotate(exec, start, middle, end);
+    if (exec->oracle) VM_OracleRotate(exec->oracle, start, middle, end);
 }
 
 namespace
@@ -455,9 +447,9 @@ void VM_ReleaseEntries(const VMExec* exec, const uint8_t* from, const uint8_t* t
             ++i;
             continue;
         }
-        if (exec->writes)
+        if (exec->oracle)
         {
-            VM_OracleTouch(const_cast<VMExec*>(exec), uint32_t(i), uint32_t(i + count));
+            VM_OracleTouch(exec->oracle, uint32_t(i), uint32_t(i + count));
             if (VM_OracleShared(exec, uint32_t(i)))
             {
                 // Released here, it would be freed under its other owner: it stays, and the
@@ -1790,7 +1782,7 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         const uint32_t word = exec->codeWords[at / 4];
         const char* block = exec->name;
         exec->top = sp;
-        if (exec->writes) VM_OracleBegin(exec);
+        if (exec->oracle) VM_OracleBegin(exec->oracle);
         if (g_fVMDebugLoop && g_DebugStepType >= 0 && StepStops(exec, at)) g_DoSingleStep = true;
         if (g_DoSingleStep)
         {
@@ -1812,7 +1804,7 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
         }
         g_pCurrentExec = exec;
         VM_CheckPopped(exec, exec->top, sp);
-        if (exec->writes) CheckStack(exec, word, at, block);
+        if (exec->oracle) CheckStack(exec, word, at, block);
         if (g_fDoExceptionUnwind)
         {
             if (g_caughtExec != exec) return Stop::Unwind;
@@ -1965,7 +1957,7 @@ public:
         if (!m_exec.localsGiven) FreeLocals(m_exec.locals);
         m_exec.locals = nullptr;
         GiveStack(m_exec.stackBase);
-        MemoryManager::Free(m_exec.writes);
+        VM_OracleFree(m_exec.oracle);
     }
     ExecScope(const ExecScope&) = delete;
     ExecScope& operator=(const ExecScope&) = delete;
@@ -2035,7 +2027,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     if (g_pCurrentExec) g_pCurrentExec->next = &exec;
     g_pCurrentExec = &exec;
     exec.tags = exec.stackBase + exec.stackSize;
-    if (debugLoop) exec.writes = VM_OracleNewWrites(exec.stackSize);
+    if (debugLoop) exec.oracle = VM_OracleNew(exec.stackSize);
     for (int32_t i = 0; i < count; ++i)
         VM_TagWrite(reinterpret_cast<uint8_t*>(area + i), VM_VALUE_ENTRY, VMTag::Value);
 

@@ -62,23 +62,35 @@ template <typename T> constexpr uint8_t VM_TagFor()
     if constexpr (std::is_same_v<T, RValue>) return VMTag::Value;
     return VMTag::Number;
 }
-// The debug loop's oracle (VM_Oracle.cpp), on while exec->writes is set. Every change of the
-// tags widens the running instruction's touched span; a whole write stamps one fresh identity on
-// its `count` slots from `first`; a move or rotation carries the identities with the tags.
-void VM_OracleTouch(VMExec* exec, uint32_t first, uint32_t last);
-void VM_OracleStamp(VMExec* exec, uint32_t first, uint32_t count);
-void VM_OracleMove(VMExec* exec, uint32_t to, uint32_t from, uint32_t count);
-void VM_OracleRotate(VMExec* exec, uint32_t first, uint32_t middle, uint32_t last);
-// An instruction begins: nothing touched yet.
-void VM_OracleBegin(VMExec* exec);
+// The debug loop's check of the stack's discipline (VM_Oracle.cpp), on while exec->oracle is
+// set. Besides its tag every slot carries the identity of the write that made it; the oracle
+// also keeps the slots the running instruction changed, and of those the ones a move or a
+// rotation wrote or left.
+struct VMOracle
+{
+    uint32_t* writes; // stackSize / 4 identities, 0 for none
+    uint32_t touchedFirst, touchedLast;
+    uint32_t movedFirst, movedLast;
+};
+// An oracle for a stack of `stackSize` bytes (engine heap); freed with VM_OracleFree.
+VMOracle* VM_OracleNew(int32_t stackSize);
+void VM_OracleFree(VMOracle* oracle);
+// The stack grew from `oldSize` to `newSize` bytes, its contents moved to the new top end.
+void VM_OracleGrow(VMOracle* oracle, int32_t oldSize, int32_t newSize);
+// An instruction begins: nothing changed yet.
+void VM_OracleBegin(VMOracle* oracle);
+// Slots [first, last) changed; a whole write of `count` slots from `first` stamps one fresh
+// identity on them; a move or rotation carries the identities with the tags.
+void VM_OracleTouch(VMOracle* oracle, uint32_t first, uint32_t last);
+void VM_OracleStamp(VMOracle* oracle, uint32_t first, uint32_t count);
+void VM_OracleMove(VMOracle* oracle, uint32_t to, uint32_t from, uint32_t count);
+void VM_OracleRotate(VMOracle* oracle, uint32_t first, uint32_t middle, uint32_t last);
 // Whether the live entry starting at slot `at` was made by the same write as another live entry
-// the instruction touched (checked before it is released).
+// that a move or rotation of the instruction wrote (checked before the entry is released).
 bool VM_OracleShared(const VMExec* exec, uint32_t at);
-// What is wrong with the live entries the instruction touched (an entry made of parts, a write
+// What is wrong with the live entries the instruction changed (an entry made of parts, a write
 // live in two places), or null.
 const char* VM_OracleFault(const VMExec* exec);
-// The identities of a stack of `stackSize` bytes, all 0 (engine heap).
-uint32_t* VM_OracleNewWrites(int32_t stackSize);
 
 // The general case of VM_TagWrite: a write off a slot boundary, over a live entry, or one that
 // cuts another entry. What the write overlaps is released first.
@@ -119,8 +131,8 @@ inline bool VM_TagEndsEntry(uint8_t tag)
     }
     for (uint64_t i = 0; i < count; ++i)
         tags[i] = kind == VMTag::Number ? uint8_t(VMTag::Number) : uint8_t(kind | i);
-    if (exec->writes) [[unlikely]]
-        VM_OracleStamp(const_cast<VMExec*>(exec), uint32_t(offset / 4), uint32_t(count));
+    if (exec->oracle) [[unlikely]]
+        VM_OracleStamp(exec->oracle, uint32_t(offset / 4), uint32_t(count));
 }
 // The same in the running stack (g_pCurrentExec's).
 [[gnu::always_inline]] inline void VM_TagWrite(const uint8_t* at, uint64_t bytes, uint8_t kind)

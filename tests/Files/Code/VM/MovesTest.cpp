@@ -84,9 +84,9 @@ const Entry kFreshString{"push.s \"a\"\npush.s \"b\"\nadd.s.s\n", 8, 's'};
 const Entry kStringValue{"push.v arg.#0\n", 16, 'v'};
 const Entry kArrayValue{"push.v arg.#1\n", 16, 'v'};
 const Entry kRealValue{"push.d 1\nconv.d.v\n", 16, 'v'};
-const Entry kWithOne{"push.i 100001\npushenv {w}\n", 24, 'w'};  // one instance
-const Entry kWithTwo{"push.i 1\npushenv {w}\n", 32, 'w'};       // oPair: two instances
-const Entry kWithList{"push.i 0\npushenv {w}\n", 40, 'w'};      // oThing: three instances
+const Entry kWithOne{"push.i 100001\npushenv {w}\n", 24, 'w'}; // one instance
+const Entry kWithTwo{"push.i 1\npushenv {w}\n", 32, 'w'};      // oPair: two instances
+const Entry kWithList{"push.i 0\npushenv {w}\n", 40, 'w'};     // oThing: three instances
 
 // Stacks, bottom first, whose tops mix every kind of entry within the sizes the operands reach.
 const std::vector<std::vector<Entry>> kStacks = {
@@ -218,9 +218,9 @@ std::vector<MoveCase> MoveCases(const Shape& shape)
                     error = "underflow";
                 else if (k > 0 && (!shape.Boundary(type.size) || !shape.Boundary(bytes)))
                     error = "wrong";
-                cases.push_back({"pop.e." + std::string(type.suffix) + " " + std::to_string(k) + " " +
-                                     std::to_string(m),
-                                 error});
+                cases.push_back(
+                    {"pop.e." + std::string(type.suffix) + " " + std::to_string(k) + " " + std::to_string(m),
+                     error});
             }
     return cases;
 }
@@ -245,7 +245,8 @@ TEST_F(Moves, EveryMoveOfEntriesIsWholeOrRefused)
             spec.entries.push_back({name, 2, StackCode(kStacks[s], c.instruction)});
             const char* handler = c.instruction.rfind("dup", 0) == 0 ? "DoDup" : "DoPop";
             std::string result = "real 0";
-            if (c.error == "wrong") result = "error: " + std::string(handler) + " :: Execution Error in " + name;
+            if (c.error == "wrong")
+                result = "error: " + std::string(handler) + " :: Execution Error in " + name;
             if (c.error == "underflow") result = "error: Stack underflow in " + name;
             expected.push_back({name, c.instruction, "stack " + std::to_string(s), result});
         }
@@ -305,7 +306,8 @@ TEST_F(Moves, ARotationThatWouldCutAnEntryMovesNothing)
         {"rearrangeCutsAString", 0, kFresh + "push.i 3\npop.e.i 1 0\nexit\n"},
         // Whole entries move: the string comes to the top, and the two values change places.
         {"swapsWhole", 0, kFresh + "push.i 3\ndup.i swap 1 2\npopz.s\nret.i\n"},
-        {"rearrangesWhole", 0, "push.d 5\nconv.d.v\n" + kFresh + "conv.s.v\npop.e.v 4 0\npopz.d\npopz.d\nret.v\n"},
+        {"rearrangesWhole", 0,
+         "push.d 5\nconv.d.v\n" + kFresh + "conv.s.v\npop.e.v 4 0\npopz.d\npopz.d\nret.v\n"},
     };
     ASSERT_TRUE(Start(spec));
     EXPECT_EQ(RunBoth("swapInValues"), "error: DoDup :: Execution Error in swapInValues");

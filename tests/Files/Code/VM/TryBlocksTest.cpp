@@ -27,16 +27,18 @@ const std::string kCatchStart = "call @@try_unhook@@ 0\npopz.v\ncall @@finish_ca
 TEST_F(TryBlocks, AFinallyPassesItsErrorOnAsAValueOfItsOwn)
 {
     // try { try { throw "a" + "b" } finally { } } catch (e) { return e }
-    const std::string finallyThenCatch = HookAt("catch", "-1") + HookAt("-1", "finally") + kThrowFresh +
-                                         "push.s \"not thrown\"\nret.s\n"
-                                         "finally:\ncall @@try_unhook@@ 0\npopz.v\ncall @@finish_finally@@ 0\n"
-                                         "popz.v\npopz.v\npush.s \"not passed on\"\nret.s\n"
-                                         "catch:\n" +
-                                         kCatchStart + "ret.v\n";
+    const std::string finallyThenCatch =
+        HookAt("catch", "-1") + HookAt("-1", "finally") + kThrowFresh +
+        "push.s \"not thrown\"\nret.s\n"
+        "finally:\ncall @@try_unhook@@ 0\npopz.v\ncall @@finish_finally@@ 0\n"
+        "popz.v\npopz.v\npush.s \"not passed on\"\nret.s\n"
+        "catch:\n" +
+        kCatchStart + "ret.v\n";
     // The same without the inner finally.
-    const std::string caught = HookAt("catch", "-1") + kThrowFresh + "push.s \"not thrown\"\nret.s\ncatch:\n" +
-                               kCatchStart + "ret.v\n";
-    ASSERT_TRUE(StartEntries({{"finallyThenCatch", 0, AtLabels(finallyThenCatch)}, {"caught", 0, AtLabels(caught)}}));
+    const std::string caught = HookAt("catch", "-1") + kThrowFresh +
+                               "push.s \"not thrown\"\nret.s\ncatch:\n" + kCatchStart + "ret.v\n";
+    ASSERT_TRUE(
+        StartEntries({{"finallyThenCatch", 0, AtLabels(finallyThenCatch)}, {"caught", 0, AtLabels(caught)}}));
     EXPECT_EQ(RunBoth("finallyThenCatch"), "string ab");
     EXPECT_EQ(RunBoth("caught"), "string ab");
     // The pending value is the catch's to keep until the next throw, which releases it once.
@@ -46,12 +48,15 @@ TEST_F(TryBlocks, AFinallyPassesItsErrorOnAsAValueOfItsOwn)
 TEST_F(TryBlocks, AnEntryBlocksTryRecordsEndWithIt)
 {
     ASSERT_TRUE(StartEntries({
-        {"returnsHooked", 0, AtLabels(HookAt("catch", "-1") + "push.i 1\nret.i\ncatch:\n" + kCatchStart + "ret.v\n")},
+        {"returnsHooked", 0,
+         AtLabels(HookAt("catch", "-1") + "push.i 1\nret.i\ncatch:\n" + kCatchStart + "ret.v\n")},
         // The catch leaves its record hooked.
         {"catchesHooked", 0,
-         AtLabels(HookAt("catch", "-1") + kThrowFresh + "exit\ncatch:\ncall @@finish_catch@@ 0\npopz.v\nret.v\n")},
+         AtLabels(HookAt("catch", "-1") + kThrowFresh +
+                  "exit\ncatch:\ncall @@finish_catch@@ 0\npopz.v\nret.v\n")},
         // The code pops below the try, then fails: the error passes the try by and ends the block.
-        {"failsHooked", 0, AtLabels("push.i 4\n" + HookAt("catch", "-1") + "popz.i\npopz.i\nexit\ncatch:\nexit\n")},
+        {"failsHooked", 0,
+         AtLabels("push.i 4\n" + HookAt("catch", "-1") + "popz.i\npopz.i\nexit\ncatch:\nexit\n")},
         {"runsForever", 0, AtLabels(HookAt("catch", "-1") + "top: b top\ncatch:\nexit\n")},
     }));
     EXPECT_EQ(RunBoth("returnsHooked"), "real 1");
