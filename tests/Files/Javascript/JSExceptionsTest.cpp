@@ -194,7 +194,10 @@ TEST_F(FakeFrames, AFinallyOnlyBlockRunsThenTheUnwindingGoesOutward)
     EXPECT_EQ(fake.exec.record, fake.caller);
     EXPECT_EQ(fake.exec.position, 40);
     EXPECT_EQ(g_pExceptionSP, fake.stack + 3800 + 2 * sizeof(RValue));
-    EXPECT_EQ(result.pRefString, g_exceptionVar.pRefString); // a view of the pending value
+    // The pending value, with a reference of the result's own: the call's unwinding frees it.
+    EXPECT_EQ(result.pRefString, g_exceptionVar.pRefString);
+    EXPECT_EQ(result.pRefString->m_refCount, 2);
+    FREE_RValue(&result);
 
     // Once the catch finished, the end of a finally block goes on normally.
     F_JSFinishCatch(result, nullptr, nullptr, 0, nullptr);

@@ -14,6 +14,7 @@
 #include "Files/Code/With.h"
 #include "Files/Variable/Variable_Main.h"
 #include "Tools/Packer/Description.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -227,6 +228,14 @@ TEST(BothWays, TheSampleAsBytecodeAndAsCompiledCodeAgree)
     TraceCodeTable unused;
     const Played asBytecode = Play(json, unused.Record());
     const Played asCompiled = Play(compiled, g_record);
+    // The debug loop, which also checks the stack's discipline after every instruction.
+    Played inDebugLoop;
+    {
+        ScopedOverride<bool> loop(g_fVMDebugLoop, true);
+        inDebugLoop = Play(json, unused.Record());
+    }
+    EXPECT_EQ(inDebugLoop.state, asBytecode.state);
+    EXPECT_EQ(inDebugLoop.file, asBytecode.file);
     EXPECT_EQ(asBytecode.state, "100001: n real 1 f real 6 history array [real 1, real 6]\n"
                                 "100002: n real 2 f real 24 history array [real 2, real 24]\n");
     EXPECT_EQ(asCompiled.state, asBytecode.state);
