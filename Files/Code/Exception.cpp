@@ -1,5 +1,6 @@
 #include "Files/Code/Exception.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "Files/Code/CodeBlock.h"
@@ -25,6 +26,13 @@ QXObjectBase* NewExceptionPrototype()
     return Code_NewPrototypeObject("[[QXKSCException]]", nullptr);
 }
 
+// Entries the struct takes in the table of live objects: itself, its prototype, the prototype's
+// "toString" function, and the stack trace's array when there are entries.
+int32_t StructEntries(bool stackTrace)
+{
+    return stackTrace ? 4 : 3;
+}
+
 // Stores a new array of the texts as member `name` of `object` (on the context stack).
 void AddTextArray(QXObjectBase* object, const char* name, const char* const* texts, int32_t count)
 {
@@ -47,6 +55,16 @@ QXKSCException::QXKSCException(CInstance*, CInstance*, const char* message, cons
                                const char* script, int32_t line, const char* const* entries, int32_t count)
 {
     SetUndefined(&m_value);
+    const bool stackTrace = entries && count > 0;
+    // The table keeps a few entries spare for the error a failed growth raises; code that
+    // catches failure after failure before any collection runs uses them up. An object the
+    // table cannot take is never freed, so the error carries its message instead.
+    if (!g_slotObjects.hasRoom(StructEntries(stackTrace)))
+    {
+        QXCreateString(&m_value, OrEmpty(message));
+        return;
+    }
+    [[maybe_unused]] const int32_t registered = g_slotObjects.m_count;
     JS_StandardBuiltInObjectConstructor(m_value, nullptr, nullptr, 0, nullptr);
     QXObjectBase* error = m_value.pObj;
     ContextStackScope scope(error);
@@ -58,10 +76,11 @@ QXKSCException::QXKSCException(CInstance*, CInstance*, const char* message, cons
     error->Add("longMessage", OrEmpty(longMessage), 0);
     error->Add("script", script ? script : "unknown", 0);
     error->Add("line", double(line), 0);
-    if (entries && count > 0)
+    if (stackTrace)
         AddTextArray(error, "stacktrace", entries, count);
     else
         error->Add("stacktrace", 0.0, 0);
+    assert(g_slotObjects.m_count - registered == StructEntries(stackTrace));
 }
 
 QXKSCException::QXKSCException(const RValue& value)

@@ -28,8 +28,10 @@ public:
     // A runtime error: the value is a new struct of class "QXKSCException" whose members are, in
     // this order, "message", "longMessage", "script" (null gives "unknown"), "line" (a real) and
     // "stacktrace" (an array of the `count` entry texts, or the real 0 when there are none).
-    // Its prototype is a fresh object of class "[[QXKSCException]]". Self and other are not
-    // used; null texts count as empty. The texts are copied.
+    // Its prototype is a fresh object of class "[[QXKSCException]]". When the table of live
+    // objects has no entries left for these objects (its growth failed), the value is the message
+    // as a string instead. Self and other are not used; null texts count as empty. The texts are
+    // copied.
     QXKSCException(CInstance* self, CInstance* other, const char* message, const char* longMessage,
                    const char* script, int32_t line, const char* const* entries, int32_t count);
     // A thrown value: holds a copy of it (the context-stack top is the write barrier's container).

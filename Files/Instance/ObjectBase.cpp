@@ -166,6 +166,12 @@ template <typename T> bool QXSlot<T>::growAhead()
     return true;
 }
 
+template <typename T> bool QXSlot<T>::hasRoom(int32_t count)
+{
+    growAhead();
+    return m_capacity - m_count >= count;
+}
+
 template <typename T> int32_t QXSlot<T>::allocSlot(T* object)
 {
     growAhead();

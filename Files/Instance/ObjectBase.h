@@ -251,6 +251,9 @@ template <typename T> struct QXSlot
     // handler may raise; false when the table did not grow.
     bool growAhead();
     static constexpr int32_t kSpareSlots = 64;
+    // Whether `count` more objects find entries, after growAhead (whose failure may raise). An
+    // object made without an entry is one no collection ever frees.
+    bool hasRoom(int32_t count);
     // Frees entry `index` (the caller clears the object's own slot field).
     void releaseSlot(int32_t index);
     T* Get(int32_t index) const { return (index >= 0 && index < m_capacity) ? m_objects[index] : nullptr; }

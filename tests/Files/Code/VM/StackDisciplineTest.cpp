@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Files/Code/GC.h"
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Platform/MemoryLimit.h"
 #include "support/ScopedOverride.h"
@@ -14,6 +15,9 @@ namespace
 using StackDiscipline = BytecodeWorld;
 
 const char* kCatchHead = "catch:\ncall @@try_unhook@@ 0\npopz.v\ncall @@finish_catch@@ 0\npopz.v\npopz.v\n";
+// As kCatchHead, the caught value kept in global.caught.
+const char* kKeepingCatchHead =
+    "catch:\ncall @@try_unhook@@ 0\npopz.v\ncall @@finish_catch@@ 0\npopz.v\npop.v.v global.caught\n";
 } // namespace
 
 TEST_F(StackDiscipline, ATryResumesAtTheStackItBeganWith)
@@ -135,4 +139,48 @@ TEST_F(StackDiscipline, AnAllocationFailureRaisesOneErrorAndEnds)
         EXPECT_EQ(Run("objects", {}, debugLoop).rfind("error: Memory allocation failed", 0), 0u)
             << (debugLoop ? "debug loop" : "release loop");
     }
+}
+
+TEST_F(StackDiscipline, ACaughtAllocationFailureIsAnErrorTheCollectorKnows)
+{
+    // Objects made until the table cannot grow, the failure caught, and again, arg 0 times in
+    // all: the errors soon outnumber the entries the table keeps spare for them. The block gives
+    // back the last error it caught.
+    const std::string code = "push.i 0\npop.v.i global.n\nagain:\n" + TryHook() +
+                             "top: call @@NewObject@@ 0\npopz.v\nb top\n" + kKeepingCatchHead +
+                             "push.v global.n\npush.i 1\nadd.i.v\npop.v.v global.n\n"
+                             "push.v global.n\npush.v arg.#0\ncmp.v.v lt\nbt again\n"
+                             "push.v global.caught\nret.v\n";
+    ASSERT_TRUE(StartEntries({{"caughtAgain", 1, CatchAt(code)}}));
+    CCode* block = Script_Data(Script_Find("caughtAgain"))->m_pCode;
+    for (const int times : {1, 200})
+        for (const bool debugLoop : {true, false})
+        {
+            SCOPED_TRACE(std::to_string(times) + (debugLoop ? " in the debug loop" : " in the release loop"));
+            RValue caught = {{0}, 0, VALUE_UNDEFINED};
+            {
+                ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 10);
+                ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + 1000000);
+                ScopedOverride<bool> loop(g_fVMDebugLoop, debugLoop);
+                RValue count = Real(times);
+                try
+                {
+                    VM::Exec(block, Self(), Self(), &caught, nullptr, 1, &count, nullptr);
+                }
+                catch (const QXKSCException& e)
+                {
+                    ADD_FAILURE() << "error: " << (e.Message() ? e.Message() : "");
+                }
+            }
+            // An object the table of live objects never took is one no collection frees.
+            if (KIND_RValue(&caught) == VALUE_OBJECT)
+            {
+                EXPECT_GE(caught.pObj->m_slot, 0);
+            }
+            const QXKSCException error(caught);
+            const char* message = error.Message();
+            EXPECT_EQ(std::string(message ? message : "").rfind("Memory allocation failed", 0), 0u);
+            FREE_RValue(&caught);
+            DoFullGC();
+        }
 }
