@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/VM/BytecodeWorld.h"
@@ -55,6 +56,19 @@ protected:
         if (m_array.pArray && m_array.pArray->m_refCount != 1)
             text += " (array held " + std::to_string(m_array.pArray->m_refCount) + " times)";
         return text;
+    }
+
+    // Each block in both loops: "=<result>", or the name of the handler whose wrong-type error
+    // it must raise.
+    void ExpectResults(const std::vector<std::pair<std::string, std::string>>& cases)
+    {
+        for (const auto& [name, outcome] : cases)
+        {
+            const std::string expected = outcome[0] == '='
+                                             ? outcome.substr(1)
+                                             : "error: " + outcome + " :: Execution Error in " + name;
+            EXPECT_EQ(RunBoth(name.c_str()), expected);
+        }
     }
 
     std::string RunHeldBoth(const char* name)
@@ -310,13 +324,13 @@ TEST_F(Moves, ARotationThatWouldCutAnEntryMovesNothing)
          "push.d 5\nconv.d.v\n" + kFresh + "conv.s.v\npop.e.v 4 0\npopz.d\npopz.d\nret.v\n"},
     };
     ASSERT_TRUE(Start(spec));
-    EXPECT_EQ(RunBoth("swapInValues"), "error: DoDup :: Execution Error in swapInValues");
-    EXPECT_EQ(RunBoth("rearrangeInValues"), "error: DoPop :: Execution Error in rearrangeInValues");
-    EXPECT_EQ(RunBoth("swapInRecords"), "error: DoDup :: Execution Error in swapInRecords");
-    EXPECT_EQ(RunBoth("swapCutsAString"), "error: DoDup :: Execution Error in swapCutsAString");
-    EXPECT_EQ(RunBoth("rearrangeCutsAString"), "error: DoPop :: Execution Error in rearrangeCutsAString");
-    EXPECT_EQ(RunBoth("swapsWhole"), "real 3");
-    EXPECT_EQ(RunBoth("rearrangesWhole"), "string ab");
+    ExpectResults({{"swapInValues", "DoDup"},
+                   {"rearrangeInValues", "DoPop"},
+                   {"swapInRecords", "DoDup"},
+                   {"swapCutsAString", "DoDup"},
+                   {"rearrangeCutsAString", "DoPop"},
+                   {"swapsWhole", "=real 3"},
+                   {"rearrangesWhole", "=string ab"}});
 }
 
 TEST_F(Moves, ADuplicationChecksItsSourceBeforeItCopies)
@@ -327,8 +341,8 @@ TEST_F(Moves, ADuplicationChecksItsSourceBeforeItCopies)
         {"numbersIntoAValue", 0, kFresh + "conv.s.v\ndup.d 0\nexit\n"},
         {"copiesStrings", 0, kFresh + kFresh + "dup.s 1\nadd.s.s\nadd.s.s\nadd.s.s\nret.s\n"},
     }));
-    EXPECT_EQ(RunBoth("stringsUnderNumbers"), "error: DoDup :: Execution Error in stringsUnderNumbers");
-    EXPECT_EQ(RunBoth("valuesUnderAString"), "error: DoDup :: Execution Error in valuesUnderAString");
-    EXPECT_EQ(RunBoth("numbersIntoAValue"), "error: DoDup :: Execution Error in numbersIntoAValue");
-    EXPECT_EQ(RunBoth("copiesStrings"), "string abababab");
+    ExpectResults({{"stringsUnderNumbers", "DoDup"},
+                   {"valuesUnderAString", "DoDup"},
+                   {"numbersIntoAValue", "DoDup"},
+                   {"copiesStrings", "=string abababab"}});
 }
