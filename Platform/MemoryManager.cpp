@@ -395,7 +395,7 @@ void* TrackedAlloc(uint64_t size, bool clear)
 
 // Under the heap mutex, sanitizer builds only: an aligned block is a system allocation of its own
 // at the alignment, tracked like any other, so its address is the one the sanitizer knows.
-void* AlignedSystemAlloc(uint64_t size, uint32_t alignment, bool clear)
+[[maybe_unused]] void* AlignedSystemAlloc(uint64_t size, uint32_t alignment, bool clear)
 {
     if (size > kMaxTrackedSize || size > g_MemoryBlockLimit) return nullptr;
     void* block = nullptr;
