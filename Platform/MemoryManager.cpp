@@ -91,7 +91,7 @@ void Report(const char* line)
 constexpr uint32_t kTrackedHeader = 32;
 // Bytes in front of a tracked block within its system allocation: none where the sanitizer must
 // see the block's own address as the allocation's start.
-constexpr size_t kHeaderBytes = MemoryManager::kBlocksVisibleToSanitizer ? 0 : kTrackedHeader;
+constexpr size_t kHeaderBytes = kHeapBlocksVisibleToSanitizer ? 0 : kTrackedHeader;
 constexpr uint32_t kTrackedMarker = 0xDEADC0DE;
 constexpr uint32_t kTrackedMarker2 = 0xBAADB00B;
 constexpr uint32_t kAlignedMarker = 0x1234ABCD;
@@ -269,7 +269,7 @@ struct BlockTable
 // tables as memory that may hold pointers, and an address kept as it is would make every block
 // reachable. An inverted user-space address points nowhere. Elsewhere the mask is 0 and costs
 // nothing.
-constexpr uintptr_t kHiddenBits = MemoryManager::kBlocksVisibleToSanitizer ? ~uintptr_t(0) : 0;
+constexpr uintptr_t kHiddenBits = kHeapBlocksVisibleToSanitizer ? ~uintptr_t(0) : 0;
 
 uintptr_t Hide(const void* address)
 {
@@ -444,7 +444,7 @@ void* BucketAllocLocked(uint64_t size, bool clear)
 // Under the heap mutex.
 void* AllocLocked(uint64_t size, bool clear)
 {
-    if constexpr (!MemoryManager::kBlocksVisibleToSanitizer)
+    if constexpr (!kHeapBlocksVisibleToSanitizer)
     {
         if (void* block = BucketAllocLocked(size, clear)) return block;
     }
@@ -592,7 +592,7 @@ void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*
 {
     if (size == 0) return nullptr;
     alignment = alignment <= 1 ? 1 : std::bit_ceil(std::min(alignment, kAlignedOffsetFlag));
-    if constexpr (kBlocksVisibleToSanitizer)
+    if constexpr (kHeapBlocksVisibleToSanitizer)
     {
         void* block;
         {

@@ -7,11 +7,11 @@
 // (size at byte 8, 0xDEADC0DE at byte 12, 0xBAADB00B at byte 16). The heap decides what it
 // owns from its page list and its own record of live tracked and aligned blocks, never from
 // the bytes in front of a pointer. In the sanitizer builds every block is tracked and is a
-// system allocation of its own (see kBlocksVisibleToSanitizer). One recursive lock serialises every heap
-// operation: the thread that first calls Init takes it without an atomic instruction while no other thread
-// uses the heap; other threads take the recursive mutex "MemoryManagerMutex", which then holds the first
-// thread out too. Every lock is a scope guard, so a failure handler that throws leaves the heap
-// unlocked.
+// system allocation of its own (see kHeapBlocksVisibleToSanitizer). One recursive lock
+// serialises every heap operation: the thread that first calls Init takes it without an atomic
+// instruction while no other thread uses the heap; other threads take the recursive mutex
+// "MemoryManagerMutex", which then holds the first thread out too. Every lock is a scope guard,
+// so a failure handler that throws leaves the heap unlocked.
 #include <cstdint>
 #include <cstdio>
 
@@ -43,20 +43,20 @@ extern Mutex* g_MemoryMutex;
 // Frames counted by MemoryManager::Memory_Tick.
 extern int64_t g_FrameCounter;
 
+// True in the sanitizer builds (QX_ASAN): every block is its own system allocation starting at
+// the address the caller receives (no size classes, no header, aligned blocks from the system's
+// aligned allocator) and the heap's records hide the addresses from the leak scan, so a leak, a
+// use after free or a double free of an engine block is reported as of any other heap block.
+// The direct bucket level below keeps working in every build.
+#if defined(QX_ASAN)
+constexpr bool kHeapBlocksVisibleToSanitizer = true;
+#else
+constexpr bool kHeapBlocksVisibleToSanitizer = false;
+#endif
+
 class MemoryManager
 {
 public:
-    // True in the sanitizer builds (QX_ASAN): every block is its own system allocation starting
-    // at the address the caller receives (no size classes, no header, aligned blocks from the
-    // system's aligned allocator) and the heap's records hide the addresses from the leak scan,
-    // so a leak, a use after free or a double free of an engine block is reported as of any
-    // other heap block. The direct bucket level below keeps working in every build.
-#if defined(QX_ASAN)
-    static constexpr bool kBlocksVisibleToSanitizer = true;
-#else
-    static constexpr bool kBlocksVisibleToSanitizer = false;
-#endif
-
     // Bytes and number of live tracked system blocks (bucket blocks are not counted).
     static int64_t m_Total;
     static int64_t m_InUse;
@@ -111,10 +111,7 @@ public:
     // Diagnostics hooks of the heap interface; they do nothing.
     static void CheckMemory() {}
     static void printPageInfo() {}
-    static const char* GetStackTrace()
-    {
-        return nullptr;
-    }
+    static const char* GetStackTrace() { return nullptr; }
 };
 
 // Reports a pending heap error; there never is one.

@@ -75,7 +75,7 @@ uint32_t Word(const void* at)
 // Where every block is its own system allocation (the sanitizer builds), Alloc never reaches the
 // size classes: the cases of the classes themselves take their blocks from the bucket level then.
 // Free returns a bucket block in either build.
-constexpr bool kVisible = MemoryManager::kBlocksVisibleToSanitizer;
+constexpr bool kVisible = kHeapBlocksVisibleToSanitizer;
 void* ClassAlloc(uint64_t size, bool clear = false)
 {
     if (kVisible) return bucketAlloc(size, clear);

@@ -63,8 +63,7 @@ TEST(HeapThreads, ThrowingFailureHandlerLeavesTheHeapUnlocked)
             MemoryManager::Free(large);
         });
     // A size-class block, or a tracked one where every block is (the sanitizer builds).
-    const uint32_t size =
-        MemoryManager::kBlocksVisibleToSanitizer ? MemoryManager::GetSize(block) : bucketSize(block);
+    const uint32_t size = kHeapBlocksVisibleToSanitizer ? MemoryManager::GetSize(block) : bucketSize(block);
     EXPECT_EQ(size, 16u) << "the block survives the failed resize";
     MemoryManager::Free(block);
 }
