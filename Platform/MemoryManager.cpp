@@ -18,6 +18,10 @@
 #include "Platform/MemoryLimit.h"
 #include "Platform/Mutex.h"
 
+#if defined(QX_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 #if defined(__linux__)
 #include <linux/membarrier.h>
 #include <sys/syscall.h>
@@ -85,6 +89,9 @@ void Report(const char* line)
 }
 
 constexpr uint32_t kTrackedHeader = 32;
+// Bytes in front of a tracked block within its system allocation: none where the sanitizer must
+// see the block's own address as the allocation's start.
+constexpr size_t kHeaderBytes = kHeapBlocksVisibleToSanitizer ? 0 : kTrackedHeader;
 constexpr uint32_t kTrackedMarker = 0xDEADC0DE;
 constexpr uint32_t kTrackedMarker2 = 0xBAADB00B;
 constexpr uint32_t kAlignedMarker = 0x1234ABCD;
@@ -258,8 +265,24 @@ struct BlockTable
     size_t count;
 };
 
-BlockTable g_trackedBlocks; // user address -> requested size
-BlockTable g_alignedBlocks; // aligned address -> raw address, for aligned blocks that carry markers
+// Addresses in the tables are stored inverted in the sanitizer builds: the leak check scans the
+// tables as memory that may hold pointers, and an address kept as it is would make every block
+// reachable. An inverted user-space address points nowhere. Elsewhere the mask is 0 and costs
+// nothing.
+constexpr uintptr_t kHiddenBits = kHeapBlocksVisibleToSanitizer ? ~uintptr_t(0) : 0;
+
+uintptr_t Hide(const void* address)
+{
+    return reinterpret_cast<uintptr_t>(address) ^ kHiddenBits;
+}
+
+void* Unhide(uint64_t bits)
+{
+    return reinterpret_cast<void*>(uintptr_t(bits) ^ kHiddenBits);
+}
+
+BlockTable g_trackedBlocks; // hidden user address -> requested size
+BlockTable g_alignedBlocks; // hidden aligned address -> hidden raw address, for marked aligned blocks
 
 size_t HomeSlot(const BlockTable& table, uintptr_t key)
 {
@@ -270,7 +293,7 @@ size_t HomeSlot(const BlockTable& table, uintptr_t key)
 BlockRecord* TableFind(BlockTable& table, const void* address)
 {
     if (!table.slots) return nullptr;
-    uintptr_t key = reinterpret_cast<uintptr_t>(address);
+    uintptr_t key = Hide(address);
     for (size_t i = HomeSlot(table, key);; i = (i + 1) & table.mask)
     {
         if (table.slots[i].key == key) return &table.slots[i];
@@ -302,7 +325,7 @@ bool TableInsert(BlockTable& table, const void* address, uint64_t value)
         std::free(table.slots);
         table = bigger;
     }
-    TablePlace(table, reinterpret_cast<uintptr_t>(address), value);
+    TablePlace(table, Hide(address), value);
     return true;
 }
 
@@ -337,28 +360,48 @@ void CountTracked(uint64_t size, int direction)
     MemoryManager::m_StandardSize = int32_t(uint32_t(MemoryManager::m_StandardSize) + uint32_t(bytes));
 }
 
-// Under the heap mutex.
-void* TrackedAlloc(uint64_t size, bool clear)
+// Under the heap mutex: enters a new system block in the tracked table, or frees it when the
+// table cannot grow.
+void* Track(uint8_t* block, uint64_t size)
 {
-    if (size > kMaxTrackedSize || size > g_MemoryBlockLimit) return nullptr;
-    size_t total = size_t(size) + kTrackedHeader;
-    uint8_t* raw = static_cast<uint8_t*>(clear ? std::calloc(1, total) : std::malloc(total));
-    if (!raw) return nullptr;
-    // The header keeps its documented layout for whoever inspects memory; the heap itself
-    // trusts only its table.
-    uint32_t stored = uint32_t(std::min<uint64_t>(size, UINT32_MAX));
-    std::memset(raw, 0, kTrackedHeader);
-    std::memcpy(raw + 8, &stored, 4);
-    std::memcpy(raw + 12, &kTrackedMarker, 4);
-    std::memcpy(raw + 16, &kTrackedMarker2, 4);
-    uint8_t* block = raw + kTrackedHeader;
     if (!TableInsert(g_trackedBlocks, block, size))
     {
-        std::free(raw);
+        std::free(block - kHeaderBytes);
         return nullptr;
     }
     CountTracked(size, +1);
     return block;
+}
+
+// Under the heap mutex.
+void* TrackedAlloc(uint64_t size, bool clear)
+{
+    if (size > kMaxTrackedSize || size > g_MemoryBlockLimit) return nullptr;
+    size_t total = size_t(size) + kHeaderBytes;
+    uint8_t* raw = static_cast<uint8_t*>(clear ? std::calloc(1, total) : std::malloc(total));
+    if (!raw) return nullptr;
+    if constexpr (kHeaderBytes != 0)
+    {
+        // The header keeps its documented layout for whoever inspects memory; the heap itself
+        // trusts only its table.
+        uint32_t stored = uint32_t(std::min<uint64_t>(size, UINT32_MAX));
+        std::memset(raw, 0, kHeaderBytes);
+        std::memcpy(raw + 8, &stored, 4);
+        std::memcpy(raw + 12, &kTrackedMarker, 4);
+        std::memcpy(raw + 16, &kTrackedMarker2, 4);
+    }
+    return Track(raw + kHeaderBytes, size);
+}
+
+// Under the heap mutex, sanitizer builds only: an aligned block is a system allocation of its own
+// at the alignment, tracked like any other, so its address is the one the sanitizer knows.
+[[maybe_unused]] void* AlignedSystemAlloc(uint64_t size, uint32_t alignment, bool clear)
+{
+    if (size > kMaxTrackedSize || size > g_MemoryBlockLimit) return nullptr;
+    void* block = nullptr;
+    if (posix_memalign(&block, std::max<size_t>(alignment, sizeof(void*)), size_t(size)) != 0) return nullptr;
+    if (clear) std::memset(block, 0, size_t(size));
+    return Track(static_cast<uint8_t*>(block), size);
 }
 
 CBucketBase* FindPageOwner(const void* address)
@@ -401,7 +444,10 @@ void* BucketAllocLocked(uint64_t size, bool clear)
 // Under the heap mutex.
 void* AllocLocked(uint64_t size, bool clear)
 {
-    if (void* block = BucketAllocLocked(size, clear)) return block;
+    if constexpr (!kHeapBlocksVisibleToSanitizer)
+    {
+        if (void* block = BucketAllocLocked(size, clear)) return block;
+    }
     return TrackedAlloc(size, clear);
 }
 
@@ -414,12 +460,12 @@ void FreeLocked(void* block);
     {
         CountTracked(tracked->value, -1);
         TableErase(g_trackedBlocks, tracked);
-        std::free(static_cast<uint8_t*>(block) - kTrackedHeader);
+        std::free(static_cast<uint8_t*>(block) - kHeaderBytes);
         return;
     }
     if (BlockRecord* aligned = TableFind(g_alignedBlocks, block))
     {
-        void* raw = reinterpret_cast<void*>(uintptr_t(aligned->value));
+        void* raw = Unhide(aligned->value);
         TableErase(g_alignedBlocks, aligned);
         FreeLocked(raw);
         return;
@@ -546,6 +592,16 @@ void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*
 {
     if (size == 0) return nullptr;
     alignment = alignment <= 1 ? 1 : std::bit_ceil(std::min(alignment, kAlignedOffsetFlag));
+    if constexpr (kHeapBlocksVisibleToSanitizer)
+    {
+        void* block;
+        {
+            HeapLock lock;
+            block = AlignedSystemAlloc(size, alignment, clear);
+        }
+        if (!block) ReportAllocFailure(size);
+        return block;
+    }
     uint8_t* aligned = nullptr;
     if (size <= UINT64_MAX - (alignment - 1))
     {
@@ -563,7 +619,7 @@ void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*
                 uint32_t offset = uint32_t(aligned - raw) | kAlignedOffsetFlag;
                 std::memcpy(aligned - 4, &offset, 4);
                 std::memcpy(aligned - 8, &kAlignedMarker, 4);
-                if (!TableInsert(g_alignedBlocks, aligned, reinterpret_cast<uintptr_t>(raw)))
+                if (!TableInsert(g_alignedBlocks, aligned, Hide(raw)))
                 {
                     FreeLocked(raw);
                     aligned = nullptr;
@@ -599,15 +655,19 @@ void* MemoryManager::ReAlloc(void* block, uint64_t size, const char* file, int l
         else if (BlockRecord* marked = TableFind(g_alignedBlocks, block))
         {
             // Usable bytes: from the aligned address to the end of the raw tracked block.
-            uintptr_t raw = uintptr_t(marked->value);
-            BlockRecord* rawRecord = TableFind(g_trackedBlocks, reinterpret_cast<void*>(raw));
+            void* raw = Unhide(marked->value);
+            BlockRecord* rawRecord = TableFind(g_trackedBlocks, raw);
             if (!rawRecord) std::abort();
-            capacity = rawRecord->value - (reinterpret_cast<uintptr_t>(block) - raw);
+            capacity = rawRecord->value - uint64_t(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(raw));
             aligned = true;
         }
         else
         {
             Report("Why are we reallocing a block that we didn't alloc?!\n");
+#if defined(QX_ASAN)
+            // Says where a freed block was allocated and freed.
+            __asan_describe_address(block);
+#endif
             std::abort();
         }
         // Full-width comparison: a request past 4 GiB never keeps a small block.

@@ -6,11 +6,12 @@
 // every other block is a tracked system allocation with a 32-byte header in front of it
 // (size at byte 8, 0xDEADC0DE at byte 12, 0xBAADB00B at byte 16). The heap decides what it
 // owns from its page list and its own record of live tracked and aligned blocks, never from
-// the bytes in front of a pointer. One recursive lock serialises every heap operation: the thread
-// that first calls Init takes it without an atomic instruction while no other thread uses the
-// heap; other threads take the recursive mutex "MemoryManagerMutex", which then holds the first
-// thread out too. Every lock is a scope guard, so a failure handler that throws leaves the heap
-// unlocked.
+// the bytes in front of a pointer. In the sanitizer builds every block is tracked and is a
+// system allocation of its own (see kHeapBlocksVisibleToSanitizer). One recursive lock
+// serialises every heap operation: the thread that first calls Init takes it without an atomic
+// instruction while no other thread uses the heap; other threads take the recursive mutex
+// "MemoryManagerMutex", which then holds the first thread out too. Every lock is a scope guard,
+// so a failure handler that throws leaves the heap unlocked.
 #include <cstdint>
 #include <cstdio>
 
@@ -41,6 +42,17 @@ extern MemoryHooks g_MemoryHooks;
 extern Mutex* g_MemoryMutex;
 // Frames counted by MemoryManager::Memory_Tick.
 extern int64_t g_FrameCounter;
+
+// True in the sanitizer builds (QX_ASAN): every block is its own system allocation starting at
+// the address the caller receives (no size classes, no header, aligned blocks from the system's
+// aligned allocator) and the heap's records hide the addresses from the leak scan, so a leak, a
+// use after free or a double free of an engine block is reported as of any other heap block.
+// The direct bucket level below keeps working in every build.
+#if defined(QX_ASAN)
+constexpr bool kHeapBlocksVisibleToSanitizer = true;
+#else
+constexpr bool kHeapBlocksVisibleToSanitizer = false;
+#endif
 
 class MemoryManager
 {

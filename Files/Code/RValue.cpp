@@ -529,7 +529,9 @@ void AddRValueToArray(RefDynamicArrayOfRValue* array, const RValue* value)
     COPY_RValue(Array_GetEntry(array, index), value);
 }
 
-void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
+namespace
+{
+void AppendValueText(char** position, char** start, int* capacity, const RValue* value)
 {
     // Large enough for any "%.2f" double (309 integer digits) and every integer form.
     char buffer[400];
@@ -579,6 +581,24 @@ void STRING_RValue(char** position, char** start, int* capacity, const RValue* v
         return;
     default:
         return; // vec3, vec4, vec44, accessor, null and iterator have no text
+    }
+}
+} // namespace
+
+void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
+{
+    try
+    {
+        AppendValueText(position, start, capacity, value);
+    }
+    catch (...)
+    {
+        // A raised error (an unset element, a struct's toString) leaves no half-made block for
+        // the caller to remember to free.
+        QXFree(*start);
+        *start = *position = nullptr;
+        *capacity = 0;
+        throw;
     }
 }
 

@@ -249,7 +249,7 @@ void CRoom::Clear()
     ClearTiles();
     CLayerManager::CleanRoomLayers(this);
     m_pLastElementLookedUp = nullptr;
-    m_SeqElements.m_Count = 0;
+    m_SeqElements.Free();
     RebuildTree(true);
     g_fast_collision_add_all_objects = false;
 }

@@ -52,15 +52,26 @@ bool g_bLaunchedFromPlayer = false;
 
 namespace
 {
-// Engine-heap copies of the tokens of the last line, in order.
-std::vector<char*> g_parameters;
+// Engine-heap copies of the tokens of the last line, in order. The list owns them: the next line
+// frees them, and so does the list's end with the process.
+struct ParameterList
+{
+    std::vector<char*> tokens;
+
+    void Clear()
+    {
+        for (char* token : tokens)
+            QXStrFree(token);
+        tokens.clear();
+    }
+    ~ParameterList() { Clear(); }
+};
+ParameterList g_parameters;
 char g_error[128] = "";
 
 void ClearParameters()
 {
-    for (char* parameter : g_parameters)
-        QXStrFree(parameter);
-    g_parameters.clear();
+    g_parameters.Clear();
 }
 
 bool Refuse(const char* message)
@@ -259,11 +270,11 @@ const OptionRow* FindOption(const char* token)
 // Every option that takes values has them on the line; false (refused) otherwise.
 bool OptionsHaveTheirValues()
 {
-    for (size_t i = 0; i < g_parameters.size(); ++i)
+    for (size_t i = 0; i < g_parameters.tokens.size(); ++i)
     {
-        const OptionRow* row = FindOption(g_parameters[i]);
+        const OptionRow* row = FindOption(g_parameters.tokens[i]);
         if (!row) continue;
-        if (g_parameters.size() - 1 - i < size_t(row->valueCount))
+        if (g_parameters.tokens.size() - 1 - i < size_t(row->valueCount))
         {
             char message[96];
             if (row->valueCount == 1)
@@ -280,9 +291,9 @@ bool OptionsHaveTheirValues()
 
 void ApplyOptions()
 {
-    for (size_t i = 0; i < g_parameters.size(); ++i)
+    for (size_t i = 0; i < g_parameters.tokens.size(); ++i)
     {
-        const char* token = g_parameters[i];
+        const char* token = g_parameters.tokens[i];
         if (std::strncmp(token, "vtplayer:", 9) == 0)
         {
             ApplyPlayerLaunchArg(token);
@@ -290,7 +301,7 @@ void ApplyOptions()
         }
         const OptionRow* row = FindOption(token);
         if (!row) continue;
-        row->apply(g_parameters.data() + i + 1);
+        row->apply(g_parameters.tokens.data() + i + 1);
         i += size_t(row->valueCount);
     }
 }
@@ -308,13 +319,13 @@ const char* GetNextCmd(const char* position, char* token, bool* found)
         Refuse("Command line refused: a token is longer than 4095 bytes");
         return nullptr;
     }
-    if (g_parameters.size() == size_t(kMaxParameters))
+    if (g_parameters.tokens.size() == size_t(kMaxParameters))
     {
         Refuse("Command line refused: more than 100 tokens");
         return nullptr;
     }
     std::memcpy(token, text.c_str(), text.size() + 1);
-    g_parameters.push_back(QXStrDup(token));
+    g_parameters.tokens.push_back(QXStrDup(token));
     *found = true;
     return position;
 }
@@ -353,7 +364,7 @@ bool ProcessCommandLine(const char* commandLine, CommandLineUserPart user)
                 return Refuse(refusal);
             }
         }
-        g_parameters.push_back(QXStrDup(token.c_str()));
+        g_parameters.tokens.push_back(QXStrDup(token.c_str()));
     }
     if (!OptionsHaveTheirValues())
     {
@@ -371,13 +382,13 @@ const char* CommandLine_Error()
 
 int CommandLine_ParameterCount()
 {
-    return int(g_parameters.size());
+    return int(g_parameters.tokens.size());
 }
 
 const char* CommandLine_Parameter(int index)
 {
-    if (index < 0 || size_t(index) >= g_parameters.size()) return nullptr;
-    return g_parameters[size_t(index)];
+    if (index < 0 || size_t(index) >= g_parameters.tokens.size()) return nullptr;
+    return g_parameters.tokens[size_t(index)];
 }
 
 void EnableDebugMode()

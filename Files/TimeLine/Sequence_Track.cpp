@@ -78,6 +78,8 @@ CSequenceClipMaskTrack::CSequenceClipMaskTrack()
 CSequenceBaseTrack::~CSequenceBaseTrack()
 {
     ReleaseSlot();
+    QXFree(m_name);
+    m_name = nullptr;
     // With the collector this may run on its thread: PreFree did the table work already.
     if (!g_fGarbageCollection) ReleaseOwnedCurves();
     MemoryManager::Free(m_curves);

@@ -114,8 +114,8 @@ public:
     CSequenceBaseTrack* m_prev = nullptr;
 
     CSequenceBaseTrack();
-    // Frees the curve array and the tags; without the collector also the owned curves, the
-    // sub-tracks and the registry entry.
+    // Frees the name, the curve array and the tags; without the collector also the owned curves,
+    // the sub-tracks and the registry entry.
     ~CSequenceBaseTrack() override;
 
     bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;

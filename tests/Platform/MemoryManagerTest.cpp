@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -13,10 +14,15 @@
 #include "Files/Base/Console.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
+#include "support/LeakOnPurpose.h"
 #include "support/ScopedOverride.h"
 
 #if defined(QX_ASAN)
 #include <sanitizer/asan_interface.h>
+// The sanitizer runtime's view of its allocations (GCC ships no header that declares them):
+// whether p starts a live allocation, and that allocation's size.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
+extern "C" size_t __sanitizer_get_allocated_size(const volatile void* p);
 #endif
 
 namespace
@@ -66,6 +72,16 @@ uint32_t Word(const void* at)
     return w;
 }
 
+// Where every block is its own system allocation (the sanitizer builds), Alloc never reaches the
+// size classes: the cases of the classes themselves take their blocks from the bucket level then.
+// Free returns a bucket block in either build.
+constexpr bool kVisible = kHeapBlocksVisibleToSanitizer;
+void* ClassAlloc(uint64_t size, bool clear = false)
+{
+    if (kVisible) return bucketAlloc(size, clear);
+    return MemoryManager::Alloc(size, __FILE__, __LINE__, clear);
+}
+
 template <typename Bucket> int CountPages(const Bucket& bucket)
 {
     int pages = 0;
@@ -79,7 +95,7 @@ template <typename Bucket> std::vector<void*> Drain(Bucket& bucket, uint64_t siz
 {
     std::vector<void*> taken;
     while (bucket.m_freeCount > 0)
-        taken.push_back(MemoryManager::Alloc(size, __FILE__, __LINE__));
+        taken.push_back(ClassAlloc(size));
     return taken;
 }
 
@@ -119,6 +135,18 @@ TEST_F(Heap, SizeClasses)
         SCOPED_TRACE(c.size);
         uint8_t* p = static_cast<uint8_t*>(MemoryManager::Alloc(c.size, __FILE__, __LINE__));
         ASSERT_NE(p, nullptr);
+        if (kVisible)
+        {
+            // Every size is a tracked block that is exactly one system allocation, starting at p.
+            EXPECT_EQ(bucketSize(p), 0u);
+            EXPECT_TRUE(MemoryManager::IsAllocated(p));
+            EXPECT_EQ(MemoryManager::GetSize(p), c.size);
+#if defined(QX_ASAN)
+            EXPECT_EQ(__sanitizer_get_allocated_size(p), c.size);
+#endif
+            MemoryManager::Free(p);
+            continue;
+        }
         EXPECT_EQ(bucketSize(p), c.blockSize);
         if (c.blockSize)
         {
@@ -144,7 +172,7 @@ TEST_F(Heap, The16384thEightByteBlockOpensAPage)
     std::vector<void*> blocks = Drain(_8byte, 8);
     const int pages = CountPages(_8byte);
 
-    uint8_t* top = static_cast<uint8_t*>(MemoryManager::Alloc(8, __FILE__, __LINE__));
+    uint8_t* top = static_cast<uint8_t*>(ClassAlloc(8));
     ASSERT_EQ(CountPages(_8byte), pages + 1);
     uint8_t* page = _8byte.m_pPages;
     EXPECT_EQ(top, CBucket8::FirstBlock(page) + 16382 * 8)
@@ -155,12 +183,12 @@ TEST_F(Heap, The16384thEightByteBlockOpensAPage)
     blocks.push_back(top);
 
     for (int i = 2; i <= 16383; ++i)
-        blocks.push_back(MemoryManager::Alloc(8, __FILE__, __LINE__));
+        blocks.push_back(ClassAlloc(8));
     EXPECT_EQ(CountPages(_8byte), pages + 1) << "16383 blocks fit one page";
     EXPECT_EQ(blocks.back(), CBucket8::FirstBlock(page));
     EXPECT_EQ(_8byte.m_freeCount, 0);
 
-    blocks.push_back(MemoryManager::Alloc(8, __FILE__, __LINE__));
+    blocks.push_back(ClassAlloc(8));
     EXPECT_EQ(CountPages(_8byte), pages + 2) << "the 16384th block needs a second page";
     EXPECT_EQ(bucketCheck("test"), _8byte.m_freeCount + _16byte.m_freeCount + _32byte.m_freeCount +
                                        _64byte.m_freeCount + _128byte.m_freeCount + _256byte.m_freeCount +
@@ -171,8 +199,8 @@ TEST_F(Heap, The16384thEightByteBlockOpensAPage)
 TEST_F(Heap, TopDownHandOutAndLastFreedFirstReused)
 {
     std::vector<void*> drained = Drain(_64byte, 64);
-    uint8_t* a = static_cast<uint8_t*>(MemoryManager::Alloc(64, __FILE__, __LINE__));
-    uint8_t* b = static_cast<uint8_t*>(MemoryManager::Alloc(40, __FILE__, __LINE__));
+    uint8_t* a = static_cast<uint8_t*>(ClassAlloc(64));
+    uint8_t* b = static_cast<uint8_t*>(ClassAlloc(40));
     EXPECT_EQ(a, CBucket64::FirstBlock(_64byte.m_pPages) + 8190 * 64);
     EXPECT_EQ(b, a - 64);
     // A new page is filled with 0x78; the first 8 bytes of a block held its free-list link.
@@ -180,17 +208,17 @@ TEST_F(Heap, TopDownHandOutAndLastFreedFirstReused)
         ASSERT_EQ(a[i], 0x78) << i;
 
     MemoryManager::Free(a);
-    EXPECT_EQ(MemoryManager::Alloc(64, __FILE__, __LINE__), a);
+    EXPECT_EQ(ClassAlloc(64), a);
     MemoryManager::Free(b);
     MemoryManager::Free(a);
-    EXPECT_EQ(MemoryManager::Alloc(64, __FILE__, __LINE__), a);
-    EXPECT_EQ(MemoryManager::Alloc(64, __FILE__, __LINE__), b);
+    EXPECT_EQ(ClassAlloc(64), a);
+    EXPECT_EQ(ClassAlloc(64), b);
 
     // Clearing zeroes the whole block, not just the requested bytes.
     MemoryManager::Free(a);
     std::memset(b, 0x55, 64);
     MemoryManager::Free(b);
-    uint8_t* cleared = static_cast<uint8_t*>(MemoryManager::Alloc(33, __FILE__, __LINE__, true));
+    uint8_t* cleared = static_cast<uint8_t*>(ClassAlloc(33, true));
     ASSERT_EQ(cleared, b);
     for (int i = 0; i < 64; ++i)
         ASSERT_EQ(cleared[i], 0) << i;
@@ -202,7 +230,7 @@ TEST_F(Heap, PageListStaysSortedAsItGrows)
 {
     std::vector<void*> blocks;
     for (int i = 0; i < 15 * 24; ++i)
-        blocks.push_back(MemoryManager::Alloc(16384, __FILE__, __LINE__));
+        blocks.push_back(ClassAlloc(16384));
     EXPECT_GE(CountPages(_16Kbyte), 24);
     EXPECT_GT(pagedata_size, g_bucketNumPages);
     for (int i = 1; i < g_bucketNumPages; ++i)
@@ -232,7 +260,9 @@ TEST_F(Heap, ReAllocKeepsBlocksThatAreBigEnough)
 
     EXPECT_EQ(MemoryManager::ReAlloc(nullptr, 0, __FILE__, __LINE__), nullptr);
     uint8_t* fresh = static_cast<uint8_t*>(MemoryManager::ReAlloc(nullptr, 24, __FILE__, __LINE__));
-    for (int i = 0; i < 32; ++i)
+    // A size-class block is cleared whole; a tracked block has just the bytes asked for.
+    const int cleared = kVisible ? 24 : 32;
+    for (int i = 0; i < cleared; ++i)
         ASSERT_EQ(fresh[i], 0);
     MemoryManager::Free(fresh);
 }
@@ -244,15 +274,23 @@ TEST_F(Heap, ReAllocGrowsIntoAZeroFilledBlock)
         small[i] = uint8_t(i + 1);
     uint8_t* grown = static_cast<uint8_t*>(MemoryManager::ReAlloc(small, 100, __FILE__, __LINE__));
     ASSERT_NE(grown, small);
-    EXPECT_EQ(bucketSize(grown), 128u);
+    // A size-class block grows to its class; a tracked block to the size asked for.
+    const uint32_t capacity = kVisible ? 100 : 128;
+    EXPECT_EQ(kVisible ? MemoryManager::GetSize(grown) : bucketSize(grown), capacity);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(grown[i], i + 1);
-    for (int i = 16; i < 128; ++i)
+    for (uint32_t i = 16; i < capacity; ++i)
         ASSERT_EQ(grown[i], 0) << i;
-    EXPECT_EQ(MemoryManager::Alloc(16, __FILE__, __LINE__), small) << "the old block was freed";
-    MemoryManager::Free(small);
+    if (kVisible)
+        EXPECT_FALSE(MemoryManager::IsAllocated(small)) << "the old block was freed";
+    else
+    {
+        EXPECT_EQ(MemoryManager::Alloc(16, __FILE__, __LINE__), small) << "the old block was freed";
+        MemoryManager::Free(small);
+    }
 
-    const int32_t count = MemoryManager::m_StandardCount;
+    // Tracked blocks besides `grown`, which is one of them where every block is tracked.
+    const int32_t count = MemoryManager::m_StandardCount - (kVisible ? 1 : 0);
     uint8_t* big = static_cast<uint8_t*>(MemoryManager::ReAlloc(grown, 2000, __FILE__, __LINE__));
     EXPECT_TRUE(MemoryManager::IsAllocated(big));
     EXPECT_EQ(MemoryManager::GetSize(big), 2000u);
@@ -288,8 +326,8 @@ TEST_F(Heap, ReAllocComparesFullWidthSizes)
     EXPECT_EQ(g_handlerCalls[1].text,
               "Memory allocation failed: Attempting to allocate 18446744069414585320 bytes\n");
 
-    // The old blocks stay valid and owned.
-    EXPECT_EQ(bucketSize(small), 16u);
+    // The old blocks stay valid and owned (the small one is tracked where every block is).
+    EXPECT_EQ(kVisible ? MemoryManager::GetSize(small) : bucketSize(small), 16u);
     EXPECT_EQ(MemoryManager::GetSize(tracked), 1000u);
     for (int i = 0; i < 16; ++i)
         ASSERT_EQ(small[i], 0xA5);
@@ -379,7 +417,16 @@ TEST_F(Heap, AlignedBlocks)
         EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % c.expectedAlignment, 0u);
         for (uint64_t i = 0; i < c.size; ++i)
             ASSERT_EQ(p[i], 0);
-        if (c.bucket)
+        if (kVisible)
+        {
+            // Every aligned block is a tracked system allocation of its own, starting at p.
+            EXPECT_TRUE(MemoryManager::IsAllocated(p));
+            EXPECT_EQ(MemoryManager::GetSize(p), c.size);
+#if defined(QX_ASAN)
+            EXPECT_EQ(__sanitizer_get_allocated_size(p), c.size);
+#endif
+        }
+        else if (c.bucket)
         {
             EXPECT_FALSE(MemoryManager::IsAllocated(p));
             EXPECT_EQ(MemoryManager::GetSize(p), 0u);
@@ -394,6 +441,8 @@ TEST_F(Heap, AlignedBlocks)
         MemoryManager::Free(p);
         EXPECT_EQ(MemoryManager::m_Total, total);
     }
+    EXPECT_EQ(MemoryManager::AllocAligned(0, 64, __FILE__, __LINE__), nullptr);
+    if (kVisible) return; // no block is marked there
 
     std::vector<void*> held;
     uint32_t alignment = 48;
@@ -404,11 +453,11 @@ TEST_F(Heap, AlignedBlocks)
     MemoryManager::Free(marked);
     FreeAll(held);
     EXPECT_EQ(MemoryManager::m_Total, total);
-    EXPECT_EQ(MemoryManager::AllocAligned(0, 64, __FILE__, __LINE__), nullptr);
 }
 
 TEST_F(Heap, ReAllocOfAnAlignedBlockMovesIntoAnOrdinaryBlock)
 {
+    if (kVisible) GTEST_SKIP() << "every aligned block is an ordinary tracked block in this build";
     std::vector<void*> held;
     uint32_t alignment = 256;
     uint8_t* aligned = MarkedAligned(1000, alignment, held);
@@ -435,7 +484,9 @@ TEST_F(Heap, OwnershipComesFromTheHeapsRecords)
     uint8_t* tracked = static_cast<uint8_t*>(MemoryManager::Alloc(1000, __FILE__, __LINE__));
     std::vector<void*> held;
     uint32_t alignment = 1024;
-    void* aligned = MarkedAligned(100, alignment, held);
+    // Where every block is tracked, the bucket block and the aligned block are tracked blocks.
+    void* aligned = kVisible ? MemoryManager::AllocAligned(100, alignment, __FILE__, __LINE__)
+                             : MarkedAligned(100, alignment, held);
     void* system = std::malloc(64);
     char onStack[64] = {};
     // A system block whose first 32 bytes look like a tracked header.
@@ -453,9 +504,9 @@ TEST_F(Heap, OwnershipComesFromTheHeapsRecords)
         uint32_t size;
     };
     const Case cases[] = {{"null", nullptr, false, 0},
-                          {"bucket block", bucket, false, 0},
+                          {"bucket block", bucket, kVisible, kVisible ? 32u : 0u},
                           {"tracked block", tracked, true, 1000},
-                          {"marked aligned block", aligned, true, 0},
+                          {"marked aligned block", aligned, true, kVisible ? 100u : 0u},
                           {"system block", system, false, 0},
                           {"stack buffer", onStack + 32, false, 0},
                           {"inside a tracked block", tracked + 1, false, 0},
@@ -494,12 +545,14 @@ TEST_F(Heap, StatisticsAndReport)
     // Static constructors of other modules may already hold tracked blocks.
     const int64_t base = MemoryManager::m_Total;
     const int32_t count = MemoryManager::m_StandardCount;
+    // The small block is counted only where it is tracked.
+    const int64_t trackedBytes = kVisible ? 4100 : 4000;
     void* a = MemoryManager::Alloc(1000, __FILE__, __LINE__);
     void* b = MemoryManager::Alloc(3000, __FILE__, __LINE__);
     void* small = MemoryManager::Alloc(100, __FILE__, __LINE__);
-    EXPECT_EQ(MemoryManager::m_Total, base + 4000);
-    EXPECT_EQ(MemoryManager::m_InUse, base + 4000);
-    EXPECT_EQ(MemoryManager::m_StandardCount, count + 2);
+    EXPECT_EQ(MemoryManager::m_Total, base + trackedBytes);
+    EXPECT_EQ(MemoryManager::m_InUse, base + trackedBytes);
+    EXPECT_EQ(MemoryManager::m_StandardCount, count + (kVisible ? 3 : 2));
     MemoryManager::DumpMemory();
     MemoryManager::Free(a);
     MemoryManager::Free(b);
@@ -516,7 +569,7 @@ TEST_F(Heap, StatisticsAndReport)
         return std::string(text);
     };
     ASSERT_EQ(m_console.lines.size(), 2u);
-    EXPECT_EQ(m_console.lines[0], report(base + 4000));
+    EXPECT_EQ(m_console.lines[0], report(base + trackedBytes));
     EXPECT_EQ(m_console.lines[1], report(base));
     EXPECT_EQ(report(4000), "Total memory used = 4000(0x00000fa0) bytes\n");
 
@@ -608,7 +661,7 @@ TEST_F(Heap, UnregisteredBucketChecksItsOwnPages)
 #if defined(QX_ASAN)
 TEST_F(Heap, FreedBucketBlocksArePoisoned)
 {
-    uint8_t* p = static_cast<uint8_t*>(MemoryManager::Alloc(32, __FILE__, __LINE__));
+    uint8_t* p = static_cast<uint8_t*>(ClassAlloc(32));
     EXPECT_FALSE(__asan_address_is_poisoned(p));
     EXPECT_FALSE(__asan_address_is_poisoned(p + 31));
     MemoryManager::Free(p);
@@ -624,9 +677,99 @@ TEST_F(Heap, FreedBucketBlocksArePoisoned)
         },
         "use-after-poison");
 
-    EXPECT_EQ(MemoryManager::Alloc(32, __FILE__, __LINE__), p);
+    EXPECT_EQ(ClassAlloc(32), p);
     EXPECT_FALSE(__asan_address_is_poisoned(p + 31));
     MemoryManager::Free(p);
+}
+
+// Every way of making an engine block, with a size of its own so that a leak report names it.
+struct Making
+{
+    const char* how;
+    void* (*make)();
+    uint64_t size;
+};
+const Making kMakings[] = {
+    {"Alloc, a size class elsewhere", [] { return MemoryManager::Alloc(23, __FILE__, __LINE__); }, 23},
+    {"Alloc, tracked everywhere", [] { return MemoryManager::Alloc(1001, __FILE__, __LINE__); }, 1001},
+    {"Alloc, the 16384 class elsewhere", [] { return MemoryManager::Alloc(16384, __FILE__, __LINE__); },
+     16384},
+    {"_Alloc", [] { return MemoryManager::_Alloc(41, __FILE__, __LINE__); }, 41},
+    {"AllocAligned", [] { return MemoryManager::AllocAligned(105, 64, __FILE__, __LINE__); }, 105},
+    {"ReAlloc of null", [] { return MemoryManager::ReAlloc(nullptr, 57, __FILE__, __LINE__); }, 57},
+    {"ReAlloc, moved",
+     []
+     {
+         void* small = MemoryManager::Alloc(16, __FILE__, __LINE__);
+         return MemoryManager::ReAlloc(small, 3001, __FILE__, __LINE__);
+     },
+     3001},
+    {"SetLength",
+     []
+     {
+         char* text = nullptr;
+         return static_cast<void*>(MemoryManager::SetLength(text, 73, __FILE__, __LINE__));
+     },
+     73},
+};
+
+// Each block is a system allocation of its own: while live, the sanitizer knows its start and
+// size; once freed, its bytes are poisoned as freed heap memory.
+TEST_F(Heap, EngineBlocksAreSystemAllocations)
+{
+    for (const Making& m : kMakings)
+    {
+        SCOPED_TRACE(m.how);
+        uint8_t* block = static_cast<uint8_t*>(m.make());
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(__sanitizer_get_allocated_size(block), m.size);
+        MemoryManager::Free(block);
+        EXPECT_FALSE(__sanitizer_get_ownership(block));
+        EXPECT_TRUE(__asan_address_is_poisoned(block + m.size - 1));
+    }
+}
+
+// So a second free and a read after the free are reported as of any heap block. Each report takes
+// about a second to symbolise: the cases are a block of a size class elsewhere and an aligned one.
+TEST_F(Heap, FaultsOfEngineBlocksAreReported)
+{
+    uint8_t* small = static_cast<uint8_t*>(MemoryManager::Alloc(23, __FILE__, __LINE__));
+    void* aligned = MemoryManager::AllocAligned(105, 64, __FILE__, __LINE__);
+    MemoryManager::Free(small);
+    MemoryManager::Free(aligned);
+    EXPECT_DEATH(MemoryManager::Free(small), "attempting double-free");
+    EXPECT_DEATH(MemoryManager::Free(aligned), "attempting double-free");
+    EXPECT_DEATH(
+        {
+            // Through the sanitizer's checked memchr: the test code has no address checks.
+            volatile size_t one = 1;
+            const void* found = std::memchr(small + 4, 0xAB, one);
+            (void)found;
+        },
+        "heap-use-after-free");
+}
+
+// Dropped engine blocks are leaks: the heap's own records keep none of them reachable.
+TEST_F(Heap, LeakedEngineBlocksAreReported)
+{
+    auto namesEveryBlock = [](const std::string& report)
+    {
+        for (const Making& m : kMakings)
+            if (report.find("Direct leak of " + std::to_string(m.size) + " byte(s) in 1 object(s)") ==
+                std::string::npos)
+                return false;
+        return true;
+    };
+    // The address sanitizer's leak check ends the process with the sanitizer's status, 1.
+    EXPECT_EXIT(LeakOnItsOwnThreadAndExit(
+                    []
+                    {
+                        for (const Making& m : kMakings)
+                            m.make();
+                    }),
+                testing::ExitedWithCode(1),
+                testing::AllOf(testing::HasSubstr("ERROR: LeakSanitizer: detected memory leaks"),
+                               testing::Truly(namesEveryBlock)));
 }
 #endif
 

@@ -63,10 +63,26 @@ TEST(TextForm, ByKind)
     }
 }
 
-TEST(TextForm, UnsetRaises)
+// The error leaves no block behind: the caller's block, grown by what came before the unset
+// element, is freed and the three are cleared.
+TEST(TextForm, UnsetRaisesAndFreesTheBlock)
 {
     TestValue unset = Kind(VALUE_UNSET);
     EXPECT_EQ(ErrorOf([&] { TextOf(&unset.v); }), "STRING argument is unset");
+
+    int capacity = 4;
+    char* start = static_cast<char*>(QXAlloc(capacity));
+    std::strcpy(start, "ab");
+    char* position = start + 2;
+    TestValue partly = ArrayOf({Str("an element longer than the block"), Real(1)});
+    ARRAY_RVAL_RValue(&partly.v, 1)->kind = VALUE_UNSET;
+    EXPECT_EQ(ErrorOf([&] { STRING_RValue(&position, &start, &capacity, &partly.v); }),
+              "STRING argument is unset");
+    EXPECT_EQ(start, nullptr);
+    EXPECT_EQ(position, nullptr);
+    EXPECT_EQ(capacity, 0);
+    EXPECT_EQ(g_nTextFormNesting, 0);
+    ARRAY_RVAL_RValue(&partly.v, 1)->kind = VALUE_REAL;
 }
 
 TEST(TextForm, StringsAreQuotedInsideContainers)

@@ -154,7 +154,12 @@ TEST_F(LayerEdit, ElementsWithoutAPlaceStayWithTheCaller)
     EXPECT_TRUE(CLayerManager::GetLayerWithDepth(room, 40, true));
     CLayerManager::RemoveElement(room, sprite->m_id, true, false);
     EXPECT_EQ(CLayerManager::GetLayerWithDepth(room, 40, false), nullptr) << "the emptied dynamic layer goes";
-    EXPECT_EQ(CLayerManager::AddNewElement(room, nullptr, Sprite(1), false), -1);
+    CLayerSpriteElement* unplaced = Sprite(1);
+    EXPECT_EQ(CLayerManager::AddNewElement(room, nullptr, unplaced, false), -1);
+    // Still the caller's to place; removed, it goes back to its pool.
+    const int32_t placed = CLayerManager::AddNewElement(room, layer, unplaced, false);
+    EXPECT_GE(placed, 0);
+    CLayerManager::RemoveElement(room, placed, false, false);
 }
 
 TEST_F(LayerEdit, ASpriteGoesAfterTheLeadingActiveInstances)

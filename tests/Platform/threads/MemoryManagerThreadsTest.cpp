@@ -62,7 +62,9 @@ TEST(HeapThreads, ThrowingFailureHandlerLeavesTheHeapUnlocked)
             MemoryManager::Free(small);
             MemoryManager::Free(large);
         });
-    EXPECT_EQ(bucketSize(block), 16u) << "the block survives the failed resize";
+    // A size-class block, or a tracked one where every block is (the sanitizer builds).
+    const uint32_t size = kHeapBlocksVisibleToSanitizer ? MemoryManager::GetSize(block) : bucketSize(block);
+    EXPECT_EQ(size, 16u) << "the block survives the failed resize";
     MemoryManager::Free(block);
 }
 

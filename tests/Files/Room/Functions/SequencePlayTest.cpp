@@ -552,7 +552,7 @@ TEST_F(SequencePlay, SpritesMadeFromSequencesStepThroughTheirFrames)
     }
     EXPECT_EQ(shown, (std::vector<float>{-1, 3, 3})) << "heads 1.25, 2, 2.75";
     Quiet("layer_sprite_destroy", {Real(element)});
-    Sprite_Free();
+    Sprite_Init(); // the sprites and their names: Sprite_Free keeps the names for the next game
 }
 
 // ---------------------------------------------------------------------------------------------
