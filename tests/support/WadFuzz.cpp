@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Random.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Run/GameData.h"
@@ -251,7 +252,7 @@ SLLVMVars* FuzzCompiledCode()
     return &record;
 }
 
-bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
+bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* look)
 {
     tagIConsole* const savedInit = init_csol;
     init_csol = &g_dummyConsole;
@@ -266,9 +267,17 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
         // the file names but does not list) only stop the game, as they would end the process.
         ScopedOverride<bool> noLibraries(g_DLLHooks.loadsDisabled, true);
         ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
+        // The generator is process state that a game start does not reseed.
+        InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());
         running = runner.Start(std::vector<uint8_t>(data, data + size));
         if (running) runner.Frames(frames);
+        if (look)
+        {
+            if (running && look->afterFrames) look->afterFrames();
+            runner.End();
+            look->console = runner.debug.text;
+        }
     }
     g_fSuppressErrors = savedSuppress;
     init_csol = savedInit;
