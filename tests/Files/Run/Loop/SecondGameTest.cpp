@@ -1,6 +1,7 @@
 // A second game started in the same process numbers its layers, layer elements and variable names
 // as the first did: element ids from 0, run-time layer ids just above the game's own largest layer
-// id, names from the start of the flat list; and lists only its own code blocks.
+// id, names from the start of the flat list; lists only its own code blocks; and saves render
+// states from the bottom of the stack, as the first did.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,7 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Graphics/RenderState.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -87,6 +89,22 @@ int32_t VariableIdIn(const char* name)
     runner.End();
     return id;
 }
+// The depth of the render-state save stack while the game runs.
+int StateDepthIn()
+{
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    if (!runner.Start(LayeredGame()))
+    {
+        ADD_FAILURE() << runner.debug.text;
+        return -1;
+    }
+    runner.Frames(1);
+    const int depth = g_States.Depth();
+    runner.End();
+    return depth;
+}
+
 // The names on the list of all code blocks while a bytecode game runs whose placed instance has
 // creation code (entry "made"), and how many blocks are left on it once the game has ended.
 std::vector<std::string> CodeBlockNames(int32_t& leftAtEnd)
@@ -134,4 +152,12 @@ TEST(SecondGame, NumbersVariableNamesAsTheFirstDid)
 {
     const int32_t first = VariableIdIn("onlyTheFirstGamesVariable");
     EXPECT_EQ(VariableIdIn("onlyTheSecondGamesVariable"), first);
+}
+
+TEST(SecondGame, SavesRenderStatesFromTheBottomAsTheFirstDid)
+{
+    // The start-up saves one slot; left on the stack, every game after the first started a slot
+    // higher, until saving found the stack full.
+    const int first = StateDepthIn();
+    EXPECT_EQ(StateDepthIn(), first);
 }
