@@ -10,7 +10,11 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Random.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/IO/GamePad.h"
+#include "Files/IO/GamepadMapping.h"
 #include "Files/Run/GameData.h"
 #include "Files/Support/DLL.h"
 #include "Tools/Packer/Description.h"
@@ -297,11 +301,22 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     dbg_csol = &g_dummyConsole;
     rel_csol = &g_dummyConsole;
     g_pCompiledCodeRecord = FuzzCompiledCode();
+    const bool registered = g_KSCFunctionsRegistered;
     bool ok = GetResolution(copy.get(), size);
     ok = ok && LoadGameData(copy.get(), size);
     if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
     // Everything the load made points into the copy, which goes now.
     GameData_FreeLoad();
+    // The built-in families the pre-scan registered go too, with the pads and the gamepad mappings
+    // their registration makes, as a game's end empties the table and quits the pads: a refused
+    // file otherwise left them to the next input.
+    if (!registered && g_KSCFunctionsRegistered)
+    {
+        FINALIZE_Code_Function();
+        g_KSCFunctionsRegistered = false;
+        GamepadQuitM();
+        GamepadMapping_FreeDatabase();
+    }
     g_pCompiledCodeRecord = nullptr;
     init_csol = savedInit;
     dbg_csol = savedDebug;

@@ -1,7 +1,7 @@
 // A second game started in the same process numbers its layers, layer elements and variable names
 // as the first did: element ids from 0, run-time layer ids just above the game's own largest layer
 // id, names from the start of the flat list; lists only its own code blocks; and saves render
-// states from the bottom of the stack, as the first did.
+// states from the bottom of the stack, as the first did. The first game's names end with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -160,4 +160,17 @@ TEST(SecondGame, SavesRenderStatesFromTheBottomAsTheFirstDid)
     // higher, until saving found the stack full.
     const int first = StateDepthIn();
     EXPECT_EQ(StateDepthIn(), first);
+}
+
+TEST(SecondGame, FindsNoneOfTheFirstGamesNamesOnceItEnded)
+{
+    // Every load registers its own names: kept past the game's end, they piled up game after game.
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    BytecodeGameSpec spec;
+    spec.entries = {{"made", 0, "push.i 1\npop.v.i self.made\n"}};
+    ASSERT_TRUE(runner.Start(BytecodeGame(spec))) << runner.debug.text;
+    EXPECT_GE(Code_Variable_Find_Slot_From_Name(nullptr, "made"), 0);
+    runner.End();
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "made"), -1);
 }
