@@ -1,7 +1,8 @@
 // A second game started in the same process numbers its layers, layer elements and variable names
 // as the first did: element ids from 0, run-time layer ids just above the game's own largest layer
 // id, names from the start of the flat list; lists only its own code blocks; and saves render
-// states from the bottom of the stack, as the first did. The first game's names end with it.
+// states from the bottom of the stack, as the first did. The first game's names and collision tree
+// end with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +12,7 @@
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Graphics/RenderState.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -162,15 +164,18 @@ TEST(SecondGame, SavesRenderStatesFromTheBottomAsTheFirstDid)
     EXPECT_EQ(StateDepthIn(), first);
 }
 
-TEST(SecondGame, FindsNoneOfTheFirstGamesNamesOnceItEnded)
+TEST(SecondGame, FindsNothingOfTheFirstGameOnceItEnded)
 {
-    // Every load registers its own names: kept past the game's end, they piled up game after game.
+    // Every load registers its own names and every room makes its collision tree: kept past the
+    // game's end, names piled up game after game, and the tree was one the rooms' ends rebuilt.
     TraceCodeTable code;
     RunnerHarness runner(code.Record());
     BytecodeGameSpec spec;
     spec.entries = {{"made", 0, "push.i 1\npop.v.i self.made\n"}};
     ASSERT_TRUE(runner.Start(BytecodeGame(spec))) << runner.debug.text;
     EXPECT_GE(Code_Variable_Find_Slot_From_Name(nullptr, "made"), 0);
+    EXPECT_TRUE(CollisionTreeExists());
     runner.End();
     EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "made"), -1);
+    EXPECT_FALSE(CollisionTreeExists());
 }
