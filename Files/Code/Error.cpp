@@ -26,6 +26,7 @@
 
 bool Code_Error_Occured = false;
 bool g_fSuppressErrors = false;
+void (*g_RuntimeErrorWatch)(const char* message, const VMExec* exec) = nullptr;
 RefString* Code_Error_String = nullptr;
 RefString* Display_Error_Message = nullptr;
 bool Display_Error_Occurred = false;
@@ -249,7 +250,8 @@ int Code_Error::Show()
 
 void QXError(const char* format, ...)
 {
-    if (g_fSuppressErrors)
+    const auto watch = g_RuntimeErrorWatch;
+    if (g_fSuppressErrors && !watch)
     {
         Code_Error_Occured = true;
         return;
@@ -258,12 +260,28 @@ void QXError(const char* format, ...)
     va_start(args, format);
     const std::string message = MessageV(format, args);
     va_end(args);
+    if (watch) watch(message.c_str(), g_pCurrentExec);
+    if (g_fSuppressErrors)
+    {
+        Code_Error_Occured = true;
+        return;
+    }
     Error_Show_Action(message.c_str(), true, false);
 }
 
 void VMError(VMExec* exec, const char* format, ...)
 {
     Code_Error_Occured = true;
+    const auto watch = g_RuntimeErrorWatch;
+    std::string message;
+    if (watch || !g_fSuppressErrors)
+    {
+        va_list args;
+        va_start(args, format);
+        message = MessageV(format, args);
+        va_end(args);
+    }
+    if (watch) watch(message.c_str(), exec ? exec : g_pCurrentExec);
     if (g_fSuppressErrors)
     {
         if (!exec) return;
@@ -271,10 +289,6 @@ void VMError(VMExec* exec, const char* format, ...)
         g_vmErrorStop = {exec, exec->record, exec->currentInstruction};
         return;
     }
-    va_list args;
-    va_start(args, format);
-    const std::string message = MessageV(format, args);
-    va_end(args);
     Error_Show_Action(message.c_str(), true, false);
 }
 

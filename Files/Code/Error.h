@@ -24,6 +24,11 @@ extern bool g_fSuppressErrors;
 // The text of the first error Code_Report_Error recorded in the last code run (one reference),
 // or null.
 extern RefString* Code_Error_String;
+// Sees each runtime error QXError or VMError raises, suppressed or not, before it is raised or
+// suppressed: its message (formatted and cut as for the error) and the running execution record
+// (g_pCurrentExec, may be null). Fuzzing compares the errors two runs of one file raised. Null (the
+// default): a suppressed error's message is never formatted.
+extern void (*g_RuntimeErrorWatch)(const char* message, const VMExec* exec);
 // The last error Error_Show showed (one reference, or null), and whether one was shown.
 extern RefString* Display_Error_Message;
 extern bool Display_Error_Occurred;

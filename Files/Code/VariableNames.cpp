@@ -134,7 +134,7 @@ constexpr const char* kUnknownVariable = "<unknown variable>";
 
 // Engine-heap texts kept for the rest of the run: the flat list's names, names the lookup maps
 // without a table entry, and names a re-registration moved out of their slot (the lookup may
-// still key by them). Freed at exit.
+// still key by them). Freed at the game's end.
 struct KeptNames
 {
     char** items = nullptr;
@@ -153,12 +153,15 @@ struct KeptNames
         items[count++] = text;
         return text;
     }
-    ~KeptNames()
+    void Clear()
     {
         for (int32_t i = 0; i < count; ++i)
             QXStrFree(items[i]);
         MemoryManager::Free(items);
+        items = nullptr;
+        count = capacity = 0;
     }
+    ~KeptNames() { Clear(); }
 } s_keptNames;
 
 void FreeLocalNames(LocalVariableNames* records, int32_t count)
@@ -440,4 +443,18 @@ bool Code_Variable_Read_Local_Names(WadReader& wad, const WadChunk& chunk, uint6
     return true;
 }
 
-void FINALIZE_Code_Variable() {}
+void FINALIZE_Code_Variable()
+{
+    // The game's names go with it: every load registers its own, so names kept past the end
+    // piled up with each game started in the process. The lookup goes first: it keys by the
+    // tables' texts and the kept ones.
+    delete g_instanceVarLookup;
+    g_instanceVarLookup = nullptr;
+    Release(g_VarNamesGlobal);
+    Release(g_VarNamesInstance);
+    Variable_ResetNames();
+    s_keptNames.Clear();
+    FreeLocalNames(g_localVariableNamesForFunctions, g_numFunctionsForLocalVars);
+    g_localVariableNamesForFunctions = nullptr;
+    g_numFunctionsForLocalVars = 0;
+}

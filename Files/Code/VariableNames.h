@@ -121,5 +121,7 @@ extern int32_t g_numFunctionsForLocalVars;
 // the records replace the old ones; on a fault the reader holds it (naming the chunk), the old
 // records stay and the result is false.
 bool Code_Variable_Read_Local_Names(WadReader& wad, const WadChunk& chunk, uint64_t at);
-// The name tables are released at exit; this does nothing.
+// The game's end: the name lookup, the global and instance name tables, the flat list, every
+// kept name and the functions' local names are released (later lookups find nothing until a
+// load registers names again).
 void FINALIZE_Code_Variable();

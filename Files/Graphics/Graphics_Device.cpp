@@ -203,6 +203,8 @@ void GR_D3D_End()
     GR_3DM_DeleteAllHWBuffers();
     Graphics::Quit();
     g_CM.Clean();
+    // The start-up's saved states (and any a game left pushed) end with the device.
+    g_States.ClearStack();
 }
 
 int32_t GR_Window_Get_Width()

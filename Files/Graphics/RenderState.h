@@ -108,6 +108,9 @@ public:
     // Pops and restores the pending values through the setter rule; at depth 0 prints
     // "Attempting to drop below bottom of GPU state stack\n" and restores slot 0.
     void RestoreStates();
+    // Empties the save stack (the values stay): the device's end, so a game started after it in
+    // the same process starts at depth 0 as the first did.
+    void ClearStack() { m_depth = 0; }
     // Writes the pending values of render states 1-35 as 35 four-byte values; answers 35.
     int WriteStatesToBuffer(IBuffer* buffer);
 

@@ -273,6 +273,9 @@ void SGamepadMapping::AddToDatabase(SGamepadMapping* mapping)
 
 void GamepadMapping_LoadDatabase()
 {
+    // Every game start registers the built-in families again, which loads the database: a load
+    // replaces what an earlier one left instead of adding every mapping a second time.
+    GamepadMapping_FreeDatabase();
     SGamepadMapping::CreateFromFileAsString(pGameControllDB, g_GameControllDBLength);
     SGamepadMapping::CreateFromFile("gamecontrollerdb.txt");
     if (char* line = EnvironmentGetVariable("SDL_GAMECONTROLLERCONFIG"))

@@ -108,7 +108,7 @@ struct SGamepadMapping
     // Links `mapping` at the head of the database and marks it database-owned.
     static void AddToDatabase(SGamepadMapping* mapping);
 
-    // The database, newest first. Mappings stay for the whole run.
+    // The database, newest first. Mappings stay until the game ends (IO_Quit frees them).
     static SGamepadMapping* s_pGPDatabaseEntries;
 };
 
@@ -119,8 +119,9 @@ extern const int32_t g_GameControllDBLength;
 // The start-up fill, in order: the built-in text, "gamecontrollerdb.txt" (save area, else
 // bundle), then the environment variable "SDL_GAMECONTROLLERCONFIG" as one line. Additions go to
 // the head, so for one GUID the variable wins over the file, which wins over the built-in text.
+// The mappings of an earlier fill are freed first.
 void GamepadMapping_LoadDatabase();
-// Frees every database mapping (process end and tests).
+// Frees every database mapping (the game's end, a new fill, tests).
 void GamepadMapping_FreeDatabase();
 // The 16 GUID bytes as 32 lower-case hexadecimal digits ("%02x" each) and a zero, into `text`
 // (kGPGuidTextBytes bytes).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Files/IO/GamePad.h"
+#include "Files/IO/GamepadMapping.h"
 #include "Files/IO/IO_Record.h"
 #include "Files/IO/IO_State.h"
 #include "Files/IO/IO_View.h"
@@ -43,6 +44,8 @@ void IO_Init()
 void IO_Quit()
 {
     GamepadQuitM();
+    // After the pads, which may point at database mappings: the next game loads its own.
+    GamepadMapping_FreeDatabase();
     IO_Record_Close();
     VirtualKeys_Free();
 }

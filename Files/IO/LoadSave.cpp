@@ -691,14 +691,27 @@ bool StaysInSaveArea(const char* path)
     return false;
 }
 
+namespace
+{
+// An override set to `folder`; none (its text freed: an emptied string keeps its buffer) for a
+// null or empty one.
+void SetOverride(std::string& target, const char* folder)
+{
+    if (folder && folder[0])
+        target = NormaliseFolder(folder);
+    else
+        std::string().swap(target);
+}
+} // namespace
+
 void SetBundleFolder(const char* folder)
 {
-    s_BundleFolderOverride = folder && folder[0] ? NormaliseFolder(folder) : std::string();
+    SetOverride(s_BundleFolderOverride, folder);
 }
 
 void SetSaveFolder(const char* folder)
 {
-    s_SaveFolderOverride = folder && folder[0] ? NormaliseFolder(folder) : std::string();
+    SetOverride(s_SaveFolderOverride, folder);
 }
 
 std::string BundleFolder()

@@ -11,6 +11,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Window.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Main.h"
 #include "Files/Physics/PhysicsFixture.h"
@@ -152,6 +153,9 @@ void Room_Free()
     Run_Room_Set(nullptr);
     Run_Room_List.SetLength(0);
     FreeTemplates();
+    // The rooms' ends rebuilt the collision tree for a room that is gone: with no room there is
+    // nothing to test (the next room's first instance makes a tree again).
+    CollisionDestroyTree();
     g_RoomList.clear();
     // The placed instances' creation-code blocks were made for these rooms and name the data
     // file the rooms were read from: they go with them.

@@ -151,10 +151,15 @@ void HighScore_InitLoad()
 
 void FINALIZE_Score()
 {
-    if (!g_HighScore_Changed) return;
-    const std::vector<uint8_t> bytes = SaveEntries();
-    LoadSave::WriteFile(g_pHiScoreFilename, bytes.data(), int(bytes.size()));
-    g_HighScore_Changed = false;
+    if (g_HighScore_Changed)
+    {
+        const std::vector<uint8_t> bytes = SaveEntries();
+        LoadSave::WriteFile(g_pHiScoreFilename, bytes.data(), int(bytes.size()));
+        g_HighScore_Changed = false;
+    }
+    // The table is the run's: the next start fills it again.
+    for (HighScoreEntry& entry : g_hiScores)
+        SetEntry(entry, nullptr, 0);
 }
 
 void HighScore_Add(const char* name, int score)

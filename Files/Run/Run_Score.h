@@ -49,7 +49,7 @@ void INITIALIZE_Score();
 void HighScore_InitLoad();
 // Module shut-down: when changed, writes "hiscore.dat" to a temporary name and renames it into
 // place (names cut to 256 bytes at a UTF-8 character boundary); clears the changed flag either
-// way. A failed write leaves the old file.
+// way. A failed write leaves the old file. Then empties the table (names freed, scores 0).
 void FINALIZE_Score();
 
 // Every entry gets a fresh copy of the HighScore_Nobody text and score 0; the changed flag is

@@ -1,10 +1,17 @@
 #include "support/CodeFuzz.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMFrame.h"
+#include "Files/Instance/Array.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Room/Room_Class.h"
+#include "Files/Run/Runner.h"
 #include "Platform/MemoryLimit.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/ScopedOverride.h"
@@ -91,13 +98,231 @@ std::vector<uint8_t> CodeFuzz_Sample(const std::string& source, std::string& err
     return bytes;
 }
 
-CodeFuzzOutcome CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions)
+namespace
 {
-    ScopedOverride<bool> loop(g_fVMDebugLoop, debugLoop);
-    ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + instructions);
-    // A huge array or buffer the code asks for is refused at once.
-    ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 20);
-    ScopedOverride<bool> errors(Code_Error_Occured, false);
-    if (!WadFuzz_World(data, size)) return CodeFuzzOutcome::NotStarted;
-    return Code_Error_Occured ? CodeFuzzOutcome::Stopped : CodeFuzzOutcome::Ended;
+// The transcript being written by the running CodeFuzz_Run, null between runs.
+std::string* g_transcript = nullptr;
+
+// A message with every hexadecimal number ("0x..."; a pointer's text) as "0x?": where the heap put
+// an object differs from run to run.
+std::string WithoutAddresses(const char* message)
+{
+    std::string out;
+    for (const char* c = message; *c; ++c)
+    {
+        out += *c;
+        if (c[0] != '0' || (c[1] != 'x' && c[1] != 'X') || !std::isxdigit(static_cast<unsigned char>(c[2])))
+            continue;
+        out += "x?";
+        for (c += 2; std::isxdigit(static_cast<unsigned char>(c[1]));)
+            ++c;
+    }
+    return out;
+}
+
+// The consoles' text without the lines of the heap's total, which counts the process's blocks, not
+// the game's; addresses as WithoutAddresses gives them.
+std::string ConsoleText(const std::string& text)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();)
+    {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("Total memory used = ", 0) != 0) out += WithoutAddresses(line.c_str()) + "\n";
+        at = end + 1;
+    }
+    return out;
+}
+
+void NoteError(const char* message, const VMExec* exec)
+{
+    if (!g_transcript) return;
+    std::string& out = *g_transcript;
+    out += "error";
+    if (exec)
+        out += std::string(" in ") + (exec->name ? exec->name : "<unknown>") + " at " +
+               std::to_string(exec->currentInstruction);
+    out += ": " + WithoutAddresses(message) + "\n";
+}
+
+// A value as text, without addresses: arrays to a depth of 3 and their first 16 elements, strings
+// to 200 bytes, an object by its kind only (its identity is an address).
+void Describe(std::string& out, const RValue& value, int depth = 0)
+{
+    char text[64];
+    switch (KIND_RValue(&value))
+    {
+    case VALUE_REAL:
+        std::snprintf(text, sizeof text, "%.17g", value.val);
+        out += text;
+        return;
+    case VALUE_INT32:
+        out += "i32 " + std::to_string(value.v32);
+        return;
+    case VALUE_INT64:
+        out += "i64 " + std::to_string(value.v64);
+        return;
+    case VALUE_BOOL:
+        std::snprintf(text, sizeof text, "bool %.17g", value.val);
+        out += text;
+        return;
+    case VALUE_STRING:
+    {
+        const char* thing = value.pRefString ? value.pRefString->m_thing : nullptr;
+        const std::string whole = thing ? thing : "";
+        out += '"' + whole.substr(0, 200) + (whole.size() > 200 ? "...\"" : "\"");
+        return;
+    }
+    case VALUE_ARRAY:
+    {
+        const RefDynamicArrayOfRValue* array = value.pArray;
+        const int32_t length = array ? array->length : 0;
+        out += "array " + std::to_string(length);
+        if (depth >= 3 || !array || !array->m_Array) return;
+        out += " [";
+        for (int32_t i = 0; i < std::min(length, 16); ++i)
+        {
+            if (i) out += ", ";
+            Describe(out, array->m_Array[i], depth + 1);
+        }
+        out += length > 16 ? ", ...]" : "]";
+        return;
+    }
+    case VALUE_OBJECT:
+        out += "object " + std::to_string(value.pObj ? value.pObj->m_objectType : -1);
+        return;
+    default:
+        out += "kind " + std::to_string(KIND_RValue(&value));
+        return;
+    }
+}
+
+// An object's variables by id: its slot array, then its property hash in bucket order.
+void DescribeVariables(std::string& out, const QXObjectBase* object)
+{
+    auto one = [&](int32_t id, const RValue& value)
+    {
+        if (KIND_RValue(&value) == VALUE_UNSET) return;
+        out += " " + std::to_string(id) + "=";
+        Describe(out, value);
+    };
+    if (object->m_slots)
+        for (uint32_t id = 0; id < object->m_slotCount; ++id)
+            one(int32_t(id), object->m_slots[id]);
+    if (const PropertyHash* hash = object->m_propertyHash)
+        for (int32_t i = 0; i < hash->m_curSize; ++i)
+        {
+            const auto& element = hash->m_elements[i];
+            if (element.hash > 0 && element.v) one(element.k, *element.v);
+        }
+}
+
+// The room's instances (active, then deactivated, in list order) and the global variables.
+void DescribeWorld(std::string& out)
+{
+    out += "world:\n";
+    for (const RoomInstanceList* list : {&Run_Room->m_Active, &Run_Room->m_Deactive})
+        for (const CInstance* instance = list->m_pFirst; instance; instance = instance->m_pNext)
+        {
+            char text[160];
+            std::snprintf(
+                text, sizeof text,
+                "instance %d object %d at %.9g,%.9g sprite %d image %.9g speed %.9g:", instance->m_ID,
+                instance->m_ObjectIndex, double(instance->m_x), double(instance->m_y),
+                instance->m_SpriteIndex, double(instance->m_ImageIndex), double(instance->m_speed));
+            out += text;
+            DescribeVariables(out, instance);
+            out += "\n";
+        }
+    if (g_pGlobal)
+    {
+        out += "global:";
+        DescribeVariables(out, g_pGlobal);
+        out += "\n";
+    }
+}
+
+const char* OutcomeName(CodeFuzzOutcome outcome)
+{
+    switch (outcome)
+    {
+    case CodeFuzzOutcome::NotStarted:
+        return "not started";
+    case CodeFuzzOutcome::Ended:
+        return "ended";
+    default:
+        return "stopped";
+    }
+}
+
+// The line of `text` at which it first differs from `other` (from 1).
+size_t FirstDifferentLine(const std::string& text, const std::string& other)
+{
+    size_t line = 1;
+    for (size_t i = 0; i < text.size() && i < other.size() && text[i] == other[i]; ++i)
+        line += text[i] == '\n';
+    return line;
+}
+
+// A transcript for a report: at most 300 lines.
+std::string Cut(const std::string& text)
+{
+    size_t at = 0;
+    for (int line = 0; line < 300; ++line)
+    {
+        at = text.find('\n', at);
+        if (at == std::string::npos) return text;
+        ++at;
+    }
+    return at == text.size() ? text : text.substr(0, at) + "... (cut)\n";
+}
+} // namespace
+
+CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions)
+{
+    CodeFuzzRun run;
+    std::string errors;
+    WadFuzzLook look;
+    std::string world;
+    look.afterFrames = [&]
+    {
+        if (Run_Running && Run_Room) DescribeWorld(world);
+    };
+    int64_t count = 0;
+    {
+        ScopedOverride<bool> loop(g_fVMDebugLoop, debugLoop);
+        // Counted from 0 in every run: the start-up's VM::Init sets the count back to 0 too, so a
+        // limit taken from the count before it would differ from run to run.
+        ScopedOverride<int64_t> counted(g_InstructionCount, 0);
+        ScopedOverride<int64_t> limit(g_VMInstructionLimit, instructions);
+        // A huge array or buffer the code asks for is refused at once.
+        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 20);
+        ScopedOverride<bool> occurred(Code_Error_Occured, false);
+        ScopedOverride<std::string*> transcript(g_transcript, &errors);
+        ScopedOverride<void (*)(const char*, const VMExec*)> watch(g_RuntimeErrorWatch, NoteError);
+        const bool started = WadFuzz_World(data, size, 4, &look);
+        run.outcome = !started             ? CodeFuzzOutcome::NotStarted
+                      : Code_Error_Occured ? CodeFuzzOutcome::Stopped
+                                           : CodeFuzzOutcome::Ended;
+        count = g_InstructionCount;
+    }
+    run.transcript = std::string("outcome: ") + OutcomeName(run.outcome) +
+                     "\ninstructions: " + std::to_string(count) + "\n" + errors + world + "console:\n" +
+                     ConsoleText(look.console);
+    return run;
+}
+
+std::string CodeFuzz_CompareLoops(const uint8_t* data, size_t size, CodeFuzzOutcome& outcome)
+{
+    const CodeFuzzRun release = CodeFuzz_Run(data, size, false);
+    const CodeFuzzRun debug = CodeFuzz_Run(data, size, true);
+    outcome = release.outcome;
+    const bool stackCheck = debug.transcript.find("Stack check: ") != std::string::npos;
+    if (!stackCheck && release.transcript == debug.transcript) return "";
+    std::string finding = stackCheck ? "the debug loop's stack check stopped the code\n" : "";
+    finding += "the two loops differ from line " +
+               std::to_string(FirstDifferentLine(release.transcript, debug.transcript)) + "\n";
+    finding += "--- release loop\n" + Cut(release.transcript) + "--- debug loop\n" + Cut(debug.transcript);
+    return finding;
 }

@@ -24,7 +24,21 @@ enum class CodeFuzzOutcome
     Ended,      // its frames ran without a runtime error
     Stopped,    // a runtime error stopped some code (the instruction limit's included)
 };
+// One run of a file and what it did, as text that a second run of the same file in either loop
+// must give again: the outcome, the instructions run, each runtime error raised (suppressed or
+// not) in order with its block, instruction position and message, what the code wrote on the
+// consoles, and the instances and global variables after the frames.
+struct CodeFuzzRun
+{
+    CodeFuzzOutcome outcome = CodeFuzzOutcome::NotStarted;
+    std::string transcript;
+};
 // Starts the file in the runner in process and runs a few frames, every block through the
 // release loop, or the debug loop when `debugLoop`, and at most `instructions` instructions
-// before one raises a runtime error that ends the code.
-CodeFuzzOutcome CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions = 20000);
+// (counted from the start) before one raises a runtime error that ends the code. Each run starts
+// from the same instruction count and random generator state.
+CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions = 20000);
+// Runs the file through the release loop, then the debug loop, and compares the two transcripts.
+// Empty when they agree; otherwise the finding: what differs (a stack check of the debug loop
+// says so first), then both transcripts. `outcome` receives the release loop's.
+std::string CodeFuzz_CompareLoops(const uint8_t* data, size_t size, CodeFuzzOutcome& outcome);

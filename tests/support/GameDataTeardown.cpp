@@ -3,6 +3,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VariableNames.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/TexturePages.h"
 #include "Files/Instance/ObjectBase.h"
@@ -36,4 +37,5 @@ void GameData_FreeLoad()
     QXKSC_Unbind();
     Header_Free();
     GameData_FreeObjects();
+    FINALIZE_Code_Variable();
 }

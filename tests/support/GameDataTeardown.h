@@ -11,6 +11,6 @@ void GameData_FreeObjects();
 // Everything a pre-scan and a full load made, freed as a second game in the runner frees it:
 // the resource tables (rooms, objects with their events, timelines, sprites, backgrounds,
 // scripts with the global and game-end lists, options, tags), the texture pages, the cameras made for room
-// views, the compiled code's binding, the header's copies and the object world. Afterwards nothing points
-// into the data file's bytes, so the caller may free them.
+// views, the compiled code's binding, the header's copies, the object world and the variable names.
+// Afterwards nothing points into the data file's bytes, so the caller may free them.
 void GameData_FreeLoad();

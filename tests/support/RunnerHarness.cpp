@@ -66,7 +66,8 @@ RunnerHarness::~RunnerHarness()
     g_bGetResolution = true;
     New_Room = -1;
     QueuedInput::Reset();
-    ProcessCommandLine(nullptr);
+    // An empty line, not none: the start's parameters are freed too.
+    ProcessCommandLine("");
     LoadSave::SetSaveFolder(nullptr);
     LoadSave::SetBundleFolder(nullptr);
     LoadSave::SetGameFile(nullptr);

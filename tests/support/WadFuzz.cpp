@@ -8,8 +8,13 @@
 #include <sstream>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Random.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Function/Function_Families.h"
+#include "Files/IO/GamePad.h"
+#include "Files/IO/GamepadMapping.h"
 #include "Files/Run/GameData.h"
 #include "Files/Support/DLL.h"
 #include "Tools/Packer/Description.h"
@@ -251,7 +256,7 @@ SLLVMVars* FuzzCompiledCode()
     return &record;
 }
 
-bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
+bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* look)
 {
     tagIConsole* const savedInit = init_csol;
     init_csol = &g_dummyConsole;
@@ -266,9 +271,17 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames)
         // the file names but does not list) only stop the game, as they would end the process.
         ScopedOverride<bool> noLibraries(g_DLLHooks.loadsDisabled, true);
         ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
+        // The generator is process state that a game start does not reseed.
+        InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());
         running = runner.Start(std::vector<uint8_t>(data, data + size));
         if (running) runner.Frames(frames);
+        if (look)
+        {
+            if (running && look->afterFrames) look->afterFrames();
+            runner.End();
+            look->console = runner.debug.text;
+        }
     }
     g_fSuppressErrors = savedSuppress;
     init_csol = savedInit;
@@ -288,11 +301,22 @@ bool WadFuzz_One(const uint8_t* data, size_t size)
     dbg_csol = &g_dummyConsole;
     rel_csol = &g_dummyConsole;
     g_pCompiledCodeRecord = FuzzCompiledCode();
+    const bool registered = g_KSCFunctionsRegistered;
     bool ok = GetResolution(copy.get(), size);
     ok = ok && LoadGameData(copy.get(), size);
     if (!ok && LoadGameData_Error()[0] == '\0') std::abort();
     // Everything the load made points into the copy, which goes now.
     GameData_FreeLoad();
+    // The built-in families the pre-scan registered go too, with the pads and the gamepad mappings
+    // their registration makes, as a game's end empties the table and quits the pads: a refused
+    // file otherwise left them to the next input.
+    if (!registered && g_KSCFunctionsRegistered)
+    {
+        FINALIZE_Code_Function();
+        g_KSCFunctionsRegistered = false;
+        GamepadQuitM();
+        GamepadMapping_FreeDatabase();
+    }
     g_pCompiledCodeRecord = nullptr;
     init_csol = savedInit;
     dbg_csol = savedDebug;

@@ -4,6 +4,7 @@
 // (FakeCompiledCode).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,20 @@ bool WadFuzz_PackDescription(const std::string& path, const std::string& frames,
 // Runs the pre-scan and the full load over a private, exactly sized copy of the bytes, with the
 // consoles silenced. True when both walks succeeded; a failed walk always leaves its fault text.
 bool WadFuzz_One(const uint8_t* data, size_t size);
+// What a caller of WadFuzz_World looks at: `afterFrames` (may be empty) runs once the frames ran,
+// while the game still runs; `console` receives what the run wrote on the debug and release
+// consoles, the game's end included.
+struct WadFuzzLook
+{
+    std::function<void()> afterFrames;
+    std::string console;
+};
 // Starts the runner in process on the bytes (RunnerHarness: both start-up passes with the null
 // backends, the first room of the room order started) and runs `frames` frames, then ends the
-// game and frees what it made. The compiled code is FuzzCompiledCode(). True when the game was
-// running after start-up.
-bool WadFuzz_World(const uint8_t* data, size_t size, int frames = 4);
+// game and frees what it made. The compiled code is FuzzCompiledCode(); the random generator
+// starts as a fresh process has it, so every run of a file draws the same numbers. True when the
+// game was running after start-up.
+bool WadFuzz_World(const uint8_t* data, size_t size, int frames = 4, WadFuzzLook* look = nullptr);
 // The code table of the fuzzing: FakeCompiledCode's rows and empty ones after them up to
 // kFuzzCodeRows, so a data file naming rows of a larger game (the game's own) loads and runs.
 constexpr int kFuzzCodeRows = 1024;

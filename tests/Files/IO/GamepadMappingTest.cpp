@@ -1,6 +1,7 @@
 // Mapping lines parsed and printed back, mapping texts added to the database line by line, the
 // lookup by GUID bytes, and the start-up fill's precedence: environment over file over the
-// built-in text. Hostile text of every shape parses cleanly.
+// built-in text; a fill replaces the last and the game's end empties the database. Hostile text of
+// every shape parses cleanly.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/IO/GamepadMapping.h"
+#include "Files/IO/IO_Input.h"
 #include "Platform/MemoryManager.h"
 #include "support/CaptureConsole.h"
 #include "support/FileAreaTest.h"
@@ -165,6 +167,26 @@ TEST_F(GamepadMappingTest, TheNewestMappingOfThisPlatformIsFoundWhateverTheCase)
     EXPECT_STREQ(SGamepadMapping::FindFromGUID(guid)->m_pName, "Newer");
     const uint8_t other[16] = {1};
     EXPECT_EQ(SGamepadMapping::FindFromGUID(other), nullptr);
+}
+
+TEST_F(GamepadMappingTest, AFillReplacesTheLastAndTheGamesEndEmptiesTheDatabase)
+{
+    auto count = []
+    {
+        int n = 0;
+        for (const SGamepadMapping* m = SGamepadMapping::s_pGPDatabaseEntries; m; m = m->m_pNext)
+            ++n;
+        return n;
+    };
+    GamepadMapping_LoadDatabase();
+    const int filled = count();
+    ASSERT_GT(filled, 0);
+    // Every game start registers the families again, and with them fills the database: a second
+    // start in one process doubled every mapping, and the next start again.
+    GamepadMapping_LoadDatabase();
+    EXPECT_EQ(count(), filled);
+    IO_Quit();
+    EXPECT_EQ(count(), 0);
 }
 
 TEST_F(GamepadMappingTest, TheVariableBeatsTheFileWhichBeatsTheBuiltInText)

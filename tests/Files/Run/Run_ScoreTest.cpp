@@ -254,6 +254,9 @@ TEST_F(HighScoreTest, WritesTheFileFormAndReadsItBack)
     FINALIZE_Score();
     EXPECT_FALSE(g_HighScore_Changed);
     EXPECT_EQ(FileText(), FileBytes(kFull));
+    // The table went with the run (its names were kept until the next start filled it again).
+    for (const HighScoreEntry& entry : g_hiScores)
+        EXPECT_EQ(entry.name, nullptr);
     INITIALIZE_Score();
     HighScore_InitLoad();
     EXPECT_EQ(Current(), FullReadBack());

@@ -65,7 +65,8 @@ TEST_F(HostileCode, WellTypedEntriesStillRun)
 }
 
 // 150 mutants of the sample's code, one to three words each, from a fixed seed, each through both
-// loops with the leak check on: what a stopped block left is released, never twice.
+// loops with the leak check on: what a stopped block left is released, never twice, and the two
+// loops raise the same errors, run the same instructions and leave the same world.
 // QX_CODE_MUTANTS=<first>-<last> runs other seeds.
 TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
 {
@@ -73,8 +74,10 @@ TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
     const std::vector<uint8_t> sample = CodeFuzz_Sample(QX_SOURCE_DIR, error);
     ASSERT_FALSE(sample.empty()) << error;
     ASSERT_TRUE(WadFuzz_One(sample.data(), sample.size())) << LoadGameData_Error();
-    ASSERT_EQ(CodeFuzz_Run(sample.data(), sample.size(), false), CodeFuzzOutcome::Ended);
-    ASSERT_EQ(CodeFuzz_Run(sample.data(), sample.size(), true), CodeFuzzOutcome::Ended);
+    CodeFuzzOutcome outcome;
+    const std::string finding = CodeFuzz_CompareLoops(sample.data(), sample.size(), outcome);
+    ASSERT_TRUE(finding.empty()) << finding;
+    ASSERT_EQ(outcome, CodeFuzzOutcome::Ended);
     uint32_t first = 1, last = 150;
     if (const char* range = std::getenv("QX_CODE_MUTANTS"))
     {
@@ -92,9 +95,9 @@ TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
             EXPECT_STRNE(LoadGameData_Error(), "");
             continue;
         }
-        const CodeFuzzOutcome release = CodeFuzz_Run(file.data(), file.size(), false);
-        const CodeFuzzOutcome debug = CodeFuzz_Run(file.data(), file.size(), true);
-        EXPECT_EQ(release, debug) << "the two loops disagree";
+        CodeFuzzOutcome release;
+        const std::string finding = CodeFuzz_CompareLoops(file.data(), file.size(), release);
+        EXPECT_TRUE(finding.empty()) << finding;
         ended += release == CodeFuzzOutcome::Ended;
         stopped += release == CodeFuzzOutcome::Stopped;
     }

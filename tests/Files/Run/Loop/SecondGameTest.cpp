@@ -1,6 +1,8 @@
 // A second game started in the same process numbers its layers, layer elements and variable names
 // as the first did: element ids from 0, run-time layer ids just above the game's own largest layer
-// id, names from the start of the flat list; and lists only its own code blocks.
+// id, names from the start of the flat list; lists only its own code blocks; and saves render
+// states from the bottom of the stack, as the first did. The first game's names and collision tree
+// end with it.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +11,8 @@
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Graphics/RenderState.h"
+#include "Files/Instance/CollisionTracking.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_Layers.h"
@@ -87,6 +91,22 @@ int32_t VariableIdIn(const char* name)
     runner.End();
     return id;
 }
+// The depth of the render-state save stack while the game runs.
+int StateDepthIn()
+{
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    if (!runner.Start(LayeredGame()))
+    {
+        ADD_FAILURE() << runner.debug.text;
+        return -1;
+    }
+    runner.Frames(1);
+    const int depth = g_States.Depth();
+    runner.End();
+    return depth;
+}
+
 // The names on the list of all code blocks while a bytecode game runs whose placed instance has
 // creation code (entry "made"), and how many blocks are left on it once the game has ended.
 std::vector<std::string> CodeBlockNames(int32_t& leftAtEnd)
@@ -134,4 +154,28 @@ TEST(SecondGame, NumbersVariableNamesAsTheFirstDid)
 {
     const int32_t first = VariableIdIn("onlyTheFirstGamesVariable");
     EXPECT_EQ(VariableIdIn("onlyTheSecondGamesVariable"), first);
+}
+
+TEST(SecondGame, SavesRenderStatesFromTheBottomAsTheFirstDid)
+{
+    // The start-up saves one slot; left on the stack, every game after the first started a slot
+    // higher, until saving found the stack full.
+    const int first = StateDepthIn();
+    EXPECT_EQ(StateDepthIn(), first);
+}
+
+TEST(SecondGame, FindsNothingOfTheFirstGameOnceItEnded)
+{
+    // Every load registers its own names and every room makes its collision tree: kept past the
+    // game's end, names piled up game after game, and the tree was one the rooms' ends rebuilt.
+    TraceCodeTable code;
+    RunnerHarness runner(code.Record());
+    BytecodeGameSpec spec;
+    spec.entries = {{"made", 0, "push.i 1\npop.v.i self.made\n"}};
+    ASSERT_TRUE(runner.Start(BytecodeGame(spec))) << runner.debug.text;
+    EXPECT_GE(Code_Variable_Find_Slot_From_Name(nullptr, "made"), 0);
+    EXPECT_TRUE(CollisionTreeExists());
+    runner.End();
+    EXPECT_EQ(Code_Variable_Find_Slot_From_Name(nullptr, "made"), -1);
+    EXPECT_FALSE(CollisionTreeExists());
 }
