@@ -237,9 +237,25 @@ inline void VM_CheckValues(const uint8_t* at, int32_t count)
         VM_CheckEntry(at + int64_t(i) * 16, VMTag::Value);
 }
 
+// Raises the wrong-type error when the `bytes` at `at` lie in a live string, value or with record
+// of the running stack: their bits hold addresses, and read as a number they would make what the
+// code does depend on where the heap put something. Dead slots read as the numbers they hold.
+inline void VM_CheckNumber(const uint8_t* at, uint64_t bytes)
+{
+    const VMExec* exec = g_pCurrentExec;
+    if (!exec || !exec->tags) return;
+    const uint64_t offset = uint64_t(at - exec->stackBase);
+    if (offset >= uint64_t(exec->stackSize) || offset + bytes > uint64_t(exec->stackSize)) return;
+    const uint8_t* tags = exec->tags + offset / 4;
+    if (tags[0] != VMTag::Number || (bytes > 4 && tags[1] != VMTag::Number)) VM_WrongEntry(at);
+}
+
 template <typename T> inline T VM_Load(const uint8_t* at)
 {
-    if constexpr (VM_TagFor<T>() != VMTag::Number) VM_CheckEntry(at, VM_TagFor<T>());
+    if constexpr (VM_TagFor<T>() != VMTag::Number)
+        VM_CheckEntry(at, VM_TagFor<T>());
+    else
+        VM_CheckNumber(at, sizeof(T));
     T value;
     std::memcpy(&value, at, sizeof value);
     return value;

@@ -96,13 +96,15 @@ TEST_F(Leftovers, ABlockThatEndsReleasesWhatItLeft)
 TEST_F(Leftovers, AnEntryTakenApartAsNumbersIsReleased)
 {
     // A fresh string value read as a double by a store, its upper half left; a string read as
-    // two int32s by an addition; a value popped as two doubles.
+    // two int32s by an addition; a value popped as two doubles. A read of an address as a number
+    // is the wrong-type error (what the code did would depend on where the heap put the string);
+    // the entries are released either way.
     ASSERT_TRUE(StartEntries({
         {"storedAsNumber", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npop.i.d global.x\nexit\n"},
         {"addedAsNumbers", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nadd.i.i\npopz.i\npush.i 1\nret.i\n"},
         {"poppedAsNumbers", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npopz.d\npopz.d\nexit\n"},
     }));
-    EXPECT_EQ(RunBoth("storedAsNumber"), "undefined");
-    EXPECT_EQ(RunBoth("addedAsNumbers"), "real 1");
+    EXPECT_EQ(RunBoth("storedAsNumber"), "error: DoPop :: Execution Error in storedAsNumber");
+    EXPECT_EQ(RunBoth("addedAsNumbers"), "error: DoAdd :: Execution Error in addedAsNumbers");
     EXPECT_EQ(RunBoth("poppedAsNumbers"), "undefined");
 }
