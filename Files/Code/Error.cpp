@@ -481,8 +481,7 @@ bool HasKSCExceptionHandler()
             record = VM_CallerRecord(exec, record);
             handler = VM_LiveTry(exec, record, top);
         }
-        if (handler && (handler->catchTarget != VM_NO_TARGET || handler->finallyTarget != VM_NO_TARGET))
-            return true;
+        if (handler) return true;
     }
     return false;
 }

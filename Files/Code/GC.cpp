@@ -6,6 +6,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Javascript/JS_Builtins.h"
@@ -337,6 +338,9 @@ void FreeDeadObject(QXObjectBase* object, int32_t slot, int32_t maxGen)
         QXObjectBase::Free(object, false);
         return;
     }
+    // A dead array's elements are released on the collector thread: no reference follows them.
+    if (object->m_objectType == OBJECT_KIND_ARRAY)
+        Array_ForgetElementReferences(static_cast<RefDynamicArrayOfRValue*>(object));
     QXObjectBase::PreFree(object);
     AddObjectToGCFreeList(object);
 }

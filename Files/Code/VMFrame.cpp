@@ -77,7 +77,7 @@ uint8_t* VM_TryLevel(const VMExec* exec, const VMCallRecord* record, const VMTry
 VMTryHandler* VM_LiveTry(const VMExec* exec, const VMCallRecord* record, const uint8_t* top)
 {
     VMTryHandler* handler = record ? record->tryHandlers : nullptr;
-    while (handler && !VM_TryLevel(exec, record, handler, top))
+    while (handler && (!VM_TryLevel(exec, record, handler, top) || !VM_TryCatches(handler)))
         handler = handler->next;
     return handler;
 }

@@ -148,6 +148,12 @@ void VM_FreeTryHandlers(VMCallRecord* record);
 // live stack: such a try block cannot catch.
 uint8_t* VM_TryLevel(const VMExec* exec, const VMCallRecord* record, const VMTryHandler* handler,
                      const uint8_t* top);
+// Whether a try block has code to go to: one hooked with neither a catch nor a finally target
+// takes no error, and the search goes on past it to the try blocks around it.
+inline bool VM_TryCatches(const VMTryHandler* handler)
+{
+    return handler->catchTarget != VM_NO_TARGET || handler->finallyTarget != VM_NO_TARGET;
+}
 // The innermost try block of `record` that can catch with the call's stack at `top`, or null.
 VMTryHandler* VM_LiveTry(const VMExec* exec, const VMCallRecord* record, const uint8_t* top);
 

@@ -530,13 +530,18 @@ uint8_t* Return(VMExec* exec)
     exec->localsGiven = record->savedLocalsGiven;
     exec->nextIndex = IndexTable(exec)[exec->position / 4];
 
-    const int32_t count = g_ArgumentCount;
-    VM_ReleaseValues(exec, reinterpret_cast<uint8_t*>(Argument), count);
-    Argument = reinterpret_cast<RValue*>(VM_AtOffset(exec, record->savedArguments));
-    g_ArgumentCount = record->savedArgumentCount;
-    exec->arguments = Argument;
-    exec->argumentCount = g_ArgumentCount;
-    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    // The frame's own arguments: an error caught across a nested block returns from frames of an
+    // enclosing record while the argument globals are the nested block's.
+    const int32_t count = exec->argumentCount;
+    VM_ReleaseValues(exec, reinterpret_cast<uint8_t*>(exec->arguments), count);
+    exec->arguments = reinterpret_cast<RValue*>(VM_AtOffset(exec, record->savedArguments));
+    exec->argumentCount = record->savedArgumentCount;
+    if (exec == g_pCurrentExec)
+    {
+        Argument = exec->arguments;
+        g_ArgumentCount = exec->argumentCount;
+        g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    }
     return above + int64_t(count) * VM_VALUE_ENTRY + record->padding;
 }
 
@@ -765,8 +770,9 @@ uint8_t* CallExtension(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
     return FinishCall(exec, sp, argc, result);
 }
 
-// The self of a method call: the method's bound self, else the self entry (an object or
-// pointer value directly, a number as an instance or object).
+// The self of a method call: the method's bound self, else the self entry (an object value
+// directly, a number as an instance or object). A pointer value names no instance: the wrong
+// type, whatever its bits.
 CInstance* MethodSelf(VMExec* exec, CScriptRef* method, const RValue& selfEntry)
 {
     if (KIND_RValue(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj)
@@ -776,7 +782,7 @@ CInstance* MethodSelf(VMExec* exec, CScriptRef* method, const RValue& selfEntry)
     case VALUE_OBJECT:
         return AsInstance(selfEntry.pObj);
     case VALUE_PTR:
-        return static_cast<CInstance*>(selfEntry.ptr);
+        VM_WrongEntry(nullptr);
     default:
         break;
     }
@@ -1389,11 +1395,14 @@ int32_t VM_TotalCallDepth()
 
 namespace
 {
-// The array an element operation works on: the value, or the variable a pointer value names.
+// The array an element operation works on: the value, or the element a reference names. Any
+// other pointer, and a reference whose element its array no longer holds there, is the wrong type.
 RValue* ArrayHolder(RValue& entry)
 {
-    if (KIND_RValue(&entry) == VALUE_PTR && entry.ptr) return static_cast<RValue*>(entry.ptr);
-    return &entry;
+    if (KIND_RValue(&entry) != VALUE_PTR) return &entry;
+    RValue* element = Array_ReferencedElement(entry);
+    if (!element) VM_WrongEntry(nullptr);
+    return element;
 }
 
 // `forced`: a step's stop, which no condition decides.
@@ -1481,8 +1490,9 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
             VMError(exec, "Array setup incorrect");
             return sp;
         }
+        RValue* element = ArrayHolder(target);
         g_fIndexOutOfRange = false;
-        SET_RValue(static_cast<RValue*>(target.ptr), &value, index);
+        SET_RValue(element, &value, index);
         VM_TagDead(sp + 4, 2 * VM_VALUE_ENTRY);
         FREE_RValue(&value);
         FREE_RValue(&target); // only an owned pointer holds anything
@@ -1527,9 +1537,7 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
         VM_TagDead(sp, VM_VALUE_ENTRY);
         if (holder == &entry) FREE_RValue(&entry); // a value entry's reference goes with the entry
         RValue pointer;
-        pointer.ptr = element;
-        pointer.flags = 0;
-        pointer.kind = VALUE_PTR;
+        Array_MakeElementReference(&pointer, holder->pArray, index);
         VM_StoreValue(sp, pointer);
         return sp;
     }
@@ -1926,7 +1934,9 @@ class ExecScope
 public:
     ExecScope(VMExec& exec, RValue* args, int32_t argc, int32_t count)
         : m_exec(exec), m_args(args), m_argc(argc), m_count(count), m_savedArguments(Argument),
-          m_savedCount(g_ArgumentCount), m_savedOwner(g_CurrentArrayOwner), m_previous(g_pCurrentExec)
+          m_savedCount(g_ArgumentCount), m_savedOwner(g_CurrentArrayOwner), m_previous(g_pCurrentExec),
+          m_previousRecord(m_previous ? m_previous->record : nullptr),
+          m_previousDepth(m_previous ? m_previous->callDepth : 0)
     {
     }
     ~ExecScope()
@@ -1950,9 +1960,21 @@ public:
             VM_TagDeadIn(&m_exec, at, VM_VALUE_ENTRY);
         }
         VM_ReleaseValues(&m_exec, reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
-        Argument = m_savedArguments;
-        g_ArgumentCount = m_savedCount;
-        g_CurrentArrayOwner = m_savedOwner;
+        // A caught error that returned from frames of the enclosing record while this block ran
+        // left that record in another frame: its arguments and owner hold, not the ones saved.
+        if (m_previous &&
+            (m_previous->record != m_previousRecord || m_previous->callDepth != m_previousDepth))
+        {
+            Argument = m_previous->arguments;
+            g_ArgumentCount = m_previous->argumentCount;
+            g_CurrentArrayOwner = reinterpret_cast<int64_t>(m_previous->self);
+        }
+        else
+        {
+            Argument = m_savedArguments;
+            g_ArgumentCount = m_savedCount;
+            g_CurrentArrayOwner = m_savedOwner;
+        }
         NurseryReset();
         if (!m_exec.localsGiven) FreeLocals(m_exec.locals);
         m_exec.locals = nullptr;
@@ -1971,6 +1993,8 @@ private:
     int32_t m_savedCount;
     int64_t m_savedOwner;
     VMExec* m_previous;
+    const VMCallRecord* m_previousRecord; // the enclosing record's frame and depth at entry
+    int32_t m_previousDepth;
 };
 } // namespace
 

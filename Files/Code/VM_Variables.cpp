@@ -121,12 +121,14 @@ bool IsNumberKind(uint32_t kind)
 }
 
 // The object a -9 or -10 target value stands for; null (an error raised, or the value ignored)
-// when there is none. `ignored` tells a tolerated bad reference.
+// when there is none. `ignored` tells a tolerated bad reference. A pointer value names no object:
+// the wrong type, whatever its bits.
 QXObjectBase* ResolveTarget(VMExec* exec, const RValue& target, const Reference& ref, bool& ignored)
 {
     ignored = false;
     const uint32_t kind = KIND_RValue(&target);
-    if (kind == VALUE_OBJECT || kind == VALUE_PTR) return static_cast<QXObjectBase*>(target.ptr);
+    if (kind == VALUE_OBJECT) return target.pObj;
+    if (kind == VALUE_PTR) VM_WrongEntry(nullptr);
     if (kind == VALUE_UNDEFINED || kind == VALUE_UNSET)
     {
         if (g_fJSIgnoreBadRefs)
@@ -698,9 +700,8 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
             return true;
         }
         bool ignored = false;
-        QXObjectBase* object = nullptr;
-        if (KIND_RValue(target) == VALUE_OBJECT || KIND_RValue(target) == VALUE_PTR)
-            object = static_cast<QXObjectBase*>(target->ptr);
+        if (KIND_RValue(target) == VALUE_PTR) VM_WrongEntry(nullptr);
+        QXObjectBase* object = KIND_RValue(target) == VALUE_OBJECT ? target->pObj : nullptr;
         if (!object)
         {
             if (g_fJSIgnoreBadRefs) return true;

@@ -1,6 +1,8 @@
 #include "Files/Instance/Array.h"
 
 #include <cstring>
+#include <iterator>
+#include <map>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
@@ -23,6 +25,15 @@ namespace
 constexpr int kPropertyContext = 0;
 constexpr int kPropertyGetter = 1;
 constexpr int kPropertySetter = 2;
+
+// The storage of each array an element reference was made into, by its first element, with
+// the array: at most one entry per array. An entry whose array has left that storage since is
+// stale and goes when a lookup meets it. Never destroyed: an array may be freed at exit.
+std::map<const RValue*, RefDynamicArrayOfRValue*>& ReferencedStorage()
+{
+    static auto* table = new std::map<const RValue*, RefDynamicArrayOfRValue*>();
+    return *table;
+}
 
 QXObjectBase* GetRValueContainer()
 {
@@ -102,6 +113,7 @@ RefDynamicArrayOfRValue::RefDynamicArrayOfRValue() : QXObjectBase(0, VALUE_UNSET
 
 RefDynamicArrayOfRValue::~RefDynamicArrayOfRValue()
 {
+    Array_ForgetElementReferences(this);
     for (int32_t i = 0; i < length; ++i)
         FREE_RValue(&m_Array[i]);
     MemoryManager::Free(m_Array);
@@ -231,6 +243,56 @@ void DEEP_COPY_RValue(RValue* dest, RValue* source)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Element references
+
+void Array_MakeElementReference(RValue* result, RefDynamicArrayOfRValue* array, int32_t index)
+{
+    RValue* storage = array->m_Array;
+    if (array->m_referencedStorage != storage)
+    {
+        Array_ForgetElementReferences(array);
+        ReferencedStorage()[storage] = array;
+        array->m_referencedStorage = storage;
+    }
+    result->ptr = storage + index;
+    result->flags = 0;
+    result->kind = VALUE_PTR;
+}
+
+RValue* Array_ReferencedElement(const RValue& value)
+{
+    if (KIND_RValue(&value) != VALUE_PTR || !value.ptr || (value.flags & VALUE_FLAG_OWNED)) return nullptr;
+    const auto address = reinterpret_cast<uintptr_t>(value.ptr);
+    auto& table = ReferencedStorage();
+    auto above = table.upper_bound(static_cast<const RValue*>(value.ptr));
+    while (above != table.begin())
+    {
+        const auto entry = std::prev(above);
+        RefDynamicArrayOfRValue* array = entry->second;
+        if (array->m_Array != entry->first)
+        {
+            if (array->m_referencedStorage == entry->first) array->m_referencedStorage = nullptr;
+            table.erase(entry);
+            continue;
+        }
+        const uintptr_t offset = address - reinterpret_cast<uintptr_t>(array->m_Array);
+        if (offset % sizeof(RValue) != 0 || offset / sizeof(RValue) >= uint64_t(array->length))
+            return nullptr;
+        return array->m_Array + offset / sizeof(RValue);
+    }
+    return nullptr;
+}
+
+void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array)
+{
+    if (!array->m_referencedStorage) return;
+    auto& table = ReferencedStorage();
+    const auto entry = table.find(array->m_referencedStorage);
+    if (entry != table.end() && entry->second == array) table.erase(entry);
+    array->m_referencedStorage = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Element reads and writes
 
 bool GET_RValue(RValue* result, RValue* value, int32_t index, bool prepare, bool writable)
@@ -277,9 +339,7 @@ bool GET_RValue(RValue* result, RValue* value, int32_t index, bool prepare, bool
                 MakeArrayValue(element, array);
             }
             FREE_RValue(result);
-            result->ptr = element;
-            result->flags = 0;
-            result->kind = VALUE_PTR;
+            Array_MakeElementReference(result, array, index);
             return true;
         }
     }

@@ -27,6 +27,7 @@ struct RefDynamicArrayOfRValue : public QXObjectBase
     int64_t m_Owner = 0;       // copy-on-write owner token; 0 = none
     uint32_t m_visited = 0;    // set while the text form is inside this array
     int32_t length = 0;
+    RValue* m_referencedStorage = nullptr; // storage an element reference was last made into
 
     // An empty array, reference count 1, no owner, registered in generation 0.
     RefDynamicArrayOfRValue();
@@ -116,6 +117,18 @@ void SET_RValue_Array(RValue* arrayValue, RValue* value, int32_t index);
 RValue* ARRAY_LVAL_RValue(RValue* value, int32_t index);
 // Element `index` for reading, or null (not an array, out of range).
 RValue* ARRAY_RVAL_RValue(RValue* value, int32_t index);
+
+// Element references: the pointer values that array access with prepare makes, each naming one
+// element. The runtime remembers the storage of every array such a reference was made into, so
+// that a reference is followed only while its array is alive and still holds an element at that
+// place: an array that grew into new storage, shrank below it or was freed leaves it dangling.
+// For a fresh `result` (old content released): a pointer value to element `index` of `array`.
+void Array_MakeElementReference(RValue* result, RefDynamicArrayOfRValue* array, int32_t index);
+// The element a pointer value refers to, or null when it is no element reference or a dangling
+// one (any pointer the runtime did not make by array access).
+RValue* Array_ReferencedElement(const RValue& value);
+// The array's storage is no longer followed (the array is freed or dead).
+void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array);
 
 // Property objects. A new property object of `context` (not null) with the given routines.
 QXObjectBase* CreateProperty(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter);

@@ -220,7 +220,6 @@ void UnwindExceptionStack()
             VM_PopTryHandler(frame);
         const int32_t target =
             handler->catchTarget != VM_NO_TARGET ? handler->catchTarget : handler->finallyTarget;
-        if (target == VM_NO_TARGET) continue;
         exec->position = target;
         exec->currentInstruction = target;
         if (exec->codeWords && target >= 0 && target / 4 < exec->codeSize / 4)
