@@ -37,6 +37,26 @@ struct WordRandom
     }
     uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
 };
+
+// What the mutations splice in so that inputs reach pointer values and element references: the
+// element operations of break (read, write, nested: each follows a reference), the variable bit
+// that makes array access give an element reference, and the scopes that take their object from
+// the stack (a target, a property). The seeds bring the calls (ptr, event_user) to copy.
+uint32_t DictionaryWord(uint32_t word, WordRandom& random)
+{
+    switch (random.Below(3))
+    {
+    case 0:
+        return VM_STEP_WORD | (uint32_t(-2 - int32_t(random.Below(3))) & 0xFFFF);
+    case 1:
+        return word ^ VM_VAR_ELEMENT;
+    default:
+    {
+        const int32_t scope = random.Below(2) ? VMScope::StackTarget : VMScope::Property;
+        return (word & 0xFFFF0000u) | (uint32_t(scope) & 0xFFFF);
+    }
+    }
+}
 } // namespace
 
 bool CodeFuzz_CodeSpan(const uint8_t* data, size_t size, size_t& start, size_t& length)
@@ -64,7 +84,7 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
     {
         uint8_t* at = data + start + 4 * random.Below(count);
         uint32_t word = LoadWord(at);
-        switch (random.Below(6))
+        switch (random.Below(7))
         {
         case 0: // any word
             word = random.Next();
@@ -81,8 +101,11 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
         case 4: // another word of the code
             word = LoadWord(data + start + 4 * random.Below(count));
             break;
-        default: // the break mark, or one bit
+        case 5: // the break mark, or one bit
             word = random.Below(2) ? (word | 0xFF000000u) : word ^ (1u << random.Below(32));
+            break;
+        default:
+            word = DictionaryWord(word, random);
             break;
         }
         std::memcpy(at, &word, 4);
