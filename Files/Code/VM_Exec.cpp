@@ -360,12 +360,11 @@ void VM_MoveEntries(VMExec* exec, uint8_t* to, uint8_t* from, uint64_t bytes)
     uint8_t* tags = exec->tags;
     std::memmove(tags + target, tags + source, count);
     if (exec->oracle) VM_OracleMove(exec->oracle, target, source, count);
-    // The slots they left behind hold nothing.
-    if (target < source)
-        std::memset(tags + std::max(source, target + count), VMTag::Number,
-                    source + count - std::max(source, target + count));
-    else
-        std::memset(tags + source, VMTag::Number, std::min(target, source + count) - source);
+    // The slots they left behind hold nothing, and read as 0.
+    const uint32_t left = target < source ? std::max(source, target + count) : source;
+    const uint32_t leftEnd = target < source ? source + count : std::min(target, source + count);
+    std::memset(exec->stackBase + 4 * uint64_t(left), 0, 4 * size_t(leftEnd - left));
+    std::memset(tags + left, VMTag::Number, leftEnd - left);
 }
 
 void VM_RotateEntries(VMExec* exec, uint8_t* from, uint64_t first, uint64_t bytes)
@@ -487,6 +486,9 @@ void VM_ReleaseEntries(const VMExec* exec, const uint8_t* from, const uint8_t* t
         default: // a with record of one or two targets holds nothing of its own
             break;
         }
+        // What stays of it on the stack (the part a pop did not take) reads as 0, never as the
+        // bits of an address: what code did with those would depend on where the heap put things.
+        std::memset(exec->stackBase + 4 * i, 0, 4 * size_t(count));
         std::memset(tags + i, VMTag::Number, count);
         i += count;
     }

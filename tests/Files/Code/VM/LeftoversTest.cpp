@@ -103,8 +103,15 @@ TEST_F(Leftovers, AnEntryTakenApartAsNumbersIsReleased)
         {"storedAsNumber", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npop.i.d global.x\nexit\n"},
         {"addedAsNumbers", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nadd.i.i\npopz.i\npush.i 1\nret.i\n"},
         {"poppedAsNumbers", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npopz.d\npopz.d\nexit\n"},
+        // What a pop leaves of the entry it cut reads as 0, not as the upper half of an address
+        // or the rest of a with record's pointers.
+        {"halfLeft", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nconv.s.v\npopz.i\nret.i\n"},
+        {"recordLeft", 0,
+         "push.i 100001\npushenv end\nbody: popz.i\nadd.l.l\nret.l\nend: popenv body\npush.i 1\nret.i\n"},
     }));
     EXPECT_EQ(RunBoth("storedAsNumber"), "error: DoPop :: Execution Error in storedAsNumber");
     EXPECT_EQ(RunBoth("addedAsNumbers"), "error: DoAdd :: Execution Error in addedAsNumbers");
     EXPECT_EQ(RunBoth("poppedAsNumbers"), "undefined");
+    EXPECT_EQ(RunBoth("halfLeft"), "real 0");
+    EXPECT_EQ(RunBoth("recordLeft"), "real 0");
 }
