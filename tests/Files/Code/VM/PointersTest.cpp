@@ -33,14 +33,15 @@ std::string WriteThrough(const std::string& refCode)
 TEST_F(Pointers, APointerTheRuntimeDidNotMakeForItIsTheWrongType)
 {
     ASSERT_TRUE(StartEntries({
-        {"callee", 1, "push.v arg.#0\nret.v"},
+        {"readsSelf", 0, "push.v self.hp\nret.v"},
+        {"undef", 0, "ret"},
         {"targetRead", 0, kPtr + "push.v target.x\nret.v"},
         {"targetStore", 0, "push.d 1\nconv.d.v\n" + kPtr + "pop.v.v target.x\npush.i 1\nret.i"},
         {"propertyStore", 0,
          "push.d 1\nconv.d.v\npush.s \"x\"\nconv.s.v\n" + kPtr + "pop.v.v property.#0\npush.i 1\nret.i"},
         {"methodSelf", 0,
          "push.d 6\nconv.d.v\n" + kPtr +
-             "push.i 100000\nconv.i.v\ncall callee 0\ncall method 2\ncallv.v 1\nret.v"},
+             "push.i 100000\nconv.i.v\ncall undef 0\ncall method 2\ncallv.v 1\nret.v"},
         {"readBreak", 0, kPtr + "push.i 0\nbreak -2\nret.v"},
         {"writeBreak", 0, WriteThrough(kPtr)},
         {"nestedBreak", 0, kPtr + "push.i 0\nbreak -4\npopz.v\npush.i 1\nret.i"},

@@ -68,3 +68,21 @@ TEST_F(TryBlocks, AnEntryBlocksTryRecordsEndWithIt)
         EXPECT_EQ(Run("runsForever", {}, debugLoop), "error: Instruction limit reached in runsForever");
     }
 }
+
+TEST_F(TryBlocks, ATryWithNoTargetLeavesTheErrorToTheTriesAroundIt)
+{
+    // try { <a try hooked with neither catch nor finally> throw "a" + "b" } catch (e) { return e },
+    // and the same with the error raised in a called script.
+    const std::string inner = HookAt("-1", "-1");
+    ASSERT_TRUE(StartEntries({
+        {"sameCall", 0,
+         AtLabels(HookAt("catch", "-1") + inner + kThrowFresh + "push.s \"not thrown\"\nret.s\ncatch:\n" +
+                  kCatchStart + "ret.v\n")},
+        {"throws", 0, inner + kThrowFresh + "exit\n"},
+        {"caller", 0,
+         AtLabels(HookAt("catch", "-1") + "call throws 0\npopz.v\npush.s \"not thrown\"\nret.s\ncatch:\n" +
+                  kCatchStart + "ret.v\n")},
+    }));
+    EXPECT_EQ(RunBoth("sameCall"), "string ab");
+    EXPECT_EQ(RunBoth("caller"), "string ab");
+}
