@@ -12,6 +12,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/VM.h"
 #include "Files/Function/Function_Families.h"
 #include "Files/IO/GamePad.h"
 #include "Files/IO/GamepadMapping.h"
@@ -27,6 +28,11 @@
 #include "support/FakeCompiledCode.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
+
+namespace
+{
+constexpr int64_t kWorldInstructionLimit = 100000;
+} // namespace
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
 {
@@ -271,6 +277,11 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
         // the file names but does not list) only stop the game, as they would end the process.
         ScopedOverride<bool> noLibraries(g_DLLHooks.loadsDisabled, true);
         ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
+        // Damaged bytecode can run forever (a branch to itself, a catch that raises before it
+        // unhooks its try and so catches its own error again): without a caller's own limit the
+        // world stops its code at 100,000 instructions, which no seed comes near.
+        ScopedOverride<int64_t> limit(
+            g_VMInstructionLimit, g_VMInstructionLimit > 0 ? g_VMInstructionLimit : kWorldInstructionLimit);
         // The generator is process state that a game start does not reseed.
         InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());
