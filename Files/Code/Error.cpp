@@ -248,6 +248,20 @@ int Code_Error::Show()
     return 1;
 }
 
+namespace
+{
+// What a raised error counts against the instruction limit: its error object, texts and the
+// search for a try cost as much as hundreds of instructions, so code that catches its own errors
+// again and again (a damaged catch that raises before it unhooks its try) ends about as soon as
+// a plain loop would. Without a limit nothing is counted.
+constexpr int64_t kRaisedErrorInstructions = 100;
+
+void CountRaisedError()
+{
+    if (g_VMInstructionLimit > 0) g_InstructionCount += kRaisedErrorInstructions;
+}
+} // namespace
+
 void QXError(const char* format, ...)
 {
     const auto watch = g_RuntimeErrorWatch;
@@ -266,6 +280,7 @@ void QXError(const char* format, ...)
         Code_Error_Occured = true;
         return;
     }
+    CountRaisedError();
     Error_Show_Action(message.c_str(), true, false);
 }
 
@@ -289,6 +304,7 @@ void VMError(VMExec* exec, const char* format, ...)
         g_vmErrorStop = {exec, exec->record, exec->currentInstruction};
         return;
     }
+    CountRaisedError();
     Error_Show_Action(message.c_str(), true, false);
 }
 

@@ -35,7 +35,7 @@ extern bool g_fVMTrace;
 // debugger server exists).
 extern bool g_fVMDebugLoop;
 // Counts instructions executed (reset by VM::Init): every one in the debug loop; in the release
-// loop only while a limit is set.
+// loop only while a limit is set. While one is, a raised runtime error counts for 100.
 extern int64_t g_InstructionCount;
 // Above 0: both loops raise a runtime error once g_InstructionCount passes it, which no try block
 // of the code catches, and blocks entered after that do not run (fuzzing and tests run code that
