@@ -19,9 +19,8 @@ namespace
 // exit stays reachable).
 RefString** g_stringRecords = nullptr;
 size_t g_stringRecordCount = 0;
-// Records still held elsewhere when their table was dropped (a value of the game, or an entry a
-// raised error left on a value stack, which nothing will release): the table's reference stays
-// here for the rest of the process instead of leaving them unowned.
+// Records still held elsewhere when their table was dropped (a value of the game, freed after the
+// tables): the table's reference stays here until the game's values are gone.
 RefString** g_keptRecords = nullptr;
 size_t g_keptCount = 0;
 
@@ -85,4 +84,13 @@ void Code_StringTableRelease()
     std::free(g_stringRecords);
     g_stringRecords = nullptr;
     g_stringRecordCount = 0;
+}
+
+void Code_StringTableReleaseKept()
+{
+    for (size_t i = 0; i < g_keptCount; ++i)
+        g_keptRecords[i]->dec();
+    std::free(g_keptRecords);
+    g_keptRecords = nullptr;
+    g_keptCount = 0;
 }

@@ -26,7 +26,10 @@ const char* Code_StringTableText(int32_t index);
 // left on the value stack by a raised error thus costs a count, never a lost record.
 RefString* Code_StringTableRecord(int32_t index);
 // Drops the table's references to those strings (the start of a new load); a record still held
-// elsewhere keeps the table's reference for the rest of the process.
+// elsewhere keeps the table's reference until Code_StringTableReleaseKept.
 void Code_StringTableRelease();
+// Drops the references kept for records still held when their table was dropped: the game's end,
+// once its values are freed (what still holds one then keeps it alive on its own).
+void Code_StringTableReleaseKept();
 // The file offset of code entry `index`, 0 outside the table.
 uint64_t Code_EntryOffset(int32_t index);

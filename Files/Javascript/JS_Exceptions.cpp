@@ -194,6 +194,16 @@ void QXThrow(const RValue& value)
     UnwindExceptionStack();
 }
 
+void JS_ReleasePendingException()
+{
+    FREE_RValue(&g_exceptionVar);
+    SetUndefined(&g_exceptionVar);
+    KeepPendingValueAlive();
+    g_fThrownExceptionUnwinding = false;
+    g_fDoExceptionUnwind = false;
+    g_caughtExec = nullptr;
+}
+
 void UnwindExceptionStack()
 {
     for (VMExec* exec = g_pCurrentExec; exec; exec = exec->previous)

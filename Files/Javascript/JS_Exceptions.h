@@ -66,6 +66,9 @@ BUILTIN_ROUTINE(F_ExceptionUnhandledHandler);
 
 // Makes a counted copy of `value` the pending exception and looks for its handler.
 void QXThrow(const RValue& value);
+// The game's end: the pending exception is released (with the collector's hold on its object)
+// and no unwinding is under way; the next game starts with none.
+void JS_ReleasePendingException();
 // Looks for the innermost try block with a target, returning from bytecode calls on the way:
 // found, the execution record that holds it resumes at the target. A try block whose stack the
 // code has since popped below is passed by (and dropped): it cannot catch. None: the pending value's text

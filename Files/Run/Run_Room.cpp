@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/CodeChunks.h"
 #include "Files/Code/CurrentEvent.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
@@ -32,6 +33,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
+#include "Files/Javascript/JS_Exceptions.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Lists.h"
 #include "Files/Object/Object_Main.h"
@@ -557,9 +559,13 @@ void FINALIZE_Run_Global()
     // The next game run in this process sets its own working directory and area prefixes.
     FreeWorkingDirectory();
     g_InitFilePathBuffer = false;
+    // A value thrown in this game is no longer pending in the next.
+    JS_ReleasePendingException();
     DoFullGC();
     FreeAllObjects();
     QXObjectBase::FreeAll();
+    // The game's values are gone: the string-table records they held go with them.
+    Code_StringTableReleaseKept();
 }
 
 void FINALIZE_Run_Main()
