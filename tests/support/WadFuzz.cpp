@@ -1,6 +1,7 @@
 // The one-input entry of the data-file fuzzing.
 #include "support/WadFuzz.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "Files/IO/GamepadMapping.h"
 #include "Files/Run/GameData.h"
 #include "Files/Support/DLL.h"
+#include "Platform/MemoryLimit.h"
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/Packer.h"
@@ -32,6 +34,7 @@
 namespace
 {
 constexpr int64_t kWorldInstructionLimit = 100000;
+constexpr uint64_t kWorldBlockLimit = uint64_t(64) << 20;
 } // namespace
 
 std::vector<std::vector<uint8_t>> WadFuzz_Seeds()
@@ -279,9 +282,12 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
         ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
         // Damaged bytecode can run forever (a branch to itself, a catch that raises before it
         // unhooks its try and so catches its own error again): without a caller's own limit the
-        // world stops its code at 100,000 instructions, which no seed comes near.
+        // world stops its code at 100,000 instructions, which no seed comes near. And an index
+        // made huge asks for an array of millions of elements, which every collection then
+        // walks: a block past 64 MiB is refused at once, as the bytecode fuzzing does.
         ScopedOverride<int64_t> limit(
             g_VMInstructionLimit, g_VMInstructionLimit > 0 ? g_VMInstructionLimit : kWorldInstructionLimit);
+        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kWorldBlockLimit));
         // The generator is process state that a game start does not reseed.
         InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());
