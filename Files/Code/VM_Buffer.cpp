@@ -28,9 +28,11 @@ VMHandler HandlerOf(uint32_t word, const uint8_t* at, const uint8_t* end)
     const uint32_t opcode = VM_Opcode(word);
     const bool operand = (word & VM_OPERAND_FOLLOWS) != 0;
     // The local store's own form reads neither an element reference's index nor an instance
-    // scope: a reference with either bit goes through the general store, as the debug loop does.
+    // scope, and stores to the locals whatever scope the stack names: a reference with either bit,
+    // or whose scope is not in the word, goes through the general store, as the debug loop does.
     if (opcode == VMOp::Pop && (word & 0xFFFFFF) == 0x55FFF9 && operand && end - at >= 8 &&
-        !(VM_Load<uint32_t>(at + 4) & (VM_VAR_ELEMENT | VM_VAR_INSTANCE_ID)))
+        (VM_Load<uint32_t>(at + 4) & (VM_VAR_ELEMENT | VM_VAR_INSTANCE_ID | VM_VAR_SCOPE_IN_WORD)) ==
+            VM_VAR_SCOPE_IN_WORD)
         return DoPopLocalVariable;
     if (opcode == VMOp::Conv && VM_FirstType(word) == VMType::Int32 &&
         VM_SecondType(word) == VMType::Variable && VM_Mode(word) == 0)

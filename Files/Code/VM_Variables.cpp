@@ -996,7 +996,6 @@ uint8_t* DoPopLocalVariable(uint32_t, uint8_t* sp, uint8_t* operand, VMExec* exe
         index = VM_Load<int32_t>(at);
         at += 4;
     }
-    if (!(bits & VM_VAR_SCOPE_IN_WORD)) at += 4;
     VM_Need(exec, at, VM_VALUE_ENTRY);
     RValue value = VM_LoadValue(at);
     QXObjectBase* locals = exec->locals;

@@ -188,11 +188,16 @@ TEST_F(StackDiscipline, ACaughtAllocationFailureIsAnErrorTheCollectorKnows)
 TEST_F(StackDiscipline, BothLoopsReadWhatTheCodeNames)
 {
     // An index check over a string reads no address as the index; a local store of an element
-    // reference (bit 28) reads its index from the stack in the release loop as in the debug loop.
+    // reference (bit 28) reads its index from the stack in the release loop as in the debug loop,
+    // and one whose scope the stack gives (bit 29 clear: here self) stores where the stack says.
     ASSERT_TRUE(StartEntries({
         {"indexOfAString", 0, "push.s \"a\"\npush.s \"b\"\nadd.s.s\nbreak -1\npopz.s\npush.i 1\nret.i\n"},
         {"localElement", 0, "push.d 5\nconv.d.v\npush.i 0\npop.v.v local.x[e]\npushloc.v local.x\nret.v\n"},
+        {"localScopeFromStack", 0,
+         "push.d 0\nconv.d.v\npop.v.v self.#5\npush.d 5\nconv.d.v\npush.i -1\nword 0x4555fff9 0x80000005\n"
+         "push.v self.#5\nret.v\n"},
     }));
     EXPECT_EQ(RunBoth("indexOfAString"), "error: DoBreak :: Execution Error in indexOfAString");
     EXPECT_EQ(RunBoth("localElement"), "array [real 5]");
+    EXPECT_EQ(RunBoth("localScopeFromStack"), "real 5");
 }
