@@ -1536,10 +1536,13 @@ uint8_t* DoBreak(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec, boo
             element->pArray = made;
             DeterminePotentialRoot(holder->pArray, made);
         }
+        // The array the element lies in now (a shared one was copied), taken before a value
+        // entry's release clears the holder.
+        RefDynamicArrayOfRValue* elementArray = holder->pArray;
         VM_TagDead(sp, VM_VALUE_ENTRY);
         if (holder == &entry) FREE_RValue(&entry); // a value entry's reference goes with the entry
         RValue pointer;
-        Array_MakeElementReference(&pointer, holder->pArray, index);
+        Array_MakeElementReference(&pointer, elementArray, index);
         VM_StoreValue(sp, pointer);
         return sp;
     }

@@ -73,6 +73,11 @@ TEST_F(Pointers, AnElementReferenceIsFollowedWhileItsArrayHoldsTheElement)
              "push.i 1\nbreak -4\npush.i 0\nbreak -3\npush.v self.znest\npush.i 3\nbreak -2\npush.i 1\nbreak "
              "-2\n"
              "push.i 0\nbreak -2\nret.v"},
+        // break -4 over an array value rather than a reference (the value's count goes with it).
+        {"nestedOverValue", 0,
+         "push.d 7\nconv.d.v\npush.d 1\nconv.d.v\npush.i 0\npop.v.v self.zval[i]\npush.v self.zval\n"
+         "push.i 1\nbreak -4\npush.i 0\nbreak -3\npush.v self.zval\npush.i 1\nbreak -2\npush.i 0\nbreak -2\n"
+         "ret.v"},
         // The array grows into new storage between the reference and its use.
         {"grown", 0,
          kZeroToStore + "pop.v.v self.zgrow\n" +
@@ -89,6 +94,7 @@ TEST_F(Pointers, AnElementReferenceIsFollowedWhileItsArrayHoldsTheElement)
     }));
     EXPECT_EQ(RunBoth("live"), "string written");
     EXPECT_EQ(RunBoth("nested"), "real 7");
+    EXPECT_EQ(RunBoth("nestedOverValue"), "real 7");
     EXPECT_EQ(RunBoth("grown"), "error: DoBreak :: Execution Error in grown");
     EXPECT_EQ(RunBoth("shrunk"), "error: DoBreak :: Execution Error in shrunk");
     // While the array lives the kept reference reaches it; once the collector freed it, not.
