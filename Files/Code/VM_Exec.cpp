@@ -1347,10 +1347,12 @@ uint8_t* DoDup(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     const int64_t bytes = count * size;
     VM_Need(exec, sp, uint64_t(bytes));
     // Every source entry is checked before the first copy: a copy made and then abandoned would
-    // be lost below the stack pointer.
+    // be lost below the stack pointer. Numbers are copied as bytes, so none of them may lie in a
+    // string, value or with record (the copy would read its addresses as numbers).
     if (type == VMType::Variable) VM_CheckValues(sp, int32_t(count));
     for (int64_t i = 0; type == VMType::String && i < count; ++i)
         VM_CheckEntry(sp + i * 8, VMTag::String);
+    if (type != VMType::Variable && type != VMType::String) VM_CheckNumber(sp, uint64_t(bytes));
     VM_CheckSpan(exec, sp, uint64_t(bytes));
     sp = VM_Reserve(exec, sp, uint64_t(bytes));
     uint8_t* from = sp;

@@ -237,17 +237,19 @@ inline void VM_CheckValues(const uint8_t* at, int32_t count)
         VM_CheckEntry(at + int64_t(i) * 16, VMTag::Value);
 }
 
-// Raises the wrong-type error when the `bytes` at `at` lie in a live string, value or with record
-// of the running stack: their bits hold addresses, and read as a number they would make what the
-// code does depend on where the heap put something. Dead slots read as the numbers they hold.
-inline void VM_CheckNumber(const uint8_t* at, uint64_t bytes)
+// Raises the wrong-type error when any of the `bytes` at `at` lie in a live string, value or with
+// record of the running stack: their bits hold addresses, and read or copied as numbers they would
+// make what the code does depend on where the heap put something. Dead slots read as the numbers
+// they hold.
+[[gnu::always_inline]] inline void VM_CheckNumber(const uint8_t* at, uint64_t bytes)
 {
     const VMExec* exec = g_pCurrentExec;
     if (!exec || !exec->tags) return;
     const uint64_t offset = uint64_t(at - exec->stackBase);
     if (offset >= uint64_t(exec->stackSize) || offset + bytes > uint64_t(exec->stackSize)) return;
     const uint8_t* tags = exec->tags + offset / 4;
-    if (tags[0] != VMTag::Number || (bytes > 4 && tags[1] != VMTag::Number)) VM_WrongEntry(at);
+    for (uint64_t i = 0; i < (bytes + 3) / 4; ++i)
+        if (tags[i] != VMTag::Number) VM_WrongEntry(at);
 }
 
 template <typename T> inline T VM_Load(const uint8_t* at)

@@ -67,7 +67,7 @@ protected:
             const std::string expected = outcome[0] == '='
                                              ? outcome.substr(1)
                                              : "error: " + outcome + " :: Execution Error in " + name;
-            EXPECT_EQ(RunBoth(name.c_str()), expected);
+            EXPECT_EQ(RunBoth(name.c_str()), expected) << name;
         }
     }
 
@@ -157,6 +157,8 @@ struct Shape
             if (KindAt(i * size) != kind) return false;
         return true;
     }
+    // Whether the top `bytes` hold numbers only.
+    bool Numbers(int32_t bytes) const { return All('n', 4, bytes / 4); }
 };
 
 Shape ShapeOf(const std::vector<Entry>& stack)
@@ -200,7 +202,8 @@ std::vector<MoveCase> MoveCases(const Shape& shape)
             std::string error;
             if (bytes > shape.total)
                 error = "underflow";
-            else if ((type.kind && !shape.All(type.kind, type.size, n + 1)) || !shape.Boundary(bytes))
+            else if (type.kind ? !shape.All(type.kind, type.size, n + 1) || !shape.Boundary(bytes)
+                               : !shape.Numbers(bytes))
                 error = "wrong";
             cases.push_back({"dup." + std::string(type.suffix) + " " + std::to_string(n), error});
         }
@@ -345,4 +348,22 @@ TEST_F(Moves, ADuplicationChecksItsSourceBeforeItCopies)
                    {"valuesUnderAString", "DoDup"},
                    {"numbersIntoAValue", "DoDup"},
                    {"copiesStrings", "=string abababab"}});
+}
+
+TEST_F(Moves, NoAddressIsReadAsANumber)
+{
+    // The bytes of a string, a string value or a with record (its saved other and self) copied as
+    // numbers are the wrong type. Each gave a heap address as the int64.
+    const std::string readTop = "conv.l.v\nret.v\n";
+    BytecodeGameSpec spec;
+    spec.instances = 3;
+    spec.entries = {
+        {"dupString", 0, kFresh + "dup.i 1\n" + readTop},
+        {"dupValue", 0, kFresh + "conv.s.v\ndup.i 3\n" + readTop},
+        {"dupWith", 0,
+         "push.i 100002\npushenv end\nbody: dup.i 5\npopz.d\npopz.d\n" + readTop +
+             "end: popenv body\npush.i 1\nret.i\n"},
+    };
+    ASSERT_TRUE(Start(spec));
+    ExpectResults({{"dupString", "DoDup"}, {"dupValue", "DoDup"}, {"dupWith", "DoDup"}});
 }
