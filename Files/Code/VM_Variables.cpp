@@ -859,10 +859,16 @@ uint8_t* Rearrange(VMExec* exec, uint32_t word, uint8_t* sp)
         VM_Need(exec, sp, 4 * uint64_t(m));
         return sp + 4 * int64_t(m);
     }
-    // Moving down uncovers what was popped before: it holds nothing any more.
-    sp = VM_Reserve(exec, sp, uint64_t(-4 * int64_t(m)));
-    VM_TagDead(sp + 4 * int64_t(m), uint64_t(-4 * int64_t(m)));
-    return sp + 4 * int64_t(m);
+    // Moving down uncovers what was popped before: nothing there is live (the loop releases what
+    // a pop leaves live), but the bytes of an entry released or passed on, of a with record left
+    // or of an earlier block that used the stack are still there. They read as 0, never as the
+    // addresses they held.
+    const uint64_t bytes = uint64_t(-4 * int64_t(m));
+    sp = VM_Reserve(exec, sp, bytes);
+    uint8_t* uncovered = sp - bytes;
+    VM_TagDead(uncovered, bytes);
+    std::memset(uncovered, 0, size_t(bytes));
+    return uncovered;
 }
 } // namespace
 

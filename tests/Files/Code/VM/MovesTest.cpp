@@ -353,7 +353,9 @@ TEST_F(Moves, ADuplicationChecksItsSourceBeforeItCopies)
 TEST_F(Moves, NoAddressIsReadAsANumber)
 {
     // The bytes of a string, a string value or a with record (its saved other and self) copied as
-    // numbers are the wrong type. Each gave a heap address as the int64.
+    // numbers are the wrong type; the bytes that a popped entry, a with record, a conversion or a
+    // call left below the stack pointer read as 0 when pop.e moves back over them. Each gave a heap
+    // address (or half of one) as the int64.
     const std::string readTop = "conv.l.v\nret.v\n";
     BytecodeGameSpec spec;
     spec.instances = 3;
@@ -363,7 +365,21 @@ TEST_F(Moves, NoAddressIsReadAsANumber)
         {"dupWith", 0,
          "push.i 100002\npushenv end\nbody: dup.i 5\npopz.d\npopz.d\n" + readTop +
              "end: popenv body\npush.i 1\nret.i\n"},
+        {"overReleased", 0, "push.i 9\n" + kFresh + "conv.s.v\npopz.v\npop.e.i 0 -4\n" + readTop},
+        {"overStored", 0, "push.i 9\n" + kFresh + "conv.s.v\npop.v.v global.kept\npop.e.i 0 -4\n" + readTop},
+        {"overWith", 0, "push.i 9\npush.i 100002\npushenv end\nend: popenv end\npop.e.i 0 -4\n" + readTop},
+        {"overConverted", 0,
+         "push.i 9\npush.s \"1\"\npush.s \"2\"\nadd.s.s\nconv.s.b\npopz.b\npop.e.i 0 -2\n" + readTop},
+        {"overCall", 0, "call one 0\npopz.v\npush.i 9\npop.e.i 0 -7\n" + readTop},
+        {"one", 0, "push.i 1\nret.i\n"},
     };
     ASSERT_TRUE(Start(spec));
-    ExpectResults({{"dupString", "DoDup"}, {"dupValue", "DoDup"}, {"dupWith", "DoDup"}});
+    ExpectResults({{"dupString", "DoDup"},
+                   {"dupValue", "DoDup"},
+                   {"dupWith", "DoDup"},
+                   {"overReleased", "=int64 0"},
+                   {"overStored", "=int64 0"},
+                   {"overWith", "=int64 0"},
+                   {"overConverted", "=int64 0"},
+                   {"overCall", "=int64 0"}});
 }
