@@ -173,17 +173,11 @@ void AppendGCRef(void* pointer, bool isValue, bool ignoreGeneration)
     }
     g_pGCRefs[g_numGCRefs++] = GCRef{pointer, uint8_t(isValue), uint8_t(ignoreGeneration)};
 }
-
-bool HoldsCollected(const RValue* value)
-{
-    uint32_t kind = KIND_RValue(value);
-    return (kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->ptr;
-}
 } // namespace
 
 void AddGCRefRValue(const RValue* value)
 {
-    if (HoldsCollected(value)) AppendGCRef(value->ptr, false, false);
+    if (GC_HoldsCollected(value)) AppendGCRef(value->ptr, false, false);
 }
 
 void AddGCRefObj(QXObjectBase* object, bool ignoreGeneration)
@@ -193,7 +187,7 @@ void AddGCRefObj(QXObjectBase* object, bool ignoreGeneration)
 
 void RVALUE_GC(const RValue* value, uint32_t*, int32_t)
 {
-    if (HoldsCollected(value)) AddGCRefObj(static_cast<QXObjectBase*>(value->ptr), false);
+    if (GC_HoldsCollected(value)) AddGCRefObj(static_cast<QXObjectBase*>(value->ptr), false);
 }
 
 void ResetGCRefs()

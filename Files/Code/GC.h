@@ -125,7 +125,16 @@ struct GCRef
 extern GCRef* g_pGCRefs;
 extern int g_numGCRefs;
 extern int g_maxGCRefs;
-// Pends the object of an array, object or accessor value.
+// Whether the value holds an object the collector frees and must reach through it: an array, a
+// struct or instance, an accessor, or a for-in iterator.
+inline bool GC_HoldsCollected(const RValue* value)
+{
+    const uint32_t kind = KIND_RValue(value);
+    return (kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR ||
+            kind == VALUE_ITERATOR) &&
+           value->ptr;
+}
+// Pends the object of a value GC_HoldsCollected accepts.
 void AddGCRefRValue(const RValue* value);
 void AddGCRefObj(QXObjectBase* object, bool ignoreGeneration);
 void RVALUE_GC(const RValue* value, uint32_t* bitmap, int32_t bitCount);

@@ -16,7 +16,7 @@ namespace
 bool HoldsObject(const RValue* value)
 {
     uint32_t kind = KIND_RValue(value);
-    return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && value->pObj;
+    return (kind == VALUE_OBJECT || kind == VALUE_ACCESSOR || kind == VALUE_ITERATOR) && value->pObj;
 }
 
 struct TraversalRow

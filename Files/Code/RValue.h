@@ -57,10 +57,10 @@ struct RValue
         double val;  // real, bool
         int32_t v32; // int32 (low four bytes; the high four carry no meaning)
         int64_t v64; // int64
-        void* ptr;   // ptr, iterator bytes, any pointer kind
+        void* ptr;   // ptr, any pointer kind
         RefString* pRefString;
         RefDynamicArrayOfRValue* pArray;
-        QXObjectBase* pObj;
+        QXObjectBase* pObj; // object, accessor, iterator (a collected QXForInIterator)
     };
     uint32_t flags;
     uint32_t kind; // kind word
@@ -83,8 +83,9 @@ void COPY_RValue__Object(RValue* dest);
 void RELEASE_RValue__Array(RValue* value);
 
 // Copy rule: `dest`'s old content must already be released. The kind word and flags are
-// copied whole; a string adds one reference to its record; an int32 copies only the low half;
-// vec3, vec4, vec44, accessor, null and unset copy no payload.
+// copied whole; a string adds one reference to its record; an object or an iterator (a collected
+// object too) passes the write barrier; an int32 copies only the low half; vec3, vec4, vec44,
+// accessor, null and unset copy no payload.
 inline void COPY_RValue(RValue* dest, const RValue* src)
 {
     dest->kind = src->kind;
@@ -96,7 +97,6 @@ inline void COPY_RValue(RValue* dest, const RValue* src)
     case VALUE_UNDEFINED:
     case VALUE_INT64:
     case VALUE_BOOL:
-    case VALUE_ITERATOR:
         dest->v64 = src->v64;
         break;
     case VALUE_STRING:
@@ -108,6 +108,7 @@ inline void COPY_RValue(RValue* dest, const RValue* src)
         if (dest->pArray) COPY_RValue__Array(dest);
         break;
     case VALUE_OBJECT:
+    case VALUE_ITERATOR:
         dest->pObj = src->pObj;
         if (dest->pObj) COPY_RValue__Object(dest);
         break;

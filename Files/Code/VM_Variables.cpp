@@ -13,6 +13,7 @@
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Javascript/JS_Array.h"
 #include "Files/Javascript/JS_Conversions.h"
 #include "Files/Javascript/JS_Exceptions.h"
@@ -348,7 +349,8 @@ bool CheckRead(VMExec* exec, const Reference& ref, bool read, RValue* result)
     }
     if (!read)
     {
-        const int32_t shown = ref.scope == VMScope::Self && exec->self ? exec->self->m_ID : ref.scope;
+        const CInstance* instance = ref.scope == VMScope::Self ? InstanceOrNull(exec->self) : nullptr;
+        const int32_t shown = instance ? instance->m_ID : ref.scope;
         VMError(exec, "Push :: Execution Error - Variable Get %d.%s(%d, %d)", shown,
                 VariableName(exec, ref.scope, ref.id), ref.id, ref.index);
         return false;

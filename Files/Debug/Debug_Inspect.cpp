@@ -19,6 +19,7 @@
 #include "Files/Graphics/RenderState.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -37,6 +38,13 @@ namespace
 {
 // Reported objects and arrays by address: the slot they had in the collector's table.
 std::unordered_map<uint64_t, int32_t> g_reported;
+
+// The id a frame reports for its self or other: 0 for none and for an object that is no instance.
+uint32_t InstanceId(CInstance* object)
+{
+    const CInstance* instance = InstanceOrNull(object);
+    return instance ? uint32_t(instance->m_ID) : 0;
+}
 
 void Report(const QXObjectBase* object)
 {
@@ -140,8 +148,8 @@ void WriteOwnFrame(DebugWriter& out, const VMExec* exec, bool wanted)
 {
     out.U64(reinterpret_cast<uintptr_t>(exec->codeWords));
     out.U32(uint32_t(exec->position));
-    out.U32(exec->self ? uint32_t(exec->self->m_ID) : 0);
-    out.U32(exec->other ? uint32_t(exec->other->m_ID) : 0);
+    out.U32(InstanceId(exec->self));
+    out.U32(InstanceId(exec->other));
     const int32_t count = exec->arguments ? std::max(exec->argumentCount, 0) : 0;
     out.U32(uint32_t(count));
     for (int32_t i = 0; i < count; ++i)
@@ -406,12 +414,12 @@ void GetRuntimeState(DebugWriter& out, int32_t flags)
         }
         else
         {
-            out.U32(exec->self ? uint32_t(exec->self->m_ID) : 0);
-            out.U32(exec->other ? uint32_t(exec->other->m_ID) : 0);
+            out.U32(InstanceId(exec->self));
+            out.U32(InstanceId(exec->other));
         }
         GetLocalVariables(out, exec->locals, (flags & kDebugWantLocals) != 0);
-        CInstance* self = exec->self;
-        if ((flags & kDebugWantSelf) && self && AsObject(self)->m_objectType == OBJECT_KIND_INSTANCE)
+        CInstance* self = InstanceOrNull(exec->self);
+        if ((flags & kDebugWantSelf) && self)
         {
             out.U32(1);
             WriteInstanceBuiltInVariables(out, self);
@@ -474,8 +482,8 @@ void WriteCallStack(DebugWriter& out, const VMExec* innermost, bool wanted)
             const VMBuffer* buffer = record->savedBuffer;
             out.U64(reinterpret_cast<uintptr_t>(buffer->start));
             out.U32(uint32_t(record->savedPosition));
-            out.U32(record->savedSelf ? uint32_t(record->savedSelf->m_ID) : 0);
-            out.U32(record->savedOther ? uint32_t(record->savedOther->m_ID) : 0);
+            out.U32(InstanceId(record->savedSelf));
+            out.U32(InstanceId(record->savedOther));
             const int32_t count = std::max(record->savedArgumentCount, 0);
             const auto* args =
                 reinterpret_cast<const RValue*>(exec->stackBase + exec->stackSize - record->savedArguments);

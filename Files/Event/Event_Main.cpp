@@ -7,6 +7,7 @@
 #include "Files/Event/Event_Class.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -41,13 +42,15 @@ bool RunsWhileRoomChanges(int32_t type)
            type == EVENT_PRE_CREATE;
 }
 
-bool Persistent(const CInstance* self)
+bool Persistent(CInstance* self)
 {
-    return (self && (self->m_InstFlags & INSTANCE_PERSISTENT)) || (Run_Room && Run_Room->m_persistent);
+    const CInstance* instance = InstanceOrNull(self);
+    return (instance && (instance->m_InstFlags & INSTANCE_PERSISTENT)) ||
+           (Run_Room && Run_Room->m_persistent);
 }
 
 // Steps 3 and 4 of the filter: the room-change rule for events other than clean-up.
-bool PendingRoomAllows(const CInstance* self, int32_t type)
+bool PendingRoomAllows(CInstance* self, int32_t type)
 {
     return New_Room == -1 || (RunsWhileRoomChanges(type) && Persistent(self));
 }
@@ -65,7 +68,7 @@ CurrentEventScope::~CurrentEventScope()
     Current_Event_Number = m_number;
 }
 
-bool Event_RoomChangeAllows(const CInstance* self, int32_t type)
+bool Event_RoomChangeAllows(CInstance* self, int32_t type)
 {
     if (!Run_Room) return false;
     if (type == EVENT_CLEAN_UP) return !Code_Error_Occured;
@@ -74,8 +77,9 @@ bool Event_RoomChangeAllows(const CInstance* self, int32_t type)
 
 void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t subtype)
 {
-    if (!self || !Event_RoomChangeAllows(self, type)) return;
-    Perform_Event_Object_ASync(self, other, self->m_ObjectIndex, type, subtype);
+    CInstance* instance = InstanceOrNull(self);
+    if (!instance || !Event_RoomChangeAllows(instance, type)) return;
+    Perform_Event_Object_ASync(instance, other, instance->m_ObjectIndex, type, subtype);
 }
 
 void Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,

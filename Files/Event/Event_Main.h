@@ -27,14 +27,14 @@ private:
     int32_t m_object, m_type, m_number;
 };
 
-// The room-change filter for `self` (null counts as not persistent): nothing without a running
-// room; a clean-up event unless the error flag is set; any event while no room change is
-// pending; while one is, only create, destroy, alarm, other and pre-create events of a
-// persistent instance or in a persistent room.
-bool Event_RoomChangeAllows(const CInstance* self, int32_t type);
+// The room-change filter for `self` (null and any object that is no instance count as not
+// persistent): nothing without a running room; a clean-up event unless the error flag is set; any
+// event while no room change is pending; while one is, only create, destroy, alarm, other and
+// pre-create events of a persistent instance or in a persistent room.
+bool Event_RoomChangeAllows(CInstance* self, int32_t type);
 
 // The event of self's object type, for self and other, through the room-change filter. Nothing
-// for a null self.
+// for a self that is null or no instance (a struct, the global object).
 void Perform_Event(CInstance* self, CInstance* other, int32_t type, int32_t subtype);
 // The same with the event of the given object type.
 void Perform_Event_Object(CInstance* self, CInstance* other, int32_t objectIndex, int32_t type,

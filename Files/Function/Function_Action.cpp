@@ -27,11 +27,11 @@ float Relative(float value, float current)
     return Argument_Relative ? value + current : value;
 }
 
-void RelativePoint(const CInstance* self, float& x, float& y)
+void RelativePoint(const CInstance* caller, float& x, float& y)
 {
-    if (!Argument_Relative || !self) return;
-    x += self->m_x;
-    y += self->m_y;
+    if (!Argument_Relative || !caller) return;
+    x += caller->m_x;
+    y += caller->m_y;
 }
 
 int32_t WrappingSum(int32_t a, int32_t b)

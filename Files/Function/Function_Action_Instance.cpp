@@ -38,11 +38,12 @@ namespace
 {
 // The tail of every create action once the object is known to exist: the instance added to the
 // running room at the (relative) point, its motion set before its events, then Pre Create and
-// Create with the new instance as self and other, then the created flag.
-void CreateInRoom(CInstance* self, int32_t object, float x, float y, const float* speedAndDirection)
+// Create with the new instance as self and other, then the created flag. `caller` is the calling
+// instance or null.
+void CreateInRoom(CInstance* caller, int32_t object, float x, float y, const float* speedAndDirection)
 {
     if (!Run_Room) return;
-    RelativePoint(self, x, y);
+    RelativePoint(caller, x, y);
     CInstance* created = Run_Room->AddInstance(x, y, object);
     if (!created) return;
     if (speedAndDirection)

@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Action.h"
 #include "Files/Function/Function_Action_Rows.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Particle/Particle_Main.h"
 
 namespace Function_Action
@@ -206,6 +207,6 @@ BUILTIN_ROUTINE(F_ActionEffect)
     const int32_t size = a.Int32(3);
     const uint32_t colour = uint32_t(a.Int32(4));
     const bool below = a.Bool(5);
-    RelativePoint(self, x, y);
+    RelativePoint(InstanceOrNull(self), x, y);
     Effect_Create(below, kind, x, y, size, colour);
 }

@@ -14,8 +14,9 @@ namespace Function_Action
 {
 // The relative rule: `value` plus `current` while Argument_Relative is set, else `value`.
 float Relative(float value, float current);
-// A point argument: the instance's position added to (x, y) while the flag is set.
-void RelativePoint(const CInstance* self, float& x, float& y);
+// A point argument: the caller's position added to (x, y) while the flag is set. `caller` is an
+// instance (InstanceOrNull of the self) or null, which adds nothing.
+void RelativePoint(const CInstance* caller, float& x, float& y);
 // A 32-bit sum that wraps instead of overflowing.
 int32_t WrappingSum(int32_t a, int32_t b);
 

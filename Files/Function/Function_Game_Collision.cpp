@@ -48,16 +48,16 @@ public:
     {
     }
     bool Valid() const { return m_destination != nullptr; }
-    CDS_List* Found() { return &m_found; }
+    InstanceList* Found() { return &m_found; }
     void Finish(RValue& result, float x, float y)
     {
-        const int32_t count = m_found.Size();
+        const int32_t count = int32_t(m_found.size());
         AppendCollisionResults(m_found, m_destination, x, y, m_ordered);
         ReplaceReal(&result, count);
     }
 
 private:
-    CDS_List m_found;
+    InstanceList m_found;
     CDS_List* m_destination;
     bool m_ordered;
 };
@@ -83,7 +83,7 @@ ShapeTail ReadTail(const ArgumentView& a, int first)
 using ShapeNumbers = std::array<float, 4>;
 // Appends to `found` every instance that meets the shape.
 using ShapeCommand = void (*)(CInstance* self, const ShapeNumbers& shape, const ShapeTail& tail,
-                              CDS_List* found);
+                              InstanceList* found);
 
 // Every list form of a shape query: the list and its ordered flag after the shape's `count`
 // numbers and the tail (checked first), then the command; the answers join the list by their
@@ -129,20 +129,18 @@ float FindDist(CInstance* instance, CInstance* caller)
 // The stable sort keeps instances at equal distances in the order found; a distance that is
 // not a number (a position or point not a number) sorts last, where a plain comparison is no
 // order at all.
-void AppendCollisionResults(CDS_List& found, CDS_List* destination, float x, float y, bool ordered)
+void AppendCollisionResults(const InstanceList& found, CDS_List* destination, float x, float y, bool ordered)
 {
-    const int32_t count = found.Size();
-    if (count == 0) return;
+    if (found.empty()) return;
     struct Pair
     {
         int32_t id;
         float distance;
     };
     std::vector<Pair> pairs;
-    pairs.reserve(size_t(count));
-    for (int32_t i = 0; i < count; ++i)
+    pairs.reserve(found.size());
+    for (const CInstance* instance : found)
     {
-        const auto* instance = static_cast<const CInstance*>(found.GetValue(i)->ptr);
         const float dx = instance->m_x - x, dy = instance->m_y - y;
         pairs.push_back({instance->m_ID, dx * dx + dy * dy});
     }
@@ -223,7 +221,7 @@ BUILTIN_ROUTINE(F_CollisionPoint)
 BUILTIN_ROUTINE(F_CollisionPointList)
 {
     ShapeListQuery(result, self, ArgumentView(argc, args), 2, false,
-                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, InstanceList* found)
                    { Command_CollisionPoint(me, s[0], s[1], t.object, t.precise, t.notme, found); });
 }
 
@@ -240,7 +238,7 @@ BUILTIN_ROUTINE(F_CollisionRectangleList)
 {
     ShapeListQuery(
         result, self, ArgumentView(argc, args), 4, true,
-        [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+        [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, InstanceList* found)
         { Command_CollisionRectangle(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found); });
 }
 
@@ -256,7 +254,7 @@ BUILTIN_ROUTINE(F_CollisionCircle)
 BUILTIN_ROUTINE(F_CollisionCircleList)
 {
     ShapeListQuery(result, self, ArgumentView(argc, args), 3, false,
-                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, InstanceList* found)
                    {
                        const float x = s[0], y = s[1], r = s[2];
                        Command_CollisionEllipse(me, x - r, y - r, x + r, y + r, t.object, t.precise, t.notme,
@@ -277,7 +275,7 @@ BUILTIN_ROUTINE(F_CollisionEllipseList)
 {
     ShapeListQuery(
         result, self, ArgumentView(argc, args), 4, true,
-        [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found)
+        [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, InstanceList* found)
         { Command_CollisionEllipse(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found); });
 }
 
@@ -293,7 +291,7 @@ BUILTIN_ROUTINE(F_CollisionLine)
 BUILTIN_ROUTINE(F_CollisionLineList)
 {
     ShapeListQuery(result, self, ArgumentView(argc, args), 4, false,
-                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, CDS_List* found) {
+                   [](CInstance* me, const ShapeNumbers& s, const ShapeTail& t, InstanceList* found) {
                        Command_CollisionLine(me, s[0], s[1], s[2], s[3], t.object, t.precise, t.notme, found);
                    });
 }

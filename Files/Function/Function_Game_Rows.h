@@ -6,6 +6,7 @@
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
+#include "Files/Run/Run_Command.h"
 
 class CInstance;
 
@@ -26,10 +27,10 @@ void SetFoundResult(RValue& result, CInstance* instance);
 } // namespace Function_Game
 
 class CDS_List;
-// Appends the ids of the instances a query found (pointer values in `found`) to `destination`
-// as reals: in the order found, or, when `ordered`, by the squared distance (single precision)
-// of each instance's position to (x, y), stable, a distance that is not a number last.
-void AppendCollisionResults(CDS_List& found, CDS_List* destination, float x, float y, bool ordered);
+// Appends the ids of the instances a query found to `destination` as reals: in the order found,
+// or, when `ordered`, by the squared distance (single precision) of each instance's position to
+// (x, y), stable, a distance that is not a number last.
+void AppendCollisionResults(const InstanceList& found, CDS_List* destination, float x, float y, bool ordered);
 
 // Instances.
 BUILTIN_ROUTINE(F_InstanceCreate);

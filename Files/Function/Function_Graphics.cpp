@@ -5,13 +5,7 @@
 
 #include "Files/Background/Background_Functions.h"
 #include "Files/Function/Function_Graphics_Rows.h"
-#include "Files/Instance/Instance_Class.h"
 #include "Files/Sprite/Sprite_VectorFunctions.h"
-
-CInstance* FGraphics::SelfInstance(CInstance* self)
-{
-    return self && IsInstanceObject(self) ? self : nullptr;
-}
 
 void InitGraphicFunctions()
 {

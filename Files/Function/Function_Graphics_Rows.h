@@ -13,8 +13,6 @@ namespace FGraphics
 {
 constexpr uint32_t kWhite = 0xFFFFFF;
 
-// Self as an instance, or null when the caller is not one (a struct, a global script, none).
-CInstance* SelfInstance(CInstance* self);
 // The frame a sprite row uses: a negative frame argument stands for the calling instance's
 // image index rounded down (0 when the caller is not an instance).
 int32_t RowFrame(CInstance* self, int32_t frame);

@@ -8,6 +8,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Function/Function_Graphics_Rows.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Files/Support/DS_Handles.h"
@@ -24,7 +25,7 @@ constexpr int32_t kBitmapKind = 0, kSkeletonKind = 2;
 
 CSkeletonInstance* SkeletonOf(CInstance* self)
 {
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceOrNull(self);
     return instance ? instance->SkeletonAnimation() : nullptr;
 }
 
@@ -58,7 +59,7 @@ CSkeletonSprite* SpriteAndList(const ArgumentView& a, const char* error, int32_t
 // Image index and track-0 frame back to 0 after a selection that starts without a mix.
 void ResetFrame(CInstance* self, CSkeletonInstance* skeleton)
 {
-    SelfInstance(self)->SetImageIndexExt(0);
+    InstanceOrNull(self)->SetImageIndexExt(0);
     skeleton->SetImageIndex(0, 0);
 }
 
@@ -205,7 +206,7 @@ BUILTIN_ROUTINE(F_SkeletonGetBounds)
 BUILTIN_ROUTINE(F_SkeletonFindSlot)
 {
     const ArgumentView a(argc, args);
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceOrNull(self);
     if (!SkeletonOf(self)) return;
     const int32_t list = a.Int32(2);
     if (!ListExists(list))
@@ -415,7 +416,7 @@ BUILTIN_ROUTINE(F_DrawSkeleton)
     CSkeletonSprite* skeleton = SkeletonSpriteOf(index);
     if (!skeleton) return;
     // The caller's own sprite draws with the caller's state.
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceOrNull(self);
     if (instance && instance->m_SpriteIndex != index) instance = nullptr;
     skeleton->Draw(a.String(1), a.String(2), float(a.Int32(3)), a.Float(4), a.Float(5), a.Float(6),
                    a.Float(7), a.Float(8), uint32_t(a.Int32(9)), a.Float(10), instance);

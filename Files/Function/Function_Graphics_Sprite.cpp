@@ -12,6 +12,7 @@
 #include "Files/Function/Function_Graphics_Rows.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Animation/SkeletonSprite.h"
 #include "Files/Sprite/Sprite_Class.h"
@@ -29,7 +30,7 @@ const char* const kNoBackground = "Trying to draw non-existing background.";
 int32_t EntryFrame(CInstance* self, int32_t frame)
 {
     if (frame >= 0) return frame;
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceOrNull(self);
     return instance ? SaturatingTrunc<int32_t>(double(instance->GetImageIndex())) : 0;
 }
 
@@ -104,7 +105,7 @@ void DrawBackgroundTiled(const BackgroundTarget& target, float x, float y, float
 // scales, angle, blend and alpha.
 void DrawSelf(CInstance* self)
 {
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceOrNull(self);
     CSprite* sprite = instance ? Sprite_Data(instance->m_SpriteIndex) : nullptr;
     if (!sprite)
     {
@@ -129,7 +130,7 @@ CSprite* EntrySprite(int sprite)
 int32_t RowFrame(CInstance* self, int32_t frame)
 {
     if (frame >= 0) return frame;
-    CInstance* instance = SelfInstance(self);
+    CInstance* instance = InstanceOrNull(self);
     return instance ? SaturatingTrunc<int32_t>(std::floor(double(instance->GetImageIndex()))) : 0;
 }
 } // namespace FGraphics

@@ -10,6 +10,7 @@
 #include "Files/Function/Function_Gif.h"
 #include "Files/Function/Function_Misc_Rows.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Object/Object_Main.h"
 
@@ -98,21 +99,22 @@ BUILTIN_ROUTINE(F_EventPerformObject)
     QXKSC_event_object(self, other, object, type, number);
 }
 
-// Alarms 0-11 of self; other indexes read -1 and change nothing.
+// Alarms 0-11 of self; other indexes, and a self that is no instance, read -1 and change nothing.
 
 BUILTIN_ROUTINE(F_AlarmSet)
 {
     const ArgumentView arg(argc, args);
     const int32_t index = arg.Int32(0);
     const int32_t steps = arg.Int32(1);
-    if (self) self->SetTimer(index, steps);
+    if (CInstance* caller = InstanceOrNull(self)) caller->SetTimer(index, steps);
 }
 
 BUILTIN_ROUTINE(F_AlarmGet)
 {
     const ArgumentView arg(argc, args);
     const int32_t index = arg.Int32(0);
-    ReplaceReal(&result, self ? self->GetTimer(index) : -1);
+    CInstance* caller = InstanceOrNull(self);
+    ReplaceReal(&result, caller ? caller->GetTimer(index) : -1);
 }
 
 // The rows, section by section in registration order; each section ends in a null name. The

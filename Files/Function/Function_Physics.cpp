@@ -8,6 +8,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Physics_Rows.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsFixture.h"
 #include "Files/Physics/PhysicsObject.h"
@@ -79,8 +80,8 @@ CPhysicsWorld* PhysicsWorldOrRaise(const char* message)
 
 CInstance* Object_GetInstance(int32_t id, CInstance* self, CInstance* other)
 {
-    if (id == -1) return self;
-    if (id == -2) return other;
+    if (id == -1) return InstanceOrNull(self);
+    if (id == -2) return InstanceOrNull(other);
     if (id >= 100000) return CInstance::Find(id);
     const CObjectVT* type = Object_GetType(id);
     const SLinkedListNode* first = type ? type->m_InstancesRecursive.m_pFirst : nullptr;
@@ -99,7 +100,7 @@ int32_t Command_PhysicsBindFixture(CInstance* self, int32_t fixtureId, int32_t t
     CPhysicsWorld* world = PhysicsWorldOrRaise(kPhysicsBindNeedsWorld);
     if (!world) return -1;
     int32_t bound = -1;
-    for (WithObjIterator it(target, self, self, false); *it; it.Next())
+    for (WithObjIterator it = TargetWalk(target, self, self); *it; it.Next())
     {
         CInstance* instance = *it;
         if (instance->Marked() || instance->Deactivated()) continue;
@@ -166,9 +167,10 @@ BUILTIN_ROUTINE(F_PhysicsPause)
 BUILTIN_ROUTINE(F_PhysicsDebugRender)
 {
     CPhysicsWorld* world = PhysicsWorldOrRaise();
-    if (!world || !self || !self->m_pPhysicsObject) return;
-    self->m_pPhysicsObject->DebugRenderShapes(1 / world->m_scale);
-    self->m_pPhysicsObject->DebugRenderJoints(1 / world->m_scale);
+    CInstance* caller = InstanceOrNull(self);
+    if (!world || !caller || !caller->m_pPhysicsObject) return;
+    caller->m_pPhysicsObject->DebugRenderShapes(1 / world->m_scale);
+    caller->m_pPhysicsObject->DebugRenderJoints(1 / world->m_scale);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -294,7 +296,7 @@ BUILTIN_ROUTINE(F_PhysicsRemoveFixture)
     if (!PhysicsWorldOrRaise(kPhysicsBindNeedsWorld)) return;
     const ArgumentView arg(argc, args);
     const int32_t target = arg.Int32(0), index = arg.Int32(1);
-    for (WithObjIterator it(target, self, other, false); *it; it.Next())
+    for (WithObjIterator it = TargetWalk(target, self, other); *it; it.Next())
     {
         CInstance* instance = *it;
         if (instance->Marked() || instance->Deactivated() || !instance->m_pPhysicsObject) continue;

@@ -4,16 +4,18 @@
 #include "Files/Code/Error.h"
 #include "Files/Function/Function_Physics_Rows.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Physics/PhysicsObject.h"
 #include "Files/Physics/PhysicsWorld.h"
 
 namespace
 {
-// The calling instance's body; without one raises.
+// The calling instance's body; without one (or without an instance) raises.
 CPhysicsObject* PhysicsBodyOf(CInstance* self)
 {
-    CPhysicsObject* body = self ? self->m_pPhysicsObject : nullptr;
+    CInstance* caller = InstanceOrNull(self);
+    CPhysicsObject* body = caller ? caller->m_pPhysicsObject : nullptr;
     if (!body) QXError("%s", kNoPhysicsBody);
     return body;
 }
@@ -79,19 +81,20 @@ BUILTIN_ROUTINE(F_PhysicsTestOverlap)
 {
     SetReal(result, 0);
     if (!PhysicsBodyOf(self)) return;
+    CInstance* caller = InstanceOrNull(self);
     const ArgumentView arg(argc, args);
     int32_t object = arg.Int32(3);
-    if (object == -1) object = self->m_ID;
+    if (object == -1) object = caller->m_ID;
     CPhysicsWorld* world = PhysicsWorldOrRaise();
     if (!world) return;
     const float x = arg.Float(0) * world->m_scale, y = arg.Float(1) * world->m_scale;
     // The angle keeps its sign: an image angle of a is a test angle of -a.
     const float angle = arg.Float(2) * kPhysicsDegreesToRadians;
-    for (WithObjIterator it(object, self, other, false); *it; it.Next())
+    for (WithObjIterator it = TargetWalk(object, caller, other); *it; it.Next())
     {
         CInstance* instance = *it;
         if (instance->Marked() || instance->Deactivated()) continue;
-        if (world->TestOverlap(self, instance, x, y, angle))
+        if (world->TestOverlap(caller, instance, x, y, angle))
         {
             SetReal(result, 1);
             return;

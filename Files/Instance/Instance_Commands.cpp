@@ -48,7 +48,13 @@ void DoInstanceDestroy(CInstance* self, CInstance* other, int32_t target, bool r
 
 CInstance* InstanceOrNull(CInstance* object)
 {
-    return object && IsInstanceObject(object) ? object : nullptr;
+    // As an object first: a self that is no instance is never used as one, not even converted.
+    return InstanceOrNull(AsObject(object));
+}
+
+CInstance* InstanceOrNull(QXObjectBase* object)
+{
+    return object && IsInstanceObject(object) ? AsInstance(object) : nullptr;
 }
 
 WithObjIterator TargetWalk(int32_t target, CInstance* self, CInstance* other)

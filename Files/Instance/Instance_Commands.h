@@ -19,9 +19,13 @@ void DoDestroy(CInstance* instance, bool runDestroyEvent);
 // DoDestroy of every instance the target denotes (TargetWalk), in walk order.
 void DoInstanceDestroy(CInstance* self, CInstance* other, int32_t target, bool runDestroyEvent);
 
-// `object` when it is an instance; null for null and for the other objects that run scripts as
-// self or other (the global object of game-end scripts, structs running their methods).
+// The one gate through which a self, an other or an object is read as an instance: `object` when
+// it is an instance; null for null and for every other object that runs scripts as self or other
+// (the global object of game-end scripts, a struct running its methods or the body of a with block
+// over it). A self or other may name any object: its instance fields and methods are reached only
+// through this.
 CInstance* InstanceOrNull(CInstance* object);
+CInstance* InstanceOrNull(QXObjectBase* object);
 // True for an instance neither marked for removal nor deactivated.
 inline bool IsLiveInstance(const CInstance* instance)
 {

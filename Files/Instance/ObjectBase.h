@@ -33,6 +33,7 @@ enum ObjectBaseType : int32_t
     OBJECT_KIND_KEYFRAME_STORE = 13,
     OBJECT_KIND_KEYFRAME = 14,
     OBJECT_KIND_TRACK_KEY = 15,
+    OBJECT_KIND_FORIN_ITERATOR = 16, // a for-in loop's iterator (QXForInIterator)
     OBJECT_KIND_TRACK_EVAL_NODE = 17,
 };
 // Heads of the per-type free lists (types 0 to 18).

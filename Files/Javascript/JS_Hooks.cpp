@@ -49,7 +49,9 @@ bool IsInternalName(const char* name)
     return name[0] == '[' && name[1] == '[' && name[2] != '\0';
 }
 
-QXObject_PropertyNameIterator* IteratorOf(const RValue& value)
+// The gate of iterator values: the iterator a value names, or null. A value of another kind is the
+// stack imbalance; an iterator value that names none (one read back from saved data) is null.
+QXForInIterator* IteratorOf(const RValue& value)
 {
     if (KIND_RValue(&value) != VALUE_ITERATOR)
     {
@@ -57,7 +59,9 @@ QXObject_PropertyNameIterator* IteratorOf(const RValue& value)
             "For-in loop stack inbalance - expecting the iterator to be on top of the stack at this point");
         return nullptr;
     }
-    return static_cast<QXObject_PropertyNameIterator*>(value.ptr);
+    QXObjectBase* object = value.pObj;
+    if (!object || object->m_objectType != OBJECT_KIND_FORIN_ITERATOR) return nullptr;
+    return static_cast<QXForInIterator*>(object);
 }
 } // namespace
 
@@ -503,6 +507,38 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
     return false;
 }
 
+QXForInIterator::QXForInIterator(QXObjectBase* object) : QXObjectBase(0, int32_t(VALUE_UNSET))
+{
+    m_objectType = OBJECT_KIND_FORIN_ITERATOR;
+    m_names.emplace(object, VALUE_FLAG_ENUMERABLE, true, false, nullptr, 0);
+    QXObjectBase_Register(this);
+}
+
+bool QXForInIterator::Mark4GC(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!QXObjectBase::Mark4GC(bitmap, bitCount)) return false;
+    for (const QXObject_PropertyNameIterator* names = m_names ? &*m_names : nullptr; names;
+         names = names->prototypeIterator)
+    {
+        AddGCRefObj(names->object, false);
+        AddGCRefObj(names->startObject, false);
+    }
+    return true;
+}
+
+void QXForInIterator::Free(bool keepSmallHash)
+{
+    FreeVars(this, keepSmallHash, nullptr);
+    delete this;
+}
+
+void QXForInIterator::ThreadFree(bool keepSmallHash, GCContext* context)
+{
+    // The listing holds plain memory only: nothing here is the main thread's.
+    FreeVars(this, keepSmallHash, context);
+    delete this;
+}
+
 BUILTIN_ROUTINE(F_JSForInIterator)
 {
     const RValue& value = Arg(argc, args, 0);
@@ -517,16 +553,24 @@ BUILTIN_ROUTINE(F_JSForInIterator)
         JSThrowTypeError("Cannot convert argument of for-in loop to an object");
         return;
     }
-    result.ptr =
-        new QXObject_PropertyNameIterator(object.pObj, VALUE_FLAG_ENUMERABLE, true, false, nullptr, 0);
+    // The error a slot table that cannot grow raises leaves nothing made.
+    g_slotObjects.growAhead();
+    result.pObj = new QXForInIterator(object.pObj);
     result.kind = VALUE_ITERATOR;
     FREE_RValue(&object);
 }
 
 BUILTIN_ROUTINE(F_JSForInIteratorGetNext)
 {
-    QXObject_PropertyNameIterator* iterator = IteratorOf(Arg(argc, args, 0));
-    if (iterator && iterator->Next(&result)) return;
+    QXForInIterator* iterator = IteratorOf(Arg(argc, args, 0));
+    if (iterator && iterator->m_names && iterator->m_names->Next(&result))
+    {
+        // A prototype listed for the first time may be younger than the iterator.
+        for (const QXObject_PropertyNameIterator* names = iterator->m_names->prototypeIterator; names;
+             names = names->prototypeIterator)
+            DeterminePotentialRoot(iterator, names->object);
+        return;
+    }
     FREE_RValue(&result);
 }
 
@@ -534,7 +578,7 @@ BUILTIN_ROUTINE(F_JSForInIteratorDelete)
 {
     const RValue& value = Arg(argc, args, 0);
     if (KIND_RValue(&value) == VALUE_UNDEFINED) return;
-    delete IteratorOf(value);
+    if (QXForInIterator* iterator = IteratorOf(value)) iterator->m_names.reset();
 }
 
 // The rows in registration order. A null name ends them.

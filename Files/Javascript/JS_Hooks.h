@@ -4,11 +4,11 @@
 // array and accessor literals, constructor statics, for-in loops, throw and try), registered in
 // every run under their "@@"-wrapped names, plus the test and print hooks. Main thread only.
 #include <cstdint>
+#include <optional>
 
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
-
-class QXObjectBase;
+#include "Files/Instance/ObjectBase.h"
 
 // The 32 hook rows in registration order; a null name ends them.
 extern const BuiltinFunctionRow g_JavaScriptFunctionRows[];
@@ -23,10 +23,10 @@ const char* JS_PropertyName(int32_t id);
 // global -5, an instance id from 100000, else an object index with its descendants), or null.
 CInstance* QXKSC_GetObject(CInstance* self, CInstance* other, int32_t target);
 
-// The state of one for-in loop: the names of an object's own enumerable properties in the order
-// of its property hash's buckets, then the elements of an indexed object ("0", "1", ...), then,
-// prototype by prototype, the enumerable names no nearer object shadows. Made by
-// "@@ForInIterator@@" and freed by "@@ForInIteratorDelete@@"; not a collected object.
+// The listing of one object's property names: its own enumerable properties in the order of its
+// property hash's buckets, then the elements of an indexed object ("0", "1", ...), then, prototype
+// by prototype, the enumerable names no nearer object shadows. A for-in loop's listing lives in a
+// QXForInIterator; the object model lists names with one on the stack.
 struct QXObject_PropertyNameIterator
 {
     enum State : int32_t
@@ -65,6 +65,25 @@ private:
 
     // The next own entry of the property hash; false once every used entry was given.
     bool NextOwnEntry(int32_t* id, const RValue** value);
+};
+
+// The iterator of one for-in loop: a collected object that iterator values name (the payload of a
+// value of kind iterator), so that copies of the value share it. Made by "@@ForInIterator@@";
+// "@@ForInIteratorDelete@@" ends its listing but frees nothing, as copies may still name it. The
+// collector frees it once no value names it, and while one does keeps the objects it lists. Main
+// thread only, but for ThreadFree.
+class QXForInIterator final : public QXObjectBase
+{
+public:
+    // Registered in generation 0, listing `object` as a for-in loop does.
+    explicit QXForInIterator(QXObjectBase* object);
+    // Marks the objects the listing reads, its prototypes' included.
+    bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
+    // Both delete the iterator.
+    void Free(bool keepSmallHash) override;
+    void ThreadFree(bool keepSmallHash, GCContext* context) override;
+
+    std::optional<QXObject_PropertyNameIterator> m_names; // empty once the loop ended
 };
 
 // The hooks, each a built-in (result, self, other, argument count, arguments); a missing argument
@@ -113,9 +132,9 @@ BUILTIN_ROUTINE(F_JSNewProperty);
 BUILTIN_ROUTINE(F_CopyStatic);
 // "@@ForInIterator@@"(value): an iterator value over the value's names (undefined, null and unset
 // give undefined: no loop); "@@ForInIteratorGetNext@@"(iterator): the next name, undefined at the
-// end; "@@ForInIteratorDelete@@"(iterator): frees it (undefined: nothing). An argument that is no
-// iterator raises "For-in loop stack inbalance - expecting the iterator to be on top of the stack
-// at this point".
+// end and once the loop was ended; "@@ForInIteratorDelete@@"(iterator): ends the loop (undefined,
+// and a loop already ended: nothing). An argument that is no iterator raises "For-in loop stack
+// inbalance - expecting the iterator to be on top of the stack at this point".
 BUILTIN_ROUTINE(F_JSForInIterator);
 BUILTIN_ROUTINE(F_JSForInIteratorGetNext);
 BUILTIN_ROUTINE(F_JSForInIteratorDelete);

@@ -21,6 +21,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Room/Room_Class.h"
 #include "Files/Room/Room_DrawElements.h"
 #include "Files/Room/Room_LayerFunctions.h"
@@ -199,6 +200,13 @@ void DrawTile(const CBackground* tileset, uint32_t data, int32_t frame, float x,
     if (tile == 0) return;
     DrawTilesetTile(tileset, params, int32_t(tile % uint32_t(tileset->m_tileColumns)),
                     int32_t(tile / uint32_t(tileset->m_tileColumns)), data, x, y, depth);
+}
+
+// The depth the draw built-ins draw at: the calling instance's, 0 without one.
+float CallerDepth(CInstance* self)
+{
+    const CInstance* caller = InstanceOrNull(self);
+    return caller ? caller->m_depth : 0.0f;
 }
 } // namespace
 
@@ -479,7 +487,7 @@ BUILTIN_ROUTINE(F_DrawTilemap)
     }
     const float x = QXGetFloat(args, 1);
     const float y = QXGetFloat(args, 2);
-    DrawLayerTilemapElement(g_roomExtents, nullptr, map, x, y, self ? self->m_depth : 0.0f);
+    DrawLayerTilemapElement(g_roomExtents, nullptr, map, x, y, CallerDepth(self));
 }
 
 // draw_tile(tileset, data, frame, x, y): one tile of the tileset at (x, y), at the calling
@@ -503,7 +511,7 @@ BUILTIN_ROUTINE(F_DrawTile)
     const int32_t frame = QXGetInt32(args, 2);
     const float x = QXGetFloat(args, 3);
     const float y = QXGetFloat(args, 4);
-    DrawTile(tileset, data, frame, x, y, self ? self->m_depth : 0.0f);
+    DrawTile(tileset, data, frame, x, y, CallerDepth(self));
 }
 
 BUILTIN_ROUTINE(F_TilemapSetGlobalMask)

@@ -12,15 +12,18 @@
 // type and of its descendants. Instances marked for removal or deactivated are never found.
 // Coordinates are room pixels; angles are degrees, anticlockwise with y growing downwards.
 //
-// A `list` argument (may be null) receives every instance found, appended as a pointer value
-// holding the CInstance*; the command then answers null. Without a list the first instance found
-// is the answer. Returned instances belong to the room.
+// A `list` argument (may be null) receives every instance found, appended; the command then
+// answers null. Without a list the first instance found is the answer. Returned instances belong
+// to the room.
 #include <cstdint>
+#include <vector>
 
-class CDS_List;
 class CInstance;
 class CObjectVT;
 class QXObjectBase;
+
+// The instances a query found, in the order found.
+using InstanceList = std::vector<CInstance*>;
 
 // ---------------------------------------------------------------------------------------------
 // Collision queries and movement (Run_Command_Collision.cpp)
@@ -36,27 +39,27 @@ int32_t ShouldUseFastCollision(int32_t obj, CObjectVT** type);
 // collision_point: an instance whose shape holds (x, y); `precise` tests mask pixels of precise
 // sprites; `notme` skips `self` (may be null).
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t obj, bool precise, bool notme,
-                                  CDS_List* list);
+                                  InstanceList* list);
 // collision_rectangle, collision_ellipse, collision_line: the rectangle, the ellipse inscribed in
 // it, or the segment between (x1, y1) and (x2, y2) (any two opposite corners).
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                      bool precise, bool notme, CDS_List* list);
+                                      bool precise, bool notme, InstanceList* list);
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                    bool precise, bool notme, CDS_List* list);
+                                    bool precise, bool notme, InstanceList* list);
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                 bool precise, bool notme, CDS_List* list);
+                                 bool precise, bool notme, InstanceList* list);
 // instance_number: live, active instances of the selector; an object index also counts instances
 // changed into exactly that type and instances of it whose activation is pending.
 int32_t Command_InstanceNumber(int32_t obj);
 // instance_position: an instance whose shape holds (x, y), mask pixels included.
-CInstance* Command_InstancePosition(float x, float y, int32_t obj, CDS_List* list);
+CInstance* Command_InstancePosition(float x, float y, int32_t obj, InstanceList* list);
 // instance_nearest, instance_furthest: by distance from (x, y) to the instance's position; on a
 // tie the first in list order. An instance id (or a missing type) gives null.
 CInstance* Command_InstanceNearest(float x, float y, int32_t obj);
 CInstance* Command_InstanceFurthest(float x, float y, int32_t obj);
 // instance_place: an instance that `self` would meet (precise) if it stood at (x, y). Self is
 // moved there for the test and back before returning.
-CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t obj, CDS_List* list);
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t obj, InstanceList* list);
 // place_meeting: Command_InstancePlace finds an instance.
 bool Command_IsMeeting(CInstance* self, int32_t obj, float x, float y);
 // place_empty: self at (x, y) meets no instance of the selector.

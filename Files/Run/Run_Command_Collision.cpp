@@ -12,7 +12,6 @@
 #include "Files/Run/Run_Handle_Collision.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
-#include "Files/Support/DS_List.h"
 
 namespace
 {
@@ -22,7 +21,7 @@ constexpr int32_t kScan = 2, kTree = 1, kNothing = -1;
 
 // The search state of the tree callbacks.
 CInstance* s_instancePtr = nullptr;           // the first instance found
-CDS_List* s_instanceList = nullptr;           // receives every instance found, or null
+InstanceList* s_instanceList = nullptr;       // receives every instance found, or null
 int32_t s_isMeetingObjectInd = 0;             // the selector
 bool s_result = false;                        // the answer of the empty and free tests
 CInstance* s_self = nullptr;                  // the instance asking
@@ -51,14 +50,11 @@ bool Found(CInstance* instance)
         s_instancePtr = instance;
         return false;
     }
-    RValue value{};
-    value.ptr = instance;
-    value.kind = VALUE_PTR;
-    s_instanceList->Add(&value);
+    s_instanceList->push_back(instance);
     return true;
 }
 
-void BeginSearch(CInstance* self, int32_t obj, CDS_List* list)
+void BeginSearch(CInstance* self, int32_t obj, InstanceList* list)
 {
     s_self = self;
     s_isMeetingObjectInd = obj;
@@ -97,7 +93,7 @@ template <typename Visit> void ForEachCandidate(int32_t obj, Visit visit)
 
 // A shape query that tests every candidate with `test`.
 template <typename Test>
-CInstance* ScanShape(CInstance* self, int32_t obj, bool notme, CDS_List* list, Test test)
+CInstance* ScanShape(CInstance* self, int32_t obj, bool notme, InstanceList* list, Test test)
 {
     if (notme && self && obj == self->m_ID) return nullptr;
     BeginSearch(self, obj, list);
@@ -226,14 +222,14 @@ int32_t ShouldUseFastCollision(int32_t obj, CObjectVT** outType)
 }
 
 CInstance* Command_CollisionPoint(CInstance* self, float x, float y, int32_t obj, bool precise, bool notme,
-                                  CDS_List* list)
+                                  InstanceList* list)
 {
     if (!Run_Room) return nullptr;
     return ScanShape(self, obj, notme, list, [&](CInstance* i) { return i->Collision_Point(x, y, precise); });
 }
 
 CInstance* Command_CollisionEllipse(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                    bool precise, bool notme, CDS_List* list)
+                                    bool precise, bool notme, InstanceList* list)
 {
     if (!Run_Room) return nullptr;
     return ScanShape(self, obj, notme, list,
@@ -249,7 +245,7 @@ namespace
 // depend on whether the type has enough instances to be searched rather than scanned.
 template <bool (CInstance::*Test)(float, float, float, float, bool)>
 CInstance* ShapeQuery(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj, bool precise,
-                      bool notme, CDS_List* list)
+                      bool notme, InstanceList* list)
 {
     if (!Run_Room) return nullptr;
     const int32_t how = ShouldUseFastCollision(obj, nullptr);
@@ -268,18 +264,18 @@ CInstance* ShapeQuery(CInstance* self, float x1, float y1, float x2, float y2, i
 } // namespace
 
 CInstance* Command_CollisionRectangle(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                      bool precise, bool notme, CDS_List* list)
+                                      bool precise, bool notme, InstanceList* list)
 {
     return ShapeQuery<&CInstance::Collision_Rectangle>(self, x1, y1, x2, y2, obj, precise, notme, list);
 }
 
 CInstance* Command_CollisionLine(CInstance* self, float x1, float y1, float x2, float y2, int32_t obj,
-                                 bool precise, bool notme, CDS_List* list)
+                                 bool precise, bool notme, InstanceList* list)
 {
     return ShapeQuery<&CInstance::Collision_Line>(self, x1, y1, x2, y2, obj, precise, notme, list);
 }
 
-CInstance* Command_InstancePosition(float x, float y, int32_t obj, CDS_List* list)
+CInstance* Command_InstancePosition(float x, float y, int32_t obj, InstanceList* list)
 {
     return Command_CollisionPoint(nullptr, x, y, obj, true, false, list);
 }
@@ -349,7 +345,7 @@ CInstance* Command_InstanceFurthest(float x, float y, int32_t obj)
     return ByDistance(x, y, obj, -1.0f, [](float d, float best) { return d > best; });
 }
 
-CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t obj, CDS_List* list)
+CInstance* Command_InstancePlace(CInstance* self, float x, float y, int32_t obj, InstanceList* list)
 {
     if (!Run_Room || !self) return nullptr;
     const int32_t how = ShouldUseFastCollision(obj, nullptr);

@@ -99,8 +99,7 @@ void DS_GCProxy::Detach()
 
 bool DS_NeedsProxy(const RValue* value)
 {
-    const uint32_t kind = KIND_RValue(value);
-    return kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_ACCESSOR;
+    return GC_HoldsCollected(value);
 }
 
 void DS_EnsureProxy(DS_GCProxy*& proxy, int32_t kind, void* container, const RValue* value)

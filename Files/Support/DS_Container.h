@@ -52,7 +52,8 @@ public:
     void Detach();
 };
 
-// True for the values a container needs a proxy for: arrays, objects and accessors.
+// True for the values a container needs a proxy for: those holding a collected object
+// (GC_HoldsCollected).
 bool DS_NeedsProxy(const RValue* value);
 // Makes `proxy` for `container` of `kind` when there is none and `value` needs one.
 void DS_EnsureProxy(DS_GCProxy*& proxy, int32_t kind, void* container, const RValue* value);

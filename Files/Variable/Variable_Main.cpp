@@ -5,6 +5,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Object/ObjectNames.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Room/Room_Class.h"
@@ -265,9 +266,9 @@ const char* Variable_GetObjectName(CInstance* self, CInstance* other, int32_t ta
     {
         if (object->m_objectType == OBJECT_KIND_SCRIPTREF) return "function";
         if (object->m_objectType == OBJECT_KIND_ACCESSOR) return "accessor";
-        if (IsInstanceObject(object))
+        if (CInstance* instance = InstanceOrNull(object))
         {
-            CObjectVT* type = AsInstance(object)->m_pObject;
+            CObjectVT* type = instance->m_pObject;
             name = type ? type->m_pName : nullptr;
         }
         else if (object->m_class)
@@ -411,7 +412,8 @@ bool QXKSC_Variable_GetValue(const RValue* target, int32_t id, int32_t arrayInde
                                        secondArrayFlag);
     ClearAccessFlags();
     if (Variable_GetValue_Direct(object, id, arrayIndex, result, prepare, secondArrayFlag)) return true;
-    int32_t reported = IsInstanceObject(object) ? AsInstance(object)->m_ObjectIndex : -1;
+    const CInstance* instance = InstanceOrNull(object);
+    int32_t reported = instance ? instance->m_ObjectIndex : -1;
     RaiseReadError(reported, id, arrayIndex, object);
     return false;
 }

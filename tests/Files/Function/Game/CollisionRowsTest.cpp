@@ -155,15 +155,8 @@ TEST_F(CollisionRows, OrderedResultsAreStableWithNaNLast)
     b->m_x = std::numeric_limits<float>::quiet_NaN();
     CInstance* c = Make(kGhost, 0, 5);
     CInstance* d = Make(kGhost, 1, 0);
-    CDS_List found, destination;
-    for (CInstance* instance : {a, b, c, d})
-    {
-        RValue value{};
-        value.ptr = instance;
-        value.kind = VALUE_PTR;
-        found.Add(&value);
-    }
-    AppendCollisionResults(found, &destination, 0, 0, true);
+    CDS_List destination;
+    AppendCollisionResults({a, b, c, d}, &destination, 0, 0, true);
     std::vector<int32_t> ids;
     for (int32_t i = 0; i < destination.Size(); ++i)
         ids.push_back(int32_t(destination.GetValue(i)->val));

@@ -65,7 +65,7 @@ TEST_F(CollisionQueryTest, TreeAndScanFindWhatEveryCandidateTestFinds)
 
     std::mt19937 random(12);
     std::uniform_real_distribution<float> coordinate(-10, 190);
-    CDS_List list;
+    InstanceList list;
     int32_t nonEmpty = 0;
     for (int32_t round = 0; round < 150; ++round)
     {

@@ -66,12 +66,12 @@ protected:
     }
 
     // The instances a list query appended, as ids.
-    static std::set<int32_t> Ids(CDS_List& list)
+    static std::set<int32_t> Ids(InstanceList& list)
     {
         std::set<int32_t> ids;
-        for (int32_t i = 0; i < list.Size(); ++i)
-            ids.insert(static_cast<CInstance*>(list.GetValue(i)->ptr)->m_ID);
-        list.Clear();
+        for (const CInstance* instance : list)
+            ids.insert(instance->m_ID);
+        list.clear();
         return ids;
     }
 
