@@ -16,8 +16,6 @@
 #include "Files/Variable/Variable_Class.h"
 #include "Platform/MemoryManager.h"
 
-using Function_Math::FollowReference;
-
 namespace
 {
 // Nesting "array_equals" follows, as deep as the value form nests.
@@ -26,6 +24,15 @@ constexpr int kMaxEqualsNesting = 256;
 bool HoldsArray(const RValue* value)
 {
     return KIND_RValue(value) == VALUE_ARRAY && value->pArray;
+}
+
+// The value an array row works on: the element a live element reference names (the interpreter
+// passes array variables so), else `value` itself, which any other pointer leaves a ptr that the
+// row refuses as not an array.
+RValue* FollowReference(const RValue& value)
+{
+    RValue* element = Array_ReferencedElement(value);
+    return element ? element : const_cast<RValue*>(&value);
 }
 
 // The current owner set to `owner` for a scope, put back on every way out.
@@ -110,7 +117,7 @@ void Set2D(const char* suffix, RValue* outer, int32_t i, int32_t j, RValue* valu
         found = GET_RValue(&reference.v, outer, i, true, true);
     }
     if (!found) return RaiseIndexOutOfRange(lower);
-    RValue* inner = KIND_RValue(&reference.v) == VALUE_PTR ? static_cast<RValue*>(reference.v.ptr) : nullptr;
+    RValue* inner = Array_ReferencedElement(reference.v);
     if (!inner || !HoldsArray(inner))
     {
         QXError("%s :: first referenced entry is not an array", upper);
