@@ -14,7 +14,6 @@
 #include "Files/Instance/Array.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Variable/Variable_Class.h"
-#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -180,30 +179,6 @@ bool ArraysEqual(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue
     return true;
 }
 
-// Sets the element count to `length`: elements from `length` on are released and the storage
-// shrinks, or the array grows with real 0 (through the heap's failure handler past the limit,
-// leaving it as it was).
-void ResizeArray(RefDynamicArrayOfRValue* array, int32_t length)
-{
-    if (length >= array->length)
-    {
-        Array_SetLength(array, length);
-        return;
-    }
-    const int32_t old = array->length;
-    array->length = length;
-    for (int32_t i = length; i < old; ++i)
-        FREE_RValue(&array->m_Array[i]);
-    if (length == 0)
-    {
-        MemoryManager::Free(array->m_Array);
-        array->m_Array = nullptr;
-        return;
-    }
-    void* items =
-        MemoryManager::ReAlloc(array->m_Array, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__);
-    if (items) array->m_Array = static_cast<RValue*>(items);
-}
 } // namespace
 
 BUILTIN_ROUTINE(F_ArrayLength)
@@ -405,7 +380,7 @@ BUILTIN_ROUTINE(F_ArrayResize)
         QXError("Unable to resize an immutable array");
         return;
     }
-    ResizeArray(array->pArray, length);
+    Array_Resize(array->pArray, length);
 }
 
 BUILTIN_ROUTINE(F_ArraySetOwner)

@@ -1,8 +1,7 @@
 #include "Files/Instance/Array.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <map>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
@@ -26,13 +25,63 @@ constexpr int kPropertyContext = 0;
 constexpr int kPropertyGetter = 1;
 constexpr int kPropertySetter = 2;
 
-// The storage of each array an element reference was made into, by its first element, with
-// the array: at most one entry per array. An entry whose array has left that storage since is
-// stale and goes when a lookup meets it. Never destroyed: an array may be freed at exit.
-std::map<const RValue*, RefDynamicArrayOfRValue*>& ReferencedStorage()
+// An element reference's payload: bit 63, the slot, the slot's generation, then the index.
+constexpr int kIndexBits = 27;
+constexpr int kGenerationBits = 14;
+constexpr int kSlotBits = 22;
+static_assert(1 + kSlotBits + kGenerationBits + kIndexBits == 64, "the payload is 64 bits");
+static_assert(int64_t(ARRAY_MAX_LENGTH) <= int64_t(1) << kIndexBits, "every index fits");
+constexpr uint64_t kReferenceTag = uint64_t(1) << 63;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kGenerations = 1u << kGenerationBits;
+constexpr uint32_t kMaxSlots = 1u << kSlotBits;
+
+struct ReferenceSlot
 {
-    static auto* table = new std::map<const RValue*, RefDynamicArrayOfRValue*>();
-    return *table;
+    RefDynamicArrayOfRValue* array; // null while the slot is free or retired
+    uint32_t generation;            // of the references made now; kGenerations once retired
+    uint32_t nextFree;              // 1 + the next free slot; 0 ends the list
+};
+
+// The slots in a block that only grows, with a list of the free ones. Plain data, so it is there
+// before any array and after exit's destructors: an array freed at exit still forgets its slot.
+struct ReferenceTable
+{
+    ReferenceSlot* slots;
+    uint32_t count;
+    uint32_t capacity;
+    uint32_t firstFree; // 1 + a free slot; 0 when none
+};
+ReferenceTable g_references;
+
+// A slot for `array`'s current storage, recorded in the array; false when every slot is taken.
+bool TakeReferenceSlot(RefDynamicArrayOfRValue* array)
+{
+    ReferenceTable& table = g_references;
+    uint32_t slot;
+    if (table.firstFree)
+    {
+        slot = table.firstFree - 1;
+        table.firstFree = table.slots[slot].nextFree;
+    }
+    else
+    {
+        if (table.count == kMaxSlots) return false;
+        if (table.count == table.capacity)
+        {
+            const uint32_t capacity = table.capacity ? table.capacity * 2 : 256;
+            auto* grown =
+                static_cast<ReferenceSlot*>(std::realloc(table.slots, capacity * sizeof(ReferenceSlot)));
+            if (!grown) return false;
+            table.slots = grown;
+            table.capacity = capacity;
+        }
+        slot = table.count++;
+        table.slots[slot].generation = 0;
+    }
+    table.slots[slot].array = array;
+    array->m_referenceSlot = slot + 1;
+    return true;
 }
 
 QXObjectBase* GetRValueContainer()
@@ -188,6 +237,8 @@ bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength)
     RValue* items =
         static_cast<RValue*>(MemoryManager::ReAlloc(array->m_Array, bytes, __FILE__, __LINE__, true));
     if (!items) return false;
+    // References into storage that moved die with it; a block grown in place keeps them.
+    if (items != array->m_Array) Array_ForgetElementReferences(array);
     // A block with spare capacity comes back as it was: zero the new elements here.
     std::memset(static_cast<void*>(items + array->length), 0,
                 size_t(newLength - array->length) * sizeof(RValue));
@@ -247,49 +298,71 @@ void DEEP_COPY_RValue(RValue* dest, RValue* source)
 
 void Array_MakeElementReference(RValue* result, RefDynamicArrayOfRValue* array, int32_t index)
 {
-    RValue* storage = array->m_Array;
-    if (array->m_referencedStorage != storage)
+    if (!array->m_referenceSlot && !TakeReferenceSlot(array))
     {
-        Array_ForgetElementReferences(array);
-        ReferencedStorage()[storage] = array;
-        array->m_referencedStorage = storage;
+        SetReal(result, 0.0);
+        QXError("Too many arrays hold element references");
+        return;
     }
-    result->ptr = storage + index;
+    const uint32_t slot = array->m_referenceSlot - 1;
+    const uint64_t generation = g_references.slots[slot].generation;
+    result->v64 = int64_t(kReferenceTag | uint64_t(slot) << (kGenerationBits + kIndexBits) |
+                          generation << kIndexBits | uint32_t(index));
     result->flags = 0;
     result->kind = VALUE_PTR;
 }
 
 RValue* Array_ReferencedElement(const RValue& value)
 {
-    if (KIND_RValue(&value) != VALUE_PTR || !value.ptr || (value.flags & VALUE_FLAG_OWNED)) return nullptr;
-    const auto address = reinterpret_cast<uintptr_t>(value.ptr);
-    auto& table = ReferencedStorage();
-    auto above = table.upper_bound(static_cast<const RValue*>(value.ptr));
-    while (above != table.begin())
-    {
-        const auto entry = std::prev(above);
-        RefDynamicArrayOfRValue* array = entry->second;
-        if (array->m_Array != entry->first)
-        {
-            if (array->m_referencedStorage == entry->first) array->m_referencedStorage = nullptr;
-            table.erase(entry);
-            continue;
-        }
-        const uintptr_t offset = address - reinterpret_cast<uintptr_t>(array->m_Array);
-        if (offset % sizeof(RValue) != 0 || offset / sizeof(RValue) >= uint64_t(array->length))
-            return nullptr;
-        return array->m_Array + offset / sizeof(RValue);
-    }
-    return nullptr;
+    const auto bits = uint64_t(value.v64);
+    if (KIND_RValue(&value) != VALUE_PTR || !(bits & kReferenceTag)) return nullptr;
+    const uint32_t slot = uint32_t(bits >> (kGenerationBits + kIndexBits)) & (kMaxSlots - 1);
+    if (slot >= g_references.count) return nullptr;
+    const ReferenceSlot& entry = g_references.slots[slot];
+    const uint32_t generation = uint32_t(bits >> kIndexBits) & (kGenerations - 1);
+    RefDynamicArrayOfRValue* array = entry.array;
+    if (!array || entry.generation != generation) return nullptr;
+    const uint32_t index = uint32_t(bits) & kIndexMask;
+    if (index >= uint32_t(array->length)) return nullptr;
+    return array->m_Array + index;
 }
 
 void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array)
 {
-    if (!array->m_referencedStorage) return;
-    auto& table = ReferencedStorage();
-    const auto entry = table.find(array->m_referencedStorage);
-    if (entry != table.end() && entry->second == array) table.erase(entry);
-    array->m_referencedStorage = nullptr;
+    if (!array->m_referenceSlot) return;
+    const uint32_t slot = array->m_referenceSlot - 1;
+    array->m_referenceSlot = 0;
+    ReferenceSlot& entry = g_references.slots[slot];
+    entry.array = nullptr;
+    // A slot whose generations ran out is retired: no later reference can look like an old one.
+    if (++entry.generation == kGenerations) return;
+    entry.nextFree = g_references.firstFree;
+    g_references.firstFree = slot + 1;
+}
+
+void Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
+{
+    if (length >= array->length)
+    {
+        Array_SetLength(array, length);
+        return;
+    }
+    const int32_t old = array->length;
+    array->length = length;
+    for (int32_t i = length; i < old; ++i)
+        FREE_RValue(&array->m_Array[i]);
+    if (length == 0)
+    {
+        Array_ForgetElementReferences(array);
+        MemoryManager::Free(array->m_Array);
+        array->m_Array = nullptr;
+        return;
+    }
+    auto* items = static_cast<RValue*>(
+        MemoryManager::ReAlloc(array->m_Array, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__));
+    if (!items || items == array->m_Array) return;
+    Array_ForgetElementReferences(array);
+    array->m_Array = items;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -239,3 +239,26 @@ TEST_F(Pointers, TheArrayBuiltInsFollowOnlyALiveElementReference)
     }
     FREE_RValue(&text);
 }
+
+// A reference into storage that growth freed, once another array has taken the freed block (as
+// the heap of a build without the sanitizer hands it back): neither the interpreter's break nor
+// a built-in writes through it into that array.
+TEST_F(Pointers, AStaleReferenceNeverNamesTheArrayThatTookItsBlock)
+{
+    // za = [[]] with a reference kept to za[0]; za grows away; zb = [[]] takes the freed block and
+    // has a reference made into it. Then `use` writes 7 at [3] of what the kept reference names.
+    const std::string setUp = kZeroToStore + "pop.v.v self.za\n" + ElementRef("za", 0) +
+                              "pop.v.v self.kept\n" + "push.d 0\npush.i 5000\npop.v.d self.za[i]\n" +
+                              kZeroToStore + "pop.v.v self.zb\n" + ElementRef("zb", 0) + "popz.v\n";
+    ASSERT_TRUE(StartEntries({
+        {"viaBreak", 0, setUp + Number(7) + "push.v self.kept\npush.i 3\nbreak -3\npush.v self.zb\nret.v\n"},
+        {"viaBuiltIn", 0,
+         setUp + Call("array_set", {"push.v self.kept\n", Number(3), Number(7)}) +
+             "popz.v\npush.v self.zb\nret.v\n"},
+        {"zb", 0, "push.v self.zb\nret.v\n"},
+    }));
+    EXPECT_EQ(RunBoth("viaBreak"), "error: DoBreak :: Execution Error in viaBreak");
+    EXPECT_EQ(RunBoth("zb"), "array [array []]");
+    EXPECT_EQ(RunBoth("viaBuiltIn"), "error: array_set :: argument 0 is not an array");
+    EXPECT_EQ(RunBoth("zb"), "array [array []]");
+}
