@@ -25,22 +25,27 @@ constexpr int kPropertyContext = 0;
 constexpr int kPropertyGetter = 1;
 constexpr int kPropertySetter = 2;
 
-// An element reference's payload: bit 63, the slot, the slot's generation, then the index.
+// An element reference's payload: bit 63, the slot, the slot's generation, then the index. The
+// payload without its index is the key of the slot's references.
 constexpr int kIndexBits = 27;
 constexpr int kGenerationBits = 14;
 constexpr int kSlotBits = 22;
-static_assert(1 + kSlotBits + kGenerationBits + kIndexBits == 64, "the payload is 64 bits");
+constexpr int kSlotShift = kGenerationBits + kIndexBits;
+static_assert(1 + kSlotBits + kSlotShift == 64, "the payload is 64 bits");
 static_assert(int64_t(ARRAY_MAX_LENGTH) <= int64_t(1) << kIndexBits, "every index fits");
 constexpr uint64_t kReferenceTag = uint64_t(1) << 63;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr uint32_t kGenerations = 1u << kGenerationBits;
+constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
+constexpr uint64_t kGenerationStep = uint64_t(1) << kIndexBits;
+constexpr uint64_t kGenerationMask = ((uint64_t(1) << kGenerationBits) - 1) << kIndexBits;
 constexpr uint32_t kMaxSlots = 1u << kSlotBits;
 
 struct ReferenceSlot
 {
     RefDynamicArrayOfRValue* array; // null while the slot is free or retired
-    uint32_t generation;            // of the references made now; kGenerations once retired
-    uint32_t nextFree;              // 1 + the next free slot; 0 ends the list
+    // In use: the key of the references made now. Free: the next generation's key without the
+    // tag, with 1 + the next free slot in the index bits (0 ends the list). Retired: 0. Only a
+    // slot in use carries the tag.
+    uint64_t key;
 };
 
 // The slots in a block that only grows, with a list of the free ones. Plain data, so it is there
@@ -54,34 +59,62 @@ struct ReferenceTable
 };
 ReferenceTable g_references;
 
-// A slot for `array`'s current storage, recorded in the array; false when every slot is taken.
-bool TakeReferenceSlot(RefDynamicArrayOfRValue* array)
+uint32_t SlotOf(uint64_t key)
+{
+    return uint32_t(key >> kSlotShift) & (kMaxSlots - 1);
+}
+
+// A slot for `array`'s current storage, recorded in the array: its key. When every slot is taken,
+// raises "Too many arrays hold element references" and gives 0.
+uint64_t TakeReferenceSlot(RefDynamicArrayOfRValue* array)
 {
     ReferenceTable& table = g_references;
-    uint32_t slot;
+    uint64_t key;
     if (table.firstFree)
     {
-        slot = table.firstFree - 1;
-        table.firstFree = table.slots[slot].nextFree;
+        const uint64_t freeKey = table.slots[table.firstFree - 1].key;
+        table.firstFree = uint32_t(freeKey & kIndexMask);
+        key = (freeKey & ~kIndexMask) | kReferenceTag;
     }
     else
     {
-        if (table.count == kMaxSlots) return false;
-        if (table.count == table.capacity)
+        // The block doubles from 256 slots up to kMaxSlots.
+        if (table.count == table.capacity && table.count < kMaxSlots)
         {
             const uint32_t capacity = table.capacity ? table.capacity * 2 : 256;
-            auto* grown =
-                static_cast<ReferenceSlot*>(std::realloc(table.slots, capacity * sizeof(ReferenceSlot)));
-            if (!grown) return false;
-            table.slots = grown;
-            table.capacity = capacity;
+            if (auto* grown =
+                    static_cast<ReferenceSlot*>(std::realloc(table.slots, capacity * sizeof(ReferenceSlot))))
+            {
+                table.slots = grown;
+                table.capacity = capacity;
+            }
         }
-        slot = table.count++;
-        table.slots[slot].generation = 0;
+        if (table.count == table.capacity)
+        {
+            QXError("Too many arrays hold element references");
+            return 0;
+        }
+        key = kReferenceTag | uint64_t(table.count++) << kSlotShift;
     }
-    table.slots[slot].array = array;
-    array->m_referenceSlot = slot + 1;
-    return true;
+    table.slots[SlotOf(key)] = {array, key};
+    array->m_referenceKey = key;
+    return key;
+}
+
+void SetElementReference(RValue* result, uint64_t key, int32_t index)
+{
+    result->v64 = int64_t(key | uint32_t(index));
+    result->flags = 0;
+    result->kind = VALUE_PTR;
+}
+
+// The first reference into the array's current storage takes a slot (out of line: the rare case);
+// the real 0 when there is none.
+[[gnu::noinline]] void MakeFirstElementReference(RValue* result, RefDynamicArrayOfRValue* array,
+                                                 int32_t index)
+{
+    if (const uint64_t key = TakeReferenceSlot(array)) return SetElementReference(result, key, index);
+    SetReal(result, 0.0);
 }
 
 QXObjectBase* GetRValueContainer()
@@ -298,45 +331,38 @@ void DEEP_COPY_RValue(RValue* dest, RValue* source)
 
 void Array_MakeElementReference(RValue* result, RefDynamicArrayOfRValue* array, int32_t index)
 {
-    if (!array->m_referenceSlot && !TakeReferenceSlot(array))
-    {
-        SetReal(result, 0.0);
-        QXError("Too many arrays hold element references");
-        return;
-    }
-    const uint32_t slot = array->m_referenceSlot - 1;
-    const uint64_t generation = g_references.slots[slot].generation;
-    result->v64 = int64_t(kReferenceTag | uint64_t(slot) << (kGenerationBits + kIndexBits) |
-                          generation << kIndexBits | uint32_t(index));
-    result->flags = 0;
-    result->kind = VALUE_PTR;
+    if (const uint64_t key = array->m_referenceKey) return SetElementReference(result, key, index);
+    MakeFirstElementReference(result, array, index);
 }
 
 RValue* Array_ReferencedElement(const RValue& value)
 {
     const auto bits = uint64_t(value.v64);
     if (KIND_RValue(&value) != VALUE_PTR || !(bits & kReferenceTag)) return nullptr;
-    const uint32_t slot = uint32_t(bits >> (kGenerationBits + kIndexBits)) & (kMaxSlots - 1);
+    const uint32_t slot = SlotOf(bits);
     if (slot >= g_references.count) return nullptr;
     const ReferenceSlot& entry = g_references.slots[slot];
-    const uint32_t generation = uint32_t(bits >> kIndexBits) & (kGenerations - 1);
-    RefDynamicArrayOfRValue* array = entry.array;
-    if (!array || entry.generation != generation) return nullptr;
-    const uint32_t index = uint32_t(bits) & kIndexMask;
-    if (index >= uint32_t(array->length)) return nullptr;
-    return array->m_Array + index;
+    if (entry.key != (bits & ~kIndexMask)) return nullptr;
+    const auto index = uint32_t(bits & kIndexMask);
+    if (index >= uint32_t(entry.array->length)) return nullptr;
+    return entry.array->m_Array + index;
 }
 
 void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array)
 {
-    if (!array->m_referenceSlot) return;
-    const uint32_t slot = array->m_referenceSlot - 1;
-    array->m_referenceSlot = 0;
+    const uint64_t key = array->m_referenceKey;
+    if (!key) return;
+    array->m_referenceKey = 0;
+    const uint32_t slot = SlotOf(key);
     ReferenceSlot& entry = g_references.slots[slot];
     entry.array = nullptr;
     // A slot whose generations ran out is retired: no later reference can look like an old one.
-    if (++entry.generation == kGenerations) return;
-    entry.nextFree = g_references.firstFree;
+    if ((key & kGenerationMask) == kGenerationMask)
+    {
+        entry.key = 0;
+        return;
+    }
+    entry.key = ((key & ~kReferenceTag) + kGenerationStep) | g_references.firstFree;
     g_references.firstFree = slot + 1;
 }
 

@@ -27,7 +27,7 @@ struct RefDynamicArrayOfRValue : public QXObjectBase
     int64_t m_Owner = 0;       // copy-on-write owner token; 0 = none
     uint32_t m_visited = 0;    // set while the text form is inside this array
     int32_t length = 0;
-    uint32_t m_referenceSlot = 0; // 1 + the element-reference slot of the current storage; 0 none
+    uint64_t m_referenceKey = 0; // of element references into the current storage; 0 none
 
     // An empty array, reference count 1, no owner, registered in generation 0.
     RefDynamicArrayOfRValue();
