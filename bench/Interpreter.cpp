@@ -12,7 +12,9 @@
 //     row, then break -3, and break -4 between); Array2DRead / 3DRead sum them through break -2;
 //     Interpreter_ArrayCollect: 256 arrays each written as t[0][0] (a reference made into it) and
 //     dropped, then the full collection that frees them. Figures to compare across builds
-//     (callgrind instructions per run of RunArrays), not against a baseline of this run.
+//     (callgrind instructions per run of RunArrays or CollectArrays), not against a baseline of
+//     this run: the element-reference table should cost the writes and the collection under 2 %
+//     against a build whose references were plain addresses, and the reads nothing.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
