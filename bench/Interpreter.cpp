@@ -6,7 +6,15 @@
 //     (QXRValue operators, the global object's slot, the array cell);
 //   - Interpreter_Fib20: fib(20), 21891 script calls, in the release loop; Interpreter_Fib20Debug
 //     the same through the debug loop (every word decoded), against the release loop;
-//   - heap allocations per script call in steady state (malloc calls counted over fib(20)).
+//   - heap allocations per script call in steady state (malloc calls counted over fib(20));
+//   - Interpreter_Array2DWrite / 3DWrite: every element of a global 32 x 32 and 16 x 16 x 16
+//     array written as compiled code writes a[i][j] and a[i][j][k] (an element reference to the
+//     row, then break -3, and break -4 between); Array2DRead / 3DRead sum them through break -2;
+//     Interpreter_ArrayCollect: 256 arrays each written as t[0][0] (a reference made into it) and
+//     dropped, then the full collection that frees them. Figures to compare across builds
+//     (callgrind instructions per run of RunArrays or CollectArrays), not against a baseline of
+//     this run: the element-reference table should cost the writes and the collection under 2 %
+//     against a build whose references were plain addresses, and the reads nothing.
 #include <benchmark/benchmark.h>
 
 #include "bench/support/BenchMain.h"
@@ -16,11 +24,14 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/Console.h"
 #include "Files/Code/CodeBlock.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
@@ -112,6 +123,58 @@ recurse:
     ret.v
 )";
 
+// `body` run for the local `var` from 0 to `count` - 1.
+std::string Loop(const std::string& var, int count, const std::string& body)
+{
+    const std::string local = "local." + var + "\n";
+    return "push.i 0\npop.v.i " + local + var + "Loop:\npushloc.v " + local + "push.i " +
+           std::to_string(count) + "\ncmp.i.v lt\nbf " + var + "End\n" + body + "pushloc.v " + local +
+           "push.i 1\nadd.i.v\npop.v.v " + local + "b " + var + "Loop\n" + var + "End:\n";
+}
+
+// The local `var` as an index entry.
+std::string Index(const std::string& var)
+{
+    return "pushloc.v local." + var + "\nconv.v.i\n";
+}
+
+// Adds element `indices` of global `array` (read through break -2) to local.sum.
+std::string AddElement(const std::string& array, const std::vector<std::string>& indices)
+{
+    std::string code = "pushloc.v local.sum\npush.v global." + array + "\n";
+    for (const std::string& index : indices)
+        code += Index(index) + "break -2\n";
+    return code + "add.v.v\npop.v.v local.sum\n";
+}
+
+const std::string kSum = "push.d 0\npop.v.d local.sum\n";
+const std::string kReturnSum = "pushloc.v local.sum\nret.v\n";
+
+// The array cases' scripts, by name.
+std::vector<std::pair<std::string, std::string>> ArrayScripts()
+{
+    return {
+        {"write2d", Loop("i", 32,
+                         Loop("j", 32,
+                              "pushloc.v local.j\n" + Index("i") + "push.v global.grid2[e]\n" + Index("j") +
+                                  "break -3\n")) +
+                        "push.i 0\nret.i\n"},
+        {"read2d", kSum + Loop("i", 32, Loop("j", 32, AddElement("grid2", {"i", "j"}))) + kReturnSum},
+        {"write3d", Loop("i", 16,
+                         Loop("j", 16,
+                              Loop("k", 16,
+                                   "pushloc.v local.k\n" + Index("i") + "push.v global.grid3[e]\n" +
+                                       Index("j") + "break -4\n" + Index("k") + "break -3\n"))) +
+                        "push.i 0\nret.i\n"},
+        {"read3d", kSum + Loop("i", 16, Loop("j", 16, Loop("k", 16, AddElement("grid3", {"i", "j", "k"})))) +
+                       kReturnSum},
+        {"collect", Loop("n", 256,
+                         "push.d 0\npop.v.d global.t\npush.d 1\nconv.d.v\npush.i 0\npush.v global.t[e]\n"
+                         "push.i 0\nbreak -3\n") +
+                        "push.d 0\npop.v.d global.t\npush.i 0\nret.i\n"},
+    };
+}
+
 struct QuietConsole final : tagIConsole
 {
     bool Create(const wchar_t*, bool) override { return true; }
@@ -126,27 +189,34 @@ CCode* Block(const char* name)
     return script ? script->m_pCode : nullptr;
 }
 
-// The game: two scripts, "mixed" and "fib", loaded through both walks.
+// The game: "mixed", "fib" and the array cases' scripts, loaded through both walks.
 bool Load()
 {
     static QuietConsole quiet;
     init_csol = rel_csol = dbg_csol = &quiet;
-    std::vector<PackCodeEntry> entries(2);
-    std::string error;
-    entries[0].name = "mixed";
-    entries[1].name = "fib";
-    entries[1].arguments = 1;
-    if (!Pack_Assemble(kMixed, entries[0].code, error) || !Pack_Assemble(kFib, entries[1].code, error))
+    std::vector<std::pair<std::string, std::string>> scripts = {{"mixed", kMixed}, {"fib", kFib}};
+    for (const auto& script : ArrayScripts())
+        scripts.push_back(script);
+    std::vector<PackCodeEntry> entries(scripts.size());
+    std::vector<std::optional<PackScript>> table;
+    for (size_t i = 0; i < scripts.size(); ++i)
     {
-        std::fprintf(stderr, "assembly: %s\n", error.c_str());
-        return false;
+        entries[i].name = scripts[i].first;
+        std::string error;
+        if (!Pack_Assemble(scripts[i].second, entries[i].code, error))
+        {
+            std::fprintf(stderr, "assembly of %s: %s\n", scripts[i].first.c_str(), error.c_str());
+            return false;
+        }
+        table.push_back(PackScript{scripts[i].first, uint32_t(i)});
     }
+    entries[1].arguments = 1;
     PackFile file;
     PackHeader header;
     header.roomOrder = {};
     Pack_Header(file, header);
     Pack_Options(file, PackOptions{});
-    Pack_Scripts(file, {PackScript{"mixed", 0}, PackScript{"fib", 1}});
+    Pack_Scripts(file, table);
     Pack_GlobalScripts(file, {});
     Pack_GameEndScripts(file, {});
     Pack_Bytecode(file, entries);
@@ -157,9 +227,13 @@ bool Load()
         return false;
     }
     Script_Prepare();
-    if (Block("mixed") && Block("fib")) return true;
-    std::fprintf(stderr, "the scripts have no code\n");
-    return false;
+    for (const auto& script : scripts)
+        if (!Block(script.first.c_str()))
+        {
+            std::fprintf(stderr, "%s has no code\n", script.first.c_str());
+            return false;
+        }
+    return true;
 }
 
 void Run(CCode* code, double argument)
@@ -170,6 +244,56 @@ void Run(CCode* code, double argument)
     VM::Exec(code, nullptr, nullptr, &result, nullptr, 1, &arg, nullptr);
     benchmark::DoNotOptimize(result.val);
     FREE_RValue(&result);
+}
+
+// One run of an array case's script (not inlined: callgrind counts instructions per call).
+[[gnu::noinline]] void RunArrays(CCode* code)
+{
+    RValue result;
+    SetUndefined(&result);
+    VM::Exec(code, nullptr, nullptr, &result, nullptr, 0, nullptr, nullptr);
+    benchmark::DoNotOptimize(result.val);
+    FREE_RValue(&result);
+}
+
+void ArrayCase(benchmark::State& state, const char* script, int64_t elements)
+{
+    CCode* code = Block(script);
+    for (auto _ : state)
+        RunArrays(code);
+    state.SetItemsProcessed(state.iterations() * elements);
+}
+
+void Interpreter_Array2DWrite(benchmark::State& state)
+{
+    ArrayCase(state, "write2d", 32 * 32);
+}
+void Interpreter_Array2DRead(benchmark::State& state)
+{
+    ArrayCase(state, "read2d", 32 * 32);
+}
+void Interpreter_Array3DWrite(benchmark::State& state)
+{
+    ArrayCase(state, "write3d", 16 * 16 * 16);
+}
+void Interpreter_Array3DRead(benchmark::State& state)
+{
+    ArrayCase(state, "read3d", 16 * 16 * 16);
+}
+
+// 256 arrays with references made into them, then the collection that frees them.
+[[gnu::noinline]] void CollectArrays(CCode* code)
+{
+    RunArrays(code);
+    DoFullGC();
+}
+
+void Interpreter_ArrayCollect(benchmark::State& state)
+{
+    CCode* code = Block("collect");
+    for (auto _ : state)
+        CollectArrays(code);
+    state.SetItemsProcessed(state.iterations() * 256);
 }
 
 void Interpreter_MixedLoop(benchmark::State& state)
@@ -225,6 +349,11 @@ BENCHMARK(Interpreter_MixedLoop);
 BENCHMARK(Baseline_MixedLoopCompiled);
 BENCHMARK(Interpreter_Fib20);
 BENCHMARK(Interpreter_Fib20Debug);
+BENCHMARK(Interpreter_Array2DWrite);
+BENCHMARK(Interpreter_Array2DRead);
+BENCHMARK(Interpreter_Array3DWrite);
+BENCHMARK(Interpreter_Array3DRead);
+BENCHMARK(Interpreter_ArrayCollect);
 } // namespace
 
 int main(int argc, char** argv)
@@ -235,6 +364,9 @@ int main(int argc, char** argv)
     const int64_t before = g_mallocs.load();
     Run(Block("fib"), 20);
     const double perCall = double(g_mallocs.load() - before) / kFib20Calls;
+    // The arrays the reads sum, written once.
+    RunArrays(Block("write2d"));
+    RunArrays(Block("write3d"));
     // The counter's check: the mixed loop concatenates a string every iteration.
     Run(Block("mixed"), 0);
     const int64_t beforeMixed = g_mallocs.load();

@@ -60,12 +60,6 @@ void RaiseResultTooLong()
     QXError("%s: result too long", g_pFunction ? g_pFunction->name : "unknown");
 }
 
-RValue* FollowReference(const RValue& value)
-{
-    RValue* target = const_cast<RValue*>(&value);
-    if (KIND_RValue(target) == VALUE_PTR && target->ptr) target = static_cast<RValue*>(target->ptr);
-    return target;
-}
 } // namespace Function_Math
 
 void InitMathFunctions()

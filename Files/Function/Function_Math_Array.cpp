@@ -14,9 +14,6 @@
 #include "Files/Instance/Array.h"
 #include "Files/Support/CompareVal.h"
 #include "Files/Variable/Variable_Class.h"
-#include "Platform/MemoryManager.h"
-
-using Function_Math::FollowReference;
 
 namespace
 {
@@ -26,6 +23,15 @@ constexpr int kMaxEqualsNesting = 256;
 bool HoldsArray(const RValue* value)
 {
     return KIND_RValue(value) == VALUE_ARRAY && value->pArray;
+}
+
+// The value an array row works on: the element a live element reference names (the interpreter
+// passes array variables so), else `value` itself, which any other pointer leaves a ptr that the
+// row refuses as not an array.
+RValue* FollowReference(const RValue& value)
+{
+    RValue* element = Array_ReferencedElement(value);
+    return element ? element : const_cast<RValue*>(&value);
 }
 
 // The current owner set to `owner` for a scope, put back on every way out.
@@ -110,7 +116,7 @@ void Set2D(const char* suffix, RValue* outer, int32_t i, int32_t j, RValue* valu
         found = GET_RValue(&reference.v, outer, i, true, true);
     }
     if (!found) return RaiseIndexOutOfRange(lower);
-    RValue* inner = KIND_RValue(&reference.v) == VALUE_PTR ? static_cast<RValue*>(reference.v.ptr) : nullptr;
+    RValue* inner = Array_ReferencedElement(reference.v);
     if (!inner || !HoldsArray(inner))
     {
         QXError("%s :: first referenced entry is not an array", upper);
@@ -173,30 +179,6 @@ bool ArraysEqual(const RefDynamicArrayOfRValue* a, const RefDynamicArrayOfRValue
     return true;
 }
 
-// Sets the element count to `length`: elements from `length` on are released and the storage
-// shrinks, or the array grows with real 0 (through the heap's failure handler past the limit,
-// leaving it as it was).
-void ResizeArray(RefDynamicArrayOfRValue* array, int32_t length)
-{
-    if (length >= array->length)
-    {
-        Array_SetLength(array, length);
-        return;
-    }
-    const int32_t old = array->length;
-    array->length = length;
-    for (int32_t i = length; i < old; ++i)
-        FREE_RValue(&array->m_Array[i]);
-    if (length == 0)
-    {
-        MemoryManager::Free(array->m_Array);
-        array->m_Array = nullptr;
-        return;
-    }
-    void* items =
-        MemoryManager::ReAlloc(array->m_Array, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__);
-    if (items) array->m_Array = static_cast<RValue*>(items);
-}
 } // namespace
 
 BUILTIN_ROUTINE(F_ArrayLength)
@@ -398,7 +380,7 @@ BUILTIN_ROUTINE(F_ArrayResize)
         QXError("Unable to resize an immutable array");
         return;
     }
-    ResizeArray(array->pArray, length);
+    Array_Resize(array->pArray, length);
 }
 
 BUILTIN_ROUTINE(F_ArraySetOwner)

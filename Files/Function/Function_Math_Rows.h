@@ -31,9 +31,6 @@ inline void CheckResultLength(uint64_t length)
 {
     if (length > ResultLimit()) RaiseResultTooLong();
 }
-// The value an array row works on: `value` itself, or the value a ptr value (an array reference,
-// as the interpreter passes array variables) points to.
-RValue* FollowReference(const RValue& value);
 } // namespace Function_Math
 
 // The type tests that compare the whole kind word with `kind`: a number carrying a container mark

@@ -1,8 +1,7 @@
 #include "Files/Instance/Array.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <iterator>
-#include <map>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GC.h"
@@ -26,13 +25,96 @@ constexpr int kPropertyContext = 0;
 constexpr int kPropertyGetter = 1;
 constexpr int kPropertySetter = 2;
 
-// The storage of each array an element reference was made into, by its first element, with
-// the array: at most one entry per array. An entry whose array has left that storage since is
-// stale and goes when a lookup meets it. Never destroyed: an array may be freed at exit.
-std::map<const RValue*, RefDynamicArrayOfRValue*>& ReferencedStorage()
+// An element reference's payload: bit 63, the slot, the slot's generation, then the index. The
+// payload without its index is the key of the slot's references.
+constexpr int kIndexBits = 27;
+constexpr int kGenerationBits = 14;
+constexpr int kSlotBits = 22;
+constexpr int kSlotShift = kGenerationBits + kIndexBits;
+static_assert(1 + kSlotBits + kSlotShift == 64, "the payload is 64 bits");
+static_assert(int64_t(ARRAY_MAX_LENGTH) <= int64_t(1) << kIndexBits, "every index fits");
+constexpr uint64_t kReferenceTag = uint64_t(1) << 63;
+constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
+constexpr uint64_t kGenerationStep = uint64_t(1) << kIndexBits;
+constexpr uint64_t kGenerationMask = ((uint64_t(1) << kGenerationBits) - 1) << kIndexBits;
+constexpr uint32_t kMaxSlots = 1u << kSlotBits;
+
+struct ReferenceSlot
 {
-    static auto* table = new std::map<const RValue*, RefDynamicArrayOfRValue*>();
-    return *table;
+    RefDynamicArrayOfRValue* array; // null while the slot is free or retired
+    // In use: the key of the references made now. Free: the next generation's key without the
+    // tag, with 1 + the next free slot in the index bits (0 ends the list). Retired: 0. Only a
+    // slot in use carries the tag.
+    uint64_t key;
+};
+
+// The slots in a block that only grows, with a list of the free ones. Plain data, so it is there
+// before any array and after exit's destructors: an array freed at exit still forgets its slot.
+struct ReferenceTable
+{
+    ReferenceSlot* slots;
+    uint32_t count;
+    uint32_t capacity;
+    uint32_t firstFree; // 1 + a free slot; 0 when none
+};
+ReferenceTable g_references;
+
+uint32_t SlotOf(uint64_t key)
+{
+    return uint32_t(key >> kSlotShift) & (kMaxSlots - 1);
+}
+
+// A slot for `array`'s current storage, recorded in the array: its key. When every slot is taken,
+// raises "Too many arrays hold element references" and gives 0.
+uint64_t TakeReferenceSlot(RefDynamicArrayOfRValue* array)
+{
+    ReferenceTable& table = g_references;
+    uint64_t key;
+    if (table.firstFree)
+    {
+        const uint64_t freeKey = table.slots[table.firstFree - 1].key;
+        table.firstFree = uint32_t(freeKey & kIndexMask);
+        key = (freeKey & ~kIndexMask) | kReferenceTag;
+    }
+    else
+    {
+        // The block doubles from 256 slots up to kMaxSlots.
+        if (table.count == table.capacity && table.count < kMaxSlots)
+        {
+            const uint32_t capacity = table.capacity ? table.capacity * 2 : 256;
+            if (auto* grown =
+                    static_cast<ReferenceSlot*>(std::realloc(table.slots, capacity * sizeof(ReferenceSlot))))
+            {
+                table.slots = grown;
+                table.capacity = capacity;
+            }
+        }
+        if (table.count == table.capacity)
+        {
+            QXError("Too many arrays hold element references");
+            return 0;
+        }
+        key = kReferenceTag | uint64_t(table.count++) << kSlotShift;
+    }
+    table.slots[SlotOf(key)] = {array, key};
+    array->m_referenceKey = key;
+    return key;
+}
+
+void SetElementReference(RValue* result, uint64_t key, int32_t index)
+{
+    result->v64 = int64_t(key | uint32_t(index));
+    result->flags = 0;
+    result->kind = VALUE_PTR;
+}
+
+// The first reference into the array's current storage takes a slot (out of line: the rare case);
+// the real 0 when there is none.
+[[gnu::noinline]] void MakeFirstElementReference(RValue* result, RefDynamicArrayOfRValue* array,
+                                                 int32_t index)
+{
+    if (const uint64_t key = TakeReferenceSlot(array)) return SetElementReference(result, key, index);
+    SetReal(result, 0.0);
 }
 
 QXObjectBase* GetRValueContainer()
@@ -188,6 +270,8 @@ bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength)
     RValue* items =
         static_cast<RValue*>(MemoryManager::ReAlloc(array->m_Array, bytes, __FILE__, __LINE__, true));
     if (!items) return false;
+    // References into storage that moved die with it; a block grown in place keeps them.
+    if (items != array->m_Array) Array_ForgetElementReferences(array);
     // A block with spare capacity comes back as it was: zero the new elements here.
     std::memset(static_cast<void*>(items + array->length), 0,
                 size_t(newLength - array->length) * sizeof(RValue));
@@ -247,49 +331,64 @@ void DEEP_COPY_RValue(RValue* dest, RValue* source)
 
 void Array_MakeElementReference(RValue* result, RefDynamicArrayOfRValue* array, int32_t index)
 {
-    RValue* storage = array->m_Array;
-    if (array->m_referencedStorage != storage)
-    {
-        Array_ForgetElementReferences(array);
-        ReferencedStorage()[storage] = array;
-        array->m_referencedStorage = storage;
-    }
-    result->ptr = storage + index;
-    result->flags = 0;
-    result->kind = VALUE_PTR;
+    if (const uint64_t key = array->m_referenceKey) return SetElementReference(result, key, index);
+    MakeFirstElementReference(result, array, index);
 }
 
 RValue* Array_ReferencedElement(const RValue& value)
 {
-    if (KIND_RValue(&value) != VALUE_PTR || !value.ptr || (value.flags & VALUE_FLAG_OWNED)) return nullptr;
-    const auto address = reinterpret_cast<uintptr_t>(value.ptr);
-    auto& table = ReferencedStorage();
-    auto above = table.upper_bound(static_cast<const RValue*>(value.ptr));
-    while (above != table.begin())
-    {
-        const auto entry = std::prev(above);
-        RefDynamicArrayOfRValue* array = entry->second;
-        if (array->m_Array != entry->first)
-        {
-            if (array->m_referencedStorage == entry->first) array->m_referencedStorage = nullptr;
-            table.erase(entry);
-            continue;
-        }
-        const uintptr_t offset = address - reinterpret_cast<uintptr_t>(array->m_Array);
-        if (offset % sizeof(RValue) != 0 || offset / sizeof(RValue) >= uint64_t(array->length))
-            return nullptr;
-        return array->m_Array + offset / sizeof(RValue);
-    }
-    return nullptr;
+    const auto bits = uint64_t(value.v64);
+    if (KIND_RValue(&value) != VALUE_PTR || !(bits & kReferenceTag)) return nullptr;
+    const uint32_t slot = SlotOf(bits);
+    if (slot >= g_references.count) return nullptr;
+    const ReferenceSlot& entry = g_references.slots[slot];
+    if (entry.key != (bits & ~kIndexMask)) return nullptr;
+    const auto index = uint32_t(bits & kIndexMask);
+    if (index >= uint32_t(entry.array->length)) return nullptr;
+    return entry.array->m_Array + index;
 }
 
 void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array)
 {
-    if (!array->m_referencedStorage) return;
-    auto& table = ReferencedStorage();
-    const auto entry = table.find(array->m_referencedStorage);
-    if (entry != table.end() && entry->second == array) table.erase(entry);
-    array->m_referencedStorage = nullptr;
+    const uint64_t key = array->m_referenceKey;
+    if (!key) return;
+    array->m_referenceKey = 0;
+    const uint32_t slot = SlotOf(key);
+    ReferenceSlot& entry = g_references.slots[slot];
+    entry.array = nullptr;
+    // A slot whose generations ran out is retired: no later reference can look like an old one.
+    if ((key & kGenerationMask) == kGenerationMask)
+    {
+        entry.key = 0;
+        return;
+    }
+    entry.key = ((key & ~kReferenceTag) + kGenerationStep) | g_references.firstFree;
+    g_references.firstFree = slot + 1;
+}
+
+void Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
+{
+    if (length >= array->length)
+    {
+        Array_SetLength(array, length);
+        return;
+    }
+    const int32_t old = array->length;
+    array->length = length;
+    for (int32_t i = length; i < old; ++i)
+        FREE_RValue(&array->m_Array[i]);
+    if (length == 0)
+    {
+        Array_ForgetElementReferences(array);
+        MemoryManager::Free(array->m_Array);
+        array->m_Array = nullptr;
+        return;
+    }
+    auto* items = static_cast<RValue*>(
+        MemoryManager::ReAlloc(array->m_Array, uint64_t(length) * sizeof(RValue), __FILE__, __LINE__));
+    if (!items || items == array->m_Array) return;
+    Array_ForgetElementReferences(array);
+    array->m_Array = items;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -27,7 +27,7 @@ struct RefDynamicArrayOfRValue : public QXObjectBase
     int64_t m_Owner = 0;       // copy-on-write owner token; 0 = none
     uint32_t m_visited = 0;    // set while the text form is inside this array
     int32_t length = 0;
-    RValue* m_referencedStorage = nullptr; // storage an element reference was last made into
+    uint64_t m_referenceKey = 0; // of element references into the current storage; 0 none
 
     // An empty array, reference count 1, no owner, registered in generation 0.
     RefDynamicArrayOfRValue();
@@ -90,7 +90,7 @@ inline RValue* Array_GetEntry(RefDynamicArrayOfRValue* array, int32_t index)
 RefDynamicArrayOfRValue* ARRAY_RefAlloc();
 // Sets the length to `newLength` (only ever grows; new elements are the real 0). A length
 // past ARRAY_MAX_LENGTH goes through the heap's failure handler (which may throw) and gives
-// false with the array unchanged.
+// false with the array unchanged. Growth into new storage ends the array's element references.
 bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength);
 
 // A new array for `owner` holding copies of the elements (nested arrays shared); the source
@@ -119,16 +119,25 @@ RValue* ARRAY_LVAL_RValue(RValue* value, int32_t index);
 RValue* ARRAY_RVAL_RValue(RValue* value, int32_t index);
 
 // Element references: the pointer values that array access with prepare makes, each naming one
-// element. The runtime remembers the storage of every array such a reference was made into, so
-// that a reference is followed only while its array is alive and still holds an element at that
-// place: an array that grew into new storage, shrank below it or was freed leaves it dangling.
-// For a fresh `result` (old content released): a pointer value to element `index` of `array`.
+// element of one array. The payload is not an address: it carries a slot of the runtime's
+// reference table, the slot's generation and the index (bit 63 set, so no address a library or a
+// buffer hands out is one). The slot names the array while its storage stays where it was; growth
+// into new storage, a resize that moves or frees it, and the array's death end the slot's
+// generation, and a slot is never handed out again once its generations run out, so a reference
+// never names another array or a later storage, whatever block the heap reuses.
+// For a fresh `result` (old content released): a pointer value to element `index` (below the
+// length) of `array`. When every slot is taken (four million arrays with references at once) it
+// raises "Too many arrays hold element references" and leaves `result` the real 0.
 void Array_MakeElementReference(RValue* result, RefDynamicArrayOfRValue* array, int32_t index);
-// The element a pointer value refers to, or null when it is no element reference or a dangling
-// one (any pointer the runtime did not make by array access).
+// The gate: the element a pointer value refers to, or null when it is no element reference or a
+// dead one (its array freed, its storage moved, or the element past the length). O(1). The
+// element belongs to its array: valid until the array next changes.
 RValue* Array_ReferencedElement(const RValue& value);
-// The array's storage is no longer followed (the array is freed or dead).
+// The array's references die (the array is freed or dead, or its storage moved). Main thread.
 void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array);
+// Sets the element count to `length` (0 or more): the elements from `length` on are released and
+// the storage shrinks (freed at 0), or the array grows with real 0 as Array_SetLength does.
+void Array_Resize(RefDynamicArrayOfRValue* array, int32_t length);
 
 // Property objects. A new property object of `context` (not null) with the given routines.
 QXObjectBase* CreateProperty(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter);

@@ -3,6 +3,7 @@
 // resizing at the limits.
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,23 @@ protected:
     }
     void TearDown() override
     {
+        m_holders.clear();
         g_CurrentArrayOwner = 0;
         ObjectWorld::TearDown();
     }
-};
 
-// An array reference: a ptr value pointing at the value that holds the array.
-TestValue ReferenceTo(TestValue& value)
-{
-    return Ptr(reinterpret_cast<uint64_t>(&value.v));
-}
+    // An array reference as the interpreter makes one: to element 0 of an array the fixture keeps,
+    // which shares the array `value` holds.
+    TestValue ReferenceTo(const TestValue& value)
+    {
+        m_holders.push_back(ArrayOf({value}));
+        TestValue reference;
+        GET_RValue(&reference.v, &m_holders.back().v, 0, true, false);
+        return reference;
+    }
+
+    std::deque<TestValue> m_holders;
+};
 
 // The elements as text: numbers as the text form writes them, nested arrays in brackets.
 std::string Elements(const RValue& value)
@@ -87,7 +95,7 @@ TEST_F(MathArrays, LengthsAndReads)
     // The reference form makes a non-array element an empty array and hands out a reference to it.
     const RowCalled reference = CallRow("array_get", {grid, Real(1), Bool(1)});
     ASSERT_EQ(reference.value.v.kind, VALUE_PTR);
-    EXPECT_EQ(reference.value.v.ptr, &grid.v.pArray->m_Array[1]);
+    EXPECT_EQ(Array_ReferencedElement(reference.value.v), &grid.v.pArray->m_Array[1]);
     EXPECT_EQ(Elements(grid), "[[1,2],[],[]]");
     EXPECT_EQ(CallRow("array_get", {grid, Real(0), Bool(0)}).value.v.kind, VALUE_ARRAY);
 
@@ -187,6 +195,31 @@ TEST_F(MathArrays, EveryErrorText)
     QXRValue out;
     EXPECT_EQ(ErrorOf([&] { QXKSC_array_get(out, list.v, 5, false); }),
               "array_get :: Index [5] out of range [2]");
+}
+
+// A pointer the runtime did not make by array access (a number, the address of a value that
+// holds an array, a reference with no slot) and a reference whose storage was freed are not
+// arrays to the rows or to the direct entries.
+TEST_F(MathArrays, OnlyALiveElementReferenceIsFollowed)
+{
+    TestValue grid = ArrayOf({ArrayOf({Real(1)})});
+    const TestValue freed = ReferenceTo(grid);
+    Do("array_resize", {m_holders.back(), Real(0)});
+    const TestValue pointers[] = {Ptr(4096), Ptr(reinterpret_cast<uint64_t>(&grid.v)), freed,
+                                  Ptr(uint64_t(1) << 63)};
+    for (const TestValue& pointer : pointers)
+    {
+        EXPECT_EQ(ErrorOfRow("array_get", {pointer, Real(0)}),
+                  "array_get :: argument 0 is not an array 3(00000003)");
+        EXPECT_EQ(ErrorOf([&] { QXKSC_array_set(pointer.v, 0, Real(2).v); }),
+                  "array_set :: argument 0 is not an array");
+        EXPECT_EQ(ErrorOf([&] { QXKSC_array_set_2D(pointer.v, 0, 0, Real(2).v); }),
+                  "array_set_2d :: argument 0 is not an array");
+        QXRValue out;
+        out = 5.0;
+        EXPECT_EQ(QXKSC_array_get(out, pointer.v, 0, false).kind, VALUE_UNDEFINED);
+    }
+    EXPECT_EQ(Elements(grid), "[[1]]");
 }
 
 TEST_F(MathArrays, WritesGoInPlace)

@@ -109,7 +109,7 @@ TEST_F(Arrays, WritingPastTheEndGrowsWithRealZeros)
     EXPECT_TRUE(GET_RValue(&pointer.v, &a.v, 9, true, true));
     EXPECT_EQ(Array_GetLength(a.v.pArray), 10);
     ASSERT_EQ(KIND_RValue(&pointer.v), VALUE_PTR);
-    EXPECT_EQ(pointer.v.ptr, ARRAY_RVAL_RValue(&a.v, 9));
+    EXPECT_EQ(Array_ReferencedElement(pointer.v), ARRAY_RVAL_RValue(&a.v, 9));
     EXPECT_EQ(KIND_RValue(ARRAY_RVAL_RValue(&a.v, 9)), VALUE_ARRAY) << "a prepared element becomes an array";
 }
 
@@ -157,7 +157,7 @@ TEST_F(Arrays, CopyOnWriteByOwnerAndCount)
         {
             Value pointer;
             ASSERT_TRUE(GET_RValue(&pointer.v, &a.v, 1, true, true)) << row.label;
-            ASSIGN_RValue(static_cast<RValue*>(pointer.v.ptr), &written.v);
+            ASSIGN_RValue(Array_ReferencedElement(pointer.v), &written.v);
         }
         EXPECT_EQ(a.v.pArray != original, row.copies) << row.label;
         EXPECT_EQ(RealAt(&a.v, 1), 99.0) << row.label;
@@ -183,6 +183,31 @@ TEST_F(Arrays, APreparedReadPastTheEndNeverGrowsTheArrayAnotherHolderSees)
     ASSERT_TRUE(GET_RValue(&pointer.v, &b.v, 6, true, true));
     EXPECT_EQ(Array_GetLength(b.v.pArray), 7);
     EXPECT_EQ(Array_GetLength(a.v.pArray), 2);
+}
+
+// An element reference names its element while the array's storage stays; it dies when the
+// storage moves or is freed, and no later reference takes its form: not one into another array
+// that takes its slot, nor one made after the slot was taken and freed as often as its
+// generations count.
+TEST_F(Arrays, AnElementReferenceNeverNamesALaterStorage)
+{
+    Value a, b, first, later;
+    ASSERT_TRUE(GET_RValue(&first.v, &a.v, 0, true, true));
+    EXPECT_EQ(KIND_RValue(&first.v), VALUE_PTR);
+    EXPECT_EQ(Array_ReferencedElement(first.v), &a.v.pArray->m_Array[0]);
+    Array_SetLength(a.v.pArray, 5000);
+    EXPECT_EQ(Array_ReferencedElement(first.v), nullptr);
+
+    ASSERT_TRUE(GET_RValue(&later.v, &b.v, 0, true, true));
+    EXPECT_EQ(Array_ReferencedElement(later.v), &b.v.pArray->m_Array[0]);
+    for (int i = 0; i <= 1 << 14; ++i)
+    {
+        Array_Resize(b.v.pArray, 0);
+        EXPECT_EQ(Array_ReferencedElement(later.v), nullptr);
+        ASSERT_TRUE(GET_RValue(&later.v, &b.v, 0, true, true));
+        ASSERT_EQ(Array_ReferencedElement(first.v), nullptr) << "after " << i << " storages";
+    }
+    EXPECT_EQ(Array_ReferencedElement(later.v), &b.v.pArray->m_Array[0]);
 }
 
 TEST_F(Arrays, StoringAnElementAtAHigherIndexReadsItFromItsNewPlace)
