@@ -22,10 +22,7 @@ set(QX_CAST_GATES
 #
 # Lines allowed for now, each by its file and its code (spaces as written, semicolons left out). An
 # allowance whose line is gone fails too, so that it is removed with its line.
-set(QX_CAST_ALLOWED
-  # Both go when the element-reference gate lands in the array built-ins.
-  "Files/Function/Function_Math.cpp | if (KIND_RValue(target) == VALUE_PTR && target->ptr) target = static_cast<RValue*>(target->ptr)"
-  "Files/Function/Function_Math_Array.cpp | RValue* inner = KIND_RValue(&reference.v) == VALUE_PTR ? static_cast<RValue*>(reference.v.ptr) : nullptr")
+set(QX_CAST_ALLOWED)
 
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
