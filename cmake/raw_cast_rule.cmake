@@ -3,7 +3,7 @@
 # (CInstance*) only inside the files that hold the gates, which check what the payload is and that
 # it is still alive. Fails naming every other line that casts a payload so.
 #
-# Usage: cmake -DROOT=<tree> [-DEXPECT=<file>] -P raw_cast_rule.cmake
+# Usage: cmake -DROOT=<tree> [-DEXPECT=<file>] [-DALLOW=<file>] -P raw_cast_rule.cmake
 #   Without EXPECT the tree must be clean. With EXPECT (a text file, one expected line per
 #   violation) the run passes only when the tree breaks exactly those lines: the rule's own test
 #   runs it over a fixture tree that breaks it in each way.
@@ -23,6 +23,12 @@ set(QX_CAST_GATES
 # Lines allowed for now, each by its file and its code (spaces as written, semicolons left out). An
 # allowance whose line is gone fails too, so that it is removed with its line.
 set(QX_CAST_ALLOWED)
+# A run may add allowances of its own, one row a line of the file ALLOW names: the fixture's show
+# that an allowed line passes and that one whose line is gone fails.
+if(ALLOW)
+  file(STRINGS ${ALLOW} extraAllowed)
+  list(APPEND QX_CAST_ALLOWED ${extraAllowed})
+endif()
 
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
