@@ -2,6 +2,7 @@
 // contact moves against a solid wall, wrapping by the room's size alone, and paths that do not
 // exist.
 #include <cmath>
+#include <limits>
 
 #include "Files/Base/Random.h"
 #include "Files/Path/Path_Main.h"
@@ -108,6 +109,32 @@ TEST_F(MotionRows, ContactOutsideAndBounce)
     EXPECT_EQ(self->m_hspeed, -3);
 }
 
+// A huge or infinite maximum distance: the move still stops before a far wall, and with nothing on
+// the way it ends where a float position stops changing (2^24 to the right), at once rather than
+// after two billion tests.
+TEST_F(MotionRows, ContactWithAHugeMaximum)
+{
+    const struct
+    {
+        double maximum;
+        float wallX; // < 0: no wall
+        float expected;
+    } cases[] = {
+        {1e300, 5000, 4992},
+        {std::numeric_limits<double>::infinity(), -1, 16777216},
+        {4e9, -1, 16777216},
+        {3000, -1, 3000},
+    };
+    float y = 0;
+    for (const auto& c : cases)
+    {
+        CInstance* self = Make(kThing, 0, y);
+        if (c.wallX >= 0) Make(kWall, c.wallX, y);
+        CallRow("move_contact_all", {Real(0), Real(c.maximum)}, self);
+        EXPECT_EQ(self->m_x, c.expected) << c.maximum;
+        y += 100; // each case on a row of its own
+    }
+}
 TEST_F(MotionRows, WrapAndPaths)
 {
     CInstance* self = Make(kThing);
