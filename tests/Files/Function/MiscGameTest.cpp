@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/IO/HttpRequests.h"
@@ -19,6 +20,7 @@
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
 #include "support/ObjectFile.h"
+#include "support/OneObjectGame.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
@@ -122,4 +124,20 @@ TEST(MiscGame, EventsAlarmsMessagesDatesAndANativeCallInAGame)
     EXPECT_EQ(ring, console.rfind("ring\n")); // once
     EXPECT_GE(posted, 0);
     EXPECT_EQ(asyncSeen, (std::vector<std::string>{"7", "native"}));
+}
+
+// A game that turned the collector off with gc_enable(false) still ends cleanly: its instances,
+// dead once the room ends, are collected before their object types are freed (the end's collection
+// used to honour the switch, and the instances were freed later through freed types).
+TEST(MiscGame, AGameWithTheCollectorOffEnds)
+{
+    TraceCodeTable code;
+    OneObjectGame game;
+    game.object = Obj("oThing");
+    RunnerHarness runner(code.Record());
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
+    Do("gc_enable", {Real(0)});
+    EXPECT_EQ(runner.Frames(1), 1);
+    runner.End();
+    g_fDoGC = true; // as the cases after this one expect
 }

@@ -59,10 +59,6 @@ const struct
 } kNotSwept[] = {
     {"game_end", "ends the game, and with it the sweep's world"},
     {"game_restart", "starts the game again under the sweep's feet"},
-    // Not mended yet: the frame that sees the launch stops, and the game's end then leaves an
-    // instance to the collector after its object type was freed (heap-use-after-free in
-    // CObjectVT::RemoveInstance, from the end's collection).
-    {"qxg_player_run", "launches another game when the frame ends"},
 };
 
 // A row registered for any number of arguments is called with this many.
