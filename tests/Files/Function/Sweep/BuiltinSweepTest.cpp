@@ -42,6 +42,7 @@
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
+#include "Platform/MemoryLimit.h"
 #include "Tools/Packer/Objects.h"
 #include "support/ObjectFile.h"
 #include "support/OneObjectGame.h"
@@ -65,6 +66,9 @@ const struct
 constexpr int kAnyCountArguments = 4;
 // Rows called between two frames of the world.
 constexpr int kRowsPerFrame = 8;
+// The largest engine block the sweep's world hands out, as in the fuzzed world: a huge count asks
+// for a block that fails at once instead of gigabytes that are zeroed and kept.
+constexpr uint64_t kSweepBlockLimit = uint64_t(64) << 20;
 
 const char* const kSelfNames[] = {"instance", "struct", "global"};
 
@@ -139,6 +143,18 @@ TestValue ObjectValue(QXObjectBase* object)
     value.v.flags = 0;
     value.v.kind = VALUE_OBJECT;
     return value;
+}
+
+// The process's resident memory, in megabytes.
+long ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
 // A row's result, any error it raised swallowed.
@@ -300,22 +316,23 @@ public:
     // Sweeps every row from call `from` on; the calls made.
     int64_t Run()
     {
+        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kSweepBlockLimit));
         if (!StartWorld()) return -1;
         const std::vector<std::string> only = SplitList(std::getenv("QX_SWEEP_ROWS"), ',');
-        const int rows = the_numb;
         int64_t made = 0;
-        for (int first = 0; first < rows; first += kRowsPerFrame)
+        for (int first = 0; first < the_numb; first += kRowsPerFrame)
         {
             if (!EnsureWorld()) return made;
             {
                 CInstance* instance = Instance();
                 HostileValues values(instance);
-                for (int id = first; id < first + kRowsPerFrame && id < rows; ++id)
+                for (int id = first; id < first + kRowsPerFrame && id < the_numb; ++id)
                 {
                     const char* name = the_functions[id].name;
                     if (NotSwept(name)) continue;
                     if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
                     const auto began = std::chrono::steady_clock::now();
+                    const long residentBefore = ResidentMegabytes();
                     m_lastRow = name;
                     made += SweepRow(id, values);
                     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -323,6 +340,9 @@ public:
                     if (m_place && took.count() > 300)
                         std::fprintf(stderr, "slow row %s: %lld ms\n", name,
                                      static_cast<long long>(took.count()));
+                    if (m_place && ResidentMegabytes() - residentBefore > 20)
+                        std::fprintf(stderr, "row %s grew the process by %ld MB\n", name,
+                                     ResidentMegabytes() - residentBefore);
                 }
                 Call("buffer_delete", {values.Buffer()}, Instance());
             }
