@@ -477,13 +477,20 @@ int32_t MoveSteps(float maxDistance)
     return maxDistance > 0 ? Instance_Nearest(maxDistance) : 1000;
 }
 
+// The same coordinate: equal, or both not a number (a direction that is not a number makes the
+// position so after one step, and every later step leaves it so).
+bool Same(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 // One step's end, or false when the step leaves the position as it is: float positions far from
 // the origin stop changing, and every later step would test the same place again.
 bool StepMoves(const CInstance* self, float dx, float dy, float& x, float& y)
 {
     x = self->m_x + dx;
     y = self->m_y + dy;
-    return x != self->m_x || y != self->m_y;
+    return !Same(x, self->m_x) || !Same(y, self->m_y);
 }
 
 // Steps of the instance's box between it and the box `steps` steps further; kept within int
@@ -533,7 +540,7 @@ void Command_MoveContact(CInstance* self, bool all, float direction, float maxDi
             for (; i < steps; ++i)
             {
                 const float nextX = x + dx, nextY = y + dy;
-                if (nextX == x && nextY == y) break;
+                if (Same(nextX, x) && Same(nextY, y)) break;
                 x = nextX;
                 y = nextY;
             }
