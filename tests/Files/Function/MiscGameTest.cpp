@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Event/Event_Types.h"
@@ -140,4 +141,18 @@ TEST(MiscGame, AGameWithTheCollectorOffEnds)
     EXPECT_EQ(runner.Frames(1), 1);
     runner.End();
     g_fDoGC = true; // as the cases after this one expect
+}
+
+// A start takes the workshop-safe mode afresh: a game launched by qxg_player_run ran in it, and
+// the game it returns to in the same process must get the native-call rows back.
+TEST(MiscGame, AStartTakesTheWorkshopModeAfresh)
+{
+    g_SteamWorkshop = true; // as the launched game left it
+    TraceCodeTable code;
+    OneObjectGame game;
+    game.object = Obj("oThing");
+    RunnerHarness runner(code.Record());
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
+    EXPECT_GE(Function_Find("external_call"), 0);
+    EXPECT_FALSE(g_SteamWorkshop);
 }
