@@ -172,12 +172,17 @@ class HostileValues
 public:
     explicit HostileValues(CInstance* instance)
     {
-        m_text = Str("a live string");
+        // Two characters: the string's record read as a value is an array value (kind 2, its
+        // length) whose array is the text.
+        m_text = Str("ab");
         m_struct = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
         Keep(m_struct);
 
         m_buffer = Call("buffer_create", {Real(64), Real(1), Real(1)}, instance);
+        // 0x41 bytes but for a value's kind word: read as a value, an array at 0x4141414141414141.
         Call("buffer_fill", {m_buffer, Real(0), Real(1), Real(0x41), Real(64)}, instance);
+        Call("buffer_poke", {m_buffer, Real(8), Real(5), Real(0)}, instance);
+        Call("buffer_poke", {m_buffer, Real(12), Real(5), Real(VALUE_ARRAY)}, instance);
         m_bufferAddress = Call("buffer_get_address", {m_buffer}, instance);
 
         // An element reference into an array that then grew into new storage.
