@@ -472,18 +472,79 @@ int32_t MoveSteps(float maxDistance)
 {
     return maxDistance > 0 ? Instance_Nearest(maxDistance) : 1000;
 }
+
+// The same coordinate: equal, or both not a number (a direction that is not a number makes the
+// position so after one step, and every later step leaves it so).
+bool Same(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// One step's end, or false when the step leaves the position as it is: float positions far from
+// the origin stop changing, and every later step would test the same place again.
+bool StepMoves(const CInstance* self, float dx, float dy, float& x, float& y)
+{
+    x = self->m_x + dx;
+    y = self->m_y + dy;
+    return !Same(x, self->m_x) || !Same(y, self->m_y);
+}
+
+// Steps of the instance's box between it and the box `steps` steps further; kept within int
+// range, past which no instance's box lies.
+tagQXRECT SweptBox(const tagQXRECT& box, float dx, float dy, int32_t steps)
+{
+    constexpr double kFar = double(1 << 30);
+    auto clamp = [](double value) { return int32_t(std::fmax(-kFar, std::fmin(kFar, value))); };
+    const double ex = double(dx) * steps, ey = double(dy) * steps;
+    return {clamp(std::fmin(double(box.left), box.left + ex)) - 1,
+            clamp(std::fmin(double(box.top), box.top + ey)) - 1,
+            clamp(std::fmax(double(box.right), box.right + ex)) + 1,
+            clamp(std::fmax(double(box.bottom), box.bottom + ey)) + 1};
+}
+
+bool OnlySelf(CInstance* instance, void*)
+{
+    return instance == s_self;
+}
+
+// True when no tracked instance but self lies on the way of self's box over the next `steps`
+// steps, so no step can be stopped.
+bool NothingAhead(CInstance* self, float dx, float dy, int32_t steps)
+{
+    UpdateTree();
+    RecomputeBox(self, true);
+    s_self = self;
+    return CollisionTree_Search(SweptBox(self->m_bbox, dx, dy, steps), OnlySelf, nullptr);
+}
 } // namespace
 
 void Command_MoveContact(CInstance* self, bool all, float direction, float maxDistance)
 {
+    // Steps a maximum distance allows between looks at what lies ahead: a huge maximum in an
+    // empty stretch goes on unchecked once nothing is left on the way, rather than testing each
+    // of two billion positions.
+    constexpr int32_t kLookAhead = 1024;
     const int32_t steps = MoveSteps(maxDistance);
     const float radians = direction * kDegToRad;
     const float dx = std::cos(radians), dy = -std::sin(radians);
     if (!FreeAt(self, all, self->m_x, self->m_y)) return;
     for (int32_t i = 0; i < steps; ++i)
     {
-        const float x = self->m_x + dx, y = self->m_y + dy;
-        if (!FreeAt(self, all, x, y)) return;
+        if (i % kLookAhead == kLookAhead - 1 && NothingAhead(self, dx, dy, steps - i))
+        {
+            float x = self->m_x, y = self->m_y;
+            for (; i < steps; ++i)
+            {
+                const float nextX = x + dx, nextY = y + dy;
+                if (Same(nextX, x) && Same(nextY, y)) break;
+                x = nextX;
+                y = nextY;
+            }
+            self->SetPosition(x, y);
+            return;
+        }
+        float x = 0, y = 0;
+        if (!StepMoves(self, dx, dy, x, y) || !FreeAt(self, all, x, y)) return;
         self->SetPosition(x, y);
     }
 }
@@ -494,7 +555,11 @@ void Command_MoveOutside(CInstance* self, bool all, float direction, float maxDi
     const float radians = direction * kDegToRad;
     const float dx = std::cos(radians), dy = -std::sin(radians);
     for (int32_t i = 0; i < steps && !FreeAt(self, all, self->m_x, self->m_y); ++i)
-        self->SetPosition(self->m_x + dx, self->m_y + dy);
+    {
+        float x = 0, y = 0;
+        if (!StepMoves(self, dx, dy, x, y)) return;
+        self->SetPosition(x, y);
+    }
 }
 
 namespace

@@ -504,7 +504,7 @@ void Run_EndGame()
         g_States.Reset();
         CleanCollisions();
         Debug_DropWatchInstance();
-        DoGenerationalGC(3);
+        DoFullGC(); // whatever gc_enable left: the dead instances go before their types do
     }
     catch (const QXKSCException& exception)
     {

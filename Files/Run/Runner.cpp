@@ -457,6 +457,9 @@ bool Mac_Startup()
     dbg_csol->Output("\n***************************************\n*     Quixal Games Mac Runner V0.1      "
                      "*\n***************************************\t \n");
     g_bGetResolution = true;
+    // Each start takes the workshop-safe mode from its own command line, header and launch: a
+    // game launched by qxg_player_run ran in it, and the game it returns to in this process did not.
+    g_SteamWorkshop = false;
 
     // The arguments the user gave; what is appended below is start-up's own.
     CommandLineUserPart user;

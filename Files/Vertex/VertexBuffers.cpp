@@ -591,11 +591,13 @@ int32_t AllocBufferVertex(int32_t capacity)
         g_VertexBuffers.resize(used == 0 ? 32 : used * 2, nullptr);
         slot = g_VertexBuffers.begin() + ptrdiff_t(used);
     }
+    // The storage first: a size the heap refuses raises its error before anything is made.
+    const uint32_t bytes = uint32_t(std::max(0, capacity));
+    uint8_t* data =
+        bytes > 0 ? static_cast<uint8_t*>(MemoryManager::Alloc(bytes, __FILE__, __LINE__, true)) : nullptr;
     auto* record = new Buffer_Vertex();
-    record->capacity = uint32_t(std::max(0, capacity));
-    if (record->capacity > 0)
-        record->data =
-            static_cast<uint8_t*>(MemoryManager::Alloc(record->capacity, __FILE__, __LINE__, true));
+    record->capacity = data ? bytes : 0;
+    record->data = data;
     *slot = record;
     return int32_t(slot - g_VertexBuffers.begin());
 }

@@ -7,6 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Vertex/VertexBuffers.h"
 #include "Platform/MemoryManager.h"
 
 int32_t g_currVertexFormatID = 0;
@@ -222,6 +223,9 @@ void DeleteVertexFormat(VertexFormat* format)
 void FINALIZE_VertexFormats()
 {
     Graphics::Flush();
+    // The game's vertex buffers go first: they name formats freed below, and nothing else ends
+    // them, so each game's buffers were kept for good (a next game in the process found them).
+    FreeAllBufferVertex();
     for (std::vector<VertexFormat*>& bucket : g_vertexformats)
     {
         for (VertexFormat* format : bucket)

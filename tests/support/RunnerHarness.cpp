@@ -56,6 +56,8 @@ RunnerHarness::~RunnerHarness()
     EndGCThread();
     QXStrFree(g_pCommandLine);
     g_pCommandLine = nullptr;
+    // A launch the game asked for (qxg_player_run) is not the next harness's start.
+    g_bLaunchedFromPlayer = false;
     QXStrFree(g_pGameName);
     g_pGameName = nullptr;
     QXStrFree(g_pOrigName);

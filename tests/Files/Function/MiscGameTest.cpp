@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Files/Base/RunFlags.h"
+#include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Event/Event_Types.h"
 #include "Files/IO/HttpRequests.h"
@@ -19,6 +21,7 @@
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
 #include "support/ObjectFile.h"
+#include "support/OneObjectGame.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
 #include "support/TraceCodeTable.h"
@@ -122,4 +125,34 @@ TEST(MiscGame, EventsAlarmsMessagesDatesAndANativeCallInAGame)
     EXPECT_EQ(ring, console.rfind("ring\n")); // once
     EXPECT_GE(posted, 0);
     EXPECT_EQ(asyncSeen, (std::vector<std::string>{"7", "native"}));
+}
+
+// A game that turned the collector off with gc_enable(false) still ends cleanly: its instances,
+// dead once the room ends, are collected before their object types are freed (the end's collection
+// used to honour the switch, and the instances were freed later through freed types).
+TEST(MiscGame, AGameWithTheCollectorOffEnds)
+{
+    TraceCodeTable code;
+    OneObjectGame game;
+    game.object = Obj("oThing");
+    RunnerHarness runner(code.Record());
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
+    Do("gc_enable", {Real(0)});
+    EXPECT_EQ(runner.Frames(1), 1);
+    runner.End();
+    g_fDoGC = true; // as the cases after this one expect
+}
+
+// A start takes the workshop-safe mode afresh: a game launched by qxg_player_run ran in it, and
+// the game it returns to in the same process must get the native-call rows back.
+TEST(MiscGame, AStartTakesTheWorkshopModeAfresh)
+{
+    g_SteamWorkshop = true; // as the launched game left it
+    TraceCodeTable code;
+    OneObjectGame game;
+    game.object = Obj("oThing");
+    RunnerHarness runner(code.Record());
+    ASSERT_TRUE(runner.Start(game.Build())) << runner.debug.text;
+    EXPECT_GE(Function_Find("external_call"), 0);
+    EXPECT_FALSE(g_SteamWorkshop);
 }

@@ -6,6 +6,10 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Vertex/VertexCall.h"
+#include "Files/Run/Runner.h"
+#include "Platform/MemoryLimit.h"
+#include "Platform/MemoryManager.h"
+#include "support/ScopedOverride.h"
 #include "support/CaptureConsole.h"
 
 namespace
@@ -47,6 +51,27 @@ TEST_F(VertexBufferTest, NewBuffersAreEmptyWithTheirCapacity)
     EXPECT_EQ(VertexCall("vertex_get_buffer_size", {Real(b)}).Number(), 256);
     EXPECT_EQ(VertexCall("vertex_delete_buffer", {Real(b)}).Number(), -1);
     EXPECT_EQ(VertexCall("vertex_get_buffer_size", {Real(b)}).error, "Vertex Buffer index is out of range");
+}
+
+// The game's end frees its vertex buffers with the formats they name: before, they outlived the
+// game (a leak at every end) and a next game in the process found them naming freed formats.
+TEST_F(VertexBufferTest, TheGamesEndTakesItsBuffersWithTheFormats)
+{
+    const int32_t buffer = Filled(3);
+    FINALIZE_VertexFormats();
+    EXPECT_EQ(GetBufferVertex(buffer), nullptr);
+    EXPECT_EQ(VertexCall("vertex_get_number", {Real(buffer)}).error,
+              "vertex_get_number: specified vertex buffer doesn't exists");
+}
+
+// A size the heap refuses is the heap's error, and leaves nothing made behind it (the record was
+// made first and lost, which the leak check at exit reports).
+TEST_F(VertexBufferTest, ASizeTheHeapRefusesMakesNothing)
+{
+    ScopedOverride<uint64_t> limit(g_MemoryBlockLimit, uint64_t(1) << 20);
+    ScopedOverride handler(g_MemoryHooks.allocFailed, &MMErrorHandler); // as the runner's start sets it
+    EXPECT_NE(VertexCall("vertex_create_buffer_ext", {Real(1e9)}).error, "");
+    EXPECT_EQ(NewBuffer(), 0) << "the first slot is still free";
 }
 
 TEST_F(VertexBufferTest, WritersFindTheirElementAndCompleteTheVertex)

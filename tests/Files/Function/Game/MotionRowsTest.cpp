@@ -2,6 +2,7 @@
 // contact moves against a solid wall, wrapping by the room's size alone, and paths that do not
 // exist.
 #include <cmath>
+#include <limits>
 
 #include "Files/Base/Random.h"
 #include "Files/Path/Path_Main.h"
@@ -108,6 +109,35 @@ TEST_F(MotionRows, ContactOutsideAndBounce)
     EXPECT_EQ(self->m_hspeed, -3);
 }
 
+// A huge or infinite maximum distance: the move still stops before a far wall, and with nothing on
+// the way it ends where a float position stops changing (2^24 to the right), at once rather than
+// after two billion tests; a direction that is not a number leaves it not a number after one step.
+TEST_F(MotionRows, ContactWithAHugeMaximum)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct
+    {
+        double direction, maximum;
+        float wallX;    // < 0: no wall
+        float expected; // NaN: a position that is not a number
+    } cases[] = {
+        {0, 1e300, 5000, 4992},       {0, std::numeric_limits<double>::infinity(), -1, 16777216},
+        {0, 4e9, -1, 16777216},       {0, 3000, -1, 3000},
+        {nan, 1e300, -1, float(nan)},
+    };
+    float y = 0;
+    for (const auto& c : cases)
+    {
+        CInstance* self = Make(kThing, 0, y);
+        if (c.wallX >= 0) Make(kWall, c.wallX, y);
+        CallRow("move_contact_all", {Real(c.direction), Real(c.maximum)}, self);
+        if (std::isnan(c.expected))
+            EXPECT_TRUE(std::isnan(self->m_x)) << self->m_x;
+        else
+            EXPECT_EQ(self->m_x, c.expected) << c.maximum;
+        y += 100; // each case on a row of its own
+    }
+}
 TEST_F(MotionRows, WrapAndPaths)
 {
     CInstance* self = Make(kThing);

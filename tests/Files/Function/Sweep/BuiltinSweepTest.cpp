@@ -1,0 +1,596 @@
+// Every registered built-in, called with each value a data file can make that carries an address
+// or is out of every range, in each argument position, with self an instance, a struct and the
+// global object: each call ends in a value or a runtime error, with no sanitizer report and no
+// leak (the leak check runs at the program's exit). The world is a running game in process (a
+// room with an instance, the null renderer, the mixer's test device, a temporary save area), and
+// a frame runs between groups of rows, so what a row leaves for the frame loop runs too. A row is
+// called with each value in each position up to its registered count plus one (four arguments for
+// a row registered for any number); the other positions hold the real 0, or the text "sweep" where
+// a call with 0 there says the row reads a string.
+//
+// While mending, QX_SWEEP_FORK=<file> runs the sweep in child processes: a child that dies (a
+// sanitizer report, a signal, a call that runs past 20 s) is written to the file with the call
+// that killed it and the report's first lines, and the next child goes on after that call, so one
+// fault hides no other. QX_SWEEP_ROWS=<name,...> sweeps only those rows; QX_SWEEP_SKIP=<entry,...>
+// leaves calls out, each entry "row", "row/value" or "row/value/self" ("*" matches any part).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Files/Code/Function.h"
+#include "Files/Code/GC.h"
+#include "Files/Code/QXKSC.h"
+#include "Files/Code/ValueTestSupport.h"
+#include "Files/Instance/Array.h"
+#include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ObjectBase.h"
+#include "Files/Instance/ObjectContainer.h"
+#include "Platform/MemoryLimit.h"
+#include "Tools/Packer/Objects.h"
+#include "support/ObjectFile.h"
+#include "support/OneObjectGame.h"
+#include "support/RowCall.h"
+#include "support/RunnerHarness.h"
+#include "support/TraceCodeTable.h"
+
+namespace
+{
+// Rows that cannot run in a test process, and why. Every other row is swept.
+const struct
+{
+    const char* name;
+    const char* why;
+} kNotSwept[] = {
+    {"game_end", "ends the game, and with it the sweep's world"},
+    {"game_restart", "starts the game again under the sweep's feet"},
+};
+
+// A row registered for any number of arguments is called with this many.
+constexpr int kAnyCountArguments = 4;
+// Rows called between two frames of the world.
+constexpr int kRowsPerFrame = 8;
+// The largest engine block the sweep's world hands out, as in the fuzzed world: a huge count asks
+// for a block that fails at once instead of gigabytes that are zeroed and kept.
+constexpr uint64_t kSweepBlockLimit = uint64_t(64) << 20;
+
+const char* const kSelfNames[] = {"instance", "struct", "global"};
+
+// The values swept through each position, by name.
+const char* const kValueNames[] = {
+    "ptr(4096)",
+    "string address",
+    "buffer address",
+    "reference into a grown array",
+    "reference into an emptied array",
+    "reference into a freed array",
+    "reference into a taken block",
+    "deleted iterator",
+    "struct",
+    "huge",
+    "huge negative",
+    "negative",
+    "NaN",
+    "infinity",
+    "negative infinity",
+    "undefined",
+    "nested array",
+};
+constexpr int kValueCount = int(sizeof kValueNames / sizeof kValueNames[0]);
+
+bool NotSwept(const char* name)
+{
+    for (const auto& row : kNotSwept)
+        if (std::strcmp(row.name, name) == 0) return true;
+    return false;
+}
+
+std::vector<std::string> SplitList(const char* text, char separator)
+{
+    std::vector<std::string> out;
+    if (!text) return out;
+    std::stringstream in(text);
+    for (std::string item; std::getline(in, item, separator);)
+        if (!item.empty()) out.push_back(item);
+    return out;
+}
+
+// The calls QX_SWEEP_SKIP leaves out.
+struct SkipList
+{
+    std::vector<std::vector<std::string>> entries = []
+    {
+        std::vector<std::vector<std::string>> parsed;
+        for (const std::string& entry : SplitList(std::getenv("QX_SWEEP_SKIP"), ','))
+            parsed.push_back(SplitList(entry.c_str(), '/'));
+        return parsed;
+    }();
+
+    bool Skips(const char* row, const char* value, const char* self) const
+    {
+        const char* parts[] = {row, value, self};
+        for (const std::vector<std::string>& entry : entries)
+        {
+            bool all = true;
+            for (size_t i = 0; i < entry.size() && i < 3 && all; ++i)
+                all = entry[i] == "*" || entry[i] == parts[i];
+            if (all) return true;
+        }
+        return false;
+    }
+};
+
+TestValue ObjectValue(QXObjectBase* object)
+{
+    TestValue value;
+    value.v.pObj = object;
+    value.v.flags = 0;
+    value.v.kind = VALUE_OBJECT;
+    return value;
+}
+
+// The process's resident memory, in megabytes.
+long ResidentMegabytes()
+{
+    long pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
+}
+
+// A row's result, any error it raised swallowed.
+TestValue Call(const char* name, const std::vector<TestValue>& args, CInstance* self)
+{
+    RowCalled called = CallRow(name, args, self, self);
+    return called.value;
+}
+
+// The values one group of rows is swept with, made afresh for each group (a row may have
+// changed them: resized an array, deleted the buffer), and the objects kept from the collector
+// while the group runs.
+class HostileValues
+{
+public:
+    explicit HostileValues(CInstance* instance)
+    {
+        // Two characters: the string's record read as a value is an array value (kind 2, its
+        // length) whose array is the text.
+        m_text = Str("ab");
+        m_struct = QXObjectBase::Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT, false);
+        Keep(m_struct);
+
+        m_buffer = Call("buffer_create", {Real(64), Real(1), Real(1)}, instance);
+        // 0x41 bytes but for a value's kind word: read as a value, an array at 0x4141414141414141.
+        Call("buffer_fill", {m_buffer, Real(0), Real(1), Real(0x41), Real(64)}, instance);
+        Call("buffer_poke", {m_buffer, Real(8), Real(5), Real(0)}, instance);
+        Call("buffer_poke", {m_buffer, Real(12), Real(5), Real(VALUE_ARRAY)}, instance);
+        m_bufferAddress = Call("buffer_get_address", {m_buffer}, instance);
+
+        // An element reference into an array that then grew into new storage.
+        TestValue grown = KeptArray(4);
+        m_grown = ElementReference(grown, 0);
+        Grow(grown);
+        // One into an array resized to nothing.
+        TestValue emptied = KeptArray(4);
+        m_resized = ElementReference(emptied, 2);
+        Call("array_resize", {emptied, Real(0)}, instance);
+        // One into an array nothing holds any more, collected.
+        {
+            TestValue dropped = ArrayOf({Real(1), Real(2)});
+            m_freed = ElementReference(dropped, 1);
+        }
+        DoFullGC();
+        // One into an array whose storage was freed by its growth, and another array and a
+        // reference made after it (a heap that hands the freed block back gives it to this one).
+        TestValue moved = KeptArray(4);
+        m_taken = ElementReference(moved, 0);
+        Grow(moved);
+        m_taker = KeptArray(4);
+        m_takerReference = ElementReference(m_taker, 0);
+
+        m_iterator = Call("@@ForInIterator@@", {ObjectValue(m_struct)}, instance);
+        Call("@@ForInIteratorDelete@@", {m_iterator}, instance);
+    }
+
+    ~HostileValues()
+    {
+        for (QXObjectBase* object : m_kept)
+            RemoveGlobalObject(object);
+    }
+
+    HostileValues(const HostileValues&) = delete;
+    HostileValues& operator=(const HostileValues&) = delete;
+
+    TestValue Make(int which) const
+    {
+        switch (which)
+        {
+        case 0:
+            return Ptr(4096);
+        case 1:
+            return Ptr(uint64_t(reinterpret_cast<uintptr_t>(m_text.v.pRefString)));
+        case 2:
+            return m_bufferAddress;
+        case 3:
+            return m_grown;
+        case 4:
+            return m_resized;
+        case 5:
+            return m_freed;
+        case 6:
+            return m_taken;
+        case 7:
+            return m_iterator;
+        case 8:
+            return ObjectValue(m_struct);
+        case 9:
+            return Real(1e300);
+        case 10:
+            return Real(-1e300);
+        case 11:
+            return Real(-1);
+        case 12:
+            return Real(std::numeric_limits<double>::quiet_NaN());
+        case 13:
+            return Real(std::numeric_limits<double>::infinity());
+        case 14:
+            return Real(-std::numeric_limits<double>::infinity());
+        case 15:
+            return TestValue();
+        default:
+            return ArrayOf({ArrayOf({Real(1), Real(2)}), Real(3)});
+        }
+    }
+
+    // A struct for self, kept with the others.
+    CInstance* StructSelf() const { return AsInstance(m_struct); }
+
+    const TestValue& Buffer() const { return m_buffer; }
+
+private:
+    void Keep(QXObjectBase* object)
+    {
+        AddGlobalObject(object);
+        m_kept.push_back(object);
+    }
+
+    TestValue KeptArray(int length)
+    {
+        std::vector<TestValue> elements;
+        for (int i = 0; i < length; ++i)
+            elements.push_back(Real(i));
+        TestValue array = ArrayOf(elements);
+        Keep(array.v.pArray);
+        return array;
+    }
+
+    static TestValue ElementReference(TestValue& array, int32_t index)
+    {
+        TestValue reference;
+        GET_RValue(&reference.v, &array.v, index, true, true);
+        return reference;
+    }
+
+    // Grows the array far past its storage, so it moves.
+    static void Grow(TestValue& array)
+    {
+        TestValue zero = Real(0);
+        SET_RValue_Array(&array.v, &zero.v, 4095);
+    }
+
+    std::vector<QXObjectBase*> m_kept;
+    QXObjectBase* m_struct = nullptr;
+    TestValue m_text, m_buffer, m_bufferAddress, m_grown, m_resized, m_freed, m_taken, m_taker,
+        m_takerReference, m_iterator;
+};
+
+// Where the sweep is, shared with the parent in the forked mode.
+struct SweepPlace
+{
+    int64_t call; // calls begun, counting those skipped to reach the start
+    int32_t row, self, position, value;
+    int32_t inCall;   // 1 while a row runs
+    int64_t groupEnd; // the first call after this row and self: where a death in the probe goes on
+    char name[80];    // the row's name (the child's table may hold rows the parent's lacks)
+};
+
+class Sweep
+{
+public:
+    Sweep(int64_t from, SweepPlace* place) : m_from(from), m_place(place) {}
+
+    // Sweeps every row from call `from` on; the calls made.
+    int64_t Run()
+    {
+        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kSweepBlockLimit));
+        if (!StartWorld()) return -1;
+        const std::vector<std::string> only = SplitList(std::getenv("QX_SWEEP_ROWS"), ',');
+        int64_t made = 0;
+        for (int first = 0; first < the_numb; first += kRowsPerFrame)
+        {
+            if (!EnsureWorld()) return made;
+            {
+                CInstance* instance = Instance();
+                HostileValues values(instance);
+                for (int id = first; id < first + kRowsPerFrame && id < the_numb; ++id)
+                {
+                    const char* name = the_functions[id].name;
+                    if (NotSwept(name)) continue;
+                    if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+                    const auto began = std::chrono::steady_clock::now();
+                    const long residentBefore = ResidentMegabytes();
+                    m_lastRow = name;
+                    made += SweepRow(id, values);
+                    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now() - began);
+                    if (m_place && took.count() > 300)
+                        std::fprintf(stderr, "slow row %s: %lld ms\n", name,
+                                     static_cast<long long>(took.count()));
+                    if (m_place && ResidentMegabytes() - residentBefore > 20)
+                        std::fprintf(stderr, "row %s grew the process by %ld MB\n", name,
+                                     ResidentMegabytes() - residentBefore);
+                }
+                Call("buffer_delete", {values.Buffer()}, Instance());
+            }
+            m_world->Frames(1);
+            m_world->debug.text.clear();
+        }
+        return made;
+    }
+
+private:
+    bool StartWorld()
+    {
+        m_world.reset();
+        m_code = std::make_unique<TraceCodeTable>();
+        OneObjectGame game;
+        game.object = Obj("oThing");
+        game.room.name = "rm_sweep";
+        game.room.width = 320;
+        game.room.height = 240;
+        m_world = std::make_unique<RunnerHarness>(m_code->Record());
+        return m_world->Start(game.Build());
+    }
+
+    // A running world: the same one, or a fresh one when a row stopped the game.
+    bool EnsureWorld()
+    {
+        if (m_world->Running()) return true;
+        std::fprintf(stderr, "the game stopped during the rows before %s: a new world\n", m_lastRow.c_str());
+        return StartWorld();
+    }
+
+    // An instance of the room: the game's own, or one made when a row destroyed it.
+    CInstance* Instance()
+    {
+        if (CInstance* found = CInstance::Find(OneObjectGame::kInstance); found && !found->Marked())
+            return found;
+        if (!m_made || !CInstance::Find(m_made))
+            m_made = int32_t(
+                NumberOf(CallRow("instance_create_depth", {Real(0), Real(0), Real(0), Real(0)}, nullptr)));
+        return CInstance::Find(m_made);
+    }
+
+    CInstance* Self(int which, const HostileValues& values)
+    {
+        switch (which)
+        {
+        case 0:
+            return Instance();
+        case 1:
+            return values.StructSelf();
+        default:
+            return AsInstance(g_pGlobal);
+        }
+    }
+
+    // The plain values around the hostile one: the real 0, or a short text where a call with
+    // the real 0 there says the row reads a string.
+    std::vector<TestValue> PlainArguments(int id, int count, CInstance* self)
+    {
+        std::vector<TestValue> plain(size_t(count), Real(0));
+        for (int attempt = 0; attempt < count; ++attempt)
+        {
+            const std::string error = Called(id, plain, self);
+            const size_t at = error.find(" argument ");
+            if (at == std::string::npos || error.find("expecting a String") == std::string::npos) break;
+            const int index = std::atoi(error.c_str() + at + 10) - 1;
+            if (index < 0 || index >= count || KIND_RValue(&plain[size_t(index)].v) == VALUE_STRING) break;
+            plain[size_t(index)] = Str("sweep");
+        }
+        return plain;
+    }
+
+    // Calls row `id` as the call gate does; the runtime error it raised, or "".
+    static std::string Called(int id, const std::vector<TestValue>& args, CInstance* self)
+    {
+        std::vector<RValue> raw;
+        for (const TestValue& arg : args)
+            raw.push_back(arg.v);
+        RValue result;
+        SetUndefined(&result);
+        std::string error;
+        {
+            ScopedOverride named(g_pFunction, &the_functions[id]);
+            try
+            {
+                Function_CallRoutine(the_functions[id].routine, the_functions[id].argc, result, self, self,
+                                     int(raw.size()), raw.data());
+            }
+            catch (const QXKSCException& e)
+            {
+                error = e.Message() ? e.Message() : "(a thrown value)";
+            }
+        }
+        FREE_RValue(&result);
+        return error;
+    }
+
+    int64_t SweepRow(int id, const HostileValues& values)
+    {
+        const BuiltinFunctionEntry& row = the_functions[id];
+        const int registered = row.argc;
+        const int positions = registered < 0 ? kAnyCountArguments : registered + 1;
+        int64_t made = 0;
+        for (int self = 0; self < 3; ++self)
+        {
+            std::vector<TestValue> plain;
+            bool probed = false;
+            const int64_t probe = m_call++;
+            m_groupEnd = m_call + int64_t(positions) * kValueCount;
+            for (int position = 0; position < positions; ++position)
+                for (int value = 0; value < kValueCount; ++value)
+                {
+                    const int64_t call = m_call++;
+                    if (call < m_from || m_skip.Skips(row.name, kValueNames[value], kSelfNames[self]))
+                        continue;
+                    CInstance* me = Self(self, values);
+                    if (!me) continue;
+                    if (!probed)
+                    {
+                        Place(probe, id, self, -1, -1, true);
+                        plain = PlainArguments(id, registered < 0 ? kAnyCountArguments : registered, me);
+                        probed = true;
+                    }
+                    std::vector<TestValue> args = plain;
+                    if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(0));
+                    args[size_t(position)] = values.Make(value);
+                    Place(call, id, self, position, value, true);
+                    Called(id, args, me);
+                    Place(call, id, self, position, value, false);
+                    ++made;
+                }
+        }
+        return made;
+    }
+
+    // Where the forked mode's child is; a call that runs 30 s ends it.
+    void Place(int64_t call, int row, int self, int position, int value, bool inCall)
+    {
+        if (!m_place) return;
+        *m_place = {call, row, self, position, value, inCall ? 1 : 0, m_groupEnd, {}};
+        std::snprintf(m_place->name, sizeof m_place->name, "%s", the_functions[row].name);
+        alarm(inCall ? 20 : 0);
+    }
+
+    int64_t m_from;
+    SweepPlace* m_place;
+    int64_t m_call = 0;
+    std::string m_lastRow;
+    int64_t m_groupEnd = 0;
+    int32_t m_made = 0;
+    SkipList m_skip;
+    std::unique_ptr<TraceCodeTable> m_code;
+    std::unique_ptr<RunnerHarness> m_world;
+};
+
+// The first lines of a sanitizer's report in `log`: the line naming the fault and the frames
+// under it; the log's last line when it has no report.
+std::string ReportOf(const std::string& log)
+{
+    std::istringstream in(log);
+    std::string line, last, report;
+    int frames = -1;
+    while (std::getline(in, line))
+    {
+        if (!line.empty()) last = line;
+        if (frames < 0 && (line.find("ERROR: AddressSanitizer") != std::string::npos ||
+                           line.find("ERROR: LeakSanitizer") != std::string::npos ||
+                           line.find("runtime error:") != std::string::npos))
+        {
+            report = line;
+            frames = 0;
+            continue;
+        }
+        if (frames >= 0 && frames < 6 && line.find("    #") == 0)
+        {
+            report += "\n      " + line.substr(4);
+            ++frames;
+        }
+    }
+    return report.empty() ? last : report;
+}
+
+// The forked mode: children sweep until one finishes; each death is written to `out`.
+void SweepInChildren(const char* out)
+{
+    auto* place = static_cast<SweepPlace*>(
+        mmap(nullptr, sizeof(SweepPlace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(place, MAP_FAILED);
+    std::ofstream faults(out);
+    int64_t from = 0;
+    int deaths = 0;
+    const std::string log = std::string(out) + ".child";
+    for (;;)
+    {
+        *place = {from, -1, -1, -1, -1, 0, from, {}};
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            dup2(fd, 1);
+            Sweep sweep(from, place);
+            const int64_t made = sweep.Run();
+            std::fprintf(stderr, "sweep made %lld calls\n", static_cast<long long>(made));
+            _exit(made < 0 ? 3 : 0);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        {
+            faults << "finished: " << ReportOf(text.str()) << "\n";
+            break;
+        }
+        ++deaths;
+        const SweepPlace at = *place;
+        const std::string name =
+            at.row >= 0 ? "row " + std::to_string(at.row) + " " + at.name : "(starting the world)";
+        faults << name << " | value " << (at.value >= 0 ? kValueNames[at.value] : "(probe)") << " | position "
+               << at.position << " | self " << (at.self >= 0 ? kSelfNames[at.self] : "-") << " | "
+               << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                       : "exit " + std::to_string(WEXITSTATUS(status)))
+               << (at.inCall ? "" : " (between calls)") << "\n    " << ReportOf(text.str()) << "\n";
+        faults.flush();
+        if (at.call + 1 <= from && !at.inCall) break; // died before reaching a call: give up
+        from = at.value < 0 ? at.groupEnd : at.call + 1;
+    }
+    faults << deaths << " deaths\n";
+    munmap(place, sizeof(SweepPlace));
+}
+} // namespace
+
+TEST(BuiltinSweep, EveryRowTakesEveryHostileValue)
+{
+    if (const char* out = std::getenv("QX_SWEEP_FORK"))
+    {
+        SweepInChildren(out);
+        return;
+    }
+    Sweep sweep(0, nullptr);
+    EXPECT_GT(sweep.Run(), 0);
+}
