@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Misc_Rows.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/Instance_Commands.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Hooks.h"
 #include "Files/Object/Object_Class.h"
@@ -20,6 +21,8 @@
 namespace
 {
 constexpr int32_t kTargetSelf = -1;
+constexpr int32_t kTargetOther = -2;
+constexpr int32_t kTargetNoone = -4;
 constexpr int32_t kTargetGlobal = -5;
 constexpr int32_t kFirstInstanceId = 100000;
 
@@ -119,25 +122,38 @@ BUILTIN_ROUTINE(F_VariableGlobalSet)
     Store(g_pGlobal, id, arg[1]);
 }
 
+namespace
+{
+// Whether `object` holds `name`: a struct by its own or its prototype's value, any other object
+// by a script variable it has set.
+bool HoldsVariable(QXObjectBase* object, const char* name)
+{
+    if (IsStruct(object))
+        return object->HasValue(name) || (object->m_prototype && object->m_prototype->HasValue(name));
+    return HasSetValue(object, NameId(name, false));
+}
+} // namespace
+
 BUILTIN_ROUTINE(F_VariableInstanceExists)
 {
     const ArgumentView arg(argc, args);
     const RValue& target = arg[0];
     const char* name = arg.String(1);
     bool exists = false;
-    if (KIND_RValue(&target) == VALUE_OBJECT)
-    {
-        QXObjectBase* object = target.pObj;
-        if (IsStruct(object))
-            exists = object->HasValue(name) || (object->m_prototype && object->m_prototype->HasValue(name));
-        else
-            exists = object && HasSetValue(object, NameId(name, false));
-    }
-    else
+    const int32_t number = KIND_RValue(&target) == VALUE_OBJECT ? kTargetNoone : INT32_RValue(&target);
+    // Self, other and the global object are asked as objects (self may be a struct); only
+    // instance targets are walked, and the walk sees instances only.
+    QXObjectBase* single = KIND_RValue(&target) == VALUE_OBJECT ? target.pObj
+                           : number == kTargetSelf              ? AsObject(self)
+                           : number == kTargetOther             ? AsObject(other)
+                           : number == kTargetGlobal            ? g_pGlobal
+                                                                : nullptr;
+    if (single)
+        exists = HoldsVariable(single, name);
+    else if (KIND_RValue(&target) != VALUE_OBJECT)
     {
         const int32_t id = NameId(name, false);
-        WithObjIterator it(INT32_RValue(&target), self, other, false);
-        for (; id >= 0 && *it && !exists; it.Next())
+        for (WithObjIterator it = TargetWalk(number, self, other); id >= 0 && *it && !exists; it.Next())
         {
             CInstance* instance = *it;
             if (instance->Marked() || instance->Deactivated()) continue;
