@@ -126,19 +126,45 @@ namespace
 // The transcript being written by the running CodeFuzz_Run, null between runs.
 std::string* g_transcript = nullptr;
 
-// A message with every hexadecimal number ("0x..."; a pointer's text) as "0x?": where the heap put
-// an object differs from run to run.
-std::string WithoutAddresses(const char* message)
+// Whether a number may be where the heap put something: an integer from 2^44 up to the end of the
+// user address space, where the allocators of every build (the sanitizer's and the C library's)
+// place their blocks. The runtime's rules let code convert an object or a pointer to a number
+// (conv.v.l, int64 of a ptr, a ptr's text), and the two loops make their objects at different
+// addresses; a number computed in this range is rare enough that masking it hides no difference
+// the comparison is there to find.
+bool LooksLikeAddress(double value)
+{
+    return value >= 0x1p44 && value < 0x1p47 && value == double(int64_t(value));
+}
+
+// A text with every hexadecimal number ("0x..."; a pointer's text) as "0x?" and every decimal
+// integer that looks like an address as "<address>": where the heap put an object differs from
+// run to run.
+std::string WithoutAddresses(const char* text)
 {
     std::string out;
-    for (const char* c = message; *c; ++c)
+    for (const char* c = text; *c; ++c)
     {
-        out += *c;
-        if (c[0] != '0' || (c[1] != 'x' && c[1] != 'X') || !std::isxdigit(static_cast<unsigned char>(c[2])))
+        if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && std::isxdigit(static_cast<unsigned char>(c[2])))
+        {
+            out += "0x?";
+            for (c += 2; std::isxdigit(static_cast<unsigned char>(c[1]));)
+                ++c;
             continue;
-        out += "x?";
-        for (c += 2; std::isxdigit(static_cast<unsigned char>(c[1]));)
-            ++c;
+        }
+        const bool digitRun = std::isdigit(static_cast<unsigned char>(*c)) &&
+                              (c == text || !std::isalnum(static_cast<unsigned char>(c[-1])));
+        const char* end = c;
+        uint64_t number = 0;
+        for (; digitRun && std::isdigit(static_cast<unsigned char>(*end)) && end - c < 16; ++end)
+            number = number * 10 + uint64_t(*end - '0');
+        if (digitRun && !std::isdigit(static_cast<unsigned char>(*end)) && LooksLikeAddress(double(number)))
+        {
+            out += "<address>";
+            c = end - 1;
+            continue;
+        }
+        out += *c;
     }
     return out;
 }
@@ -177,6 +203,11 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
     switch (KIND_RValue(&value))
     {
     case VALUE_REAL:
+        if (LooksLikeAddress(value.val))
+        {
+            out += "<address>";
+            return;
+        }
         std::snprintf(text, sizeof text, "%.17g", value.val);
         out += text;
         return;
@@ -184,7 +215,7 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
         out += "i32 " + std::to_string(value.v32);
         return;
     case VALUE_INT64:
-        out += "i64 " + std::to_string(value.v64);
+        out += "i64 " + (LooksLikeAddress(double(value.v64)) ? "<address>" : std::to_string(value.v64));
         return;
     case VALUE_BOOL:
         std::snprintf(text, sizeof text, "bool %.17g", value.val);
@@ -192,9 +223,12 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
         return;
     case VALUE_STRING:
     {
-        const char* thing = value.pRefString ? value.pRefString->m_thing : nullptr;
-        const std::string whole = thing ? thing : "";
-        out += '"' + whole.substr(0, 200) + (whole.size() > 200 ? "...\"" : "\"");
+        // The first 200 bytes, and the rest of a number cut there, so that it is masked whole.
+        const char* thing = value.pRefString && value.pRefString->m_thing ? value.pRefString->m_thing : "";
+        size_t length = strnlen(thing, 200);
+        while (thing[length] && length < 220 && std::isalnum(static_cast<unsigned char>(thing[length])))
+            ++length;
+        out += '"' + WithoutAddresses(std::string(thing, length).c_str()) + (thing[length] ? "...\"" : "\"");
         return;
     }
     case VALUE_ARRAY:

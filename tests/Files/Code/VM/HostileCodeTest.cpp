@@ -110,3 +110,24 @@ TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the mutants leaked (" << counts << ")";
 #endif
 }
+
+// The two loops make their objects at different addresses, so a number or text converted from an
+// object's or a pointer's address differs between them, as the runtime's rules allow: the
+// comparison masks such values where they show (a variable, a string, the console).
+TEST(CodeMutants, AddressesReadAsNumbersDoNotSetTheLoopsApart)
+{
+    const std::string pointer = "call @@NewObject@@ 0\ncall ptr 1\n";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", 0,
+                     pointer + "call int64 1\npop.v.v self.whole\n" + pointer +
+                         "call string 1\npop.v.v self.text\n" + pointer +
+                         "call real 1\npop.v.v self.number\n" +
+                         "call @@NewObject@@ 0\nconv.v.l\nconv.l.v\npop.v.v self.converted\n" + pointer +
+                         "call int64 1\ncall string 1\ncall show_debug_message 1\npopz.v\nexit"}};
+    spec.events = {PackEvent{0, 0, 0}};
+    const std::vector<uint8_t> file = BytecodeGame(spec);
+    ASSERT_TRUE(WadFuzz_One(file.data(), file.size())) << LoadGameData_Error();
+    CodeFuzzOutcome outcome;
+    EXPECT_EQ(CodeFuzz_CompareLoops(file.data(), file.size(), outcome), "");
+    EXPECT_EQ(outcome, CodeFuzzOutcome::Ended);
+}
