@@ -41,7 +41,9 @@ struct WordRandom
 // What the mutations splice in so that inputs reach pointer values and element references: the
 // element operations of break (read, write, nested: each follows a reference), the variable bit
 // that makes array access give an element reference, and the scopes that take their object from
-// the stack (a target, a property). The seeds bring the calls (ptr, event_user) to copy.
+// the stack (a target, a property). The seeds bring the calls that make and take such values
+// (ptr, buffer_get_address, the iterator hooks, method, event_user, script_execute), which
+// MoveCall hands to other built-ins.
 uint32_t DictionaryWord(uint32_t word, WordRandom& random)
 {
     switch (random.Below(3))
@@ -56,6 +58,68 @@ uint32_t DictionaryWord(uint32_t word, WordRandom& random)
         return (word & 0xFFFF0000u) | (uint32_t(scope) & 0xFFFF);
     }
     }
+}
+
+void StoreWord(uint8_t* at, uint32_t word)
+{
+    std::memcpy(at, &word, 4);
+}
+
+// Moves one call to another function of the file's function table (FUNC, the newer layout: a
+// count, then entries {name, reference count, first reference}): the call leaves its function's
+// reference chain, whose links are distances from one call's operand to the next, and heads the
+// other's, so the loader writes the other's id into it. The arguments pushed for one built-in reach
+// another, an address among them: an element reference, an iterator, a ptr or a buffer's address
+// in a position no seed puts it. False, with nothing changed, when the table or a chain does not
+// hold together.
+bool MoveCall(uint8_t* data, size_t size, WordRandom& random)
+{
+    const int64_t payload = Pack_FindChunk(std::vector<uint8_t>(data, data + size), "FUNC");
+    if (payload < 8 || uint64_t(payload) + 4 > size) return false;
+    const uint32_t count = LoadWord(data + payload);
+    if (count < 2 || count > (size - uint64_t(payload) - 4) / 12) return false;
+    uint8_t* const from = data + payload + 4 + 12 * random.Below(count);
+    uint8_t* to = data + payload + 4 + 12 * random.Below(count - 1);
+    if (to >= from) to += 12;
+    const uint32_t calls = LoadWord(from + 4);
+    if (calls == 0 || calls > size / 4) return false;
+    // The call's place in its chain, and the one before it.
+    const uint32_t position = random.Below(calls);
+    uint64_t before = 0, call = LoadWord(from + 8);
+    for (uint32_t i = 0;; ++i)
+    {
+        if (call + 4 > size) return false;
+        if (i == position) break;
+        before = call;
+        call += uint64_t(int64_t(int32_t(LoadWord(data + call))));
+    }
+    const uint32_t link = LoadWord(data + call);
+    if (position == 0)
+        StoreWord(from + 8, uint32_t(call) + link);
+    else if (position + 1 < calls)
+        StoreWord(data + before, LoadWord(data + before) + link);
+    StoreWord(from + 4, calls - 1);
+    StoreWord(data + call, LoadWord(to + 4) ? LoadWord(to + 8) - uint32_t(call) : 0);
+    StoreWord(to + 8, uint32_t(call));
+    StoreWord(to + 4, LoadWord(to + 4) + 1);
+    return true;
+}
+
+// Gives one call of the code the argument count of another call, or one more or one less: a
+// built-in then takes what lies below its arguments as one of them, or leaves one behind.
+bool ChangeArgumentCount(uint8_t* code, size_t length, WordRandom& random)
+{
+    constexpr uint32_t kCall = VM_Word(VMOp::Call, VMType::Int32, 0, 0) | VM_OPERAND_FOLLOWS;
+    std::vector<uint8_t*> calls;
+    for (size_t at = 0; at + 4 <= length; at += 4)
+        if ((LoadWord(code + at) & 0xFFFF0000u) == kCall) calls.push_back(code + at);
+    if (calls.empty()) return false;
+    uint8_t* const call = calls[random.Below(uint32_t(calls.size()))];
+    const uint32_t other = LoadWord(calls[random.Below(uint32_t(calls.size()))]) & 0xFFFF;
+    const uint32_t own = LoadWord(call) & 0xFFFF;
+    const uint32_t argc = random.Below(2) ? other : (random.Below(2) || own == 0 ? own + 1 : own - 1);
+    StoreWord(call, kCall | (argc & 0xFFFF));
+    return true;
 }
 } // namespace
 
@@ -74,6 +138,12 @@ bool CodeFuzz_CodeSpan(const uint8_t* data, size_t size, size_t& start, size_t& 
     return true;
 }
 
+bool CodeFuzz_MoveCall(uint8_t* data, size_t size, uint32_t seed)
+{
+    WordRandom random{seed * 2654435761ull + 1};
+    return MoveCall(data, size, random);
+}
+
 bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
 {
     size_t start = 0, length = 0;
@@ -84,7 +154,7 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
     {
         uint8_t* at = data + start + 4 * random.Below(count);
         uint32_t word = LoadWord(at);
-        switch (random.Below(7))
+        switch (random.Below(8))
         {
         case 0: // any word
             word = random.Next();
@@ -104,7 +174,13 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
         case 5: // the break mark, or one bit
             word = random.Below(2) ? (word | 0xFF000000u) : word ^ (1u << random.Below(32));
             break;
-        default:
+        case 6:
+            word = DictionaryWord(word, random);
+            break;
+        default: // a call to another built-in or script of the file, or with another count
+            if (random.Below(2) ? MoveCall(data, size, random)
+                                : ChangeArgumentCount(data + start, length, random))
+                continue;
             word = DictionaryWord(word, random);
             break;
         }

@@ -3,6 +3,7 @@
 // sample are either refused at load with a message or run without a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Run/GameData.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/CodeFuzz.h"
 #include "support/WadFuzz.h"
 
@@ -109,6 +111,56 @@ TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
 #if QX_ASAN
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the mutants leaked (" << counts << ")";
 #endif
+}
+
+namespace
+{
+uint32_t WordAt(const std::vector<uint8_t>& file, uint64_t at)
+{
+    uint32_t word = 0;
+    if (at + 4 <= file.size()) std::memcpy(&word, file.data() + at, 4);
+    return word;
+}
+
+// The call operands that the reference chains of the function table (FUNC: a count, then entries
+// {name, reference count, first reference}) reach, all chains together, in order.
+std::vector<uint64_t> ChainedCalls(const std::vector<uint8_t>& file)
+{
+    const int64_t table = Pack_FindChunk(file, "FUNC");
+    std::vector<uint64_t> calls;
+    for (uint32_t i = 0; table > 0 && i < WordAt(file, uint64_t(table)); ++i)
+    {
+        const uint64_t entry = uint64_t(table) + 4 + 12 * i;
+        uint64_t at = WordAt(file, entry + 8);
+        for (uint32_t k = 0; k < WordAt(file, entry + 4) && at < file.size(); ++k)
+        {
+            calls.push_back(at);
+            at += uint64_t(int64_t(int32_t(WordAt(file, at))));
+        }
+    }
+    std::sort(calls.begin(), calls.end());
+    return calls;
+}
+} // namespace
+
+// A call moved to another function of the file's table leaves every reference chain whole: the
+// chains reach every call once, as before, and the file still loads.
+TEST(CodeMutants, AMovedCallKeepsEveryChainWhole)
+{
+    std::string error;
+    const std::vector<uint8_t> sample = CodeFuzz_Sample(QX_SOURCE_DIR, error);
+    ASSERT_FALSE(sample.empty()) << error;
+    const std::vector<uint64_t> calls = ChainedCalls(sample);
+    ASSERT_GT(calls.size(), 4u);
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> file = sample;
+        ASSERT_TRUE(CodeFuzz_MoveCall(file.data(), file.size(), seed));
+        EXPECT_NE(file, sample);
+        EXPECT_EQ(ChainedCalls(file), calls);
+        EXPECT_TRUE(WadFuzz_One(file.data(), file.size())) << LoadGameData_Error();
+    }
 }
 
 // The two loops make their objects at different addresses, so a number or text converted from an
