@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/VM.h"
@@ -38,26 +40,89 @@ struct WordRandom
     uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
 };
 
-// What the mutations splice in so that inputs reach pointer values and element references: the
-// element operations of break (read, write, nested: each follows a reference), the variable bit
-// that makes array access give an element reference, and the scopes that take their object from
-// the stack (a target, a property). The seeds bring the calls that make and take such values
-// (ptr, buffer_get_address, the iterator hooks, method, event_user, script_execute), which
-// MoveCall hands to other built-ins.
+// The generator for a mutation's seed, its bits mixed first: seeds a step apart (the mutant table's
+// 1, 2, 3, ...) began at states a multiple of one number apart, and their first draws moved in step
+// (the third draw of Below(2) was 0 for each of the seeds 1 to 150).
+WordRandom SeededRandom(uint32_t seed)
+{
+    uint64_t state = seed + 0x9E3779B97F4A7C15ull;
+    state = (state ^ (state >> 30)) * 0xBF58476D1CE4E5B9ull;
+    state = (state ^ (state >> 27)) * 0x94D049BB133111EBull;
+    return WordRandom{state ^ (state >> 31)};
+}
+
+// What the mutations splice in so that inputs reach pointer values, element references and the
+// nested entry points: the element operations of break (read, write, nested: each follows a
+// reference), the variable bit that makes array access give an element reference, the scopes that
+// take their object from the stack (a target, a property), and the two words of a with (its start
+// in either form, over a few words, and its end back to them). The calls that make and take such
+// values are kDictionaryCalls, which MoveCall favours.
 uint32_t DictionaryWord(uint32_t word, WordRandom& random)
 {
-    switch (random.Below(3))
+    switch (random.Below(4))
     {
     case 0:
         return VM_STEP_WORD | (uint32_t(-2 - int32_t(random.Below(3))) & 0xFFFF);
     case 1:
         return word ^ VM_VAR_ELEMENT;
-    default:
+    case 2:
     {
         const int32_t scope = random.Below(2) ? VMScope::StackTarget : VMScope::Property;
         return (word & 0xFFFF0000u) | (uint32_t(scope) & 0xFFFF);
     }
+    default:
+    {
+        const int32_t words = 1 + int32_t(random.Below(8));
+        if (random.Below(2))
+            return (VMOp::PopEnv << VM_OPCODE_SHIFT) | (uint32_t(-words) & VM_DISPLACEMENT_MASK);
+        return (VMOp::PushEnv << VM_OPCODE_SHIFT) | (random.Below(2) ? VM_PUSHENV_STRUCT : 0) |
+               uint32_t(words);
     }
+    }
+}
+
+// The functions a moved call goes to half the time, when the file's table names any: the nested
+// entry points, the for-in hooks, and the built-ins that make, follow or keep a value that carries
+// an address (a ptr, a buffer's address, an element reference, an iterator, a struct as self).
+constexpr const char* kDictionaryCalls[] = {
+    "script_execute",
+    "event_perform",
+    "event_perform_object",
+    "event_user",
+    "@@ForInIterator@@",
+    "@@ForInIteratorGetNext@@",
+    "@@ForInIteratorDelete@@",
+    "method",
+    "ptr",
+    "buffer_get_address",
+    "buffer_poke",
+    "buffer_peek",
+    "array_get",
+    "array_set",
+    "array_get_2D",
+    "array_set_2D",
+    "array_set_post",
+    "array_resize",
+    "array_length",
+    "gc_collect",
+    "alarm_set",
+    "alarm_get",
+    "variable_struct_get",
+    "variable_struct_set",
+    "instance_destroy",
+};
+
+// Whether the file's text at offset `at` (a name of a table: the offset of its first character,
+// the text ending in a zero byte) is one of kDictionaryCalls.
+bool NamesDictionaryCall(const uint8_t* data, size_t size, uint32_t at)
+{
+    if (at >= size) return false;
+    const void* end = std::memchr(data + at, 0, size - at);
+    if (!end) return false;
+    const std::string_view name(reinterpret_cast<const char*>(data + at),
+                                size_t(static_cast<const uint8_t*>(end) - (data + at)));
+    return std::find(std::begin(kDictionaryCalls), std::end(kDictionaryCalls), name) !=
+           std::end(kDictionaryCalls);
 }
 
 void StoreWord(uint8_t* at, uint32_t word)
@@ -78,9 +143,17 @@ bool MoveCall(uint8_t* data, size_t size, WordRandom& random)
     if (payload < 8 || uint64_t(payload) + 4 > size) return false;
     const uint32_t count = LoadWord(data + payload);
     if (count < 2 || count > (size - uint64_t(payload) - 4) / 12) return false;
-    uint8_t* const from = data + payload + 4 + 12 * random.Below(count);
-    uint8_t* to = data + payload + 4 + 12 * random.Below(count - 1);
+    uint8_t* const entries = data + payload + 4;
+    uint8_t* const from = entries + 12 * random.Below(count);
+    uint8_t* to = entries + 12 * random.Below(count - 1);
     if (to >= from) to += 12;
+    if (random.Below(2))
+    {
+        std::vector<uint8_t*> named;
+        for (uint8_t* entry = entries; entry < entries + 12 * uint64_t(count); entry += 12)
+            if (entry != from && NamesDictionaryCall(data, size, LoadWord(entry))) named.push_back(entry);
+        if (!named.empty()) to = named[random.Below(uint32_t(named.size()))];
+    }
     const uint32_t calls = LoadWord(from + 4);
     if (calls == 0 || calls > size / 4) return false;
     // The call's place in its chain, and the one before it.
@@ -140,7 +213,7 @@ bool CodeFuzz_CodeSpan(const uint8_t* data, size_t size, size_t& start, size_t& 
 
 bool CodeFuzz_MoveCall(uint8_t* data, size_t size, uint32_t seed)
 {
-    WordRandom random{seed * 2654435761ull + 1};
+    WordRandom random = SeededRandom(seed);
     return MoveCall(data, size, random);
 }
 
@@ -148,7 +221,7 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
 {
     size_t start = 0, length = 0;
     if (!CodeFuzz_CodeSpan(data, size, start, length)) return false;
-    WordRandom random{seed * 2654435761ull + 1};
+    WordRandom random = SeededRandom(seed);
     const uint32_t count = uint32_t(length / 4);
     for (int i = 0; i < words; ++i)
     {

@@ -15,8 +15,9 @@ bool CodeFuzz_CodeSpan(const uint8_t* data, size_t size, size_t& start, size_t& 
 // its function table, chosen by `seed`; false when it has no code.
 bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words);
 // Moves one call of the file's code to another function of its function table (FUNC), chosen by
-// `seed`, keeping every reference chain whole; false, with nothing changed, when the file has no
-// such table, fewer than two functions or a chain that leaves the file.
+// `seed` (half the time one the mutations' dictionary names, when the table has one), keeping every
+// reference chain whole; false, with nothing changed, when the file has no such table, fewer than
+// two functions or a chain that leaves the file.
 bool CodeFuzz_MoveCall(uint8_t* data, size_t size, uint32_t seed);
 // The data file the packer makes of the bytecode sample (Tools/Packer/samples/bytecode under
 // `source`, the source tree); empty with `error` set when it cannot be packed.

@@ -163,6 +163,37 @@ TEST(CodeMutants, AMovedCallKeepsEveryChainWhole)
     }
 }
 
+// Half the moved calls go to a function the dictionary names (a nested entry point, a for-in hook,
+// a built-in that makes or takes a value carrying an address) when the file's table has one: with
+// one such function among five, 28 of these 40 moves go to it, and 17 when the choice is uniform.
+TEST(CodeMutants, AMovedCallFavoursTheDictionarysFunctions)
+{
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", 0,
+                     "push.d 1\nconv.d.v\ncall string 1\ncall real 1\ncall typeof 1\ncall is_undefined 1\n"
+                     "call event_user 1\npopz.v\nexit"}};
+    spec.events = {PackEvent{0, 0, 0}};
+    const std::vector<uint8_t> file = BytecodeGame(spec);
+    const int64_t table = Pack_FindChunk(file, "FUNC");
+    ASSERT_GT(table, 0);
+    uint64_t user = 0;
+    for (uint32_t i = 0; i < WordAt(file, uint64_t(table)); ++i)
+    {
+        const uint64_t entry = uint64_t(table) + 4 + 12 * i;
+        if (std::strcmp(reinterpret_cast<const char*>(file.data()) + WordAt(file, entry), "event_user") == 0)
+            user = entry;
+    }
+    ASSERT_NE(user, 0u);
+    int toUser = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        std::vector<uint8_t> moved = file;
+        ASSERT_TRUE(CodeFuzz_MoveCall(moved.data(), moved.size(), seed));
+        toUser += WordAt(moved, user + 4) > WordAt(file, user + 4);
+    }
+    EXPECT_GE(toUser, 24) << "of 40 moved calls";
+}
+
 // The two loops make their objects at different addresses, so a number or text converted from an
 // object's or a pointer's address differs between them, as the runtime's rules allow: the
 // comparison masks such values where they show (a variable, a string, the console).
