@@ -74,6 +74,10 @@ bool GoOn(const uint8_t* data, size_t size, const std::string& finding)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!WadFuzz_One(data, size)) return 0;
+    // QX_CODE_FUZZ_PRINT set: each input's release-loop transcript on the error stream, to see what
+    // a seed or a kept finding does when it is cut down by hand.
+    if (std::getenv("QX_CODE_FUZZ_PRINT"))
+        std::fprintf(stderr, "%s", CodeFuzz_Run(data, size, false).transcript.c_str());
     CodeFuzzOutcome outcome;
     const std::string finding = CodeFuzz_CompareLoops(data, size, outcome);
     if (finding.empty() || GoOn(data, size, finding)) return 0;

@@ -1,5 +1,6 @@
 // Writes the seed files of the bytecode fuzz target into a folder: the bytecode sample's data
-// file and that of each description given.
+// file and that of each description given, named after it ("bytecode_nested.json" gives
+// "bytecode_nested.ios"), so a finding's seed is known by its name.
 //   fuzz_code_seeds <corpus folder> <source tree> [<description.json> ...]
 #include <cstdio>
 #include <fstream>
@@ -38,8 +39,10 @@ int main(int argc, char** argv)
     }
     for (int i = 3; i < argc; ++i)
     {
-        if (!WadFuzz_PackDescription(argv[i], argv[2], bytes, error) ||
-            !WriteSeed(corpus + "/seed" + std::to_string(i - 3) + ".ios", bytes))
+        const std::string path = argv[i];
+        const std::string name = path.substr(path.find_last_of('/') + 1);
+        if (!WadFuzz_PackDescription(path, argv[2], bytes, error) ||
+            !WriteSeed(corpus + "/" + name.substr(0, name.rfind('.')) + ".ios", bytes))
         {
             std::fprintf(stderr, "fuzz_code_seeds: %s %s\n", argv[i], error.c_str());
             return 1;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (the "fuzz" preset: clang, libFuzzer, address and undefined-behaviour
 # sanitizers) and runs them on the seeds the build writes, for a bounded time shared between them:
-# the data-file target gets half, then the network target an eighth, the bytecode target an eighth,
-# the skeleton and atlas readers the rest.
+# the data-file target gets half, then the network target an eighth, the skeleton and atlas readers
+# an eighth, the bytecode target the rest (its seeds alone take several seconds to run).
 #   bash scripts/fuzz.sh [seconds]      (default 60; CI runs it with its own bound)
 #   bash scripts/fuzz.sh --build        builds the targets and their seeds only
 # Only these targets and their seed corpora are built, not the rest of the preset (the runner, the
@@ -24,11 +24,11 @@ fuzz=build/fuzz/fuzz
 findings=build/fuzz/findings
 rm -rf "$fuzz/work" "$findings"
 mkdir -p "$fuzz/work/gamedata" "$fuzz/work/network" "$fuzz/work/skeleton" "$fuzz/work/code" "$findings"
-skeleton_seconds=$((seconds / 4 > 0 ? seconds / 4 : 1))
+gamedata_seconds=$((seconds / 2 > 0 ? seconds / 2 : 1))
 network_seconds=$((seconds / 8 > 0 ? seconds / 8 : 1))
-code_seconds=$network_seconds
-gamedata_seconds=$((seconds - skeleton_seconds - network_seconds - code_seconds))
-gamedata_seconds=$((gamedata_seconds > 0 ? gamedata_seconds : 1))
+skeleton_seconds=$network_seconds
+code_seconds=$((seconds - gamedata_seconds - network_seconds - skeleton_seconds))
+code_seconds=$((code_seconds > 0 ? code_seconds : 1))
 
 # run <target> <seconds> <corpus> [<flag>...]: a fixed seed, so a run's findings come again when it is
 # run again.

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/VM.h"
@@ -38,24 +40,159 @@ struct WordRandom
     uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
 };
 
-// What the mutations splice in so that inputs reach pointer values and element references: the
-// element operations of break (read, write, nested: each follows a reference), the variable bit
-// that makes array access give an element reference, and the scopes that take their object from
-// the stack (a target, a property). The seeds bring the calls (ptr, event_user) to copy.
+// The generator for a mutation's seed, its bits mixed first: seeds a step apart (the mutant table's
+// 1, 2, 3, ...) began at states a multiple of one number apart, and their first draws moved in step
+// (the third draw of Below(2) was 0 for each of the seeds 1 to 150).
+WordRandom SeededRandom(uint32_t seed)
+{
+    uint64_t state = seed + 0x9E3779B97F4A7C15ull;
+    state = (state ^ (state >> 30)) * 0xBF58476D1CE4E5B9ull;
+    state = (state ^ (state >> 27)) * 0x94D049BB133111EBull;
+    return WordRandom{state ^ (state >> 31)};
+}
+
+// What the mutations splice in so that inputs reach pointer values, element references and the
+// nested entry points: the element operations of break (read, write, nested: each follows a
+// reference), the variable bit that makes array access give an element reference, the scopes that
+// take their object from the stack (a target, a property), and the two words of a with (its start
+// in either form, over a few words, and its end back to them). The calls that make and take such
+// values are kDictionaryCalls, which MoveCall favours.
 uint32_t DictionaryWord(uint32_t word, WordRandom& random)
 {
-    switch (random.Below(3))
+    switch (random.Below(4))
     {
     case 0:
         return VM_STEP_WORD | (uint32_t(-2 - int32_t(random.Below(3))) & 0xFFFF);
     case 1:
         return word ^ VM_VAR_ELEMENT;
-    default:
+    case 2:
     {
         const int32_t scope = random.Below(2) ? VMScope::StackTarget : VMScope::Property;
         return (word & 0xFFFF0000u) | (uint32_t(scope) & 0xFFFF);
     }
+    default:
+    {
+        const int32_t words = 1 + int32_t(random.Below(8));
+        if (random.Below(2))
+            return (VMOp::PopEnv << VM_OPCODE_SHIFT) | (uint32_t(-words) & VM_DISPLACEMENT_MASK);
+        return (VMOp::PushEnv << VM_OPCODE_SHIFT) | (random.Below(2) ? VM_PUSHENV_STRUCT : 0) |
+               uint32_t(words);
     }
+    }
+}
+
+// The functions a moved call goes to half the time, when the file's table names any: the nested
+// entry points, the for-in hooks, and the built-ins that make, follow or keep a value that carries
+// an address (a ptr, a buffer's address, an element reference, an iterator, a struct as self).
+constexpr const char* kDictionaryCalls[] = {
+    "script_execute",
+    "event_perform",
+    "event_perform_object",
+    "event_user",
+    "@@ForInIterator@@",
+    "@@ForInIteratorGetNext@@",
+    "@@ForInIteratorDelete@@",
+    "method",
+    "ptr",
+    "buffer_get_address",
+    "buffer_poke",
+    "buffer_peek",
+    "array_get",
+    "array_set",
+    "array_get_2D",
+    "array_set_2D",
+    "array_set_post",
+    "array_resize",
+    "array_length",
+    "gc_collect",
+    "alarm_set",
+    "alarm_get",
+    "variable_struct_get",
+    "variable_struct_set",
+    "instance_destroy",
+};
+
+// Whether the file's text at offset `at` (a name of a table: the offset of its first character,
+// the text ending in a zero byte) is one of kDictionaryCalls.
+bool NamesDictionaryCall(const uint8_t* data, size_t size, uint32_t at)
+{
+    if (at >= size) return false;
+    const void* end = std::memchr(data + at, 0, size - at);
+    if (!end) return false;
+    const std::string_view name(reinterpret_cast<const char*>(data + at),
+                                size_t(static_cast<const uint8_t*>(end) - (data + at)));
+    return std::find(std::begin(kDictionaryCalls), std::end(kDictionaryCalls), name) !=
+           std::end(kDictionaryCalls);
+}
+
+void StoreWord(uint8_t* at, uint32_t word)
+{
+    std::memcpy(at, &word, 4);
+}
+
+// Moves one call to another function of the file's function table (FUNC, the newer layout: a
+// count, then entries {name, reference count, first reference}): the call leaves its function's
+// reference chain, whose links are distances from one call's operand to the next, and heads the
+// other's, so the loader writes the other's id into it. The arguments pushed for one built-in reach
+// another, an address among them: an element reference, an iterator, a ptr or a buffer's address
+// in a position no seed puts it. False, with nothing changed, when the table or a chain does not
+// hold together.
+bool MoveCall(uint8_t* data, size_t size, WordRandom& random)
+{
+    const int64_t payload = Pack_FindChunk(std::vector<uint8_t>(data, data + size), "FUNC");
+    if (payload < 8 || uint64_t(payload) + 4 > size) return false;
+    const uint32_t count = LoadWord(data + payload);
+    if (count < 2 || count > (size - uint64_t(payload) - 4) / 12) return false;
+    uint8_t* const entries = data + payload + 4;
+    uint8_t* const from = entries + 12 * random.Below(count);
+    uint8_t* to = entries + 12 * random.Below(count - 1);
+    if (to >= from) to += 12;
+    if (random.Below(2))
+    {
+        std::vector<uint8_t*> named;
+        for (uint8_t* entry = entries; entry < entries + 12 * uint64_t(count); entry += 12)
+            if (entry != from && NamesDictionaryCall(data, size, LoadWord(entry))) named.push_back(entry);
+        if (!named.empty()) to = named[random.Below(uint32_t(named.size()))];
+    }
+    const uint32_t calls = LoadWord(from + 4);
+    if (calls == 0 || calls > size / 4) return false;
+    // The call's place in its chain, and the one before it.
+    const uint32_t position = random.Below(calls);
+    uint64_t before = 0, call = LoadWord(from + 8);
+    for (uint32_t i = 0;; ++i)
+    {
+        if (call + 4 > size) return false;
+        if (i == position) break;
+        before = call;
+        call += uint64_t(int64_t(int32_t(LoadWord(data + call))));
+    }
+    const uint32_t link = LoadWord(data + call);
+    if (position == 0)
+        StoreWord(from + 8, uint32_t(call) + link);
+    else if (position + 1 < calls)
+        StoreWord(data + before, LoadWord(data + before) + link);
+    StoreWord(from + 4, calls - 1);
+    StoreWord(data + call, LoadWord(to + 4) ? LoadWord(to + 8) - uint32_t(call) : 0);
+    StoreWord(to + 8, uint32_t(call));
+    StoreWord(to + 4, LoadWord(to + 4) + 1);
+    return true;
+}
+
+// Gives one call of the code the argument count of another call, or one more or one less: a
+// built-in then takes what lies below its arguments as one of them, or leaves one behind.
+bool ChangeArgumentCount(uint8_t* code, size_t length, WordRandom& random)
+{
+    constexpr uint32_t kCall = VM_Word(VMOp::Call, VMType::Int32, 0, 0) | VM_OPERAND_FOLLOWS;
+    std::vector<uint8_t*> calls;
+    for (size_t at = 0; at + 4 <= length; at += 4)
+        if ((LoadWord(code + at) & 0xFFFF0000u) == kCall) calls.push_back(code + at);
+    if (calls.empty()) return false;
+    uint8_t* const call = calls[random.Below(uint32_t(calls.size()))];
+    const uint32_t other = LoadWord(calls[random.Below(uint32_t(calls.size()))]) & 0xFFFF;
+    const uint32_t own = LoadWord(call) & 0xFFFF;
+    const uint32_t argc = random.Below(2) ? other : (random.Below(2) || own == 0 ? own + 1 : own - 1);
+    StoreWord(call, kCall | (argc & 0xFFFF));
+    return true;
 }
 } // namespace
 
@@ -74,17 +211,23 @@ bool CodeFuzz_CodeSpan(const uint8_t* data, size_t size, size_t& start, size_t& 
     return true;
 }
 
+bool CodeFuzz_MoveCall(uint8_t* data, size_t size, uint32_t seed)
+{
+    WordRandom random = SeededRandom(seed);
+    return MoveCall(data, size, random);
+}
+
 bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
 {
     size_t start = 0, length = 0;
     if (!CodeFuzz_CodeSpan(data, size, start, length)) return false;
-    WordRandom random{seed * 2654435761ull + 1};
+    WordRandom random = SeededRandom(seed);
     const uint32_t count = uint32_t(length / 4);
     for (int i = 0; i < words; ++i)
     {
         uint8_t* at = data + start + 4 * random.Below(count);
         uint32_t word = LoadWord(at);
-        switch (random.Below(7))
+        switch (random.Below(8))
         {
         case 0: // any word
             word = random.Next();
@@ -104,7 +247,13 @@ bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words)
         case 5: // the break mark, or one bit
             word = random.Below(2) ? (word | 0xFF000000u) : word ^ (1u << random.Below(32));
             break;
-        default:
+        case 6:
+            word = DictionaryWord(word, random);
+            break;
+        default: // a call to another built-in or script of the file, or with another count
+            if (random.Below(2) ? MoveCall(data, size, random)
+                                : ChangeArgumentCount(data + start, length, random))
+                continue;
             word = DictionaryWord(word, random);
             break;
         }
@@ -126,19 +275,45 @@ namespace
 // The transcript being written by the running CodeFuzz_Run, null between runs.
 std::string* g_transcript = nullptr;
 
-// A message with every hexadecimal number ("0x..."; a pointer's text) as "0x?": where the heap put
-// an object differs from run to run.
-std::string WithoutAddresses(const char* message)
+// Whether a number may be where the heap put something: an integer from 2^44 up to the end of the
+// user address space, where the allocators of every build (the sanitizer's and the C library's)
+// place their blocks. The runtime's rules let code convert an object or a pointer to a number
+// (conv.v.l, int64 of a ptr, a ptr's text), and the two loops make their objects at different
+// addresses; a number computed in this range is rare enough that masking it hides no difference
+// the comparison is there to find.
+bool LooksLikeAddress(double value)
+{
+    return value >= 0x1p44 && value < 0x1p47 && value == double(int64_t(value));
+}
+
+// A text with every hexadecimal number ("0x..."; a pointer's text) as "0x?" and every decimal
+// integer that looks like an address as "<address>": where the heap put an object differs from
+// run to run.
+std::string WithoutAddresses(const char* text)
 {
     std::string out;
-    for (const char* c = message; *c; ++c)
+    for (const char* c = text; *c; ++c)
     {
-        out += *c;
-        if (c[0] != '0' || (c[1] != 'x' && c[1] != 'X') || !std::isxdigit(static_cast<unsigned char>(c[2])))
+        if (c[0] == '0' && (c[1] == 'x' || c[1] == 'X') && std::isxdigit(static_cast<unsigned char>(c[2])))
+        {
+            out += "0x?";
+            for (c += 2; std::isxdigit(static_cast<unsigned char>(c[1]));)
+                ++c;
             continue;
-        out += "x?";
-        for (c += 2; std::isxdigit(static_cast<unsigned char>(c[1]));)
-            ++c;
+        }
+        const bool digitRun = std::isdigit(static_cast<unsigned char>(*c)) &&
+                              (c == text || !std::isalnum(static_cast<unsigned char>(c[-1])));
+        const char* end = c;
+        uint64_t number = 0;
+        for (; digitRun && std::isdigit(static_cast<unsigned char>(*end)) && end - c < 16; ++end)
+            number = number * 10 + uint64_t(*end - '0');
+        if (digitRun && !std::isdigit(static_cast<unsigned char>(*end)) && LooksLikeAddress(double(number)))
+        {
+            out += "<address>";
+            c = end - 1;
+            continue;
+        }
+        out += *c;
     }
     return out;
 }
@@ -177,6 +352,11 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
     switch (KIND_RValue(&value))
     {
     case VALUE_REAL:
+        if (LooksLikeAddress(value.val))
+        {
+            out += "<address>";
+            return;
+        }
         std::snprintf(text, sizeof text, "%.17g", value.val);
         out += text;
         return;
@@ -184,7 +364,7 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
         out += "i32 " + std::to_string(value.v32);
         return;
     case VALUE_INT64:
-        out += "i64 " + std::to_string(value.v64);
+        out += "i64 " + (LooksLikeAddress(double(value.v64)) ? "<address>" : std::to_string(value.v64));
         return;
     case VALUE_BOOL:
         std::snprintf(text, sizeof text, "bool %.17g", value.val);
@@ -192,9 +372,12 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
         return;
     case VALUE_STRING:
     {
-        const char* thing = value.pRefString ? value.pRefString->m_thing : nullptr;
-        const std::string whole = thing ? thing : "";
-        out += '"' + whole.substr(0, 200) + (whole.size() > 200 ? "...\"" : "\"");
+        // The first 200 bytes, and the rest of a number cut there, so that it is masked whole.
+        const char* thing = value.pRefString && value.pRefString->m_thing ? value.pRefString->m_thing : "";
+        size_t length = strnlen(thing, 200);
+        while (thing[length] && length < 220 && std::isalnum(static_cast<unsigned char>(thing[length])))
+            ++length;
+        out += '"' + WithoutAddresses(std::string(thing, length).c_str()) + (thing[length] ? "...\"" : "\"");
         return;
     }
     case VALUE_ARRAY:

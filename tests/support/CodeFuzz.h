@@ -1,9 +1,9 @@
 #pragma once
 // Word-level mutation of a data file's bytecode, shared by the interpreter's mutant table and the
 // libFuzzer target: the words of the CODE chunk's code are changed as a compiler's slip or a
-// hostile file would change them (a whole word, the operand types, the handler, the break mark),
-// and the file is started in process with its code run through the interpreter for a bounded
-// number of instructions.
+// hostile file would change them (a whole word, the operand types, the handler, the break mark, a
+// call's argument count, the function a call names), and the file is started in process with its
+// code run through the interpreter for a bounded number of instructions.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,9 +11,14 @@
 
 // The bytes of the code that follows the CODE chunk's entries: false when the file has none.
 bool CodeFuzz_CodeSpan(const uint8_t* data, size_t size, size_t& start, size_t& length);
-// Changes `words` words of the code of the file in place, chosen by `seed`; false when it has no
-// code.
+// Changes `words` words of the code of the file in place, or moves a call to another function of
+// its function table, chosen by `seed`; false when it has no code.
 bool CodeFuzz_Mutate(uint8_t* data, size_t size, uint32_t seed, int words);
+// Moves one call of the file's code to another function of its function table (FUNC), chosen by
+// `seed` (half the time one the mutations' dictionary names, when the table has one), keeping every
+// reference chain whole; false, with nothing changed, when the file has no such table, fewer than
+// two functions or a chain that leaves the file.
+bool CodeFuzz_MoveCall(uint8_t* data, size_t size, uint32_t seed);
 // The data file the packer makes of the bytecode sample (Tools/Packer/samples/bytecode under
 // `source`, the source tree); empty with `error` set when it cannot be packed.
 std::vector<uint8_t> CodeFuzz_Sample(const std::string& source, std::string& error);

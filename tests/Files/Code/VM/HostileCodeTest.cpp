@@ -3,6 +3,7 @@
 // sample are either refused at load with a message or run without a sanitizer report.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "Files/Code/VM/BytecodeWorld.h"
 #include "Files/Run/GameData.h"
+#include "Tools/Packer/PackerTesting.h"
 #include "support/CodeFuzz.h"
 #include "support/WadFuzz.h"
 
@@ -109,4 +111,106 @@ TEST(CodeMutants, AreRefusedOrRunWithoutHarm)
 #if QX_ASAN
     EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "the mutants leaked (" << counts << ")";
 #endif
+}
+
+namespace
+{
+uint32_t WordAt(const std::vector<uint8_t>& file, uint64_t at)
+{
+    uint32_t word = 0;
+    if (at + 4 <= file.size()) std::memcpy(&word, file.data() + at, 4);
+    return word;
+}
+
+// The call operands that the reference chains of the function table (FUNC: a count, then entries
+// {name, reference count, first reference}) reach, all chains together, in order.
+std::vector<uint64_t> ChainedCalls(const std::vector<uint8_t>& file)
+{
+    const int64_t table = Pack_FindChunk(file, "FUNC");
+    std::vector<uint64_t> calls;
+    for (uint32_t i = 0; table > 0 && i < WordAt(file, uint64_t(table)); ++i)
+    {
+        const uint64_t entry = uint64_t(table) + 4 + 12 * i;
+        uint64_t at = WordAt(file, entry + 8);
+        for (uint32_t k = 0; k < WordAt(file, entry + 4) && at < file.size(); ++k)
+        {
+            calls.push_back(at);
+            at += uint64_t(int64_t(int32_t(WordAt(file, at))));
+        }
+    }
+    std::sort(calls.begin(), calls.end());
+    return calls;
+}
+} // namespace
+
+// A call moved to another function of the file's table leaves every reference chain whole: the
+// chains reach every call once, as before, and the file still loads.
+TEST(CodeMutants, AMovedCallKeepsEveryChainWhole)
+{
+    std::string error;
+    const std::vector<uint8_t> sample = CodeFuzz_Sample(QX_SOURCE_DIR, error);
+    ASSERT_FALSE(sample.empty()) << error;
+    const std::vector<uint64_t> calls = ChainedCalls(sample);
+    ASSERT_GT(calls.size(), 4u);
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> file = sample;
+        ASSERT_TRUE(CodeFuzz_MoveCall(file.data(), file.size(), seed));
+        EXPECT_NE(file, sample);
+        EXPECT_EQ(ChainedCalls(file), calls);
+        EXPECT_TRUE(WadFuzz_One(file.data(), file.size())) << LoadGameData_Error();
+    }
+}
+
+// Half the moved calls go to a function the dictionary names (a nested entry point, a for-in hook,
+// a built-in that makes or takes a value carrying an address) when the file's table has one: with
+// one such function among five, 28 of these 40 moves go to it, and 17 when the choice is uniform.
+TEST(CodeMutants, AMovedCallFavoursTheDictionarysFunctions)
+{
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", 0,
+                     "push.d 1\nconv.d.v\ncall string 1\ncall real 1\ncall typeof 1\ncall is_undefined 1\n"
+                     "call event_user 1\npopz.v\nexit"}};
+    spec.events = {PackEvent{0, 0, 0}};
+    const std::vector<uint8_t> file = BytecodeGame(spec);
+    const int64_t table = Pack_FindChunk(file, "FUNC");
+    ASSERT_GT(table, 0);
+    uint64_t user = 0;
+    for (uint32_t i = 0; i < WordAt(file, uint64_t(table)); ++i)
+    {
+        const uint64_t entry = uint64_t(table) + 4 + 12 * i;
+        if (std::strcmp(reinterpret_cast<const char*>(file.data()) + WordAt(file, entry), "event_user") == 0)
+            user = entry;
+    }
+    ASSERT_NE(user, 0u);
+    int toUser = 0;
+    for (uint32_t seed = 1; seed <= 40; ++seed)
+    {
+        std::vector<uint8_t> moved = file;
+        ASSERT_TRUE(CodeFuzz_MoveCall(moved.data(), moved.size(), seed));
+        toUser += WordAt(moved, user + 4) > WordAt(file, user + 4);
+    }
+    EXPECT_GE(toUser, 24) << "of 40 moved calls";
+}
+
+// The two loops make their objects at different addresses, so a number or text converted from an
+// object's or a pointer's address differs between them, as the runtime's rules allow: the
+// comparison masks such values where they show (a variable, a string, the console).
+TEST(CodeMutants, AddressesReadAsNumbersDoNotSetTheLoopsApart)
+{
+    const std::string pointer = "call @@NewObject@@ 0\ncall ptr 1\n";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", 0,
+                     pointer + "call int64 1\npop.v.v self.whole\n" + pointer +
+                         "call string 1\npop.v.v self.text\n" + pointer +
+                         "call real 1\npop.v.v self.number\n" +
+                         "call @@NewObject@@ 0\nconv.v.l\nconv.l.v\npop.v.v self.converted\n" + pointer +
+                         "call int64 1\ncall string 1\ncall show_debug_message 1\npopz.v\nexit"}};
+    spec.events = {PackEvent{0, 0, 0}};
+    const std::vector<uint8_t> file = BytecodeGame(spec);
+    ASSERT_TRUE(WadFuzz_One(file.data(), file.size())) << LoadGameData_Error();
+    CodeFuzzOutcome outcome;
+    EXPECT_EQ(CodeFuzz_CompareLoops(file.data(), file.size(), outcome), "");
+    EXPECT_EQ(outcome, CodeFuzzOutcome::Ended);
 }
