@@ -1592,7 +1592,12 @@ void Init()
     g_VMHooks.performReturn = Return;
 }
 
-void Quit() {}
+// The pending thrown value goes with the interpreter, before the game's last collection frees
+// what nothing roots any more.
+void Quit()
+{
+    JS_ReleasePendingException();
+}
 
 VMBreakpoint* GetBreakpoint(uint32_t* address)
 {
