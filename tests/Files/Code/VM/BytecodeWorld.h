@@ -43,10 +43,11 @@ struct AsmEntry
 struct BytecodeGameSpec
 {
     std::vector<AsmEntry> entries;
-    std::vector<PackEvent> events; // of the object "oThing"; rows are entry indices
-    int32_t instances = 1;         // ids 100001 on, at x = 10 × n
-    int32_t pairs = 0;             // instances of a second object, "oPair" (index 1), ids after those
-    int32_t creationCode = -1;     // the entry every placed instance runs as creation code
+    std::vector<PackEvent> events;     // of the object "oThing"; rows are entry indices
+    int32_t instances = 1;             // ids 100001 on, at x = 10 × n
+    int32_t pairs = 0;                 // instances of a second object, "oPair" (index 1), ids after those
+    std::vector<PackEvent> pairEvents; // of "oPair", which exists when it has events or instances
+    int32_t creationCode = -1;         // the entry every placed instance runs as creation code
     std::vector<PackExtensionPackage> extensions;
 };
 
@@ -84,7 +85,7 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     if (!packages.empty()) Pack_Extensions(file, packages);
     Pack_Bytecode(file, AssembleEntries(spec.entries));
     std::vector<std::optional<PackObject>> objects = {Obj("oThing", -1, spec.events)};
-    if (spec.pairs > 0) objects.push_back(Obj("oPair"));
+    if (spec.pairs > 0 || !spec.pairEvents.empty()) objects.push_back(Obj("oPair", -1, spec.pairEvents));
     Pack_Objects(file, objects, 17);
     PackRoom room;
     room.name = "rm";

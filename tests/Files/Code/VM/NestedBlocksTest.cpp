@@ -1,11 +1,14 @@
-// Code run in the middle of bytecode (an event, a script through script_execute) that fails, its
-// error caught some frames up: every frame keeps its own arguments and every value is released
-// once, in both loops. And games that end with a thrown value still pending.
+// Code the runtime runs in the middle of bytecode (a script through script_execute, an event, a
+// with body, a method or constructor the runtime calls, a create event) that fails, its error
+// caught some frames up: every frame keeps its own arguments and every value is released once,
+// in both loops. And games that end with a thrown value still pending.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/VM/BytecodeWorld.h"
+#include "Files/Javascript/JS_Properties.h"
 
 #if QX_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -34,6 +37,45 @@ std::string TryAround(const std::string& body, const std::string& handler)
 
 // The handler that returns the catching frame's own first argument.
 const std::string kReturnsOwnFirst = "push.v arg.#0\nret.v\n";
+
+// The nested code of the table: global.before says what it does to its first argument before it
+// raises: 1 replaces it with a new string, 2 stores 5 over it, 0 nothing. Labels start with `at`.
+std::string BeforeItRaises(const std::string& at)
+{
+    return "pushglb.v global.before\npush.i 1\ncmp.i.v eq\nbf " + at + "store\n" + MadeString("new") +
+           "pop.v.v arg.#0\nb " + at + "raise\n" + at + "store:\npushglb.v global.before\npush.i 2\n" +
+           "cmp.i.v eq\nbf " + at + "raise\npush.d 5\nconv.d.v\npop.v.v arg.#0\n" + at + "raise:\n" +
+           kRaiseIndexError;
+}
+
+// A frame of the table (one argument): when global.level is `level` it runs `call` in a try and
+// the catch does what global.action says (0 returns its first argument, 1 pushes and pops a new
+// string first, 2 stores "st" over it first, 3 returns "r"); otherwise it runs `call` and
+// returns the text of its result followed by the text of its own first argument. `call` leaves
+// one value; a "%" in it starts its own labels.
+std::string TableFrame(int level, const std::string& callAnywhere)
+{
+    auto call = [&](const std::string& at)
+    {
+        std::string text = callAnywhere;
+        for (size_t found = text.find('%'); found != std::string::npos; found = text.find('%'))
+            text.replace(found, 1, at);
+        return text;
+    };
+    auto isAction = [](int action, const std::string& otherwise)
+    {
+        return "pushglb.v global.action\npush.i " + std::to_string(action) + "\ncmp.i.v eq\nbf " + otherwise +
+               "\n";
+    };
+    const std::string ownAsText = "push.v arg.#0\ncall string 1\n";
+    return AtLabels("pushglb.v global.level\npush.i " + std::to_string(level) + "\ncmp.i.v eq\nbf plain\n" +
+                    TryHook() + call("t_") + "popz.v\npush.s \"not caught\"\nconv.s.v\nret.v\ncatch:\n" +
+                    kUnhookAndDrop + isAction(1, "notFresh") + MadeString("pq") +
+                    "popz.v\nb read\nnotFresh:\n" + isAction(2, "notStore") + MadeString("st") +
+                    "pop.v.v arg.#0\nb read\nnotStore:\n" + isAction(3, "read") +
+                    "push.s \"r\"\nconv.s.v\nret.v\nread:\n" + ownAsText + "ret.v\n" + "plain:\n" +
+                    call("p_") + "call string 1\n" + ownAsText + "add.v.v\nret.v\n");
+}
 
 // Whether the leak check finds a block no one holds (always false without the sanitizer).
 bool LeakFound()
@@ -114,5 +156,105 @@ TEST_F(NestedBlocks, AGameEndsWithAThrownValueStillPending)
             EXPECT_EQ(Run(script, {}, debugLoop), "string caught") << script;
             m_runner.reset(); // the game's end
         }
+    EXPECT_FALSE(LeakFound());
+}
+
+TEST_F(NestedBlocks, EveryNestedEntryLeavesEachFrameItsOwnArguments)
+{
+    // f4("dd") calls f3("cc"), f3 calls f2("bb"), f2 calls the entry's f1("aa") through the id in
+    // global.entry, and f1 runs "nested" (or its code) through the entry; "nested" acts on its first
+    // argument and raises. The try is in f<level>.
+    const std::string nestedId = "push.i 100000\nconv.i.v\n";
+    const struct Entry
+    {
+        const char* name;
+        std::string call;
+        bool lendsItsArguments; // the nested code works on f1's arguments
+    } entries[] = {
+        {"script_execute", MadeString("ee") + nestedId + "call script_execute 2\n", false},
+        {"event_user", "push.d 0\nconv.d.v\ncall event_user 1\n", true},
+        {"event_perform", "push.d 10\nconv.d.v\npush.d 7\nconv.d.v\ncall event_perform 2\n", true},
+        {"event_perform_object",
+         "push.d 10\nconv.d.v\npush.d 7\nconv.d.v\npush.d 0\nconv.d.v\ncall event_perform_object 3\n", true},
+        {"with",
+         "pushi -1\npushenv %end\n%body:\n" + BeforeItRaises("%") +
+             "%end: popenv %body\npush.s \"none\"\nconv.s.v\n",
+         true},
+        // A getter the property read runs, and a constructor the new-object hook runs.
+        {"getter", "push.s \"area\"\nconv.s.v\npushglb.v global.holder\npush.v property.#0\n", false},
+        {"constructor", MadeString("ee") + nestedId + "call @@NewKSCObject@@ 2\n", false},
+        // The create event of an instance made in the middle of the code.
+        {"create",
+         "push.d 1\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\npush.d 0\nconv.d.v\n"
+         "call instance_create_depth 4\n",
+         true},
+    };
+    BytecodeGameSpec spec;
+    spec.entries = {
+        {"nested", 1, BeforeItRaises("n_") + "exit"},
+        {"setup", 5,
+         "push.v arg.#0\npop.v.v global.level\npush.v arg.#1\npop.v.v global.action\npush.v arg.#2\n"
+         "pop.v.v global.before\npush.v arg.#3\npop.v.v global.entry\npush.v arg.#4\npop.v.v global.holder\n"
+         "push.i 1\nret.i"},
+        {"f2", 1, TableFrame(2, MadeString("aa") + "pushglb.v global.entry\ncall #499999 2\n")},
+        {"f3", 1, TableFrame(3, MadeString("bb") + "call f2 1\n")},
+        {"f4", 1, TableFrame(4, MadeString("cc") + "call f3 1\n")},
+    };
+    const int32_t firstEntry = int32_t(spec.entries.size());
+    for (const Entry& entry : entries)
+        spec.entries.push_back({std::string("f1_") + entry.name, 1, TableFrame(1, entry.call)});
+    spec.events = {PackEvent{7, 10, 0}};
+    spec.pairEvents = {PackEvent{0, 0, 0}};
+    ASSERT_TRUE(Start(spec));
+    Script_Data(0)->m_index |= int32_t(CODE_INDEX_CONSTRUCTOR);
+
+    // The getter's object: "area" an accessor whose getter is "nested".
+    QXObjectBase* object = JS_NewPlainObject();
+    QXObjectBase* accessor = JS_NewAccessor();
+    RValue getter, methodArgs[2];
+    SetUndefined(&getter);
+    SetUndefined(&methodArgs[0]);
+    SetReal(&methodArgs[1], 100000);
+    F_Method(getter, Self(), Self(), 2, methodArgs);
+    RValue* cell = accessor->InternalGetQXVar(0);
+    cell->pObj = getter.pObj;
+    cell->flags = 0;
+    cell->kind = VALUE_ACCESSOR;
+    RValue property;
+    property.pObj = accessor;
+    property.flags = VALUE_FLAG_CONFIGURABLE;
+    property.kind = VALUE_OBJECT;
+    ASSERT_EQ(JS_DefineOwnProperty(object, "area", &property, false), 1);
+    RValue holder;
+    holder.pObj = object;
+    holder.flags = 0;
+    holder.kind = VALUE_OBJECT;
+
+    const char* const own[] = {"aa", "bb", "cc", "dd"}; // f1 to f4's
+    const char* const ownAfter[] = {"aa", "new", "5"};  // f1's, lent, by before
+    const char* const actions[] = {"reads", "fresh then reads", "stores", "returns"};
+    for (size_t e = 0; e < std::size(entries); ++e)
+        for (int level = 1; level <= 3; ++level)
+            for (int action = 0; action < 4; ++action)
+                for (int before = 0; before < 3; ++before)
+                {
+                    const Entry& entry = entries[e];
+                    SCOPED_TRACE(std::string(entry.name) + ", caught in f" + std::to_string(level) + ", " +
+                                 actions[action] + ", before " + std::to_string(before));
+                    ASSERT_EQ(RunBoth("setup", {Real(level), Real(action), Real(before),
+                                                Real(100000 + firstEntry + int32_t(e)), holder}),
+                              "real 1");
+                    std::string caught =
+                        level == 1 && entry.lendsItsArguments ? ownAfter[before] : own[level - 1];
+                    if (action == 2) caught = "st";
+                    if (action == 3) caught = "r";
+                    std::string expected = "string " + caught;
+                    for (int above = level; above < 4; ++above)
+                        expected += own[above];
+                    EXPECT_EQ(RunBoth("f4", {Str("dd")}), expected);
+                }
+    FREE_RValue(&getter);
+    // The game ends with the last case's error still pending.
+    m_runner.reset();
     EXPECT_FALSE(LeakFound());
 }
