@@ -15,11 +15,13 @@
 
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -295,6 +297,48 @@ protected:
     }
 
     static CInstance* Self() { return CInstance::Find(100001); }
+
+    // A method value of the script `name`, no self bound.
+    static RValue MethodOf(const char* name)
+    {
+        RValue method, args[2];
+        SetUndefined(&method);
+        SetUndefined(&args[0]);
+        SetReal(&args[1], 100000 + Script_Find(name));
+        F_Method(method, Self(), Self(), 2, args);
+        EXPECT_EQ(KIND_RValue(&method), VALUE_OBJECT) << name;
+        return method;
+    }
+
+    // An object value of a new plain object whose property `name` is an accessor of the method
+    // values `getter` and `setter` (an undefined one is left out); undefined when the object
+    // refuses the property.
+    static RValue ObjectWithAccessor(const char* name, const RValue& getter, const RValue& setter)
+    {
+        QXObjectBase* object = JS_NewPlainObject();
+        QXObjectBase* accessor = JS_NewAccessor();
+        const RValue* methods[2] = {&getter, &setter};
+        for (int entry = 0; entry < 2; ++entry)
+        {
+            if (KIND_RValue(methods[entry]) != VALUE_OBJECT) continue;
+            RValue* cell = accessor->InternalGetQXVar(entry);
+            cell->pObj = methods[entry]->pObj;
+            cell->flags = 0;
+            cell->kind = VALUE_ACCESSOR;
+        }
+        RValue value;
+        value.pObj = accessor;
+        value.flags = VALUE_FLAG_CONFIGURABLE;
+        value.kind = VALUE_OBJECT;
+        if (JS_DefineOwnProperty(object, name, &value, false) != 1)
+        {
+            SetUndefined(&value);
+            return value;
+        }
+        value.pObj = object;
+        value.flags = 0;
+        return value;
+    }
 
     TraceCodeTable m_table;
     std::unique_ptr<RunnerHarness> m_runner;

@@ -6,9 +6,7 @@
 
 #include <string>
 
-#include "Files/Code/QXKSC.h"
 #include "Files/Code/VM/BytecodeWorld.h"
-#include "Files/Javascript/JS_Properties.h"
 
 #if QX_ASAN
 #include <sanitizer/lsan_interface.h>
@@ -209,26 +207,10 @@ TEST_F(NestedBlocks, EveryNestedEntryLeavesEachFrameItsOwnArguments)
     Script_Data(0)->m_index |= int32_t(CODE_INDEX_CONSTRUCTOR);
 
     // The getter's object: "area" an accessor whose getter is "nested".
-    QXObjectBase* object = JS_NewPlainObject();
-    QXObjectBase* accessor = JS_NewAccessor();
-    RValue getter, methodArgs[2];
-    SetUndefined(&getter);
-    SetUndefined(&methodArgs[0]);
-    SetReal(&methodArgs[1], 100000);
-    F_Method(getter, Self(), Self(), 2, methodArgs);
-    RValue* cell = accessor->InternalGetQXVar(0);
-    cell->pObj = getter.pObj;
-    cell->flags = 0;
-    cell->kind = VALUE_ACCESSOR;
-    RValue property;
-    property.pObj = accessor;
-    property.flags = VALUE_FLAG_CONFIGURABLE;
-    property.kind = VALUE_OBJECT;
-    ASSERT_EQ(JS_DefineOwnProperty(object, "area", &property, false), 1);
-    RValue holder;
-    holder.pObj = object;
-    holder.flags = 0;
-    holder.kind = VALUE_OBJECT;
+    RValue noSetter;
+    SetUndefined(&noSetter);
+    const RValue holder = ObjectWithAccessor("area", MethodOf("nested"), noSetter);
+    ASSERT_EQ(KIND_RValue(&holder), VALUE_OBJECT);
 
     const char* const own[] = {"aa", "bb", "cc", "dd"}; // f1 to f4's
     const char* const ownAfter[] = {"aa", "new", "5"};  // f1's, lent, by before
@@ -253,7 +235,6 @@ TEST_F(NestedBlocks, EveryNestedEntryLeavesEachFrameItsOwnArguments)
                         expected += own[above];
                     EXPECT_EQ(RunBoth("f4", {Str("dd")}), expected);
                 }
-    FREE_RValue(&getter);
     // The game ends with the last case's error still pending.
     m_runner.reset();
     EXPECT_FALSE(LeakFound());
