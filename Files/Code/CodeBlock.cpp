@@ -7,6 +7,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Code/VM.h"
+#include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Instance/ObjectContainer.h"
@@ -177,7 +178,8 @@ void Code_FreeEntries()
     g_nCodeCurrEntry = 0;
 }
 
-bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int)
+bool Code_ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc,
+                               RValue* args)
 {
     Code_Error_Occured = false;
     if (!code) return true;
@@ -191,7 +193,7 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
         if (code->m_pFunc && code->m_pFunc->function)
             code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
         else if (code->m_pVM && code->m_pVM->size > 0)
-            VM::Exec(code, self, other, out, nullptr, g_ArgumentCount, Argument, nullptr);
+            VM::Exec(code, self, other, out, nullptr, argc, args, nullptr);
         break;
     case CODE_KIND_CONSTANT:
         RELEASE_RValue(out);
@@ -201,6 +203,16 @@ bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, i
         break;
     }
     return true;
+}
+
+bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int)
+{
+    // Read from the running record, not the globals: they may still name a frame a caught error
+    // returned from.
+    const VMExec* running = g_pCurrentExec;
+    return Code_ExecuteWithArguments(self, other, code, result,
+                                     running ? running->argumentCount : g_ArgumentCount,
+                                     running ? running->arguments : Argument);
 }
 
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags)

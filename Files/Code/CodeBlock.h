@@ -117,11 +117,17 @@ CCode* Code_GetEntry(int32_t index);
 // serve (Room_Free, at each load and at shut-down), and in tests.
 void Code_FreeEntries();
 // Run a block with self and other: a compiled block calls its function with (self, other,
-// result, 0, null); a bytecode block runs through the interpreter with the current arguments
-// (Argument, g_ArgumentCount); a constant block copies its constant into the result. Always true.
+// result, 0, null); a bytecode block runs through the interpreter (VM::Exec) on the arguments of
+// the frame running now, lent to it: the running execution record's, or with none the native
+// caller's (Argument, g_ArgumentCount); a constant block copies its constant into the result.
+// Always true.
 bool Code_Execute(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 bool Code_Execute_Special(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
 bool ExecuteIt(CInstance* self, CInstance* other, CCode* code, RValue* result, int flags);
+// The same with the `argc` values at `args` lent to a bytecode block as its arguments (the block
+// takes counted copies and gives back what it assigned; the caller keeps owning them).
+bool Code_ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, RValue* result, int argc,
+                               RValue* args);
 
 // A plain struct with no prototype, class `className` (kept, not copied), extensible, the default
 // get-own routine and a "toString" member calling `toString` (null: the struct one): the shape of

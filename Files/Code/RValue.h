@@ -120,6 +120,14 @@ inline void COPY_RValue(RValue* dest, const RValue* src)
     }
 }
 
+// A counted copy of a value lent to a callee, which releases it on its own: the copy rule, except
+// that a pointer owning its object is lent as a view of it (only its holder deletes the object).
+inline void LEND_RValue(RValue* dest, const RValue* src)
+{
+    COPY_RValue(dest, src);
+    if ((dest->kind & MASK_KIND_RVALUE) == VALUE_PTR) dest->flags &= ~uint32_t(VALUE_FLAG_OWNED);
+}
+
 // Release rule: drops what the value owns (a string or array reference, an owned pointee).
 // Kind and flags stay as they were; a released string's payload becomes null.
 inline void RELEASE_RValue(RValue* value)

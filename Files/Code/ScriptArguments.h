@@ -4,13 +4,16 @@
 
 struct RValue;
 
-// The first of the running call's argument values (contiguous), and their count. Whoever starts
-// a code block or a script sets both for the call, through ArgumentScope.
+// The first of the running call's argument values (contiguous), and their count. While bytecode
+// runs they are the running frame's (VM_UseFrame); native code that runs a compiled script sets
+// them for the call through ArgumentScope.
 extern RValue* Argument;
 extern int32_t g_ArgumentCount;
 
-// Sets the argument vector for a call and puts the caller's pair back on every exit, a script
-// exception included. The values are borrowed for the scope's lifetime.
+// Sets the argument vector for a native call. On every exit, a script exception included, the
+// vector is the running bytecode frame's again when bytecode runs (an error caught in it may have
+// changed its frame meanwhile), else the native caller's pair. The values are borrowed for the
+// scope's lifetime.
 class ArgumentScope
 {
 public:
@@ -20,11 +23,7 @@ public:
         Argument = arguments;
         g_ArgumentCount = count;
     }
-    ~ArgumentScope()
-    {
-        Argument = m_savedArguments;
-        g_ArgumentCount = m_savedCount;
-    }
+    ~ArgumentScope();
     ArgumentScope(const ArgumentScope&) = delete;
     ArgumentScope& operator=(const ArgumentScope&) = delete;
 

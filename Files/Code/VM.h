@@ -81,8 +81,12 @@ struct VMDebugInfo
 namespace VM
 {
 // Runs `code`'s bytecode with `self` and `other`. The block sees max(argc, declared) arguments:
-// the caller's values in place (raw copies, written back over `args` when the block ends, or
-// when an error leaves it), the rest undefined. `locals` null makes a locals object for the run;
+// counted copies of the caller's `argc` values at `args`, which the caller owns, then undefined.
+// When the block ends, or an error leaves it, what it assigned to an argument replaces the
+// caller's value (the old released) while the caller's slot still holds one: a slot of a frame
+// an error caught further out returned from does not, and the block releases its own copy.
+// Entering and leaving set the argument globals and the array owner from the running record
+// (VM_UseFrame): this one's, then the enclosing one's. `locals` null makes a locals object for the run;
 // `argumentsObject` (may be null) goes to local slot 0 in script-object projects. A value the
 // block leaves (a return) goes into `result` (may be null; its old content is released). Errors
 // the block does not catch propagate as QXKSCExceptions after the record is unlinked, its stack

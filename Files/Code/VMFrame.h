@@ -5,6 +5,9 @@
 // from a script call. g_pCurrentExec is null while no bytecode runs. Main thread only.
 #include <cstdint>
 
+#include "Files/Code/ScriptArguments.h"
+#include "Files/Instance/Array.h"
+
 struct RValue;
 struct VMBuffer;
 struct VMOracle;
@@ -102,6 +105,17 @@ struct VMExec
 
 // The innermost running execution record, null while no bytecode runs.
 extern VMExec* g_pCurrentExec;
+
+// Makes the argument globals (Argument, g_ArgumentCount) and the array owner those of the frame
+// `exec` runs: its arguments, their count and its self. Done whenever the running record, or the
+// frame it runs, changes; nothing puts back a pair saved on the way in, which a caught error may
+// have left naming a frame it returned from. Inline: script calls and returns do it.
+inline void VM_UseFrame(const VMExec* exec)
+{
+    Argument = exec->arguments;
+    g_ArgumentCount = exec->argumentCount;
+    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+}
 
 // Where a runtime error raised while errors are suppressed stopped a block (the error moves the
 // block's position to its end): the execution record, its running call and the instruction.

@@ -538,12 +538,7 @@ uint8_t* Return(VMExec* exec)
     VM_ReleaseValues(exec, reinterpret_cast<uint8_t*>(exec->arguments), count);
     exec->arguments = reinterpret_cast<RValue*>(VM_AtOffset(exec, record->savedArguments));
     exec->argumentCount = record->savedArgumentCount;
-    if (exec == g_pCurrentExec)
-    {
-        Argument = exec->arguments;
-        g_ArgumentCount = exec->argumentCount;
-        g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
-    }
+    if (exec == g_pCurrentExec) VM_UseFrame(exec);
     return above + int64_t(count) * VM_VALUE_ENTRY + record->padding;
 }
 
@@ -993,10 +988,10 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
     record->mark = VM_CALL_RECORD_MARK;
     record->savedPosition = exec->position;
     record->savedReserved = exec->reserved;
-    record->savedArgumentCount = g_ArgumentCount;
+    record->savedArgumentCount = exec->argumentCount;
     record->previousRecord = exec->record ? VM_OffsetFromEnd(exec, exec->record) : -1;
     record->savedLocalsGiven = exec->localsGiven;
-    record->savedArguments = VM_OffsetFromEnd(exec, Argument);
+    record->savedArguments = VM_OffsetFromEnd(exec, exec->arguments);
     record->padding = padding;
     record->savedSelf = exec->self;
     record->savedOther = exec->other;
@@ -1018,9 +1013,7 @@ uint8_t* DoCallScript(CScript* script, int32_t argc, uint8_t* sp, VMExec* exec, 
     exec->arguments = reinterpret_cast<RValue*>(sp);
     exec->argumentCount = argc;
     exec->nextIndex = IndexTable(exec)[exec->position / 4];
-    Argument = exec->arguments;
-    g_ArgumentCount = argc;
-    g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
+    VM_UseFrame(exec);
 
     if (code->m_flags & 4)
     {
@@ -1594,7 +1587,12 @@ void Init()
     g_VMHooks.performReturn = Return;
 }
 
-void Quit() {}
+// The pending thrown value goes with the interpreter, before the game's last collection frees
+// what nothing roots any more.
+void Quit()
+{
+    JS_ReleasePendingException();
+}
 
 VMBreakpoint* GetBreakpoint(uint32_t* address)
 {
@@ -1678,8 +1676,9 @@ uint8_t* ResumeCaught(VMExec* exec, uint8_t* sp)
     {
         exec->self = handler->self;
         exec->other = handler->other;
-        g_CurrentArrayOwner = reinterpret_cast<int64_t>(exec->self);
     }
+    // This record runs again, in the frame the unwinding left it in.
+    VM_UseFrame(exec);
     return sp;
 }
 
@@ -1890,13 +1889,11 @@ private:
 void Loop(VMExec* exec, RValue* result, bool debugLoop)
 {
     ++g_execCount;
-    const int32_t savedCount = g_ArgumentCount;
     g_pCurrentExec = exec;
     uint8_t* sp = reinterpret_cast<uint8_t*>(exec->record);
     exec->top = sp;
     LoopScope scope(exec);
     const Stop stop = RunCycle(exec, sp, debugLoop);
-    g_ArgumentCount = savedCount;
     exec->top = sp;
     // Only a whole value on top is a result (a block may stop with a number there).
     if (stop == Stop::End && result && sp < reinterpret_cast<uint8_t*>(exec->record) &&
@@ -1933,17 +1930,43 @@ void ExecDebug(VMExec* exec, RValue* result, bool releaseLocals)
 
 namespace
 {
+// Whether the lent value at `at` still lives there: a slot of a running record's stack while it
+// holds a whole value (an error caught further out returns from the frame that lent it, and the
+// return releases it), a native caller's array always.
+bool LenderHolds(const VMExec* running, const RValue* at)
+{
+    const auto* slot = reinterpret_cast<const uint8_t*>(at);
+    for (const VMExec* exec = running; exec; exec = exec->previous)
+        if (slot >= exec->stackBase && slot < exec->stackBase + exec->stackSize)
+            return VM_EntryIsIn(exec, slot, VMTag::Value);
+    return true;
+}
+
+// What a block left in an argument (`value`, its own) replaces the lent value it was copied from
+// while the lender's slot holds one (a block that assigns an argument changes its caller's);
+// otherwise, or when the block left it as it was, the block releases its own.
+void GiveBack(RValue& value, RValue* lent, const VMExec* running)
+{
+    const bool unchanged = KIND_RValue(&value) == KIND_RValue(lent) && value.v64 == lent->v64;
+    if (unchanged || !LenderHolds(running, lent))
+    {
+        FREE_RValue(&value);
+        return;
+    }
+    FREE_RValue(lent);
+    *lent = value;
+}
+
 // Everything an entry changes, given back on every exit, an error's included: the record's
-// link, the arguments written back over the caller's, the argument globals, the array owner,
-// the context's own locals and its stack (the loop has released what lay on it).
+// link, the lent arguments, the argument globals and array owner (the enclosing record's frame,
+// or the native caller's pair when no record encloses this one), the context's own locals and its
+// stack (the loop has released what lay on it).
 class ExecScope
 {
 public:
     ExecScope(VMExec& exec, RValue* args, int32_t argc, int32_t count)
         : m_exec(exec), m_args(args), m_argc(argc), m_count(count), m_savedArguments(Argument),
-          m_savedCount(g_ArgumentCount), m_savedOwner(g_CurrentArrayOwner), m_previous(g_pCurrentExec),
-          m_previousRecord(m_previous ? m_previous->record : nullptr),
-          m_previousDepth(m_previous ? m_previous->callDepth : 0)
+          m_savedCount(g_ArgumentCount), m_savedOwner(g_CurrentArrayOwner), m_previous(g_pCurrentExec)
     {
     }
     ~ExecScope()
@@ -1953,28 +1976,24 @@ public:
         g_pCurrentExec = m_previous;
         auto* area =
             reinterpret_cast<RValue*>(VM_AtOffset(&m_exec, VM_VALUE_ENTRY + m_count * VM_VALUE_ENTRY));
-        // The caller's arguments go back, each the entry holding it now (taken from the stack):
-        // one that no longer holds a whole value was released and comes back undefined.
+        // Each argument the entry holding it now (taken from the stack): one that no longer holds
+        // a whole value was released, and is undefined.
         for (int32_t i = 0; i < m_argc; ++i)
         {
             auto* at = reinterpret_cast<uint8_t*>(area + i);
-            if (!VM_EntryIsIn(&m_exec, at, VMTag::Value))
+            RValue value;
+            SetUndefined(&value);
+            if (VM_EntryIsIn(&m_exec, at, VMTag::Value))
             {
-                SetUndefined(&m_args[i]);
-                continue;
+                std::memcpy(static_cast<void*>(&value), at, VM_VALUE_ENTRY);
+                VM_TagDeadIn(&m_exec, at, VM_VALUE_ENTRY);
             }
-            std::memcpy(static_cast<void*>(&m_args[i]), at, VM_VALUE_ENTRY);
-            VM_TagDeadIn(&m_exec, at, VM_VALUE_ENTRY);
+            GiveBack(value, &m_args[i], m_previous);
         }
         VM_ReleaseValues(&m_exec, reinterpret_cast<uint8_t*>(area + m_argc), m_count - m_argc);
-        // A caught error that returned from frames of the enclosing record while this block ran
-        // left that record in another frame: its arguments and owner hold, not the ones saved.
-        if (m_previous &&
-            (m_previous->record != m_previousRecord || m_previous->callDepth != m_previousDepth))
+        if (m_previous)
         {
-            Argument = m_previous->arguments;
-            g_ArgumentCount = m_previous->argumentCount;
-            g_CurrentArrayOwner = reinterpret_cast<int64_t>(m_previous->self);
+            VM_UseFrame(m_previous);
         }
         else
         {
@@ -1996,12 +2015,11 @@ private:
     RValue* m_args;
     int32_t m_argc;
     int32_t m_count;
+    // The native caller's, put back when no record encloses this one.
     RValue* m_savedArguments;
     int32_t m_savedCount;
     int64_t m_savedOwner;
     VMExec* m_previous;
-    const VMCallRecord* m_previousRecord; // the enclosing record's frame and depth at entry
-    int32_t m_previousDepth;
 };
 } // namespace
 
@@ -2030,14 +2048,15 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     exec.localsGiven = 1;
     uint8_t* end = exec.stackBase + exec.stackSize;
     auto* area = reinterpret_cast<RValue*>(end - VM_VALUE_ENTRY - int64_t(count) * VM_VALUE_ENTRY);
-    if (argc > 0) std::memcpy(static_cast<void*>(area), args, size_t(argc) * VM_VALUE_ENTRY);
+    for (int32_t i = 0; i < argc; ++i)
+    {
+        SetUndefined(&area[i]);
+        LEND_RValue(&area[i], &args[i]);
+    }
     for (int32_t i = argc; i < count; ++i)
         SetUndefined(&area[i]);
     exec.previous = g_pCurrentExec;
     ExecScope scope(exec, args, argc, count);
-    Argument = area;
-    g_ArgumentCount = count;
-    g_CurrentArrayOwner = reinterpret_cast<int64_t>(self);
 
     auto* record = reinterpret_cast<VMCallRecord*>(reinterpret_cast<uint8_t*>(area) - kRecordBytes);
     std::memset(static_cast<void*>(record), 0, sizeof *record);
@@ -2057,6 +2076,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     exec.argumentCount = count;
     if (g_pCurrentExec) g_pCurrentExec->next = &exec;
     g_pCurrentExec = &exec;
+    VM_UseFrame(&exec);
     exec.tags = exec.stackBase + exec.stackSize;
     if (debugLoop) exec.oracle = VM_OracleNew(exec.stackSize);
     for (int32_t i = 0; i < count; ++i)

@@ -8,7 +8,6 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
-#include "Files/Code/ScriptArguments.h"
 #include "Files/Code/VM_Internal.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
@@ -183,22 +182,21 @@ RValue* SetCell(QXObjectBase* object, int32_t id)
     return cell && KIND_RValue(cell) != VALUE_UNSET ? cell : nullptr;
 }
 
-// The argument cell scope -13 names: index in bits 0-7 of the id, levels in bits 8-15. Null
-// (the error raised) when there is none.
-RValue* ArgumentCell(VMExec* exec, int32_t id, bool forWrite)
+// Argument `index` of the frame `exec` runs, read from its record. Null (the error raised) when
+// the frame has no such argument.
+RValue* FrameArgument(const VMExec* exec, int64_t index)
 {
-    const int32_t index = id & 0xFF;
-    const int32_t levels = (id >> 8) & 0xFF;
-    if (levels == 0)
-    {
-        if (index >= g_ArgumentCount || !Argument)
-        {
-            g_fIndexOutOfRange = true;
-            g_nMaxIndexRange1 = g_ArgumentCount;
-            return nullptr;
-        }
-        return &Argument[index];
-    }
+    if (index >= 0 && index < exec->argumentCount && exec->arguments) return &exec->arguments[index];
+    g_fIndexOutOfRange = true;
+    g_nMaxIndexRange1 = exec->argumentCount;
+    return nullptr;
+}
+
+// Argument `index` of the closure `levels` scopes out along the locals chain: element `index` of
+// the arguments store its arguments object keeps. Null (the error raised) when there is none.
+// Out of line: the frame's own argument, read far more often, then needs no saved registers.
+[[gnu::noinline]] RValue* EnclosingArgument(VMExec* exec, int32_t index, int32_t levels, bool forWrite)
+{
     QXObjectBase* object = exec->locals;
     for (int32_t i = 0; i < levels && object; ++i)
         object = NextInChain(object);
@@ -213,17 +211,19 @@ RValue* ArgumentCell(VMExec* exec, int32_t id, bool forWrite)
     return forWrite ? ARRAY_LVAL_RValue(store, index) : ARRAY_RVAL_RValue(store, index);
 }
 
-// The argument cell of scope -15.
-RValue* ArgumentById(int32_t id)
+// The argument cell scope -13 names: index in bits 0-7 of the id, levels in bits 8-15. Null
+// (the error raised) when there is none.
+RValue* ArgumentCell(VMExec* exec, int32_t id, bool forWrite)
 {
-    const int64_t index = int64_t(id) - g_nStartGlobalVariables - 2;
-    if (index < 0 || index >= g_ArgumentCount || !Argument)
-    {
-        g_fIndexOutOfRange = true;
-        g_nMaxIndexRange1 = g_ArgumentCount;
-        return nullptr;
-    }
-    return &Argument[index];
+    const int32_t levels = (id >> 8) & 0xFF;
+    if (levels == 0) return FrameArgument(exec, id & 0xFF);
+    return EnclosingArgument(exec, id & 0xFF, levels, forWrite);
+}
+
+// The argument cell of scope -15.
+RValue* ArgumentById(const VMExec* exec, int32_t id)
+{
+    return FrameArgument(exec, int64_t(id) - g_nStartGlobalVariables - 2);
 }
 
 // Reads a cell (whole, or its element) into `result`, naming `container` for arrays made.
@@ -300,7 +300,7 @@ bool ReadByScope(VMExec* exec, const Reference& ref, RValue* result)
         return true; // stays unset
     case VMScope::ArgumentById:
     {
-        RValue* cell = ArgumentById(ref.id);
+        RValue* cell = ArgumentById(exec, ref.id);
         return cell && ReadCell(cell, ref, result, nullptr);
     }
     case VMScope::Static:
@@ -762,7 +762,7 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
     }
     case VMScope::ArgumentById:
     {
-        RValue* cell = ArgumentById(ref.id);
+        RValue* cell = ArgumentById(exec, ref.id);
         if (!cell) return false;
         SET_RValue(cell, value, ref.index);
         return true;

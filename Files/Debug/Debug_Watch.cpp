@@ -187,6 +187,9 @@ void ExecuteDebugScript(Package& package, RValue* result)
     record->previousRecord = -1;
     exec.record = record;
     exec.previous = running;
+    // The running frame's arguments are lent, not owned: nothing here releases them.
+    exec.arguments = running ? running->arguments : nullptr;
+    exec.argumentCount = running ? running->argumentCount : 0;
     exec.self = running ? running->self : g_pDummyInstance;
     exec.other = running ? running->other : g_pDummyInstance;
     exec.name = "watch";

@@ -97,8 +97,8 @@ BUILTIN_ROUTINE(F_ScriptExecute)
         return;
     }
     if (id < FUNCTION_ID_SCRIPT || !Script_Exists(id)) return QXError("%s", kNoScript);
-    // Script_Perform sets the argument count for the call and restores the caller's afterwards,
-    // also when the script raises.
+    // Script_Perform runs the script on its own arguments; the caller's count holds again
+    // afterwards, also when the script raises.
     CalledResult called;
     DynamicArrayOfRValue arguments{count, values};
     Script_Perform(id, self, other, count, &called.value, &arguments);

@@ -88,23 +88,28 @@ void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, 
         length = lengthCell->val;
     else if (lengthKind == VALUE_INT32 || lengthKind == VALUE_INT64)
         length = REAL_RValue_Ex(lengthCell);
-    std::vector<RValue> padded;
-    RValue* const given = args;
-    const int givenCount = argc;
-    // Padding stays within what an argument word can declare.
-    if (length > argc && length <= 0x1FFF)
+    // The block runs on counted copies of the caller's values, padded to "length" with
+    // undefined, and released here: the caller's array may hold views it does not own (an
+    // array's elements, a comparator's pair), so nothing the block assigns is given back to it.
+    struct Lent
     {
-        padded.resize(size_t(length));
-        for (size_t i = 0; i < padded.size(); ++i)
+        std::vector<RValue> values;
+        ~Lent()
         {
-            if (int(i) < argc)
-                padded[i] = args[i];
-            else
-                SetUndefined(&padded[i]);
+            for (RValue& value : values)
+                FREE_RValue(&value);
         }
-        args = padded.data();
-        argc = int(padded.size());
+    } lent;
+    // Padding stays within what an argument word can declare.
+    const size_t count = length > argc && length <= 0x1FFF ? size_t(length) : size_t(argc);
+    lent.values.resize(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        SetUndefined(&lent.values[i]);
+        if (int(i) < argc) LEND_RValue(&lent.values[i], &args[i]);
     }
+    args = lent.values.data();
+    argc = int(count);
     QXObjectBase* argumentsObject = nullptr;
     if (code->m_flags & 1)
     {
@@ -125,22 +130,6 @@ void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, 
             QXObjectBase::Free(locals, false);
         }
     } freeLocals{locals, keep};
-    // The padded list goes back over the caller's arguments (the interpreter writes what the
-    // block left there into the list), and the padding entries, the call's own, are released.
-    struct WriteBack
-    {
-        std::vector<RValue>& padded;
-        RValue* given;
-        int count;
-        ~WriteBack()
-        {
-            if (padded.empty()) return;
-            for (int i = 0; i < count; ++i)
-                given[i] = padded[size_t(i)];
-            for (size_t i = size_t(count); i < padded.size(); ++i)
-                FREE_RValue(&padded[i]);
-        }
-    } writeBack{padded, given, givenCount};
     VM::Exec(code, AsInstance(self), AsInstance(other), &out, locals, argc, args, argumentsObject);
 }
 } // namespace

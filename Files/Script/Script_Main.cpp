@@ -230,7 +230,6 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t count
     {
         // A block bound to compiled code, or with empty bytecode, runs nothing.
         if (code->m_pFunc || !code->m_pVM || code->m_pVM->size <= 0) return true;
-        ArgumentScope scope(count > 0 ? arguments->items : nullptr, count);
         QXRValue scratch;
         // The run consumes the arguments (each released and made undefined), the error's
         // included.
@@ -244,7 +243,10 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t count
                     FREE_RValue(&items[i]);
             }
         } consume{count > 0 ? arguments->items : nullptr, count};
-        return Code_Execute_Special(self, other, code, result ? result : &scratch, self != nullptr);
+        // The arguments go to the block itself, never through the globals: the globals are the
+        // running frame's again when it ends, whatever frame an error caught meanwhile left.
+        return Code_ExecuteWithArguments(self, other, code, result ? result : &scratch, count,
+                                         count > 0 ? arguments->items : nullptr);
     }
     if (!script->m_pFunc || !script->m_pFunc->function) return false;
 

@@ -15,11 +15,13 @@
 
 #include "Files/Code/CodeBlock.h"
 #include "Files/Code/Exception.h"
+#include "Files/Code/QXKSC.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/VM.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Javascript/JS_Properties.h"
 #include "Files/Room/RoomWorld.h"
 #include "Files/Script/Script_Class.h"
 #include "Files/Script/Script_Main.h"
@@ -43,10 +45,11 @@ struct AsmEntry
 struct BytecodeGameSpec
 {
     std::vector<AsmEntry> entries;
-    std::vector<PackEvent> events; // of the object "oThing"; rows are entry indices
-    int32_t instances = 1;         // ids 100001 on, at x = 10 × n
-    int32_t pairs = 0;             // instances of a second object, "oPair" (index 1), ids after those
-    int32_t creationCode = -1;     // the entry every placed instance runs as creation code
+    std::vector<PackEvent> events;     // of the object "oThing"; rows are entry indices
+    int32_t instances = 1;             // ids 100001 on, at x = 10 × n
+    int32_t pairs = 0;                 // instances of a second object, "oPair" (index 1), ids after those
+    std::vector<PackEvent> pairEvents; // of "oPair", which exists when it has events or instances
+    int32_t creationCode = -1;         // the entry every placed instance runs as creation code
     std::vector<PackExtensionPackage> extensions;
 };
 
@@ -84,7 +87,7 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     if (!packages.empty()) Pack_Extensions(file, packages);
     Pack_Bytecode(file, AssembleEntries(spec.entries));
     std::vector<std::optional<PackObject>> objects = {Obj("oThing", -1, spec.events)};
-    if (spec.pairs > 0) objects.push_back(Obj("oPair"));
+    if (spec.pairs > 0 || !spec.pairEvents.empty()) objects.push_back(Obj("oPair", -1, spec.pairEvents));
     Pack_Objects(file, objects, 17);
     PackRoom room;
     room.name = "rm";
@@ -294,6 +297,48 @@ protected:
     }
 
     static CInstance* Self() { return CInstance::Find(100001); }
+
+    // A method value of the script `name`, no self bound.
+    static RValue MethodOf(const char* name)
+    {
+        RValue method, args[2];
+        SetUndefined(&method);
+        SetUndefined(&args[0]);
+        SetReal(&args[1], 100000 + Script_Find(name));
+        F_Method(method, Self(), Self(), 2, args);
+        EXPECT_EQ(KIND_RValue(&method), VALUE_OBJECT) << name;
+        return method;
+    }
+
+    // An object value of a new plain object whose property `name` is an accessor of the method
+    // values `getter` and `setter` (an undefined one is left out); undefined when the object
+    // refuses the property.
+    static RValue ObjectWithAccessor(const char* name, const RValue& getter, const RValue& setter)
+    {
+        QXObjectBase* object = JS_NewPlainObject();
+        QXObjectBase* accessor = JS_NewAccessor();
+        const RValue* methods[2] = {&getter, &setter};
+        for (int entry = 0; entry < 2; ++entry)
+        {
+            if (KIND_RValue(methods[entry]) != VALUE_OBJECT) continue;
+            RValue* cell = accessor->InternalGetQXVar(entry);
+            cell->pObj = methods[entry]->pObj;
+            cell->flags = 0;
+            cell->kind = VALUE_ACCESSOR;
+        }
+        RValue value;
+        value.pObj = accessor;
+        value.flags = VALUE_FLAG_CONFIGURABLE;
+        value.kind = VALUE_OBJECT;
+        if (JS_DefineOwnProperty(object, name, &value, false) != 1)
+        {
+            SetUndefined(&value);
+            return value;
+        }
+        value.pObj = object;
+        value.flags = 0;
+        return value;
+    }
 
     TraceCodeTable m_table;
     std::unique_ptr<RunnerHarness> m_runner;

@@ -74,18 +74,6 @@ protected:
         };
     }
 
-    // A method value of the script `name`, no self bound.
-    static RValue MethodOf(const char* name)
-    {
-        RValue method, args[2];
-        SetUndefined(&method);
-        SetUndefined(&args[0]);
-        SetReal(&args[1], 100000 + Script_Find(name));
-        F_Method(method, Self(), Self(), 2, args);
-        EXPECT_EQ(KIND_RValue(&method), VALUE_OBJECT) << name;
-        return method;
-    }
-
     bool StartWithLibrary()
     {
         m_runner = std::make_unique<RunnerHarness>(m_table.Record());
@@ -185,26 +173,9 @@ TEST_F(Calls, ABoundMethodRunsWithItsSelfAndItsArgumentsFirst)
 TEST_F(Calls, AccessorsRunTheirBytecodeGetterAndSetter)
 {
     ASSERT_TRUE(StartWithLibrary());
-    QXObjectBase* object = JS_NewPlainObject();
-    RValue holder;
-    holder.pObj = object;
-    holder.flags = 0;
-    holder.kind = VALUE_OBJECT;
-    QXObjectBase* accessor = JS_NewAccessor();
-    const char* scripts[2] = {"getArea", "setArea"};
-    for (int entry = 0; entry < 2; ++entry)
-    {
-        RValue method = MethodOf(scripts[entry]);
-        RValue* cell = accessor->InternalGetQXVar(entry);
-        cell->pObj = method.pObj;
-        cell->flags = 0;
-        cell->kind = VALUE_ACCESSOR;
-    }
-    RValue property;
-    property.pObj = accessor;
-    property.flags = VALUE_FLAG_CONFIGURABLE;
-    property.kind = VALUE_OBJECT;
-    ASSERT_EQ(JS_DefineOwnProperty(object, "area", &property, false), 1);
+    const RValue holder = ObjectWithAccessor("area", MethodOf("getArea"), MethodOf("setArea"));
+    ASSERT_EQ(KIND_RValue(&holder), VALUE_OBJECT);
+    QXObjectBase* object = holder.pObj;
     RValue w = Real(3), h = Real(4);
     // The slots the data file's variable list gave the names.
     Variable_SetValue_Direct(object, Code_Variable_Find_Slot_From_Name(object, "w"), ARRAY_INDEX_NONE, &w);
