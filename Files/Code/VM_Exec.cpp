@@ -1711,9 +1711,34 @@ void CountInstruction(VMExec* exec)
         Fatal(exec, "Instruction limit reached");
 }
 
+// Stops the block for the stack check's `fault` after the instruction `word` at `at` of the block
+// `name`; no try block of the code catches it.
+[[noreturn]] void StopForStackCheck(VMExec* exec, const char* fault, uint32_t word, int32_t at,
+                                    const char* name)
+{
+    char what[192];
+    std::snprintf(what, sizeof what, "Stack check: %s after %s at %d", fault, HandlerName(word), at);
+    g_oracleStopped = true;
+    // A thrown value the instruction left unwinding goes to no try block either.
+    g_fDoExceptionUnwind = false;
+    g_caughtExec = nullptr;
+    Fatal(exec, what, name ? name : "<unknown>");
+}
+
+// The oracle's check after an instruction: a fault stops the block, naming the instruction.
+// `word` at `at` of the block `name` is the instruction that ran (a call has switched blocks).
+void CheckStack(VMExec* exec, uint32_t word, int32_t at, const char* name)
+{
+    const char* fault = std::exchange(g_oracleFault, nullptr);
+    if (!fault) fault = VM_OracleFault(exec);
+    if (!fault) fault = VM_OracleFrameFault(exec);
+    if (fault) StopForStackCheck(exec, fault, word, at, name);
+}
+
 // The release cycle until the entry block ends or a thrown value leaves for another record.
 // `Limited`: instructions count against g_VMInstructionLimit (the loop without it pays nothing).
-template <bool Limited> Stop RunRelease(VMExec* exec, uint8_t*& sp)
+// `Checked`: the stack check runs after every instruction (the test and fuzzing builds only).
+template <bool Limited, bool Checked> Stop RunRelease(VMExec* exec, uint8_t*& sp)
 {
     for (;;)
     {
@@ -1731,9 +1756,12 @@ template <bool Limited> Stop RunRelease(VMExec* exec, uint8_t*& sp)
             exec->currentInstruction = at;
             exec->position = at + int32_t(VM_InstructionSize(word));
             exec->top = sp;
+            const char* block = Checked ? exec->name : nullptr;
+            if constexpr (Checked) VM_OracleBegin(exec->oracle);
             if constexpr (Limited) CountInstruction(exec);
             sp = handler(word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4, exec);
             VM_CheckPopped(exec, exec->top, sp);
+            if constexpr (Checked) CheckStack(exec, word, at, block);
             if (g_fDoExceptionUnwind)
             {
                 if (g_caughtExec != exec) return Stop::Unwind;
@@ -1765,20 +1793,6 @@ bool StepStops(const VMExec* exec, int32_t at)
     default:
         return false;
     }
-}
-
-// The oracle's check after an instruction of the debug loop: a fault stops the block, naming
-// the instruction; no try block of the code catches it.
-// `word` at `at` of the block `name` is the instruction that ran (a call has switched blocks).
-void CheckStack(VMExec* exec, uint32_t word, int32_t at, const char* name)
-{
-    const char* fault = std::exchange(g_oracleFault, nullptr);
-    if (!fault) fault = VM_OracleFault(exec);
-    if (!fault) return;
-    char what[192];
-    std::snprintf(what, sizeof what, "Stack check: %s after %s at %d", fault, HandlerName(word), at);
-    g_oracleStopped = true;
-    Fatal(exec, what, name ? name : "<unknown>");
 }
 
 // The debug cycle: every word decoded, no special forms.
@@ -1856,7 +1870,10 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
 Stop RunCycle(VMExec* exec, uint8_t*& sp, bool debugLoop)
 {
     if (debugLoop) return Run(exec, sp, RunDebug);
-    return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true> : RunRelease<false>);
+    if constexpr (kVMStackCheckEverywhere)
+        if (exec->oracle)
+            return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true, true> : RunRelease<false, true>);
+    return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true, false> : RunRelease<false, false>);
 }
 
 // A loop's end, an error's included: what the running calls and the entry block left on the
@@ -1906,6 +1923,13 @@ void Loop(VMExec* exec, RValue* result, bool debugLoop)
     }
 }
 } // namespace
+
+void VM_StackCheckStop(VMExec* exec, const char* fault)
+{
+    const int32_t at = exec->currentInstruction;
+    const uint32_t word = exec->codeWords && at >= 0 && at < exec->codeSize ? exec->codeWords[at / 4] : 0;
+    StopForStackCheck(exec, fault, word, at, exec->name);
+}
 
 namespace VM
 {
@@ -2056,9 +2080,12 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     if (g_pCurrentExec) g_pCurrentExec->next = &exec;
     g_pCurrentExec = &exec;
     exec.tags = exec.stackBase + exec.stackSize;
-    if (debugLoop) exec.oracle = VM_OracleNew(exec.stackSize);
+    if (debugLoop || kVMStackCheckEverywhere) exec.oracle = VM_OracleNew(&exec);
     for (int32_t i = 0; i < count; ++i)
         VM_TagWrite(reinterpret_cast<uint8_t*>(area + i), VM_VALUE_ENTRY, VMTag::Value);
+    // The arguments are bit copies: where they lie on a caller's stack, its entries still hold them.
+    if constexpr (kVMStackCheckEverywhere)
+        VM_OracleLend(&exec, reinterpret_cast<uint8_t*>(area), reinterpret_cast<const uint8_t*>(args), argc);
 
     if (locals)
     {

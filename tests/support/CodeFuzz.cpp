@@ -341,9 +341,11 @@ std::string CodeFuzz_CompareLoops(const uint8_t* data, size_t size, CodeFuzzOutc
     const CodeFuzzRun release = CodeFuzz_Run(data, size, false);
     const CodeFuzzRun debug = CodeFuzz_Run(data, size, true);
     outcome = release.outcome;
-    const bool stackCheck = debug.transcript.find("Stack check: ") != std::string::npos;
-    if (!stackCheck && release.transcript == debug.transcript) return "";
-    std::string finding = stackCheck ? "the debug loop's stack check stopped the code\n" : "";
+    const bool releaseCheck = release.transcript.find("Stack check: ") != std::string::npos;
+    const bool debugCheck = debug.transcript.find("Stack check: ") != std::string::npos;
+    if (!releaseCheck && !debugCheck && release.transcript == debug.transcript) return "";
+    std::string finding = releaseCheck ? "the release loop's stack check stopped the code\n" : "";
+    if (debugCheck) finding += "the debug loop's stack check stopped the code\n";
     finding += "the two loops differ from line " +
                std::to_string(FirstDifferentLine(release.transcript, debug.transcript)) + "\n";
     finding += "--- release loop\n" + Cut(release.transcript) + "--- debug loop\n" + Cut(debug.transcript);
