@@ -63,13 +63,15 @@ bool g_breakpointsReady = false;
 // Some breakpoint word lies in the code (written and not yet cleared).
 bool g_breakpointsPlanted = false;
 
-// A stack of `bytes` with its tags (bytes / 4 of them, all numbers) right after it.
+// A stack of `bytes` with its tags (bytes / 4 of them, all numbers) right after it; null when the
+// heap refused it (with errors suppressed its failure returns).
 uint8_t* TakeStack(int32_t bytes)
 {
     const uint64_t withTags = uint64_t(bytes) + uint64_t(bytes) / 4;
     uint8_t* base = nullptr;
     if (withTags <= uint64_t(kChunkBytes)) base = static_cast<uint8_t*>(g_stackPages.Alloc(false));
     if (!base) base = static_cast<uint8_t*>(MemoryManager::Alloc(withTags, __FILE__, __LINE__, false));
+    if (!base) return nullptr;
     std::memset(base + bytes, VMTag::Number, size_t(bytes) / 4);
     return base;
 }
@@ -122,6 +124,7 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
         std::max(int64_t(exec->stackSize) * 2, int64_t(exec->stackSize) + kStackBytes), kMaxStackBytes);
     const int64_t growth = size - exec->stackSize;
     uint8_t* grown = TakeStack(int32_t(size));
+    if (!grown) Fatal(exec, "Stack overflow");
     uint8_t* old = exec->stackBase;
     std::memcpy(grown + growth, old, size_t(exec->stackSize));
     if (exec->tags) std::memcpy(grown + size + growth / 4, exec->tags, size_t(exec->stackSize) / 4);
@@ -2049,6 +2052,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     exec.stackSize =
         needed > kStackBytes ? int32_t((needed + kStackBytes - 1) / kStackBytes * kStackBytes) : kStackBytes;
     exec.stackBase = TakeStack(exec.stackSize);
+    if (!exec.stackBase) return; // the heap reported it
     exec.localsGiven = 1;
     uint8_t* end = exec.stackBase + exec.stackSize;
     auto* area = reinterpret_cast<RValue*>(end - VM_VALUE_ENTRY - int64_t(count) * VM_VALUE_ENTRY);
