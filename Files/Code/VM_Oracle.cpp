@@ -18,6 +18,7 @@
 #include "Files/Code/ScriptArguments.h"
 #include "Files/Code/VM_Internal.h"
 #include "Files/Javascript/JS_Exceptions.h"
+#include "Platform/Bucket.h"
 #include "Platform/MemoryManager.h"
 
 namespace
@@ -57,6 +58,26 @@ struct Place
     uint32_t write;
 };
 std::vector<Place> g_places;
+
+// The shadows of new stacks (16 KiB of identities for a 16 KiB stack), recycled as the stacks
+// are: a block entered for each event or script call took a fresh cleared block from the heap,
+// whose first touch of new pages was a tenth of a fuzz input's time.
+constexpr uint32_t kShadowChunkBytes = 16384;
+CBucket<kShadowChunkBytes, 1 << 20, false> g_shadowPages;
+
+// A cleared shadow of `slots` identities.
+uint32_t* TakeShadow(uint32_t slots)
+{
+    const uint64_t bytes = uint64_t(slots) * sizeof(uint32_t);
+    void* shadow = bytes <= kShadowChunkBytes ? g_shadowPages.Alloc(true) : nullptr;
+    if (!shadow) shadow = MemoryManager::Alloc(bytes, __FILE__, __LINE__, true);
+    return static_cast<uint32_t*>(shadow);
+}
+
+void GiveShadow(uint32_t* shadow)
+{
+    if (shadow && !g_shadowPages.Free(shadow)) MemoryManager::Free(shadow);
+}
 
 uint32_t Slots(const VMExec* exec)
 {
@@ -136,8 +157,7 @@ VMOracle* VM_OracleNew(const VMExec* exec)
 {
     auto* oracle = static_cast<VMOracle*>(MemoryManager::Alloc(sizeof(VMOracle), __FILE__, __LINE__, true));
     oracle->exec = exec;
-    oracle->writes = static_cast<uint32_t*>(
-        MemoryManager::Alloc(uint64_t(Slots(exec)) * sizeof(uint32_t), __FILE__, __LINE__, true));
+    oracle->writes = TakeShadow(Slots(exec));
     return oracle;
 }
 
@@ -153,17 +173,16 @@ void VM_OracleFree(VMOracle* oracle)
                                            [&](const Place& other)
                                            { return other.write == place.write; }) < 2;
                   });
-    MemoryManager::Free(oracle->writes);
+    GiveShadow(oracle->writes);
     MemoryManager::Free(oracle);
 }
 
 void VM_OracleGrow(VMOracle* oracle, int32_t oldSize, int32_t newSize)
 {
     const uint32_t shift = uint32_t(newSize - oldSize) / 4;
-    auto* writes = static_cast<uint32_t*>(
-        MemoryManager::Alloc(uint64_t(newSize / 4) * sizeof(uint32_t), __FILE__, __LINE__, true));
+    uint32_t* writes = TakeShadow(uint32_t(newSize / 4));
     std::memcpy(writes + shift, oracle->writes, size_t(oldSize / 4) * sizeof *writes);
-    MemoryManager::Free(oracle->writes);
+    GiveShadow(oracle->writes);
     oracle->writes = writes;
     for (uint32_t* slot :
          {&oracle->touchedFirst, &oracle->touchedLast, &oracle->movedFirst, &oracle->movedLast})
