@@ -70,7 +70,7 @@ bool GoOn(const uint8_t* data, size_t size, const std::string& finding)
 } // namespace
 
 // Both loops run every file, the release loop the runner runs and the debug loop a debugger's, and
-// must do the same: a difference, or a stack check of the debug loop, is a finding.
+// must do the same: a difference, or a stack check of either loop, is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (!WadFuzz_One(data, size)) return 0;

@@ -34,6 +34,16 @@ extern bool g_fVMTrace;
 // Runs every block through the debug loop, as a connected debugger would (tests, until a
 // debugger server exists).
 extern bool g_fVMDebugLoop;
+// The stack check (VM_Oracle.cpp) in the test and fuzzing builds (CMake's QX_STACK_CHECK, on in
+// the sanitizer presets): both loops run it, the release loop's own handler forms included, and
+// it follows entries a nested block borrows from its caller's stack and the stores to arguments.
+// Elsewhere only the debug loop runs it, over the entries its instructions change, and the
+// release loop pays nothing for it.
+#if defined(QX_STACK_CHECK)
+constexpr bool kVMStackCheckEverywhere = true;
+#else
+constexpr bool kVMStackCheckEverywhere = false;
+#endif
 // Counts instructions executed (reset by VM::Init): every one in the debug loop; in the release
 // loop only while a limit is set. While one is, a raised runtime error counts for 100.
 extern int64_t g_InstructionCount;

@@ -98,8 +98,8 @@ struct VMExec
     // so that a string or value is read only where one was pushed (VM_Internal.h). Null: the
     // stack's entries are not tagged.
     uint8_t* tags;
-    // The debug loop's check of the stack's discipline (VM_Oracle.cpp); null in the release
-    // loop.
+    // The check of the stack's discipline (VM_Oracle.cpp): in the debug loop, and in both loops
+    // of the test and fuzzing builds (kVMStackCheckEverywhere); null otherwise.
     VMOracle* oracle;
 };
 

@@ -63,13 +63,15 @@ bool g_breakpointsReady = false;
 // Some breakpoint word lies in the code (written and not yet cleared).
 bool g_breakpointsPlanted = false;
 
-// A stack of `bytes` with its tags (bytes / 4 of them, all numbers) right after it.
+// A stack of `bytes` with its tags (bytes / 4 of them, all numbers) right after it; null when the
+// heap refused it (with errors suppressed its failure returns).
 uint8_t* TakeStack(int32_t bytes)
 {
     const uint64_t withTags = uint64_t(bytes) + uint64_t(bytes) / 4;
     uint8_t* base = nullptr;
     if (withTags <= uint64_t(kChunkBytes)) base = static_cast<uint8_t*>(g_stackPages.Alloc(false));
     if (!base) base = static_cast<uint8_t*>(MemoryManager::Alloc(withTags, __FILE__, __LINE__, false));
+    if (!base) return nullptr;
     std::memset(base + bytes, VMTag::Number, size_t(bytes) / 4);
     return base;
 }
@@ -122,6 +124,7 @@ uint8_t* GrowStack(VMExec* exec, uint8_t* sp)
         std::max(int64_t(exec->stackSize) * 2, int64_t(exec->stackSize) + kStackBytes), kMaxStackBytes);
     const int64_t growth = size - exec->stackSize;
     uint8_t* grown = TakeStack(int32_t(size));
+    if (!grown) Fatal(exec, "Stack overflow");
     uint8_t* old = exec->stackBase;
     std::memcpy(grown + growth, old, size_t(exec->stackSize));
     if (exec->tags) std::memcpy(grown + size + growth / 4, exec->tags, size_t(exec->stackSize) / 4);
@@ -1712,9 +1715,34 @@ void CountInstruction(VMExec* exec)
         Fatal(exec, "Instruction limit reached");
 }
 
+// Stops the block for the stack check's `fault` after the instruction `word` at `at` of the block
+// `name`; no try block of the code catches it.
+[[noreturn]] void StopForStackCheck(VMExec* exec, const char* fault, uint32_t word, int32_t at,
+                                    const char* name)
+{
+    char what[192];
+    std::snprintf(what, sizeof what, "Stack check: %s after %s at %d", fault, HandlerName(word), at);
+    g_oracleStopped = true;
+    // A thrown value the instruction left unwinding goes to no try block either.
+    g_fDoExceptionUnwind = false;
+    g_caughtExec = nullptr;
+    Fatal(exec, what, name ? name : "<unknown>");
+}
+
+// The oracle's check after an instruction: a fault stops the block, naming the instruction.
+// `word` at `at` of the block `name` is the instruction that ran (a call has switched blocks).
+void CheckStack(VMExec* exec, uint32_t word, int32_t at, const char* name)
+{
+    const char* fault = std::exchange(g_oracleFault, nullptr);
+    if (!fault) fault = VM_OracleFault(exec);
+    if (!fault) fault = VM_OracleFrameFault(exec);
+    if (fault) StopForStackCheck(exec, fault, word, at, name);
+}
+
 // The release cycle until the entry block ends or a thrown value leaves for another record.
 // `Limited`: instructions count against g_VMInstructionLimit (the loop without it pays nothing).
-template <bool Limited> Stop RunRelease(VMExec* exec, uint8_t*& sp)
+// `Checked`: the stack check runs after every instruction (the test and fuzzing builds only).
+template <bool Limited, bool Checked> Stop RunRelease(VMExec* exec, uint8_t*& sp)
 {
     for (;;)
     {
@@ -1732,9 +1760,12 @@ template <bool Limited> Stop RunRelease(VMExec* exec, uint8_t*& sp)
             exec->currentInstruction = at;
             exec->position = at + int32_t(VM_InstructionSize(word));
             exec->top = sp;
+            const char* block = Checked ? exec->name : nullptr;
+            if constexpr (Checked) VM_OracleBegin(exec->oracle);
             if constexpr (Limited) CountInstruction(exec);
             sp = handler(word, sp, const_cast<uint8_t*>(exec->buffer->start) + at + 4, exec);
             VM_CheckPopped(exec, exec->top, sp);
+            if constexpr (Checked) CheckStack(exec, word, at, block);
             if (g_fDoExceptionUnwind)
             {
                 if (g_caughtExec != exec) return Stop::Unwind;
@@ -1766,20 +1797,6 @@ bool StepStops(const VMExec* exec, int32_t at)
     default:
         return false;
     }
-}
-
-// The oracle's check after an instruction of the debug loop: a fault stops the block, naming
-// the instruction; no try block of the code catches it.
-// `word` at `at` of the block `name` is the instruction that ran (a call has switched blocks).
-void CheckStack(VMExec* exec, uint32_t word, int32_t at, const char* name)
-{
-    const char* fault = std::exchange(g_oracleFault, nullptr);
-    if (!fault) fault = VM_OracleFault(exec);
-    if (!fault) return;
-    char what[192];
-    std::snprintf(what, sizeof what, "Stack check: %s after %s at %d", fault, HandlerName(word), at);
-    g_oracleStopped = true;
-    Fatal(exec, what, name ? name : "<unknown>");
 }
 
 // The debug cycle: every word decoded, no special forms.
@@ -1857,7 +1874,10 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
 Stop RunCycle(VMExec* exec, uint8_t*& sp, bool debugLoop)
 {
     if (debugLoop) return Run(exec, sp, RunDebug);
-    return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true> : RunRelease<false>);
+    if constexpr (kVMStackCheckEverywhere)
+        if (exec->oracle)
+            return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true, true> : RunRelease<false, true>);
+    return Run(exec, sp, g_VMInstructionLimit > 0 ? RunRelease<true, false> : RunRelease<false, false>);
 }
 
 // A loop's end, an error's included: what the running calls and the entry block left on the
@@ -1905,6 +1925,13 @@ void Loop(VMExec* exec, RValue* result, bool debugLoop)
     }
 }
 } // namespace
+
+void VM_StackCheckStop(VMExec* exec, const char* fault)
+{
+    const int32_t at = exec->currentInstruction;
+    const uint32_t word = exec->codeWords && at >= 0 && at < exec->codeSize ? exec->codeWords[at / 4] : 0;
+    StopForStackCheck(exec, fault, word, at, exec->name);
+}
 
 namespace VM
 {
@@ -2045,6 +2072,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     exec.stackSize =
         needed > kStackBytes ? int32_t((needed + kStackBytes - 1) / kStackBytes * kStackBytes) : kStackBytes;
     exec.stackBase = TakeStack(exec.stackSize);
+    if (!exec.stackBase) return; // the heap reported it
     exec.localsGiven = 1;
     uint8_t* end = exec.stackBase + exec.stackSize;
     auto* area = reinterpret_cast<RValue*>(end - VM_VALUE_ENTRY - int64_t(count) * VM_VALUE_ENTRY);
@@ -2078,7 +2106,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     g_pCurrentExec = &exec;
     VM_UseFrame(&exec);
     exec.tags = exec.stackBase + exec.stackSize;
-    if (debugLoop) exec.oracle = VM_OracleNew(exec.stackSize);
+    if (debugLoop || kVMStackCheckEverywhere) exec.oracle = VM_OracleNew(&exec);
     for (int32_t i = 0; i < count; ++i)
         VM_TagWrite(reinterpret_cast<uint8_t*>(area + i), VM_VALUE_ENTRY, VMTag::Value);
 

@@ -62,18 +62,22 @@ template <typename T> constexpr uint8_t VM_TagFor()
     if constexpr (std::is_same_v<T, RValue>) return VMTag::Value;
     return VMTag::Number;
 }
-// The debug loop's check of the stack's discipline (VM_Oracle.cpp), on while exec->oracle is
-// set. Besides its tag every slot carries the identity of the write that made it; the oracle
-// also keeps the slots the running instruction changed, and of those the ones a move or a
+// The check of the stack's discipline (VM_Oracle.cpp), on while exec->oracle is set: in the debug
+// loop, and in both loops where kVMStackCheckEverywhere. Besides its tag every slot carries the
+// identity of the write that made it; identities are the process's, so an entry a nested block
+// holds as a bit copy of its caller's (a lent argument) is one write in two records' stacks. The
+// oracle also keeps the slots the running instruction changed, and of those the ones a move or a
 // rotation wrote or left.
 struct VMOracle
 {
-    uint32_t* writes; // stackSize / 4 identities, 0 for none
+    const VMExec* exec; // the record whose stack this is
+    uint32_t* writes;   // stackSize / 4 identities, 0 for none
     uint32_t touchedFirst, touchedLast;
     uint32_t movedFirst, movedLast;
 };
-// An oracle for a stack of `stackSize` bytes (engine heap); freed with VM_OracleFree.
-VMOracle* VM_OracleNew(int32_t stackSize);
+// An oracle for `exec`'s stack (engine heap); freed with VM_OracleFree when the record ends, which
+// also forgets what it borrowed or lent.
+VMOracle* VM_OracleNew(const VMExec* exec);
 void VM_OracleFree(VMOracle* oracle);
 // The stack grew from `oldSize` to `newSize` bytes, its contents moved to the new top end.
 void VM_OracleGrow(VMOracle* oracle, int32_t oldSize, int32_t newSize);
@@ -85,12 +89,39 @@ void VM_OracleTouch(VMOracle* oracle, uint32_t first, uint32_t last);
 void VM_OracleStamp(VMOracle* oracle, uint32_t first, uint32_t count);
 void VM_OracleMove(VMOracle* oracle, uint32_t to, uint32_t from, uint32_t count);
 void VM_OracleRotate(VMOracle* oracle, uint32_t first, uint32_t middle, uint32_t last);
-// Whether the live entry starting at slot `at` was made by the same write as another live entry
-// that a move or rotation of the instruction wrote (checked before the entry is released).
+// The `count` value entries at `at` in `borrower`'s stack are bit copies, no reference taken, of
+// those at `from` in the stack of a record it was entered from: each pair is one write live in two
+// places. Entries that are not live values on both sides are left as they are.
+void VM_OracleLend(const VMExec* borrower, const uint8_t* at, const uint8_t* from, int32_t count);
+// Whether the live entry starting at slot `at` of `exec`'s stack is also live elsewhere: where a
+// move or rotation of the instruction put it too, or in the stack of a record that still runs
+// (checked before the entry is released). A record newer than `exec` does not count: only an
+// error that leaves it returns from `exec`'s calls while it runs.
 bool VM_OracleShared(const VMExec* exec, uint32_t at);
 // What is wrong with the live entries the instruction changed (an entry made of parts, a write
 // live in two places), or null.
 const char* VM_OracleFault(const VMExec* exec);
+// What is wrong with the running frame of `exec`, a record that goes on running (the argument
+// globals name another frame's arguments), or null.
+const char* VM_OracleFrameFault(const VMExec* exec);
+// What is wrong with storing through the argument cell `cell` of `exec`'s running frame, which
+// releases the value it holds (a value live in another place), or null. A cell on no value stack
+// is not the check's.
+const char* VM_OracleArgumentStoreFault(const VMExec* exec, const RValue* cell);
+// What is wrong with a handler taking the entries in the `bytes` at `at` of `exec`'s stack, to
+// release them or pass them on (an entry live in another record's stack), or null.
+const char* VM_OracleTakeFault(const VMExec* exec, const uint8_t* at, uint64_t bytes);
+// Stops the block for the stack check's `fault` found inside the running instruction: the runtime
+// error "Stack check: <fault> after <handler> at <position> in <block>", which no try block of the
+// code catches.
+[[noreturn]] void VM_StackCheckStop(VMExec* exec, const char* fault);
+// The check of a store through an argument cell, where the stack check follows arguments.
+inline void VM_CheckArgumentStore(VMExec* exec, const RValue* cell)
+{
+    if constexpr (kVMStackCheckEverywhere)
+        if (exec && exec->oracle)
+            if (const char* fault = VM_OracleArgumentStoreFault(exec, cell)) VM_StackCheckStop(exec, fault);
+}
 
 // The general case of VM_TagWrite: a write off a slot boundary, over a live entry, or one that
 // cuts another entry. What the write overlaps is released first.
@@ -164,6 +195,9 @@ void VM_TagDeadCutting(const VMExec* exec, const uint8_t* at, uint64_t bytes);
 }
 [[gnu::always_inline]] inline void VM_TagDead(const uint8_t* at, uint64_t bytes)
 {
+    if constexpr (kVMStackCheckEverywhere)
+        if (VMExec* exec = g_pCurrentExec; exec && exec->oracle)
+            if (const char* fault = VM_OracleTakeFault(exec, at, bytes)) VM_StackCheckStop(exec, fault);
     VM_TagDeadIn(g_pCurrentExec, at, bytes);
 }
 // Moves the entries of the `bytes` at `from` to `to` (overlapping or not), with their tags: the

@@ -301,7 +301,10 @@ bool ReadByScope(VMExec* exec, const Reference& ref, RValue* result)
     case VMScope::ArgumentById:
     {
         RValue* cell = ArgumentById(exec, ref.id);
-        return cell && ReadCell(cell, ref, result, nullptr);
+        if (!cell) return false;
+        // A read that prepares an element may replace the value the cell holds.
+        if (ref.prepare) VM_CheckArgumentStore(exec, cell);
+        return ReadCell(cell, ref, result, nullptr);
     }
     case VMScope::Static:
     {
@@ -757,6 +760,7 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
     {
         RValue* cell = ArgumentCell(exec, ref.id, true);
         if (!cell) return false;
+        VM_CheckArgumentStore(exec, cell);
         SET_RValue(cell, value, ARRAY_INDEX_NONE);
         return true;
     }
@@ -764,6 +768,7 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
     {
         RValue* cell = ArgumentById(exec, ref.id);
         if (!cell) return false;
+        VM_CheckArgumentStore(exec, cell);
         SET_RValue(cell, value, ref.index);
         return true;
     }

@@ -483,6 +483,12 @@ std::string Cut(const std::string& text)
     }
     return at == text.size() ? text : text.substr(0, at) + "... (cut)\n";
 }
+
+// The largest engine block a run may take. An array near it is marked and cleared by every
+// collection of the run's frames: at 64 MiB (4 million elements) that was seconds an input, at
+// 2 MiB (131,072 elements) it is a fraction of one. A value stack grows to 1 MiB within it:
+// recursion deeper than some 8,000 calls ends as a stack overflow.
+constexpr uint64_t kRunBlockLimit = uint64_t(2) << 20;
 } // namespace
 
 CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions)
@@ -503,7 +509,7 @@ CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64
         ScopedOverride<int64_t> counted(g_InstructionCount, 0);
         ScopedOverride<int64_t> limit(g_VMInstructionLimit, instructions);
         // A huge array or buffer the code asks for is refused at once.
-        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 20);
+        ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, kRunBlockLimit);
         ScopedOverride<bool> occurred(Code_Error_Occured, false);
         ScopedOverride<std::string*> transcript(g_transcript, &errors);
         ScopedOverride<void (*)(const char*, const VMExec*)> watch(g_RuntimeErrorWatch, NoteError);
@@ -524,9 +530,11 @@ std::string CodeFuzz_CompareLoops(const uint8_t* data, size_t size, CodeFuzzOutc
     const CodeFuzzRun release = CodeFuzz_Run(data, size, false);
     const CodeFuzzRun debug = CodeFuzz_Run(data, size, true);
     outcome = release.outcome;
-    const bool stackCheck = debug.transcript.find("Stack check: ") != std::string::npos;
-    if (!stackCheck && release.transcript == debug.transcript) return "";
-    std::string finding = stackCheck ? "the debug loop's stack check stopped the code\n" : "";
+    const bool releaseCheck = release.transcript.find("Stack check: ") != std::string::npos;
+    const bool debugCheck = debug.transcript.find("Stack check: ") != std::string::npos;
+    if (!releaseCheck && !debugCheck && release.transcript == debug.transcript) return "";
+    std::string finding = releaseCheck ? "the release loop's stack check stopped the code\n" : "";
+    if (debugCheck) finding += "the debug loop's stack check stopped the code\n";
     finding += "the two loops differ from line " +
                std::to_string(FirstDifferentLine(release.transcript, debug.transcript)) + "\n";
     finding += "--- release loop\n" + Cut(release.transcript) + "--- debug loop\n" + Cut(debug.transcript);

@@ -44,6 +44,7 @@ struct CodeFuzzRun
 // from the same instruction count and random generator state.
 CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64_t instructions = 20000);
 // Runs the file through the release loop, then the debug loop, and compares the two transcripts.
-// Empty when they agree; otherwise the finding: what differs (a stack check of the debug loop
-// says so first), then both transcripts. `outcome` receives the release loop's.
+// Empty when they agree and no stack check stopped the code; otherwise the finding: the loops
+// whose stack check stopped it, what differs, then both transcripts. `outcome` receives the
+// release loop's.
 std::string CodeFuzz_CompareLoops(const uint8_t* data, size_t size, CodeFuzzOutcome& outcome);

@@ -141,6 +141,18 @@ TEST_F(StackDiscipline, AnAllocationFailureRaisesOneErrorAndEnds)
     }
 }
 
+TEST_F(StackDiscipline, AStackTheHeapRefusesEndsTheBlock)
+{
+    // Past 256 KiB the heap refuses a block, so the stack of code that calls itself stops growing
+    // at 128 KiB. With errors suppressed (fuzzing, the debugger's watches) the heap's failure
+    // returns, and the block ends as a stack overflow does.
+    ASSERT_TRUE(StartEntries({{"forever", 0, "call forever 0\nret.v"}}));
+    ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(256) << 10);
+    EXPECT_EQ(RunBoth("forever").rfind("error: Memory allocation failed", 0), 0u);
+    ScopedOverride<bool> suppressed(g_fSuppressErrors, true);
+    EXPECT_EQ(RunBoth("forever"), "undefined");
+}
+
 TEST_F(StackDiscipline, ACaughtAllocationFailureIsAnErrorTheCollectorKnows)
 {
     // Objects made until the table cannot grow, the failure caught, and again, arg 0 times in
