@@ -9,6 +9,7 @@
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/VM.h"
 
 namespace
 {
@@ -263,7 +264,9 @@ const char* ReadString(const RValue* value, int index)
     case VALUE_STRING:
     {
         const char* text = RValue_Text(value);
-        return text ? text : "";
+        if (!text) return "";
+        VM_CountTextWork(size_t(value->pRefString->m_size));
+        return text;
     }
     case VALUE_REAL:
     case VALUE_OBJECT:

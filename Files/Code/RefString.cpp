@@ -7,11 +7,13 @@
 #include "Files/Base/TextUtils.h"
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RValue.h"
+#include "Files/Code/VM.h"
 
 _RefThing<const char*>::_RefThing(const char* text) : m_thing(nullptr), m_refCount(1), m_size(0)
 {
     if (!text) return;
     size_t length = std::strlen(text);
+    VM_CountTextWork(length);
     char* copy = static_cast<char*>(QXAlloc(length + 1));
     std::memcpy(copy, text, length + 1);
     m_thing = copy;

@@ -3,6 +3,7 @@
 // with script calls inside one execution record (VMExec, VMFrame.h), a release loop over the
 // converted handler array and a debug loop that decodes every word. Code shape: VMDefs.h.
 // Main thread only.
+#include <cstddef>
 #include <cstdint>
 
 #include "Files/Code/CodeBlock.h"
@@ -51,6 +52,14 @@ extern int64_t g_InstructionCount;
 // of the code catches, and blocks entered after that do not run (fuzzing and tests run code that
 // may never end). Set before a block is entered; the release loop without a limit counts nothing.
 extern int64_t g_VMInstructionLimit;
+// While an instruction limit is set (fuzzing, tests), work over a text counts one instruction per
+// KiB: a text made, or read by a built-in. Code that builds or scans ever longer texts, one
+// instruction a turn, ends about as soon as a plain loop would. The runner sets no limit and
+// counts nothing.
+inline void VM_CountTextWork(size_t bytes)
+{
+    if (g_VMInstructionLimit > 0) g_InstructionCount += int64_t(bytes >> 10);
+}
 
 // Stepping, which the debugger asks for and the debug loop carries out: the kind (-1 none; 0
 // stops at the next line, 1 at the next line not deeper, 2 at the next line of another script

@@ -128,6 +128,30 @@ TEST_F(StackDiscipline, TheInstructionLimitEndsCodeThatNeverEnds)
     EXPECT_EQ(RunBoth("short"), "real 3");
 }
 
+TEST_F(StackDiscipline, TextWorkCountsAgainstTheInstructionLimit)
+{
+    // Twenty doublings make a 1 MiB text; then each turn makes another 1 MiB text, has a built-in
+    // read it and counts the turn. Counted one instruction a turn, the limit allowed over a
+    // thousand turns of megabyte copies.
+    std::string texts = "push.s \"x\"\nconv.s.v\npop.v.v global.t\npush.i 0\npop.v.i global.n\n";
+    for (int i = 0; i < 20; ++i)
+        texts += "push.v global.t\npush.v global.t\nadd.v.v\npop.v.v global.t\n";
+    texts += "top: push.v global.t\npush.s \"y\"\nconv.s.v\nadd.v.v\npop.v.v global.u\n"
+             "push.v global.u\ncall string_length 1\npopz.v\n"
+             "push.v global.n\npush.i 1\nadd.i.v\npop.v.v global.n\nb top\n";
+    ASSERT_TRUE(StartEntries({{"texts", 0, texts}, {"turns", 0, "push.v global.n\nret.v\n"}}));
+    for (const bool debugLoop : {true, false})
+    {
+        {
+            ScopedOverride<int64_t> limit(g_VMInstructionLimit, g_InstructionCount + 20000);
+            EXPECT_EQ(Run("texts", {}, debugLoop), "error: Instruction limit reached in texts");
+        }
+        const std::string turns = Run("turns", {}, debugLoop);
+        ASSERT_EQ(turns.rfind("real ", 0), 0u) << turns;
+        EXPECT_LT(std::stod(turns.substr(5)), 20) << (debugLoop ? "debug loop" : "release loop");
+    }
+}
+
 TEST_F(StackDiscipline, AnAllocationFailureRaisesOneErrorAndEnds)
 {
     // Objects made until the table of live objects cannot grow.
