@@ -48,6 +48,7 @@ struct BytecodeGameSpec
     int32_t pairs = 0;             // instances of a second object, "oPair" (index 1), ids after those
     int32_t creationCode = -1;     // the entry every placed instance runs as creation code
     std::vector<PackExtensionPackage> extensions;
+    bool scriptObjectProject = false; // the object model's built-in objects and hooks
 };
 
 // The entries assembled; a fault fails the test with its entry and line.
@@ -72,6 +73,7 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     PackFile file;
     PackHeader header;
     header.roomOrder = {0};
+    header.scriptObjectProject = spec.scriptObjectProject;
     Pack_Header(file, header);
     Pack_Options(file, PackOptions{});
     std::vector<std::optional<PackScript>> scripts;
