@@ -187,7 +187,7 @@ void AddGCRefObj(QXObjectBase* object, bool ignoreGeneration)
 
 void RVALUE_GC(const RValue* value, uint32_t*, int32_t)
 {
-    if (GC_HoldsCollected(value)) AddGCRefObj(static_cast<QXObjectBase*>(value->ptr), false);
+    if (GC_HoldsCollected(value)) AddGCRefObj(value->pObj, false);
 }
 
 void ResetGCRefs()

@@ -36,18 +36,24 @@ constexpr uint32_t MASK_KIND_RVALUE = 0x00FFFFFF;
 constexpr uint32_t KIND_MARK_DS_MAP = 0x80000000u;  // the number is a ds_map handle
 constexpr uint32_t KIND_MARK_DS_LIST = 0x40000000u; // the number is a ds_list handle
 
+struct GCContext;
+
 enum ValueFlags : uint32_t
 {
     VALUE_FLAG_ENUMERABLE = 1,
     VALUE_FLAG_CONFIGURABLE = 2,
     VALUE_FLAG_WRITABLE = 4,
-    VALUE_FLAG_OWNED = 8, // a VALUE_PTR that owns its pointee (a QXOwnedObject)
 };
 
-// Base of every pointee an owned pointer value may hold: the value deletes it on release.
+// Base of the native data an object owns (QXObjectBase::m_nativeData), deleted with the object.
+// No value owns a pointer: a value of kind ptr is a number-like handle that scripts can copy,
+// store and forge, so releasing one never deletes what it points at.
 struct QXOwnedObject
 {
     virtual ~QXOwnedObject() = default;
+    // The collector thread, before it deletes the object: hands to `context` the references
+    // that only the main thread may release (string and array counts).
+    virtual void HandOver(GCContext*) {}
 };
 
 struct RValue
@@ -120,15 +126,7 @@ inline void COPY_RValue(RValue* dest, const RValue* src)
     }
 }
 
-// A counted copy of a value lent to a callee, which releases it on its own: the copy rule, except
-// that a pointer owning its object is lent as a view of it (only its holder deletes the object).
-inline void LEND_RValue(RValue* dest, const RValue* src)
-{
-    COPY_RValue(dest, src);
-    if ((dest->kind & MASK_KIND_RVALUE) == VALUE_PTR) dest->flags &= ~uint32_t(VALUE_FLAG_OWNED);
-}
-
-// Release rule: drops what the value owns (a string or array reference, an owned pointee).
+// Release rule: drops what the value owns (a string or array reference).
 // Kind and flags stay as they were; a released string's payload becomes null.
 inline void RELEASE_RValue(RValue* value)
 {
@@ -140,9 +138,6 @@ inline void RELEASE_RValue(RValue* value)
         break;
     case VALUE_ARRAY:
         if (value->pArray) RELEASE_RValue__Array(value);
-        break;
-    case VALUE_PTR:
-        if ((value->flags & VALUE_FLAG_OWNED) && value->ptr) delete static_cast<QXOwnedObject*>(value->ptr);
         break;
     default:
         break;

@@ -2079,7 +2079,7 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
     for (int32_t i = 0; i < argc; ++i)
     {
         SetUndefined(&area[i]);
-        LEND_RValue(&area[i], &args[i]);
+        COPY_RValue(&area[i], &args[i]);
     }
     for (int32_t i = argc; i < count; ++i)
         SetUndefined(&area[i]);

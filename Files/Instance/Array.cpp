@@ -21,10 +21,6 @@ int32_t g_nMaxIndexRange2 = 0;
 
 namespace
 {
-constexpr int kPropertyContext = 0;
-constexpr int kPropertyGetter = 1;
-constexpr int kPropertySetter = 2;
-
 // An element reference's payload: bit 63, the slot, the slot's generation, then the index. The
 // payload without its index is the key of the slot's references.
 constexpr int kIndexBits = 27;
@@ -152,27 +148,12 @@ RefDynamicArrayOfRValue* CopyForCurrentOwner(RValue* value, QXObjectBase* contai
     return copy;
 }
 
-// A routine held in variable `id` of a property object, or null.
-QXMethodRoutine PropertyRoutine(QXObjectBase* property, int id)
+// The property object a value holds, or null.
+QXPropertyObject* PropertyOf(const RValue* value)
 {
-    RValue* cell = property->InternalReadQXVar(id);
-    if (!cell || KIND_RValue(cell) != VALUE_PTR) return nullptr;
-    return reinterpret_cast<QXMethodRoutine>(cell->ptr);
-}
-
-QXObjectBase* PropertyContext(QXObjectBase* property)
-{
-    RValue* cell = property->InternalReadQXVar(kPropertyContext);
-    if (!cell || KIND_RValue(cell) != VALUE_PTR) return nullptr;
-    return static_cast<QXObjectBase*>(cell->ptr);
-}
-
-void SetPointerVariable(QXObjectBase* object, int id, void* pointer)
-{
-    RValue* cell = object->InternalGetQXVar(id);
-    cell->ptr = pointer;
-    cell->flags = 0;
-    cell->kind = VALUE_PTR;
+    if (value->kind != VALUE_OBJECT || !value->pObj || value->pObj->m_objectType != OBJECT_KIND_PROPERTY)
+        return nullptr;
+    return static_cast<QXPropertyObject*>(value->pObj);
 }
 
 struct MemoryLogContext
@@ -238,11 +219,6 @@ void RefDynamicArrayOfRValue::ThreadFree(bool keepSmallHash, GCContext* context)
         case VALUE_STRING:
         case VALUE_ARRAY:
             context->AddRValToDecRef(element, false);
-            break;
-        case VALUE_PTR:
-            if ((element->flags & VALUE_FLAG_OWNED) && element->ptr)
-                delete static_cast<QXOwnedObject*>(element->ptr);
-            SetUndefined(element);
             break;
         default:
             SetUndefined(element);
@@ -567,6 +543,39 @@ RValue* ARRAY_RVAL_RValue(RValue* value, int32_t index)
 // ---------------------------------------------------------------------------------------------
 // Property objects
 
+QXPropertyObject::QXPropertyObject(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter)
+    : QXObjectBase(0, int32_t(VALUE_UNSET)), m_context(context), m_getter(getter), m_setter(setter)
+{
+    m_objectType = OBJECT_KIND_PROPERTY;
+    m_class = "Property";
+    m_getOwnProperty = JS_DefaultGetOwnProperty;
+    m_deleteProperty = JS_DeleteProperty;
+    m_defineOwnProperty = JS_DefineOwnProperty_Internal;
+    QXObjectBase_Register(this);
+    m_prototype = g_QXJSStandardBuiltInObjectPrototype;
+    DeterminePotentialRoot(this, m_prototype);
+    DeterminePotentialRoot(this, m_context);
+}
+
+bool QXPropertyObject::Mark4GC(uint32_t* bitmap, int32_t bitCount)
+{
+    if (!QXObjectBase::Mark4GC(bitmap, bitCount)) return false;
+    AddGCRefObj(m_context, false);
+    return true;
+}
+
+void QXPropertyObject::Free(bool keepSmallHash)
+{
+    FreeVars(this, keepSmallHash, nullptr);
+    delete this;
+}
+
+void QXPropertyObject::ThreadFree(bool keepSmallHash, GCContext* context)
+{
+    FreeVars(this, keepSmallHash, context);
+    delete this;
+}
+
 QXObjectBase* CreateProperty(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter)
 {
     if (!context)
@@ -574,18 +583,9 @@ QXObjectBase* CreateProperty(QXObjectBase* context, QXMethodRoutine getter, QXMe
         QXError("Unable to create property with NULL context");
         return nullptr;
     }
-    QXObjectBase* property = QXObjectBase::Alloc(3, VALUE_UNSET, OBJECT_KIND_PROPERTY, false);
-    property->m_prototype = g_QXJSStandardBuiltInObjectPrototype;
-    DeterminePotentialRoot(property, property->m_prototype);
-    property->m_class = "Property";
-    property->m_flags |= OBJECT_FLAG_EXTENSIBLE;
-    property->m_getOwnProperty = JS_DefaultGetOwnProperty;
-    property->m_deleteProperty = JS_DeleteProperty;
-    property->m_defineOwnProperty = JS_DefineOwnProperty_Internal;
-    SetPointerVariable(property, kPropertyContext, context);
-    SetPointerVariable(property, kPropertyGetter, reinterpret_cast<void*>(getter));
-    SetPointerVariable(property, kPropertySetter, reinterpret_cast<void*>(setter));
-    return property;
+    // The error a slot table that cannot grow raises leaves nothing made.
+    g_slotObjects.growAhead();
+    return new QXPropertyObject(context, getter, setter);
 }
 
 void RValue_AssignProperty(RValue* value, QXObjectBase* context, QXMethodRoutine getter,
@@ -598,20 +598,20 @@ void RValue_AssignProperty(RValue* value, QXObjectBase* context, QXMethodRoutine
 
 bool RValue_IsProperty(const RValue* value)
 {
-    return value->kind == VALUE_OBJECT && value->pObj && value->pObj->m_objectType == OBJECT_KIND_PROPERTY;
+    return PropertyOf(value) != nullptr;
 }
 
 void GET_RValue_Property(RValue* result, RValue* value, int32_t index)
 {
-    if (RValue_IsProperty(value))
+    if (const QXPropertyObject* property = PropertyOf(value))
     {
-        QXMethodRoutine getter = PropertyRoutine(value->pObj, kPropertyGetter);
+        const QXMethodRoutine getter = property->m_getter;
         if (!getter)
         {
             QXError("Unable to get property");
             return;
         }
-        QXObjectBase* context = PropertyContext(value->pObj);
+        QXObjectBase* context = property->m_context;
         RValue indexValue;
         SetInt64(&indexValue, index);
         QXRValue* args[1] = {AsQXRValue(&indexValue)};
@@ -629,15 +629,15 @@ void GET_RValue_Property(RValue* result, RValue* value, int32_t index)
 
 void SET_RValue_Property(RValue* target, RValue* value, int32_t index)
 {
-    if (RValue_IsProperty(target))
+    if (const QXPropertyObject* property = PropertyOf(target))
     {
-        QXMethodRoutine setter = PropertyRoutine(target->pObj, kPropertySetter);
+        const QXMethodRoutine setter = property->m_setter;
         if (!setter)
         {
             QXError("Unable to set property");
             return;
         }
-        QXObjectBase* context = PropertyContext(target->pObj);
+        QXObjectBase* context = property->m_context;
         RValue scratch;
         SetReal(&scratch, 0.0);
         RValue indexValue;

@@ -139,7 +139,29 @@ void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array);
 // the storage shrinks (freed at 0), or the array grows with real 0 as Array_SetLength does.
 void Array_Resize(RefDynamicArrayOfRValue* array, int32_t length);
 
-// Property objects. A new property object of `context` (not null) with the given routines.
+// Property objects: a value that stands for a getter and a setter of its owner (the sequence
+// model's script-visible properties). The owner and the routines are fields of the object, not
+// variables: scripts reach a property object's variables (by raw id, by name, through the object
+// model), so nothing the runtime calls or follows lives there. While a value holds the property
+// object it keeps its owner alive, so a property read out of its owner and kept still calls its
+// routines on a live owner. Main thread only, but for ThreadFree.
+class QXPropertyObject final : public QXObjectBase
+{
+public:
+    // Registered in generation 0, type 4, class "Property", the standard object prototype.
+    QXPropertyObject(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter);
+    // Marks the owner too.
+    bool Mark4GC(uint32_t* bitmap, int32_t bitCount) override;
+    // Both delete the object.
+    void Free(bool keepSmallHash) override;
+    void ThreadFree(bool keepSmallHash, GCContext* context) override;
+
+    QXObjectBase* const m_context;  // the owner the routines run on, as self and other
+    const QXMethodRoutine m_getter; // null: a read raises "Unable to get property"
+    const QXMethodRoutine m_setter; // null: a write raises "Unable to set property"
+};
+// A new property object of `context` (not null) with the given routines; null (after the error
+// "Unable to create property with NULL context") without a context.
 QXObjectBase* CreateProperty(QXObjectBase* context, QXMethodRoutine getter, QXMethodRoutine setter);
 // For a fresh value (old content not released): an object value holding a new property object.
 void RValue_AssignProperty(RValue* value, QXObjectBase* context, QXMethodRoutine getter,

@@ -255,6 +255,8 @@ QXObjectBase::~QXObjectBase()
     if ((m_pCompiledPattern || m_pPatternStudy) && g_ObjectBaseHooks.freeCompiledPattern)
         g_ObjectBaseHooks.freeCompiledPattern(m_pCompiledPattern, m_pPatternStudy);
     m_pCompiledPattern = m_pPatternStudy = nullptr;
+    delete m_nativeData;
+    m_nativeData = nullptr;
 }
 
 QXObjectBase* QXObjectBase::Alloc(uint32_t slotCount, int32_t defaultKind, int32_t type, bool makeSlots)
@@ -339,7 +341,7 @@ void QXObjectBase::Free(QXObjectBase* object, bool keepSmallHash)
     object->m_flags = OBJECT_FLAG_EXTENSIBLE;
     int32_t type = object->m_objectType;
     object->Free(keepSmallHash);
-    if (type == OBJECT_KIND_STRUCT || type == OBJECT_KIND_ACCESSOR || type == OBJECT_KIND_PROPERTY)
+    if (type == OBJECT_KIND_STRUCT || type == OBJECT_KIND_ACCESSOR)
     {
         object->m_pNextObject = ms_pFreeList[type];
         object->m_pPreviousObject = nullptr;
@@ -352,8 +354,7 @@ void QXObjectBase::ThreadFree(QXObjectBase* object, bool keepSmallHash, GCContex
 {
     int32_t type = object->m_objectType;
     object->ThreadFree(keepSmallHash, context);
-    if (type == OBJECT_KIND_STRUCT || type == OBJECT_KIND_ACCESSOR || type == OBJECT_KIND_SCRIPTREF ||
-        type == OBJECT_KIND_PROPERTY)
+    if (type == OBJECT_KIND_STRUCT || type == OBJECT_KIND_ACCESSOR || type == OBJECT_KIND_SCRIPTREF)
         PushThreadList(object);
 }
 
@@ -460,6 +461,9 @@ void QXObjectBase::FreeVars(QXObjectBase* object, bool keepSmallHash, GCContext*
         g_ObjectBaseHooks.freeCompiledPattern(object->m_pCompiledPattern, object->m_pPatternStudy);
     object->m_pCompiledPattern = nullptr;
     object->m_pPatternStudy = nullptr;
+    if (object->m_nativeData && context) object->m_nativeData->HandOver(context);
+    delete object->m_nativeData;
+    object->m_nativeData = nullptr;
     object->m_prototype = nullptr;
 }
 

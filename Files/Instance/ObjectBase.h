@@ -21,7 +21,7 @@ enum ObjectBaseType : int32_t
     OBJECT_KIND_INSTANCE = 1, // instance; also the object model's plain array object
     OBJECT_KIND_ACCESSOR = 2, // accessor (property descriptor) object
     OBJECT_KIND_SCRIPTREF = 3,
-    OBJECT_KIND_PROPERTY = 4, // getter and setter object (CreateProperty)
+    OBJECT_KIND_PROPERTY = 4, // getter and setter object (QXPropertyObject, CreateProperty)
     OBJECT_KIND_ARRAY = 5,
     OBJECT_KIND_CONTAINER = 6, // object container or collector proxy
     OBJECT_KIND_SEQUENCE = 7,
@@ -87,7 +87,10 @@ public:
     QXObjectBase* m_prototype = nullptr;
     void* m_pCompiledPattern = nullptr; // regular expression and its study data, freed with
     void* m_pPatternStudy = nullptr;    // g_ObjectBaseHooks.freeCompiledPattern
-    const char* m_class = nullptr;      // class name, not owned
+    // Native data the runtime keeps for the object (a String object's UTF-16 view), owned and
+    // deleted with its variables. A field, not a variable, so that no script can reach it.
+    QXOwnedObject* m_nativeData = nullptr;
+    const char* m_class = nullptr; // class name, not owned
     GetOwnPropertyFn m_getOwnProperty = nullptr;
     DeletePropertyFn m_deleteProperty = nullptr;
     DefineOwnPropertyFn m_defineOwnProperty = nullptr;
@@ -140,11 +143,11 @@ public:
     static QXObjectBase* Alloc(uint32_t slotCount, int32_t defaultKind, int32_t type, bool makeSlots);
     // Frees an object on the main thread: unregisters it; a script reference is deleted; a
     // plain struct without a slot array first runs its "dispose" method (while g_ShouldDispose,
-    // and only once: not when it already ran); types 0, 2 and 4 go to their free list, others
+    // and only once: not when it already ran); types 0 and 2 go to their free list, others
     // free or recycle themselves. An error of the dispose method is raised after the free.
     static void Free(QXObjectBase* object, bool keepSmallHash);
-    // Collector thread: the virtual ThreadFree, then types 0, 2, 3 and 4 go to the thread's
-    // own per-type lists.
+    // Collector thread: the virtual ThreadFree, then types 0, 2 and 3 go to the thread's own
+    // per-type lists.
     static void ThreadFree(QXObjectBase* object, bool keepSmallHash, GCContext* context);
     static void PreFree(QXObjectBase* object);
     // The callable "dispose" method the collector calls for a dead object: in a script-object

@@ -4,6 +4,7 @@
 // what the call needs (bound self, captured value, static object).
 #include "Files/Code/Function.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Variable/Variable_BuiltIn.h"
 
 class CScript;
 
@@ -17,8 +18,11 @@ public:
     CScript* m_script = nullptr;          // bytecode script a call runs
     BuiltinRoutine m_routine = nullptr;   // native routine a call runs
     QXMethodRoutine m_compiled = nullptr; // compiled function a call runs
-    RValue m_capturedValue;               // locals of the creating call; unset at first
-    RValue m_boundSelf;                   // an object value replaces self on every call
+    // A built-in variable's getter or setter that an accessor call of the object model runs: a
+    // field, not a property, so that no script can replace what the runtime calls.
+    BuiltinVariableAccessor m_builtinVariable = nullptr;
+    RValue m_capturedValue; // locals of the creating call; unset at first
+    RValue m_boundSelf;     // an object value replaces self on every call
     QXObjectBase* m_staticObject = nullptr;
     HasInstanceFn m_hasInstance = nullptr;
     ConstructFn m_construct = nullptr;

@@ -119,12 +119,12 @@ void JS_ResourceSetup();
 // whole (global_builtin_vars); instances carry accessors of the others.
 bool isGlobalBuiltinVar(const char* name);
 // A new accessor object of a built-in variable's getter and setter (either may be null): each
-// given one becomes a function object carrying it in "[[Call_Cpp_Builtin]]" ("length" 0 for the
-// getter, 1 for the setter). The collector owns it.
+// given one becomes a function object carrying it (CScriptRef::m_builtinVariable; "length" 0 for
+// the getter, 1 for the setter). The collector owns it.
 QXObjectBase* JS_SetupBuiltinProperty(BuiltinVariableAccessor getter, BuiltinVariableAccessor setter);
 // A new accessor object whose getter and setter are native function objects of the two routines.
 QXObjectBase* JS_SetupProperty(BuiltinRoutine getter, BuiltinRoutine setter);
-// A function object carrying a built-in variable getter in "[[Call_Cpp_Builtin]]", "length"
+// A function object carrying a built-in variable getter (CScriptRef::m_builtinVariable), "length"
 // `length`.
 CScriptRef* JS_SetupBuiltinAccessorFunction(BuiltinVariableAccessor getter, int32_t length);
 

@@ -106,7 +106,7 @@ void RunBytecodeReference(QXObjectBase* self, QXObjectBase* other, RValue& out, 
     for (size_t i = 0; i < count; ++i)
     {
         SetUndefined(&lent.values[i]);
-        if (int(i) < argc) LEND_RValue(&lent.values[i], &args[i]);
+        if (int(i) < argc) COPY_RValue(&lent.values[i], &args[i]);
     }
     args = lent.values.data();
     argc = int(count);

@@ -178,6 +178,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_bind)
     bound->m_routine = function->m_routine;
     bound->m_routineArgc = function->m_routineArgc;
     bound->m_compiled = function->m_compiled;
+    bound->m_builtinVariable = function->m_builtinVariable;
     bound->AssignVars(function);
     bound->Add("caller", JS_SetupProperty(F_JSThrowTypeError, F_JSThrowTypeError), 0);
     bound->Add("arguments", JS_SetupProperty(F_JSThrowTypeError, F_JSThrowTypeError), 0);

@@ -17,9 +17,6 @@ namespace
 // A prototype chain longer than this is a cycle.
 constexpr int kMaxChainDepth = 65536;
 
-// The getter and setter of a built-in variable (instance, array index, value).
-using BuiltinVariableFn = bool (*)(CInstance* instance, int arrayIndex, RValue* value);
-
 void SetUnset(RValue* value)
 {
     value->v64 = 0;
@@ -102,16 +99,6 @@ CScriptRef* EntryFunction(const RValue* entry)
     return static_cast<CScriptRef*>(entry->pObj);
 }
 
-// The built-in variable routine a function object made for a built-in variable carries.
-BuiltinVariableFn BuiltinVariableRoutine(CScriptRef* function)
-{
-    int32_t id = Code_Variable_Find_Slot_From_Name(function, "[[Call_Cpp_Builtin]]");
-    if (id < 0) return nullptr;
-    RValue* cell = JS_OwnEntry(function, id, false);
-    if (!cell || KIND_RValue(cell) != VALUE_PTR) return nullptr;
-    return reinterpret_cast<BuiltinVariableFn>(cell->ptr);
-}
-
 // Calls an accessor function with `self` and the given arguments; `result` receives its value.
 void CallAccessorFunction(CScriptRef* function, QXObjectBase* self, RValue* result, int argc, RValue* args)
 {
@@ -126,8 +113,8 @@ void CallAccessorFunction(CScriptRef* function, QXObjectBase* self, RValue* resu
         function->m_routine(*result, AsInstance(self), AsInstance(self), argc, args);
         return;
     }
-    if (BuiltinVariableFn routine = BuiltinVariableRoutine(function))
-        routine(AsInstance(self), 0, argc > 0 ? &args[0] : result);
+    if (function->m_builtinVariable)
+        function->m_builtinVariable(AsInstance(self), 0, argc > 0 ? &args[0] : result);
 }
 
 // Walks the chain from `object` as JS_GetProperty does.

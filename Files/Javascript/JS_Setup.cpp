@@ -182,7 +182,7 @@ CScriptRef* BuiltinVariableFunction(BuiltinVariableAccessor routine, int32_t len
     QXSetScriptRef(&made);
     auto* function = static_cast<CScriptRef*>(made.pObj);
     ContextStackScope context(function);
-    function->Add("[[Call_Cpp_Builtin]]", reinterpret_cast<void*>(routine), 0);
+    function->m_builtinVariable = routine;
     function->m_hasInstance = HasInstance;
     function->m_construct = JS_StandardBuiltInObjectConstructor;
     function->Add("length", double(length), 0);

@@ -175,6 +175,16 @@ C_UTF16String::~C_UTF16String()
     QXFree(m_units);
 }
 
+void C_UTF16String::HandOver(GCContext* context)
+{
+    if (!m_unitStrings) return;
+    for (int32_t i = 0; i < m_length; ++i)
+        if (KIND_RValue(&m_unitStrings[i]) == VALUE_STRING)
+            context->AddRValToDecRef(&m_unitStrings[i], false);
+    context->AddBlockToFree(m_unitStrings);
+    m_unitStrings = nullptr;
+}
+
 void C_UTF16String::ToUTF8(RValue* result, int32_t start, int32_t count) const
 {
     std::string out(size_t(count) * 6 + 1, '\0');
@@ -257,11 +267,12 @@ void JS_NewStringObject(RValue* result, const char* text)
     object->m_class = "String";
     object->m_getOwnProperty = JS_String_GetOwnProperty;
     object->Add("[[PrimitiveValue]]", text, 0);
+    // The view is the object's native data, out of reach of the scripts that can read and
+    // write every variable of the object.
     auto* view = new C_UTF16String(text);
     const int32_t length = view->m_length;
-    // An owned pointer: releasing the value deletes the view.
-    object->Add("[[PrimitiveValue_UTF16]]", static_cast<void*>(static_cast<QXOwnedObject*>(view)),
-                VALUE_FLAG_OWNED);
+    delete object->m_nativeData;
+    object->m_nativeData = view;
     const RValue undefinedValue{{0}, 0, VALUE_UNDEFINED};
     char name[16];
     for (int32_t i = 0; i < length; ++i)
@@ -290,10 +301,7 @@ void JS_String_GetOwnProperty(QXObjectBase* object, RValue* result, const char* 
         *result = RValue{{0}, 0, VALUE_UNSET};
         return;
     }
-    RValue* viewValue = object->FindValue("[[PrimitiveValue_UTF16]]");
-    auto* view = viewValue && KIND_RValue(viewValue) == VALUE_PTR && viewValue->ptr
-                     ? static_cast<C_UTF16String*>(static_cast<QXOwnedObject*>(viewValue->ptr))
-                     : nullptr;
+    auto* view = dynamic_cast<C_UTF16String*>(object->m_nativeData);
     if (!view || index >= view->m_length)
     {
         *result = RValue{{0}, 0, VALUE_UNDEFINED};

@@ -13,7 +13,7 @@ class CInstance;
 class QXObjectBase;
 
 // The UTF-16 view of one text: its code units on the engine heap (none for an empty text).
-// A String object owns one through an owned-pointer value, which deletes it.
+// A String object owns one as its native data (QXObjectBase::m_nativeData).
 struct C_UTF16String : QXOwnedObject
 {
     uint16_t* m_units = nullptr;
@@ -25,6 +25,8 @@ struct C_UTF16String : QXOwnedObject
     // Decodes `text` (null reads as empty); a decoded code point 0 ends it.
     explicit C_UTF16String(const char* text);
     ~C_UTF16String() override;
+    // The one-unit strings go to `context`, their block freed after their counts drop.
+    void HandOver(GCContext* context) override;
     C_UTF16String(const C_UTF16String&) = delete;
     C_UTF16String& operator=(const C_UTF16String&) = delete;
 

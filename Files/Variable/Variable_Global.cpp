@@ -75,13 +75,13 @@ bool HoldsAccessor(const RValue* value)
 }
 
 // Stores into a property cell: a cell that was unset becomes enumerable, configurable and
-// writable; any other keeps its property flags. The ownership bit is the new content's.
+// writable; any other keeps its property flags.
 void StoreProperty(QXObjectBase* owner, RValue* cell, RValue* value, int32_t arrayIndex)
 {
     bool wasUnset = !IsSet(cell);
     uint32_t property = cell->flags & kPropertyFlagsNew;
     Variable_WriteCell(owner, cell, value, arrayIndex);
-    cell->flags = (cell->flags & VALUE_FLAG_OWNED) | (wasUnset ? kPropertyFlagsNew : property);
+    cell->flags = wasUnset ? kPropertyFlagsNew : property;
 }
 
 QXObjectBase* NextInScope(QXObjectBase* object)

@@ -238,25 +238,24 @@ struct CountedPointee : QXOwnedObject
 };
 } // namespace
 
-TEST(ValueRules, ReleaseDeletesOnlyOwnedPointees)
+// Scripts copy, store and forge pointer values, so releasing one deletes nothing, whatever its
+// flags say (the bit that once marked an owned pointee included).
+TEST(ValueRules, ReleaseDeletesNoPointee)
 {
     int deaths = 0;
-    CountedPointee borrowed(&deaths);
-    RValue plain{};
-    plain.kind = VALUE_PTR;
-    plain.ptr = &borrowed;
-    FREE_RValue(&plain);
-    EXPECT_EQ(deaths, 0);
-
-    RValue owned{};
-    owned.kind = VALUE_PTR;
-    owned.flags = VALUE_FLAG_OWNED;
-    owned.ptr = new CountedPointee(&deaths);
-    FREE_RValue(&owned);
-    EXPECT_EQ(deaths, 1);
-    EXPECT_EQ(owned.kind, VALUE_UNDEFINED);
-    EXPECT_EQ(owned.flags, 0u);
-    EXPECT_EQ(owned.ptr, nullptr);
+    CountedPointee pointee(&deaths);
+    for (uint32_t flags : {0u, 8u, 15u})
+    {
+        RValue pointer{};
+        pointer.kind = VALUE_PTR;
+        pointer.flags = flags;
+        pointer.ptr = &pointee;
+        FREE_RValue(&pointer);
+        EXPECT_EQ(deaths, 0) << flags;
+        EXPECT_EQ(pointer.kind, VALUE_UNDEFINED);
+        EXPECT_EQ(pointer.flags, 0u);
+        EXPECT_EQ(pointer.ptr, nullptr);
+    }
 }
 
 TEST(ValueRules, ReleaseKeepsTheKindAndFreeMakesUndefined)

@@ -51,6 +51,7 @@ struct BytecodeGameSpec
     std::vector<PackEvent> pairEvents; // of "oPair", which exists when it has events or instances
     int32_t creationCode = -1;         // the entry every placed instance runs as creation code
     std::vector<PackExtensionPackage> extensions;
+    bool scriptObjectProject = false; // the object model's built-in objects and hooks
 };
 
 // The entries assembled; a fault fails the test with its entry and line.
@@ -75,6 +76,7 @@ inline std::vector<uint8_t> BytecodeGame(const BytecodeGameSpec& spec)
     PackFile file;
     PackHeader header;
     header.roomOrder = {0};
+    header.scriptObjectProject = spec.scriptObjectProject;
     Pack_Header(file, header);
     Pack_Options(file, PackOptions{});
     std::vector<std::optional<PackScript>> scripts;
