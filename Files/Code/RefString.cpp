@@ -15,6 +15,7 @@ _RefThing<const char*>::_RefThing(const char* text) : m_thing(nullptr), m_refCou
     size_t length = std::strlen(text);
     VM_CountTextWork(length);
     char* copy = static_cast<char*>(QXAlloc(length + 1));
+    if (!copy) return; // the heap refused the block and reported it: the record stays empty
     std::memcpy(copy, text, length + 1);
     m_thing = copy;
     m_size = static_cast<int32_t>(std::min<size_t>(length, INT32_MAX));
@@ -66,6 +67,7 @@ char* QXKSC_AddString(const char* first, const char* second)
     size_t firstLength = std::strlen(first);
     size_t secondLength = std::strlen(second);
     char* result = static_cast<char*>(QXAlloc(firstLength + secondLength + 1));
+    if (!result) return nullptr; // refused and reported by the heap
     std::memcpy(result, first, firstLength);
     std::memcpy(result + firstLength, second, secondLength + 1);
     return result;
@@ -76,6 +78,7 @@ char* QXStrDup(const char* text)
     if (!text) return nullptr;
     size_t length = std::strlen(text);
     char* copy = static_cast<char*>(QXAlloc(length + 1));
+    if (!copy) return nullptr; // refused and reported by the heap
     std::memcpy(copy, text, length + 1);
     return copy;
 }

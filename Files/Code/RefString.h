@@ -19,7 +19,8 @@ template <> struct _RefThing<const char*>
     std::atomic<int32_t> m_refCount; // holders of this record
     int32_t m_size;                  // bytes of the text without its terminator
 
-    // A record holding a fresh heap copy of `text` (null gives no text, length 0), count 1.
+    // A record holding a fresh heap copy of `text` (null, or a copy the heap refused and reported,
+    // gives no text, length 0), count 1.
     explicit _RefThing(const char* text);
     _RefThing(const _RefThing&) = delete;
     _RefThing& operator=(const _RefThing&) = delete;
@@ -56,9 +57,11 @@ void QXSetString(RValue* value, const char* text);
 void QXSetString(RValue* value, RefString* record);
 
 // The concatenation of two texts as a new heap text (a copy of the one present when the other
-// is null; null when both are). The caller frees it with QXFree.
+// is null; null when both are, or when the heap refused the block, which it reported). The caller
+// frees it with QXFree.
 char* QXKSC_AddString(const char* first, const char* second);
-// A heap copy of `text` (length + 1 bytes), null for null; the caller frees it with QXFree.
+// A heap copy of `text` (length + 1 bytes), null for null or when the heap refused the block
+// (reported); the caller frees it with QXFree.
 char* QXStrDup(const char* text);
 // Frees a heap text from QXStrDup or QXKSC_AddString.
 void QXStrFree(const char* text);

@@ -165,6 +165,21 @@ TEST_F(StackDiscipline, AnAllocationFailureRaisesOneErrorAndEnds)
     }
 }
 
+TEST_F(StackDiscipline, ATextTheHeapRefusesIsTheHeapsErrorOrEmpty)
+{
+    // Doubled past 64 KiB, the heap refuses the text's block: reported, that is the runtime error;
+    // with errors suppressed (fuzzing, the debugger's watches) the text made is empty.
+    std::string texts = "push.s \"x\"\nconv.s.v\npop.v.v global.t\n";
+    for (int i = 0; i < 20; ++i)
+        texts += "push.v global.t\npush.v global.t\nadd.v.v\npop.v.v global.t\n";
+    texts += "push.v global.t\ncall string_length 1\nret.v\n";
+    ASSERT_TRUE(StartEntries({{"texts", 0, texts}}));
+    ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, uint64_t(64) << 10);
+    EXPECT_EQ(RunBoth("texts").rfind("error: Memory allocation failed", 0), 0u);
+    ScopedOverride<bool> suppressed(g_fSuppressErrors, true);
+    EXPECT_EQ(RunBoth("texts"), "real 0");
+}
+
 TEST_F(StackDiscipline, AStackTheHeapRefusesEndsTheBlock)
 {
     // Past 256 KiB the heap refuses a block, so the stack of code that calls itself stops growing
