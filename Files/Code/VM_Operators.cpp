@@ -640,6 +640,9 @@ Result TypedLogic(VMExec* exec, Logic op, uint32_t word, const Operand& left, co
 // ---------------------------------------------------------------------------------------------
 
 // The operand entries as values (boxType), released when done: `right` on top, `left` below.
+// Taking `right` leaves its entry dead, so when `left` cannot be read (the wrong-type error) the
+// reference `right` took is released here: the unwinding releases only live entries, and an
+// object whose constructor throws is never destroyed.
 struct Boxed
 {
     RValue right, left;
@@ -649,7 +652,15 @@ struct Boxed
         SetUndefined(&right);
         SetUndefined(&left);
         uint8_t* below = boxType(&right, VM_FirstType(word), sp);
-        end = boxType(&left, VM_SecondType(word), below);
+        try
+        {
+            end = boxType(&left, VM_SecondType(word), below);
+        }
+        catch (...)
+        {
+            FREE_RValue(&right);
+            throw;
+        }
     }
     ~Boxed()
     {

@@ -156,3 +156,40 @@ TEST_F(Operators, UnaryOperators)
     EXPECT_EQ(RunBoth("notMode1"), "bool 1");
     EXPECT_EQ(RunBoth("notMode2"), "real -6");
 }
+
+TEST_F(Operators, AScriptObjectOperatorThatCannotReadItsLowerOperandReleasesTheUpperOne)
+{
+    // The script-object forms take the operand on top before they read the one below; here the
+    // lower operand is typed a real where a whole value lies, the wrong-type error. The string on
+    // top (the argument's, one more reference) is released all the same, in each form that boxes
+    // a pair: addition, arithmetic, logic and the script-object comparisons.
+    struct Case
+    {
+        const char* name;
+        const char* op;
+        const char* handler;
+    };
+    const Case kPairs[] = {
+        {"addMode2", "add.v.d mode 2", "DoAdd"},
+        {"subMode1", "sub.v.d mode 1", "DoSub"},
+        {"xorMode1", "xor.v.d mode 1", "DoXor"},
+        {"jsLess", "cmp.v.d jslt", "DoSet"},
+    };
+    std::vector<AsmEntry> entries;
+    for (const Case& c : kPairs)
+        entries.push_back(
+            {c.name, 1, std::string("push.d 1\nconv.d.v\npush.v arg.#0\n") + c.op + "\nret.v\n"});
+    ASSERT_TRUE(StartEntries(entries));
+    for (const Case& c : kPairs)
+        for (const bool debugLoop : {true, false})
+        {
+            RValue text = Str("held");
+            RValue lent;
+            SetUndefined(&lent);
+            COPY_RValue(&lent, &text);
+            EXPECT_EQ(Run(c.name, {lent}, debugLoop),
+                      std::string("error: ") + c.handler + " :: Execution Error in " + c.name);
+            EXPECT_EQ(text.pRefString->m_refCount, 1) << c.name << (debugLoop ? " (debug loop)" : "");
+            FREE_RValue(&text);
+        }
+}
