@@ -554,6 +554,20 @@ void EndCode(VMExec* exec)
 }
 } // namespace
 
+namespace
+{
+// A value taken off the stack, released however the handler leaves, an error raised while it is
+// read included (a string read as a number): its entry is dead, so nothing else releases it.
+struct TakenValue
+{
+    explicit TakenValue(uint8_t* at) : value(VM_TakeValue(at)) {}
+    ~TakenValue() { FREE_RValue(&value); }
+    TakenValue(const TakenValue&) = delete;
+    TakenValue& operator=(const TakenValue&) = delete;
+    RValue value;
+};
+} // namespace
+
 uint8_t* DoRet(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
 {
     const uint32_t type = (word >> 16) & 0xFF;
@@ -1068,9 +1082,8 @@ uint8_t* DoCall(uint32_t word, uint8_t* sp, uint8_t* operand, VMExec* exec)
     if (id == VM_SCRIPT_ON_STACK_ID)
     {
         VM_Need(exec, sp, VM_VALUE_ENTRY);
-        RValue top = VM_TakeValue(sp);
-        script = INT32_RValue(&top) - VM_FIRST_SCRIPT_ID;
-        FREE_RValue(&top);
+        const TakenValue top(sp);
+        script = INT32_RValue(&top.value) - VM_FIRST_SCRIPT_ID;
         sp += VM_VALUE_ENTRY;
         argc = std::max(argc - 1, 0);
     }
@@ -1221,8 +1234,9 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
     if (target == VMScope::StackTarget)
     {
         VM_Need(exec, sp, VM_VALUE_ENTRY);
-        RValue value = VM_TakeValue(sp);
+        const TakenValue taken(sp);
         sp += VM_VALUE_ENTRY;
+        const RValue& value = taken.value;
         const uint32_t kind = KIND_RValue(&value);
         if (kind == VALUE_OBJECT)
         {
@@ -1232,12 +1246,10 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         if (kind != VALUE_REAL && kind != VALUE_STRING && kind != VALUE_INT32 && kind != VALUE_INT64 &&
             kind != VALUE_BOOL)
         {
-            FREE_RValue(&value);
             VMError(exec, "invalid with reference");
             return sp;
         }
         target = INT32_RValue(&value);
-        FREE_RValue(&value);
     }
     CInstance* single = nullptr;
     switch (target)

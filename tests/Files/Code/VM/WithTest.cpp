@@ -68,3 +68,20 @@ TEST_F(With, DuplicateAndSwap)
     EXPECT_EQ(RunBoth("swapInts"), "real 2");
     EXPECT_EQ(RunBoth("swapBad"), "error: Argument type 0 currently unhandled by DoDup swap mode");
 }
+
+TEST_F(With, ATargetOnTheStackThatIsNoTargetIsReleased)
+{
+    // The target is taken off the stack before it is read: a text that is no number and an array
+    // are errors, and the argument's value (one more reference) is released all the same.
+    ASSERT_TRUE(StartEntries({{"onStack", 1, WithOver("push.v arg.#0\npushi -9\n")}}));
+    for (const bool debugLoop : {true, false})
+    {
+        RValue text = Str("held");
+        RValue lent;
+        SetUndefined(&lent);
+        COPY_RValue(&lent, &text);
+        EXPECT_EQ(Run("onStack", {lent}, debugLoop).rfind("error: ", 0), 0u);
+        EXPECT_EQ(text.pRefString->m_refCount, 1) << (debugLoop ? "debug loop" : "release loop");
+        FREE_RValue(&text);
+    }
+}
