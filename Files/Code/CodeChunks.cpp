@@ -38,8 +38,13 @@ const char* Code_StringTableText(int32_t index)
 {
     if (index < 0 || index >= g_QXStringCount) return nullptr;
     const uint32_t offset = FileWord(g_QXStringTable + 4ull * uint32_t(index));
-    // The loader checked every text for its NUL inside the file.
-    return offset ? reinterpret_cast<const char*>(g_pWADBaseAddress + offset) : nullptr;
+    const uint64_t size = g_pWADBaseAddress ? uint64_t(g_pWADEndAddress - g_pWADBaseAddress) : 0;
+    if (offset == 0 || offset >= size) return nullptr;
+    // The loader checked every text when it read the table, but the reference chains of the
+    // chunks after it write words wherever the file says: the offset and the text's NUL are
+    // checked again where they are read (a patched offset named an address past the file).
+    const char* text = reinterpret_cast<const char*>(g_pWADBaseAddress + offset);
+    return std::memchr(text, 0, size - offset) ? text : nullptr;
 }
 
 uint64_t Code_EntryOffset(int32_t index)
