@@ -67,11 +67,13 @@ qxMatrix Identity()
     return m;
 }
 
+// The matrix kind of argument 0; -1 after raising when it names none.
 int32_t MatrixKind(const ArgumentView& arguments)
 {
     const int32_t kind = arguments.Int32(0);
-    if (kind < eMatrixView || kind > eMatrixWorld) QXError("Illegal matrix type");
-    return kind;
+    if (kind >= eMatrixView && kind <= eMatrixWorld) return kind;
+    QXError("Illegal matrix type");
+    return -1;
 }
 } // namespace
 
@@ -83,6 +85,7 @@ void MatrixStack_SetBaseIdentity()
 BUILTIN_ROUTINE(F_MatrixGet)
 {
     const int32_t kind = MatrixKind(ArgumentView(argc, args));
+    if (kind < 0) return;
     float m[16];
     Graphics::GetMatrix(eMatrix(kind), m);
     MatrixResult(result, m);
@@ -91,8 +94,9 @@ BUILTIN_ROUTINE(F_MatrixGet)
 BUILTIN_ROUTINE(F_MatrixSet)
 {
     const int32_t kind = MatrixKind(ArgumentView(argc, args));
+    if (kind < 0) return;
     const RefDynamicArrayOfRValue* array = MatrixArgument(argc, args, 1);
-    if (!array) QXError("Illegal matrix");
+    if (!array) return QXError("Illegal matrix");
     const qxMatrix m = MatrixOf(array);
     if (kind == eMatrixWorld) g_transRoomExtentsDirty = true;
     Graphics::SetMatrix(eMatrix(kind), m.m);
@@ -105,7 +109,7 @@ BUILTIN_ROUTINE(F_MatrixBuildIdentity)
 
 BUILTIN_ROUTINE(F_MatrixBuild)
 {
-    if (argc != 9) QXError("Illegal argument count or type");
+    if (argc != 9) return QXError("Illegal argument count or type");
     float v[9];
     for (int i = 0; i < 9; ++i)
         v[i] = QXGetFloat(args, i);
@@ -170,7 +174,7 @@ BUILTIN_ROUTINE(F_MatrixBuildProjectionPerspective)
     float v[4];
     ProjectionArguments(argc, args, v);
     if (v[0] == 0 || v[1] == 0)
-        QXError("matrix_build_projection_perspective() - can't have width or height of zero");
+        return QXError("matrix_build_projection_perspective() - can't have width or height of zero");
     qxMatrix m = Identity();
     if (v[2] != v[3]) qxMatrix::PerspectiveLH(m, v[0], v[1], v[2], v[3]);
     MatrixResult(result, m);
@@ -181,7 +185,7 @@ BUILTIN_ROUTINE(F_MatrixBuildProjectionPerspectiveFov)
     float v[4];
     ProjectionArguments(argc, args, v);
     if (v[0] == 0 || v[1] == 0)
-        QXError("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
+        return QXError("matrix_build_projection_perspective_fov() - can't have fov or aspect of zero");
     qxMatrix m = Identity();
     if (v[2] != v[3]) qxMatrix::PerspectiveFovLH(m, v[0] * kDegree, v[1], v[2], v[3]);
     MatrixResult(result, m);
@@ -189,12 +193,12 @@ BUILTIN_ROUTINE(F_MatrixBuildProjectionPerspectiveFov)
 
 BUILTIN_ROUTINE(F_MatrixMultiply)
 {
-    if (argc != 2) QXError("Illegal argument count expected 2 got %d", argc);
+    if (argc != 2) return QXError("Illegal argument count expected 2 got %d", argc);
     if (!ArrayArgument(argc, args, 0) || !ArrayArgument(argc, args, 1))
-        QXError("Illegal argument type expected array");
+        return QXError("Illegal argument type expected array");
     const RefDynamicArrayOfRValue* a = MatrixArgument(argc, args, 0);
     const RefDynamicArrayOfRValue* b = MatrixArgument(argc, args, 1);
-    if (!a || !b) QXError("Illegal matrix expected array with 16 elements");
+    if (!a || !b) return QXError("Illegal matrix expected array with 16 elements");
     qxMatrix product;
     qxMatrix::Multiply(product, MatrixOf(a), MatrixOf(b));
     MatrixResult(result, product);
@@ -203,9 +207,9 @@ BUILTIN_ROUTINE(F_MatrixMultiply)
 BUILTIN_ROUTINE(F_MatrixTransformVertex)
 {
     const RefDynamicArrayOfRValue* array = ArrayArgument(argc, args, 0);
-    if (!array) QXError("Illegal argument type");
+    if (!array) return QXError("Illegal argument type");
     // Fewer than 16 values cannot be a matrix; values past the 16th are ignored.
-    if (ArrayLength(array) < 16 || !ArrayItems(array)) QXError("Illegal matrix");
+    if (ArrayLength(array) < 16 || !ArrayItems(array)) return QXError("Illegal matrix");
     const qxMatrix m = MatrixOf(array);
     const ArgumentView arguments(argc, args);
     const float x = arguments.Float(1), y = arguments.Float(2), z = arguments.Float(3);
@@ -263,7 +267,7 @@ BUILTIN_ROUTINE(F_FrustumTestSphere)
 
 BUILTIN_ROUTINE(F_MatrixStackPush)
 {
-    if (g_matstacktop >= kMatrixStackSize - 1) QXError("matrix_stack_push() - stack is full");
+    if (g_matstacktop >= kMatrixStackSize - 1) return QXError("matrix_stack_push() - stack is full");
     float* below = g_matstack[g_matstacktop];
     if (argc == 0)
     {
@@ -273,8 +277,8 @@ BUILTIN_ROUTINE(F_MatrixStackPush)
     }
     // The argument is checked before the top moves, so an error changes nothing.
     const RefDynamicArrayOfRValue* array = ArrayArgument(argc, args, 0);
-    if (!array) QXError("matrix_stack_push() - argument must be matrix");
-    if (!MatrixArgument(argc, args, 0)) QXError("matrix_stack_multiply() - matrix not valid");
+    if (!array) return QXError("matrix_stack_push() - argument must be matrix");
+    if (!MatrixArgument(argc, args, 0)) return QXError("matrix_stack_multiply() - matrix not valid");
     qxMatrix previous;
     std::memcpy(previous.m, below, sizeof previous.m);
     qxMatrix top;
@@ -296,8 +300,8 @@ BUILTIN_ROUTINE(F_MatrixStackPop)
 BUILTIN_ROUTINE(F_MatrixStackSet)
 {
     const RefDynamicArrayOfRValue* array = ArrayArgument(argc, args, 0);
-    if (argc != 1 || !array) QXError("matrix_stack_set() - expects matrix");
-    if (!MatrixArgument(argc, args, 0)) QXError("matrix_stack_set() - Illegal matrix");
+    if (argc != 1 || !array) return QXError("matrix_stack_set() - expects matrix");
+    if (!MatrixArgument(argc, args, 0)) return QXError("matrix_stack_set() - Illegal matrix");
     const qxMatrix m = MatrixOf(array);
     std::memcpy(g_matstack[g_matstacktop], m.m, sizeof m.m);
 }

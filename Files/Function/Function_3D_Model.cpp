@@ -232,12 +232,14 @@ namespace
 {
 constexpr float kByteToUnit = 0.003921569f;
 
-// The light index of argument 0; raises before anything changes when it is outside 0-7.
+// The light index of argument 0; -1 after raising, before anything changes, when it is outside
+// 0-7.
 int32_t LightIndex(const ArgumentView& arguments)
 {
     const int32_t index = arguments.Int32(0);
-    if (index < 0 || index > 7) QXError("Light index out of range - must be between 0 and 7 (inclusive)");
-    return index;
+    if (index >= 0 && index <= 7) return index;
+    QXError("Light index out of range - must be between 0 and 7 (inclusive)");
+    return -1;
 }
 
 void StoreColour(int32_t index, uint32_t colour)
@@ -272,6 +274,7 @@ BUILTIN_ROUTINE(F_LightDefineDirection)
 {
     const ArgumentView arguments(argc, args);
     const int32_t index = LightIndex(arguments);
+    if (index < 0) return;
     const Floats<3> d(arguments, 1);
     const uint32_t colour = uint32_t(arguments.Int32(4));
     // A zero direction has no unit vector: it stays zero rather than becoming NaN.
@@ -289,6 +292,7 @@ BUILTIN_ROUTINE(F_LightDefinePoint)
 {
     const ArgumentView arguments(argc, args);
     const int32_t index = LightIndex(arguments);
+    if (index < 0) return;
     const Floats<4> p(arguments, 1);
     const uint32_t colour = uint32_t(arguments.Int32(5));
     Store4(g_Light_Direction[index], 0, 0, 0, 0);
@@ -302,6 +306,7 @@ BUILTIN_ROUTINE(F_LightEnable)
 {
     const ArgumentView arguments(argc, args);
     const int32_t index = LightIndex(arguments);
+    if (index < 0) return;
     const bool on = arguments.Bool(1);
     g_Light_Enable[index] = on ? 1.0f : 0.0f;
     GR_3D_Light_Enable(index, on);
@@ -320,9 +325,9 @@ BUILTIN_ROUTINE(F_LightGetAmbient)
 
 BUILTIN_ROUTINE(F_LightGet)
 {
-    if (argc != 1) QXError("draw_light_get() - wrong number of arguments - should take light index");
+    if (argc != 1) return QXError("draw_light_get() - wrong number of arguments - should take light index");
     const int32_t index = QXGetInt32(args, 0);
-    if (index < 0 || index > 7) QXError("draw_light_get() - light index out of range");
+    if (index < 0 || index > 7) return QXError("draw_light_get() - light index out of range");
     const float* place = g_Light_Type[index] == 0 ? g_Light_Direction[index] : g_Light_Point[index];
     const double values[7] = {g_Light_Enable[index] != 0 ? 1.0 : 0.0,
                               double(g_Light_Type[index]),

@@ -12,10 +12,13 @@ struct RefDynamicArrayOfRValue;
 
 namespace F3D
 {
-// Raises `text` unless argc is `expected`.
-inline void CheckCount(int argc, int expected, const char* text)
+// True when argc is `expected`; otherwise raises `text` and answers false (errors suppressed),
+// and the row returns its fallback.
+[[nodiscard]] inline bool CheckCount(int argc, int expected, const char* text)
 {
-    if (argc != expected) QXError("%s", text);
+    if (argc == expected) return true;
+    QXError("%s", text);
+    return false;
 }
 
 // The array argument `index` holds, or null when it is not an array (or not given).

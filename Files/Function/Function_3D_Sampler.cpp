@@ -96,7 +96,7 @@ void SetSamplerRow(RValue& result, int argc, RValue* args, eSamplerState id, boo
                    const char* countError)
 {
     SetReal(result, -1);
-    CheckCount(argc, ext ? 2 : 1, countError);
+    if (!CheckCount(argc, ext ? 2 : 1, countError)) return;
     const uint32_t value = StateWord(args, ext ? 1 : 0, isFloat);
     if (!ext)
     {
@@ -112,7 +112,7 @@ void GetSamplerRow(RValue& result, int argc, RValue* args, eSamplerState id, boo
                    double initial, const char* countError)
 {
     SetReal(result, initial);
-    CheckCount(argc, ext ? 1 : 0, countError);
+    if (!CheckCount(argc, ext ? 1 : 0, countError)) return;
     const int32_t stage = ext ? QXGetInt32(args, 0) : 0;
     if (!IsStage(stage)) return;
     SetReal(result, StateValue(Sampler(stage, id), isFloat));
@@ -136,7 +136,7 @@ bool AnisoInRange(int32_t value)
 BUILTIN_ROUTINE(F_GPUSetTexFilter)
 {
     SetReal(result, -1);
-    CheckCount(argc, 1, "gpu_set_texfilter() - should be passed a single parameter");
+    if (!CheckCount(argc, 1, "gpu_set_texfilter() - should be passed a single parameter")) return;
     const uint32_t linear = QXGetBool(args, 0) ? 1 : 0;
     for (int stage = 0; stage < kStages; ++stage)
         SetPair(stage, eSS_MagFilter, eSS_MinFilter, linear);
@@ -145,7 +145,9 @@ BUILTIN_ROUTINE(F_GPUSetTexFilter)
 BUILTIN_ROUTINE(F_GPUSetTexFilterExt)
 {
     SetReal(result, -1);
-    CheckCount(argc, 2, "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)");
+    if (!CheckCount(argc, 2,
+                    "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"))
+        return;
     const int32_t stage = QXGetInt32(args, 0);
     const uint32_t linear = QXGetBool(args, 1) ? 1 : 0;
     if (IsStage(stage)) SetPair(stage, eSS_MagFilter, eSS_MinFilter, linear);
@@ -154,7 +156,7 @@ BUILTIN_ROUTINE(F_GPUSetTexFilterExt)
 BUILTIN_ROUTINE(F_GPUSetTexRepeat)
 {
     SetReal(result, -1);
-    CheckCount(argc, 1, "gpu_set_texrepeat() - should be passed a single parameter");
+    if (!CheckCount(argc, 1, "gpu_set_texrepeat() - should be passed a single parameter")) return;
     const uint32_t clamp = QXGetBool(args, 0) ? 0 : 1;
     for (int stage = 0; stage < kStages; ++stage)
         SetPair(stage, eSS_AddressU, eSS_AddressV, clamp);
@@ -163,7 +165,9 @@ BUILTIN_ROUTINE(F_GPUSetTexRepeat)
 BUILTIN_ROUTINE(F_GPUSetTexRepeatExt)
 {
     SetReal(result, -1);
-    CheckCount(argc, 2, "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)");
+    if (!CheckCount(argc, 2,
+                    "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)"))
+        return;
     const int32_t stage = QXGetInt32(args, 0);
     const uint32_t clamp = QXGetBool(args, 1) ? 0 : 1;
     if (IsStage(stage)) SetPair(stage, eSS_AddressU, eSS_AddressV, clamp);
@@ -220,7 +224,7 @@ BUILTIN_ROUTINE(F_GPUSetTexMaxMipExt)
 BUILTIN_ROUTINE(F_GPUSetTexMaxAniso)
 {
     SetReal(result, -1);
-    CheckCount(argc, 1, "gpu_set_texmaxaniso() - should be passed a single parameter");
+    if (!CheckCount(argc, 1, "gpu_set_texmaxaniso() - should be passed a single parameter")) return;
     const int32_t value = QXGetInt32(args, 0);
     if (AnisoInRange(value)) SetAllStages(eSS_MaxAniso, uint32_t(value));
 }
@@ -228,8 +232,9 @@ BUILTIN_ROUTINE(F_GPUSetTexMaxAniso)
 BUILTIN_ROUTINE(F_GPUSetTexMaxAnisoExt)
 {
     SetReal(result, -1);
-    CheckCount(argc, 2,
-               "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)");
+    if (!CheckCount(argc, 2,
+                    "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)"))
+        return;
     const int32_t stage = QXGetInt32(args, 0);
     const int32_t value = QXGetInt32(args, 1);
     if (!AnisoInRange(value) || !IsStage(stage)) return;
@@ -251,14 +256,15 @@ BUILTIN_ROUTINE(F_GPUSetTexMipEnableExt)
 BUILTIN_ROUTINE(F_GPUGetTexFilter)
 {
     SetReal(result, 0);
-    CheckCount(argc, 0, "gpu_get_texfilter() - shouldn't take any arguments");
+    if (!CheckCount(argc, 0, "gpu_get_texfilter() - shouldn't take any arguments")) return;
     SetReal(result, Sampler(0, eSS_MagFilter) == 1 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetTexFilterExt)
 {
     SetReal(result, 0);
-    CheckCount(argc, 1, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index");
+    if (!CheckCount(argc, 1, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"))
+        return;
     const int32_t stage = QXGetInt32(args, 0);
     if (IsStage(stage)) SetReal(result, Sampler(stage, eSS_MagFilter) == 1 ? 1 : 0);
 }
@@ -266,14 +272,15 @@ BUILTIN_ROUTINE(F_GPUGetTexFilterExt)
 BUILTIN_ROUTINE(F_GPUGetTexRepeat)
 {
     SetReal(result, 0);
-    CheckCount(argc, 0, "gpu_get_texrepeat() - shouldn't take any arguments");
+    if (!CheckCount(argc, 0, "gpu_get_texrepeat() - shouldn't take any arguments")) return;
     SetReal(result, Sampler(0, eSS_AddressU) == 0 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetTexRepeatExt)
 {
     SetReal(result, 0);
-    CheckCount(argc, 1, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index");
+    if (!CheckCount(argc, 1, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"))
+        return;
     const int32_t stage = QXGetInt32(args, 0);
     if (IsStage(stage)) SetReal(result, Sampler(stage, eSS_AddressU) == 0 ? 1 : 0);
 }
@@ -408,10 +415,10 @@ void ApplyStateEntry(const char* key, const RValue* value)
 BUILTIN_ROUTINE(F_GPUSetState)
 {
     SetReal(result, -1);
-    CheckCount(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map");
+    if (!CheckCount(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map")) return;
     DS_AutoMutex lock;
     const CDS_Map* map = GetDsMap(QXGetInt32(args, 0));
-    if (!map) QXError("gpu_set_state() - ds_map index is invalid");
+    if (!map) return QXError("gpu_set_state() - ds_map index is invalid");
     map->ForEach(
         [](const MapStore& entry)
         {

@@ -62,7 +62,7 @@ uint32_t State(eRenderState id)
 void SetOne(RValue& result, int argc, RValue* args, eRenderState id, bool asBool, const char* countError)
 {
     SetReal(result, -1);
-    CheckCount(argc, 1, countError);
+    if (!CheckCount(argc, 1, countError)) return;
     SetState(id, asBool ? uint32_t(QXGetBool(args, 0)) : uint32_t(QXGetInt32(args, 0)));
 }
 
@@ -82,7 +82,7 @@ const RValue* ValuesOf(int argc, RValue* args, int arrayLength, bool atLeast)
 void GetOne(RValue& result, int argc, eRenderState id, bool asFlag, const char* countError)
 {
     SetReal(result, 0);
-    CheckCount(argc, 0, countError);
+    if (!CheckCount(argc, 0, countError)) return;
     const uint32_t value = State(id);
     SetReal(result, asFlag ? (value != 0 ? 1 : 0) : double(value));
 }
@@ -121,9 +121,10 @@ BUILTIN_ROUTINE(F_GPUSetFog)
 {
     SetReal(result, -1);
     if (argc != 1 && argc != 4)
-        QXError("gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))");
+        return QXError(
+            "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))");
     const RValue* values = ValuesOf(argc, args, 4, false);
-    if (!values) QXError("gpu_set_fog() - invalid array (must be 4 values)");
+    if (!values) return QXError("gpu_set_fog() - invalid array (must be 4 values)");
     const uint32_t enable = uint32_t(QXGetInt32(values, 0));
     const uint32_t colour = uint32_t(QXGetInt32(values, 1));
     const float start = QXGetFloat(values, 2);
@@ -156,7 +157,7 @@ void SetBlendFactors(uint32_t src, uint32_t dest, uint32_t srcAlpha, uint32_t de
 BUILTIN_ROUTINE(F_GPUSetBlendMode)
 {
     SetReal(result, -1);
-    CheckCount(argc, 1, "gpu_set_blendmode() - should be passed a single parameter");
+    if (!CheckCount(argc, 1, "gpu_set_blendmode() - should be passed a single parameter")) return;
     uint32_t src = 5, dest = 6;
     switch (QXGetInt32(args, 0))
     {
@@ -179,9 +180,9 @@ BUILTIN_ROUTINE(F_GPUSetBlendMode)
 BUILTIN_ROUTINE(F_GPUSetBlendModeExt)
 {
     SetReal(result, -1);
-    if (argc != 1 && argc != 2) QXError("gpu_set_blendmode_ext() - should be passed two parameters");
+    if (argc != 1 && argc != 2) return QXError("gpu_set_blendmode_ext() - should be passed two parameters");
     const RValue* values = ValuesOf(argc, args, 2, true);
-    if (!values) QXError("gpu_set_blendmode_ext() - invalid array (must be 2 values)");
+    if (!values) return QXError("gpu_set_blendmode_ext() - invalid array (must be 2 values)");
     const uint32_t src = uint32_t(QXGetInt32(values, 0));
     const uint32_t dest = uint32_t(QXGetInt32(values, 1));
     SetBlendFactors(src, dest, src, dest, 0);
@@ -191,9 +192,10 @@ BUILTIN_ROUTINE(F_GPUSetBlendModeExtSepAlpha)
 {
     SetReal(result, -1);
     const RValue* values = ValuesOf(argc, args, 4, false);
-    if (argc == 1 && !values) QXError("gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
+    if (argc == 1 && !values)
+        return QXError("gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
     if (argc != 1 && argc != 4)
-        QXError("gpu_set_blendmode_ext_sepalpha() - should be passed four parameters");
+        return QXError("gpu_set_blendmode_ext_sepalpha() - should be passed four parameters");
     uint32_t factors[4];
     for (int i = 0; i < 4; ++i)
         factors[i] = uint32_t(QXGetInt32(values, i));
@@ -204,8 +206,10 @@ BUILTIN_ROUTINE(F_GPUSetColourWriteEnable)
 {
     SetReal(result, -1);
     const RValue* values = ValuesOf(argc, args, 4, false);
-    if (argc == 1 && !values) QXError("gpu_set_colourwriteenable() - invalid array (must be 4 values)");
-    if (argc != 1 && argc != 4) QXError("gpu_set_colourwriteenable() - should be passed four parameters");
+    if (argc == 1 && !values)
+        return QXError("gpu_set_colourwriteenable() - invalid array (must be 4 values)");
+    if (argc != 1 && argc != 4)
+        return QXError("gpu_set_colourwriteenable() - should be passed four parameters");
     uint32_t mask = 0;
     for (int i = 0; i < 4; ++i)
         if (QXGetInt32(values, i) != 0) mask |= 1u << i;
@@ -260,7 +264,7 @@ BUILTIN_ROUTINE(F_GPUGetCullMode)
 BUILTIN_ROUTINE(F_GPUGetBlendMode)
 {
     SetReal(result, -1);
-    CheckCount(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments");
+    if (!CheckCount(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments")) return;
     const uint32_t src = State(eRS_SrcBlend), dest = State(eRS_DestBlend);
     if (src != State(eRS_SrcBlendAlpha) || dest != State(eRS_DestBlendAlpha)) return;
     if (src == 1 && dest == 4) SetReal(result, 3);
@@ -273,7 +277,7 @@ BUILTIN_ROUTINE(F_GPUGetBlendMode)
 BUILTIN_ROUTINE(F_GPUGetBlendModeExt)
 {
     SetReal(result, -1);
-    CheckCount(argc, 0, "gpu_get_blendmode_ext() - shouldn't take any arguments");
+    if (!CheckCount(argc, 0, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
     const double values[2] = {double(State(eRS_SrcBlend)), double(State(eRS_DestBlend))};
     ArrayResult(result, 2, values);
 }
@@ -281,7 +285,7 @@ BUILTIN_ROUTINE(F_GPUGetBlendModeExt)
 BUILTIN_ROUTINE(F_GPUGetBlendModeExtSepAlpha)
 {
     SetReal(result, -1);
-    CheckCount(argc, 0, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments");
+    if (!CheckCount(argc, 0, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
     const double values[4] = {double(State(eRS_SrcBlend)), double(State(eRS_DestBlend)),
                               double(State(eRS_SrcBlendAlpha)), double(State(eRS_DestBlendAlpha))};
     ArrayResult(result, 4, values);
@@ -312,7 +316,7 @@ BUILTIN_ROUTINE(F_GPUGetBlendModeDestAlpha)
 BUILTIN_ROUTINE(F_GPUGetColourWriteEnable)
 {
     SetReal(result, 0);
-    CheckCount(argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments");
+    if (!CheckCount(argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
     const uint32_t mask = State(eRS_ColorWriteEnable);
     double values[4];
     for (int i = 0; i < 4; ++i)

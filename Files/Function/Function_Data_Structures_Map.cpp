@@ -168,7 +168,8 @@ template <bool Previous> BUILTIN_ROUTINE(F_DsMapFindStep)
 template <bool Values> BUILTIN_ROUTINE(F_DsMapToArray)
 {
     DS_AutoMutex lock;
-    CDS_Map* map = MapArgument(args);
+    // The row takes any count: called with none, it reads the map as undefined.
+    CDS_Map* map = MapArgument(&ArgumentView(argc, args)[0]);
     if (!map) return;
     int32_t index = 0;
     if (argc >= 2)

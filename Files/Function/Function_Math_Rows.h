@@ -25,11 +25,14 @@ void ResultHeapText(RValue& result, char* text, uint64_t length);
 uint64_t ResultLimit();
 // Raises "<row>: result too long" (the row named by g_pFunction).
 void RaiseResultTooLong();
-// Raises it when a text of `length` bytes would pass ResultLimit(). Called before anything is
-// allocated.
-inline void CheckResultLength(uint64_t length)
+// True when a text of `length` bytes stays within ResultLimit(); otherwise raises "result too
+// long" and answers false (errors suppressed), and the row returns with its result as it is.
+// Called before anything is allocated.
+[[nodiscard]] inline bool ResultLengthFits(uint64_t length)
 {
-    if (length > ResultLimit()) RaiseResultTooLong();
+    if (length <= ResultLimit()) return true;
+    RaiseResultTooLong();
+    return false;
 }
 } // namespace Function_Math
 

@@ -15,10 +15,10 @@
 #include "Files/Function/Function_Math_Rows.h"
 #include "Files/Support/UTF8.h"
 
-using Function_Math::CheckResultLength;
 using Function_Math::RaiseResultTooLong;
 using Function_Math::ResultBytes;
 using Function_Math::ResultHeapText;
+using Function_Math::ResultLengthFits;
 using Function_Math::ResultLimit;
 using Function_Math::ResultText;
 
@@ -83,7 +83,7 @@ void CaseRow(RValue& result, const char* text, bool upper)
         if (c == 0) break;
         length += unsigned(utf8_char_size(MapCase(c, upper)));
     }
-    CheckResultLength(length);
+    if (!ResultLengthFits(length)) return;
     char* out = static_cast<char*>(QXAlloc(size_t(length) + 1));
     char* write = out;
     for (const char* at = text;;)
@@ -136,9 +136,9 @@ void ReplaceRow(RValue& result, int argc, RValue* args, bool all)
     ResultHeapText(result, out, std::strlen(out));
 }
 
-// "string_format"'s text of a real: "%*.*f" in the "C" locale; a NaN prints "nan" whatever its
-// sign bit, as the text form prints it.
-std::string FormatReal(double value, int64_t width, int64_t precision)
+// "string_format"'s text of a real as the result: "%*.*f" in the "C" locale; a NaN prints "nan"
+// whatever its sign bit, as the text form prints it.
+void FormatRealResult(RValue& result, double value, int64_t width, int64_t precision)
 {
     if (std::isnan(value)) value = std::fabs(value);
     // The length without the width, exactly: digits after the 64th decimal are never rounded into
@@ -146,8 +146,9 @@ std::string FormatReal(double value, int64_t width, int64_t precision)
     const int shown = int(std::min<int64_t>(precision, 64));
     uint64_t natural = NumberText_Format("%.*f", shown, value).size();
     if (std::isfinite(value) && precision > shown) natural += uint64_t(precision - shown);
-    CheckResultLength(std::max<uint64_t>(uint64_t(width), natural));
-    return NumberText_Format("%*.*f", int(width), int(precision), value);
+    if (!ResultLengthFits(std::max<uint64_t>(uint64_t(width), natural))) return;
+    const std::string text = NumberText_Format("%*.*f", int(width), int(precision), value);
+    ResultBytes(result, text.data(), text.size());
 }
 } // namespace
 
@@ -173,8 +174,7 @@ BUILTIN_ROUTINE(F_StringFormat)
     const int64_t precision = std::max(decimals, 0);
     int64_t width = std::max(total, 0);
     if (decimals > 0) width += precision + 1;
-    const std::string text = FormatReal(value, width, precision);
-    ResultBytes(result, text.data(), text.size());
+    FormatRealResult(result, value, width, precision);
 }
 
 BUILTIN_ROUTINE(F_Chr)
@@ -369,7 +369,7 @@ BUILTIN_ROUTINE(F_StringInsert)
     const int32_t index = arg.Int32(2);
     const uint64_t insertLength = std::strlen(insert);
     const uint64_t textLength = std::strlen(text);
-    CheckResultLength(insertLength + textLength);
+    if (!ResultLengthFits(insertLength + textLength)) return;
     // Before the character at `index`: after the first index - 1 characters, or at the text's end.
     const char* cut = text;
     for (int64_t i = 1; i < index; ++i)
@@ -406,7 +406,7 @@ BUILTIN_ROUTINE(F_StringRepeat)
     const int32_t count = arg.Int32(1);
     if (count <= 0) return ResultText(result, "");
     const uint64_t length = std::strlen(text);
-    CheckResultLength(length * uint64_t(count));
+    if (!ResultLengthFits(length * uint64_t(count))) return;
     char* out = static_cast<char*>(QXAlloc(size_t(length * uint64_t(count)) + 1));
     for (int32_t i = 0; i < count; ++i)
         std::memcpy(out + length * uint64_t(i), text, length);
@@ -486,7 +486,7 @@ BUILTIN_ROUTINE(F_StringHashToNewline)
         length += (*before == '#' && !escaped) ? 2 : uint64_t(at - before);
         escaped = *before == '\\';
     }
-    CheckResultLength(length);
+    if (!ResultLengthFits(length)) return;
     char* out = static_cast<char*>(QXAlloc(size_t(length) + 1));
     char* write = out;
     escaped = false;

@@ -671,6 +671,11 @@ TEST_F(DsRows, MapKeysAndValuesToArray)
         EXPECT_EQ(Array_GetEntry(values.value.v.pArray, i)->kind, VALUE_REAL) << "no mark leaves the map";
 
     EXPECT_EQ(ErrorOfRow("ds_map_keys_to_array", {Real(map), Real(1)}), "expected array got number\n");
+    // The rows take any count: with none, the map is read as undefined, never past the arguments.
+    EXPECT_EQ(ErrorOfRow("ds_map_keys_to_array"),
+              "ds_map_keys_to_array argument 1 incorrect type (undefined) expecting a Number (QXGI32)");
+    EXPECT_EQ(ErrorOfRow("ds_map_values_to_array"),
+              "ds_map_values_to_array argument 1 incorrect type (undefined) expecting a Number (QXGI32)");
 }
 
 TEST_F(DsRows, DirectMapAddAndNativeMapEntries)

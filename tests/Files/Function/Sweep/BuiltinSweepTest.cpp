@@ -8,11 +8,21 @@
 // a row registered for any number); the other positions hold the real 0, or the text "sweep" where
 // a call with 0 there says the row reads a string.
 //
+// The sweep runs in two contexts. Raising: each call as compiled code makes it, an error thrown
+// out of the row. Suppressed: errors suppressed around each call, as a conversion's own checks and
+// the debugger's watch make it (g_fSuppressErrors set, Code_Error_Occured kept and put back), so
+// an error returns to the row and the row goes on with its fallback result, which must be as
+// safe as the error. That context also calls each row with fewer arguments than it takes (its
+// count checks are no guard there), and a few rows with what no generic value reaches: a large
+// but valid count for the text rows that repeat or pad, and pushes past a fixed stack's depth.
+//
 // While mending, QX_SWEEP_FORK=<file> runs the sweep in child processes: a child that dies (a
 // sanitizer report, a signal, a call that runs past 20 s) is written to the file with the call
 // that killed it and the report's first lines, and the next child goes on after that call, so one
-// fault hides no other. QX_SWEEP_ROWS=<name,...> sweeps only those rows; QX_SWEEP_SKIP=<entry,...>
-// leaves calls out, each entry "row", "row/value" or "row/value/self" ("*" matches any part).
+// fault hides no other; the suppressed context writes to <file>-suppressed. QX_SWEEP_ROWS=
+// <name,...> sweeps only those rows; QX_SWEEP_SKIP=<entry,...> leaves calls out, each entry "row",
+// "row/value" or "row/value/self" ("*" matches any part; the value of a suppressed context's own
+// call is "<n> arguments" or its stress's name).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -30,6 +40,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,6 +83,14 @@ constexpr uint64_t kSweepBlockLimit = uint64_t(64) << 20;
 
 const char* const kSelfNames[] = {"instance", "struct", "global"};
 
+// How the sweep calls each row: as compiled code does, an error thrown out of the row; or with
+// errors suppressed around the call, as a conversion's own checks do.
+enum class SweepContext
+{
+    Raising,
+    Suppressed,
+};
+
 // The values swept through each position, by name.
 const char* const kValueNames[] = {
     "ptr(4096)",
@@ -93,6 +112,15 @@ const char* const kValueNames[] = {
     "nested array",
 };
 constexpr int kValueCount = int(sizeof kValueNames / sizeof kValueNames[0]);
+
+// The position a call of the suppressed context names in place of an argument's: a call with
+// fewer arguments than the row takes (the value is the count), or one of kStresses (the value is
+// its index).
+constexpr int kFewerArguments = -2;
+constexpr int kStress = -3;
+// More pushes than any fixed stack a row pushes onto holds (the render targets' 100 is the
+// deepest).
+constexpr int kPushesPastAnyStack = 110;
 
 bool NotSwept(const char* name)
 {
@@ -163,6 +191,95 @@ TestValue Call(const char* name, const std::vector<TestValue>& args, CInstance* 
     RowCalled called = CallRow(name, args, self, self);
     return called.value;
 }
+
+// Pushes with `push` past the stack's depth, then pops as many times with `pop`, which leaves the
+// stack as it was.
+void PushPastDepth(const char* push, const std::vector<TestValue>& args, const char* pop, CInstance* self)
+{
+    for (int i = 0; i < kPushesPastAnyStack; ++i)
+        Call(push, args, self);
+    for (int i = 0; i < kPushesPastAnyStack; ++i)
+        Call(pop, {}, self);
+}
+
+// The surface target rows pushed past the surface stack on a surface of their own.
+void SetSurfacePastDepth(const char* row, bool indexed, CInstance* self)
+{
+    const TestValue surface = Call("surface_create", {Real(8), Real(8)}, self);
+    std::vector<TestValue> args = {surface};
+    if (indexed) args.insert(args.begin(), Real(0));
+    PushPastDepth(row, args, "surface_reset_target", self);
+    Call("surface_free", {surface}, self);
+}
+
+// Calls of the suppressed context that no generic value reaches, each made after its row's sweep
+// and counted as one call: a large but valid count for the text rows whose result grows with a
+// number, and pushes past a fixed stack's depth.
+const struct
+{
+    const char* row;
+    const char* name;
+    void (*run)(CInstance* self);
+} kStresses[] = {
+    {"string_repeat", "a 1 MiB text 2147483647 times",
+     [](CInstance* self) {
+         Call("string_repeat", {Str(std::string(1 << 20, 'x').c_str()), Real(INT32_MAX)}, self);
+     }},
+    {"string_format", "a width and precision of 2147483647",
+     [](CInstance* self) {
+         Call("string_format", {Real(1), Real(INT32_MAX), Real(INT32_MAX)}, self);
+     }},
+    {"matrix_stack_push", "pushes past the stack's depth",
+     [](CInstance* self) { PushPastDepth("matrix_stack_push", {}, "matrix_stack_pop", self); }},
+    {"matrix_stack_push", "matrix pushes past the stack's depth",
+     [](CInstance* self) {
+         PushPastDepth("matrix_stack_push", {Call("matrix_build_identity", {}, self)}, "matrix_stack_pop",
+                       self);
+     }},
+    {"d3d_transform_stack_push", "pushes past the stack's depth",
+     [](CInstance* self) { PushPastDepth("d3d_transform_stack_push", {}, "d3d_transform_stack_pop", self); }},
+    {"gpu_push_state", "pushes past the stack's depth",
+     [](CInstance* self) { PushPastDepth("gpu_push_state", {}, "gpu_pop_state", self); }},
+    {"surface_set_target", "sets past the stack's depth",
+     [](CInstance* self) { SetSurfacePastDepth("surface_set_target", false, self); }},
+    {"surface_set_target_ext", "sets past the stack's depth",
+     [](CInstance* self) { SetSurfacePastDepth("surface_set_target_ext", true, self); }},
+};
+
+// The kStresses entries of a row.
+std::vector<int> StressesOf(const char* row)
+{
+    std::vector<int> found;
+    for (int i = 0; i < int(sizeof kStresses / sizeof kStresses[0]); ++i)
+        if (std::strcmp(kStresses[i].row, row) == 0) found.push_back(i);
+    return found;
+}
+
+// A call's name in reports and in QX_SWEEP_SKIP: its value's, its argument count's or its
+// stress's.
+std::string CallName(int position, int value)
+{
+    if (value < 0) return "(probe)";
+    if (position == kFewerArguments) return std::to_string(value) + " arguments";
+    if (position == kStress) return kStresses[value].name;
+    return kValueNames[value];
+}
+
+// Errors suppressed for the scope in the suppressed context, and the error flag put back after
+// it, as a conversion does around its checks; nothing in the raising context.
+class ContextScope
+{
+public:
+    explicit ContextScope(SweepContext context)
+    {
+        if (context != SweepContext::Suppressed) return;
+        m_suppressed.emplace(g_fSuppressErrors, true);
+        m_occurred.emplace(Code_Error_Occured);
+    }
+
+private:
+    std::optional<ScopedOverride<bool>> m_suppressed, m_occurred;
+};
 
 // The values one group of rows is swept with, made afresh for each group (a row may have
 // changed them: resized an array, deleted the buffer), and the objects kept from the collector
@@ -316,7 +433,10 @@ struct SweepPlace
 class Sweep
 {
 public:
-    Sweep(int64_t from, SweepPlace* place) : m_from(from), m_place(place) {}
+    Sweep(int64_t from, SweepPlace* place, SweepContext context)
+        : m_from(from), m_place(place), m_context(context)
+    {
+    }
 
     // Sweeps every row from call `from` on; the calls made.
     int64_t Run()
@@ -449,36 +569,57 @@ private:
     {
         const BuiltinFunctionEntry& row = the_functions[id];
         const int registered = row.argc;
-        const int positions = registered < 0 ? kAnyCountArguments : registered + 1;
+        const int taken = registered < 0 ? kAnyCountArguments : registered;
+        const int positions = taken + 1;
+        const bool suppressed = m_context == SweepContext::Suppressed;
+        const int shorter = suppressed ? taken : 0;
+        const std::vector<int> stresses = suppressed ? StressesOf(row.name) : std::vector<int>();
         int64_t made = 0;
         for (int self = 0; self < 3; ++self)
         {
             std::vector<TestValue> plain;
             bool probed = false;
             const int64_t probe = m_call++;
-            m_groupEnd = m_call + int64_t(positions) * kValueCount;
+            m_groupEnd = m_call + int64_t(positions) * kValueCount + shorter + int64_t(stresses.size());
+            // One call of the group, numbered whether it is made or skipped.
+            auto make = [&](int position, int value, const auto& call)
+            {
+                const int64_t number = m_call++;
+                if (number < m_from ||
+                    m_skip.Skips(row.name, CallName(position, value).c_str(), kSelfNames[self]))
+                    return;
+                CInstance* me = Self(self, values);
+                if (!me) return;
+                if (!probed)
+                {
+                    Place(probe, id, self, -1, -1, true);
+                    plain = PlainArguments(id, taken, me);
+                    probed = true;
+                }
+                Place(number, id, self, position, value, true);
+                {
+                    const ContextScope scope(m_context);
+                    call(me);
+                }
+                Place(number, id, self, position, value, false);
+                ++made;
+            };
             for (int position = 0; position < positions; ++position)
                 for (int value = 0; value < kValueCount; ++value)
-                {
-                    const int64_t call = m_call++;
-                    if (call < m_from || m_skip.Skips(row.name, kValueNames[value], kSelfNames[self]))
-                        continue;
-                    CInstance* me = Self(self, values);
-                    if (!me) continue;
-                    if (!probed)
-                    {
-                        Place(probe, id, self, -1, -1, true);
-                        plain = PlainArguments(id, registered < 0 ? kAnyCountArguments : registered, me);
-                        probed = true;
-                    }
-                    std::vector<TestValue> args = plain;
-                    if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(0));
-                    args[size_t(position)] = values.Make(value);
-                    Place(call, id, self, position, value, true);
-                    Called(id, args, me);
-                    Place(call, id, self, position, value, false);
-                    ++made;
-                }
+                    make(position, value,
+                         [&](CInstance* me)
+                         {
+                             std::vector<TestValue> args = plain;
+                             if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(0));
+                             args[size_t(position)] = values.Make(value);
+                             Called(id, args, me);
+                         });
+            for (int count = 0; count < shorter; ++count)
+                make(kFewerArguments, count,
+                     [&](CInstance* me)
+                     { Called(id, std::vector<TestValue>(plain.begin(), plain.begin() + count), me); });
+            for (int stress : stresses)
+                make(kStress, stress, [&](CInstance* me) { kStresses[stress].run(me); });
         }
         return made;
     }
@@ -494,6 +635,7 @@ private:
 
     int64_t m_from;
     SweepPlace* m_place;
+    SweepContext m_context;
     int64_t m_call = 0;
     std::string m_lastRow;
     int64_t m_groupEnd = 0;
@@ -531,7 +673,7 @@ std::string ReportOf(const std::string& log)
 }
 
 // The forked mode: children sweep until one finishes; each death is written to `out`.
-void SweepInChildren(const char* out)
+void SweepInChildren(const char* out, SweepContext context)
 {
     auto* place = static_cast<SweepPlace*>(
         mmap(nullptr, sizeof(SweepPlace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -551,7 +693,7 @@ void SweepInChildren(const char* out)
             const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
             dup2(fd, 1);
-            Sweep sweep(from, place);
+            Sweep sweep(from, place, context);
             const int64_t made = sweep.Run();
             std::fprintf(stderr, "sweep made %lld calls\n", static_cast<long long>(made));
             _exit(made < 0 ? 3 : 0);
@@ -570,8 +712,8 @@ void SweepInChildren(const char* out)
         const SweepPlace at = *place;
         const std::string name =
             at.row >= 0 ? "row " + std::to_string(at.row) + " " + at.name : "(starting the world)";
-        faults << name << " | value " << (at.value >= 0 ? kValueNames[at.value] : "(probe)") << " | position "
-               << at.position << " | self " << (at.self >= 0 ? kSelfNames[at.self] : "-") << " | "
+        faults << name << " | value " << CallName(at.position, at.value) << " | position " << at.position
+               << " | self " << (at.self >= 0 ? kSelfNames[at.self] : "-") << " | "
                << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                        : "exit " + std::to_string(WEXITSTATUS(status)))
                << (at.inCall ? "" : " (between calls)") << "\n    " << ReportOf(text.str()) << "\n";
@@ -582,15 +724,28 @@ void SweepInChildren(const char* out)
     faults << deaths << " deaths\n";
     munmap(place, sizeof(SweepPlace));
 }
+
+// Sweeps in `context`; in the forked mode writes the deaths to the file QX_SWEEP_FORK names, with
+// `suffix` after its name.
+void SweepIn(SweepContext context, const char* suffix)
+{
+    if (const char* out = std::getenv("QX_SWEEP_FORK"))
+    {
+        SweepInChildren((std::string(out) + suffix).c_str(), context);
+        return;
+    }
+    Sweep sweep(0, nullptr, context);
+    EXPECT_GT(sweep.Run(), 0);
+}
 } // namespace
 
 TEST(BuiltinSweep, EveryRowTakesEveryHostileValue)
 {
-    if (const char* out = std::getenv("QX_SWEEP_FORK"))
-    {
-        SweepInChildren(out);
-        return;
-    }
-    Sweep sweep(0, nullptr);
-    EXPECT_GT(sweep.Run(), 0);
+    SweepIn(SweepContext::Raising, "");
+}
+
+// As inside a conversion: every error returns to the row, which goes on with its fallback.
+TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithErrorsSuppressed)
+{
+    SweepIn(SweepContext::Suppressed, "-suppressed");
 }
