@@ -25,6 +25,11 @@ bool GLRenderTarget_Create(GLRenderTarget* target, double width, double height)
     target->width = width;
     target->height = height;
     if (!GL_HasContext() || !FBO::Available()) return false;
+    // Truncated as whole pixels only within the 32-bit range (a NaN is no size either); a size
+    // the device cannot take makes nothing.
+    const bool whole = width >= 0 && height >= 0 && width < 2147483648.0 && height < 2147483648.0;
+    if (!whole || !Graphics_RenderTargetFits("view render target", int64_t(width), int64_t(height)))
+        return false;
     const GLsizei pixelsWide = GLsizei(width), pixelsHigh = GLsizei(height);
     GLuint texture = 0;
     GL::Note("glGenTextures");

@@ -19,7 +19,8 @@ struct GLRenderTarget
 // depth-stencil renderbuffer and the framebuffer with both attached, checked for completeness
 // before and after the depth attachment ("Frame buffer error prior to depth generation ..." and
 // "Ooops frame buffer Kaput ..." on the debug console when not). Framebuffer 0 is bound after.
-// Without framebuffer objects nothing is made. Returns bOk.
+// Without framebuffer objects, or for a size past the device's largest render target (with its
+// line), nothing is made. Returns bOk.
 bool GLRenderTarget_Create(GLRenderTarget* target, double width, double height);
 // Deletes what the target holds and clears bOk.
 void GLRenderTarget_Release(GLRenderTarget* target);

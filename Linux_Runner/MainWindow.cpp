@@ -121,6 +121,11 @@ void setContentSize()
         availableWidth = screen.usableWidth;
         availableHeight = screen.usableHeight - borderHeight;
     }
+    // Nor may the drawable outgrow the device's largest viewport, screen or none.
+    const double scale = std::max(1.0, g_backingScaleFactor);
+    const double largestWidth = g_MaxViewportWidth / scale, largestHeight = g_MaxViewportHeight / scale;
+    availableWidth = availableWidth > 0 ? std::min(availableWidth, largestWidth) : largestWidth;
+    availableHeight = availableHeight > 0 ? std::min(availableHeight, largestHeight) : largestHeight;
     const ContentSize size =
         FitContentSize(g_InitialScreenSizeX, g_InitialScreenSizeY, availableWidth, availableHeight);
     dbg_csol->Output("Setting content size to %f %f\n", size.width, size.height);

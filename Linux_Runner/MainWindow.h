@@ -35,7 +35,8 @@ struct ContentSize
 };
 ContentSize FitContentSize(double width, double height, double availableWidth, double availableHeight);
 // Fits the room size (g_InitialScreenSizeX/Y) into the usable area of the window's screen, less
-// the frame's decoration, prints "Setting content size to %f %f\n" and sizes the window's content.
+// the frame's decoration, and into the device's largest viewport (screen or none), prints
+// "Setting content size to %f %f\n" and sizes the window's content.
 void setContentSize();
 // Applies a new room size: fits the window, applies the pointer rule and gives the view the room
 // size as its render size.

@@ -1,7 +1,9 @@
 #pragma once
 // Conversions of a real to an integer type that saturate: a value beyond the type's range gives
 // the nearest end of it and NaN gives 0. The plain conversion is undefined there, and rates and
-// deadlines come from data files and scripts, so they may hold any double.
+// deadlines come from data files and scripts, so they may hold any double. Also the narrowing of
+// a whole number worked out in 64 bits (a sum or difference of 32-bit values) to a smaller type.
+#include <cstdint>
 #include <limits>
 #include <type_traits>
 
@@ -18,4 +20,13 @@ template <typename Int> constexpr Int SaturatingTrunc(double value)
     if (value >= kPastMax) return kMax;
     if (value <= double(kMin)) return kMin;
     return static_cast<Int>(value);
+}
+
+// `value` clamped to the range of `Int`.
+template <typename Int> constexpr Int SaturatingNarrow(int64_t value)
+{
+    static_assert(std::is_integral_v<Int> && sizeof(Int) < sizeof(int64_t));
+    constexpr int64_t kMin = std::numeric_limits<Int>::min();
+    constexpr int64_t kMax = std::numeric_limits<Int>::max();
+    return static_cast<Int>(value < kMin ? kMin : value > kMax ? kMax : value);
 }

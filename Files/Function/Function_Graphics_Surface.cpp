@@ -11,6 +11,7 @@
 #include "Files/Function/Function_Graphics.h"
 #include "Files/Function/Function_Graphics_Rows.h"
 #include "Files/Graphics/Graphics_Batch.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Draw.h"
 #include "Files/Graphics/Graphics_Grab.h"
 #include "Files/Graphics/Graphics_Surface.h"
@@ -51,8 +52,8 @@ uint32_t SurfaceColour(const ArgumentView& a, int index)
     return uint32_t(a.Int32(index));
 }
 
-// Sides of 0 raise; a negative side or one no texture can have makes nothing. The id, or -1
-// when nothing was made.
+// Sides of 0 raise; a negative side or one past the device's largest render target makes
+// nothing. The id, or -1 when nothing was made.
 int32_t CreateSurfaceRow(int32_t width, int32_t height, bool special, int32_t format)
 {
     if (width == 0 || height == 0)
@@ -60,8 +61,7 @@ int32_t CreateSurfaceRow(int32_t width, int32_t height, bool special, int32_t fo
         QXError("Can't create a surface with either a width or height of 0");
         return -1;
     }
-    const int32_t largest = Graphics::GetMaxTextureSize();
-    if (width < 0 || height < 0 || width > largest || height > largest) return -1;
+    if (width < 0 || height < 0 || !Graphics_RenderTargetFits("surface_create", width, height)) return -1;
     const int32_t id =
         special ? GR_Surface_Create_Special(width, height, -1, format) : GR_Surface_Create(width, height, -1);
     if (GR_Surface_Get_Texture(id) < 0)

@@ -25,6 +25,7 @@ int32_t g_UsingGL2 = 1;
 int32_t g_GLVersionMajor = 1, g_GLVersionMinor = 0;
 char* g_GLSLVersionString = nullptr;
 int32_t MAX_TEXTURE_SIZE = 2048;
+int32_t g_MaxViewportWidth = 2048, g_MaxViewportHeight = 2048, g_MaxRenderbufferSize = 2048;
 bool g_SupportVBOs = true, g_SupportNPOT = true, g_Support24bitDepth = true,
      g_SupportPackedDepthStencil = true, g_SupportDepthStencilAttachment = true,
      g_SupportSeparate8bitStencil = false, g_SupportMinMaxLOD = true, g_SupportLODBias = true;
@@ -48,7 +49,47 @@ void Tell(const char* call)
 {
     if (g_GraphicsObserver.call) g_GraphicsObserver.call(call, 0);
 }
+
+bool SizeFits(const char* who, const char* what, int64_t width, int64_t height, int32_t largestWidth,
+              int32_t largestHeight)
+{
+    if (width >= 1 && height >= 1 && width <= largestWidth && height <= largestHeight) return true;
+    dbg_csol->Output("%s: %s of %lld x %lld refused (the device takes 1 x 1 to %d x %d)\n",
+                     who ? who : "graphics", what, static_cast<long long>(width),
+                     static_cast<long long>(height), largestWidth, largestHeight);
+    return false;
+}
 } // namespace
+
+bool Graphics_TextureFits(const char* who, int64_t width, int64_t height)
+{
+    return SizeFits(who, "texture", width, height, MAX_TEXTURE_SIZE, MAX_TEXTURE_SIZE);
+}
+
+bool Graphics_RenderTargetFits(const char* who, int64_t width, int64_t height)
+{
+    return SizeFits(who, "render target", width, height, Graphics_LargestTargetWidth(),
+                    Graphics_LargestTargetHeight());
+}
+
+int32_t Graphics_LargestTargetWidth()
+{
+    return std::min({MAX_TEXTURE_SIZE, g_MaxRenderbufferSize, g_MaxViewportWidth});
+}
+
+int32_t Graphics_LargestTargetHeight()
+{
+    return std::min({MAX_TEXTURE_SIZE, g_MaxRenderbufferSize, g_MaxViewportHeight});
+}
+
+FittedRect Graphics_FitRect(int64_t x, int64_t y, int64_t w, int64_t h)
+{
+    const int64_t width = std::max(g_MaxViewportWidth, 1), height = std::max(g_MaxViewportHeight, 1);
+    // The corners' range every device with viewport bounds gives at least.
+    return FittedRect{int32_t(std::clamp<int64_t>(x, -2 * width, 2 * width - 1)),
+                      int32_t(std::clamp<int64_t>(y, -2 * height, 2 * height - 1)),
+                      int32_t(std::clamp<int64_t>(w, 0, width)), int32_t(std::clamp<int64_t>(h, 0, height))};
+}
 
 void Graphics_SetDisplaySize(int32_t width, int32_t height)
 {

@@ -15,6 +15,11 @@ extern int32_t g_UsingGL2;                         // always 1: the GLSL path
 extern int32_t g_GLVersionMajor, g_GLVersionMinor; // as the runner understands it: 1.0 on desktop GL
 extern char* g_GLSLVersionString;                  // engine-heap copy of GL_SHADING_LANGUAGE_VERSION, or "0"
 extern int32_t MAX_TEXTURE_SIZE;                   // 2048 until read from GL
+// The other sides the device takes, in pixels: a viewport's width and height
+// (GL_MAX_VIEWPORT_DIMS) and a render buffer's side (GL_MAX_RENDERBUFFER_SIZE). They and
+// MAX_TEXTURE_SIZE are read from GL whenever a context is announced; without one (the null
+// renderer) they are what a small GL 2 device reports: 2048 each.
+extern int32_t g_MaxViewportWidth, g_MaxViewportHeight, g_MaxRenderbufferSize;
 extern bool g_SupportVBOs, g_SupportNPOT, g_Support24bitDepth, g_SupportPackedDepthStencil,
     g_SupportDepthStencilAttachment, g_SupportSeparate8bitStencil, g_SupportMinMaxLOD, g_SupportLODBias;
 extern float g_MaxLODBias;
@@ -39,6 +44,28 @@ extern int32_t g_CurrFBOWidth, g_CurrFBOHeight;
 // stack).
 extern int32_t g_RenderTargetActive;
 
+// Whether a width × height texture, or render target (a texture with a depth and stencil render
+// buffer, drawn into through a viewport of its size), fits the device: each side 1 to the
+// device's largest. When not, one debug-console line "<who>: <texture|render target> of <w> x <h>
+// refused (the device takes 1 x 1 to <W> x <H>)" and false. Sizes are taken whole (64-bit), so
+// no caller's product or sum overflows before it is checked.
+bool Graphics_TextureFits(const char* who, int64_t width, int64_t height);
+bool Graphics_RenderTargetFits(const char* who, int64_t width, int64_t height);
+// The largest width and height of a render target on the device (the window and the application
+// surface, which starts at the window's size, are held to them).
+int32_t Graphics_LargestTargetWidth();
+int32_t Graphics_LargestTargetHeight();
+
+// A viewport or scissor rectangle (pixels) as the device may be given it: width and height
+// clamped to 0..the largest viewport, x and y to -2 to 2 times that less 1 (the least range of
+// viewport bounds GL gives). Whole numbers in, so callers compute corners without overflow; what a
+// device can show is unchanged.
+struct FittedRect
+{
+    int32_t x, y, w, h;
+};
+FittedRect Graphics_FitRect(int64_t x, int64_t y, int64_t w, int64_t h);
+
 // The platform layer reports the display and the drawable's sizes (pixels).
 void Graphics_SetDisplaySize(int32_t width, int32_t height);
 void Graphics_SetDeviceSize(int32_t width, int32_t height);
@@ -48,6 +75,10 @@ void Graphics_SetDeviceSize(int32_t width, int32_t height);
 bool GR_D3D_Init(void* window, int32_t width, int32_t height, int32_t flags);
 // Reads and prints the GL capabilities (nothing without a context).
 void GetOpenGLInfo();
+// Reads MAX_TEXTURE_SIZE and the viewport and render-buffer limits from GL; a value GL does not
+// give keeps what it was. Nothing without a context. The GL layer calls it when a context is
+// announced, so the limits hold before any size reaches the device.
+void Graphics_ReadDeviceLimits();
 // Adds "GL_VERSION", "GL_VENDOR", "GL_RENDERER", "GL_EXTENSIONS",
 // "GL_SHADING_LANGUAGE_VERSION" (texts) and "GL_MAX_TEXTURE_SIZE" (number) to `map`; nothing for
 // a null map or without a context.

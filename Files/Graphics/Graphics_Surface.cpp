@@ -85,7 +85,17 @@ int32_t CreateSurface(int32_t width, int32_t height, int32_t id, bool special, i
             GR_Texture_Free(surface->texture);
         }
     }
-    surface->texture = GR_Texture_Create_Empty(width, height, true, special, kind);
+    // A size the device cannot take gets no texture (the surface draws and is drawn into as one
+    // whose texture is gone) and no size. Sides of 0 or less keep the empty texture they make.
+    if (width > 0 && height > 0 && !Graphics_RenderTargetFits("surface", width, height))
+    {
+        surface->texture = -1;
+        width = height = 0;
+    }
+    else
+    {
+        surface->texture = GR_Texture_Create_Empty(width, height, true, special, kind);
+    }
     surface->width = width;
     surface->height = height;
     if (id == g_ApplicationSurface)
@@ -235,6 +245,8 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height)
     }
     RSurface* surface = GR_Surface_Get(id);
     if (!surface) return false;
+    // Refused before the old texture goes: the surface stays as it was.
+    if (!Graphics_RenderTargetFits("surface resize", width, height)) return false;
     Graphics::Flush();
     if (surface->texture >= 0) GR_Texture_Free(surface->texture);
     surface->texture = -1;

@@ -49,7 +49,8 @@ extern int32_t StackSP;
 extern bool g_SurfaceIgnoreCull;
 
 // id < 0: a new surface under the next free id; id >= 0: a new texture for that existing
-// surface (-1 when there is none). Returns the id.
+// surface (-1 when there is none). Returns the id. A size past the device's largest render
+// target makes the surface without a texture (-1) and of size 0, with a line.
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 // The same with the texture made of `kind` (1 and 2 record formats 12 and 13).
 int32_t GR_Surface_Create_Special(int32_t width, int32_t height, int32_t id, int32_t kind);
@@ -69,7 +70,8 @@ void GR_Surface_FreeAll();
 // Drops every record without touching textures (the texture table is being emptied).
 void GR_Surface_DropRecords();
 // A new texture of the new size under the same id; false, raising, while the surface is a
-// target or saved in the stack.
+// target or saved in the stack; false, with a line and the surface unchanged, for a size past
+// the device's largest render target.
 bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height);
 // The id is a current target or one saved in the stack.
 bool FindActiveSurface(int32_t id);

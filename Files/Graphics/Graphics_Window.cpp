@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Files/Base/RunFlags.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Code/RefString.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Camera.h"
@@ -162,7 +163,9 @@ bool Candidate(const RunningRoomViews& room, int32_t v)
 bool Convert(const WindowView& entry, const WindowPoint& p, int32_t& outX, int32_t& outY)
 {
     if (entry.portWidth == 0 || entry.portHeight == 0) return false;
-    const int32_t px = p.ax - Trunc(entry.portX), py = p.ay - Trunc(entry.portY);
+    // Ports may lie anywhere in the 32-bit range (a script sets them): the difference saturates.
+    const int32_t px = SaturatingNarrow<int32_t>(int64_t(p.ax) - Trunc(entry.portX));
+    const int32_t py = SaturatingNarrow<int32_t>(int64_t(p.ay) - Trunc(entry.portY));
     if (g_isTarn)
     {
         CCamera* camera = g_CM.GetCamera(entry.cameraId);

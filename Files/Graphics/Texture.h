@@ -114,11 +114,13 @@ namespace Graphics
 // device lacks NPOT support). Without eTextureFlags_RenderTarget it gets a zeroed CPU copy and
 // uploads at first use; with it, a GL texture and a framebuffer at once (eTextureFlags_DepthBuffer
 // adds depth and stencil). A side of 0 or less gives an empty record (size 0, no pixels); a
-// size past the image limit too, with its line.
+// size past the image limit or the device's (its largest texture, or render target) too, with
+// its line.
 Texture* CreateTexture(int32_t width, int32_t height, int32_t levels, int32_t flags, int32_t format);
 // A texture over an encoded blob (`size` bytes at `blob`, not owned: it must outlive the
-// texture); its size comes from the blob's header (0 for a blob not recognised). `scaled` false
-// exempts it from the global texture scale. Nothing is uploaded.
+// texture); its size comes from the blob's header (0 for a blob not recognised, or one past the
+// device's largest texture, which is dropped with its line). `scaled` false exempts it from the
+// global texture scale. Nothing is uploaded.
 Texture* CreateTextureFromFile(const void* blob, uint32_t size, ImageInfo& info, int32_t format, bool scaled);
 // A format-6 texture filled from tightly packed RGBA rows and uploaded at once (when possible);
 // `format` is not read.

@@ -2,12 +2,14 @@
 #include "Files/Graphics/TexturePages.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Graphics/Bitmap32.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Support/WadReader.h"
@@ -80,6 +82,20 @@ void RemapGroupsWhenReady()
 {
     if (g_pagesLoaded && g_groupsLoaded && !g_groupsRemapped) TextureGroupInfo_RemapIndices();
 }
+
+// A page whose blob names a size past the device's largest texture could never be uploaded: the
+// file is refused. A blob not recognised stays for the texture layer to report.
+bool PageFitsDevice(WadReader& wad, uint32_t blob, uint32_t length)
+{
+    const TextureBlobInfo page = TextureBlob_Read(wad.At(blob), length);
+    if (page.kind == eTextureBlob_Unknown ||
+        (page.width <= MAX_TEXTURE_SIZE && page.height <= MAX_TEXTURE_SIZE))
+        return true;
+    char fault[96];
+    std::snprintf(fault, sizeof fault, "page of %d x %d past the device's largest texture (%d)", page.width,
+                  page.height, MAX_TEXTURE_SIZE);
+    return wad.Fail(fault, blob);
+}
 } // namespace
 
 bool TPageEntry_At(WadReader& wad, uint64_t offset, QXTPageEntry*& out)
@@ -144,6 +160,7 @@ bool Texture_Load(WadReader& wad, const WadChunk& chunk)
         if (blob == 0 || blob >= wad.length) return wad.Fail("texture blob outside the file", record);
 
         const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(chunk.length, wad.length - blob));
+        if (!PageFitsDevice(wad, blob, length)) return false;
         const int32_t index = GR_Texture_Create(wad.At(blob), length, false, (flags & 1) != 0);
         if (g_isTarn && levels != 0)
         {

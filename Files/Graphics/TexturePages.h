@@ -93,7 +93,7 @@ bool TPageEntries_Load(WadReader& wad, const WadChunk& chunk);
 // count. Then replaces the page number of every entry of the file's "TPAG" chunk by the low 16
 // bits of its table index ("what!!!!\n" on the debug console for a number outside the pages,
 // which stays), and remaps the texture groups when "TGIN" has been read. A bad record fails the
-// load naming it.
+// load naming it, as does a page whose image is larger than the device's largest texture.
 bool Texture_Load(WadReader& wad, const WadChunk& chunk);
 // Frees the data-file pages and empties g_QXTextures.
 void Texture_FreePages();

@@ -1,7 +1,9 @@
 // The device's GL side: base state, capabilities, the viewport.
+#include <cstdint>
 #include <cstring>
 
 #include "Files/Base/Console.h"
+#include "Files/Base/Saturate.h"
 #include "Files/Code/RefString.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_View.h"
@@ -60,9 +62,7 @@ void GetOpenGLInfo()
     const char* vendor = GLText(GL_VENDOR);
     dbg_csol->Output("OpenGL: vendor string %s\n", vendor ? vendor : "");
 
-    GLint maxTexture = MAX_TEXTURE_SIZE;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTexture);
-    MAX_TEXTURE_SIZE = maxTexture;
+    Graphics_ReadDeviceLimits();
 
     const char* glsl = GLText(GL_SHADING_LANGUAGE_VERSION);
     if (glsl)
@@ -145,6 +145,24 @@ void GetOpenGLInfo()
     GL_ProbeFramebufferEntryPoints();
 }
 
+void Graphics_ReadDeviceLimits()
+{
+    if (!GL_HasContext()) return;
+    // A value GL leaves untouched, or gives as 0 or less, keeps the last one.
+    GLint texture = MAX_TEXTURE_SIZE, viewport[2] = {g_MaxViewportWidth, g_MaxViewportHeight},
+          renderbuffer = g_MaxRenderbufferSize;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    // Asked only where render buffers exist, so the query leaves no error for a later check.
+    if (epoxy_gl_version() >= 30 || epoxy_has_gl_extension("GL_ARB_framebuffer_object") ||
+        epoxy_has_gl_extension("GL_EXT_framebuffer_object"))
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    if (texture > 0) MAX_TEXTURE_SIZE = texture;
+    if (viewport[0] > 0) g_MaxViewportWidth = viewport[0];
+    if (viewport[1] > 0) g_MaxViewportHeight = viewport[1];
+    if (renderbuffer > 0) g_MaxRenderbufferSize = renderbuffer;
+}
+
 void AddGraphicsInfo(CDS_Map* map)
 {
     if (!map || !GL_HasContext()) return;
@@ -184,8 +202,10 @@ void Graphics::SetViewPort(int32_t x, int32_t y, int32_t w, int32_t h)
     old_view_port_w = w;
     old_view_port_h = h;
     // GL's origin is the bottom left while drawing to the window; a render target is drawn
-    // upside down and keeps runner coordinates.
-    const int32_t glY = g_RenderTargetActive == 1 ? GR_Window_Get_Height() - y - h : y;
+    // upside down and keeps runner coordinates. Whole numbers: any rectangle a port or a script
+    // gives flips without overflow; the layer fits it to the device.
+    const int64_t flipped = g_RenderTargetActive == 1 ? int64_t(GR_Window_Get_Height()) - y - h : y;
+    const GLint glY = SaturatingNarrow<int32_t>(flipped);
     GL::Enable(GL_SCISSOR_TEST, true);
     GL::Viewport(x, glY, w, h);
     GL::Scissor(x, glY, w, h);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "Files/Graphics/Graphics_Device.h"
+
 GLTraceHooks g_GLTrace;
 
 GLTraceHooks GL_DefaultTraceHooks()
@@ -130,6 +132,8 @@ void GL_SetContextCurrent(bool current)
 {
     g_contextCurrent = current;
     Forget();
+    // Every size handed to the device from now on is held to this device's limits.
+    if (current) Graphics_ReadDeviceLimits();
     if (g_pixelsOff) ScissorToGL();
 }
 
@@ -264,6 +268,11 @@ void FrontFace(GLenum face)
 void Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
 {
     if (!g_contextCurrent) return;
+    const FittedRect fitted = Graphics_FitRect(x, y, w, h);
+    x = fitted.x;
+    y = fitted.y;
+    w = fitted.w;
+    h = fitted.h;
     if (g_shadow.viewportKnown && SameRect(g_shadow.viewport, x, y, w, h)) return;
     g_shadow.viewportKnown = true;
     g_shadow.viewport[0] = x;
@@ -277,6 +286,11 @@ void Viewport(GLint x, GLint y, GLsizei w, GLsizei h)
 void Scissor(GLint x, GLint y, GLsizei w, GLsizei h)
 {
     if (!g_contextCurrent) return;
+    const FittedRect fitted = Graphics_FitRect(x, y, w, h);
+    x = fitted.x;
+    y = fitted.y;
+    w = fitted.w;
+    h = fitted.h;
     if (g_shadow.scissorKnown && SameRect(g_shadow.scissor, x, y, w, h)) return;
     g_shadow.scissorKnown = true;
     g_shadow.scissor[0] = x;

@@ -25,6 +25,8 @@ void StencilOp(GLenum fail, GLenum depthFail, GLenum pass);
 void StencilFunc(GLenum function, GLint reference, GLuint mask);
 void StencilMask(GLuint mask);
 void FrontFace(GLenum face);
+// The rectangle as the device may take it (Graphics_FitRect): a negative or oversized side
+// never reaches GL.
 void Viewport(GLint x, GLint y, GLsizei w, GLsizei h);
 void Scissor(GLint x, GLint y, GLsizei w, GLsizei h);
 void ClearColor(float r, float g, float b, float a);

@@ -486,6 +486,10 @@ Texture* NewTexture(int32_t width, int32_t height, int32_t levels, int32_t flags
         height = RaiseToPowerOfTwo(height);
     }
     if (!Image_SizeAllowed("CreateTexture", width, height)) return texture;
+    const bool target = (flags & eTextureFlags_RenderTarget) != 0;
+    if (target ? !Graphics_RenderTargetFits("CreateTexture", width, height)
+               : !Graphics_TextureFits("CreateTexture", width, height))
+        return texture;
     texture->width = width;
     texture->height = height;
     if (UseGL()) BindBlankFirst();
@@ -538,7 +542,13 @@ Texture* CreateTextureFromFile(const void* blob, uint32_t size, ImageInfo& info,
     texture->blobSize = blob ? size : 0;
     if (!scaled) texture->flags |= kTexFlag_NoScale;
     const TextureBlobInfo read = TextureBlob_Read(blob, texture->blobSize);
-    if (read.kind != eTextureBlob_Unknown)
+    // A blob the device cannot take is never uploaded: the record stays without an image.
+    if (read.kind != eTextureBlob_Unknown && !Graphics_TextureFits("CreateTexture", read.width, read.height))
+    {
+        texture->blob = nullptr;
+        texture->blobSize = 0;
+    }
+    else if (read.kind != eTextureBlob_Unknown)
     {
         texture->width = read.width;
         texture->height = read.height;

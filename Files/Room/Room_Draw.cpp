@@ -254,8 +254,8 @@ void DrawLegacyBackgrounds(const CRoom* room, const tagQXRECT& rect, bool foregr
         const CBackground* background = Background_Data(slot->index);
         if (!background) continue;
         background->DrawTiled(slot->x, slot->y, slot->xscale, slot->yscale, slot->htiled, slot->vtiled,
-                              float(rect.left), float(rect.top), float(rect.right - rect.left),
-                              float(rect.bottom - rect.top), uint32_t(slot->blend), slot->alpha);
+                              float(rect.left), float(rect.top), float(rect.right) - float(rect.left),
+                              float(rect.bottom) - float(rect.top), uint32_t(slot->blend), slot->alpha);
     }
 }
 
@@ -744,19 +744,21 @@ void Draw_Room_SetSize()
 {
     CRoom* room = Run_Room;
     if (!room) return;
-    int32_t width = room->m_width, height = room->m_height;
+    // Port edges are whole numbers: a port anywhere in the 32-bit range ends past it, then the
+    // display holds the region.
+    int64_t right = room->m_width, bottom = room->m_height;
     if (room->m_enableViews)
     {
-        width = height = 8;
+        right = bottom = 8;
         for (const CViewVT* view : room->m_pViews)
         {
             if (!view || !view->visible) continue;
-            width = std::max(width, view->xport + view->wport);
-            height = std::max(height, view->yport + view->hport);
+            right = std::max(right, int64_t(view->xport) + view->wport);
+            bottom = std::max(bottom, int64_t(view->yport) + view->hport);
         }
     }
-    width = std::min(width, Graphics_DisplayWidth());
-    height = std::min(height, Graphics_DisplayHeight());
+    const auto width = int32_t(std::min<int64_t>(right, Graphics_DisplayWidth()));
+    const auto height = int32_t(std::min<int64_t>(bottom, Graphics_DisplayHeight()));
     if (width != GR_Window_Get_Region_Width() || height != GR_Window_Get_Region_Height())
         GR_D3D_Set_Region(width, height);
 }

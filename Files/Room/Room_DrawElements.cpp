@@ -149,8 +149,8 @@ void DrawLayerBackgroundElement(const tagQXRECT& rect, CLayer* layer, CLayerBack
         sprite->m_xOrigin = sprite->m_yOrigin = 0;
         sprite->DrawTiled(SaturatingTrunc<int32_t>(back->imageIndex), layer->m_xoffset, layer->m_yoffset,
                           xscale, yscale, back->htiled, back->vtiled, float(rect.left), float(rect.top),
-                          float(rect.right - rect.left), float(rect.bottom - rect.top), uint32_t(back->blend),
-                          back->alpha);
+                          float(rect.right) - float(rect.left), float(rect.bottom) - float(rect.top),
+                          uint32_t(back->blend), back->alpha);
         sprite->m_xOrigin = xo;
         sprite->m_yOrigin = yo;
         return;

@@ -8,6 +8,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Debug/Debug_NetworkInterface.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Builtins.h"
 #include "Files/Room/Room_Main.h"
@@ -48,11 +49,26 @@ bool ReadVersion(WadReader& wad, const WadChunk& c, int32_t& version, bool& debu
     return true;
 }
 
+// A side of the initial window: 0 (none given, as before version 8) up to the device's largest
+// render target, since the window is drawn through a viewport of its size and the application
+// surface starts at it.
+bool WindowSideFits(WadReader& wad, const WadChunk& c, uint64_t at, const char* name, uint32_t side,
+                    int32_t largest)
+{
+    if (side <= uint32_t(largest)) return true;
+    char fault[96];
+    std::snprintf(fault, sizeof fault, "initial window %s %d outside 0 to %d", name, int32_t(side), largest);
+    return wad.Fail(fault, c.payload + at);
+}
+
 // Words 15-17 (version 8 on): the initial window, full screen cleared for "-inawindow".
 bool ReadInitialWindow(WadReader& wad, const WadChunk& c)
 {
     uint32_t width = 0, height = 0, flags = 0;
-    if (!wad.U32(c, 60, width) || !wad.U32(c, 64, height) || !wad.U32(c, 68, flags)) return false;
+    if (!wad.U32(c, 60, width) || !wad.U32(c, 64, height) || !wad.U32(c, 68, flags) ||
+        !WindowSideFits(wad, c, 60, "width", width, Graphics_LargestTargetWidth()) ||
+        !WindowSideFits(wad, c, 64, "height", height, Graphics_LargestTargetHeight()))
+        return false;
     if (g_fInAWindow) flags &= ~kFullScreenFlag;
     g_InitialScreenSizeX = static_cast<int32_t>(width);
     g_InitialScreenSizeY = static_cast<int32_t>(height);

@@ -56,12 +56,13 @@ uint32_t Header_RoomOrderPosition(int32_t version);
 // The pre-scan reader: prints "Get Header Information\n", reads the early fields (identity,
 // names, classifications, Steam settings, initial window, layout flags), sets g_fileVersion to
 // 800, then prints "InitKSCFunctions\n" and registers the built-in families (Function_RegisterAll).
-// False on a field outside the chunk or a bad text offset (the reader holds the fault).
+// False on a field outside the chunk, a bad text offset or an initial window side outside 0 to
+// the device's largest render target (the reader holds the fault).
 bool Header_PreScan(WadReader& wad, const WadChunk& chunk);
 // The full load's reader: identity, last ids, initial window, CRC, MD5, time stamp, the room
 // order and, from version 14 in the newer layout, the game speed, handed to the game timer.
-// False on damage: a field outside the chunk, a room order longer than the chunk, a speed that
-// is not a finite number.
+// False on damage: a field outside the chunk, a window side the device cannot take (as the
+// pre-scan), a room order longer than the chunk, a speed that is not a finite number.
 bool Header_Load(WadReader& wad, const WadChunk& chunk);
 // Frees the copies and the room order; the other fields keep their values.
 void Header_Free();

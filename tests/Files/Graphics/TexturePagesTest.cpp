@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Texture.h"
 #include "Files/Graphics/Texture.h"
 #include "Files/Graphics/TexturePages.h"
@@ -15,6 +16,7 @@
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/TextureGroups.h"
 #include "support/GameDataWalk.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -142,6 +144,35 @@ TEST_F(TexturePagesTest, RefusedVersionsLoadNothingAndDamageNamesTheChunk)
         EXPECT_EQ(g_NumEmbeddedImages, 0);
         GameData_FreeLoad();
     }
+}
+
+// A page the device cannot take as a texture fails the load naming the page; one at the device's
+// largest side loads.
+TEST_F(TexturePagesTest, PagesPastTheDevicesLargestTextureAreRefused)
+{
+    // The window of no size, which such a small device takes too.
+    const auto build = [this]
+    {
+        std::vector<uint8_t> bytes = Build(false);
+        const int64_t header = Pack_FindChunk(bytes, "GEN8");
+        Pack_PokeU32(bytes, header + 60, 0);
+        Pack_PokeU32(bytes, header + 64, 0);
+        return bytes;
+    };
+    std::vector<uint8_t> bytes = build();
+    // The second page (group two's) is 6 x 1.
+    const ScopedOverride<int32_t> largest{MAX_TEXTURE_SIZE, 5};
+    EXPECT_FALSE(Walk(bytes));
+    EXPECT_EQ(std::string(LoadGameData_Error())
+                  .rfind("chunk TXTR: record 1: page of 6 x 1 past the device's "
+                         "largest texture (5) at offset ",
+                         0),
+              0u)
+        << LoadGameData_Error();
+    GameData_FreeLoad();
+    MAX_TEXTURE_SIZE = 6;
+    bytes = build();
+    EXPECT_TRUE(Walk(bytes)) << LoadGameData_Error();
 }
 
 // Blobs are recognised from their headers and must hold what the header promises: "RAW " 8-bit

@@ -11,6 +11,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Function/Function_Families.h"
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Option/Option_Main.h"
 #include "Files/Run/CodeTables.h"
 #include "Files/Run/CommandLine.h"
@@ -21,6 +22,7 @@
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "support/GameDataWalk.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -119,6 +121,41 @@ TEST_F(WalkFixture, HeadersOfEveryVersionReadBackFieldByField)
                   (std::vector<int32_t>{4, 0, 9}));
         EXPECT_EQ(g_WadGameSpeed, c.speed);
         EXPECT_EQ(g_GameTimer.m_FrameRate, c.speed);
+    }
+}
+
+// The window is drawn through a viewport of its size and the application surface starts at it: on
+// a device whose render buffers stop at 1000 pixels, a side past that fails the pre-scan naming
+// the field, before any window is made; 0 (no size, as before version 8) and 1000 load.
+TEST_F(WalkFixture, TheInitialWindowIsHeldToTheDevicesLargestRenderTarget)
+{
+    const ScopedOverride<int32_t> renderBuffers{g_MaxRenderbufferSize, 1000};
+    const struct
+    {
+        uint32_t width, height;
+        const char* fault; // null: loads
+    } cases[] = {
+        {1000, 1000, nullptr},
+        {0, 0, nullptr},
+        {1001, 720, "chunk GEN8: initial window width 1001 outside 0 to 1000 at offset 76"},
+        {640, 0x80000000u, "chunk GEN8: initial window height -2147483648 outside 0 to 1000 at offset 80"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        PackFile file;
+        PackHeader header;
+        header.width = c.width;
+        header.height = c.height;
+        Pack_Header(file, header);
+        std::vector<uint8_t> bytes = file.Build();
+        EXPECT_EQ(GetResolution(bytes.data(), bytes.size()), c.fault == nullptr);
+        EXPECT_STREQ(LoadGameData_Error(), c.fault ? c.fault : "");
+        if (!c.fault)
+        {
+            EXPECT_TRUE(Walk(bytes)) << LoadGameData_Error();
+        }
+        GameData_FreeLoad();
     }
 }
 

@@ -283,6 +283,35 @@ TEST_F(SurfaceRows, TheApplicationSurface)
     EXPECT_TRUE(GR_Surface_Exists(app));
 }
 
+// On a device whose render buffers stop at 64 (below its texture and viewport limits), a side of
+// 65 is past it: creation makes nothing and a resize leaves the surface, its texture and its
+// pixels as they were, answering nothing; 64 is taken.
+TEST_F(SurfaceRows, SizesPastTheDevicesRenderBuffersAreRefused)
+{
+    const ScopedOverride<int32_t> renderBuffers{g_MaxRenderbufferSize, 64};
+    const int32_t s = Quartered();
+    const int32_t texture = GR_Surface_Get_Texture(s);
+    EXPECT_EQ(Num("surface_create", Reals({65, 8})), -1);
+    EXPECT_EQ(Num("surface_create_special", Reals({8, 65, 0})), -1);
+    for (const auto& [width, height] : {std::pair{65, 16}, std::pair{16, 65}})
+    {
+        const RowCalled resized =
+            CallRow("surface_resize", Reals({double(s), double(width), double(height)}));
+        EXPECT_EQ(resized.error, "");
+        EXPECT_EQ(resized.value.v.kind, uint32_t(VALUE_UNDEFINED));
+    }
+    EXPECT_EQ(GR_Surface_Get_Texture(s), texture);
+    EXPECT_EQ(Num("surface_get_width", Reals({double(s)})), 16);
+    EXPECT_EQ(Num("surface_getpixel_ext", Reals({double(s), 0, 0})), double(kRed));
+    EXPECT_EQ(Num("surface_resize", Reals({double(s), 64, 64})), 1);
+    EXPECT_EQ(Num("surface_get_width", Reals({double(s)})), 64);
+    EXPECT_NE(
+        m_console.text.find("surface_create: render target of 65 x 8 refused (the device takes 1 x 1 to 64 "
+                            "x 64)\n"),
+        std::string::npos)
+        << m_console.text;
+}
+
 TEST_F(SurfaceRows, PixelsReadBack)
 {
     const int32_t s = Make(4, 2);

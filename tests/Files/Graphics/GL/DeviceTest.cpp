@@ -1,6 +1,8 @@
 // The device on a real context: what opening it prints and sets in GL, and the GL information map.
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 #include "Files/Base/Console.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/RefString.h"
@@ -40,6 +42,20 @@ TEST_F(DeviceTest, OpeningPrintsTheCapabilitiesAndKeepsDesktopGLAtVersionOne)
     EXPECT_TRUE(g_SupportAniso);
     EXPECT_EQ(g_MaxAniso, 16);
     EXPECT_GE(MAX_TEXTURE_SIZE, 2048);
+}
+
+// The limits every size is held to are the context's own, read when it was announced.
+TEST_F(DeviceTest, TheLimitsAreTheContextsOwn)
+{
+    GLint viewport[2] = {};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    EXPECT_EQ(g_MaxViewportWidth, viewport[0]);
+    EXPECT_EQ(g_MaxViewportHeight, viewport[1]);
+    EXPECT_EQ(MAX_TEXTURE_SIZE, Integer(GL_MAX_TEXTURE_SIZE));
+    EXPECT_EQ(g_MaxRenderbufferSize, Integer(GL_MAX_RENDERBUFFER_SIZE));
+    EXPECT_EQ(Graphics_LargestTargetWidth(),
+              std::min({viewport[0], Integer(GL_MAX_TEXTURE_SIZE), Integer(GL_MAX_RENDERBUFFER_SIZE)}));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(DeviceTest, TheStartStateReachesGL)

@@ -1,6 +1,10 @@
 // The view area, viewport, clears and reads on a real context.
 #include <epoxy/gl.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Grab.h"
@@ -53,6 +57,38 @@ TEST_F(ViewAndPixelsTest, AViewportIsFlippedForGLAndClipsDrawing)
     EXPECT_EQ(GLContext_Pixel(50, 40), kGreen);
     EXPECT_EQ(GLContext_Pixel(5, 40), 0u);
     EXPECT_EQ(GLContext_Pixel(50, 75), 0u);
+}
+
+// Any rectangle flips without overflow and reaches GL as the device takes it: sides 0 to its
+// largest viewport, corners from -2 to 2 times that less 1; GL reports no error. (The window is
+// 480 high.)
+TEST_F(ViewAndPixelsTest, ViewportsAtTheEdgesOfTheRangeAreFittedToTheDevice)
+{
+    const GLint w = g_MaxViewportWidth, h = g_MaxViewportHeight;
+    struct Case
+    {
+        int32_t x, y, width, height;
+        std::vector<GLint> applied;
+    };
+    const Case cases[] = {
+        {0, 0, 640, 1936941536, {0, -2 * h, 640, h}},
+        {0, INT32_MIN, 640, 480, {0, 2 * h - 1, 640, 480}},
+        {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, {2 * w - 1, -2 * h, w, h}},
+        {INT32_MIN, 0, -1, -1, {-2 * w, 481, 0, 0}},
+        {0, 0, w + 1, h + 1, {0, 480 - (h + 1), w, h}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.width) +
+                     ", " + std::to_string(c.height));
+        GR_D3D_Set_View_Port(c.x, c.y, c.width, c.height);
+        GLint viewport[4] = {}, scissor[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        glGetIntegerv(GL_SCISSOR_BOX, scissor);
+        EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), c.applied);
+        EXPECT_EQ(std::vector<GLint>(scissor, scissor + 4), c.applied);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    }
 }
 
 TEST_F(ViewAndPixelsTest, ClearingColourKeepsToTheViewport)
