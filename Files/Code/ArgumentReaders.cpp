@@ -327,18 +327,22 @@ double QXGetReal(const RValue* args, int index)
 
 double QXGetRealNoErr(const RValue* args, int index)
 {
-    // Both flags are put back on every way out (an object's conversion may run script code).
+    // The flags are put back on every way out (an object's conversion may run script code). The
+    // suppression is the conversion's own: script code it runs raises as usual.
     struct Flags
     {
         bool suppressed = g_fSuppressErrors;
+        bool conversion = g_fConversionSuppressesErrors;
         bool occurred = Code_Error_Occured;
         ~Flags()
         {
             g_fSuppressErrors = suppressed;
+            g_fConversionSuppressesErrors = conversion;
             Code_Error_Occured = occurred;
         }
     } saved;
     g_fSuppressErrors = true;
+    g_fConversionSuppressesErrors = true;
     Code_Error_Occured = false;
     const double value = ReadReal(&args[index], index);
     return Code_Error_Occured ? 0.0 : value;

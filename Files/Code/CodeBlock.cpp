@@ -6,6 +6,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ScriptArguments.h"
+#include "Files/Code/ScriptEntry.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
@@ -190,10 +191,14 @@ bool Code_ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, R
     {
     case CODE_KIND_BODY:
     case CODE_KIND_EXPRESSION:
-        if (code->m_pFunc && code->m_pFunc->function)
-            code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
-        else if (code->m_pVM && code->m_pVM->size > 0)
-            VM::Exec(code, self, other, out, nullptr, argc, args, nullptr);
+        Function_RunScript(
+            [&]
+            {
+                if (code->m_pFunc && code->m_pFunc->function)
+                    code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
+                else if (code->m_pVM && code->m_pVM->size > 0)
+                    VM::Exec(code, self, other, out, nullptr, argc, args, nullptr);
+            });
         break;
     case CODE_KIND_CONSTANT:
         RELEASE_RValue(out);

@@ -26,6 +26,7 @@
 
 bool Code_Error_Occured = false;
 bool g_fSuppressErrors = false;
+bool g_fConversionSuppressesErrors = false;
 void (*g_RuntimeErrorWatch)(const char* message, const VMExec* exec) = nullptr;
 RefString* Code_Error_String = nullptr;
 RefString* Display_Error_Message = nullptr;

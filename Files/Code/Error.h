@@ -21,6 +21,10 @@ extern bool Code_Error_Occured;
 // While set, QXError and VMError only set Code_Error_Occured and return to their caller, which
 // goes on with its fallback result.
 extern bool g_fSuppressErrors;
+// Set with g_fSuppressErrors by a conversion that suppresses its own errors (QXGetRealNoErr):
+// script code the conversion runs raises as usual (Function_RunScript). Suppression set for a
+// whole run (the fuzzing world, the debugger's watches) leaves it clear and holds in scripts too.
+extern bool g_fConversionSuppressesErrors;
 // The text of the first error Code_Report_Error recorded in the last code run (one reference),
 // or null.
 extern RefString* Code_Error_String;

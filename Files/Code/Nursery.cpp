@@ -10,9 +10,8 @@ int32_t g_nStringNurserySize = 0;
 
 namespace
 {
-// Superseded blocks, kept until the next reset because texts in them are still in use. Each
-// new block is at least 3/2 of the one before and below 2 GiB, so fewer than 64 are ever
-// superseded between two resets.
+// Superseded blocks, oldest first, kept until a reset passes the texts in them. Each new block
+// is at least 3/2 of the one before and below 2 GiB, so fewer than 64 are ever kept.
 constexpr int kMaxRetiredBlocks = 64;
 char* g_pRetiredNurseryBlocks[kMaxRetiredBlocks];
 int g_nRetiredNurseryBlocks = 0;
@@ -46,6 +45,23 @@ void NurseryReset()
     for (int i = 0; i < g_nRetiredNurseryBlocks; ++i)
         QXFree(g_pRetiredNurseryBlocks[i]);
     g_nRetiredNurseryBlocks = 0;
+    g_pCurrStringNursery = g_pStringNursery;
+}
+
+NurseryPoint NurseryMark()
+{
+    return {g_pStringNursery, g_nRetiredNurseryBlocks, g_pCurrStringNursery};
+}
+
+// NurseryResetTo where the mark's block is no longer the current one.
+void NurseryResetToSuperseded(const NurseryPoint& mark)
+{
+    // The mark's block was superseded since: it went to the retired list at the mark's count and
+    // keeps the texts before the mark. Blocks after it, and the current one, hold none.
+    const int kept = mark.block ? mark.retired + 1 : 0;
+    for (int i = kept; i < g_nRetiredNurseryBlocks; ++i)
+        QXFree(g_pRetiredNurseryBlocks[i]);
+    if (kept < g_nRetiredNurseryBlocks) g_nRetiredNurseryBlocks = kept;
     g_pCurrStringNursery = g_pStringNursery;
 }
 

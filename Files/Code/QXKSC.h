@@ -285,7 +285,7 @@ inline void QXKSC_StoreVar(CInstance* self, int32_t id, const RValue& value)
 // Built-in row `index` (asserted to be a row): the arguments are copied bit for bit into a
 // contiguous array (the built-in borrows the caller's references), the result is released to
 // undefined, g_pFunction is the row during the call and is put back afterwards (an error leaves
-// it at the failed row).
+// it at the failed row). The row runs through the built-in gate, Function_CallRoutine.
 QXRValue& QXKSC_CallLegacyFunction(CInstance* self, CInstance* other, QXRValue& result, int argc, int index,
                                    QXRValue** args);
 // The script of compile index `id` (100000 may be added): the result becomes the real 0 and the

@@ -7,6 +7,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/ScriptEntry.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Call.h"
@@ -183,7 +184,7 @@ QXRValue& QXKSC_CallLegacyFunction(CInstance* self, CInstance* other, QXRValue& 
     BuiltinFunctionEntry* previous = g_pFunction;
     BuiltinFunctionEntry* row = &the_functions[index];
     g_pFunction = row;
-    row->routine(result, self, other, argc, copies.data());
+    Function_CallRoutine(row->routine, row->argc, result, self, other, argc, copies.data());
     g_pFunction = previous;
     return result;
 }
@@ -238,7 +239,8 @@ QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, 
         CInstance* callSelf = self;
         if (KIND_RValue(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj)
             callSelf = AsInstance(method->m_boundSelf.pObj);
-        method->m_compiled(callSelf, other, result, arguments.count(), arguments.pointers());
+        Function_RunScript(
+            [&] { method->m_compiled(callSelf, other, result, arguments.count(), arguments.pointers()); });
         return result;
     }
     Call_ScriptRef(AsObject(self), AsObject(other), &result, method, arguments.count(), arguments.values());

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/NumberText.h"
@@ -583,13 +584,38 @@ void AppendValueText(char** position, char** start, int* capacity, const RValue*
         return; // vec3, vec4, vec44, accessor, null and iterator have no text
     }
 }
+
+// The text form of a value that may be an argument of the built-in being called: a struct's
+// "toString" (also inside an array) that runs script code gives its text through the call's kept
+// answers (ArgumentConversion).
+void AppendArgumentText(char** position, char** start, int* capacity, const RValue* value)
+{
+    const uint32_t kind = KIND_RValue(value);
+    if (kind != VALUE_OBJECT && kind != VALUE_ARRAY)
+    {
+        AppendValueText(position, start, capacity, value);
+        return;
+    }
+    ArgumentConversion conversion(value, ArgumentConversion::kText);
+    if (const RValue* kept = conversion.Kept(nullptr))
+    {
+        const char* text = RValue_Text(kept);
+        AppendCText(position, start, capacity, text ? text : "");
+        return;
+    }
+    const ptrdiff_t from = *position - *start;
+    AppendValueText(position, start, capacity, value);
+    if (!conversion.RanScript()) return;
+    OwnedValue text(*start ? *start + from : "");
+    conversion.Restart(&text.v, 0);
+}
 } // namespace
 
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
 {
     try
     {
-        AppendValueText(position, start, capacity, value);
+        AppendArgumentText(position, start, capacity, value);
     }
     catch (...)
     {

@@ -766,7 +766,6 @@ uint8_t* CallBuiltin(int32_t id, int32_t argc, uint8_t* sp, VMExec* exec)
         scope.Done();
     }
     g_pCurrentExec = exec;
-    NurseryReset();
     return FinishCall(exec, sp, argc, result);
 }
 
@@ -1215,7 +1214,7 @@ uint8_t* DoPushEnv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
         RValue value = VM_LoadValue(sp);
         if (KIND_RValue(&value) != VALUE_OBJECT || !value.pObj)
         {
-            VMError(exec, "FOo");
+            VMError(exec, "invalid with reference");
             return sp;
         }
         CInstance* target = AsInstance(value.pObj);
@@ -1999,7 +1998,7 @@ void GiveBack(RValue& value, RValue* lent, const VMExec* running)
 // Everything an entry changes, given back on every exit, an error's included: the record's
 // link, the lent arguments, the argument globals and array owner (the enclosing record's frame,
 // or the native caller's pair when no record encloses this one), the context's own locals and its
-// stack (the loop has released what lay on it).
+// stack (the loop has released what lay on it), and the scratch texts reserved since it began.
 class ExecScope
 {
 public:
@@ -2040,7 +2039,7 @@ public:
             g_ArgumentCount = m_savedCount;
             g_CurrentArrayOwner = m_savedOwner;
         }
-        NurseryReset();
+        NurseryResetTo(m_nursery);
         if (!m_exec.localsGiven) FreeLocals(m_exec.locals);
         m_exec.locals = nullptr;
         GiveStack(m_exec.stackBase);
@@ -2059,6 +2058,8 @@ private:
     int32_t m_savedCount;
     int64_t m_savedOwner;
     VMExec* m_previous;
+    // The scratch texts reserved before the block began stay: a caller may still read them.
+    NurseryPoint m_nursery = NurseryMark();
 };
 } // namespace
 

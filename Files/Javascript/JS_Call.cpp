@@ -7,6 +7,7 @@
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
+#include "Files/Code/ScriptEntry.h"
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
@@ -191,7 +192,7 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     } unwinding;
     if (reference->m_script)
     {
-        RunBytecodeReference(self, other, out, reference, argc, args);
+        Function_RunScript([&] { RunBytecodeReference(self, other, out, reference, argc, args); });
     }
     else if (reference->m_routine)
     {
@@ -212,7 +213,9 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
         }
         for (int i = 0; i < argc; ++i)
             pointers[i] = AsQXRValue(&args[i]);
-        reference->m_compiled(AsInstance(self), AsInstance(other), AsQXRValue(out), argc, pointers);
+        Function_RunScript(
+            [&]
+            { reference->m_compiled(AsInstance(self), AsInstance(other), AsQXRValue(out), argc, pointers); });
     }
     return unwinding.ThrewHere() ? JS_CALL_UNWINDING : JS_CALL_DONE;
 }

@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "Files/Code/OwnedValue.h"
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ScriptRef.h"
@@ -326,7 +328,18 @@ int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint)
             result->kind = VALUE_NULL;
             return JS_STATUS_DONE;
         }
-        return F_JS_Object_DefaultValue(value->pObj, result, hint);
+        ArgumentConversion conversion(value, hint);
+        int status = JS_STATUS_DONE;
+        if (const RValue* kept = conversion.Kept(&status))
+        {
+            COPY_RValue(result, kept);
+            return status;
+        }
+        status = F_JS_Object_DefaultValue(value->pObj, result, hint);
+        if (!conversion.RanScript()) return status;
+        OwnedValue answer;
+        if (status == JS_STATUS_DONE) std::swap(answer.v, *result);
+        conversion.Restart(&answer.v, status);
     }
     QXError("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(KIND_RValue(value)));
     return JS_STATUS_NOT_CONVERTIBLE;

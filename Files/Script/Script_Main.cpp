@@ -10,6 +10,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ScriptArguments.h"
+#include "Files/Code/ScriptEntry.h"
 #include "Files/Support/WadReader.h"
 #include "Platform/MemoryManager.h"
 
@@ -263,7 +264,7 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t count
         pointers[i] = AsQXRValue(&arguments->items[i]);
     QXRValue scratch;
     RValue* out = result ? result : &scratch;
-    script->m_pFunc->function(self, other, *AsQXRValue(out), count, pointers);
+    Function_RunScript([&] { script->m_pFunc->function(self, other, *AsQXRValue(out), count, pointers); });
     return true;
 }
 

@@ -1,7 +1,9 @@
-// The scratch text area: texts of one frame stay valid while it grows; a reset reuses it.
+// The scratch text area: texts of one frame stay valid while it grows; a reset reuses it; a
+// reset to a mark keeps what was reserved before the mark.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "Files/Code/Nursery.h"
 #include "Files/Code/QXAlloc.h"
@@ -69,4 +71,35 @@ TEST_F(Nursery, ReservationsFollowEachOther)
     char* b = NurseryAlloc(2);
     EXPECT_EQ(b, a + 4);
     EXPECT_EQ(g_pCurrStringNursery, b + 2);
+}
+
+TEST_F(Nursery, AResetToAMarkKeepsEveryTextReservedBeforeIt)
+{
+    char* outer = Put("outer...."); // the first block: 15 bytes
+    const NurseryPoint call = NurseryMark();
+    char* inner = Put("in");
+    NurseryResetTo(call);
+    EXPECT_EQ(g_pCurrStringNursery, inner) << "what the call reserved is free again";
+
+    // Calls nested twice, each reserving past the block it began in.
+    const NurseryPoint nested = NurseryMark();
+    char* thirty = Put("a text of thirty bytes ......");
+    char* grown = g_pStringNursery;
+    const NurseryPoint deeper = NurseryMark();
+    Put(std::string(100, 'x').c_str());
+    NurseryResetTo(deeper);
+    EXPECT_STREQ(thirty, "a text of thirty bytes ......") << "reserved before the deeper mark";
+    EXPECT_NE(g_pStringNursery, grown) << "the larger block stays current";
+    EXPECT_EQ(g_pCurrStringNursery, g_pStringNursery);
+    NurseryResetTo(nested);
+    EXPECT_STREQ(outer, "outer....") << "the superseded first block is kept for the outer text";
+    EXPECT_EQ(Put("again"), g_pStringNursery);
+
+    // A mark taken before the first use gives back everything.
+    Forget();
+    const NurseryPoint unused = NurseryMark();
+    Put("0123456789");
+    Put("0123456789");
+    NurseryResetTo(unused);
+    EXPECT_EQ(g_pCurrStringNursery, g_pStringNursery);
 }

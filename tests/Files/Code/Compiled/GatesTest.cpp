@@ -1,6 +1,8 @@
-// The four call gates of compiled code, over the fake compiled-code table.
+// The four call gates of compiled code, over the fake compiled-code table, and the built-in
+// gate's second run after a conversion of an argument ran script code.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Function.h"
+#include "Files/Javascript/JS_Properties.h"
 
 using namespace compiled;
 
@@ -229,4 +232,51 @@ TEST_F(Gates, ExtensionGateWithAnotherKindCallsNothing)
     QXKSC_CallExtensionFunction(AsInstance(self), AsInstance(other), result, 1, 500000, args);
     EXPECT_STREQ(RValue_Text(&result), "kept");
     EXPECT_EQ(argument.pRefString->m_refCount.load(), 1) << "the argument copies were released";
+}
+
+namespace
+{
+// What a built-in resolves before reading its argument: the test's toString replaces it.
+std::unique_ptr<int> g_resource;
+int g_convertRuns = 0;
+
+// Resolves the resource, reads argument 0 as a text, then uses both.
+void TestConvert(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    ++g_convertRuns;
+    const int* resolved = g_resource.get();
+    const std::string text = QXGetString(args, 0);
+    QXCreateString(&result, (text + std::to_string(*resolved)).c_str());
+}
+} // namespace
+
+TEST_F(Gates, ABuiltInRunsAgainAfterItsArgumentsConversionRanScriptCode)
+{
+    if (Function_Find("test_convert") < 0) Function_Add("test_convert", TestConvert, 1, false);
+    g_resource = std::make_unique<int>(1);
+    g_convertRuns = 0;
+    // The struct's toString is compiled code: it replaces the resource and gives "text".
+    g_bodies[0] = [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
+    {
+        g_resource = std::make_unique<int>(7);
+        result = "text";
+    };
+    QXRValue method;
+    QXSetScriptRef(&method, ScriptHelper, nullptr);
+    QXObjectBase* hostile = JS_NewPlainObject();
+    Store(g_pGlobal, "hostile", hostile);
+    method.flags = VALUE_FLAG_WRITABLE | VALUE_FLAG_CONFIGURABLE;
+    JS_DefineOwnProperty(hostile, "toString", &method, false);
+
+    QXRValue argument;
+    argument.pObj = hostile;
+    argument.kind = VALUE_OBJECT;
+    QXRValue* args[] = {&argument};
+    QXRValue result;
+    QXKSC_CallLegacyFunction(AsInstance(self), AsInstance(other), result, 1, Row("test_convert"), args);
+    EXPECT_STREQ(RValue_Text(&result), "text7") << "the resource resolved after the conversion";
+    EXPECT_EQ(g_calls.size(), 1u) << "the conversion ran once";
+    EXPECT_EQ(g_convertRuns, 2);
+    EXPECT_EQ(g_pFunction, nullptr);
+    g_resource.reset();
 }

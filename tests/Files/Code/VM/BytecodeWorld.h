@@ -164,6 +164,21 @@ inline std::string AtLabels(const std::string& code)
     return out;
 }
 
+// The real `n` as a value entry.
+inline std::string PushNumber(double n)
+{
+    return "push.d " + std::to_string(n) + "\nconv.d.v\n";
+}
+
+// A call of `row` whose arguments the codes push, argument 0 last (on top).
+inline std::string CallWith(const std::string& row, const std::vector<std::string>& args)
+{
+    std::string code;
+    for (auto at = args.rbegin(); at != args.rend(); ++at)
+        code += *at;
+    return code + "call " + row + " " + std::to_string(args.size()) + "\n";
+}
+
 // "{catch}" in `code` replaced by the byte position of its line "catch:".
 inline std::string CatchAt(const std::string& code)
 {

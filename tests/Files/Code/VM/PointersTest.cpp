@@ -29,19 +29,6 @@ std::string WriteThrough(const std::string& refCode)
 {
     return "push.d 7\nconv.d.v\n" + refCode + "push.i 0\nbreak -3\npush.s \"written\"\nret.s\n";
 }
-// The real `n` as a value entry.
-std::string Number(double n)
-{
-    return "push.d " + std::to_string(n) + "\nconv.d.v\n";
-}
-// A call of `row` whose arguments the codes push, argument 0 last (on top).
-std::string Call(const std::string& row, const std::vector<std::string>& args)
-{
-    std::string code;
-    for (auto at = args.rbegin(); at != args.rend(); ++at)
-        code += *at;
-    return code + "call " + row + " " + std::to_string(args.size()) + "\n";
-}
 const std::string kKept = "push.v global.kept\n";
 const std::string kKeep = "pop.v.v global.kept\npush.i 1\nret.i\n";
 const std::string kBuffer = "push.v global.buf\n";
@@ -158,21 +145,23 @@ TEST_F(Pointers, TheArrayBuiltInsFollowOnlyALiveElementReference)
 {
     const std::string kRefZa = ElementRef("za", 0) + "pop.v.v global.kept\n";
     const std::vector<AsmEntry> sources = {
-        {"fromPtr", 0, Number(4096) + "call ptr 1\n" + kKeep},
+        {"fromPtr", 0, PushNumber(4096) + "call ptr 1\n" + kKeep},
         // The address of a buffer whose bytes read as an array value at 0x4141414141414141.
         {"fromBuffer", 0,
-         Call("buffer_create", {Number(64), Number(0), Number(1)}) + "pop.v.v global.buf\n" +
-             Call("buffer_fill", {kBuffer, Number(0), Number(1), Number(65), Number(64)}) + "popz.v\n" +
-             Call("buffer_poke", {kBuffer, Number(12), Number(5), Number(VALUE_ARRAY)}) + "popz.v\n" +
-             Call("buffer_get_address", {kBuffer}) + kKeep},
+         CallWith("buffer_create", {PushNumber(64), PushNumber(0), PushNumber(1)}) + "pop.v.v global.buf\n" +
+             CallWith("buffer_fill",
+                      {kBuffer, PushNumber(0), PushNumber(1), PushNumber(65), PushNumber(64)}) +
+             "popz.v\n" +
+             CallWith("buffer_poke", {kBuffer, PushNumber(12), PushNumber(5), PushNumber(VALUE_ARRAY)}) +
+             "popz.v\n" + CallWith("buffer_get_address", {kBuffer}) + kKeep},
         // A live string's address, given as an int64 argument.
         {"fromAddress", 1, "push.v arg.#0\ncall ptr 1\n" + kKeep},
         {"grown", 0,
          kZeroToStore + "pop.v.v self.za\n" + kRefZa + "push.d 0\npush.i 5000\npop.v.d self.za[i]\n" +
              "push.i 1\nret.i\n"},
         {"resizedToZero", 0,
-         kZeroToStore + "pop.v.v self.za\n" + kRefZa + Call("array_resize", {"push.v self.za\n", Number(0)}) +
-             "popz.v\npush.i 1\nret.i\n"},
+         kZeroToStore + "pop.v.v self.za\n" + kRefZa +
+             CallWith("array_resize", {"push.v self.za\n", PushNumber(0)}) + "popz.v\npush.i 1\nret.i\n"},
         // Collected once the test has run the collector.
         {"dropped", 0,
          kZeroToStore + "pop.v.v self.za\n" + kRefZa + kZeroToStore + "pop.v.v self.za\npush.i 1\nret.i\n"},
@@ -190,34 +179,39 @@ TEST_F(Pointers, TheArrayBuiltInsFollowOnlyALiveElementReference)
         std::vector<std::string> args;
         const char* error;
     } uses[] = {
-        {"array_get", {kKept, Number(0)}, "array_get :: argument 0 is not an array 3(00000003)"},
-        {"array_set", {kKept, Number(0), Number(1)}, "array_set :: argument 0 is not an array"},
-        {"array_set_pre", {kKept, Number(0), Number(1)}, "array_set_pre :: argument 0 is not an array"},
-        {"array_set_post", {kKept, Number(0), Number(1)}, "trying to index a variable which is not an array"},
-        {"array_get_2D", {kKept, Number(0), Number(0)}, "array_get_2D :: argument 0 is not an array"},
+        {"array_get", {kKept, PushNumber(0)}, "array_get :: argument 0 is not an array 3(00000003)"},
+        {"array_set", {kKept, PushNumber(0), PushNumber(1)}, "array_set :: argument 0 is not an array"},
+        {"array_set_pre",
+         {kKept, PushNumber(0), PushNumber(1)},
+         "array_set_pre :: argument 0 is not an array"},
+        {"array_set_post",
+         {kKept, PushNumber(0), PushNumber(1)},
+         "trying to index a variable which is not an array"},
+        {"array_get_2D", {kKept, PushNumber(0), PushNumber(0)}, "array_get_2D :: argument 0 is not an array"},
         {"array_set_2D",
-         {kKept, Number(0), Number(0), Number(1)},
+         {kKept, PushNumber(0), PushNumber(0), PushNumber(1)},
          "array_set_2d :: argument 0 is not an array"},
         {"array_set_2D_pre",
-         {kKept, Number(0), Number(0), Number(1)},
+         {kKept, PushNumber(0), PushNumber(0), PushNumber(1)},
          "array_set_2d_pre :: argument 0 is not an array"},
         {"array_set_2D_post",
-         {kKept, Number(0), Number(0), Number(1)},
+         {kKept, PushNumber(0), PushNumber(0), PushNumber(1)},
          "array_set_2d_post :: argument 0 is not an array"},
     };
     BytecodeGameSpec spec;
     spec.entries = sources;
     spec.instances = 2;
     for (const auto& use : uses)
-        spec.entries.push_back({std::string("use_") + use.row, 0, Call(use.row, use.args) + "ret.v\n"});
+        spec.entries.push_back({std::string("use_") + use.row, 0, CallWith(use.row, use.args) + "ret.v\n"});
     // A live reference is followed: za[0][2] = 5, read back.
     spec.entries.push_back({"live", 0,
                             kZeroToStore + "pop.v.v self.za\n" +
-                                Call("array_set", {ElementRef("za", 0), Number(2), Number(5)}) + "popz.v\n" +
-                                Call("array_get", {ElementRef("za", 0), Number(2)}) + "ret.v\n"});
+                                CallWith("array_set", {ElementRef("za", 0), PushNumber(2), PushNumber(5)}) +
+                                "popz.v\n" + CallWith("array_get", {ElementRef("za", 0), PushNumber(2)}) +
+                                "ret.v\n"});
     // The error is the code's own to catch.
     spec.entries.push_back({"caught", 0,
-                            CatchAt(TryHook() + Call("array_get", {kKept, Number(0)}) +
+                            CatchAt(TryHook() + CallWith("array_get", {kKept, PushNumber(0)}) +
                                     "push.s \"not caught\"\nret.s\ncatch:\ncall @@try_unhook@@ 0\npopz.v\n"
                                     "call @@finish_catch@@ 0\npopz.v\npopz.v\npush.s \"caught\"\nret.s\n")});
     ASSERT_TRUE(Start(spec));
@@ -251,9 +245,10 @@ TEST_F(Pointers, AStaleReferenceNeverNamesTheArrayThatTookItsBlock)
                               "pop.v.v self.kept\n" + "push.d 0\npush.i 5000\npop.v.d self.za[i]\n" +
                               kZeroToStore + "pop.v.v self.zb\n" + ElementRef("zb", 0) + "popz.v\n";
     ASSERT_TRUE(StartEntries({
-        {"viaBreak", 0, setUp + Number(7) + "push.v self.kept\npush.i 3\nbreak -3\npush.v self.zb\nret.v\n"},
+        {"viaBreak", 0,
+         setUp + PushNumber(7) + "push.v self.kept\npush.i 3\nbreak -3\npush.v self.zb\nret.v\n"},
         {"viaBuiltIn", 0,
-         setUp + Call("array_set", {"push.v self.kept\n", Number(3), Number(7)}) +
+         setUp + CallWith("array_set", {"push.v self.kept\n", PushNumber(3), PushNumber(7)}) +
              "popz.v\npush.v self.zb\nret.v\n"},
         {"zb", 0, "push.v self.zb\nret.v\n"},
     }));

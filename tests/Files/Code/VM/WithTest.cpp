@@ -1,5 +1,5 @@
-// With blocks and stack duplication: every target form over three instances, the leave form,
-// duplicates and swaps, each block run in both loops.
+// With blocks and stack duplication: every target form over three instances, the leave form, the
+// struct form's refusal of what is no object, duplicates and swaps, each block run in both loops.
 #include <gtest/gtest.h>
 
 #include "Files/Code/VM/BytecodeWorld.h"
@@ -84,4 +84,18 @@ TEST_F(With, ATargetOnTheStackThatIsNoTargetIsReleased)
         EXPECT_EQ(text.pRefString->m_refCount, 1) << (debugLoop ? "debug loop" : "release loop");
         FREE_RValue(&text);
     }
+}
+
+TEST_F(With, TheStructFormOverAnythingButAnObjectIsNoTarget)
+{
+    // A live for-in iterator over {a: 1} is an object-like entry, but no struct.
+    const std::string iterator =
+        "push.d 1\nconv.d.v\npush.s \"a\"\nconv.s.v\ncall @@NewObject@@ 2\ncall @@ForInIterator@@ 1\n";
+    const std::string structForm = "pushenv.struct end\nbody:\nend: popenv body\npush.i 1\nret.i\n";
+    ASSERT_TRUE(StartEntries({
+        {"iterator", 0, iterator + structForm},
+        {"number", 0, "push.d 3\nconv.d.v\n" + structForm},
+    }));
+    EXPECT_EQ(RunBoth("iterator"), "error: invalid with reference");
+    EXPECT_EQ(RunBoth("number"), "error: invalid with reference");
 }

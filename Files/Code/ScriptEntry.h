@@ -1,0 +1,34 @@
+#pragma once
+// Native code entering script code: a conversion's "toString" or "valueOf", a callback, an event
+// or a script run for a built-in.
+#include "Files/Code/Error.h"
+#include "Files/Code/Exception.h"
+#include "Files/Code/Function.h"
+
+// Runs `run`, which runs script code, for native code. The entry is counted (g_nScriptEntries),
+// so a built-in call converting its arguments sees that script code ran. Errors a conversion
+// suppressed for its own checks (g_fConversionSuppressesErrors) do not reach the script: it runs
+// with errors raised as usual, and an error that leaves it comes back as a suppressed one
+// (Code_Error_Occured set, nothing thrown), so the conversion goes on with its fallback.
+template <typename Run> void Function_RunScript(Run&& run)
+{
+    ++g_nScriptEntries;
+    if (!g_fSuppressErrors || !g_fConversionSuppressesErrors)
+    {
+        run();
+        return;
+    }
+    struct Lift
+    {
+        Lift() { g_fSuppressErrors = g_fConversionSuppressesErrors = false; }
+        ~Lift() { g_fSuppressErrors = g_fConversionSuppressesErrors = true; }
+    } lift;
+    try
+    {
+        run();
+    }
+    catch (const QXKSCException&)
+    {
+        Code_Error_Occured = true;
+    }
+}
