@@ -236,7 +236,8 @@ protected:
         ASSERT_TRUE(GLContext_Open(&error)) << error;
         const auto art = [&](const std::string& name, uint32_t side, uint32_t colour)
         {
-            const Bytes png = Pack_EncodePng(PackImage{side, side, std::vector<uint32_t>(side * side, colour)});
+            const Bytes png =
+                Pack_EncodePng(PackImage{side, side, std::vector<uint32_t>(side * side, colour)});
             m_art.WriteFile(name, std::string(png.begin(), png.end()));
         };
         art("box.png", 16, 0xFF0000FFu);
@@ -258,7 +259,8 @@ protected:
 TEST_F(DeviceSizes, EverySizeOfTheDataFileRunsOrIsRefusedNamingItsField)
 {
     const Field fields[] = {
-        {"window width", Header, 60, Width::Word, Limit::TargetWidth, WindowSide("width", Limit::TargetWidth)},
+        {"window width", Header, 60, Width::Word, Limit::TargetWidth,
+         WindowSide("width", Limit::TargetWidth)},
         {"window height", Header, 64, Width::Word, Limit::TargetHeight,
          WindowSide("height", Limit::TargetHeight)},
         {"room width", Room, 8, Width::Word, Limit::Viewport},
@@ -358,19 +360,21 @@ TEST_F(DeviceSizes, TheSizeArgumentsOfTheSurfaceAndTextureBuiltInsNeverReachTheD
                 EXPECT_NE(resized.value.v.kind, VALUE_REAL) << "a refused resize answers nothing";
                 EXPECT_EQ(GR_Surface_Get_Width(source), 16);
                 EXPECT_EQ(GR_Surface_Get_Height(source), 16);
-                call("draw_surface_part", {Real(source), Real(0), Real(0), Real(w), Real(h), Real(0), Real(0)});
+                call("draw_surface_part",
+                     {Real(source), Real(0), Real(0), Real(w), Real(h), Real(0), Real(0)});
                 call("draw_surface_stretched", {Real(source), Real(0), Real(0), Real(w), Real(h)});
                 call("surface_copy_part",
                      {Real(source), Real(0), Real(0), Real(source), Real(0), Real(0), Real(w), Real(h)});
-                call("sprite_create_from_surface", {Real(source), Real(0), Real(0), Real(w), Real(h), Real(0),
-                                                    Real(0), Real(0), Real(0)});
+                call("sprite_create_from_surface",
+                     {Real(source), Real(0), Real(0), Real(w), Real(h), Real(0), Real(0), Real(0), Real(0)});
                 call("sprite_create_from_screen",
                      {Real(0), Real(0), Real(w), Real(h), Real(0), Real(0), Real(0), Real(0)});
                 call("background_create_colour", {Real(w), Real(h), Real(0xFF)});
                 call("background_create_gradient", {Real(w), Real(h), Real(0xFF), Real(0xFF00), Real(0)});
                 call("background_create_from_surface",
                      {Real(source), Real(0), Real(0), Real(w), Real(h), Real(0), Real(0)});
-                call("surface_save_part", {Real(source), Str("part.png"), Real(0), Real(0), Real(w), Real(h)});
+                call("surface_save_part",
+                     {Real(source), Str("part.png"), Real(0), Real(0), Real(w), Real(h)});
                 call("view_set_wport", {Real(0), Real(w)});
                 call("view_set_hport", {Real(0), Real(h)});
                 call("view_set_xport", {Real(0), Real(w)});
