@@ -11,7 +11,8 @@
 //     union or struct), and reads of another member of such a union;
 //   - the address of a payload or of a value read as a pointer to a pointer (or a reference);
 //   - functions of the same translation unit that return a payload's bits, and the readers that
-//     hand them out by name (INT64_RValue, PTR_RValue, QXGetPtr, ...).
+//     hand them out by name (INT64_RValue, PTR_RValue, QXGetPtr, ...);
+//   - calls that hand a payload to a parameter the function (or one it passes it on to) casts.
 // It reports:
 //   - a payload converted to `RValue*` (or a class derived from it), `CInstance*`,
 //     `QXForInIterator*` or `QXObject_PropertyNameIterator*`, outside the gate files;
@@ -115,7 +116,8 @@ struct Results
     std::vector<std::string> failures;
 };
 
-const char* const kTargetNames[] = {"RValue", "CInstance", "QXForInIterator", "QXObject_PropertyNameIterator"};
+const char* const kTargetNames[] = {"RValue", "CInstance", "QXForInIterator",
+                                    "QXObject_PropertyNameIterator"};
 // Functions that hand out a payload's bits as an integer or a pointer.
 const char* const kReaderNames[] = {"INT64_RValue", "PTR_RValue", "QXGetPtr", "QXGetPtrOrInt", "QXGetInt64"};
 
@@ -168,7 +170,8 @@ bool IsTargetPointerPlace(QualType type)
 {
     if (type.isNull()) return false;
     type = type.getCanonicalType();
-    if (const auto* reference = type->getAs<ReferenceType>()) return IsTargetPointer(reference->getPointeeType());
+    if (const auto* reference = type->getAs<ReferenceType>())
+        return IsTargetPointer(reference->getPointeeType());
     while (type->isPointerType())
     {
         QualType pointee = type->getPointeeType().getCanonicalType();
@@ -191,7 +194,8 @@ bool IsFollowedPointerPlace(QualType type)
 {
     if (type.isNull()) return false;
     type = type.getCanonicalType();
-    if (const auto* reference = type->getAs<ReferenceType>()) return IsFollowedPointer(reference->getPointeeType());
+    if (const auto* reference = type->getAs<ReferenceType>())
+        return IsFollowedPointer(reference->getPointeeType());
     return type->isPointerType() && IsFollowedPointer(type->getPointeeType());
 }
 
@@ -221,8 +225,8 @@ bool IsMemoryCopy(const FunctionDecl* function)
 {
     if (!function) return false;
     unsigned builtin = function->getBuiltinID();
-    if (builtin == Builtin::BImemcpy || builtin == Builtin::BImemmove || builtin == Builtin::BI__builtin_memcpy ||
-        builtin == Builtin::BI__builtin_memmove)
+    if (builtin == Builtin::BImemcpy || builtin == Builtin::BImemmove ||
+        builtin == Builtin::BI__builtin_memcpy || builtin == Builtin::BI__builtin_memmove)
         return true;
     if (!function->getIdentifier()) return false;
     StringRef name = function->getName();
@@ -282,7 +286,8 @@ public:
         expr = expr->IgnoreParens();
         if (const auto* cast = dyn_cast<CastExpr>(expr)) return Value(cast->getSubExpr());
         if (const auto* full = dyn_cast<FullExpr>(expr)) return Value(full->getSubExpr());
-        if (const auto* temporary = dyn_cast<MaterializeTemporaryExpr>(expr)) return Value(temporary->getSubExpr());
+        if (const auto* temporary = dyn_cast<MaterializeTemporaryExpr>(expr))
+            return Value(temporary->getSubExpr());
         if (const auto* bind = dyn_cast<CXXBindTemporaryExpr>(expr)) return Value(bind->getSubExpr());
         if (const auto* opaque = dyn_cast<OpaqueValueExpr>(expr)) return Value(opaque->getSourceExpr());
         if (const auto* member = dyn_cast<MemberExpr>(expr))
@@ -300,10 +305,13 @@ public:
         {
             switch (unary->getOpcode())
             {
-            case UO_Deref: return Address(unary->getSubExpr());
+            case UO_Deref:
+                return Address(unary->getSubExpr());
             case UO_AddrOf:
-            case UO_LNot: return 0;
-            default: return Value(unary->getSubExpr());
+            case UO_LNot:
+                return 0;
+            default:
+                return Value(unary->getSubExpr());
             }
         }
         if (const auto* binary = dyn_cast<BinaryOperator>(expr))
@@ -320,13 +328,15 @@ public:
         if (const auto* construct = dyn_cast<CXXConstructExpr>(expr))
         {
             unsigned bits = 0;
-            for (const Expr* argument : construct->arguments()) bits |= Value(argument);
+            for (const Expr* argument : construct->arguments())
+                bits |= Value(argument);
             return bits;
         }
         if (const auto* list = dyn_cast<InitListExpr>(expr))
         {
             unsigned bits = 0;
-            for (const Expr* item : list->inits()) bits |= Value(item);
+            for (const Expr* item : list->inits())
+                bits |= Value(item);
             return bits;
         }
         return 0;
@@ -339,7 +349,8 @@ public:
         expr = expr->IgnoreParens();
         unsigned bits = 0;
         QualType type = expr->getType();
-        if (!type.isNull() && type->isPointerType() && IsValueRecord(type->getPointeeType())) bits |= TAINT_ALL;
+        if (!type.isNull() && type->isPointerType() && IsValueRecord(type->getPointeeType()))
+            bits |= TAINT_ALL;
         if (const auto* cast = dyn_cast<CastExpr>(expr)) return bits | Address(cast->getSubExpr());
         if (const auto* full = dyn_cast<FullExpr>(expr)) return bits | Address(full->getSubExpr());
         if (const auto* unary = dyn_cast<UnaryOperator>(expr))
@@ -365,7 +376,8 @@ public:
         if (const auto* call = dyn_cast<CallExpr>(expr))
         {
             const FunctionDecl* callee = CalleeOf(call);
-            if (callee && callee->getIdentifier() && callee->getName() == "addressof" && call->getNumArgs() == 1)
+            if (callee && callee->getIdentifier() && callee->getName() == "addressof" &&
+                call->getNumArgs() == 1)
                 return bits | Place(call->getArg(0));
         }
         return bits;
@@ -430,18 +442,20 @@ private:
         {
             Mark(WrittenVariable(binary->getLHS()), Value(binary->getRHS()), Address(binary->getRHS()));
         }
-        else if (const auto* call = dyn_cast<CallExpr>(statement); call && IsMemoryCopy(CalleeOf(call)) &&
-                                                                     call->getNumArgs() >= 2)
+        else if (const auto* call = dyn_cast<CallExpr>(statement);
+                 call && IsMemoryCopy(CalleeOf(call)) && call->getNumArgs() >= 2)
         {
             const Expr* destination = Bare(call->getArg(0));
             const VarDecl* written = nullptr;
-            if (const auto* unary = dyn_cast<UnaryOperator>(destination); unary && unary->getOpcode() == UO_AddrOf)
+            if (const auto* unary = dyn_cast<UnaryOperator>(destination);
+                unary && unary->getOpcode() == UO_AddrOf)
                 written = WrittenVariable(unary->getSubExpr());
             else if (!destination->getType().isNull() && destination->getType()->isArrayType())
                 written = WrittenVariable(destination);
             Mark(written, Address(call->getArg(1)), 0);
         }
-        for (const Stmt* child : statement->children()) Walk(child);
+        for (const Stmt* child : statement->children())
+            Walk(child);
     }
 
     const ReturnTaints& m_returns;
@@ -461,7 +475,8 @@ unsigned ReturnTaint(const FunctionDecl* function, const ReturnTaints& returns)
         pending.pop_back();
         if (!statement || isa<LambdaExpr>(statement)) continue;
         if (const auto* ret = dyn_cast<ReturnStmt>(statement)) bits |= flow.Value(ret->getRetValue());
-        for (const Stmt* child : statement->children()) pending.push_back(child);
+        for (const Stmt* child : statement->children())
+            pending.push_back(child);
     }
     return bits;
 }
@@ -493,7 +508,27 @@ public:
             }
             if (!changed) break;
         }
-        for (const FunctionDecl* function : m_functions) CheckFunction(function);
+        // Functions that make an address of what a parameter carries: a call that hands them a
+        // payload there converts it as a cast would. Callers that pass their own parameter on are
+        // found in later rounds.
+        for (int round = 0; round < 4; ++round)
+        {
+            bool changed = false;
+            for (const FunctionDecl* function : m_functions)
+            {
+                if (IsGate(function->getLocation())) continue;
+                for (unsigned i = 0; i < function->getNumParams(); ++i)
+                {
+                    std::set<unsigned>& known = m_casters[function->getCanonicalDecl()];
+                    if (known.count(i) || !CastsParameter(function, function->getParamDecl(i))) continue;
+                    known.insert(i);
+                    changed = true;
+                }
+            }
+            if (!changed) break;
+        }
+        for (const FunctionDecl* function : m_functions)
+            CheckBody(function, nullptr, false);
         for (const auto& [entry, file] : m_fileCache)
             if (!file.empty()) m_out.files.insert(file);
     }
@@ -518,9 +553,38 @@ private:
         collector.TraverseDecl(const_cast<TranslationUnitDecl*>(cast<TranslationUnitDecl>(context)));
     }
 
-    void CheckFunction(const FunctionDecl* function)
+    // Whether a payload in `parameter` (an integer or an untyped pointer) would be reported.
+    bool CastsParameter(const FunctionDecl* function, const ParmVarDecl* parameter)
     {
+        QualType type = parameter->getType().getCanonicalType();
+        if (!type->isIntegerType() && !(type->isPointerType() && type->getPointeeType()->isVoidType()))
+            return false;
+        return CheckFunction(function, parameter) > 0;
+    }
+
+    // Reports what the function converts; with `seeded`, counts instead what it converts of that
+    // parameter only, as if it held a payload.
+    unsigned CheckFunction(const FunctionDecl* function, const ParmVarDecl* seeded)
+    {
+        m_probe = seeded != nullptr;
+        m_probed = 0;
+        unsigned own = 0;
+        if (seeded)
+        {
+            CheckBody(function, nullptr, true);
+            own = m_probed;
+            m_probed = 0;
+        }
+        CheckBody(function, seeded, m_probe);
+        m_probe = false;
+        return m_probed > own ? m_probed - own : 0;
+    }
+
+    void CheckBody(const FunctionDecl* function, const ParmVarDecl* seeded, bool probe)
+    {
+        m_probe = probe;
         Flow flow(m_returns);
+        if (seeded) flow.variables[seeded].value = TAINT_PAYLOAD;
         flow.Collect(function->getBody());
         std::vector<const Stmt*> pending{function->getBody()};
         while (!pending.empty())
@@ -529,7 +593,8 @@ private:
             pending.pop_back();
             if (!statement) continue;
             if (const auto* expr = dyn_cast<Expr>(statement)) CheckExpr(expr, flow);
-            for (const Stmt* child : statement->children()) pending.push_back(child);
+            for (const Stmt* child : statement->children())
+                pending.push_back(child);
         }
     }
 
@@ -547,6 +612,8 @@ private:
                 CheckConversion(call, callee->getReturnType(), call->getArg(0), flow);
             else if (IsMemoryCopy(callee) && call->getNumArgs() >= 2)
                 CheckCopy(call, flow);
+            else if (callee)
+                CheckCallee(call, callee, flow);
             return;
         }
         if (const auto* member = dyn_cast<MemberExpr>(expr)) CheckUnionRead(member, flow);
@@ -558,7 +625,8 @@ private:
         QualType from = operand->IgnoreParenImpCasts()->getType();
         if (IsTargetPointer(type))
         {
-            if (!IsTargetPointer(from) && !IsTargetPointer(operand->getType()) && (flow.Value(operand) & TAINT_PAYLOAD))
+            if (!IsTargetPointer(from) && !IsTargetPointer(operand->getType()) &&
+                (flow.Value(operand) & TAINT_PAYLOAD))
                 ReportTarget(at, type, "a value's payload becomes");
             return;
         }
@@ -580,6 +648,23 @@ private:
         }
     }
 
+    // A payload handed to a parameter its function makes an address of.
+    void CheckCallee(const CallExpr* call, const FunctionDecl* callee, const Flow& flow)
+    {
+        auto found = m_casters.find(callee->getCanonicalDecl());
+        if (found == m_casters.end()) return;
+        unsigned offset = isa<CXXOperatorCallExpr>(call) && isa<CXXMethodDecl>(callee) ? 1 : 0;
+        for (unsigned i : found->second)
+        {
+            if (i + offset >= call->getNumArgs() || !(flow.Value(call->getArg(i + offset)) & TAINT_PAYLOAD))
+                continue;
+            if (IsGate(call->getBeginLoc())) return;
+            Report(call, "a value's payload is handed to " + callee->getNameAsString() +
+                             ", which makes an address of it");
+            return;
+        }
+    }
+
     // memcpy or memmove of a payload into a pointer.
     void CheckCopy(const CallExpr* call, const Flow& flow)
     {
@@ -589,7 +674,8 @@ private:
         if (destination->isArrayType()) destination = m_context.getDecayedType(destination);
         if (IsTargetPointerPlace(destination) && (bits & TAINT_PAYLOAD))
             ReportTarget(call, destination, "a value's payload is copied into");
-        else if (IsFollowedPointerPlace(destination) && !IsTargetPointerPlace(destination) && (bits & TAINT_POINTER))
+        else if (IsFollowedPointerPlace(destination) && !IsTargetPointerPlace(destination) &&
+                 (bits & TAINT_POINTER))
             Report(call, "a value's pointer payload is copied into " + Spelled(destination));
     }
 
@@ -654,6 +740,11 @@ private:
 
     void Report(const Stmt* at, const std::string& what)
     {
+        if (m_probe)
+        {
+            ++m_probed;
+            return;
+        }
         SourceLocation location = m_sources.getExpansionLoc(at->getBeginLoc());
         std::string file = RootFile(location);
         if (file.empty()) return;
@@ -682,6 +773,9 @@ private:
     Found& m_out;
     std::vector<const FunctionDecl*> m_functions;
     ReturnTaints m_returns;
+    std::map<const FunctionDecl*, std::set<unsigned>> m_casters; // parameters made into an address
+    bool m_probe = false;
+    unsigned m_probed = 0;
     mutable std::map<const FileEntry*, std::string> m_fileCache;
 };
 
@@ -753,7 +847,8 @@ bool ParseOptions(int argc, char** argv, Options& options)
         if (arg == "--")
         {
             options.fixedArgs = true;
-            for (++i; i < argc; ++i) options.compilerArgs.push_back(argv[i]);
+            for (++i; i < argc; ++i)
+                options.compilerArgs.push_back(argv[i]);
             break;
         }
         if (arg == "--root")
@@ -834,12 +929,14 @@ struct Headers
 std::string Quoted(const std::string& arg)
 {
     std::string out = "'";
-    for (char c : arg) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (char c : arg)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
 }
 
-tooling::CommandLineArguments ClangHeader(const std::string& header, const tooling::CommandLineArguments& flags,
-                                          const Options& options, Headers& headers)
+tooling::CommandLineArguments ClangHeader(const std::string& header,
+                                          const tooling::CommandLineArguments& flags, const Options& options,
+                                          Headers& headers)
 {
     std::lock_guard<std::mutex> hold(headers.lock);
     auto found = headers.made.find(header);
@@ -847,7 +944,8 @@ tooling::CommandLineArguments ClangHeader(const std::string& header, const tooli
     llvm::sys::fs::create_directories(options.scratch);
     std::string base = options.scratch + "header" + std::to_string(headers.made.size());
     std::string command = Quoted(options.clang);
-    for (const std::string& flag : flags) command += " " + Quoted(flag);
+    for (const std::string& flag : flags)
+        command += " " + Quoted(flag);
     command += " -x c++-header " + Quoted(header) + " -o " + Quoted(base + ".pch") + " >/dev/null 2>&1";
     tooling::CommandLineArguments include{"-include-pch", base + ".pch"};
     if (options.clang.empty() || std::system(command.c_str()) != 0)
@@ -862,7 +960,8 @@ tooling::CommandLineArguments ClangHeader(const std::string& header, const tooli
 // another compiler's code generation flags or precompiled headers.
 tooling::ArgumentsAdjuster Adjuster(const Options& options, Headers& headers)
 {
-    return [&options, &headers](const tooling::CommandLineArguments& args, StringRef file) {
+    return [&options, &headers](const tooling::CommandLineArguments& args, StringRef file)
+    {
         tooling::CommandLineArguments out;
         std::string header;
         for (size_t i = 0; i < args.size(); ++i)
@@ -904,11 +1003,13 @@ std::set<std::string> MarkedLines(const Options& options)
     for (const std::string& source : options.sources)
     {
         std::string path = source;
-        std::string rel = path.compare(0, options.root.size(), options.root) == 0 ? path.substr(options.root.size()) : path;
+        std::string rel =
+            path.compare(0, options.root.size(), options.root) == 0 ? path.substr(options.root.size()) : path;
         std::istringstream text(ReadFile(path));
         std::string line;
         for (unsigned number = 1; std::getline(text, line); ++number)
-            if (StringRef(line).rtrim().endswith("// caught")) lines.insert(rel + ":" + std::to_string(number));
+            if (StringRef(line).rtrim().endswith("// caught"))
+                lines.insert(rel + ":" + std::to_string(number));
     }
     return lines;
 }
@@ -920,8 +1021,9 @@ int main(int argc, char** argv)
     Options options;
     if (!ParseOptions(argc, argv, options))
     {
-        std::fprintf(stderr, "usage: raw_cast_check --root DIR (--build DIR | SOURCE... -- ARGS) [--gate FILE]... "
-                             "[--allow \"FILE | CODE\"]... [--jobs N] [--marked] [--resource-dir DIR]\n");
+        std::fprintf(stderr,
+                     "usage: raw_cast_check --root DIR (--build DIR | SOURCE... -- ARGS) [--gate FILE]... "
+                     "[--allow \"FILE | CODE\"]... [--jobs N] [--marked] [--resource-dir DIR]\n");
         return 2;
     }
     std::string error;
@@ -937,10 +1039,12 @@ int main(int argc, char** argv)
     }
     // With a build folder, sources named on the command line pick translation units of its database.
     std::vector<std::string> files = options.build.empty() ? options.sources : std::vector<std::string>();
-    for (const std::string& file : options.build.empty() ? std::vector<std::string>() : database->getAllFiles())
+    for (const std::string& file :
+         options.build.empty() ? std::vector<std::string>() : database->getAllFiles())
     {
         if (!HoldsRootSource(file, options) || Skipped(file, options)) continue;
-        if (options.sources.empty() || std::count(options.sources.begin(), options.sources.end(), file)) files.push_back(file);
+        if (options.sources.empty() || std::count(options.sources.begin(), options.sources.end(), file))
+            files.push_back(file);
     }
     if (files.empty())
     {
@@ -952,11 +1056,13 @@ int main(int argc, char** argv)
 
     Results results;
     Headers headers;
-    if (options.scratch.empty()) options.scratch = options.build.empty() ? "/tmp/raw_cast_check/" : options.build + "raw_cast_check/";
+    if (options.scratch.empty())
+        options.scratch = options.build.empty() ? "/tmp/raw_cast_check/" : options.build + "raw_cast_check/";
     std::atomic<size_t> nextFile{0};
     unsigned jobs = options.jobs ? options.jobs : DefaultJobs();
     jobs = std::max(1u, std::min<unsigned>(jobs, unsigned(files.size())));
-    auto work = [&]() {
+    auto work = [&]()
+    {
         for (;;)
         {
             size_t index = nextFile++;
@@ -968,9 +1074,10 @@ int main(int argc, char** argv)
             auto started = std::chrono::steady_clock::now();
             int status = tool.run(&factory);
             if (options.verbose)
-                std::fprintf(stderr, "%.1f s %s\n",
-                             std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
-                             files[index].c_str());
+                std::fprintf(
+                    stderr, "%.1f s %s\n",
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(),
+                    files[index].c_str());
             std::lock_guard<std::mutex> hold(results.lock);
             results.found.findings.insert(found.findings.begin(), found.findings.end());
             results.found.files.insert(found.files.begin(), found.files.end());
@@ -978,8 +1085,10 @@ int main(int argc, char** argv)
         }
     };
     std::vector<std::thread> workers;
-    for (unsigned i = 0; i < jobs; ++i) workers.emplace_back(work);
-    for (std::thread& worker : workers) worker.join();
+    for (unsigned i = 0; i < jobs; ++i)
+        workers.emplace_back(work);
+    for (std::thread& worker : workers)
+        worker.join();
 
     // A build's sources are another compiler's: where clang reports errors its recovered tree is
     // still read. A source named on the command line must compile.
@@ -1013,7 +1122,8 @@ int main(int argc, char** argv)
             allowance->second = true;
             continue;
         }
-        std::printf("%s:%u: %s: %s\n", finding.file.c_str(), finding.line, finding.code.c_str(), finding.what.c_str());
+        std::printf("%s:%u: %s: %s\n", finding.file.c_str(), finding.line, finding.code.c_str(),
+                    finding.what.c_str());
         found.insert(finding.file + ":" + std::to_string(finding.line));
         ++broken;
     }
