@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake ninja-build ccache mold pkg-config g++ clang clang-format libclang-rt-14-dev
+  cmake ninja-build ccache mold pkg-config g++ clang clang-format libclang-rt-14-dev libclang-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libpng-dev libjpeg62-turbo-dev libgif-dev libfreetype-dev libzip-dev
   libjson-c-dev libogg-dev libvorbisidec-dev libvorbis-dev vorbis-tools
