@@ -47,7 +47,8 @@ TEST_F(CompiledNesting, ScriptsCallingThemselvesEndInTheNestingError)
     for (const auto& c : cases)
     {
         const auto call = c.call;
-        g_bodies[0] = [call](CInstance* s, CInstance*, QXRValue& result, int, QXRValue**) { call(s, result); };
+        g_bodies[0] = [call](CInstance* s, CInstance*, QXRValue& result, int, QXRValue**)
+        { call(s, result); };
         g_calls.clear();
         QXRValue result;
         const std::string error = ErrorOf([&] { call(AsInstance(self), result); });

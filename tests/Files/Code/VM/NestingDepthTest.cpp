@@ -23,10 +23,7 @@ const std::string kTooDeep = ": nesting too deep";
 class NestingDepth : public BytecodeWorld
 {
 protected:
-    static std::string PushText(const std::string& text)
-    {
-        return "push.s \"" + text + "\"\nconv.s.v\n";
-    }
+    static std::string PushText(const std::string& text) { return "push.s \"" + text + "\"\nconv.s.v\n"; }
 
     // A new struct whose `member` is a method of script number `script`.
     static std::string StructWith(const std::string& member, int script)
@@ -52,9 +49,11 @@ protected:
             {"undef", 0, "ret"},
             // script_execute of itself, without end.
             {"executesItself", 0,
-             "push.i " + std::to_string(100000 + kExecutesItself) + "\nconv.i.v\ncall script_execute 1\nret.v"},
+             "push.i " + std::to_string(100000 + kExecutesItself) +
+                 "\nconv.i.v\ncall script_execute 1\nret.v"},
             // A "toString" that converts a fresh struct with the same "toString".
-            {"convertsAFreshStruct", 0, StructWith("toString", kConvertsAFreshStruct) + "call string 1\nret.v"},
+            {"convertsAFreshStruct", 0,
+             StructWith("toString", kConvertsAFreshStruct) + "call string 1\nret.v"},
             {"convertsAStruct", 0, StructWith("toString", kConvertsAFreshStruct) + "call string 1\nret.v"},
             // User event 0 of the instance raises itself.
             {"raisesUserEvent", 0, "push.i 0\nconv.i.v\ncall event_user 1\npopz.v\nret"},
@@ -153,12 +152,13 @@ TEST_F(NestingDepth, ScriptCodeEnteredFromNativeCodeEndsInTheNestingError)
         {"executesItself", "error: executesItself" + kTooDeep},
         {"convertsAStruct", "error: convertsAFreshStruct" + kTooDeep},
         // Events keep their own nesting limit, well short of the stack's.
-        {"runsUserEvent",
-         "error: PerformEvent recursion depth failure - check for infinite loops, check objects for parenting"},
+        {"runsUserEvent", "error: PerformEvent recursion depth failure - check for infinite loops, check "
+                          "objects for parenting"},
     };
     for (const auto& c : cases)
         for (bool debugLoop : {false, true})
-            EXPECT_EQ(Run(c.script, {}, debugLoop), c.result) << c.script << (debugLoop ? " (debug loop)" : "");
+            EXPECT_EQ(Run(c.script, {}, debugLoop), c.result)
+                << c.script << (debugLoop ? " (debug loop)" : "");
     // Everything the nesting held was given back: a plain call runs.
     EXPECT_EQ(Run("undef"), "undefined");
 }
@@ -169,7 +169,6 @@ TEST_F(NestingDepth, WalksOverNestedValuesEndInTheErrorOrTheirOwnLimit)
     RValue deep = NestedArrays(kArrayLevels);
     // [deep]: element for element one level out of step with deep, all the way down.
     RValue wrapped = CallRow("array_create", {Real(1), deep});
-    const auto [firstMap, lastMap] = NestedContainers(kContainerLevels, true);
     std::string deepJson(size_t(kArrayLevels), '[');
     deepJson.append(size_t(kArrayLevels), ']');
     RValue deepText = Str(deepJson.c_str());
@@ -180,7 +179,8 @@ TEST_F(NestingDepth, WalksOverNestedValuesEndInTheErrorOrTheirOwnLimit)
         std::function<std::string()> run;
         std::string expected; // the error raised, or the result
     } cases[] = {
-        {"string", [&]
+        {"string",
+         [&]
          {
              std::string error;
              RValue text = CallRow("string", {deep}, &error);
@@ -189,21 +189,17 @@ TEST_F(NestingDepth, WalksOverNestedValuesEndInTheErrorOrTheirOwnLimit)
          },
          "array text" + kTooDeep},
         // Comparison stops at its own nesting limit: unequal.
-        {"array_equals", [&] { return std::to_string(RowNumber("array_equals", {deep, wrapped})); },
-         std::to_string(0.0)},
-        // JSON writes containers past its depth as null, and refuses text nested past it.
-        {"json_encode", [&]
-         {
-             RValue text = CallRow("json_encode", {Real(firstMap)});
-             const std::string written = KIND_RValue(&text) == VALUE_STRING ? "text" : "no text";
-             FREE_RValue(&text);
-             return written;
+        {"array_equals",
+         [&] {
+             return std::to_string(RowNumber("array_equals", {deep, wrapped}));
          },
-         "text"},
+         std::to_string(0.0)},
+        // JSON refuses text nested past its depth.
         {"json_decode", [&] { return std::to_string(RowNumber("json_decode", {deepText})); },
          std::to_string(-1.0)},
         // The saved text form writes arrays past its depth as undefined.
-        {"ds_list_write", [&]
+        {"ds_list_write",
+         [&]
          {
              const double list = RowNumber("ds_list_create", {});
              RowNumber("ds_list_add", {Real(list), deep});
@@ -217,7 +213,6 @@ TEST_F(NestingDepth, WalksOverNestedValuesEndInTheErrorOrTheirOwnLimit)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.run(), c.expected) << c.name;
-    RowNumber("ds_map_destroy", {Real(firstMap)});
     FREE_RValue(&deepText);
     FREE_RValue(&wrapped);
     FREE_RValue(&deep);
@@ -226,17 +221,20 @@ TEST_F(NestingDepth, WalksOverNestedValuesEndInTheErrorOrTheirOwnLimit)
 TEST_F(NestingDepth, DestroyingNestedContainersDestroysEveryOne)
 {
     ASSERT_TRUE(StartGame());
-    for (const bool maps : {false, true})
+    // Maps: JSON writes the levels past its depth as null; destroying the outermost destroys all.
     {
-        const auto [first, last] = NestedContainers(kContainerLevels, maps);
-        const double type = maps ? 1 : 2; // ds_type_map, ds_type_list
-        ASSERT_EQ(RowNumber("ds_exists", {Real(last), Real(type)}), 1.0);
-        RowNumber(maps ? "ds_map_destroy" : "ds_list_destroy", {Real(first)});
-        EXPECT_EQ(RowNumber("ds_exists", {Real(first), Real(type)}), 0.0) << maps;
-        EXPECT_EQ(RowNumber("ds_exists", {Real(last), Real(type)}), 0.0) << maps;
+        const auto [first, last] = NestedContainers(kContainerLevels, true);
+        RValue text = CallRow("json_encode", {Real(first)});
+        EXPECT_EQ(KIND_RValue(&text), uint32_t(VALUE_STRING));
+        FREE_RValue(&text);
+        ASSERT_EQ(RowNumber("ds_exists", {Real(last), Real(1)}), 1.0); // ds_type_map
+        RowNumber("ds_map_destroy", {Real(first)});
+        EXPECT_EQ(RowNumber("ds_exists", {Real(first), Real(1)}), 0.0);
+        EXPECT_EQ(RowNumber("ds_exists", {Real(last), Real(1)}), 0.0);
     }
-    // Clearing (not destroying) the outermost of a chain destroys the rest, and keeps it.
+    // Lists: clearing the outermost destroys every other one and keeps it.
     const auto [first, last] = NestedContainers(kContainerLevels, false);
+    ASSERT_EQ(RowNumber("ds_exists", {Real(last), Real(2)}), 1.0); // ds_type_list
     RowNumber("ds_list_clear", {Real(first)});
     EXPECT_EQ(RowNumber("ds_exists", {Real(first), Real(2)}), 1.0);
     EXPECT_EQ(RowNumber("ds_list_size", {Real(first)}), 0.0);

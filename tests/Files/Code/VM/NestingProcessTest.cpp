@@ -47,7 +47,8 @@ TEST(NestingProcess, AGameNestingPastTheStackEndsWithTheError)
         std::string code;
         std::string error;
     } cases[] = {
-        {"executesItself", "push.i 100000\nconv.i.v\ncall script_execute 1\npopz.v\nret", ": nesting too deep"},
+        {"executesItself", "push.i 100000\nconv.i.v\ncall script_execute 1\npopz.v\nret",
+         ": nesting too deep"},
         {"deepArrayText", kDeepArrayText, "array text: nesting too deep"},
     };
     for (const auto& c : cases)
@@ -60,11 +61,13 @@ TEST(NestingProcess, AGameNestingPastTheStackEndsWithTheError)
         folder.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
         ProcessRun run;
         run.arguments = {"-runTest", "-game", folder / "game.ios"};
-        run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + folder.Path()};
+        run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                           "XDG_DATA_HOME=" + folder.Path()};
         const ProcessOutcome ran = RunProcess(std::string(QX_BIN_DIR) + "/runner", run, folder);
         EXPECT_EQ(ran.status, 1) << c.name << "\n" << ran.out << ran.err;
         EXPECT_FALSE(ran.stalled) << c.name;
-        EXPECT_NE((ran.out + ran.err).find(c.error), std::string::npos) << c.name << "\n" << ran.out << ran.err;
+        EXPECT_NE((ran.out + ran.err).find(c.error), std::string::npos) << c.name << "\n"
+                                                                        << ran.out << ran.err;
         EXPECT_EQ(ran.err.find("Sanitizer"), std::string::npos) << c.name << "\n" << ran.err;
     }
 }
