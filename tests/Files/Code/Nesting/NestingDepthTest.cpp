@@ -2,7 +2,8 @@
 // (script_execute, a struct's "toString", events) and native walks over nested values (text
 // conversion, comparison, JSON, container destruction, the saved text form). Each ends in the
 // nesting error, or in the result the walk's own limit gives, never in a crash; the sanitizer
-// lane sees no fault.
+// lane sees no fault. A program of its own: the million arrays grow the process's tables of live
+// objects and containers for good, which other programs' limits must not meet.
 #include <gtest/gtest.h>
 
 #include <functional>

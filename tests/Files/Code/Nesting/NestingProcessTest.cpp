@@ -10,7 +10,8 @@
 
 namespace
 {
-// local.p = array_create(1, local.p), a million times, then string(local.p).
+// local.p = array_create(1, local.p), 300,000 times (many times past any stack the text form's
+// recursion could use), then string(local.p).
 const char* kDeepArrayText = R"(
     push.i 0
     pop.v.i local.i
@@ -18,7 +19,7 @@ const char* kDeepArrayText = R"(
     pop.v.d local.p
 loop:
     pushloc.v local.i
-    push.i 1000000
+    push.i 300000
     cmp.i.v lt
     bf end
     pushloc.v local.p
@@ -61,6 +62,7 @@ TEST(NestingProcess, AGameNestingPastTheStackEndsWithTheError)
         folder.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
         ProcessRun run;
         run.arguments = {"-runTest", "-game", folder / "game.ios"};
+        run.stallSeconds = 600; // building the arrays writes nothing for a while on a loaded machine
         run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
                            "XDG_DATA_HOME=" + folder.Path()};
         const ProcessOutcome ran = RunProcess(std::string(QX_BIN_DIR) + "/runner", run, folder);
