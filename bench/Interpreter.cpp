@@ -6,6 +6,8 @@
 //     (QXRValue operators, the global object's slot, the array cell);
 //   - Interpreter_Fib20: fib(20), 21891 script calls, in the release loop; Interpreter_Fib20Debug
 //     the same through the debug loop (every word decoded), against the release loop;
+//   - Interpreter_ScriptExecute: 1000 calls of "script_execute" on a one-line script, each a
+//     native entry into the interpreter (a block run of its own), summed in a loop;
 //   - heap allocations per script call in steady state (malloc calls counted over fib(20));
 //   - Interpreter_Array2DWrite / 3DWrite: every element of a global 32 x 32 and 16 x 16 x 16
 //     array written as compiled code writes a[i][j] and a[i][j][k] (an element reference to the
@@ -35,6 +37,7 @@
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VariableNames.h"
+#include "Files/Function/Function_Families.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/Array.h"
 #include "Files/Run/GameData.h"
@@ -150,6 +153,21 @@ std::string AddElement(const std::string& array, const std::vector<std::string>&
 const std::string kSum = "push.d 0\npop.v.d local.sum\n";
 const std::string kReturnSum = "pushloc.v local.sum\nret.v\n";
 
+// "execute": sums "script_execute" of "leaf" (the entry after it) over 0..999.
+std::vector<std::pair<std::string, std::string>> ExecuteScripts(size_t leafSlot)
+{
+    const std::string leaf = std::to_string(100000 + leafSlot);
+    return {
+        {"execute", kSum +
+                        Loop("n", kIterations,
+                             "pushloc.v local.n\npush.i " + leaf +
+                                 "\nconv.i.v\ncall script_execute 2\npushloc.v local.sum\nadd.v.v\n"
+                                 "pop.v.v local.sum\n") +
+                        kReturnSum},
+        {"leaf", "push.v arg.#0\nret.v\n"},
+    };
+}
+
 // The array cases' scripts, by name.
 std::vector<std::pair<std::string, std::string>> ArrayScripts()
 {
@@ -194,8 +212,11 @@ bool Load()
 {
     static QuietConsole quiet;
     init_csol = rel_csol = dbg_csol = &quiet;
+    Function_RegisterAll(); // the "script_execute" case calls a built-in
     std::vector<std::pair<std::string, std::string>> scripts = {{"mixed", kMixed}, {"fib", kFib}};
     for (const auto& script : ArrayScripts())
+        scripts.push_back(script);
+    for (const auto& script : ExecuteScripts(scripts.size() + 1))
         scripts.push_back(script);
     std::vector<PackCodeEntry> entries(scripts.size());
     std::vector<std::optional<PackScript>> table;
@@ -236,7 +257,7 @@ bool Load()
     return true;
 }
 
-void Run(CCode* code, double argument)
+[[gnu::noinline]] void Run(CCode* code, double argument)
 {
     RValue arg, result;
     SetReal(&arg, argument);
@@ -345,6 +366,14 @@ void Interpreter_Fib20Debug(benchmark::State& state)
     state.SetItemsProcessed(int64_t(double(state.iterations()) * kFib20Calls));
 }
 
+void Interpreter_ScriptExecute(benchmark::State& state)
+{
+    CCode* code = Block("execute");
+    for (auto _ : state)
+        RunArrays(code);
+    state.SetItemsProcessed(state.iterations() * kIterations);
+}
+
 BENCHMARK(Interpreter_MixedLoop);
 BENCHMARK(Baseline_MixedLoopCompiled);
 BENCHMARK(Interpreter_Fib20);
@@ -354,6 +383,7 @@ BENCHMARK(Interpreter_Array2DRead);
 BENCHMARK(Interpreter_Array3DWrite);
 BENCHMARK(Interpreter_Array3DRead);
 BENCHMARK(Interpreter_ArrayCollect);
+BENCHMARK(Interpreter_ScriptExecute);
 } // namespace
 
 int main(int argc, char** argv)
@@ -372,6 +402,20 @@ int main(int argc, char** argv)
     const int64_t beforeMixed = g_mallocs.load();
     Run(Block("mixed"), 0);
     const double perIteration = double(g_mallocs.load() - beforeMixed) / kIterations;
+
+    // The script_execute case runs its script: the sum of 0..999.
+    {
+        RValue sum;
+        SetUndefined(&sum);
+        VM::Exec(Block("execute"), nullptr, nullptr, &sum, nullptr, 0, nullptr, nullptr);
+        const bool summed = KIND_RValue(&sum) == VALUE_REAL && sum.val == 499500;
+        FREE_RValue(&sum);
+        if (!summed)
+        {
+            std::fprintf(stderr, "script_execute case: wrong sum\n");
+            return 1;
+        }
+    }
 
     RatioReporter reporter;
     if (!RunBenchmarks(argc, argv, reporter)) return 1;

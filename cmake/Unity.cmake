@@ -34,6 +34,7 @@ set(QX_UNITY_ALONE
   Files/Buffer/BufferTransfer.cpp
   Files/Code/Constant.cpp
   Files/Code/Exception.cpp
+  Files/Code/NativeStack.cpp
   Files/Function/Function_3D_Legacy.cpp
   Files/Function/Function_3D_Matrix.cpp
   Files/Function/Function_3D_Model.cpp

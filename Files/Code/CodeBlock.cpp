@@ -191,14 +191,14 @@ bool Code_ExecuteWithArguments(CInstance* self, CInstance* other, CCode* code, R
     {
     case CODE_KIND_BODY:
     case CODE_KIND_EXPRESSION:
-        Function_RunScript(
-            [&]
-            {
-                if (code->m_pFunc && code->m_pFunc->function)
-                    code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
-                else if (code->m_pVM && code->m_pVM->size > 0)
-                    VM::Exec(code, self, other, out, nullptr, argc, args, nullptr);
-            });
+        Function_RunScript(code->m_name,
+                           [&]
+                           {
+                               if (code->m_pFunc && code->m_pFunc->function)
+                                   code->m_pFunc->function(self, other, *AsQXRValue(out), 0, nullptr);
+                               else if (code->m_pVM && code->m_pVM->size > 0)
+                                   VM::Exec(code, self, other, out, nullptr, argc, args, nullptr);
+                           });
         break;
     case CODE_KIND_CONSTANT:
         RELEASE_RValue(out);

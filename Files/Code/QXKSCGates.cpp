@@ -199,6 +199,8 @@ QXRValue& QXKSC_CallScriptFunction(CInstance* self, CInstance* other, QXRValue& 
         QXError("attempting to call invalid function with script index %d", number);
         return result;
     }
+    // Compiled scripts calling each other nest native frames: past the headroom the call raises.
+    if (NativeStack_TooDeep(script->m_pName)) return result;
     ReplaceReal(&result, 0.0);
     QXKSC_CodeEntry(script->CompileIndex())->function(self, other, result, argc, args);
     return result;
@@ -240,6 +242,7 @@ QXRValue& QXKSC_CallMethod(CInstance* self, CInstance* other, QXRValue& result, 
         if (KIND_RValue(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.pObj)
             callSelf = AsInstance(method->m_boundSelf.pObj);
         Function_RunScript(
+            method->m_name,
             [&] { method->m_compiled(callSelf, other, result, arguments.count(), arguments.pointers()); });
         return result;
     }

@@ -14,6 +14,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/NativeStack.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXAlloc.h"
@@ -456,6 +457,7 @@ void AppendArrayText(char** position, char** start, int* capacity, const RValue*
         AppendCText(position, start, capacity, "\"Warning: recursive array found\"");
         return;
     }
+    if (NativeStack_TooDeep("array text")) return;
     AppendCText(position, start, capacity, "[ ");
     if (array && array->m_Array)
     {

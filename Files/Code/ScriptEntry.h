@@ -4,14 +4,18 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/NativeStack.h"
 
 // Runs `run`, which runs script code, for native code. The entry is counted (g_nScriptEntries),
 // so a built-in call converting its arguments sees that script code ran. Errors a conversion
 // suppressed for its own checks (g_fConversionSuppressesErrors) do not reach the script: it runs
 // with errors raised as usual, and an error that leaves it comes back as a suppressed one
 // (Code_Error_Occured set, nothing thrown), so the conversion goes on with its fallback.
-template <typename Run> void Function_RunScript(Run&& run)
+// Each entry nests native frames on the thread's stack: past its headroom the entry raises
+// "<what>: nesting too deep" (`what` names the script code) and runs nothing.
+template <typename Run> void Function_RunScript(const char* what, Run&& run)
 {
+    if (NativeStack_TooDeep(what)) return;
     ++g_nScriptEntries;
     if (!g_fSuppressErrors || !g_fConversionSuppressesErrors)
     {

@@ -13,6 +13,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/NativeStack.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ScriptArguments.h"
@@ -84,6 +85,11 @@ void GiveStack(uint8_t* base)
 const char* NameOf(const VMExec* exec)
 {
     return exec && exec->name ? exec->name : "<unknown>";
+}
+
+const char* NameOf(const CCode* code)
+{
+    return code->m_name ? code->m_name : "<unknown>";
 }
 
 // Set while an error raised with errors suppressed leaves a block that cannot go on: the
@@ -2069,6 +2075,8 @@ void Exec(CCode* code, CInstance* self, CInstance* other, RValue* result, QXObje
           RValue* args, QXObjectBase* argumentsObject)
 {
     if (!HasBytecode(code)) return;
+    // Each entry nests the loop's native frames: past the thread's headroom it runs nothing.
+    if (NativeStack_TooDeep(NameOf(code))) return;
     // Past the instruction limit blocks no longer run (one error said so).
     if (g_VMInstructionLimit > 0 && g_InstructionCount >= g_VMInstructionLimit) return;
     if (g_fVMTrace) dbg_csol->Output("script = %s\n", code->m_name ? code->m_name : "<unknown>");

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Files/Code/Error.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/NativeStack.h"
 #include "Files/Code/OwnedValue.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/ObjectBase.h"
@@ -186,10 +188,31 @@ bool LocaleText(std::string& out, const RValue* element)
     return true;
 }
 
+// The objects whose elements a join on this thread is converting, outermost first.
+thread_local std::vector<const QXObjectBase*> t_joining;
+
+// Enters `object` for a join's scope.
+struct JoinEntry
+{
+    explicit JoinEntry(const QXObjectBase* object) { t_joining.push_back(object); }
+    ~JoinEntry() { t_joining.pop_back(); }
+    JoinEntry(const JoinEntry&) = delete;
+    JoinEntry& operator=(const JoinEntry&) = delete;
+};
+
 // The elements' texts, `separator` after each element that was present; undefined and null give
-// no text, and a missing element gives neither its text nor the separator after it.
+// no text, and a missing element gives neither its text nor the separator after it. An object
+// that holds itself (directly or through its elements) would be joined without end: joining it
+// again while inside it raises the nesting error, as running out of native stack does.
 void Join(RValue& result, QXObjectBase* object, const char* separator, ElementText textOf)
 {
+    if (std::find(t_joining.begin(), t_joining.end(), object) != t_joining.end())
+    {
+        NativeStack_RaiseTooDeep("join");
+        return;
+    }
+    if (NativeStack_TooDeep("join")) return;
+    const JoinEntry entry(object);
     const uint32_t length = LengthOf(object);
     std::string out;
     bool previousMissing = false;

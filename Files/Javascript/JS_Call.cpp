@@ -167,6 +167,16 @@ int Call_RValue(QXObjectBase* self, RValue* result, const RValue* value, int arg
     return Call_ScriptRef(self, self, result, static_cast<CScriptRef*>(value->pObj), argc, args);
 }
 
+namespace
+{
+// The name a nesting error gives a reference: its function name, else its script's.
+const char* ReferenceName(const CScriptRef* reference)
+{
+    if (reference->m_name) return reference->m_name;
+    return reference->m_script ? reference->m_script->m_pName : nullptr;
+}
+} // namespace
+
 int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScriptRef* reference, int argc,
                    RValue* args)
 {
@@ -192,10 +202,14 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     } unwinding;
     if (reference->m_script)
     {
-        Function_RunScript([&] { RunBytecodeReference(self, other, out, reference, argc, args); });
+        Function_RunScript(ReferenceName(reference),
+                           [&] { RunBytecodeReference(self, other, out, reference, argc, args); });
     }
     else if (reference->m_routine)
     {
+        // A built-in method may call back into methods (a join converting its elements): each
+        // call nests native frames too.
+        if (NativeStack_TooDeep(ReferenceName(reference))) return JS_CALL_DONE;
         ContextStackScope context(self);
         Function_CallRoutine(reference->m_routine, reference->m_routineArgc, out, AsInstance(self),
                              AsInstance(other), argc, args);
@@ -214,7 +228,7 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
         for (int i = 0; i < argc; ++i)
             pointers[i] = AsQXRValue(&args[i]);
         Function_RunScript(
-            [&]
+            ReferenceName(reference), [&]
             { reference->m_compiled(AsInstance(self), AsInstance(other), AsQXRValue(out), argc, pointers); });
     }
     return unwinding.ThrewHere() ? JS_CALL_UNWINDING : JS_CALL_DONE;

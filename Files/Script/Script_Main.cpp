@@ -264,7 +264,8 @@ bool Script_Perform(int32_t id, CInstance* self, CInstance* other, int32_t count
         pointers[i] = AsQXRValue(&arguments->items[i]);
     QXRValue scratch;
     RValue* out = result ? result : &scratch;
-    Function_RunScript([&] { script->m_pFunc->function(self, other, *AsQXRValue(out), count, pointers); });
+    Function_RunScript(script->m_pName,
+                       [&] { script->m_pFunc->function(self, other, *AsQXRValue(out), count, pointers); });
     return true;
 }
 

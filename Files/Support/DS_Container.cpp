@@ -194,7 +194,38 @@ DS_HookLock::~DS_HookLock()
 namespace
 {
 thread_local std::vector<const void*> t_markWalk;
+
+// A container a clear took from its table, to be destroyed by the outermost clear.
+struct TakenContainer
+{
+    CDS_Map* map;
+    CDS_List* list;
+};
+thread_local std::vector<TakenContainer> t_taken;
+thread_local int32_t t_clears = 0;
 } // namespace
+
+DS_ClearWalk::DS_ClearWalk(const void* container) : m_walk(container)
+{
+    ++t_clears;
+}
+
+DS_ClearWalk::~DS_ClearWalk()
+{
+    --t_clears;
+}
+
+void DS_ClearWalk::DestroyTaken()
+{
+    if (t_clears != 1) return;
+    while (!t_taken.empty())
+    {
+        const TakenContainer taken = t_taken.back();
+        t_taken.pop_back();
+        delete taken.map; // its clear runs nested and adds what it takes
+        delete taken.list;
+    }
+}
 
 DS_MarkWalk::DS_MarkWalk(const void* container)
 {
@@ -247,7 +278,7 @@ void DS_DestroyMarked(const RValue* value)
         {
             if (DS_MarkWalk::IsInside(map)) return;
             if (g_DSTableHooks.forgetMap) g_DSTableHooks.forgetMap(handle);
-            delete map;
+            t_taken.push_back({map, nullptr});
             return;
         }
     }
@@ -257,7 +288,7 @@ void DS_DestroyMarked(const RValue* value)
         {
             if (DS_MarkWalk::IsInside(list)) return;
             if (g_DSTableHooks.forgetList) g_DSTableHooks.forgetList(handle);
-            delete list;
+            t_taken.push_back({nullptr, list});
         }
     }
 }

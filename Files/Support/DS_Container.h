@@ -122,12 +122,32 @@ public:
     static bool IsInside(const void* container);
 };
 
+// A clear of a list or map: enters the container (DS_MarkWalk) and counts the clears running on
+// this thread. Containers DS_DestroyMarked takes from their tables are destroyed by the
+// outermost clear when its own values are done (DestroyTaken), one after another and never
+// inside one another's clear, so a chain of nested containers costs no native depth.
+class DS_ClearWalk
+{
+public:
+    explicit DS_ClearWalk(const void* container);
+    ~DS_ClearWalk();
+    DS_ClearWalk(const DS_ClearWalk&) = delete;
+    DS_ClearWalk& operator=(const DS_ClearWalk&) = delete;
+    // In the outermost clear: destroys every container taken meanwhile, and those their clears
+    // take in turn. Nothing in a nested clear.
+    void DestroyTaken();
+
+private:
+    DS_MarkWalk m_walk;
+};
+
 // The handle a marked value names: numbers truncated, strings parsed without raising an error;
 // false for an unmarked value or one that names nothing.
 bool DS_MarkedHandle(const RValue* value, int32_t* handle);
 // The clear of a list or map meeting a marked value: the map (map mark, tested first) or list
-// the value names is removed from its table and destroyed, unless its slot is empty or a walk
-// on this thread is inside it. Call under the container lock.
+// the value names is removed from its table and left to the outermost clear to destroy
+// (DS_ClearWalk), unless its slot is empty or a walk on this thread is inside it. Call under
+// the container lock, inside a DS_ClearWalk.
 void DS_DestroyMarked(const RValue* value);
 
 // Slots of one container storage at most (2 GiB of values); more is refused as an allocation.

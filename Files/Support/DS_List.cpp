@@ -126,7 +126,7 @@ void CDS_List::Shuffle()
 void CDS_List::Clear()
 {
     DS_HookLock lock;
-    DS_MarkWalk walk(this);
+    DS_ClearWalk walk(this);
     for (int32_t i = 0; i < m_count; ++i)
     {
         RValue* value = &m_pValues[i];
@@ -135,6 +135,7 @@ void CDS_List::Clear()
     }
     m_count = 0;
     DS_DetachProxy(m_pProxy);
+    walk.DestroyTaken();
 }
 
 void CDS_List::Assign(const CDS_List* source)

@@ -412,7 +412,7 @@ void CDS_Map::Delete(const RValue* key)
 void CDS_Map::Clear()
 {
     DS_HookLock lock;
-    DS_MarkWalk walk(this);
+    DS_ClearWalk walk(this);
     ForEach(
         [](MapStore& entry)
         {
@@ -422,6 +422,7 @@ void CDS_Map::Clear()
         });
     FreeEntries();
     DS_DetachProxy(m_pProxy);
+    walk.DestroyTaken();
 }
 
 // ---------------------------------------------------------------------------------------------
