@@ -51,8 +51,9 @@ namespace argument_sweep
 {
 namespace
 {
-// Rows that cannot run in a test process: they end or restart the game the sweep runs in.
-const char* const kNotSwept[] = {"game_end", "game_restart"};
+// Rows that cannot run in a test process: they end or restart the game the sweep runs in, or
+// run another game in it (the hostile-value sweep calls that one).
+const char* const kNotSwept[] = {"game_end", "game_restart", "qxg_player_run"};
 
 // A row registered for any number of arguments is called with this many.
 constexpr int kAnyCountArguments = 4;
@@ -184,9 +185,9 @@ struct SweptCall
     std::vector<TestValue> args;
     CInstance* self = nullptr;
     Ending ending = Ending::Answers;
-    int depth = 0;      // methods running now
-    int64_t ran = 0;    // method runs since the sweep began
-    int64_t grown = 0;  // runs that moved the scratch area to a new block
+    int depth = 0;     // methods running now
+    int64_t ran = 0;   // method runs since the sweep began
+    int64_t grown = 0; // runs that moved the scratch area to a new block
 };
 SweptCall g_swept;
 
@@ -394,8 +395,8 @@ private:
             return found;
         if (m_made)
             if (CInstance* made = CInstance::Find(m_made); made && !made->Marked()) return made;
-        m_made = int32_t(NumberOf(
-            CallRow("instance_create_depth", {Real(0), Real(0), Real(0), Real(0)}, nullptr)));
+        m_made = int32_t(
+            NumberOf(CallRow("instance_create_depth", {Real(0), Real(0), Real(0), Real(0)}, nullptr)));
         return CInstance::Find(m_made);
     }
 
@@ -454,9 +455,9 @@ private:
     {
         const int32_t surface = GR_Surface_Create(8, 8, -1);
         for (int32_t sprite = 0; sprite <= kHandlesFreed; ++sprite)
-            m_spriteModel = int32_t(NumberOf(CallRow(
-                "sprite_create_from_surface",
-                {Real(surface), Real(0), Real(0), Real(2), Real(2), Real(0), Real(0), Real(0), Real(0)})));
+            m_spriteModel = int32_t(NumberOf(
+                CallRow("sprite_create_from_surface", {Real(surface), Real(0), Real(0), Real(2), Real(2),
+                                                       Real(0), Real(0), Real(0), Real(0)})));
         GR_Surface_Free(surface, false);
     }
 
@@ -502,8 +503,8 @@ private:
                 if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(handle));
                 args[size_t(position)] = ObjectValue(m_hostile);
                 if (m_trace)
-                    std::fprintf(stderr, "call %s | position %d | handle %g | %s\n", row.name, position, handle,
-                                 kEndingNames[int(variant.ending)]);
+                    std::fprintf(stderr, "call %s | position %d | handle %g | %s\n", row.name, position,
+                                 handle, kEndingNames[int(variant.ending)]);
                 g_swept.id = id;
                 g_swept.args = args;
                 g_swept.self = self;
