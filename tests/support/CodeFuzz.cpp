@@ -113,8 +113,6 @@ constexpr const char* kDictionaryCalls[] = {
     "variable_struct_set",
     "instance_destroy",
     "@@NewObject@@",
-    "string",
-    "real",
     "is_nan",
     "is_infinity",
     "string_pos",
