@@ -51,9 +51,8 @@ namespace argument_sweep
 {
 namespace
 {
-// Rows that cannot run in a test process: they end or restart the game the sweep runs in, or
-// run another game in it (the hostile-value sweep calls that one).
-const char* const kNotSwept[] = {"game_end", "game_restart", "qxg_player_run"};
+// Rows that cannot run in a test process: they end or restart the game the sweep runs in.
+const char* const kNotSwept[] = {"game_end", "game_restart"};
 
 // A row registered for any number of arguments is called with this many.
 constexpr int kAnyCountArguments = 4;
