@@ -2,14 +2,16 @@
 // "valueOf" are script methods that do what any script may do while a built-in converts its
 // argument: free every live resource of the world (buffers, text and binary files, sprites,
 // surfaces, every container kind, vertex buffers and formats, instances), make a text that grows
-// the scratch area past its block, call the same row again (once), and either give an answer or
-// raise an error. Each call ends in a value or a runtime error, with no sanitizer report and no
-// leak (the leak check runs at the program's exit).
+// the scratch area past its block, call the same row again (once), and give an answer; the methods
+// of that nested call do the same but raise an error in place of the answer, so every call meets
+// both endings. Each call ends in a value or a runtime error, with no sanitizer report and no leak
+// (the leak check runs at the program's exit).
 //
-// The world is a running game in process, as in the hostile-value sweep beside this file, with one
-// live resource of each kind at handle 0 before each call: every position but the struct's holds
-// the real 0, or the text "sweep" where a call with 0 there says the row reads a string, so a row
-// resolves a live handle of each kind before or after converting the struct. A frame runs between
+// The world is a running game in process, as in the hostile-value sweep beside this file, with a
+// live resource of each kind at handles 0 and 1 before each call: every position but the struct's
+// holds one of them as a real, or the text "sweep" where a call with a number there says the row
+// reads a string, so a row resolves a live handle of each kind before or after converting the
+// struct. A frame runs between
 // groups of rows, so what a row leaves for the frame loop (destroyed instances) runs too.
 //
 // While mending, QX_SWEEP_ROWS=<name,...> sweeps only those rows, QX_SWEEP_SKIP=<row,...> leaves
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -65,31 +68,23 @@ constexpr uint64_t kSweepBlockLimit = uint64_t(64) << 20;
 // converting the struct.
 constexpr int kHandlesFreed = 3;
 
-// What the struct's methods end with.
-enum class Ending
-{
-    Answers, // "toString" gives a text, "valueOf" the number 0
-    Raises,  // a runtime error
-};
-
-const char* const kEndingNames[] = {"answers", "raises"};
-
 // In place of a plain handle: handle 0, but the world's vertex format (whose ids start far from
 // 0) in the position the vertex rows take a format in, the second (the first of a row taking one).
 constexpr double kFormatHandle = -1;
 
-// The calls of one position: the plain handle around the struct, and how its methods end. Files
-// number theirs from 1, every other kind from 0; a raising method leaves the row before it uses
-// anything, so one handle does. The vertex rows are also called around the world's format.
+// In place of a plain handle: 0 around the struct in an even position, 1 in an odd one, so every
+// row meets both handles (1 names what 0 does not: in the world's one-object game, the object type
+// the runtime's helper instances take).
+constexpr double kHandleByPosition = -2;
+
+// The calls of one position: the plain handle around the struct. Every kind numbers its handles
+// from 0 but files, which number theirs from 1: the file rows are also called around handle 1 in
+// every position, and the vertex rows around the world's format.
 const struct Variant
 {
     double handle;
-    Ending ending;
     const char* prefix; // the rows called so, by the start of their names
-} kVariants[] = {{0, Ending::Answers, ""},
-                 {1, Ending::Answers, ""},
-                 {0, Ending::Raises, ""},
-                 {kFormatHandle, Ending::Answers, "vertex_"}};
+} kVariants[] = {{kHandleByPosition, ""}, {1, "file_"}, {kFormatHandle, "vertex_"}};
 
 // One kind of resource a row can hold: the row that frees one by its handle.
 struct ResourceKind
@@ -183,10 +178,10 @@ struct SweptCall
     int id = -1;
     std::vector<TestValue> args;
     CInstance* self = nullptr;
-    Ending ending = Ending::Answers;
-    int depth = 0;     // methods running now
-    int64_t ran = 0;   // method runs since the sweep began
-    int64_t grown = 0; // runs that moved the scratch area to a new block
+    int depth = 0;      // methods running now
+    int64_t ran = 0;    // method runs since the sweep began
+    int64_t grown = 0;  // runs that moved the scratch area to a new block
+    int64_t raised = 0; // runs that raised
 };
 SweptCall g_swept;
 
@@ -283,18 +278,22 @@ void ForgetGrownScratchArea()
 }
 
 // What both methods do before they end: every resource freed, the scratch area grown, the row
-// called again from the outermost method.
+// called again from the outermost method, whose answer the nested call's methods raise in place
+// of. The nested call ends in that error; the outer one goes on with its answer.
 void Hostile(CInstance* self)
 {
     ++g_swept.ran;
     FreeEveryResource(self);
     GrowScratchArea(self);
-    if (g_swept.depth == 1 && g_swept.id >= 0)
+    if (g_swept.depth > 1)
     {
-        const std::vector<TestValue> args = g_swept.args;
-        Gated(g_swept.id, args, g_swept.self);
+        ++g_swept.raised;
+        QXError("raised by the argument's method");
+        return;
     }
-    if (g_swept.ending == Ending::Raises) QXError("raised by the argument's method");
+    if (g_swept.id < 0) return;
+    const std::vector<TestValue> args = g_swept.args;
+    Gated(g_swept.id, args, g_swept.self);
 }
 
 // Counts the method running, also when it raises.
@@ -325,7 +324,7 @@ QXRValue& HostileValueOf(CInstance* self, CInstance*, QXRValue& result, int, QXR
 class ScriptArgumentSweep
 {
 public:
-    // Sweeps every row with each ending; the calls made.
+    // Sweeps every row; the calls made.
     int64_t Run()
     {
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kSweepBlockLimit));
@@ -489,25 +488,33 @@ private:
             CInstance* self = Instance();
             if (!self) return made;
             const bool format = variant.handle == kFormatHandle;
-            const std::vector<TestValue> plain = PlainArguments(id, taken, format ? 0 : variant.handle, self);
+            // The plain values around each handle, probed when first needed.
+            std::optional<std::vector<TestValue>> around[2];
             for (int position = 0; position <= taken; ++position)
             {
+                const double handle = format                                ? 0
+                                      : variant.handle == kHandleByPosition ? position % 2
+                                                                            : variant.handle;
+                std::optional<std::vector<TestValue>>& plain = around[handle == 0 ? 0 : 1];
+                if (!plain)
+                {
+                    self = Instance();
+                    plain = PlainArguments(id, taken, handle, self);
+                }
                 MakeWorld(self);
                 self = Instance();
-                const double handle = format ? 0 : variant.handle;
                 std::vector<TestValue> args;
-                for (const TestValue& value : plain)
+                for (const TestValue& value : *plain)
                     args.push_back(KIND_RValue(&value.v) == VALUE_STRING ? value : Real(handle));
                 if (format && !args.empty()) args[args.size() > 1 ? 1 : 0] = Real(g_worldFormat);
                 if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(handle));
                 args[size_t(position)] = ObjectValue(m_hostile);
                 if (m_trace)
-                    std::fprintf(stderr, "call %s | position %d | handle %g | %s\n", row.name, position,
-                                 handle, kEndingNames[int(variant.ending)]);
+                    std::fprintf(stderr, "call %s | position %d | handle %g\n", row.name, position,
+                                 format ? g_worldFormat : handle);
                 g_swept.id = id;
                 g_swept.args = args;
                 g_swept.self = self;
-                g_swept.ending = variant.ending;
                 const std::string error = Gated(id, args, self);
                 if (m_trace) std::fprintf(stderr, "  -> %s\n", error.c_str());
                 ResetTargets(self);
@@ -538,10 +545,12 @@ TEST(BuiltinSweep, EveryRowTakesAStructWhoseMethodsFreeEverythingGrowTheScratchA
     ScriptArgumentSweep sweep;
     const int64_t made = sweep.Run();
     EXPECT_GT(made, 0);
-    // The methods ran, and grew the scratch area, in most calls: the sweep reached what it sweeps.
+    // The methods ran, grew the scratch area and raised in the nested call, in most calls: the
+    // sweep reached what it sweeps.
     EXPECT_GT(g_swept.ran, made / 2);
     EXPECT_GT(g_swept.grown, made / 4);
-    std::fprintf(stderr, "%lld calls, %lld method runs, %lld grew the scratch area\n",
+    EXPECT_GT(g_swept.raised, made / 4);
+    std::fprintf(stderr, "%lld calls, %lld method runs, %lld grew the scratch area, %lld raised\n",
                  static_cast<long long>(made), static_cast<long long>(g_swept.ran),
-                 static_cast<long long>(g_swept.grown));
+                 static_cast<long long>(g_swept.grown), static_cast<long long>(g_swept.raised));
 }
