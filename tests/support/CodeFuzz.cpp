@@ -84,8 +84,10 @@ uint32_t DictionaryWord(uint32_t word, WordRandom& random)
 }
 
 // The functions a moved call goes to half the time, when the file's table names any: the nested
-// entry points, the for-in hooks, and the built-ins that make, follow or keep a value that carries
-// an address (a ptr, a buffer's address, an element reference, an iterator, a struct as self).
+// entry points, the for-in hooks, the built-ins that make, follow or keep a value that carries
+// an address (a ptr, a buffer's address, an element reference, an iterator, a struct as self), and
+// those that convert a struct argument by running its "toString" or "valueOf" after resolving a
+// handle or reading another text, or with their errors suppressed.
 constexpr const char* kDictionaryCalls[] = {
     "script_execute",
     "event_perform",
@@ -112,6 +114,16 @@ constexpr const char* kDictionaryCalls[] = {
     "variable_struct_get",
     "variable_struct_set",
     "instance_destroy",
+    "@@NewObject@@",
+    "is_nan",
+    "is_infinity",
+    "string_pos",
+    "string_count",
+    "string_repeat",
+    "buffer_write",
+    "buffer_fill",
+    "file_text_write_string",
+    "ds_list_add",
 };
 
 // Whether the file's text at offset `at` (a name of a table: the offset of its first character,
