@@ -18,7 +18,8 @@ std::atomic<const void*> g_watched{nullptr};
 std::atomic<int> g_watchedDeletes{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// Not inlined: an optimizer that sees the malloc inside takes every later delete for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (void* block = std::malloc(size ? size : 1)) return block;
     throw std::bad_alloc();
