@@ -1,6 +1,5 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
 #include <cassert>
-#include <cstring>
 #include <vector>
 
 #include "Files/Code/Error.h"
@@ -47,7 +46,7 @@ public:
         bool seen = false;
         for (int i = 0; i < count; ++i)
         {
-            std::memcpy(&m_values[i], args[i], sizeof(RValue));
+            m_values[i] = static_cast<const RValue&>(*args[i]);
             seen |= args[i] == watched;
         }
         return seen;
@@ -103,7 +102,7 @@ public:
         for (int i = 0; i < m_bound; ++i)
             JS_BoundArgument(method, i, &values[i]);
         for (int i = 0; i < argc; ++i)
-            std::memcpy(&values[m_bound + i], args[i], sizeof(RValue));
+            values[m_bound + i] = static_cast<const RValue&>(*args[i]);
         if (m_bound == 0) return;
         m_pointers.resize(size_t(m_count));
         for (int i = 0; i < m_count; ++i)
