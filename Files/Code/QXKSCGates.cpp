@@ -1,5 +1,6 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
 #include <cassert>
+#include <memory>
 #include <vector>
 
 #include "Files/Code/Error.h"
@@ -29,9 +30,10 @@ public:
     explicit ArgumentArray(int count)
     {
         if (count > kInline)
-            m_heap = static_cast<RValue*>(
-                MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false));
-        m_values = m_heap ? m_heap : m_inline;
+            m_heap = MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false);
+        m_values = static_cast<RValue*>(m_heap ? m_heap : static_cast<void*>(m_inline));
+        // Only the values handed on are made (undefined): a call passes few of the inline slots.
+        if (count > 0) std::uninitialized_default_construct_n(m_values, count);
     }
     ~ArgumentArray() { MemoryManager::Free(m_heap); }
     ArgumentArray(const ArgumentArray&) = delete;
@@ -54,8 +56,8 @@ public:
 
 private:
     static constexpr int kInline = 16;
-    RValue m_inline[kInline];
-    RValue* m_heap = nullptr;
+    alignas(RValue) unsigned char m_inline[kInline * sizeof(RValue)];
+    void* m_heap = nullptr;
     RValue* m_values;
 };
 

@@ -24,15 +24,25 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
-void operator delete(void* block) noexcept
+namespace
+{
+// Both forms of delete free here: a sized delete that called the unsized one handed the
+// optimiser a malloc'd block passed to `operator delete`, which it reports as a mismatch.
+void Release(void* block) noexcept
 {
     if (block && block == g_watched.load()) ++g_watchedDeletes;
     std::free(block);
 }
+} // namespace
+
+void operator delete(void* block) noexcept
+{
+    Release(block);
+}
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    ::operator delete(block);
+    Release(block);
 }
 
 namespace
