@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "Files/Base/Console.h"
@@ -20,6 +21,7 @@
 #include "Files/Run/GameData.h"
 #include "Files/Support/DLL.h"
 #include "Platform/MemoryLimit.h"
+#include "Platform/MemoryManager.h"
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/Packer.h"
@@ -265,6 +267,14 @@ SLLVMVars* FuzzCompiledCode()
     return &record;
 }
 
+namespace
+{
+// The end of a game a refused block brings, thrown by the world's hook.
+struct WadFuzzGameEnded
+{
+};
+} // namespace
+
 bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* look)
 {
     tagIConsole* const savedInit = init_csol;
@@ -288,11 +298,24 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
         ScopedOverride<int64_t> limit(
             g_VMInstructionLimit, g_VMInstructionLimit > 0 ? g_VMInstructionLimit : kWorldInstructionLimit);
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kWorldBlockLimit));
+        // With errors suppressed a refused block ends the game: here that ends the run's start
+        // or frames, and the world is ended as after any other run.
+        ScopedOverride<void (*)(const char*)> ended(g_MemoryHooks.outOfMemory,
+                                                    [](const char*) { throw WadFuzzGameEnded{}; });
         // The generator is process state that a game start does not reseed.
         InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());
-        running = runner.Start(std::vector<uint8_t>(data, data + size));
-        if (running) runner.Frames(frames);
+        try
+        {
+            running = runner.Start(std::vector<uint8_t>(data, data + size));
+            std::optional<ScopedOverride<uint64_t>> refusing;
+            if (look && look->frameBlockLimit) refusing.emplace(g_MemoryBlockLimit, look->frameBlockLimit);
+            if (running) runner.Frames(frames);
+        }
+        catch (const WadFuzzGameEnded&)
+        {
+            runner.debug.text += "(the game ended: out of memory)\n";
+        }
         if (look)
         {
             if (running && look->afterFrames) look->afterFrames();

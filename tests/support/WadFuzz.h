@@ -31,6 +31,9 @@ struct WadFuzzLook
 {
     std::function<void()> afterFrames;
     std::string console;
+    // The heap's block limit while the frames run (0: the world's own): the game starts with all
+    // it asks for, then its code runs with the heap refusing blocks above the limit.
+    uint64_t frameBlockLimit = 0;
 };
 // Starts the runner in process on the bytes (RunnerHarness: both start-up passes with the null
 // backends, the first room of the room order started) and runs `frames` frames, then ends the

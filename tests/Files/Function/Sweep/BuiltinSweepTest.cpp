@@ -430,11 +430,19 @@ struct SweepPlace
     char name[80];    // the row's name (the child's table may hold rows the parent's lacks)
 };
 
+// The end of the game a refused block brings where no error can be raised, thrown by the hook
+// the sweep installs and caught around the call.
+struct SweepGameEnded
+{
+};
+
 class Sweep
 {
 public:
-    Sweep(int64_t from, SweepPlace* place, SweepContext context)
-        : m_from(from), m_place(place), m_context(context)
+    // With `callBlockLimit` above 0 the heap refuses every block above it while a row runs (the
+    // world starts and its frames run without it).
+    Sweep(int64_t from, SweepPlace* place, SweepContext context, uint64_t callBlockLimit = 0)
+        : m_from(from), m_place(place), m_context(context), m_callBlockLimit(callBlockLimit)
     {
     }
 
@@ -442,6 +450,8 @@ public:
     int64_t Run()
     {
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kSweepBlockLimit));
+        ScopedOverride<void (*)(const char*)> ended(g_MemoryHooks.outOfMemory,
+                                                    [](const char*) { throw SweepGameEnded{}; });
         if (!StartWorld()) return -1;
         const std::vector<std::string> only = SplitList(std::getenv("QX_SWEEP_ROWS"), ',');
         int64_t made = 0;
@@ -599,7 +609,7 @@ private:
                 Place(number, id, self, position, value, true);
                 {
                     const ContextScope scope(m_context);
-                    call(me);
+                    CallUnderTheBlockLimit([&] { call(me); });
                 }
                 Place(number, id, self, position, value, false);
                 ++made;
@@ -624,6 +634,21 @@ private:
         return made;
     }
 
+    // Runs one call, under the refusing heap when the sweep has one; a refusal that ends the game
+    // ends the call.
+    template <typename Body> void CallUnderTheBlockLimit(const Body& body)
+    {
+        std::optional<ScopedOverride<uint64_t>> blocks;
+        if (m_callBlockLimit) blocks.emplace(g_MemoryBlockLimit, m_callBlockLimit);
+        try
+        {
+            body();
+        }
+        catch (const SweepGameEnded&)
+        {
+        }
+    }
+
     // Where the forked mode's child is; a call that runs 30 s ends it.
     void Place(int64_t call, int row, int self, int position, int value, bool inCall)
     {
@@ -636,6 +661,7 @@ private:
     int64_t m_from;
     SweepPlace* m_place;
     SweepContext m_context;
+    uint64_t m_callBlockLimit;
     int64_t m_call = 0;
     std::string m_lastRow;
     int64_t m_groupEnd = 0;
@@ -673,7 +699,7 @@ std::string ReportOf(const std::string& log)
 }
 
 // The forked mode: children sweep until one finishes; each death is written to `out`.
-void SweepInChildren(const char* out, SweepContext context)
+void SweepInChildren(const char* out, SweepContext context, uint64_t callBlockLimit)
 {
     auto* place = static_cast<SweepPlace*>(
         mmap(nullptr, sizeof(SweepPlace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -693,7 +719,7 @@ void SweepInChildren(const char* out, SweepContext context)
             const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
             dup2(fd, 1);
-            Sweep sweep(from, place, context);
+            Sweep sweep(from, place, context, callBlockLimit);
             const int64_t made = sweep.Run();
             std::fprintf(stderr, "sweep made %lld calls\n", static_cast<long long>(made));
             _exit(made < 0 ? 3 : 0);
@@ -727,14 +753,14 @@ void SweepInChildren(const char* out, SweepContext context)
 
 // Sweeps in `context`; in the forked mode writes the deaths to the file QX_SWEEP_FORK names, with
 // `suffix` after its name.
-void SweepIn(SweepContext context, const char* suffix)
+void SweepIn(SweepContext context, const char* suffix, uint64_t callBlockLimit = 0)
 {
     if (const char* out = std::getenv("QX_SWEEP_FORK"))
     {
-        SweepInChildren((std::string(out) + suffix).c_str(), context);
+        SweepInChildren((std::string(out) + suffix).c_str(), context, callBlockLimit);
         return;
     }
-    Sweep sweep(0, nullptr, context);
+    Sweep sweep(0, nullptr, context, callBlockLimit);
     EXPECT_GT(sweep.Run(), 0);
 }
 } // namespace
@@ -748,4 +774,18 @@ TEST(BuiltinSweep, EveryRowTakesEveryHostileValue)
 TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithErrorsSuppressed)
 {
     SweepIn(SweepContext::Suppressed, "-suppressed");
+}
+
+// The heap refusing every block above 4 KiB while a row runs: each refusal raises, or, with errors
+// suppressed, ends the game; no row writes through a block it was refused.
+constexpr uint64_t kRefusingBlockLimit = 4096;
+
+TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithTheHeapRefusingBlocks)
+{
+    SweepIn(SweepContext::Raising, "-refusing", kRefusingBlockLimit);
+}
+
+TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithErrorsSuppressedAndTheHeapRefusingBlocks)
+{
+    SweepIn(SweepContext::Suppressed, "-suppressed-refusing", kRefusingBlockLimit);
 }
