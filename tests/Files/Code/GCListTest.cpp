@@ -97,7 +97,10 @@ TEST(GCLists, ARefusedGrowthLeavesTheListWhole)
             EXPECT_EQ(context.*list.count, 1024);
             for (int i = 0; i < 1024; ++i)
                 ASSERT_EQ(Stored(context, list, i), Entry(i)) << i;
-            if (list.count == &GCContext::valueCount) EXPECT_EQ(context.freeCell[1023], 1);
+            if (list.count == &GCContext::valueCount)
+            {
+                EXPECT_EQ(context.freeCell[1023], 1);
+            }
             // Growth goes on once the heap gives the block.
             list.add(context, 1024);
             EXPECT_EQ(context.*list.capacity, 2048);
@@ -112,6 +115,7 @@ TEST(GCLists, ARefusedGrowthLeavesTheListWhole)
 TEST(GCLists, ACapacityStopsAtTheLargestCountItsTypeHolds)
 {
     ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+    g_MemoryHooks.allocFailed = nullptr;
     g_MemoryHooks.outOfMemory = [](const char*) { throw GameEnded{}; };
     int* items = nullptr;
     int8_t capacity = 0;

@@ -19,12 +19,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "Platform/MemoryManager.h"
 #include "Tools/Packer/Description.h"
 #include "support/TempFolder.h"
+
+extern char** environ;
 
 namespace
 {
@@ -99,8 +102,21 @@ Outcome RunCapped(const std::string& runner, const TempFolder& folder)
     for (std::string& text : texts)
         argv.push_back(text.data());
     argv.push_back(nullptr);
+    // Made before the fork: between fork and exec the child only calls what is safe there.
+    std::vector<std::string> environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                                            "XDG_DATA_HOME=" + folder.Path()};
+    for (char** entry = environ; *entry; ++entry)
+    {
+        const std::string text = *entry;
+        if (text.rfind("SDL_VIDEODRIVER=", 0) != 0 && text.rfind("SDL_AUDIODRIVER=", 0) != 0 &&
+            text.rfind("XDG_DATA_HOME=", 0) != 0)
+            environment.push_back(text);
+    }
+    std::vector<char*> envp;
+    for (std::string& text : environment)
+        envp.push_back(text.data());
+    envp.push_back(nullptr);
     const std::string errPath = folder / "stderr.txt";
-    const std::string saveArea = folder.Path();
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return outcome;
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -109,10 +125,7 @@ Outcome RunCapped(const std::string& runner, const TempFolder& folder)
     {
         dup2(out[1], 1);
         dup2(err, 2);
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        setenv("XDG_DATA_HOME", saveArea.c_str(), 1);
-        execv(argv[0], argv.data());
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(out[1]);
@@ -156,8 +169,9 @@ Outcome RunCapped(const std::string& runner, const TempFolder& folder)
 TEST(RefusedMemoryProcess, TheCollectorsRefusedGrowthEndsTheGameWithTheMessageAndStatus)
 {
     const std::string runner = RunnerWithoutSanitizer();
-    if (runner.empty()) GTEST_SKIP() << "the sanitizer cannot run under an address-space cap; "
-                                        "QX_RELEASE_RUNNER names a runner without it";
+    if (runner.empty())
+        GTEST_SKIP() << "the sanitizer cannot run under an address-space cap; "
+                        "QX_RELEASE_RUNNER names a runner without it";
     TempFolder folder;
     PackFile file;
     std::string error;
