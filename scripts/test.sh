@@ -103,6 +103,10 @@ stage "sprite bench quick" build/release/bench/bench_SpriteThroughput --quick
 # The soak's program directly, not through ctest, whose start lists the cases of every program.
 stage "soak (release twin)" env QX_SOAK_TWIN="$PWD/build/release/bin/runner_twin" \
   bash cmake/run_test_program.sh build/asan/tests/test_Game_Soak --gtest_filter='Soak.*'
+# Refused memory under an address-space cap, which the sanitizer cannot run under: the sanitizer
+# build's test drives the release runner (the asan run above skips it).
+stage "refused memory (release runner)" env QX_RELEASE_RUNNER="$PWD/build/release/bin/runner" \
+  bash cmake/run_test_program.sh build/asan/tests/test_Files_Run --gtest_filter='RefusedMemoryProcess.*'
 
 # The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
 # finding fails CI and prints its input (scripts/fuzz.sh).

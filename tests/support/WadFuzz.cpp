@@ -283,13 +283,14 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
     // damaged physics shape, say): the world runs with errors suppressed, each call going on with
     // its fallback, so the fuzzing goes on past them.
     const bool savedSuppress = g_fSuppressErrors;
-    g_fSuppressErrors = true;
+    const bool suppress = !(look && look->errorsRaise);
+    g_fSuppressErrors = suppress;
     bool running = false;
     {
         // A mutated file never opens a native library. Runtime errors (an extension's initialiser
         // the file names but does not list) only stop the game, as they would end the process.
         ScopedOverride<bool> noLibraries(g_DLLHooks.loadsDisabled, true);
-        ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
+        ScopedOverride<bool> noErrors(g_fSuppressErrors, suppress);
         // Damaged bytecode can run forever (a branch to itself, a catch that raises before it
         // unhooks its try and so catches its own error again): without a caller's own limit the
         // world stops its code at 100,000 instructions, which no seed comes near. And an index

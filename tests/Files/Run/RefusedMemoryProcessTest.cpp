@@ -39,7 +39,7 @@ const char* const kGame = R"({
   "bytecode": [
     {"name": "stepper", "asm": [
       "push.v self.stage", "push.i 0", "cmp.i.v eq", "bf waiting",
-      "push.d 16000000", "conv.d.v", "push.s \"refused\"", "conv.s.v", "call array_create 2",
+      "push.s \"refused\"", "conv.s.v", "push.d 16000000", "conv.d.v", "call array_create 2",
       "pop.v.v self.big", "push.d 1", "conv.d.v", "pop.v.v self.stage",
       "push.s \"built\"", "conv.s.v", "call show_debug_message 1", "popz.v", "exit",
       "waiting: push.v self.stage", "push.i 1", "cmp.i.v eq", "bf counting",

@@ -185,10 +185,31 @@ long ResidentMegabytes()
     return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
+// The heap's block limit while a swept call runs a row (0: none). The sweep sets it around each
+// call, and it holds only inside the row, so the values a call is made with are made without it.
+uint64_t g_rowBlockLimit = 0;
+
+// The heap refusing every block above g_rowBlockLimit for the scope, when it is set.
+class RowBlockLimit
+{
+public:
+    RowBlockLimit()
+    {
+        if (g_rowBlockLimit) m_limit.emplace(g_MemoryBlockLimit, g_rowBlockLimit);
+    }
+
+private:
+    std::optional<ScopedOverride<uint64_t>> m_limit;
+};
+
 // A row's result, any error it raised swallowed.
 TestValue Call(const char* name, const std::vector<TestValue>& args, CInstance* self)
 {
-    RowCalled called = CallRow(name, args, self, self);
+    RowCalled called;
+    {
+        const RowBlockLimit limit;
+        called = CallRow(name, args, self, self);
+    }
     return called.value;
 }
 
@@ -563,6 +584,7 @@ private:
             ScopedOverride named(g_pFunction, &the_functions[id]);
             try
             {
+                const RowBlockLimit limit;
                 Function_CallRoutine(the_functions[id].routine, the_functions[id].argc, result, self, self,
                                      int(raw.size()), raw.data());
             }
@@ -634,12 +656,11 @@ private:
         return made;
     }
 
-    // Runs one call, under the refusing heap when the sweep has one; a refusal that ends the game
-    // ends the call.
+    // Runs one call, its rows under the refusing heap when the sweep has one; a refusal that ends
+    // the game ends the call.
     template <typename Body> void CallUnderTheBlockLimit(const Body& body)
     {
-        std::optional<ScopedOverride<uint64_t>> blocks;
-        if (m_callBlockLimit) blocks.emplace(g_MemoryBlockLimit, m_callBlockLimit);
+        const ScopedOverride<uint64_t> rows(g_rowBlockLimit, m_callBlockLimit);
         try
         {
             body();
