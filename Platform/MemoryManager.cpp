@@ -486,13 +486,15 @@ inline void FreeLocked(void* block)
 
 // Set on threads that run no script code: a refusal there skips the failure handler.
 thread_local bool t_withoutScripts = false;
+// Open RefusalsEndTheGame scopes on this thread: while above 0 a refusal skips the handler too.
+thread_local int t_refusalsEndTheGame = 0;
 
 // Runs the failure handler, when one is installed and the thread may raise script errors,
 // outside the heap mutex: it may throw or allocate from another thread.
 void ReportAllocFailure(uint64_t size)
 {
     const auto handler = g_MemoryHooks.allocFailed;
-    if (!handler || t_withoutScripts) return;
+    if (!handler || t_withoutScripts || t_refusalsEndTheGame > 0) return;
     MemoryManager::DumpMemory();
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
@@ -661,6 +663,21 @@ void MemoryManager::Refused(uint64_t size)
 void MemoryManager::MarkThreadWithoutScripts()
 {
     t_withoutScripts = true;
+}
+
+MemoryManager::RefusalsEndTheGame::RefusalsEndTheGame()
+{
+    ++t_refusalsEndTheGame;
+}
+
+MemoryManager::RefusalsEndTheGame::~RefusalsEndTheGame()
+{
+    --t_refusalsEndTheGame;
+}
+
+void MemoryManager::RefusedWithoutError(uint64_t size)
+{
+    EndOutOfMemory(size);
 }
 
 void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char* /*file*/, int /*line*/,

@@ -109,6 +109,19 @@ public:
     // starts): a refusal there ends the game at once, since a script error raised on it would
     // leave the thread.
     static void MarkThreadWithoutScripts();
+    // For its scope, a block refused on the calling thread ends the game at once, without the
+    // failure handler: for work that an error raised part way would leave half done (a
+    // collection, the collector's record of a new link from an old object to a young one).
+    struct RefusalsEndTheGame
+    {
+        RefusalsEndTheGame();
+        ~RefusalsEndTheGame();
+        RefusalsEndTheGame(const RefusalsEndTheGame&) = delete;
+        RefusalsEndTheGame& operator=(const RefusalsEndTheGame&) = delete;
+    };
+    // A block of `size` bytes was refused where no error may be raised: the game ends at once
+    // (MemoryHooks::outOfMemory). Never returns.
+    [[noreturn]] static void RefusedWithoutError(uint64_t size);
     template <typename T> static T* SetLength(T*& var, uint64_t size, const char* file, int line)
     {
         var = static_cast<T*>(ReAlloc(var, size, file, line, true));

@@ -143,6 +143,9 @@ void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* child)
     int32_t childGen = child->m_generation;
     int32_t containerGen = container->m_generation;
     if (childGen >= containerGen) return;
+    // The link is made already: an error raised before it is recorded would leave the child to
+    // be freed while the container still holds it.
+    const MemoryManager::RefusalsEndTheGame noErrors;
     g_GCGens[childGen].AddRoot(child);
     for (int32_t k = childGen + 1; k < containerGen; ++k)
         g_GCGens[k].AddRoot(container);
@@ -577,6 +580,9 @@ void DoGenerationalGC(int gen)
     if (!g_fGarbageCollection || !(g_fForceSingleGC || g_fDoGC)) return;
     if (gen > 3) return;
     g_fForceSingleGC = false;
+    // A collection stopped part way by an error would leave marks, roots and generations half
+    // made.
+    const MemoryManager::RefusalsEndTheGame noErrors;
     if (gen >= 0)
         g_GenToCollect = gen;
     else

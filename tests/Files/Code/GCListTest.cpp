@@ -1,6 +1,7 @@
-// The collector's lists under refused memory: growth that the heap refuses leaves each list, its
-// count and its capacity as they were (the refusal raises, or ends the game), and a capacity stops
-// at the largest count its type holds instead of overflowing.
+// The collector's lists under refused memory: growth that the heap refuses ends the game, never
+// raises (an error would leave a collection or a release half done), and leaves each list, its
+// count and its capacity as they were; a capacity stops at the largest count its type holds
+// instead of overflowing.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -76,23 +77,10 @@ TEST(GCLists, ARefusedGrowthLeavesTheListWhole)
             for (int i = 0; i < 1024; ++i)
                 list.add(context, i);
             ASSERT_EQ(context.*list.capacity, 1024);
-            bool refused = false;
             {
                 ScopedOverride<uint64_t> limit(g_MemoryBlockLimit, 4096);
-                try
-                {
-                    list.add(context, 1024);
-                }
-                catch (const RaisedError&)
-                {
-                    refused = true;
-                }
-                catch (const GameEnded&)
-                {
-                    refused = true;
-                }
+                EXPECT_THROW(list.add(context, 1024), GameEnded);
             }
-            EXPECT_TRUE(refused);
             EXPECT_EQ(context.*list.capacity, 1024);
             EXPECT_EQ(context.*list.count, 1024);
             for (int i = 0; i < 1024; ++i)

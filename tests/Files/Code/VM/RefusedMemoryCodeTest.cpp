@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Code/Exception.h"
 #include "Platform/MemoryManager.h"
 #include "support/CodeFuzz.h"
 #include "support/TempFolder.h"
@@ -86,14 +87,28 @@ TEST(RefusedMemoryCode, TheBytecodeSeedsRunWithErrorsRaisingAndTheHeapRefusingBl
             WadFuzzLook look;
             look.frameBlockLimit = kRefusingBlockLimit;
             look.errorsRaise = true;
-            WadFuzz_World(bytes.data(), bytes.size(), 4, &look);
+            try
+            {
+                WadFuzz_World(bytes.data(), bytes.size(), 4, &look);
+            }
+            catch (const QXKSCException&)
+            {
+                // An error out of the game's start or frames ends the game as the runner's main
+                // loop does (the world, and with it the error's value, is gone by now).
+                _exit(1);
+            }
+            catch (...)
+            {
+                _exit(4);
+            }
             _exit(0);
         }
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         const std::string written = ReadAll(log);
         ASSERT_TRUE(WIFEXITED(status)) << "signal " << WTERMSIG(status) << "\n" << written;
-        // 0: the frames ran; 1: an error no script caught ended the game; the out-of-memory end.
+        // 0: the frames ran; 1: an error no script caught ended the game; the out-of-memory end
+        // (4: something other than a runtime error left the world).
         const int code = WEXITSTATUS(status);
         EXPECT_TRUE(code == 0 || code == 1 || code == kOutOfMemoryExitStatus) << code << "\n" << written;
         EXPECT_EQ(written.find("Sanitizer"), std::string::npos) << written;

@@ -59,6 +59,7 @@
 #include "support/OneObjectGame.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
+#include "support/TempFolder.h"
 #include "support/TraceCodeTable.h"
 
 namespace
@@ -456,6 +457,8 @@ struct SweepPlace
 struct SweepGameEnded
 {
 };
+// The exit status of a sweep child whose call ended the game.
+constexpr int kSweepGameEndedStatus = 5;
 
 class Sweep
 {
@@ -481,7 +484,7 @@ public:
             if (!EnsureWorld()) return made;
             {
                 CInstance* instance = Instance();
-                HostileValues values(instance);
+                m_values.emplace(instance);
                 for (int id = first; id < first + kRowsPerFrame && id < the_numb; ++id)
                 {
                     const char* name = the_functions[id].name;
@@ -490,7 +493,7 @@ public:
                     const auto began = std::chrono::steady_clock::now();
                     const long residentBefore = ResidentMegabytes();
                     m_lastRow = name;
-                    made += SweepRow(id, values);
+                    made += SweepRow(id);
                     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - began);
                     if (m_place && took.count() > 300)
@@ -500,7 +503,8 @@ public:
                         std::fprintf(stderr, "row %s grew the process by %ld MB\n", name,
                                      ResidentMegabytes() - residentBefore);
                 }
-                Call("buffer_delete", {values.Buffer()}, Instance());
+                Call("buffer_delete", {m_values->Buffer()}, Instance());
+                m_values.reset();
             }
             m_world->Frames(1);
             m_world->debug.text.clear();
@@ -597,7 +601,7 @@ private:
         return error;
     }
 
-    int64_t SweepRow(int id, const HostileValues& values)
+    int64_t SweepRow(int id)
     {
         const BuiltinFunctionEntry& row = the_functions[id];
         const int registered = row.argc;
@@ -620,7 +624,7 @@ private:
                 if (number < m_from ||
                     m_skip.Skips(row.name, CallName(position, value).c_str(), kSelfNames[self]))
                     return;
-                CInstance* me = Self(self, values);
+                CInstance* me = Self(self, *m_values);
                 if (!me) return;
                 if (!probed)
                 {
@@ -643,7 +647,7 @@ private:
                          {
                              std::vector<TestValue> args = plain;
                              if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(0));
-                             args[size_t(position)] = values.Make(value);
+                             args[size_t(position)] = m_values->Make(value);
                              Called(id, args, me);
                          });
             for (int count = 0; count < shorter; ++count)
@@ -656,8 +660,10 @@ private:
         return made;
     }
 
-    // Runs one call, its rows under the refusing heap when the sweep has one; a refusal that ends
-    // the game ends the call.
+    // Runs one call, its rows under the refusing heap when the sweep has one. A refusal that ends
+    // the game ends the process, as it ends the runner's (what the world holds may be half made):
+    // the sweep of refusals runs in child processes (SweepEndingGames), and the next child goes on
+    // after this call.
     template <typename Body> void CallUnderTheBlockLimit(const Body& body)
     {
         const ScopedOverride<uint64_t> rows(g_rowBlockLimit, m_callBlockLimit);
@@ -667,6 +673,8 @@ private:
         }
         catch (const SweepGameEnded&)
         {
+            std::fflush(nullptr);
+            _exit(kSweepGameEndedStatus);
         }
     }
 
@@ -676,12 +684,19 @@ private:
         if (!m_place) return;
         *m_place = {call, row, self, position, value, inCall ? 1 : 0, m_groupEnd, {}};
         std::snprintf(m_place->name, sizeof m_place->name, "%s", the_functions[row].name);
-        alarm(inCall ? 20 : 0);
+        if (m_alarms) alarm(inCall ? 20 : 0);
     }
 
     int64_t m_from;
     SweepPlace* m_place;
     SweepContext m_context;
+
+public:
+    // Whether a call that runs 20 s ends the child (the forked mode of mending); the sweep of
+    // refusals waits on each child instead.
+    bool m_alarms = true;
+
+private:
     uint64_t m_callBlockLimit;
     int64_t m_call = 0;
     std::string m_lastRow;
@@ -690,6 +705,7 @@ private:
     SkipList m_skip;
     std::unique_ptr<TraceCodeTable> m_code;
     std::unique_ptr<RunnerHarness> m_world;
+    std::optional<HostileValues> m_values; // the current group's
 };
 
 // The first lines of a sanitizer's report in `log`: the line naming the fault and the frames
@@ -720,7 +736,7 @@ std::string ReportOf(const std::string& log)
 }
 
 // The forked mode: children sweep until one finishes; each death is written to `out`.
-void SweepInChildren(const char* out, SweepContext context, uint64_t callBlockLimit)
+void SweepInChildren(const char* out, SweepContext context)
 {
     auto* place = static_cast<SweepPlace*>(
         mmap(nullptr, sizeof(SweepPlace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
@@ -740,7 +756,7 @@ void SweepInChildren(const char* out, SweepContext context, uint64_t callBlockLi
             const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             dup2(fd, 2);
             dup2(fd, 1);
-            Sweep sweep(from, place, context, callBlockLimit);
+            Sweep sweep(from, place, context);
             const int64_t made = sweep.Run();
             std::fprintf(stderr, "sweep made %lld calls\n", static_cast<long long>(made));
             _exit(made < 0 ? 3 : 0);
@@ -772,16 +788,71 @@ void SweepInChildren(const char* out, SweepContext context, uint64_t callBlockLi
     munmap(place, sizeof(SweepPlace));
 }
 
+// Sweeps in `context` with the heap refusing every block above `callBlockLimit` while a row runs,
+// in child processes: a call whose refusal ends the game ends its child, as it ends the runner,
+// and the next child goes on after that call. Any other end of a child (a sanitizer report, a
+// signal) fails the case with the call and the report's first lines, and the sweep goes on.
+void SweepEndingGames(SweepContext context, uint64_t callBlockLimit)
+{
+    auto* place = static_cast<SweepPlace*>(
+        mmap(nullptr, sizeof(SweepPlace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(place, MAP_FAILED);
+    TempFolder folder;
+    const std::string log = folder / "child.txt";
+    int64_t from = 0, gamesEnded = 0;
+    for (;;)
+    {
+        *place = {from, -1, -1, -1, -1, 0, from, {}};
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            dup2(fd, 1);
+            Sweep sweep(from, place, context, callBlockLimit);
+            sweep.m_alarms = false;
+            const int64_t made = sweep.Run();
+            std::fflush(nullptr);
+            _exit(made < 0 ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+        const SweepPlace at = *place;
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == kSweepGameEndedStatus && at.inCall;
+        if (ended)
+            ++gamesEnded;
+        else
+        {
+            std::ifstream in(log);
+            std::stringstream text;
+            text << in.rdbuf();
+            ADD_FAILURE() << (at.row >= 0 ? at.name : "(starting the world)") << " | value "
+                          << CallName(at.position, at.value) << " | self "
+                          << (at.self >= 0 ? kSelfNames[at.self] : "-") << " | "
+                          << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                  : "exit " + std::to_string(WEXITSTATUS(status)))
+                          << "\n    " << ReportOf(text.str());
+        }
+        if (at.call + 1 <= from && !at.inCall) break; // ended before reaching a call
+        from = at.value < 0 && !ended ? at.groupEnd : at.call + 1;
+    }
+    std::printf("calls whose refusal ended the game: %lld\n", static_cast<long long>(gamesEnded));
+    munmap(place, sizeof(SweepPlace));
+}
+
 // Sweeps in `context`; in the forked mode writes the deaths to the file QX_SWEEP_FORK names, with
 // `suffix` after its name.
-void SweepIn(SweepContext context, const char* suffix, uint64_t callBlockLimit = 0)
+void SweepIn(SweepContext context, const char* suffix)
 {
     if (const char* out = std::getenv("QX_SWEEP_FORK"))
     {
-        SweepInChildren((std::string(out) + suffix).c_str(), context, callBlockLimit);
+        SweepInChildren((std::string(out) + suffix).c_str(), context);
         return;
     }
-    Sweep sweep(0, nullptr, context, callBlockLimit);
+    Sweep sweep(0, nullptr, context);
     EXPECT_GT(sweep.Run(), 0);
 }
 } // namespace
@@ -803,10 +874,10 @@ constexpr uint64_t kRefusingBlockLimit = 4096;
 
 TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithTheHeapRefusingBlocks)
 {
-    SweepIn(SweepContext::Raising, "-refusing", kRefusingBlockLimit);
+    SweepEndingGames(SweepContext::Raising, kRefusingBlockLimit);
 }
 
 TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithErrorsSuppressedAndTheHeapRefusingBlocks)
 {
-    SweepIn(SweepContext::Suppressed, "-suppressed-refusing", kRefusingBlockLimit);
+    SweepEndingGames(SweepContext::Suppressed, kRefusingBlockLimit);
 }
