@@ -481,6 +481,9 @@ public:
         int64_t made = 0;
         for (int first = 0; first < the_numb; first += kRowsPerFrame)
         {
+            // A child that goes on after call m_from passes over the groups before it whole:
+            // no values are made and no frame runs for them.
+            if (PassOver(first, only)) continue;
             if (!EnsureWorld()) return made;
             {
                 CInstance* instance = Instance();
@@ -524,6 +527,35 @@ private:
         game.room.height = 240;
         m_world = std::make_unique<RunnerHarness>(m_code->Record());
         return m_world->Start(game.Build());
+    }
+
+    // The calls SweepRow numbers for row `id` (made or skipped): per self, the probe, each value
+    // in each position, the shorter calls and the stresses.
+    int64_t RowCalls(int id) const
+    {
+        const BuiltinFunctionEntry& row = the_functions[id];
+        const int taken = row.argc < 0 ? kAnyCountArguments : row.argc;
+        const bool suppressed = m_context == SweepContext::Suppressed;
+        const int64_t perSelf = 1 + int64_t(taken + 1) * kValueCount + (suppressed ? taken : 0) +
+                                (suppressed ? int64_t(StressesOf(row.name).size()) : 0);
+        return 3 * perSelf;
+    }
+
+    // Whether every call of the group of rows from `first` comes before m_from; if so the calls
+    // are counted as skipped.
+    bool PassOver(int first, const std::vector<std::string>& only)
+    {
+        int64_t calls = 0;
+        for (int id = first; id < first + kRowsPerFrame && id < the_numb; ++id)
+        {
+            const char* name = the_functions[id].name;
+            if (NotSwept(name)) continue;
+            if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+            calls += RowCalls(id);
+        }
+        if (m_call + calls > m_from) return false;
+        m_call += calls;
+        return true;
     }
 
     // A running world: the same one, or a fresh one when a row stopped the game.
