@@ -490,27 +490,28 @@ thread_local bool t_withoutScripts = false;
 thread_local int t_refusalsEndTheGame = 0;
 
 // Runs the failure handler, when one is installed and the thread may raise script errors,
-// outside the heap mutex: it may throw or allocate from another thread.
-void ReportAllocFailure(uint64_t size)
+// outside the heap mutex: it may throw or allocate from another thread. False when it did not run.
+bool ReportAllocFailure(uint64_t size)
 {
     const auto handler = g_MemoryHooks.allocFailed;
-    if (!handler || t_withoutScripts || t_refusalsEndTheGame > 0) return;
+    if (!handler || t_withoutScripts || t_refusalsEndTheGame > 0) return false;
     MemoryManager::DumpMemory();
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
     handler(text, true);
+    return true;
 }
 
 // Ends the game on refused memory: the hook first, then, should it return, the message on standard
 // error and the exit. No heap block is needed on the way, and _Exit runs no static destructor
 // while other threads still run.
-[[noreturn]] void EndOutOfMemory(uint64_t size)
+[[noreturn]] void EndOutOfMemory(uint64_t size, bool handled)
 {
     char text[160];
     std::snprintf(text, sizeof text, "Out of memory: a block of %llu bytes was refused; the game ends.\n",
                   static_cast<unsigned long long>(size));
-    if (g_MemoryHooks.outOfMemory) g_MemoryHooks.outOfMemory(text);
+    if (g_MemoryHooks.outOfMemory) g_MemoryHooks.outOfMemory(text, handled);
     std::fflush(stdout);
     std::fputs(text, stderr);
     std::fflush(stderr);
@@ -656,8 +657,8 @@ void* MemoryManager::TryAlloc(uint64_t size, const char* file, int line, bool cl
 
 void MemoryManager::Refused(uint64_t size)
 {
-    ReportAllocFailure(size);
-    EndOutOfMemory(size);
+    const bool handled = ReportAllocFailure(size);
+    EndOutOfMemory(size, handled);
 }
 
 void MemoryManager::MarkThreadWithoutScripts()
@@ -677,7 +678,7 @@ MemoryManager::RefusalsEndTheGame::~RefusalsEndTheGame()
 
 void MemoryManager::RefusedWithoutError(uint64_t size)
 {
-    EndOutOfMemory(size);
+    EndOutOfMemory(size, false);
 }
 
 void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char* /*file*/, int /*line*/,

@@ -37,7 +37,10 @@ struct MemoryHooks
     // message (one line, line end included). It must not return to the heap: it may throw (tests
     // watch the end so) or exit. Null, or a hook that returns: the message goes to standard error
     // and the process exits with kOutOfMemoryExitStatus, from whichever thread was refused.
-    void (*outOfMemory)(const char* text) = nullptr;
+    // `handled`: the failure handler ran and returned just before (errors suppressed, or one
+    // already being raised), so the caller is at a point where an error may be raised; false where
+    // none may (another thread, a RefusalsEndTheGame scope, no handler).
+    void (*outOfMemory)(const char* text, bool handled) = nullptr;
 
     // No failure handler; report lines go to standard output; free pages go back through glibc's
     // malloc_trim (elsewhere nothing).

@@ -159,7 +159,7 @@ TEST(CHashMap, ARefusedGrowthLeavesTheMapWhole)
     };
     ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
     g_MemoryHooks.allocFailed = nullptr;
-    g_MemoryHooks.outOfMemory = [](const char*) { throw GameEnded{}; };
+    g_MemoryHooks.outOfMemory = [](const char*, bool) { throw GameEnded{}; };
     IntMap map;
     int key = 0;
     while (map.m_numUsed <= map.m_growThreshold || map.m_curSize < 512)

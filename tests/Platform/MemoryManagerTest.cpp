@@ -72,7 +72,7 @@ struct GameEnded
 {
     std::string text;
 };
-void ThrowGameEnded(const char* text)
+void ThrowGameEnded(const char* text, bool)
 {
     throw GameEnded{text};
 }

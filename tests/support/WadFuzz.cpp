@@ -301,8 +301,8 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kWorldBlockLimit));
         // With errors suppressed a refused block ends the game: here that ends the run's start
         // or frames, and the world is ended as after any other run.
-        ScopedOverride<void (*)(const char*)> ended(g_MemoryHooks.outOfMemory,
-                                                    [](const char*) { throw WadFuzzGameEnded{}; });
+        ScopedOverride<void (*)(const char*, bool)> ended(g_MemoryHooks.outOfMemory, [](const char*, bool)
+                                                          { throw WadFuzzGameEnded{}; });
         // The generator is process state that a game start does not reseed.
         InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());

@@ -59,7 +59,7 @@ void* Stored(const GCContext& context, const ListCase& list, int i)
 TEST(GCLists, ARefusedGrowthLeavesTheListWhole)
 {
     ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
-    g_MemoryHooks.outOfMemory = [](const char*) { throw GameEnded{}; };
+    g_MemoryHooks.outOfMemory = [](const char*, bool) { throw GameEnded{}; };
     const struct
     {
         const char* how;
@@ -104,7 +104,7 @@ TEST(GCLists, ACapacityStopsAtTheLargestCountItsTypeHolds)
 {
     ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
     g_MemoryHooks.allocFailed = nullptr;
-    g_MemoryHooks.outOfMemory = [](const char*) { throw GameEnded{}; };
+    g_MemoryHooks.outOfMemory = [](const char*, bool) { throw GameEnded{}; };
     int* items = nullptr;
     int8_t capacity = 0;
     const int8_t steps[] = {1, 2, 4, 8, 16, 32, 64, 127};

@@ -660,7 +660,7 @@ TEST_F(Collector, ABarrierWhoseRootSetCannotGrowEndsTheGameInsteadOfRaising)
     };
     ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
     g_MemoryHooks.allocFailed = [](const char*, bool) { throw Raised{}; };
-    g_MemoryHooks.outOfMemory = [](const char*) { throw GameEnded{}; };
+    g_MemoryHooks.outOfMemory = [](const char*, bool) { throw GameEnded{}; };
     QXObjectBase* old = NewStruct();
     old->m_generation = 2;
     Store(g_pGlobal, "old", old);

@@ -232,8 +232,10 @@ void CountingHandler(const char*, bool)
 struct EndedOnThread
 {
 };
-void ThrowEnded(const char*)
+bool g_lastHandled = true;
+void ThrowEnded(const char*, bool handled)
 {
+    g_lastHandled = handled;
     throw EndedOnThread{};
 }
 
@@ -275,8 +277,10 @@ TEST(HeapThreads, ARefusalOnAnEngineThreadEndsTheGameWithoutTheHandler)
     thread.WaitForExit();
     EXPECT_EQ(ended.load(), 1) << "the refusal ended the game on the thread";
     EXPECT_EQ(g_handlerRuns, 0);
+    EXPECT_FALSE(g_lastHandled);
 
     // The thread that runs scripts still reports first.
     EXPECT_THROW(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), EndedOnThread);
     EXPECT_EQ(g_handlerRuns, 1);
+    EXPECT_TRUE(g_lastHandled);
 }

@@ -456,6 +456,7 @@ struct SweepPlace
 // the sweep installs and caught around the call.
 struct SweepGameEnded
 {
+    bool handled; // the failure handler ran and returned: the refusal came where an error may be raised
 };
 // The exit status of a sweep child whose call ended the game.
 constexpr int kSweepGameEndedStatus = 5;
@@ -474,8 +475,8 @@ public:
     int64_t Run()
     {
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kSweepBlockLimit));
-        ScopedOverride<void (*)(const char*)> ended(g_MemoryHooks.outOfMemory,
-                                                    [](const char*) { throw SweepGameEnded{}; });
+        ScopedOverride<void (*)(const char*, bool)> ended(
+            g_MemoryHooks.outOfMemory, [](const char*, bool handled) { throw SweepGameEnded{handled}; });
         if (!StartWorld()) return -1;
         const std::vector<std::string> only = SplitList(std::getenv("QX_SWEEP_ROWS"), ',');
         int64_t made = 0;
@@ -693,9 +694,11 @@ private:
     }
 
     // Runs one call, its rows under the refusing heap when the sweep has one. A refusal that ends
-    // the game ends the process, as it ends the runner's (what the world holds may be half made):
-    // the sweep of refusals runs in child processes (SweepEndingGames), and the next child goes on
-    // after this call.
+    // the game ends the process, as it ends the runner's. Where it came after the failure handler
+    // returned (errors suppressed), the call was at a point where the same refusal raises with
+    // errors raising: the sweep takes it as such an error and goes on in the same world. Anywhere
+    // else what the world holds may be half made: the sweep of refusals runs in child processes
+    // (SweepEndingGames), this one ends, and the next goes on after this call.
     template <typename Body> void CallUnderTheBlockLimit(const Body& body)
     {
         const ScopedOverride<uint64_t> rows(g_rowBlockLimit, m_callBlockLimit);
@@ -703,8 +706,9 @@ private:
         {
             body();
         }
-        catch (const SweepGameEnded&)
+        catch (const SweepGameEnded& ended)
         {
+            if (ended.handled) return;
             std::fflush(nullptr);
             _exit(kSweepGameEndedStatus);
         }
