@@ -162,8 +162,13 @@ public:
     // Removes the entry FindCheckKey would return; nothing when there is none.
     void DeleteCheckKey(K key) { DeleteAt(FindIndex(key, true)); }
 
-    // Doubles the bucket count.
-    void Grow() { Rebuild(m_curSize * 2); }
+    // Doubles the bucket count. A map already at the largest count its index holds ends the game
+    // as a refused block does.
+    void Grow()
+    {
+        if (m_curSize > INT32_MAX / 2) MemoryManager::Refused(uint64_t(m_curSize) * 2 * sizeof(Element));
+        Rebuild(m_curSize * 2);
+    }
 
     // Rebuilds with the smallest power-of-two bucket count (at least 8) above used × 5/3, when
     // that is smaller than the current count.
@@ -280,13 +285,18 @@ private:
         --m_numUsed;
     }
 
-    // Moves every entry into a fresh array of `size` buckets, in old bucket order.
+    // Moves every entry into a fresh array of `size` buckets, in old bucket order. The array is
+    // asked for first: a refusal that raises leaves the map as it was.
     void Rebuild(int32_t size)
     {
+        Element* fresh = AllocElements(size);
         Element* old = m_elements;
         int32_t oldSize = m_curSize;
         m_curSize = size;
-        Init();
+        m_curMask = size - 1;
+        m_elements = fresh;
+        m_numUsed = 0;
+        m_growThreshold = GrowThreshold(size);
         for (int32_t i = 0; i < oldSize; ++i)
         {
             if (old[i].hash > 0) InsertHashed(old[i].k, old[i].v, old[i].hash);

@@ -45,7 +45,7 @@ void TrimSystemAllocator()
 }
 
 // Constant, so the heap has its hooks before any static constructor allocates.
-constexpr MemoryHooks kDefaultHooks{nullptr, StandardOutputLine, TrimSystemAllocator};
+constexpr MemoryHooks kDefaultHooks{nullptr, StandardOutputLine, TrimSystemAllocator, nullptr};
 } // namespace
 
 MemoryHooks g_MemoryHooks = kDefaultHooks;
@@ -484,17 +484,77 @@ inline void FreeLocked(void* block)
     FreeOutsidePagesLocked(block);
 }
 
-// Runs the failure handler, when one is installed, outside the heap mutex: it may throw or
-// allocate from another thread.
-void ReportAllocFailure(uint64_t size)
+// Set on threads that run no script code: a refusal there skips the failure handler.
+thread_local bool t_withoutScripts = false;
+// Open RefusalsEndTheGame scopes on this thread: while above 0 a refusal skips the handler too.
+thread_local int t_refusalsEndTheGame = 0;
+
+// Runs the failure handler, when one is installed and the thread may raise script errors,
+// outside the heap mutex: it may throw or allocate from another thread. False when it did not run.
+bool ReportAllocFailure(uint64_t size)
 {
     const auto handler = g_MemoryHooks.allocFailed;
-    if (!handler) return;
+    if (!handler || t_withoutScripts || t_refusalsEndTheGame > 0) return false;
     MemoryManager::DumpMemory();
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
     handler(text, true);
+    return true;
+}
+
+// Ends the game on refused memory: the hook first, then, should it return, the message on standard
+// error and the exit. No heap block is needed on the way, and _Exit runs no static destructor
+// while other threads still run.
+[[noreturn]] void EndOutOfMemory(uint64_t size, bool handled)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Out of memory: a block of %llu bytes was refused; the game ends.\n",
+                  static_cast<unsigned long long>(size));
+    if (g_MemoryHooks.outOfMemory) g_MemoryHooks.outOfMemory(text, handled);
+    std::fflush(stdout);
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+    std::_Exit(kOutOfMemoryExitStatus);
+}
+
+// Under the heap mutex: the block grown to `size`, or the block itself when it holds that many
+// bytes; null when refused, with `wanted` set to the size asked of the heap and the block intact.
+void* ReAllocLocked(void* block, uint64_t size, uint64_t& wanted)
+{
+    uint64_t capacity = 0;
+    bool aligned = false;
+    if (CBucketBase* owner = FindPageOwner(block))
+        capacity = owner->GetSize();
+    else if (BlockRecord* tracked = TableFind(g_trackedBlocks, block))
+        capacity = tracked->value;
+    else if (BlockRecord* marked = TableFind(g_alignedBlocks, block))
+    {
+        // Usable bytes: from the aligned address to the end of the raw tracked block.
+        void* raw = Unhide(marked->value);
+        BlockRecord* rawRecord = TableFind(g_trackedBlocks, raw);
+        if (!rawRecord) std::abort();
+        capacity = rawRecord->value - uint64_t(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(raw));
+        aligned = true;
+    }
+    else
+    {
+        Report("Why are we reallocing a block that we didn't alloc?!\n");
+#if defined(QX_ASAN)
+        // Says where a freed block was allocated and freed.
+        __asan_describe_address(block);
+#endif
+        std::abort();
+    }
+    // Full-width comparison: a request past 4 GiB never keeps a small block.
+    if (!aligned && capacity >= size) return block;
+    // An aligned block moves into an ordinary block that keeps all its usable bytes.
+    wanted = std::max(size, capacity);
+    void* moved = AllocLocked(wanted, true);
+    if (!moved) return nullptr;
+    std::memcpy(moved, block, size_t(capacity));
+    FreeLocked(block);
+    return moved;
 }
 } // namespace
 
@@ -583,8 +643,42 @@ void* MemoryManager::Alloc(uint64_t size, const char* file, int line, bool clear
 {
     if (size == 0) return nullptr;
     void* block = _Alloc(size, file, line, clear);
+    if (!block) Refused(size);
+    return block;
+}
+
+void* MemoryManager::TryAlloc(uint64_t size, const char* file, int line, bool clear)
+{
+    if (size == 0) return nullptr;
+    void* block = _Alloc(size, file, line, clear);
     if (!block) ReportAllocFailure(size);
     return block;
+}
+
+void MemoryManager::Refused(uint64_t size)
+{
+    const bool handled = ReportAllocFailure(size);
+    EndOutOfMemory(size, handled);
+}
+
+void MemoryManager::MarkThreadWithoutScripts()
+{
+    t_withoutScripts = true;
+}
+
+MemoryManager::RefusalsEndTheGame::RefusalsEndTheGame()
+{
+    ++t_refusalsEndTheGame;
+}
+
+MemoryManager::RefusalsEndTheGame::~RefusalsEndTheGame()
+{
+    --t_refusalsEndTheGame;
+}
+
+void MemoryManager::RefusedWithoutError(uint64_t size)
+{
+    EndOutOfMemory(size, false);
 }
 
 void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char* /*file*/, int /*line*/,
@@ -599,7 +693,7 @@ void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*
             HeapLock lock;
             block = AlignedSystemAlloc(size, alignment, clear);
         }
-        if (!block) ReportAllocFailure(size);
+        if (!block) Refused(size);
         return block;
     }
     uint8_t* aligned = nullptr;
@@ -627,63 +721,30 @@ void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char*
             }
         }
     }
-    if (!aligned)
-    {
-        ReportAllocFailure(size);
-        return nullptr;
-    }
+    if (!aligned) Refused(size);
     if (clear) std::memset(aligned, 0, size);
     return aligned;
 }
 
 void* MemoryManager::ReAlloc(void* block, uint64_t size, const char* file, int line, bool /*clear*/)
 {
-    if (!block)
-    {
-        if (size == 0) return nullptr;
-        return Alloc(size, file, line, true);
-    }
+    if (!block) return Alloc(size, file, line, true);
     uint64_t wanted = size;
+    void* grown;
     {
         HeapLock lock;
-        uint64_t capacity = 0;
-        bool aligned = false;
-        if (CBucketBase* owner = FindPageOwner(block))
-            capacity = owner->GetSize();
-        else if (BlockRecord* tracked = TableFind(g_trackedBlocks, block))
-            capacity = tracked->value;
-        else if (BlockRecord* marked = TableFind(g_alignedBlocks, block))
-        {
-            // Usable bytes: from the aligned address to the end of the raw tracked block.
-            void* raw = Unhide(marked->value);
-            BlockRecord* rawRecord = TableFind(g_trackedBlocks, raw);
-            if (!rawRecord) std::abort();
-            capacity = rawRecord->value - uint64_t(static_cast<uint8_t*>(block) - static_cast<uint8_t*>(raw));
-            aligned = true;
-        }
-        else
-        {
-            Report("Why are we reallocing a block that we didn't alloc?!\n");
-#if defined(QX_ASAN)
-            // Says where a freed block was allocated and freed.
-            __asan_describe_address(block);
-#endif
-            std::abort();
-        }
-        // Full-width comparison: a request past 4 GiB never keeps a small block.
-        if (!aligned && capacity >= size) return block;
-        // An aligned block moves into an ordinary block that keeps all its usable bytes.
-        wanted = std::max(size, capacity);
-        void* moved = AllocLocked(wanted, true);
-        if (moved)
-        {
-            std::memcpy(moved, block, size_t(capacity));
-            FreeLocked(block);
-            return moved;
-        }
+        grown = ReAllocLocked(block, size, wanted);
     }
-    ReportAllocFailure(wanted);
-    return nullptr;
+    if (!grown) Refused(wanted);
+    return grown;
+}
+
+void* MemoryManager::TryReAlloc(void* block, uint64_t size, const char* file, int line)
+{
+    if (!block) return size == 0 ? nullptr : _Alloc(size, file, line, true);
+    uint64_t wanted = size;
+    HeapLock lock;
+    return ReAllocLocked(block, size, wanted);
 }
 
 void MemoryManager::Free(void* block)

@@ -22,9 +22,10 @@ class Mutex;
 // What the heap asks of the engine above it; g_MemoryHooks starts as Default().
 struct MemoryHooks
 {
-    // Called when an allocation fails: the message text and a fatal flag. The engine's start-up
-    // installs a handler that raises a script error (it may throw); null: the caller receives
-    // null.
+    // Called when the heap refuses a block: the message text and a fatal flag. The engine's
+    // start-up installs a handler that raises a script error (it throws). When the handler returns
+    // (errors suppressed, an error already being raised) or there is none, the refusal ends the
+    // game (outOfMemory). Never called on a thread marked with MarkThreadWithoutScripts.
     void (*allocFailed)(const char* text, bool fatal) = nullptr;
     // Prints one report line of the heap (the memory total, a block it does not own), line end
     // included. Start-up points it at the release console.
@@ -32,12 +33,22 @@ struct MemoryHooks
     // Gives the system allocator's free pages back to the system; Memory_Tick calls it, outside
     // the heap mutex, after the heap's tracked bytes fell by kGiveBackBytes. Null: nothing.
     void (*giveBack)() = nullptr;
+    // Ends the game when a refused block can be neither handed out nor raised as an error: the
+    // message (one line, line end included). It must not return to the heap: it may throw (tests
+    // watch the end so) or exit. Null, or a hook that returns: the message goes to standard error
+    // and the process exits with kOutOfMemoryExitStatus, from whichever thread was refused.
+    // `handled`: the failure handler ran and returned just before (errors suppressed, or one
+    // already being raised), so the caller is at a point where an error may be raised; false where
+    // none may (another thread, a RefusalsEndTheGame scope, no handler).
+    void (*outOfMemory)(const char* text, bool handled) = nullptr;
 
     // No failure handler; report lines go to standard output; free pages go back through glibc's
     // malloc_trim (elsewhere nothing).
     static MemoryHooks Default();
 };
 extern MemoryHooks g_MemoryHooks;
+// The process exit status of a game ended by refused memory.
+constexpr int kOutOfMemoryExitStatus = 3;
 // The heap mutex; made by the first heap operation and never destroyed.
 extern Mutex* g_MemoryMutex;
 // Frames counted by MemoryManager::Memory_Tick.
@@ -68,21 +79,52 @@ public:
     static void Init();
     static void Quit();
 
-    // A block of `size` bytes, zeroed when `clear`; null for size 0. On failure the failure
-    // handler runs (which may throw) and the result is null. Free it with Free.
+    // A block of `size` bytes, zeroed when `clear`; null for size 0, and never null otherwise:
+    // a refused block goes to Refused (the failure handler raises, or the game ends). Free it
+    // with Free.
     static void* Alloc(uint64_t size, const char* file, int line, bool clear = false);
-    // As Alloc without the failure handler: null on failure.
+    // As Alloc, but a refused block gives null with no report: the form for the few callers that
+    // cope with refusal on their own (docs/DECISIONS.md names them).
     static void* _Alloc(uint64_t size, const char* file, int line, bool clear = false);
+    // As Alloc, but a refused block is reported (the failure handler runs: it raises, or with
+    // errors suppressed returns) and then gives null: for the few callers whose result for a
+    // refusal is as safe as the error (docs/DECISIONS.md names them).
+    static void* TryAlloc(uint64_t size, const char* file, int line, bool clear = false);
     // A block whose address is a multiple of `alignment` (a power of two; other values are
-    // rounded up to one); null for size 0. Free it with Free.
+    // rounded up to one); null for size 0, never null otherwise (as Alloc). Free it with Free.
     static void* AllocAligned(uint64_t size, uint32_t alignment, const char* file, int line,
                               bool clear = false);
     // Grows a block (never shrinks: a size not above the block's capacity, 0 included, gives
     // the block back). A moved block keeps its contents and the rest is zeroed; the old block
-    // is freed. A null block gives a new zeroed block. On failure the handler runs, the result
-    // is null and the old block stays valid. An aligned block moves into an ordinary block.
-    // A pointer the heap never handed out is reported and the program aborts.
+    // is freed. A null block gives a new zeroed block (null for size 0). Never null otherwise: a
+    // refused block goes to Refused with the old block still valid and owned by the caller. An
+    // aligned block moves into an ordinary block. A pointer the heap never handed out is
+    // reported and the program aborts.
     static void* ReAlloc(void* block, uint64_t size, const char* file, int line, bool clear = false);
+    // As ReAlloc, but a refused block gives null with no report and the old block stays as it was.
+    static void* TryReAlloc(void* block, uint64_t size, const char* file, int line);
+    // A block of `size` bytes was refused and the caller cannot go on without it: on a thread
+    // that may raise script errors the failure handler runs (the engine's throws); when it
+    // returns, or on a thread marked with MarkThreadWithoutScripts, the game ends
+    // (MemoryHooks::outOfMemory). Never returns.
+    [[noreturn]] static void Refused(uint64_t size);
+    // Marks the calling thread as one that runs no script code (every CThread is marked as it
+    // starts): a refusal there ends the game at once, since a script error raised on it would
+    // leave the thread.
+    static void MarkThreadWithoutScripts();
+    // For its scope, a block refused on the calling thread ends the game at once, without the
+    // failure handler: for work that an error raised part way would leave half done (a
+    // collection, the collector's record of a new link from an old object to a young one).
+    struct RefusalsEndTheGame
+    {
+        RefusalsEndTheGame();
+        ~RefusalsEndTheGame();
+        RefusalsEndTheGame(const RefusalsEndTheGame&) = delete;
+        RefusalsEndTheGame& operator=(const RefusalsEndTheGame&) = delete;
+    };
+    // A block of `size` bytes was refused where no error may be raised: the game ends at once
+    // (MemoryHooks::outOfMemory). Never returns.
+    [[noreturn]] static void RefusedWithoutError(uint64_t size);
     template <typename T> static T* SetLength(T*& var, uint64_t size, const char* file, int line)
     {
         var = static_cast<T*>(ReAlloc(var, size, file, line, true));
@@ -96,8 +138,9 @@ public:
     static bool IsAllocated(void* block);
     // Requested size in bytes of a live tracked system block (at most 0x7FFFFFFF); 0 otherwise.
     static uint32_t GetSize(void* block);
-    // Reports a failed allocation of `size` bytes as Alloc does: the failure handler runs (it
-    // may throw). For callers that refuse a request themselves before asking the heap.
+    // Reports a failed allocation of `size` bytes: the failure handler runs (it may throw) and,
+    // when it returns, so does this. For callers that refuse a request themselves before asking
+    // the heap and have a result for the refusal.
     static void ReportFailure(uint64_t size);
     // Prints the tracked total on the release console; the file is ignored.
     static void DumpMemory(FILE* file = nullptr);

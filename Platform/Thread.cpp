@@ -2,11 +2,15 @@
 
 #include <cerrno>
 
+#include "Platform/MemoryManager.h"
+
 namespace
 {
 void* thread_func_wrapper(void* arg)
 {
     CThread* thread = static_cast<CThread*>(arg);
+    // No thread of ours but the main one runs script code, so none may raise a script error.
+    MemoryManager::MarkThreadWithoutScripts();
     intptr_t result = thread->m_pFunc(thread);
     thread->m_bRunning = false;
     return reinterpret_cast<void*>(result);

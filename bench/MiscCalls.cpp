@@ -86,8 +86,8 @@ bool SetUpNative()
     InitMiscFunctions();
     const int define = Function_Find("external_define");
     RValue args[7];
-    QXCreateString(&args[0], "native.so");
-    QXCreateString(&args[1], "f_add");
+    QXSetString(&args[0], "native.so");
+    QXSetString(&args[1], "f_add");
     for (int i = 2; i < 7; ++i)
         SetReal(&args[i], i == 4 ? 2 : 0);
     RValue result;

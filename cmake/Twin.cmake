@@ -1,7 +1,7 @@
 # The runner's twin (tests/twin): the same shell and SDL backends as `runner`, with a test
 # compiled-code table whose rows run the scenario a test names; end-to-end tests start it. Its
 # game mode plays the real game, with the control file's reader and probes of tests/support.
-# Without the test suites (the release preset) it is built only when asked for: scripts/soak.sh
+# Without the test suites (-DQX_BUILD_TESTS=OFF) it is built only when asked for: scripts/soak.sh
 # measures the game in it there.
 set(QX_TESTS_DIR ${CMAKE_SOURCE_DIR}/tests)
 file(GLOB QX_TWIN_SOURCES CONFIGURE_DEPENDS ${QX_TESTS_DIR}/twin/*.cpp)

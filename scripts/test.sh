@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.
-#   asan: address + undefined-behaviour sanitizers, all tests;
+#   asan: address + undefined-behaviour sanitizers, all tests but the soak;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
-#   release: only what CI runs: the runner with its packed game, its twin, qxpack and the sprite
-#            benchmark, whose one short point runs (a few seconds) and reports without failing on
-#            its figures (scripts/bench.sh builds the other benchmarks); the game's soak then plays
-#            in the release twin;
-#   fuzz: the data-file fuzz target (clang, libFuzzer) and its seeds, run for 60 seconds.
+#   release: the optimized build players and packagers make, with its tests: the runner with its
+#            packed game, its twin, qxpack, every test program and the sprite benchmark, in one
+#            build that compiles the runtime once for all of them. The whole suite runs on it,
+#            the soak (two minutes of play in the release twin) included; then the benchmark's one
+#            short point runs (a few seconds) and reports without failing on its figures
+#            (scripts/bench.sh builds the other benchmarks);
+#   fuzz: the fuzz targets (clang, libFuzzer) and their seeds, run for 60 seconds.
 # After each test run the number of test cases that ran is printed (ctest runs most programs'
 # cases in one process each: cmake/TestPrograms.cmake).
 # Prints the elapsed time of each stage as it ends and a table of all of them (with the total) at
@@ -84,9 +86,9 @@ run_tests() {
 stage "set-up" bash scripts/setup.sh
 stage "format check" bash scripts/format.sh --check
 
-# The soak (test_Game_Soak, two minutes of play) plays in the release build's twin below, not in
-# the sanitizer build's: its purpose is long play without growth or a crash, in the program
-# players run, and the sanitizer lanes play the game's scenarios.
+# The soak (test_Game_Soak, two minutes of play) runs in the release lane, in the release twin: its
+# purpose is long play without growth or a crash, in the program players run, and the sanitizer
+# lanes play the game's scenarios.
 for preset in asan tsan; do
   stage "$preset configure" configure "$preset"
   stage "$preset build" cmake --build --preset "$preset" -j "$jobs"
@@ -98,11 +100,9 @@ for preset in asan tsan; do
 done
 
 stage "release configure" configure release
-stage "release build" cmake --build --preset release -j "$jobs" --target runner runner_twin qxpack bench_SpriteThroughput
+stage "release build" cmake --build --preset release -j "$jobs" --target all bench_SpriteThroughput
+stage "release test" run_tests release
 stage "sprite bench quick" build/release/bench/bench_SpriteThroughput --quick
-# The soak's program directly, not through ctest, whose start lists the cases of every program.
-stage "soak (release twin)" env QX_SOAK_TWIN="$PWD/build/release/bin/runner_twin" \
-  bash cmake/run_test_program.sh build/asan/tests/test_Game_Soak --gtest_filter='Soak.*'
 
 # The data-file fuzz target (clang, libFuzzer): built, then run on its seeds for a minute. A
 # finding fails CI and prints its input (scripts/fuzz.sh).

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/GCList.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/Array.h"
@@ -88,9 +89,7 @@ void CGCGeneration::AddDynamicRoot(QXObjectBase* object, bool force)
     if (!force && object->m_generation != m_genNum) return;
     if (m_numDynamicRoots >= m_maxDynamicRoots)
     {
-        m_maxDynamicRoots = m_maxDynamicRoots ? m_maxDynamicRoots * 2 : 1;
-        m_pDynamicRoots = static_cast<QXObjectBase**>(MemoryManager::ReAlloc(
-            m_pDynamicRoots, uint64_t(m_maxDynamicRoots) * sizeof(QXObjectBase*), __FILE__, __LINE__, true));
+        GC_GrowList(m_pDynamicRoots, m_maxDynamicRoots);
     }
     m_pDynamicRoots[m_numDynamicRoots++] = object;
 }
@@ -122,9 +121,7 @@ uint32_t CGCGeneration::AddClassStat(const char* name)
     }
     if (m_numClassStats >= m_maxClassStats)
     {
-        m_maxClassStats = m_maxClassStats ? m_maxClassStats * 2 : 1;
-        m_pClassStats = static_cast<GCClassStat*>(MemoryManager::ReAlloc(
-            m_pClassStats, uint64_t(m_maxClassStats) * sizeof(GCClassStat), __FILE__, __LINE__, true));
+        GC_GrowList(m_pClassStats, m_maxClassStats);
     }
     m_pClassStats[m_numClassStats++] = GCClassStat{name ? QXStrDup(name) : nullptr, 1};
     return m_numClassStats;
@@ -146,6 +143,9 @@ void DeterminePotentialRoot(QXObjectBase* container, QXObjectBase* child)
     int32_t childGen = child->m_generation;
     int32_t containerGen = container->m_generation;
     if (childGen >= containerGen) return;
+    // The link is made already: an error raised before it is recorded would leave the child to
+    // be freed while the container still holds it.
+    const MemoryManager::RefusalsEndTheGame noErrors;
     g_GCGens[childGen].AddRoot(child);
     for (int32_t k = childGen + 1; k < containerGen; ++k)
         g_GCGens[k].AddRoot(container);
@@ -167,9 +167,7 @@ void AppendGCRef(void* pointer, bool isValue, bool ignoreGeneration)
 {
     if (g_numGCRefs >= g_maxGCRefs)
     {
-        g_maxGCRefs = g_maxGCRefs ? g_maxGCRefs * 2 : 1;
-        g_pGCRefs = static_cast<GCRef*>(
-            MemoryManager::ReAlloc(g_pGCRefs, uint64_t(g_maxGCRefs) * sizeof(GCRef), __FILE__, __LINE__));
+        GC_GrowList(g_pGCRefs, g_maxGCRefs);
     }
     g_pGCRefs[g_numGCRefs++] = GCRef{pointer, uint8_t(isValue), uint8_t(ignoreGeneration)};
 }
@@ -235,9 +233,7 @@ void AddDue(QXObjectBase* object)
 {
     if (s_dueCount >= s_dueCapacity)
     {
-        s_dueCapacity = s_dueCapacity ? s_dueCapacity * 2 : 1;
-        s_dueDispose = static_cast<QXObjectBase**>(MemoryManager::ReAlloc(
-            s_dueDispose, uint64_t(s_dueCapacity) * sizeof(QXObjectBase*), __FILE__, __LINE__));
+        GC_GrowList(s_dueDispose, s_dueCapacity);
     }
     s_dueDispose[s_dueCount++] = object;
 }
@@ -470,7 +466,10 @@ void MarkAndSweepGen(int g, int step, bool addDynamicRoots)
     int32_t words = (bitCount + 31) / 32;
     if (words != g_GCMapSize)
     {
+        // Forgotten before the new map is asked for: a refusal that raises leaves no freed map.
         MemoryManager::Free(g_pGCMap);
+        g_pGCMap = nullptr;
+        g_GCMapSize = 0;
         g_pGCMap =
             static_cast<uint32_t*>(MemoryManager::Alloc(uint64_t(words) * 4, __FILE__, __LINE__, true));
         g_GCMapSize = words;
@@ -581,6 +580,9 @@ void DoGenerationalGC(int gen)
     if (!g_fGarbageCollection || !(g_fForceSingleGC || g_fDoGC)) return;
     if (gen > 3) return;
     g_fForceSingleGC = false;
+    // A collection stopped part way by an error would leave marks, roots and generations half
+    // made.
+    const MemoryManager::RefusalsEndTheGame noErrors;
     if (gen >= 0)
         g_GenToCollect = gen;
     else

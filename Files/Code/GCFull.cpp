@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "Files/Code/GC.h"
+#include "Files/Code/GCList.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Platform/MemoryManager.h"
 
@@ -59,9 +60,7 @@ void AddToSlotTraversalMap(int32_t slot)
     TraversalRow& row = g_slottraversalmap[g_currslottraversalmap];
     if (row.count >= row.capacity)
     {
-        row.capacity = row.capacity ? row.capacity * 2 : 1;
-        row.slots = static_cast<int32_t*>(
-            MemoryManager::ReAlloc(row.slots, uint64_t(row.capacity) * sizeof(int32_t), __FILE__, __LINE__));
+        GC_GrowList(row.slots, row.capacity);
     }
     row.slots[row.count++] = slot;
 }

@@ -8,6 +8,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/Saturate.h"
 #include "Files/Code/GC.h"
+#include "Files/Code/GCList.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Javascript/JS_Call.h"
 #include "Files/Javascript/JS_Properties.h"
@@ -43,14 +44,6 @@ size_t g_HandledLinkOffset = 0;
 
 namespace
 {
-// Grows an engine-heap array to twice its capacity (1 from 0).
-template <typename T, typename N> void GrowArray(T*& items, N& capacity)
-{
-    capacity = capacity ? capacity * 2 : 1;
-    items =
-        static_cast<T*>(MemoryManager::ReAlloc(items, uint64_t(capacity) * sizeof(T), __FILE__, __LINE__));
-}
-
 // Releases the batch handed over: the collector thread's work, also done on the main thread
 // when no collector thread runs.
 void ReleaseBatch()
@@ -145,7 +138,7 @@ int64_t GCThread_NextWait(int64_t wait, int64_t remaining)
 void PushContextStack(QXObjectBase* object)
 {
     if (!g_fGarbageCollection) return;
-    if (g_ContextStackTop >= g_ContextStackMax) GrowArray(g_ContextStack, g_ContextStackMax);
+    if (g_ContextStackTop >= g_ContextStackMax) GC_GrowList(g_ContextStack, g_ContextStackMax);
     g_ContextStack[g_ContextStackTop++] = object;
 }
 
@@ -176,7 +169,7 @@ ContextStackScope::~ContextStackScope()
 void AddObjectToGCFreeList(QXObjectBase* object)
 {
     if (!object) return;
-    if (g_ObjectsToGCSize >= g_ObjectsToGCCapacity) GrowArray(g_pObjectsToGC, g_ObjectsToGCCapacity);
+    if (g_ObjectsToGCSize >= g_ObjectsToGCCapacity) GC_GrowList(g_pObjectsToGC, g_ObjectsToGCCapacity);
     g_pObjectsToGC[g_ObjectsToGCSize++] = object;
 }
 
@@ -298,9 +291,10 @@ void GCContext::AddRValToDecRef(RValue* value, bool freeCellAfter)
 {
     if (valueCount >= valueCapacity)
     {
+        // The value list grows first; its capacity counts only once both lists have grown.
         int32_t capacity = valueCapacity;
-        GrowArray(values, capacity);
-        GrowArray(freeCell, valueCapacity);
+        GC_GrowList(values, capacity);
+        GC_GrowList(freeCell, valueCapacity);
     }
     values[valueCount] = value;
     freeCell[valueCount] = freeCellAfter ? 1 : 0;
@@ -309,13 +303,13 @@ void GCContext::AddRValToDecRef(RValue* value, bool freeCellAfter)
 
 void GCContext::AddArrayToFree(QXObjectBase* array)
 {
-    if (arrayCount >= arrayCapacity) GrowArray(arrays, arrayCapacity);
+    if (arrayCount >= arrayCapacity) GC_GrowList(arrays, arrayCapacity);
     arrays[arrayCount++] = array;
 }
 
 void GCContext::AddBlockToFree(void* block)
 {
-    if (blockCount >= blockCapacity) GrowArray(blocks, blockCapacity);
+    if (blockCount >= blockCapacity) GC_GrowList(blocks, blockCapacity);
     blocks[blockCount++] = block;
 }
 
@@ -326,7 +320,7 @@ void AddObjectToDisposeList(QXObjectBase* object)
 {
     if (!object) return;
     if (g_ObjectsToDisposeSize >= g_ObjectsToDisposeCapacity)
-        GrowArray(g_pObjectsToDispose, g_ObjectsToDisposeCapacity);
+        GC_GrowList(g_pObjectsToDispose, g_ObjectsToDisposeCapacity);
     g_pObjectsToDispose[g_ObjectsToDisposeSize++] = object;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "Files/Code/QXAlloc.h"
+#include "Platform/MemoryManager.h"
 
 char* g_pStringNursery = nullptr;
 char* g_pCurrStringNursery = nullptr;
@@ -26,10 +27,10 @@ char* NurseryAlloc(int32_t n)
         int64_t size = static_cast<int64_t>(g_nStringNurserySize) * 3 / 2;
         if (size < used + n) size = (used + n) * 3 / 2;
         // A 2 GiB scratch area means a runaway caller; the heap cannot serve it either.
-        if (size > INT32_MAX || g_nRetiredNurseryBlocks == kMaxRetiredBlocks) std::abort();
+        if (size > INT32_MAX || g_nRetiredNurseryBlocks == kMaxRetiredBlocks)
+            MemoryManager::Refused(uint64_t(size));
         // The new block first: when the heap's failure handler raises, the area is left as it was.
         char* block = static_cast<char*>(QXAlloc(static_cast<size_t>(size)));
-        if (!block) std::abort(); // no handler installed and no memory: nothing sound to hand out
         if (g_pStringNursery) g_pRetiredNurseryBlocks[g_nRetiredNurseryBlocks++] = g_pStringNursery;
         g_pStringNursery = block;
         g_pCurrStringNursery = g_pStringNursery;

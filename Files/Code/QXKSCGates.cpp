@@ -1,6 +1,6 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
 #include <cassert>
-#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "Files/Code/Error.h"
@@ -30,9 +30,10 @@ public:
     explicit ArgumentArray(int count)
     {
         if (count > kInline)
-            m_heap = static_cast<RValue*>(
-                MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false));
-        m_values = m_heap ? m_heap : m_inline;
+            m_heap = MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false);
+        m_values = static_cast<RValue*>(m_heap ? m_heap : static_cast<void*>(m_inline));
+        // Only the values handed on are made (undefined): a call passes few of the inline slots.
+        if (count > 0) std::uninitialized_default_construct_n(m_values, count);
     }
     ~ArgumentArray() { MemoryManager::Free(m_heap); }
     ArgumentArray(const ArgumentArray&) = delete;
@@ -47,7 +48,7 @@ public:
         bool seen = false;
         for (int i = 0; i < count; ++i)
         {
-            std::memcpy(&m_values[i], args[i], sizeof(RValue));
+            m_values[i] = static_cast<const RValue&>(*args[i]);
             seen |= args[i] == watched;
         }
         return seen;
@@ -55,8 +56,8 @@ public:
 
 private:
     static constexpr int kInline = 16;
-    RValue m_inline[kInline];
-    RValue* m_heap = nullptr;
+    alignas(RValue) unsigned char m_inline[kInline * sizeof(RValue)];
+    void* m_heap = nullptr;
     RValue* m_values;
 };
 
@@ -103,7 +104,7 @@ public:
         for (int i = 0; i < m_bound; ++i)
             JS_BoundArgument(method, i, &values[i]);
         for (int i = 0; i < argc; ++i)
-            std::memcpy(&values[m_bound + i], args[i], sizeof(RValue));
+            values[m_bound + i] = static_cast<const RValue&>(*args[i]);
         if (m_bound == 0) return;
         m_pointers.resize(size_t(m_count));
         for (int i = 0; i < m_count; ++i)

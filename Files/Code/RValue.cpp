@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Files/Code/AddressNumber.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
@@ -27,6 +28,7 @@
 #include "Platform/CRC.h"
 
 int g_nTextFormNesting = 0;
+void (*g_AddressNumberWatch)(int64_t number) = nullptr;
 
 // ---------------------------------------------------------------------------------------------
 // Arrays and objects: reference counts, array owner and the write barrier.
@@ -204,6 +206,7 @@ template <typename T> T NumberOf(const RValue* value)
         QXError("%s argument is array", Target::kArrayName);
         return 0;
     case VALUE_PTR:
+        return static_cast<T>(AddressNumber(value->v64));
     case VALUE_INT64:
         return static_cast<T>(value->v64);
     case VALUE_UNDEFINED:
@@ -299,10 +302,11 @@ int64_t PTR_RValue(const RValue* value)
     case VALUE_ARRAY:
         QXError("PTR argument is array");
         return 0;
-    case VALUE_PTR:
     case VALUE_INT64:
-    case VALUE_OBJECT:
         return value->v64;
+    case VALUE_PTR:
+    case VALUE_OBJECT:
+        return AddressNumber(value->v64);
     case VALUE_UNDEFINED:
         QXError("PTR argument is undefined");
         return 0;

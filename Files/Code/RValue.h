@@ -56,24 +56,29 @@ struct QXOwnedObject
     virtual void HandOver(GCContext*) {}
 };
 
+// A value starts out undefined with a null payload wherever it is declared (a local, a member, an
+// array, `RValue{}`), so a setter or builder that releases the old content first never releases
+// bits that were never set. Memory taken from a heap is not constructed: whoever takes it sets it.
 struct RValue
 {
     union
     {
-        double val;  // real, bool
-        int32_t v32; // int32 (low four bytes; the high four carry no meaning)
-        int64_t v64; // int64
-        void* ptr;   // ptr, any pointer kind
+        double val;      // real, bool
+        int32_t v32;     // int32 (low four bytes; the high four carry no meaning)
+        int64_t v64 = 0; // int64
+        void* ptr;       // ptr, any pointer kind
         RefString* pRefString;
         RefDynamicArrayOfRValue* pArray;
         QXObjectBase* pObj; // object, accessor, iterator (a collected QXForInIterator)
     };
-    uint32_t flags;
-    uint32_t kind; // kind word
+    uint32_t flags = 0;
+    uint32_t kind = VALUE_UNDEFINED; // kind word
 };
 
 static_assert(sizeof(RValue) == 16, "the script value is 16 bytes");
 static_assert(std::is_standard_layout_v<RValue>, "compiled code relies on the plain layout");
+static_assert(std::is_trivially_copyable_v<RValue> && std::is_trivially_destructible_v<RValue>,
+              "values are copied and moved by their bytes");
 static_assert(offsetof(RValue, val) == 0 && offsetof(RValue, v64) == 0 && offsetof(RValue, ptr) == 0);
 static_assert(offsetof(RValue, flags) == 8);
 static_assert(offsetof(RValue, kind) == 12);

@@ -8,13 +8,14 @@
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/RValue.h"
 #include "Files/Code/VM.h"
+#include "Platform/MemoryManager.h"
 
 _RefThing<const char*>::_RefThing(const char* text) : m_thing(nullptr), m_refCount(1), m_size(0)
 {
     if (!text) return;
     size_t length = std::strlen(text);
     VM_CountTextWork(length);
-    char* copy = static_cast<char*>(QXAlloc(length + 1));
+    char* copy = static_cast<char*>(MemoryManager::TryAlloc(length + 1, __FILE__, __LINE__));
     if (!copy) return; // the heap refused the block and reported it: the record stays empty
     std::memcpy(copy, text, length + 1);
     m_thing = copy;
@@ -66,7 +67,8 @@ char* QXKSC_AddString(const char* first, const char* second)
     if (!second) return QXStrDup(first);
     size_t firstLength = std::strlen(first);
     size_t secondLength = std::strlen(second);
-    char* result = static_cast<char*>(QXAlloc(firstLength + secondLength + 1));
+    char* result =
+        static_cast<char*>(MemoryManager::TryAlloc(firstLength + secondLength + 1, __FILE__, __LINE__));
     if (!result) return nullptr; // refused and reported by the heap
     std::memcpy(result, first, firstLength);
     std::memcpy(result + firstLength, second, secondLength + 1);
@@ -78,7 +80,6 @@ char* QXStrDup(const char* text)
     if (!text) return nullptr;
     size_t length = std::strlen(text);
     char* copy = static_cast<char*>(QXAlloc(length + 1));
-    if (!copy) return nullptr; // refused and reported by the heap
     std::memcpy(copy, text, length + 1);
     return copy;
 }

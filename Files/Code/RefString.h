@@ -60,8 +60,8 @@ void QXSetString(RValue* value, RefString* record);
 // is null; null when both are, or when the heap refused the block, which it reported). The caller
 // frees it with QXFree.
 char* QXKSC_AddString(const char* first, const char* second);
-// A heap copy of `text` (length + 1 bytes), null for null or when the heap refused the block
-// (reported); the caller frees it with QXFree.
+// A heap copy of `text` (length + 1 bytes), null for null; a refused block raises or ends the
+// game as QXAlloc. The caller frees it with QXFree.
 char* QXStrDup(const char* text);
 // Frees a heap text from QXStrDup or QXKSC_AddString.
 void QXStrFree(const char* text);

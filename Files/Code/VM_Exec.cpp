@@ -71,7 +71,7 @@ uint8_t* TakeStack(int32_t bytes)
     const uint64_t withTags = uint64_t(bytes) + uint64_t(bytes) / 4;
     uint8_t* base = nullptr;
     if (withTags <= uint64_t(kChunkBytes)) base = static_cast<uint8_t*>(g_stackPages.Alloc(false));
-    if (!base) base = static_cast<uint8_t*>(MemoryManager::Alloc(withTags, __FILE__, __LINE__, false));
+    if (!base) base = static_cast<uint8_t*>(MemoryManager::TryAlloc(withTags, __FILE__, __LINE__, false));
     if (!base) return nullptr;
     std::memset(base + bytes, VMTag::Number, size_t(bytes) / 4);
     return base;

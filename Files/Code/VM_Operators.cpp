@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "Files/Code/AddressNumber.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM_Internal.h"
 #include "Files/Javascript/JS_Conversions.h"
@@ -1656,7 +1657,7 @@ uint8_t* DoConv(uint32_t word, uint8_t* sp, uint8_t*, VMExec* exec)
             {
             case VALUE_OBJECT:
                 source.type = kInt64;
-                source.l = int64_t(reinterpret_cast<uintptr_t>(source.value.pObj));
+                source.l = AddressNumber(int64_t(reinterpret_cast<uintptr_t>(source.value.pObj)));
                 break;
             case VALUE_PTR:
                 VMError(exec, "DoConv :1: illegal pointer use");

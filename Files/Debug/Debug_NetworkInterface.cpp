@@ -890,6 +890,8 @@ void DebuggerRunBackgroundMessageLoop()
     g_backgroundThread = std::thread(
         []
         {
+            // A script error raised here would leave the thread: a refused block ends the game.
+            MemoryManager::MarkThreadWithoutScripts();
             for (;;)
             {
                 VM::ClearBreakpointsFromMemory();

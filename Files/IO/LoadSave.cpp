@@ -514,8 +514,13 @@ char* _ReadOpenFile(int fd, uint64_t size, const char* path, int* length)
     }
     // Not cleared first: the read fills it (clearing a data file's megabytes doubles the cost of
     // reading them); only what a short read leaves is zeroed below.
-    char* block = static_cast<char*>(MemoryManager::Alloc(size + 1, __FILE__, __LINE__, false));
-    if (!block) return nullptr;
+    // A file larger than the memory there is fails to read, as any other unreadable file.
+    char* block = static_cast<char*>(MemoryManager::_Alloc(size + 1, __FILE__, __LINE__, false));
+    if (!block)
+    {
+        dbg_csol->Output("_ReadFile : %s %s\n", path, std::strerror(ENOMEM));
+        return nullptr;
+    }
     uint64_t done = 0;
     while (done < size)
     {

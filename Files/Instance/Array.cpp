@@ -243,9 +243,15 @@ bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength)
         MemoryManager::ReportFailure(bytes);
         return false;
     }
+    // A script picks the length: a refused block is reported (raised) and, with errors
+    // suppressed, the array stays as it was and the write fails.
     RValue* items =
-        static_cast<RValue*>(MemoryManager::ReAlloc(array->m_Array, bytes, __FILE__, __LINE__, true));
-    if (!items) return false;
+        static_cast<RValue*>(MemoryManager::TryReAlloc(array->m_Array, bytes, __FILE__, __LINE__));
+    if (!items)
+    {
+        MemoryManager::ReportFailure(bytes);
+        return false;
+    }
     // References into storage that moved die with it; a block grown in place keeps them.
     if (items != array->m_Array) Array_ForgetElementReferences(array);
     // A block with spare capacity comes back as it was: zero the new elements here.

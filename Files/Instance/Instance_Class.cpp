@@ -78,6 +78,23 @@ CInstance::CInstance(float x, float y, int32_t id, int32_t objectIndex, bool add
     HandledLink_Reset(&m_handledLink);
     for (int32_t& alarm : m_Timer)
         alarm = -1;
+    try
+    {
+        Construct(x, y, id, objectIndex, addToLists);
+    }
+    catch (...)
+    {
+        // A refused block raised part way: the instance leaves every list and table it joined,
+        // as the destructor (which does not run for it) would take it off them.
+        DisconnectFromLists();
+        DeleteSkeletonAnimation();
+        if (m_slot >= 0) QXObjectBase_Unregister(this);
+        throw;
+    }
+}
+
+void CInstance::Construct(float x, float y, int32_t id, int32_t objectIndex, bool addToLists)
+{
     // The type is bound before the position is set: whatever it tells the collision tracking
     // sees the instance at (0, 0).
     SetObjectIndex(objectIndex, addToLists);

@@ -300,6 +300,8 @@ public:
     void UpdatePlainDraw();
 
 private:
+    // The constructor's work after the timers: the type, the position, the slot table.
+    void Construct(float x, float y, int32_t id, int32_t objectIndex, bool addToLists);
     // Marks the box out of date and tells the collision tracking.
     void MarkBoxDirty();
     // The type's solid, visible and persistent defaults with the collision-tracking rule.

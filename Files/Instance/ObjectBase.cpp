@@ -146,14 +146,24 @@ template <typename T> bool QXSlot<T>::growAhead()
     if (m_count < m_capacity - kSpareSlots) return true;
     const int32_t oldCapacity = m_capacity;
     const int32_t capacity = oldCapacity * 3 / 2;
-    // Each array is taken only once it has grown: a failed growth leaves the table as it was.
+    // Each array is taken only once it has grown: a failed growth leaves the table as it was. A
+    // refusal is reported (raised) and otherwise answered false, so an error raised while the
+    // table is full still finds its spare entries.
     T** objects = static_cast<T**>(
-        MemoryManager::ReAlloc(m_objects, uint64_t(capacity) * sizeof(T*), __FILE__, __LINE__, true));
-    if (!objects) return false;
+        MemoryManager::TryReAlloc(m_objects, uint64_t(capacity) * sizeof(T*), __FILE__, __LINE__));
+    if (!objects)
+    {
+        MemoryManager::ReportFailure(uint64_t(capacity) * sizeof(T*));
+        return false;
+    }
     m_objects = objects;
     int32_t* freeStack = static_cast<int32_t*>(
-        MemoryManager::ReAlloc(m_freeStack, uint64_t(capacity) * sizeof(int32_t), __FILE__, __LINE__, true));
-    if (!freeStack) return false;
+        MemoryManager::TryReAlloc(m_freeStack, uint64_t(capacity) * sizeof(int32_t), __FILE__, __LINE__));
+    if (!freeStack)
+    {
+        MemoryManager::ReportFailure(uint64_t(capacity) * sizeof(int32_t));
+        return false;
+    }
     m_freeStack = freeStack;
     m_capacity = capacity;
     // The new indices go below the free ones left, the highest nearest them: indices are handed

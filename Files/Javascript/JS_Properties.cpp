@@ -17,6 +17,7 @@ namespace
 // A prototype chain longer than this is a cycle.
 constexpr int kMaxChainDepth = 65536;
 
+// Leaves the value unset without releasing it: the caller owns nothing there yet.
 void SetUnset(RValue* value)
 {
     value->v64 = 0;

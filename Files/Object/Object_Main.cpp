@@ -10,6 +10,7 @@
 #include "Files/Code/RefString.h"
 #include "Files/Event/Event_Class.h"
 #include "Files/Instance/Instance_Class.h"
+#include "Files/Instance/ObjectBase.h"
 #include "Files/Object/Object_Class.h"
 #include "Files/Support/Timing.h"
 #include "Files/Support/WadReader.h"
@@ -267,6 +268,25 @@ int32_t Object_Find(const char* name)
     return type && type->m_pName && std::strcmp(type->m_pName, name) == 0 ? *index : -1;
 }
 
+namespace
+{
+// Every instance that names `type` names none: the listed ones, and those off its lists that
+// still point at it (helpers made without joining the lists, deactivated or carried instances,
+// one whose change to another type is not yet relinked). Any of them outlives the type, and its
+// removal from the type's lists would read the freed type.
+void ForgetTypeInEveryInstance(const CObjectVT* type)
+{
+    for (int32_t slot = 0; slot < g_slotObjects.m_capacity; ++slot)
+    {
+        QXObjectBase* object = g_slotObjects.m_objects[slot];
+        if (!object || !IsInstanceObject(object)) continue;
+        CInstance* instance = AsInstance(object);
+        if (instance->m_pObject == type) instance->m_pObject = nullptr;
+        if (instance->m_pOldObject == type) instance->m_pOldObject = nullptr;
+    }
+}
+} // namespace
+
 void Object_Delete(int32_t index)
 {
     CObjectVT* type = Object_GetType(index);
@@ -288,8 +308,7 @@ void Object_Delete(int32_t index)
              ancestor = ancestor->m_pParent)
             ancestor->m_InstancesRecursive.Remove(node->m_pObj);
     }
-    for (SLinkedListNode* node = type->m_Instances.m_pFirst; node; node = node->m_pNext)
-        if (node->m_pObj->m_pObject == type) node->m_pObj->m_pObject = nullptr;
+    ForgetTypeInEveryInstance(type);
     type->m_pParent = nullptr;
     g_ObjectHash->Delete(uint32_t(index), eDelete_Delete);
 }

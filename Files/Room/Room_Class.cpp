@@ -59,6 +59,15 @@ RoomRecordList* CopyList(const RoomRecordList* list)
     return list ? list->Copy() : nullptr;
 }
 
+// A copy of a placement record on the engine heap; null for none.
+uint8_t* CopyRecord(const uint8_t* record)
+{
+    if (!record) return nullptr;
+    auto* copy = static_cast<uint8_t*>(MemoryManager::Alloc(kRoomRecordSize, __FILE__, __LINE__, true));
+    std::memcpy(copy, record, kRoomRecordSize);
+    return copy;
+}
+
 // The list `list` with one more record at the end; the old block is freed when `owned`.
 RoomRecordList* GrowList(RoomRecordList* list, bool owned)
 {
@@ -332,11 +341,16 @@ void CRoom::Assign(CRoom* source, bool clearFirst, bool createInstances)
     }
     else
     {
+        // What the source owns is copied, not shared: the source frees it when its list grows or
+        // is cleared, or when it is assigned over, and this room would keep reading it. A record in
+        // the data file, which no room frees, is shared.
         if (m_ownsWADRoom) MemoryManager::Free(m_pWADRoom);
         if (m_ownsStorageInstances) MemoryManager::Free(m_pStorageInstances);
-        m_pWADRoom = source->m_pWADRoom;
-        m_pStorageInstances = source->m_pStorageInstances;
-        m_ownsWADRoom = m_ownsStorageInstances = false;
+        m_pWADRoom = source->m_ownsWADRoom ? CopyRecord(source->m_pWADRoom) : source->m_pWADRoom;
+        m_ownsWADRoom = source->m_ownsWADRoom && m_pWADRoom;
+        m_pStorageInstances = source->m_ownsStorageInstances ? CopyList(source->m_pStorageInstances)
+                                                             : source->m_pStorageInstances;
+        m_ownsStorageInstances = source->m_ownsStorageInstances && m_pStorageInstances;
     }
 
     if (createInstances && source->m_pWADRoom)

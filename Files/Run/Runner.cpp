@@ -727,8 +727,8 @@ RunnerHostHooks RunnerHostHooks::Default()
 
 void MMErrorHandler(const char* text, bool)
 {
-    // Raising the error allocates too: a failure while it is raised gives its caller null
-    // quietly, so one failure is one error, not a failure for every attempt to report it.
+    // Raising the error allocates too: a refusal while it is raised returns here, and the heap
+    // then ends the game with its out-of-memory message rather than raising again.
     static bool raising = false;
     if (raising) return;
     struct Raising

@@ -18,7 +18,8 @@ namespace
 {
 constexpr int32_t kFirstInstanceId = 100000;
 
-void SetUnset(RValue* value)
+// Releases what the value held, then leaves it unset.
+void ReplaceWithUnset(RValue* value)
 {
     FREE_RValue(value);
     value->kind = VALUE_UNSET;
@@ -199,7 +200,7 @@ template <typename Write> int32_t ForEachActive(Write&& write)
 bool Variable_GetValue_Direct(QXObjectBase* object, int32_t id, int32_t arrayIndex, RValue* result,
                               bool prepare, bool secondArrayFlag)
 {
-    SetUnset(result);
+    ReplaceWithUnset(result);
     if (id < kFirstScriptVariableId)
     {
         const BuiltinVariableEntry* row = Variable_BuiltIn_Row(id);
@@ -371,7 +372,7 @@ bool QXKSC_Variable_GetValue(int32_t target, int32_t id, int32_t arrayIndex, RVa
                              bool secondArrayFlag)
 {
     ClearAccessFlags();
-    SetUnset(result);
+    ReplaceWithUnset(result);
     bool read = false;
     if (target == -3)
     {

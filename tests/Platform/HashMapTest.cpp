@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "Platform/HashMap.h"
+#include "Platform/MemoryLimit.h"
+#include "Platform/MemoryManager.h"
 #include "Platform/MurmurHash.h"
+#include "support/ScopedOverride.h"
 
 namespace
 {
@@ -144,6 +147,54 @@ TEST(CHashMap, SixthInsertGrowsEightBuckets)
     map.Insert(10, 10);
     EXPECT_EQ(map.m_curSize, 32);
     ExpectRobinHoodOrder(map);
+}
+
+// A growth the heap refuses ends the game (here the hook throws) with the map as it was: every
+// entry still found in its own buckets, and growth goes on once the heap gives the block. A map
+// whose bucket count cannot double again ends the game before the count overflows.
+TEST(CHashMap, ARefusedGrowthLeavesTheMapWhole)
+{
+    struct GameEnded
+    {
+    };
+    ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+    g_MemoryHooks.allocFailed = nullptr;
+    g_MemoryHooks.outOfMemory = [](const char*, bool) { throw GameEnded{}; };
+    IntMap map;
+    int key = 0;
+    while (map.m_numUsed <= map.m_growThreshold || map.m_curSize < 512)
+    {
+        map.Insert(key, key * 3);
+        ++key;
+    }
+    const int32_t size = map.m_curSize, mask = map.m_curMask, used = map.m_numUsed;
+    IntMap::Element* const elements = map.m_elements;
+    {
+        ScopedOverride<uint64_t> limit(g_MemoryBlockLimit, uint64_t(size) * sizeof(IntMap::Element));
+        EXPECT_THROW(map.Insert(key, key * 3), GameEnded);
+    }
+    EXPECT_EQ(map.m_curSize, size);
+    EXPECT_EQ(map.m_curMask, mask);
+    EXPECT_EQ(map.m_numUsed, used);
+    EXPECT_EQ(map.m_elements, elements);
+    for (int k = 0; k < key; ++k)
+    {
+        ASSERT_NE(map.Find(k), nullptr) << k;
+        EXPECT_EQ(*map.Find(k), k * 3);
+    }
+    ExpectRobinHoodOrder(map);
+
+    map.Insert(key, key * 3);
+    EXPECT_EQ(map.m_curSize, size * 2);
+    ASSERT_NE(map.Find(key), nullptr);
+    ExpectRobinHoodOrder(map);
+
+    // The count a doubling would overflow: refused before any block is asked for.
+    const int32_t real = map.m_curSize;
+    map.m_curSize = int32_t(1) << 30;
+    EXPECT_THROW(map.Grow(), GameEnded);
+    EXPECT_EQ(map.m_curSize, int32_t(1) << 30);
+    map.m_curSize = real;
 }
 
 TEST(CHashMap, InsertOfPresentKeyReplacesValue)

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/QXAlloc.h"
+#include "Platform/MemoryLimit.h"
 #include "Platform/MemoryLog.h"
 #include "Platform/MemoryManager.h"
 #include "support/LeakOnPurpose.h"
@@ -65,6 +67,30 @@ void RecordingHandler(const char* text, bool fatal)
     g_handlerCalls.push_back({text, fatal});
 }
 
+// The end of the game a refusal brings, thrown by the fixture's hook so a case watches it.
+struct GameEnded
+{
+    std::string text;
+};
+void ThrowGameEnded(const char* text, bool)
+{
+    throw GameEnded{text};
+}
+
+// The message of the end a call brought, or "" when it returned.
+template <typename Call> std::string EndOf(Call call)
+{
+    try
+    {
+        call();
+    }
+    catch (const GameEnded& ended)
+    {
+        return ended.text;
+    }
+    return "";
+}
+
 uint32_t Word(const void* at)
 {
     uint32_t w;
@@ -113,6 +139,7 @@ protected:
     {
         MemoryManager::Init();
         g_handlerCalls.clear();
+        g_MemoryHooks.outOfMemory = ThrowGameEnded;
     }
 
     RecordingConsole m_console;
@@ -310,16 +337,17 @@ TEST_F(Heap, ReAllocGrowsIntoAZeroFilledBlock)
 
 TEST_F(Heap, ReAllocComparesFullWidthSizes)
 {
-    // Requests whose low 32 bits fit the block: they must fail, never hand back the small block.
+    // Requests whose low 32 bits fit the block: they are refused, never hand back the small block.
     g_MemoryHooks.allocFailed = RecordingHandler;
     uint8_t* small = static_cast<uint8_t*>(MemoryManager::Alloc(16, __FILE__, __LINE__));
     uint8_t* tracked = static_cast<uint8_t*>(MemoryManager::Alloc(1000, __FILE__, __LINE__));
     std::memset(small, 0xA5, 16);
     std::memset(tracked, 0x5A, 1000);
 
-    EXPECT_EQ(MemoryManager::ReAlloc(small, 0xFFFFFFFF00000008ull, __FILE__, __LINE__), nullptr);
-    EXPECT_EQ(MemoryManager::ReAlloc(tracked, 0xFFFFFFFF000003E8ull, __FILE__, __LINE__), nullptr);
-    ASSERT_EQ(g_handlerCalls.size(), 2u);
+    EXPECT_NE(EndOf([&] { MemoryManager::ReAlloc(small, 0xFFFFFFFF00000008ull, __FILE__, __LINE__); }), "");
+    EXPECT_NE(EndOf([&] { MemoryManager::ReAlloc(tracked, 0xFFFFFFFF000003E8ull, __FILE__, __LINE__); }), "");
+    EXPECT_EQ(MemoryManager::TryReAlloc(small, 0xFFFFFFFF00000008ull, __FILE__, __LINE__), nullptr);
+    ASSERT_EQ(g_handlerCalls.size(), 2u) << "the form that may give null reports nothing";
     EXPECT_EQ(g_handlerCalls[0].text,
               "Memory allocation failed: Attempting to allocate 18446744069414584328 bytes\n");
     EXPECT_TRUE(g_handlerCalls[0].fatal);
@@ -341,14 +369,17 @@ TEST_F(Heap, FailedAllocationsReportThroughTheHandler)
 {
     const int64_t total = MemoryManager::m_Total;
     const int32_t count = MemoryManager::m_StandardCount;
-    // Without a handler the caller just receives null.
-    EXPECT_EQ(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr);
+    // Without a handler the refusal ends the game at once, with no report.
+    EXPECT_EQ(EndOf([] { MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__); }),
+              "Out of memory: a block of 18446744073709551607 bytes was refused; the game ends.\n");
     EXPECT_TRUE(m_console.lines.empty());
 
+    // A handler that returns (errors suppressed) reports, then the game ends all the same.
     g_MemoryHooks.allocFailed = RecordingHandler;
-    EXPECT_EQ(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr) << "size + 32 overflows";
-    EXPECT_EQ(MemoryManager::Alloc(uint64_t(PTRDIFF_MAX), __FILE__, __LINE__), nullptr);
-    EXPECT_EQ(MemoryManager::AllocAligned(UINT64_MAX - 2, 64, __FILE__, __LINE__), nullptr);
+    EXPECT_NE(EndOf([] { MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__); }), "")
+        << "size + 32 overflows";
+    EXPECT_NE(EndOf([] { MemoryManager::Alloc(uint64_t(PTRDIFF_MAX), __FILE__, __LINE__); }), "");
+    EXPECT_NE(EndOf([] { MemoryManager::AllocAligned(UINT64_MAX - 2, 64, __FILE__, __LINE__); }), "");
     ASSERT_EQ(g_handlerCalls.size(), 3u);
     EXPECT_EQ(g_handlerCalls[0].text,
               "Memory allocation failed: Attempting to allocate 18446744073709551607 bytes\n");
@@ -360,6 +391,61 @@ TEST_F(Heap, FailedAllocationsReportThroughTheHandler)
     EXPECT_EQ(m_console.lines[0].rfind("Total memory used = ", 0), 0u);
     EXPECT_EQ(MemoryManager::m_Total, total);
     EXPECT_EQ(MemoryManager::m_StandardCount, count);
+
+    // The forms that may give null do, and report nothing; a caller's own refusal reports and
+    // returns.
+    EXPECT_EQ(MemoryManager::_Alloc(UINT64_MAX - 8, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(MemoryManager::TryReAlloc(nullptr, UINT64_MAX - 8, __FILE__, __LINE__), nullptr);
+    EXPECT_EQ(g_handlerCalls.size(), 3u);
+    MemoryManager::ReportFailure(77);
+    ASSERT_EQ(g_handlerCalls.size(), 4u);
+    EXPECT_EQ(g_handlerCalls[3].text, "Memory allocation failed: Attempting to allocate 77 bytes\n");
+}
+
+TEST_F(Heap, RefusalsUnderTheBlockLimitNeverGiveNull)
+{
+    // Each form that gives a block, refused by the limit the tests and fuzzing set: the caller
+    // never sees null, and a block being grown stays as it was.
+    ScopedOverride<uint64_t> limit(g_MemoryBlockLimit, 4096);
+    uint8_t* held = static_cast<uint8_t*>(MemoryManager::Alloc(600, __FILE__, __LINE__));
+    std::memset(held, 7, 600);
+    const struct
+    {
+        const char* form;
+        void (*call)(void* held);
+    } forms[] = {
+        {"Alloc", [](void*) { MemoryManager::Alloc(8192, __FILE__, __LINE__); }},
+        {"Alloc cleared", [](void*) { MemoryManager::Alloc(8192, __FILE__, __LINE__, true); }},
+        {"AllocAligned", [](void*) { MemoryManager::AllocAligned(8192, 64, __FILE__, __LINE__); }},
+        {"ReAlloc", [](void* block) { MemoryManager::ReAlloc(block, 8192, __FILE__, __LINE__); }},
+        {"ReAlloc of null", [](void*) { MemoryManager::ReAlloc(nullptr, 8192, __FILE__, __LINE__); }},
+        {"SetLength",
+         [](void* block)
+         {
+             uint8_t* grown = static_cast<uint8_t*>(block);
+             MemoryManager::SetLength(grown, 8192, __FILE__, __LINE__);
+         }},
+        {"QXAlloc", [](void*) { QXAlloc(8192); }},
+        {"QXRealloc", [](void* block) { QXRealloc(block, 8192); }},
+    };
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE(form.form);
+        EXPECT_EQ(EndOf([&] { form.call(held); }),
+                  "Out of memory: a block of 8192 bytes was refused; the game ends.\n");
+    }
+    for (int i = 0; i < 600; ++i)
+        ASSERT_EQ(held[i], 7);
+    MemoryManager::Free(held);
+}
+
+TEST_F(Heap, WithNoHookARefusalEndsTheProcessWithItsMessageAndStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    g_MemoryHooks = MemoryHooks::Default();
+    EXPECT_EXIT(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__),
+                testing::ExitedWithCode(kOutOfMemoryExitStatus),
+                "Out of memory: a block of 18446744073709551607 bytes was refused; the game ends.");
 }
 
 namespace

@@ -39,7 +39,12 @@
 // "shortmono22k", "three44k", and the 4 s and 2 s stereo "stereo44k4s", "stereo44k2s").
 inline std::vector<uint8_t> OggFixture(const std::string& name)
 {
-    std::ifstream in(std::string(QX_SOUND_FIXTURES) + "/" + name + ".ogg", std::ios::binary);
+    // Appended in place: GCC 12 reports a false out-of-bounds copy at -O2 for a temporary's concatenation.
+    std::string path = QX_SOUND_FIXTURES;
+    path += "/";
+    path += name;
+    path += ".ogg";
+    std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << name;
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

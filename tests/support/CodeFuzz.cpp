@@ -6,7 +6,9 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <unordered_set>
 
+#include "Files/Code/AddressNumber.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/VM.h"
 #include "Files/Code/VMFrame.h"
@@ -82,8 +84,10 @@ uint32_t DictionaryWord(uint32_t word, WordRandom& random)
 }
 
 // The functions a moved call goes to half the time, when the file's table names any: the nested
-// entry points, the for-in hooks, and the built-ins that make, follow or keep a value that carries
-// an address (a ptr, a buffer's address, an element reference, an iterator, a struct as self).
+// entry points, the for-in hooks, the built-ins that make, follow or keep a value that carries
+// an address (a ptr, a buffer's address, an element reference, an iterator, a struct as self), and
+// those that convert a struct argument by running its "toString" or "valueOf" after resolving a
+// handle or reading another text, or with their errors suppressed.
 constexpr const char* kDictionaryCalls[] = {
     "script_execute",
     "event_perform",
@@ -110,6 +114,16 @@ constexpr const char* kDictionaryCalls[] = {
     "variable_struct_get",
     "variable_struct_set",
     "instance_destroy",
+    "@@NewObject@@",
+    "is_nan",
+    "is_infinity",
+    "string_pos",
+    "string_count",
+    "string_repeat",
+    "buffer_write",
+    "buffer_fill",
+    "file_text_write_string",
+    "ds_list_add",
 };
 
 // Whether the file's text at offset `at` (a name of a table: the offset of its first character,
@@ -275,19 +289,35 @@ namespace
 // The transcript being written by the running CodeFuzz_Run, null between runs.
 std::string* g_transcript = nullptr;
 
-// Whether a number may be where the heap put something: an integer from 2^44 up to the end of the
-// user address space, where the allocators of every build (the sanitizer's and the C library's)
-// place their blocks. The runtime's rules let code convert an object or a pointer to a number
-// (conv.v.l, int64 of a ptr, a ptr's text), and the two loops make their objects at different
-// addresses; a number computed in this range is rare enough that masking it hides no difference
-// the comparison is there to find.
-bool LooksLikeAddress(double value)
+// The numbers the running CodeFuzz_Run's code made from an address (a ptr's payload or an object's
+// pointer read as a number: int64, real, conv.v.l of an object), null between runs. The two loops
+// make their objects at different addresses, so such a number differs between them as the runtime's
+// rules allow; what a number is, not its size, says whether it is masked: a heap may lie anywhere.
+std::unordered_set<int64_t>* g_addresses = nullptr;
+
+// The first pages are never mapped: a number there came from no block (a ptr made of a small
+// number), and the small numbers messages are made of stay visible.
+constexpr int64_t kLowestAddress = 0x10000;
+
+void NoteAddress(int64_t number)
 {
-    return value >= 0x1p44 && value < 0x1p47 && value == double(int64_t(value));
+    if (g_addresses && number >= kLowestAddress) g_addresses->insert(number);
+}
+
+bool IsAddress(int64_t number)
+{
+    return g_addresses && g_addresses->count(number);
+}
+
+// A real is an address when it is one converted exactly (an address below 2^53 is exact).
+bool IsAddress(double value)
+{
+    return value >= double(kLowestAddress) && value < 0x1p63 && value == double(int64_t(value)) &&
+           IsAddress(int64_t(value));
 }
 
 // A text with every hexadecimal number ("0x..."; a pointer's text) as "0x?" and every decimal
-// integer that looks like an address as "<address>": where the heap put an object differs from
+// integer the run made from an address as "<address>": where the heap put an object differs from
 // run to run.
 std::string WithoutAddresses(const char* text)
 {
@@ -304,10 +334,10 @@ std::string WithoutAddresses(const char* text)
         const bool digitRun = std::isdigit(static_cast<unsigned char>(*c)) &&
                               (c == text || !std::isalnum(static_cast<unsigned char>(c[-1])));
         const char* end = c;
-        uint64_t number = 0;
-        for (; digitRun && std::isdigit(static_cast<unsigned char>(*end)) && end - c < 16; ++end)
-            number = number * 10 + uint64_t(*end - '0');
-        if (digitRun && !std::isdigit(static_cast<unsigned char>(*end)) && LooksLikeAddress(double(number)))
+        int64_t number = 0;
+        for (; digitRun && std::isdigit(static_cast<unsigned char>(*end)) && end - c < 18; ++end)
+            number = number * 10 + (*end - '0');
+        if (digitRun && !std::isdigit(static_cast<unsigned char>(*end)) && IsAddress(number))
         {
             out += "<address>";
             c = end - 1;
@@ -352,7 +382,7 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
     switch (KIND_RValue(&value))
     {
     case VALUE_REAL:
-        if (LooksLikeAddress(value.val))
+        if (IsAddress(value.val))
         {
             out += "<address>";
             return;
@@ -364,7 +394,7 @@ void Describe(std::string& out, const RValue& value, int depth = 0)
         out += "i32 " + std::to_string(value.v32);
         return;
     case VALUE_INT64:
-        out += "i64 " + (LooksLikeAddress(double(value.v64)) ? "<address>" : std::to_string(value.v64));
+        out += "i64 " + (IsAddress(value.v64) ? "<address>" : std::to_string(value.v64));
         return;
     case VALUE_BOOL:
         std::snprintf(text, sizeof text, "bool %.17g", value.val);
@@ -502,6 +532,7 @@ CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64
         if (Run_Running && Run_Room) DescribeWorld(world);
     };
     int64_t count = 0;
+    std::string console;
     {
         ScopedOverride<bool> loop(g_fVMDebugLoop, debugLoop);
         // Counted from 0 in every run: the start-up's VM::Init sets the count back to 0 too, so a
@@ -513,15 +544,19 @@ CodeFuzzRun CodeFuzz_Run(const uint8_t* data, size_t size, bool debugLoop, int64
         ScopedOverride<bool> occurred(Code_Error_Occured, false);
         ScopedOverride<std::string*> transcript(g_transcript, &errors);
         ScopedOverride<void (*)(const char*, const VMExec*)> watch(g_RuntimeErrorWatch, NoteError);
+        std::unordered_set<int64_t> addresses;
+        ScopedOverride<std::unordered_set<int64_t>*> made(g_addresses, &addresses);
+        ScopedOverride<void (*)(int64_t)> addressWatch(g_AddressNumberWatch, NoteAddress);
         const bool started = WadFuzz_World(data, size, 4, &look);
         run.outcome = !started             ? CodeFuzzOutcome::NotStarted
                       : Code_Error_Occured ? CodeFuzzOutcome::Stopped
                                            : CodeFuzzOutcome::Ended;
         count = g_InstructionCount;
+        console = ConsoleText(look.console); // while the run's addresses are known
     }
     run.transcript = std::string("outcome: ") + OutcomeName(run.outcome) +
                      "\ninstructions: " + std::to_string(count) + "\n" + errors + world + "console:\n" +
-                     ConsoleText(look.console);
+                     console;
     return run;
 }
 

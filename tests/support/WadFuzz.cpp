@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "Files/Base/Console.h"
@@ -20,6 +21,7 @@
 #include "Files/Run/GameData.h"
 #include "Files/Support/DLL.h"
 #include "Platform/MemoryLimit.h"
+#include "Platform/MemoryManager.h"
 #include "Tools/Packer/Description.h"
 #include "Tools/Packer/Extensions.h"
 #include "Tools/Packer/Packer.h"
@@ -265,6 +267,14 @@ SLLVMVars* FuzzCompiledCode()
     return &record;
 }
 
+namespace
+{
+// The end of a game a refused block brings, thrown by the world's hook.
+struct WadFuzzGameEnded
+{
+};
+} // namespace
+
 bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* look)
 {
     tagIConsole* const savedInit = init_csol;
@@ -273,13 +283,14 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
     // damaged physics shape, say): the world runs with errors suppressed, each call going on with
     // its fallback, so the fuzzing goes on past them.
     const bool savedSuppress = g_fSuppressErrors;
-    g_fSuppressErrors = true;
+    const bool suppress = !(look && look->errorsRaise);
+    g_fSuppressErrors = suppress;
     bool running = false;
     {
         // A mutated file never opens a native library. Runtime errors (an extension's initialiser
         // the file names but does not list) only stop the game, as they would end the process.
         ScopedOverride<bool> noLibraries(g_DLLHooks.loadsDisabled, true);
-        ScopedOverride<bool> noErrors(g_fSuppressErrors, true);
+        ScopedOverride<bool> noErrors(g_fSuppressErrors, suppress);
         // Damaged bytecode can run forever (a branch to itself, a catch that raises before it
         // unhooks its try and so catches its own error again): without a caller's own limit the
         // world stops its code at 100,000 instructions, which no seed comes near. And an index
@@ -288,11 +299,24 @@ bool WadFuzz_World(const uint8_t* data, size_t size, int frames, WadFuzzLook* lo
         ScopedOverride<int64_t> limit(
             g_VMInstructionLimit, g_VMInstructionLimit > 0 ? g_VMInstructionLimit : kWorldInstructionLimit);
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kWorldBlockLimit));
+        // With errors suppressed a refused block ends the game: here that ends the run's start
+        // or frames, and the world is ended as after any other run.
+        ScopedOverride<void (*)(const char*, bool)> ended(g_MemoryHooks.outOfMemory, [](const char*, bool)
+                                                          { throw WadFuzzGameEnded{}; });
         // The generator is process state that a game start does not reseed.
         InitRandom(0);
         RunnerHarness runner(*FuzzCompiledCode());
-        running = runner.Start(std::vector<uint8_t>(data, data + size));
-        if (running) runner.Frames(frames);
+        try
+        {
+            running = runner.Start(std::vector<uint8_t>(data, data + size));
+            std::optional<ScopedOverride<uint64_t>> refusing;
+            if (look && look->frameBlockLimit) refusing.emplace(g_MemoryBlockLimit, look->frameBlockLimit);
+            if (running) runner.Frames(frames);
+        }
+        catch (const WadFuzzGameEnded&)
+        {
+            runner.debug.text += "(the game ended: out of memory)\n";
+        }
         if (look)
         {
             if (running && look->afterFrames) look->afterFrames();

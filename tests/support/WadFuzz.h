@@ -31,6 +31,12 @@ struct WadFuzzLook
 {
     std::function<void()> afterFrames;
     std::string console;
+    // The heap's block limit while the frames run (0: the world's own): the game starts with all
+    // it asks for, then its code runs with the heap refusing blocks above the limit.
+    uint64_t frameBlockLimit = 0;
+    // Errors raise as in the runner instead of being suppressed: an error no script catches then
+    // ends the process (status 1), so a caller sets it only in a child process.
+    bool errorsRaise = false;
 };
 // Starts the runner in process on the bytes (RunnerHarness: both start-up passes with the null
 // backends, the first room of the room order started) and runs `frames` frames, then ends the

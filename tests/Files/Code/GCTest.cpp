@@ -14,6 +14,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Instance/Array.h"
 #include "Files/Javascript/JS_Properties.h"
+#include "Platform/MemoryLimit.h"
 #include "Platform/MemoryManager.h"
 #include "support/ObjectWorld.h"
 #include "support/ScopedOverride.h"
@@ -644,4 +645,37 @@ TEST_F(Collector, SparseYoungRootSetsShrinkBeforeAnOlderCollection)
     EXPECT_GE(g_GCGens[0].m_pRootSet->m_curSize, 256) << "the shrink comes before the collection";
     DoGenerationalGC(1);
     EXPECT_EQ(g_GCGens[0].m_pRootSet->m_curSize, 8);
+}
+
+// The barrier records a link that is made already: when the young generation's root set cannot
+// grow, an error raised there would leave the child to be freed while the old object still holds
+// it, so the game ends instead, with the root set as it was.
+TEST_F(Collector, ABarrierWhoseRootSetCannotGrowEndsTheGameInsteadOfRaising)
+{
+    struct Raised
+    {
+    };
+    struct GameEnded
+    {
+    };
+    ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+    g_MemoryHooks.allocFailed = [](const char*, bool) { throw Raised{}; };
+    g_MemoryHooks.outOfMemory = [](const char*, bool) { throw GameEnded{}; };
+    QXObjectBase* old = NewStruct();
+    old->m_generation = 2;
+    Store(g_pGlobal, "old", old);
+    RootSet* roots = g_GCGens[0].m_pRootSet;
+    while (roots->m_curSize < 256 || roots->m_numUsed <= roots->m_growThreshold)
+        g_GCGens[0].AddRoot(NewStruct());
+    const int32_t size = roots->m_curSize, used = roots->m_numUsed;
+    QXObjectBase* child = NewStruct();
+    {
+        ScopedOverride<uint64_t> limit(g_MemoryBlockLimit, uint64_t(size) * sizeof(RootSet::Element));
+        EXPECT_THROW(DeterminePotentialRoot(old, child), GameEnded);
+    }
+    EXPECT_EQ(roots->m_curSize, size);
+    EXPECT_EQ(roots->m_numUsed, used);
+    EXPECT_FALSE(g_GCGens[0].IsRoot(child));
+    DeterminePotentialRoot(old, child);
+    EXPECT_TRUE(g_GCGens[0].IsRoot(child));
 }

@@ -18,21 +18,32 @@ std::atomic<const void*> g_watched{nullptr};
 std::atomic<int> g_watchedDeletes{0};
 } // namespace
 
-void* operator new(std::size_t size)
+// Not inlined: an optimizer that sees the malloc inside takes every later delete for a mismatch.
+[[gnu::noinline]] void* operator new(std::size_t size)
 {
     if (void* block = std::malloc(size ? size : 1)) return block;
     throw std::bad_alloc();
 }
 
-void operator delete(void* block) noexcept
+namespace
+{
+// Both forms of delete free here: a sized delete that called the unsized one handed the
+// optimiser a malloc'd block passed to `operator delete`, which it reports as a mismatch.
+void Release(void* block) noexcept
 {
     if (block && block == g_watched.load()) ++g_watchedDeletes;
     std::free(block);
 }
+} // namespace
+
+void operator delete(void* block) noexcept
+{
+    Release(block);
+}
 
 void operator delete(void* block, std::size_t) noexcept
 {
-    ::operator delete(block);
+    Release(block);
 }
 
 namespace

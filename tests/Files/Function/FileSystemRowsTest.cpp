@@ -237,7 +237,10 @@ TEST_F(FileSystemRows, LegacyFile)
 // A 1,023-character line is read in two pieces.
 TEST_F(FileSystemRows, LegacyLinesStopAt1023Characters)
 {
-    m_save.WriteFile("long.txt", std::string(1030, 'a') + "\nb");
+    // Appended in place: GCC 12 reports a false out-of-bounds copy at -O2 for a temporary's concatenation.
+    std::string text(1030, 'a');
+    text += "\nb";
+    m_save.WriteFile("long.txt", text);
     Do("file_open_read", {Str("long.txt")});
     EXPECT_EQ(RowText("file_readln"), std::string(1023, 'a'));
     EXPECT_EQ(RowText("file_readln"), std::string(7, 'a') + "\n");

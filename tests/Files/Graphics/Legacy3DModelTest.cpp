@@ -182,6 +182,12 @@ TEST_F(Legacy3DModelTest, DamagedTextsLoadNothingAndSayWhereOnce)
 
 TEST_F(Legacy3DModelTest, CountsAndSeparatorsThatStillLoad)
 {
+    // Made before the table: GCC 12 reports a false out-of-bounds copy at -O2 for a temporary's
+    // concatenation.
+    std::string crlf("100\r\n\0\0"
+                     "2\r\n",
+                     10);
+    crlf += "2 1 2 3 0 0 0 0 0 0 0\r\n+6 1e1 -2 .5 0 0 1 0 0 0 0";
     struct Row
     {
         const char* name;
@@ -192,12 +198,7 @@ TEST_F(Legacy3DModelTest, CountsAndSeparatorsThatStillLoad)
         {"count 0", "100\n0\n2 1 2 3 0 0 0 0 0 0 0\n", 0},
         {"negative count", "100\n-4\n", 0},
         {"later text ignored", "100\n1\n2 1 2 3 0 0 0 0 0 0 0 extra\ngarbage\n", 1},
-        {"CR LF and zero bytes, last line unended",
-         std::string("100\r\n\0\0"
-                     "2\r\n",
-                     10) +
-             "2 1 2 3 0 0 0 0 0 0 0\r\n+6 1e1 -2 .5 0 0 1 0 0 0 0",
-         2},
+        {"CR LF and zero bytes, last line unended", crlf, 2},
     };
     for (const Row& row : rows)
     {

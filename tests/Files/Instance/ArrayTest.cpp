@@ -315,7 +315,8 @@ TEST_F(Arrays, OwnerZeroIsClaimedByEveryAccess)
         {"indexed store",
          [](RValue* array)
          {
-             RValue one{};
+             RValue one;
+             SetReal(&one, 1);
              SET_RValue(array, &one, 0);
          }},
         {"whole store",

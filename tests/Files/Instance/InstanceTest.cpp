@@ -1,6 +1,11 @@
 // Instances: construction from an object type, type changes and relinking, ids, activation,
 // sprite and mask setters and what they tell the collision tracking.
+#include <algorithm>
+#include <vector>
+
 #include "InstanceWorld.h"
+#include "Platform/MemoryLimit.h"
+#include "Platform/MemoryManager.h"
 
 namespace
 {
@@ -295,5 +300,39 @@ TEST_F(InstanceTest, AlarmsOutsideTheTwelveReadMinusOneAndIgnoreWrites)
     EXPECT_EQ(instance->GetTimer(11), 30);
     EXPECT_EQ(instance->GetTimer(12), -1);
     EXPECT_EQ(instance->GetTimer(-1), -1);
+}
+// The slot table's growth refused while an instance is made (the runner's handler raises): the
+// instance leaves its type's lists and the table before its memory goes, so no list or later
+// collection meets a freed instance, and the next instance is made as usual.
+TEST_F(InstanceTest, AnInstanceWhoseConstructionRaisesIsOnNoList)
+{
+    struct Raised
+    {
+    };
+    CObjectVT* type = AddType(1, "oThing");
+    std::vector<CInstance*> made;
+    while (g_slotObjects.m_count < g_slotObjects.m_capacity - QXSlot<QXObjectBase>::kSpareSlots)
+        made.push_back(new CInstance(0, 0, 100001 + int32_t(made.size()), 1, true));
+    const int32_t registered = g_slotObjects.m_count;
+    {
+        ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+        g_MemoryHooks.allocFailed = [](const char*, bool) { throw Raised{}; };
+        ScopedOverride<uint64_t> limit(g_MemoryBlockLimit,
+                                       uint64_t(g_slotObjects.m_capacity) * sizeof(QXObjectBase*));
+        EXPECT_THROW(new CInstance(0, 0, 200000, 1, true), Raised);
+    }
+    EXPECT_EQ(type->m_Instances.m_Count, int32_t(made.size()));
+    EXPECT_EQ(type->m_InstancesRecursive.m_Count, int32_t(made.size()));
+    EXPECT_EQ(g_slotObjects.m_count, registered);
+    for (SLinkedListNode* node = type->m_Instances.m_pFirst; node; node = node->m_pNext)
+        EXPECT_NE(std::find(made.begin(), made.end(), node->m_pObj), made.end());
+
+    auto* next = new CInstance(0, 0, 200001, 1, true);
+    EXPECT_TRUE(OnOwnList(type, next));
+    EXPECT_EQ(g_slotObjects.m_count, registered + 1);
+    delete next;
+    for (CInstance* instance : made)
+        delete instance;
+    EXPECT_EQ(type->m_Instances.m_Count, 0);
 }
 } // namespace

@@ -104,7 +104,7 @@ TEST_F(ObjectBase, AddStoresEachKindWithItsFlags)
     QXObjectBase* child = NewStruct();
     int pointee = 0;
     RValue source;
-    QXCreateString(&source, "copied");
+    QXSetString(&source, "copied");
     source.flags = 7;
 
     object->Add("object", child, 1);

@@ -163,8 +163,8 @@ TEST_F(ObjectConversions, WithoutAPrimitiveNothingConverts)
 
     // A "valueOf" that is not callable is passed over; one of an unhandled kind raises.
     QXObjectBase* object = NewConvertible(nullptr, ToStringGives7);
-    RValue notCallable{};
-    notCallable.val = 3.0;
+    RValue notCallable;
+    SetReal(&notCallable, 3.0);
     notCallable.flags = VALUE_FLAG_WRITABLE;
     JS_DefineOwnProperty(object, "valueOf", &notCallable, false);
     Value result;
@@ -229,8 +229,8 @@ TEST_F(ObjectConversions, ComparisonsConvertObjects)
 {
     RValue five = ObjectValueOf(NewConvertible(ValueOfGives5, ToStringGives7));
     RValue seven = ObjectValueOf(NewConvertible(nullptr, ToStringGives7));
-    RValue number{};
-    number.val = 5.0;
+    RValue number;
+    SetReal(&number, 5.0);
     Value text;
     QXCreateString(&text.v, "7");
 

@@ -139,6 +139,42 @@ TEST_F(ObjectTable, DeletingATypeCutsItsLinks)
     EXPECT_EQ(T(R)->m_InstancesRecursive.m_Count, 0);
 }
 
+// Instances that point at a type without being on its instance lists name no type once it is
+// deleted, so that removing them later touches nothing freed: a helper instance made without
+// joining the lists, a deactivated instance (off the lists until it is activated again), and an
+// instance whose change from the type is not yet relinked (the type's lists still hold it).
+TEST_F(ObjectTable, DeletingATypeForgetsItInInstancesOffItsLists)
+{
+    Load(false);
+    CInstance* helper = new CInstance(0, 0, 0, X, false);
+    CInstance* asleep = Spawn(X, 100001);
+    asleep->SetDeactivated(true);
+    Run_Room->UpdateActive();
+    CInstance* changing = Spawn(X, 100002);
+    changing->ChangeObjectIndex(P);
+    ASSERT_EQ(helper->m_pObject, T(X));
+    ASSERT_EQ(asleep->m_pObject, T(X));
+    ASSERT_EQ(changing->m_pOldObject, T(X));
+    ASSERT_EQ(T(X)->m_Instances.m_Count, 1);
+
+    Object_Delete(X);
+    EXPECT_EQ(helper->m_pObject, nullptr);
+    EXPECT_EQ(asleep->m_pObject, nullptr);
+    EXPECT_EQ(changing->m_pOldObject, nullptr);
+    EXPECT_EQ(changing->m_pObject, T(P));
+
+    // Activated again, the instance joins no type's lists.
+    asleep->SetDeactivated(false);
+    Run_Room->UpdateActive();
+    EXPECT_EQ(asleep->m_pObject, nullptr);
+
+    // The change is relinked onto P's lists alone; the helper is freed, the others with the room.
+    changing->RelinkObjectTypes();
+    EXPECT_EQ(T(P)->m_Instances.m_Count, 1);
+    EXPECT_EQ(T(P)->m_InstancesRecursive.m_Count, 1);
+    delete helper;
+}
+
 // Instances of R and Q leave their lists from the back, every other one: each removal reads only
 // the instance's own nodes (one per list holding it; a search from the head would read the whole
 // list), and every list keeps the others in the order they were added.

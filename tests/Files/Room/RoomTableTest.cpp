@@ -96,6 +96,38 @@ TEST_F(RoomTable, AssignCopiesTheSourceAndLeavesASelfAssignmentAlone)
     EXPECT_FALSE(Room_Assign(-1, 0));
 }
 
+// A room assigned from another keeps its stored instances and placement record, whatever the
+// source does after: its list grows (the old block goes), it is cleared, or it is assigned over
+// (the room it was is freed). The assigned room still grows its own list, and is still duplicated
+// from its own record.
+TEST_F(RoomTable, AnAssignedRoomKeepsWhatItWasGivenWhenTheSourceChangesOrGoes)
+{
+    PackRoom placed = Named("placed");
+    placed.instances = {Placed(0, 100001)};
+    placed.layers->push_back(InstanceLayer("Instances", 1, 0, {100001}));
+    ASSERT_TRUE(Load({Obj("obj")}, {placed, Named("b"), Named("c"), Named("d")}, {0, 1, 2, 3}));
+    // The placement record's speed word, which a duplicate takes from its source's record.
+    constexpr int kSpeedWord = 4;
+    const int32_t added = Room_Add();
+    Wad_SetWord<int32_t>(Room_Data(added)->m_pWADRoom, kSpeedWord, 45);
+
+    ASSERT_TRUE(Room_Assign(1, 0));
+    ASSERT_TRUE(Room_Assign(2, 0));
+    ASSERT_TRUE(Room_Assign(3, added));
+    Room_Data(0)->AddInstanceToStorage(5, 5, 0);
+    ASSERT_TRUE(Room_Assign(0, added));
+    Room_Data(2)->ClearStorageInstances();
+    ASSERT_TRUE(Room_Assign(added, 2));
+
+    ASSERT_NE(Room_Data(1)->m_pStorageInstances, nullptr);
+    EXPECT_EQ(Room_Data(1)->m_pStorageInstances->m_Count, 1);
+    Room_Data(1)->AddInstanceToStorage(6, 6, 0);
+    EXPECT_EQ(Room_Data(1)->m_pStorageInstances->m_Count, 2);
+    const int32_t copy = Room_Duplicate(3);
+    ASSERT_GE(copy, 0);
+    EXPECT_EQ(Wad_IntWord(Room_Data(copy)->m_pWADRoom, kSpeedWord), 45);
+}
+
 TEST_F(RoomTable, PreparationRefusesAnEmptyOrderOrAnEntryNamingNoRoom)
 {
     CaptureConsole debug;

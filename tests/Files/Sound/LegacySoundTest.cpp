@@ -306,7 +306,9 @@ TEST_F(LegacySounds, ASlotOutlivesItsRunTimeSound)
 TEST_F(LegacySounds, MusicNamesTheLayerRefuses)
 {
     world.console.text.clear();
-    const std::string longName = std::string(300, 'a') + ".mp3";
+    // Appended in place: GCC 12 reports a false out-of-bounds copy at -O2 for a temporary's concatenation.
+    std::string longName(300, 'a');
+    longName += ".mp3";
     SND_Play(longName.c_str(), -1, false);
     EXPECT_NE(world.console.text.find("MP3 error - "), std::string::npos);
     EXPECT_FALSE(SND_IsPlaying(longName.c_str(), -1));

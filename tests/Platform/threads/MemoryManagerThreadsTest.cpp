@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Platform/MemoryManager.h"
+#include "Platform/Thread.h"
 #include "support/ScopedOverride.h"
 
 namespace
@@ -219,3 +220,67 @@ TEST(HeapThreads, BlocksCrossBetweenTheStartingThreadAndOthers)
     bucketCheck("after"); // aborts on a damaged free list
 }
 } // namespace
+
+namespace
+{
+int g_handlerRuns = 0;
+void CountingHandler(const char*, bool)
+{
+    ++g_handlerRuns;
+}
+
+struct EndedOnThread
+{
+};
+bool g_lastHandled = true;
+void ThrowEnded(const char*, bool handled)
+{
+    g_lastHandled = handled;
+    throw EndedOnThread{};
+}
+
+// On an engine thread: a refused block, the end caught on the thread itself.
+intptr_t RefusedOnThread(CThread*)
+{
+    try
+    {
+        MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__);
+    }
+    catch (const EndedOnThread&)
+    {
+        return 1;
+    }
+    return 0;
+}
+} // namespace
+
+// A script error raised on a thread that runs no script code would leave the thread: there the
+// failure handler never runs, and the refusal goes straight to the end of the game.
+TEST(HeapThreads, ARefusalOnAnEngineThreadEndsTheGameWithoutTheHandler)
+{
+    MemoryManager::Init();
+    ScopedOverride<MemoryHooks> hooks(g_MemoryHooks);
+    g_MemoryHooks.allocFailed = CountingHandler;
+    g_MemoryHooks.outOfMemory = ThrowEnded;
+    g_handlerRuns = 0;
+
+    CThread thread;
+    std::atomic<intptr_t> ended{0};
+    thread.m_pUserData = &ended;
+    ASSERT_TRUE(thread.Start(
+        [](CThread* self)
+        {
+            static_cast<std::atomic<intptr_t>*>(self->m_pUserData)->store(RefusedOnThread(self));
+            return intptr_t(0);
+        },
+        &ended, "refused", CThread::ePriority_Normal));
+    thread.WaitForExit();
+    EXPECT_EQ(ended.load(), 1) << "the refusal ended the game on the thread";
+    EXPECT_EQ(g_handlerRuns, 0);
+    EXPECT_FALSE(g_lastHandled);
+
+    // The thread that runs scripts still reports first.
+    EXPECT_THROW(MemoryManager::Alloc(UINT64_MAX - 8, __FILE__, __LINE__), EndedOnThread);
+    EXPECT_EQ(g_handlerRuns, 1);
+    EXPECT_TRUE(g_lastHandled);
+}

@@ -243,7 +243,7 @@ inline RValue Real(double v)
 inline RValue Str(const char* text)
 {
     RValue value;
-    QXCreateString(&value, text);
+    QXSetString(&value, text);
     return value;
 }
 

@@ -214,3 +214,27 @@ TEST(CodeMutants, AddressesReadAsNumbersDoNotSetTheLoopsApart)
     EXPECT_EQ(CodeFuzz_CompareLoops(file.data(), file.size(), outcome), "");
     EXPECT_EQ(outcome, CodeFuzzOutcome::Ended);
 }
+
+// What a number is decides the mask, not its size: a ptr made of 1e8 (where valgrind's heap lies)
+// read back as a number is masked in a variable and in a text, while plain numbers of the sizes
+// heaps take, near 1e8 and above 2^44, stay visible.
+TEST(CodeMutants, TheComparisonMasksNumbersMadeFromAnAddressWhateverTheirSize)
+{
+    const std::string pointer = "push.d 100000000\nconv.d.v\ncall ptr 1\n";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", 0,
+                     pointer + "call int64 1\npop.v.v self.whole\n" + pointer +
+                         "call real 1\npop.v.v self.number\n" + pointer +
+                         "call int64 1\ncall string 1\npop.v.v self.text\n" +
+                         "push.d 115386720\nconv.d.v\npop.v.v self.plain\n" +
+                         "push.l 35184372088832\nconv.l.v\npop.v.v self.large\nexit"}};
+    spec.events = {PackEvent{0, 0, 0}};
+    const std::vector<uint8_t> file = BytecodeGame(spec);
+    const CodeFuzzRun run = CodeFuzz_Run(file.data(), file.size(), false);
+    ASSERT_EQ(run.outcome, CodeFuzzOutcome::Ended) << run.transcript;
+    for (const char* shown :
+         {"=i64 <address>", "=<address>", "=\"<address>\"", "=115386720", "=i64 35184372088832"})
+        EXPECT_NE(run.transcript.find(shown), std::string::npos) << shown << "\n" << run.transcript;
+    for (const char* hidden : {"100000000", "1e+08"})
+        EXPECT_EQ(run.transcript.find(hidden), std::string::npos) << hidden << "\n" << run.transcript;
+}

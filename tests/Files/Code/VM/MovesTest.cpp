@@ -23,9 +23,8 @@ class Moves : public BytecodeWorld
 protected:
     void SetUp() override
     {
-        QXCreateString(&m_text, "held");
-        m_array.pArray = nullptr;
-        m_array.kind = VALUE_UNDEFINED;
+        QXSetString(&m_text, "held");
+        SetUndefined(&m_array);
     }
     void TearDown() override
     {

@@ -70,7 +70,7 @@ TEST_F(DebuggerHold, AModalMessageIsServedWhileItIsShown)
         }
     };
     RValue text, result;
-    QXCreateString(&text, "hello");
+    QXSetString(&text, "hello");
     SetUndefined(&result);
     F_ShowMessage(result, nullptr, nullptr, 1, &text);
     FREE_RValue(&text);

@@ -59,6 +59,7 @@
 #include "support/OneObjectGame.h"
 #include "support/RowCall.h"
 #include "support/RunnerHarness.h"
+#include "support/TempFolder.h"
 #include "support/TraceCodeTable.h"
 
 namespace
@@ -185,10 +186,31 @@ long ResidentMegabytes()
     return resident * sysconf(_SC_PAGESIZE) / (1024 * 1024);
 }
 
+// The heap's block limit while a swept call runs a row (0: none). The sweep sets it around each
+// call, and it holds only inside the row, so the values a call is made with are made without it.
+uint64_t g_rowBlockLimit = 0;
+
+// The heap refusing every block above g_rowBlockLimit for the scope, when it is set.
+class RowBlockLimit
+{
+public:
+    RowBlockLimit()
+    {
+        if (g_rowBlockLimit) m_limit.emplace(g_MemoryBlockLimit, g_rowBlockLimit);
+    }
+
+private:
+    std::optional<ScopedOverride<uint64_t>> m_limit;
+};
+
 // A row's result, any error it raised swallowed.
 TestValue Call(const char* name, const std::vector<TestValue>& args, CInstance* self)
 {
-    RowCalled called = CallRow(name, args, self, self);
+    RowCalled called;
+    {
+        const RowBlockLimit limit;
+        called = CallRow(name, args, self, self);
+    }
     return called.value;
 }
 
@@ -430,11 +452,22 @@ struct SweepPlace
     char name[80];    // the row's name (the child's table may hold rows the parent's lacks)
 };
 
+// The end of the game a refused block brings where no error can be raised, thrown by the hook
+// the sweep installs and caught around the call.
+struct SweepGameEnded
+{
+    bool handled; // the failure handler ran and returned: the refusal came where an error may be raised
+};
+// The exit status of a sweep child whose call ended the game.
+constexpr int kSweepGameEndedStatus = 5;
+
 class Sweep
 {
 public:
-    Sweep(int64_t from, SweepPlace* place, SweepContext context)
-        : m_from(from), m_place(place), m_context(context)
+    // With `callBlockLimit` above 0 the heap refuses every block above it while a row runs (the
+    // world starts and its frames run without it).
+    Sweep(int64_t from, SweepPlace* place, SweepContext context, uint64_t callBlockLimit = 0)
+        : m_from(from), m_place(place), m_context(context), m_callBlockLimit(callBlockLimit)
     {
     }
 
@@ -442,15 +475,20 @@ public:
     int64_t Run()
     {
         ScopedOverride<uint64_t> blocks(g_MemoryBlockLimit, std::min(g_MemoryBlockLimit, kSweepBlockLimit));
+        ScopedOverride<void (*)(const char*, bool)> ended(
+            g_MemoryHooks.outOfMemory, [](const char*, bool handled) { throw SweepGameEnded{handled}; });
         if (!StartWorld()) return -1;
         const std::vector<std::string> only = SplitList(std::getenv("QX_SWEEP_ROWS"), ',');
         int64_t made = 0;
         for (int first = 0; first < the_numb; first += kRowsPerFrame)
         {
+            // A child that goes on after call m_from passes over the groups before it whole:
+            // no values are made and no frame runs for them.
+            if (PassOver(first, only)) continue;
             if (!EnsureWorld()) return made;
             {
                 CInstance* instance = Instance();
-                HostileValues values(instance);
+                m_values.emplace(instance);
                 for (int id = first; id < first + kRowsPerFrame && id < the_numb; ++id)
                 {
                     const char* name = the_functions[id].name;
@@ -459,7 +497,7 @@ public:
                     const auto began = std::chrono::steady_clock::now();
                     const long residentBefore = ResidentMegabytes();
                     m_lastRow = name;
-                    made += SweepRow(id, values);
+                    made += SweepRow(id);
                     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
                         std::chrono::steady_clock::now() - began);
                     if (m_place && took.count() > 300)
@@ -469,7 +507,8 @@ public:
                         std::fprintf(stderr, "row %s grew the process by %ld MB\n", name,
                                      ResidentMegabytes() - residentBefore);
                 }
-                Call("buffer_delete", {values.Buffer()}, Instance());
+                Call("buffer_delete", {m_values->Buffer()}, Instance());
+                m_values.reset();
             }
             m_world->Frames(1);
             m_world->debug.text.clear();
@@ -489,6 +528,35 @@ private:
         game.room.height = 240;
         m_world = std::make_unique<RunnerHarness>(m_code->Record());
         return m_world->Start(game.Build());
+    }
+
+    // The calls SweepRow numbers for row `id` (made or skipped): per self, the probe, each value
+    // in each position, the shorter calls and the stresses.
+    int64_t RowCalls(int id) const
+    {
+        const BuiltinFunctionEntry& row = the_functions[id];
+        const int taken = row.argc < 0 ? kAnyCountArguments : row.argc;
+        const bool suppressed = m_context == SweepContext::Suppressed;
+        const int64_t perSelf = 1 + int64_t(taken + 1) * kValueCount + (suppressed ? taken : 0) +
+                                (suppressed ? int64_t(StressesOf(row.name).size()) : 0);
+        return 3 * perSelf;
+    }
+
+    // Whether every call of the group of rows from `first` comes before m_from; if so the calls
+    // are counted as skipped.
+    bool PassOver(int first, const std::vector<std::string>& only)
+    {
+        int64_t calls = 0;
+        for (int id = first; id < first + kRowsPerFrame && id < the_numb; ++id)
+        {
+            const char* name = the_functions[id].name;
+            if (NotSwept(name)) continue;
+            if (!only.empty() && std::find(only.begin(), only.end(), name) == only.end()) continue;
+            calls += RowCalls(id);
+        }
+        if (m_call + calls > m_from) return false;
+        m_call += calls;
+        return true;
     }
 
     // A running world: the same one, or a fresh one when a row stopped the game.
@@ -553,6 +621,7 @@ private:
             ScopedOverride named(g_pFunction, &the_functions[id]);
             try
             {
+                const RowBlockLimit limit;
                 Function_CallRoutine(the_functions[id].routine, the_functions[id].argc, result, self, self,
                                      int(raw.size()), raw.data());
             }
@@ -565,7 +634,7 @@ private:
         return error;
     }
 
-    int64_t SweepRow(int id, const HostileValues& values)
+    int64_t SweepRow(int id)
     {
         const BuiltinFunctionEntry& row = the_functions[id];
         const int registered = row.argc;
@@ -588,7 +657,7 @@ private:
                 if (number < m_from ||
                     m_skip.Skips(row.name, CallName(position, value).c_str(), kSelfNames[self]))
                     return;
-                CInstance* me = Self(self, values);
+                CInstance* me = Self(self, *m_values);
                 if (!me) return;
                 if (!probed)
                 {
@@ -599,7 +668,7 @@ private:
                 Place(number, id, self, position, value, true);
                 {
                     const ContextScope scope(m_context);
-                    call(me);
+                    CallUnderTheBlockLimit([&] { call(me); });
                 }
                 Place(number, id, self, position, value, false);
                 ++made;
@@ -611,7 +680,7 @@ private:
                          {
                              std::vector<TestValue> args = plain;
                              if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(0));
-                             args[size_t(position)] = values.Make(value);
+                             args[size_t(position)] = m_values->Make(value);
                              Called(id, args, me);
                          });
             for (int count = 0; count < shorter; ++count)
@@ -624,18 +693,47 @@ private:
         return made;
     }
 
+    // Runs one call, its rows under the refusing heap when the sweep has one. A refusal that ends
+    // the game ends the process, as it ends the runner's. Where it came after the failure handler
+    // returned (errors suppressed), the call was at a point where the same refusal raises with
+    // errors raising: the sweep takes it as such an error and goes on in the same world. Anywhere
+    // else what the world holds may be half made: the sweep of refusals runs in child processes
+    // (SweepEndingGames), this one ends, and the next goes on after this call.
+    template <typename Body> void CallUnderTheBlockLimit(const Body& body)
+    {
+        const ScopedOverride<uint64_t> rows(g_rowBlockLimit, m_callBlockLimit);
+        try
+        {
+            body();
+        }
+        catch (const SweepGameEnded& ended)
+        {
+            if (ended.handled) return;
+            std::fflush(nullptr);
+            _exit(kSweepGameEndedStatus);
+        }
+    }
+
     // Where the forked mode's child is; a call that runs 30 s ends it.
     void Place(int64_t call, int row, int self, int position, int value, bool inCall)
     {
         if (!m_place) return;
         *m_place = {call, row, self, position, value, inCall ? 1 : 0, m_groupEnd, {}};
         std::snprintf(m_place->name, sizeof m_place->name, "%s", the_functions[row].name);
-        alarm(inCall ? 20 : 0);
+        if (m_alarms) alarm(inCall ? 20 : 0);
     }
 
     int64_t m_from;
     SweepPlace* m_place;
     SweepContext m_context;
+
+public:
+    // Whether a call that runs 20 s ends the child (the forked mode of mending); the sweep of
+    // refusals waits on each child instead.
+    bool m_alarms = true;
+
+private:
+    uint64_t m_callBlockLimit;
     int64_t m_call = 0;
     std::string m_lastRow;
     int64_t m_groupEnd = 0;
@@ -643,6 +741,7 @@ private:
     SkipList m_skip;
     std::unique_ptr<TraceCodeTable> m_code;
     std::unique_ptr<RunnerHarness> m_world;
+    std::optional<HostileValues> m_values; // the current group's
 };
 
 // The first lines of a sanitizer's report in `log`: the line naming the fault and the frames
@@ -725,6 +824,61 @@ void SweepInChildren(const char* out, SweepContext context)
     munmap(place, sizeof(SweepPlace));
 }
 
+// Sweeps in `context` with the heap refusing every block above `callBlockLimit` while a row runs,
+// in child processes: a call whose refusal ends the game ends its child, as it ends the runner,
+// and the next child goes on after that call. Any other end of a child (a sanitizer report, a
+// signal) fails the case with the call and the report's first lines, and the sweep goes on.
+void SweepEndingGames(SweepContext context, uint64_t callBlockLimit)
+{
+    auto* place = static_cast<SweepPlace*>(
+        mmap(nullptr, sizeof(SweepPlace), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+    ASSERT_NE(place, MAP_FAILED);
+    TempFolder folder;
+    const std::string log = folder / "child.txt";
+    int64_t from = 0, gamesEnded = 0;
+    for (;;)
+    {
+        *place = {from, -1, -1, -1, -1, 0, from, {}};
+        fflush(nullptr);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            dup2(fd, 1);
+            Sweep sweep(from, place, context, callBlockLimit);
+            sweep.m_alarms = false;
+            const int64_t made = sweep.Run();
+            std::fflush(nullptr);
+            _exit(made < 0 ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;
+        const SweepPlace at = *place;
+        const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == kSweepGameEndedStatus && at.inCall;
+        if (ended)
+            ++gamesEnded;
+        else
+        {
+            std::ifstream in(log);
+            std::stringstream text;
+            text << in.rdbuf();
+            ADD_FAILURE() << (at.row >= 0 ? at.name : "(starting the world)") << " | value "
+                          << CallName(at.position, at.value) << " | self "
+                          << (at.self >= 0 ? kSelfNames[at.self] : "-") << " | "
+                          << (WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                  : "exit " + std::to_string(WEXITSTATUS(status)))
+                          << "\n    " << ReportOf(text.str());
+        }
+        if (at.call + 1 <= from && !at.inCall) break; // ended before reaching a call
+        from = at.value < 0 && !ended ? at.groupEnd : at.call + 1;
+    }
+    std::printf("calls whose refusal ended the game: %lld\n", static_cast<long long>(gamesEnded));
+    munmap(place, sizeof(SweepPlace));
+}
+
 // Sweeps in `context`; in the forked mode writes the deaths to the file QX_SWEEP_FORK names, with
 // `suffix` after its name.
 void SweepIn(SweepContext context, const char* suffix)
@@ -748,4 +902,18 @@ TEST(BuiltinSweep, EveryRowTakesEveryHostileValue)
 TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithErrorsSuppressed)
 {
     SweepIn(SweepContext::Suppressed, "-suppressed");
+}
+
+// The heap refusing every block above 4 KiB while a row runs: each refusal raises, or, with errors
+// suppressed, ends the game; no row writes through a block it was refused.
+constexpr uint64_t kRefusingBlockLimit = 4096;
+
+TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithTheHeapRefusingBlocks)
+{
+    SweepEndingGames(SweepContext::Raising, kRefusingBlockLimit);
+}
+
+TEST(BuiltinSweep, EveryRowTakesEveryHostileValueWithErrorsSuppressedAndTheHeapRefusingBlocks)
+{
+    SweepEndingGames(SweepContext::Suppressed, kRefusingBlockLimit);
 }

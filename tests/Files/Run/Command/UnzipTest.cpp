@@ -105,7 +105,10 @@ private:
 
 TEST_F(UnzipTest, OnlySafeWholeEntriesLandInsideTheDestination)
 {
-    const std::string longName = std::string(600, 'a') + "/" + std::string(500, 'b');
+    // Appended in place: GCC 12 reports a false out-of-bounds copy at -O2 for a temporary's concatenation.
+    std::string longName(600, 'a');
+    longName += '/';
+    longName.append(500, 'b');
     const std::vector<Entry> entries = {
         {"../x", "escape up"},
         {"/abs", "escape to the root"},

@@ -289,7 +289,7 @@ TEST_P(SequenceProperties, KeysReadAndWriteTheirValues)
         OwnedValue mixed;
         mixed.v = ObjectArray({});
         RValue text;
-        QXCreateString(&text, "c");
+        QXSetString(&text, "c");
         AddRValueToArray(mixed.v.pArray, &text);
         FREE_RValue(&text);
         RValue number;
