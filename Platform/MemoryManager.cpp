@@ -522,6 +522,8 @@ bool ReportAllocFailure(uint64_t size)
 // bytes; null when refused, with `wanted` set to the size asked of the heap and the block intact.
 void* ReAllocLocked(void* block, uint64_t size, uint64_t& wanted)
 {
+    // The block limit holds for a grown block too, also where the old block has room to spare.
+    if (size > g_MemoryBlockLimit) return nullptr;
     uint64_t capacity = 0;
     bool aligned = false;
     if (CBucketBase* owner = FindPageOwner(block))
