@@ -251,7 +251,8 @@ TEST(QXRValueOperators, OperandsAndReferences)
     EXPECT_EQ(Describe(assigned), "int64 5");
     assigned = "text";
     EXPECT_EQ(Describe(assigned), "string text");
-    assigned = assigned;
+    const QXRValue& same = assigned; // assignment to itself, through a second name
+    assigned = same;
     EXPECT_EQ(Describe(assigned), "string text");
 }
 

@@ -309,10 +309,10 @@ TEST(Path, PositionsAlongThePath)
     CPath empty;
     float x = 1, y = 1, speed = 1;
     empty.GetPosition(0.5f, &x, &y, &speed);
-    EXPECT_EQ(XY(x, y), XY(0, 0));
+    EXPECT_EQ((XY{x, y}), (XY{0, 0}));
     EXPECT_EQ(speed, 100);
     empty.Center(&x, &y);
-    EXPECT_EQ(XY(x, y), XY(0, 0));
+    EXPECT_EQ((XY{x, y}), (XY{0, 0}));
 }
 
 // Edits and transforms of the control points, with out-of-range indices ignored.

@@ -133,7 +133,7 @@ TEST_F(Pickup, WhereATwigGoes)
 TEST_F(Pickup, OnePressTakesEverythingTouchedAndAHeldKeyNothingMore)
 {
     // The collision phase decides the order: the columns are compared as a set.
-    const auto firstTwo = [this] {
+    const auto firstTwo = [] {
         return std::set<std::string>{Column("inventory", 0), Column("inventory", 1)};
     };
     Lay("oTwig");

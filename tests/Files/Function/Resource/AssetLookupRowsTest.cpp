@@ -18,7 +18,7 @@
 #include "Files/Script/Script_Main.h"
 #include "ResourceWorld.h"
 
-using namespace ResourceGame;
+using namespace ResourceFixtures;
 
 namespace
 {

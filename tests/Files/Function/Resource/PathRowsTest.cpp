@@ -9,7 +9,7 @@
 #include "Files/Path/Path_Main.h"
 #include "ResourceWorld.h"
 
-using namespace ResourceGame;
+using namespace ResourceFixtures;
 
 namespace
 {

@@ -18,7 +18,7 @@
 #include "Files/Variable/Variable_Main.h"
 #include "ResourceWorld.h"
 
-using namespace ResourceGame;
+using namespace ResourceFixtures;
 
 namespace
 {

@@ -31,7 +31,7 @@
 #include "support/SpritePictures.h"
 #include "support/TraceCodeTable.h"
 
-namespace ResourceGame
+namespace ResourceFixtures
 {
 // Compiled-code rows.
 constexpr int32_t kRowCreate = 0, kRowRoomStart = 1, kRowScriptFirst = 2, kRowScriptTwo = 3,
@@ -117,7 +117,7 @@ inline std::vector<uint8_t> Build()
     Pack_Tags(file, tags);
     return file.Build();
 }
-} // namespace ResourceGame
+} // namespace ResourceFixtures
 
 class ResourceWorld : public ::testing::Test
 {
@@ -127,7 +127,7 @@ protected:
         g_fSuppressErrors = false;
         Script();
         runner = std::make_unique<RunnerHarness>(table.Record());
-        ASSERT_TRUE(runner->Start(ResourceGame::Build())) << runner->debug.text;
+        ASSERT_TRUE(runner->Start(ResourceFixtures::Build())) << runner->debug.text;
     }
     void TearDown() override { runner.reset(); }
 

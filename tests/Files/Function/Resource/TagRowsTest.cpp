@@ -10,7 +10,7 @@
 #include "ResourceWorld.h"
 #include "support/CaptureConsole.h"
 
-using namespace ResourceGame;
+using namespace ResourceFixtures;
 
 namespace
 {

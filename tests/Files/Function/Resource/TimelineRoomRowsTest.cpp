@@ -15,7 +15,7 @@
 #include "Files/TimeLine/TimeLine_Main.h"
 #include "ResourceWorld.h"
 
-using namespace ResourceGame;
+using namespace ResourceFixtures;
 
 namespace
 {
