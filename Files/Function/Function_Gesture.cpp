@@ -12,10 +12,11 @@ class CInstance;
 namespace
 {
 
-// A time setting: seconds in, whole microseconds kept.
+// A time setting: seconds in, whole microseconds kept (a time past the integers truncates as the
+// conversion instruction does).
 template <int64_t* setting> BUILTIN_ROUTINE(F_SetTime)
 {
-    *setting = int64_t(std::trunc(ArgumentView(argc, args).Real(0) * 1000000.0));
+    *setting = TruncToInt64(ArgumentView(argc, args).Real(0) * 1000000.0);
 }
 
 template <int64_t* setting> BUILTIN_ROUTINE(F_GetTime)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Files/Buffer/BufferTable.h"
+#include "Files/Code/RValue.h"
 #include "Files/Debug/Profiler.h"
 #include "Files/Event/Event_Main.h"
 #include "Files/Event/Event_Types.h"
@@ -65,12 +66,15 @@ struct ViewQuad
 
     bool HasQuadTest() const { return angle != 0; }
 
+    // A view far off the room, or one a script made huge, has corners past the integers: they
+    // truncate as the conversion instruction does (the most negative integer) rather than leave
+    // the result to the compiler.
     void BoundCorners()
     {
-        left = int32_t(*std::min_element(cx, cx + 4));
-        right = int32_t(*std::max_element(cx, cx + 4));
-        top = int32_t(*std::min_element(cy, cy + 4));
-        bottom = int32_t(*std::max_element(cy, cy + 4));
+        left = TruncToInt32(*std::min_element(cx, cx + 4));
+        right = TruncToInt32(*std::max_element(cx, cx + 4));
+        top = TruncToInt32(*std::min_element(cy, cy + 4));
+        bottom = TruncToInt32(*std::max_element(cy, cy + 4));
     }
 
     // Which side of edge e the point is on (> 0 left of c[e] -> c[e + 1]).
