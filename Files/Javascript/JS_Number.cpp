@@ -111,7 +111,7 @@ BUILTIN_ROUTINE(JS_Number_Call)
 {
     if (argc < 1)
     {
-        SetReal(result, 0);
+        ReplaceReal(result, 0);
         return;
     }
     OwnedValue number(JS_NaN());
@@ -122,7 +122,7 @@ BUILTIN_ROUTINE(JS_Number_Call)
         JSThrowTypeError("Could not convert to a number");
         return;
     }
-    SetReal(result, AsDouble(number.v));
+    ReplaceReal(result, AsDouble(number.v));
 }
 
 BUILTIN_ROUTINE(JS_Number_Constructor)
@@ -189,7 +189,7 @@ BUILTIN_ROUTINE(JS_Number_Prototype_toLocaleString)
 BUILTIN_ROUTINE(JS_Number_Prototype_valueOf)
 {
     double value;
-    if (NumberSelf(self, "NoMessage", &value)) SetReal(result, value);
+    if (NumberSelf(self, "NoMessage", &value)) ReplaceReal(result, value);
 }
 
 BUILTIN_ROUTINE(JS_Number_Prototype_toFixed)

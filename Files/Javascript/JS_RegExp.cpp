@@ -591,7 +591,7 @@ BUILTIN_ROUTINE(JS_RegExp_prototype_test)
     int vector[kShortVector];
     const bool found = start >= 0 && start <= length &&
                        SearchFrom(regexp, text, length, vector, kShortVector, start, kUnknownErrorExec) >= 0;
-    SetBool(result, found);
+    ReplaceBool(result, found);
 }
 
 BUILTIN_ROUTINE(JS_RegExp_prototype_toString)
@@ -626,14 +626,14 @@ BUILTIN_ROUTINE(JS_String_prototype_search)
     QXObjectBase* regexp = RegExpOf(JS_Argument(argc, args, 0), &made);
     if (!regexp)
     {
-        SetReal(result, -1);
+        ReplaceReal(result, -1);
         return;
     }
     int vector[kShortVector];
     const int32_t length = int32_t(std::strlen(JS_StringText(&text.v)));
     const int answer =
         SearchFrom(regexp, JS_StringText(&text.v), length, vector, kShortVector, 0, kUnknownErrorSearch);
-    SetReal(result, answer < 0 ? -1 : vector[0]);
+    ReplaceReal(result, answer < 0 ? -1 : vector[0]);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_match)

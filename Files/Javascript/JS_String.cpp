@@ -400,7 +400,7 @@ BUILTIN_ROUTINE(JS_String_prototype_charAt)
 BUILTIN_ROUTINE(JS_String_prototype_charCodeAt)
 {
     uint16_t unit;
-    if (UnitAt(self, argc, args, &unit)) SetReal(result, unit);
+    if (UnitAt(self, argc, args, &unit)) ReplaceReal(result, unit);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_concat)
@@ -436,7 +436,7 @@ BUILTIN_ROUTINE(JS_String_prototype_indexOf)
                 found = k;
                 break;
             }
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
@@ -457,7 +457,7 @@ BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
                 found = k;
                 break;
             }
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
@@ -468,7 +468,7 @@ BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
     if (F_JS_ToString(&that.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const int order =
         std::strcmp(JS_StringText(&text.v), JS_StringText(&that.v)); // strcmp compares bytes as unsigned
-    SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
+    ReplaceReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_slice)
