@@ -30,7 +30,7 @@ namespace
 // overflows near 2^31.
 constexpr int32_t kMaxChannels = 1024;
 
-void SetText(RValue& result, const char* text)
+void ReplaceText(RValue& result, const char* text)
 {
     FREE_RValue(&result);
     QXCreateString(&result, text ? text : "");
@@ -290,7 +290,7 @@ BUILTIN_ROUTINE(F_CdCloseDoor)
 
 BUILTIN_ROUTINE(F_MCICommand)
 {
-    SetText(result, "");
+    ReplaceText(result, "");
 }
 
 // ---- Playback and sound control -----------------------------------------------------------
@@ -389,7 +389,7 @@ BUILTIN_ROUTINE(F_AudioSoundIsPlayable)
 BUILTIN_ROUTINE(F_AudioGetName)
 {
     if (AudioOff()) return;
-    SetText(result, Audio_GetName(ArgumentView(argc, args).Int32(0)));
+    ReplaceText(result, Audio_GetName(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGain)
@@ -689,7 +689,7 @@ BUILTIN_ROUTINE(F_AudioGroupLoadProgress)
 BUILTIN_ROUTINE(F_AudioGroupName)
 {
     if (AudioOff()) return;
-    SetText(result, g_AudioGroups.GetGroupName(ArgumentView(argc, args).Int32(0)));
+    ReplaceText(result, g_AudioGroups.GetGroupName(ArgumentView(argc, args).Int32(0)));
 }
 ID_ACTION_ROW(F_AudioGroupStopAll, Audio_StopAllGroup)
 

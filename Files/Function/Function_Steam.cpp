@@ -45,12 +45,12 @@ uint64_t GetSteamHandle(const RValue* args, int n)
     return uint64_t(QXGetInt64(args, n));
 }
 
-void SetSteamHandle(RValue& result, uint64_t handle)
+void ReplaceSteamHandle(RValue& result, uint64_t handle)
 {
     ReplaceInt64(result, int64_t(handle));
 }
 
-void SetSteamText(RValue& result, const char* text)
+void ReplaceSteamText(RValue& result, const char* text)
 {
     QXCreateString(&result, text ? text : "");
 }
@@ -103,7 +103,7 @@ BUILTIN_ROUTINE(F_Steam_ActivateOverlayStore)
 BUILTIN_ROUTINE(F_Steam_GetPersonalName)
 {
     if (NotRunningText(result)) return;
-    SetSteamText(result, Steam_Friends_GetPersonaName());
+    ReplaceSteamText(result, Steam_Friends_GetPersonaName());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetUserPersonaName)
@@ -121,7 +121,7 @@ BUILTIN_ROUTINE(F_Steam_IsLoggedOn)
 BUILTIN_ROUTINE(F_Steam_GetSteamID)
 {
     if (NotRunningHandle(result)) return;
-    SetSteamHandle(result, Steam_User_GetSteamID());
+    ReplaceSteamHandle(result, Steam_User_GetSteamID());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetUserAccountId)
@@ -140,13 +140,13 @@ BUILTIN_ROUTINE(F_Steam_GetAppId)
 BUILTIN_ROUTINE(F_SteamCurrentGameLanguage)
 {
     if (NotRunningText(result)) return;
-    SetSteamText(result, Steam_Apps_CurrentGameLanguage());
+    ReplaceSteamText(result, Steam_Apps_CurrentGameLanguage());
 }
 
 BUILTIN_ROUTINE(F_SteamAvailableGameLanguages)
 {
     if (NotRunningText(result)) return;
-    SetSteamText(result, Steam_Apps_AvailableGameLanguages());
+    ReplaceSteamText(result, Steam_Apps_AvailableGameLanguages());
 }
 
 // ---- Cloud files and Workshop publishing ----------------------------------------------------------
@@ -200,7 +200,7 @@ BUILTIN_ROUTINE(F_Steam_FileRead)
 {
     if (NotRunningText(result)) return;
     char* text = Steam_RemoteStorage_FileRead(QXGetString(args, 0));
-    SetSteamText(result, text);
+    ReplaceSteamText(result, text);
     MemoryManager::Free(text);
 }
 
@@ -413,7 +413,7 @@ BUILTIN_ROUTINE(F_SteamUGC_StartItemUpdate)
 {
     if (!Steam_IsInitialised()) return;
     const uint64_t item = GetSteamHandle(args, 1);
-    SetSteamHandle(result, Steam_Ugc_StartItemUpdate(uint32_t(QXGetInt32(args, 0)), item));
+    ReplaceSteamHandle(result, Steam_Ugc_StartItemUpdate(uint32_t(QXGetInt32(args, 0)), item));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SetItemTitle)
@@ -539,7 +539,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryUser)
     if (NotRunningHandle(result)) return;
     int32_t v[4];
     ReadInts(args, 4, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryUser(v[0], v[1], v[2], v[3]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryUser(v[0], v[1], v[2], v[3]));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateQueryUserEx)
@@ -547,7 +547,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryUserEx)
     if (NotRunningHandle(result)) return;
     int32_t v[7];
     ReadInts(args, 7, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryUserEx(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryUserEx(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAll)
@@ -555,7 +555,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAll)
     if (NotRunningHandle(result)) return;
     int32_t v[3];
     ReadInts(args, 3, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryAll(v[0], v[1], v[2]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryAll(v[0], v[1], v[2]));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAllEx)
@@ -563,7 +563,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAllEx)
     if (NotRunningHandle(result)) return;
     int32_t v[5];
     ReadInts(args, 5, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryAllEx(v[0], v[1], v[2], v[3], v[4]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryAllEx(v[0], v[1], v[2], v[3], v[4]));
 }
 
 // A query setter taking (handle, text) or (handle, number).

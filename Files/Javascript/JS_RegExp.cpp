@@ -37,7 +37,7 @@ constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 constexpr const char* kUnknownErrorExec = "unkown error\n";
 constexpr const char* kUnknownErrorSearch = "unknown error\n";
 
-void SetNull(RValue& result)
+void ReplaceNull(RValue& result)
 {
     FREE_RValue(&result);
     result.kind = VALUE_NULL;
@@ -552,7 +552,7 @@ BUILTIN_ROUTINE(JS_RegExp_prototype_exec)
     int count = 0;
     if (DoRegExpExec(regexp, text, length, vector, kLongVector, &count, start) < 0)
     {
-        SetNull(result);
+        ReplaceNull(result);
         return;
     }
     int groups = 0;
@@ -658,7 +658,7 @@ BUILTIN_ROUTINE(JS_String_prototype_match)
     JS_RegExp_prototype_exec(found.v, regexpSelf, regexpSelf, 1, &text.v);
     if (KIND_RValue(&found.v) != VALUE_OBJECT)
     {
-        SetNull(result);
+        ReplaceNull(result);
         return;
     }
     while (KIND_RValue(&found.v) == VALUE_OBJECT)
