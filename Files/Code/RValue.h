@@ -193,7 +193,9 @@ inline void SetUndefined(RValue* value)
     value->kind = VALUE_UNDEFINED;
 }
 
-// The same after releasing what `value` held (a result or slot that may hold a reference).
+// Replacers: the same after releasing what `value` held (a result or slot that may hold a
+// reference). A name says the contract whatever the argument form: `Set*` never releases,
+// `Replace*` always does, so the pointer and reference forms below behave alike.
 inline void ReplaceReal(RValue* value, double real)
 {
     RELEASE_RValue(value);
@@ -214,29 +216,32 @@ inline void ReplaceInt64(RValue* value, int64_t number)
     RELEASE_RValue(value);
     SetInt64(value, number);
 }
+inline void ReplaceUndefined(RValue* value)
+{
+    RELEASE_RValue(value);
+    SetUndefined(value);
+}
 
-// Result builders, the form routines write their results with: every `RValue&` form releases
-// what `value` held, then sets it as the pointer builders do.
-inline void SetReal(RValue& value, double real)
+// Reference forms of the replacers, the form routines write their results with.
+inline void ReplaceReal(RValue& value, double real)
 {
     ReplaceReal(&value, real);
 }
-inline void SetBool(RValue& value, bool truth)
+inline void ReplaceBool(RValue& value, bool truth)
 {
     ReplaceBool(&value, truth);
 }
-inline void SetInt32(RValue& value, int32_t number)
+inline void ReplaceInt32(RValue& value, int32_t number)
 {
     ReplaceInt32(&value, number);
 }
-inline void SetInt64(RValue& value, int64_t number)
+inline void ReplaceInt64(RValue& value, int64_t number)
 {
     ReplaceInt64(&value, number);
 }
-inline void SetUndefined(RValue& value)
+inline void ReplaceUndefined(RValue& value)
 {
-    RELEASE_RValue(&value);
-    SetUndefined(&value);
+    ReplaceUndefined(&value);
 }
 
 // Assignment rule: nothing when both are the same value; otherwise `dest` is released and

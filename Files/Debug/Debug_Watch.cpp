@@ -147,7 +147,7 @@ bool ReadPackage(DebugReader& in, Package& package)
     return fits && !in.Fault() && CodeFits(package);
 }
 
-void SetText(RValue* result, const char* text)
+void ReplaceText(RValue* result, const char* text)
 {
     FREE_RValue(result);
     QXCreateString(result, text);
@@ -219,7 +219,7 @@ void ExecuteDebugScript(Package& package, RValue* result)
     g_ppDebugPatchStrings = nullptr;
     g_DebugPatchStringCount = 0;
     MemoryManager::Free(exec.stackBase);
-    if (Code_Error_Occured) SetText(result, "Unable to evaluate");
+    if (Code_Error_Occured) ReplaceText(result, "Unable to evaluate");
     g_fSuppressErrors = savedSuppress;
     option_displayerrors = savedDisplay;
 }
@@ -242,7 +242,7 @@ void Debug_EvaluatePackage(DebugReader& request, RValue* result)
     if (!ReadPackage(request, package))
     {
         Code_Error_Occured = true;
-        SetText(result, "Unable to evaluate");
+        ReplaceText(result, "Unable to evaluate");
         return;
     }
     if (!g_DebugRunPackages)

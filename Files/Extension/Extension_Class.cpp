@@ -12,7 +12,7 @@
 namespace
 {
 // Replaces an owned text with a copy of `text`.
-void SetText(char*& field, const char* text)
+void ReplaceText(char*& field, const char* text)
 {
     if (field == text) return;
     char* copy = QXStrDup(text);
@@ -92,12 +92,12 @@ template class ExtensionRecords<CExtensionFile>;
 
 void CExtensionConstant::Setname(const char* name)
 {
-    SetText(m_name, name);
+    ReplaceText(m_name, name);
 }
 
 void CExtensionConstant::SetValue(const char* value)
 {
-    SetText(m_value, value);
+    ReplaceText(m_value, value);
 }
 
 void CExtensionConstant::Clear()
@@ -127,17 +127,17 @@ bool CExtensionConstant::LoadFromExeStream(CStream* stream)
 
 void CExtensionFunction::SetName(const char* name)
 {
-    SetText(m_name, name);
+    ReplaceText(m_name, name);
 }
 
 void CExtensionFunction::SetExternalName(const char* name)
 {
-    SetText(m_externalName, name);
+    ReplaceText(m_externalName, name);
 }
 
 void CExtensionFunction::SetScript(const char* script)
 {
-    SetText(m_script, script);
+    ReplaceText(m_script, script);
 }
 
 int32_t CExtensionFunction::GetArgType(int32_t index) const
@@ -199,17 +199,17 @@ bool CExtensionFunction::LoadFromExeStream(CStream* stream)
 
 void CExtensionFile::SetFileName(const char* name)
 {
-    SetText(m_fileName, name);
+    ReplaceText(m_fileName, name);
 }
 
 void CExtensionFile::SetFunction_Init(const char* name)
 {
-    SetText(m_init, name);
+    ReplaceText(m_init, name);
 }
 
 void CExtensionFile::SetFunction_Final(const char* name)
 {
-    SetText(m_final, name);
+    ReplaceText(m_final, name);
 }
 
 void CExtensionFile::SetFunctionsData(int32_t index, const CExtensionFunction* function)
@@ -298,17 +298,17 @@ CExtensionPackage::~CExtensionPackage()
 
 void CExtensionPackage::SetName(const char* name)
 {
-    SetText(m_name, name);
+    ReplaceText(m_name, name);
 }
 
 void CExtensionPackage::SetFolder(const char* folder)
 {
-    SetText(m_folder, folder);
+    ReplaceText(m_folder, folder);
 }
 
 void CExtensionPackage::SetClassName(const char* name)
 {
-    SetText(m_className, name);
+    ReplaceText(m_className, name);
 }
 
 void CExtensionPackage::SetIncludesFile(int32_t index, const CExtensionFile* file)

@@ -13,12 +13,12 @@ using namespace F3D;
 
 BUILTIN_ROUTINE(F_D3DStart)
 {
-    SetReal(result, GR_3D_Set_Mode(true) ? 1 : 0);
+    ReplaceReal(result, GR_3D_Set_Mode(true) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DEnd)
 {
-    SetReal(result, GR_3D_Set_Mode(false) ? 1 : 0);
+    ReplaceReal(result, GR_3D_Set_Mode(false) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DSetPerspective)
@@ -311,27 +311,27 @@ BUILTIN_ROUTINE(F_D3DTransformStackClear)
 
 BUILTIN_ROUTINE(F_D3DTransformStackEmpty)
 {
-    SetReal(result, GR_3D_Transform_Stack_Empty() ? 1 : 0);
+    ReplaceReal(result, GR_3D_Transform_Stack_Empty() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackPush)
 {
-    SetReal(result, GR_3D_Transform_Stack_Push() ? 1 : 0);
+    ReplaceReal(result, GR_3D_Transform_Stack_Push() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackPop)
 {
-    SetReal(result, GR_3D_Transform_Stack_Pop() ? 1 : 0);
+    ReplaceReal(result, GR_3D_Transform_Stack_Pop() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackTop)
 {
-    SetReal(result, GR_3D_Transform_Stack_Top() ? 1 : 0);
+    ReplaceReal(result, GR_3D_Transform_Stack_Top() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformStackDiscard)
 {
-    SetReal(result, GR_3D_Transform_Stack_Discard() ? 1 : 0);
+    ReplaceReal(result, GR_3D_Transform_Stack_Discard() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DTransformVertex)

@@ -224,7 +224,7 @@ BUILTIN_ROUTINE(F_MatrixTransformVertex)
 
 BUILTIN_ROUTINE(F_FrustumBuild)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     qxMatrix view, projection, vp;
     Graphics::GetMatrix(eMatrixView, view.m);
     Graphics::GetMatrix(eMatrixProjection, projection.m);
@@ -258,11 +258,11 @@ BUILTIN_ROUTINE(F_FrustumTestSphere)
         const float s = plane[0] * x + r + (plane[1] * y + plane[2] * z) + plane[3];
         if (!(s >= 0))
         {
-            SetReal(result, 0);
+            ReplaceReal(result, 0);
             return;
         }
     }
-    SetReal(result, 1);
+    ReplaceReal(result, 1);
 }
 
 BUILTIN_ROUTINE(F_MatrixStackPush)
@@ -319,5 +319,5 @@ BUILTIN_ROUTINE(F_MatrixStackTop)
 
 BUILTIN_ROUTINE(F_MatrixStackIsEmpty)
 {
-    SetReal(result, g_matstacktop == 0 ? 1 : 0);
+    ReplaceReal(result, g_matstacktop == 0 ? 1 : 0);
 }

@@ -26,7 +26,7 @@ bool g_LightingEnabled = false;
 
 BUILTIN_ROUTINE(F_D3DModelCreate)
 {
-    SetReal(result, GR_3DM_Create());
+    ReplaceReal(result, GR_3DM_Create());
 }
 
 BUILTIN_ROUTINE(F_D3DModelDestroy)
@@ -48,11 +48,11 @@ BUILTIN_ROUTINE(F_D3DModelLoad)
     if (!LoadSave::SaveFileExists(name) && !LoadSave::BundleFileExists(name))
     {
         dbg_csol->Output("d3d_model_load - unable to find file %s\n", name);
-        SetReal(result, 0);
+        ReplaceReal(result, 0);
         return;
     }
     // 1 only when the text loaded: a found file that is not model text answers 0.
-    SetReal(result, GR_3DM_LoadFromFile(model, name) ? 1 : 0);
+    ReplaceReal(result, GR_3DM_LoadFromFile(model, name) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_D3DModelLoadBuffer)
@@ -320,7 +320,7 @@ BUILTIN_ROUTINE(F_SetLighting)
 
 BUILTIN_ROUTINE(F_LightGetAmbient)
 {
-    SetReal(result, g_AmbientColour);
+    ReplaceReal(result, g_AmbientColour);
 }
 
 BUILTIN_ROUTINE(F_LightGet)
@@ -342,5 +342,5 @@ BUILTIN_ROUTINE(F_LightGet)
 
 BUILTIN_ROUTINE(F_GetLighting)
 {
-    SetReal(result, g_LightingEnabled ? 1 : 0);
+    ReplaceReal(result, g_LightingEnabled ? 1 : 0);
 }

@@ -95,7 +95,7 @@ double StateValue(uint32_t word, bool isFloat)
 void SetSamplerRow(RValue& result, int argc, RValue* args, eSamplerState id, bool isFloat, bool ext,
                    const char* countError)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, ext ? 2 : 1, countError)) return;
     const uint32_t value = StateWord(args, ext ? 1 : 0, isFloat);
     if (!ext)
@@ -111,11 +111,11 @@ void SetSamplerRow(RValue& result, int argc, RValue* args, eSamplerState id, boo
 void GetSamplerRow(RValue& result, int argc, RValue* args, eSamplerState id, bool isFloat, bool ext,
                    double initial, const char* countError)
 {
-    SetReal(result, initial);
+    ReplaceReal(result, initial);
     if (!CheckCount(argc, ext ? 1 : 0, countError)) return;
     const int32_t stage = ext ? QXGetInt32(args, 0) : 0;
     if (!IsStage(stage)) return;
-    SetReal(result, StateValue(Sampler(stage, id), isFloat));
+    ReplaceReal(result, StateValue(Sampler(stage, id), isFloat));
 }
 
 // The filter and repeat pairs: magfilter/minfilter = linear; addressu/addressv = !repeat.
@@ -135,7 +135,7 @@ bool AnisoInRange(int32_t value)
 
 BUILTIN_ROUTINE(F_GPUSetTexFilter)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, "gpu_set_texfilter() - should be passed a single parameter")) return;
     const uint32_t linear = QXGetBool(args, 0) ? 1 : 0;
     for (int stage = 0; stage < kStages; ++stage)
@@ -144,7 +144,7 @@ BUILTIN_ROUTINE(F_GPUSetTexFilter)
 
 BUILTIN_ROUTINE(F_GPUSetTexFilterExt)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 2,
                     "gpu_set_texfilter_ext() - incorrect number of parameters, should be (stage,linear)"))
         return;
@@ -155,7 +155,7 @@ BUILTIN_ROUTINE(F_GPUSetTexFilterExt)
 
 BUILTIN_ROUTINE(F_GPUSetTexRepeat)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, "gpu_set_texrepeat() - should be passed a single parameter")) return;
     const uint32_t clamp = QXGetBool(args, 0) ? 0 : 1;
     for (int stage = 0; stage < kStages; ++stage)
@@ -164,7 +164,7 @@ BUILTIN_ROUTINE(F_GPUSetTexRepeat)
 
 BUILTIN_ROUTINE(F_GPUSetTexRepeatExt)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 2,
                     "gpu_set_texrepeat_ext() - incorrect number of parameters, should be (stage,repeat)"))
         return;
@@ -223,7 +223,7 @@ BUILTIN_ROUTINE(F_GPUSetTexMaxMipExt)
 
 BUILTIN_ROUTINE(F_GPUSetTexMaxAniso)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, "gpu_set_texmaxaniso() - should be passed a single parameter")) return;
     const int32_t value = QXGetInt32(args, 0);
     if (AnisoInRange(value)) SetAllStages(eSS_MaxAniso, uint32_t(value));
@@ -231,7 +231,7 @@ BUILTIN_ROUTINE(F_GPUSetTexMaxAniso)
 
 BUILTIN_ROUTINE(F_GPUSetTexMaxAnisoExt)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 2,
                     "gpu_set_texmaxaniso_ext() - incorrect number of parameters, should be (stage,maxaniso)"))
         return;
@@ -255,34 +255,34 @@ BUILTIN_ROUTINE(F_GPUSetTexMipEnableExt)
 
 BUILTIN_ROUTINE(F_GPUGetTexFilter)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!CheckCount(argc, 0, "gpu_get_texfilter() - shouldn't take any arguments")) return;
-    SetReal(result, Sampler(0, eSS_MagFilter) == 1 ? 1 : 0);
+    ReplaceReal(result, Sampler(0, eSS_MagFilter) == 1 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetTexFilterExt)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!CheckCount(argc, 1, "gpu_get_texfilter_ext() - wrong number of arguments - should take stage index"))
         return;
     const int32_t stage = QXGetInt32(args, 0);
-    if (IsStage(stage)) SetReal(result, Sampler(stage, eSS_MagFilter) == 1 ? 1 : 0);
+    if (IsStage(stage)) ReplaceReal(result, Sampler(stage, eSS_MagFilter) == 1 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetTexRepeat)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!CheckCount(argc, 0, "gpu_get_texrepeat() - shouldn't take any arguments")) return;
-    SetReal(result, Sampler(0, eSS_AddressU) == 0 ? 1 : 0);
+    ReplaceReal(result, Sampler(0, eSS_AddressU) == 0 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetTexRepeatExt)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!CheckCount(argc, 1, "gpu_get_texrepeat_ext() - wrong number of arguments - should take stage index"))
         return;
     const int32_t stage = QXGetInt32(args, 0);
-    if (IsStage(stage)) SetReal(result, Sampler(stage, eSS_AddressU) == 0 ? 1 : 0);
+    if (IsStage(stage)) ReplaceReal(result, Sampler(stage, eSS_AddressU) == 0 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetTexMipFilter)
@@ -359,7 +359,7 @@ BUILTIN_ROUTINE(F_GPUGetTexMipEnableExt)
 
 BUILTIN_ROUTINE(F_GPUGetState)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     DS_AutoMutex lock;
     const int32_t handle = CreateDsMap(0);
     CDS_Map* map = GetDsMap(handle);
@@ -372,7 +372,7 @@ BUILTIN_ROUTINE(F_GPUGetState)
             std::snprintf(key, sizeof key, "%s%d", row.key, stage);
             map->Add(key, StateValue(Sampler(stage, eSamplerState(row.id)), row.isFloat), nullptr);
         }
-    SetReal(result, handle);
+    ReplaceReal(result, handle);
 }
 
 namespace
@@ -414,7 +414,7 @@ void ApplyStateEntry(const char* key, const RValue* value)
 
 BUILTIN_ROUTINE(F_GPUSetState)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map")) return;
     DS_AutoMutex lock;
     const CDS_Map* map = GetDsMap(QXGetInt32(args, 0));

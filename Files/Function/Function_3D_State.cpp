@@ -61,7 +61,7 @@ uint32_t State(eRenderState id)
 // One integer (or bool) argument into one state, after the count check.
 void SetOne(RValue& result, int argc, RValue* args, eRenderState id, bool asBool, const char* countError)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, countError)) return;
     SetState(id, asBool ? uint32_t(QXGetBool(args, 0)) : uint32_t(QXGetInt32(args, 0)));
 }
@@ -81,10 +81,10 @@ const RValue* ValuesOf(int argc, RValue* args, int arrayLength, bool atLeast)
 // A getter: no arguments, else the error; the state as 1/0 or as its unsigned value.
 void GetOne(RValue& result, int argc, eRenderState id, bool asFlag, const char* countError)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!CheckCount(argc, 0, countError)) return;
     const uint32_t value = State(id);
-    SetReal(result, asFlag ? (value != 0 ? 1 : 0) : double(value));
+    ReplaceReal(result, asFlag ? (value != 0 ? 1 : 0) : double(value));
 }
 
 void ArrayResult(RValue& result, int n, const double* values)
@@ -119,7 +119,7 @@ BUILTIN_ROUTINE(F_GPUSetZWriteEnable)
 
 BUILTIN_ROUTINE(F_GPUSetFog)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 1 && argc != 4)
         return QXError(
             "gpu_set_fog() - wrong number of parameters (parameters are (enable, color, start, end))");
@@ -156,7 +156,7 @@ void SetBlendFactors(uint32_t src, uint32_t dest, uint32_t srcAlpha, uint32_t de
 
 BUILTIN_ROUTINE(F_GPUSetBlendMode)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, "gpu_set_blendmode() - should be passed a single parameter")) return;
     uint32_t src = 5, dest = 6;
     switch (QXGetInt32(args, 0))
@@ -179,7 +179,7 @@ BUILTIN_ROUTINE(F_GPUSetBlendMode)
 
 BUILTIN_ROUTINE(F_GPUSetBlendModeExt)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 1 && argc != 2) return QXError("gpu_set_blendmode_ext() - should be passed two parameters");
     const RValue* values = ValuesOf(argc, args, 2, true);
     if (!values) return QXError("gpu_set_blendmode_ext() - invalid array (must be 2 values)");
@@ -190,7 +190,7 @@ BUILTIN_ROUTINE(F_GPUSetBlendModeExt)
 
 BUILTIN_ROUTINE(F_GPUSetBlendModeExtSepAlpha)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const RValue* values = ValuesOf(argc, args, 4, false);
     if (argc == 1 && !values)
         return QXError("gpu_set_blendmode_ext_sepalpha() - invalid array (must be 4 values)");
@@ -204,7 +204,7 @@ BUILTIN_ROUTINE(F_GPUSetBlendModeExtSepAlpha)
 
 BUILTIN_ROUTINE(F_GPUSetColourWriteEnable)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const RValue* values = ValuesOf(argc, args, 4, false);
     if (argc == 1 && !values)
         return QXError("gpu_set_colourwriteenable() - invalid array (must be 4 values)");
@@ -263,20 +263,20 @@ BUILTIN_ROUTINE(F_GPUGetCullMode)
 
 BUILTIN_ROUTINE(F_GPUGetBlendMode)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 0, "gpu_get_blendmode() - shouldn't take any arguments")) return;
     const uint32_t src = State(eRS_SrcBlend), dest = State(eRS_DestBlend);
     if (src != State(eRS_SrcBlendAlpha) || dest != State(eRS_DestBlendAlpha)) return;
-    if (src == 1 && dest == 4) SetReal(result, 3);
+    if (src == 1 && dest == 4) ReplaceReal(result, 3);
     if (src != 5) return;
-    if (dest == 2) SetReal(result, 1);
-    if (dest == 4) SetReal(result, 2);
-    if (dest == 6) SetReal(result, 0);
+    if (dest == 2) ReplaceReal(result, 1);
+    if (dest == 4) ReplaceReal(result, 2);
+    if (dest == 6) ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_GPUGetBlendModeExt)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 0, "gpu_get_blendmode_ext() - shouldn't take any arguments")) return;
     const double values[2] = {double(State(eRS_SrcBlend)), double(State(eRS_DestBlend))};
     ArrayResult(result, 2, values);
@@ -284,7 +284,7 @@ BUILTIN_ROUTINE(F_GPUGetBlendModeExt)
 
 BUILTIN_ROUTINE(F_GPUGetBlendModeExtSepAlpha)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!CheckCount(argc, 0, "gpu_get_blendmode_ext_sepalpha() - shouldn't take any arguments")) return;
     const double values[4] = {double(State(eRS_SrcBlend)), double(State(eRS_DestBlend)),
                               double(State(eRS_SrcBlendAlpha)), double(State(eRS_DestBlendAlpha))};
@@ -315,7 +315,7 @@ BUILTIN_ROUTINE(F_GPUGetBlendModeDestAlpha)
 
 BUILTIN_ROUTINE(F_GPUGetColourWriteEnable)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!CheckCount(argc, 0, "gpu_get_colorwriteenable_r() - shouldn't take any arguments")) return;
     const uint32_t mask = State(eRS_ColorWriteEnable);
     double values[4];
@@ -352,13 +352,13 @@ BUILTIN_ROUTINE(F_DrawEnableAlphaBlend)
 
 BUILTIN_ROUTINE(F_DrawFlush)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     Graphics::Flush();
 }
 
 BUILTIN_ROUTINE(F_DrawTextureFlush)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     Graphics::Flush();
     Graphics::TextureFlush(false);
     if (g_isTarn && !g_DebugBuild) Debug_AddTag(4, "Flushed all textures");

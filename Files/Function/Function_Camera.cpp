@@ -49,7 +49,7 @@ bool MatrixArgument(const RValue* args, int index, const char* name, qxMatrix& o
     return true;
 }
 
-void SetMatrixResult(RValue& result, const qxMatrix& matrix)
+void ReplaceMatrixResult(RValue& result, const qxMatrix& matrix)
 {
     FREE_RValue(&result);
     RefDynamicArrayOfRValue* array = ARRAY_RefAlloc();
@@ -60,7 +60,7 @@ void SetMatrixResult(RValue& result, const qxMatrix& matrix)
         Array_GetEntry(array, i)->val = matrix.m[i];
 }
 
-void SetScriptResult(RValue& result, const RValue& script)
+void ReplaceScriptResult(RValue& result, const RValue& script)
 {
     FREE_RValue(&result);
     COPY_RValue(&result, &script);
@@ -256,7 +256,7 @@ BUILTIN_ROUTINE(F_CameraGetViewMat)
     CCamera* camera = Camera(result, argc, args, 1, "camera_get_view_mat");
     if (!camera) return;
     if (camera->IsViewDirty()) camera->BuildView();
-    SetMatrixResult(result, camera->m_viewMat);
+    ReplaceMatrixResult(result, camera->m_viewMat);
 }
 
 BUILTIN_ROUTINE(F_CameraGetProjMat)
@@ -264,25 +264,25 @@ BUILTIN_ROUTINE(F_CameraGetProjMat)
     CCamera* camera = Camera(result, argc, args, 1, "camera_get_proj_mat");
     if (!camera) return;
     if (camera->IsViewDirty()) camera->BuildView();
-    SetMatrixResult(result, camera->GetAppliedProjMat());
+    ReplaceMatrixResult(result, camera->GetAppliedProjMat());
 }
 
 BUILTIN_ROUTINE(F_CameraGetUpdateScript)
 {
     if (const CCamera* camera = Camera(result, argc, args, 1, "camera_get_update_script"))
-        SetScriptResult(result, camera->m_updateScript);
+        ReplaceScriptResult(result, camera->m_updateScript);
 }
 
 BUILTIN_ROUTINE(F_CameraGetBeginScript)
 {
     if (const CCamera* camera = Camera(result, argc, args, 1, "camera_get_begin_script"))
-        SetScriptResult(result, camera->m_beginScript);
+        ReplaceScriptResult(result, camera->m_beginScript);
 }
 
 BUILTIN_ROUTINE(F_CameraGetEndScript)
 {
     if (const CCamera* camera = Camera(result, argc, args, 1, "camera_get_end_script"))
-        SetScriptResult(result, camera->m_endScript);
+        ReplaceScriptResult(result, camera->m_endScript);
 }
 
 // One-argument getters of a camera field, by name.

@@ -126,7 +126,7 @@ BUILTIN_ROUTINE(F_DsGridSort)
 BUILTIN_ROUTINE(F_DsGridWrite)
 {
     CDS_Grid* grid = CheckedGrid(QXGetInt32(args, 0));
-    if (grid) SetText(result, grid->WriteToString());
+    if (grid) ReplaceText(result, grid->WriteToString());
 }
 
 BUILTIN_ROUTINE(F_DsGridRead)
@@ -184,9 +184,9 @@ template <bool Post> BUILTIN_ROUTINE(F_DsGridSetAccessor)
         ReportCellOutside("writing", handle, x, y, grid);
         return;
     }
-    if (Post) CopyOut(result, grid->CellAt(x, y));
+    if (Post) ReplaceWithCopy(result, grid->CellAt(x, y));
     grid->Set(x, y, value);
-    if (!Post) CopyOut(result, value);
+    if (!Post) ReplaceWithCopy(result, value);
 }
 
 template <int32_t Operation> BUILTIN_ROUTINE(F_DsGridCellOperation)

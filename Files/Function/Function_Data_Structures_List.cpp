@@ -53,7 +53,7 @@ BUILTIN_ROUTINE(F_DsListFindValue)
 {
     CDS_List* list = ListArgument(args);
     if (!list) return;
-    if (const RValue* value = list->GetValue(QXGetInt32(args, 1))) CopyOutUnmarked(result, value);
+    if (const RValue* value = list->GetValue(QXGetInt32(args, 1))) ReplaceWithCopyUnmarked(result, value);
 }
 
 template <uint32_t Mark> BUILTIN_ROUTINE(F_DsListIsMarked)
@@ -75,7 +75,7 @@ template <uint32_t Mark> BUILTIN_ROUTINE(F_DsListMark)
         return;
     }
     value->kind |= Mark;
-    CopyOutUnmarked(result, value);
+    ReplaceWithCopyUnmarked(result, value);
 }
 
 BUILTIN_ROUTINE(F_DsListSort)
@@ -120,7 +120,7 @@ template <bool Post> BUILTIN_ROUTINE(F_DsListSetAccessor)
         return;
     }
     list->Set(index, &args[2], Post ? &result : nullptr);
-    if (!Post) CopyOut(result, &args[2]);
+    if (!Post) ReplaceWithCopy(result, &args[2]);
 }
 
 // The forms the row table lists.

@@ -54,7 +54,7 @@ BUILTIN_ROUTINE(F_DsMapSet)
 BUILTIN_ROUTINE(F_DsMapSetPre)
 {
     DS_AutoMutex lock;
-    CopyOut(result, &args[2]); // also when the handle then proves bad
+    ReplaceWithCopy(result, &args[2]); // also when the handle then proves bad
     if (CDS_Map* map = MapArgument(args)) map->Set(&args[1], &args[2], nullptr);
 }
 
@@ -63,7 +63,7 @@ BUILTIN_ROUTINE(F_DsMapSetPost)
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
     if (!map) return;
-    if (const MapStore* entry = map->Find(&args[1])) CopyOut(result, &entry->m_value);
+    if (const MapStore* entry = map->Find(&args[1])) ReplaceWithCopy(result, &entry->m_value);
     map->Set(&args[1], &args[2], nullptr);
 }
 
@@ -133,7 +133,7 @@ BUILTIN_ROUTINE(F_DsMapFindValue)
     DS_AutoMutex lock;
     CDS_Map* map = MapArgument(args);
     if (!map) return;
-    if (const MapStore* entry = map->Find(&args[1])) CopyOutUnmarked(result, &entry->m_value);
+    if (const MapStore* entry = map->Find(&args[1])) ReplaceWithCopyUnmarked(result, &entry->m_value);
 }
 
 template <uint32_t Mark> BUILTIN_ROUTINE(F_DsMapIsMarked)
@@ -150,7 +150,7 @@ template <bool Last> BUILTIN_ROUTINE(F_DsMapFindEnd)
     CDS_Map* map = MapArgument(args);
     if (!map) return;
     if (const MapStore* entry = Last ? map->FindLast() : map->FindFirst())
-        CopyOutUnmarked(result, &entry->m_key);
+        ReplaceWithCopyUnmarked(result, &entry->m_key);
 }
 
 template <bool Previous> BUILTIN_ROUTINE(F_DsMapFindStep)
@@ -159,7 +159,7 @@ template <bool Previous> BUILTIN_ROUTINE(F_DsMapFindStep)
     CDS_Map* map = MapArgument(args);
     if (!map) return;
     const MapStore* entry = Previous ? map->FindPrevious(&args[1]) : map->FindNext(&args[1]);
-    if (entry) CopyOutUnmarked(result, &entry->m_key);
+    if (entry) ReplaceWithCopyUnmarked(result, &entry->m_key);
 }
 
 // Keys or values in iteration order at consecutive indexes of the result: after the elements of
@@ -179,7 +179,7 @@ template <bool Values> BUILTIN_ROUTINE(F_DsMapToArray)
             QXError("expected array got %s\n", KindName(&args[1]));
             return;
         }
-        CopyOut(result, &args[1]);
+        ReplaceWithCopy(result, &args[1]);
         if (result.pArray) index = Array_GetLength(result.pArray);
     }
     map->ForEach(

@@ -24,14 +24,14 @@ BUILTIN_ROUTINE(F_DsStackPop)
 {
     CDS_Stack* stack = StackArgument(args);
     if (!stack) return;
-    if (const RValue* value = stack->Pop()) CopyOut(result, value);
+    if (const RValue* value = stack->Pop()) ReplaceWithCopy(result, value);
 }
 
 BUILTIN_ROUTINE(F_DsStackTop)
 {
     CDS_Stack* stack = StackArgument(args);
     if (!stack) return;
-    if (const RValue* value = stack->Top()) CopyOut(result, value);
+    if (const RValue* value = stack->Top()) ReplaceWithCopy(result, value);
 }
 
 // With the handle alone it does nothing (unlike "ds_stack_push").
@@ -48,14 +48,14 @@ BUILTIN_ROUTINE(F_DsQueueDequeue)
 {
     CDS_Queue* queue = QueueArgument(args);
     if (!queue) return;
-    if (const RValue* value = queue->Dequeue()) CopyOut(result, value);
+    if (const RValue* value = queue->Dequeue()) ReplaceWithCopy(result, value);
 }
 
 template <bool Tail> BUILTIN_ROUTINE(F_DsQueueEnd)
 {
     CDS_Queue* queue = QueueArgument(args);
     if (!queue) return;
-    if (const RValue* value = Tail ? queue->Tail() : queue->Head()) CopyOut(result, value);
+    if (const RValue* value = Tail ? queue->Tail() : queue->Head()) ReplaceWithCopy(result, value);
 }
 
 BUILTIN_ROUTINE(F_DsPriorityAdd)
@@ -72,7 +72,7 @@ BUILTIN_ROUTINE(F_DsPriorityFindPriority)
 {
     CDS_Priority* priority = PriorityArgument(args);
     if (!priority) return;
-    if (const RValue* found = priority->Find(&args[1])) CopyOut(result, found);
+    if (const RValue* found = priority->Find(&args[1])) ReplaceWithCopy(result, found);
 }
 
 BUILTIN_ROUTINE(F_DsPriorityDeleteValue)
@@ -95,7 +95,7 @@ template <bool Max> BUILTIN_ROUTINE(F_DsPriorityFindEnd)
 {
     CDS_Priority* priority = PriorityArgument(args);
     if (!priority) return;
-    if (const RValue* value = Max ? priority->FindMax() : priority->FindMin()) CopyOut(result, value);
+    if (const RValue* value = Max ? priority->FindMax() : priority->FindMin()) ReplaceWithCopy(result, value);
 }
 
 // The forms the row table lists.

@@ -102,21 +102,21 @@ inline CDS_Grid* CheckedGrid(int32_t handle)
 // Results
 
 // The result becomes a copy of `value`, kind word and flags whole (marks included).
-inline void CopyOut(RValue& result, const RValue* value)
+inline void ReplaceWithCopy(RValue& result, const RValue* value)
 {
     FREE_RValue(&result);
     COPY_RValue(&result, value);
 }
 
-// As CopyOut, with the top byte of the kind word cleared so no container mark leaves.
-inline void CopyOutUnmarked(RValue& result, const RValue* value)
+// As ReplaceWithCopy, with the top byte of the kind word cleared so no container mark leaves.
+inline void ReplaceWithCopyUnmarked(RValue& result, const RValue* value)
 {
-    CopyOut(result, value);
+    ReplaceWithCopy(result, value);
     result.kind &= MASK_KIND_RVALUE;
 }
 
 // The result becomes a string of a container text, which is freed here.
-inline void SetText(RValue& result, char* text)
+inline void ReplaceText(RValue& result, char* text)
 {
     QXCreateString(&result, text);
     MemoryManager::Free(text);
@@ -185,7 +185,7 @@ template <typename T, T* (*At)(int32_t), typename Guard = NoGuard> struct Shared
     static BUILTIN_ROUTINE(Write)
     {
         [[maybe_unused]] Guard guard;
-        if (T* container = Argument<T, At>(args, 0)) SetText(result, container->WriteToString());
+        if (T* container = Argument<T, At>(args, 0)) ReplaceText(result, container->WriteToString());
     }
     // A third argument selects the oldest value records: an integer above 0, or for priority
     // queues a boolean.

@@ -70,7 +70,7 @@ void AddText(int32_t map, const char* key, const char* text)
     AddToDsMap(map, key, cut);
 }
 
-void SetText(RValue& result, const char* text)
+void ReplaceText(RValue& result, const char* text)
 {
     QXCreateString(&result, text ? text : "");
 }
@@ -201,7 +201,7 @@ BUILTIN_ROUTINE(F_Quixal_GetCPUDetails)
 
 BUILTIN_ROUTINE(F_Quixal_GetConfig)
 {
-    SetText(result, g_pGameConfigName);
+    ReplaceText(result, g_pGameConfigName);
 }
 
 BUILTIN_ROUTINE(F_Quixal_OsGetInfo)

@@ -17,7 +17,7 @@ extern const BuiltinFunctionRow g_FileFunctionRows[];
 
 namespace Function_File
 {
-void SetTextResult(RValue& result, const char* text)
+void ReplaceTextResult(RValue& result, const char* text)
 {
     FREE_RValue(&result);
     QXCreateString(&result, text ? text : "");

@@ -355,7 +355,7 @@ BUILTIN_ROUTINE(F_FileTextReadString)
         }
         if (byte != 0xFF) text.push_back(char(byte));
     }
-    SetTextResult(result, text);
+    ReplaceTextResult(result, text);
 }
 
 BUILTIN_ROUTINE(F_FileTextReadReal)
@@ -379,7 +379,7 @@ BUILTIN_ROUTINE(F_FileTextReadln)
         text.push_back(char(byte));
         if (byte == '\n') break;
     }
-    SetTextResult(result, text);
+    ReplaceTextResult(result, text);
 }
 
 BUILTIN_ROUTINE(F_FileTextWriteString)

@@ -255,7 +255,7 @@ BUILTIN_ROUTINE(F_HttpRequest)
 
 BUILTIN_ROUTINE(F_HttpGetRequestCrossorigin)
 {
-    SetTextResult(result, "");
+    ReplaceTextResult(result, "");
 }
 
 BUILTIN_ROUTINE(F_HttpSetRequestCrossorigin) {}

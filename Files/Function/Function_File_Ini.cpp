@@ -88,7 +88,7 @@ BUILTIN_ROUTINE(F_IniOpenFromString)
 BUILTIN_ROUTINE(F_IniClose)
 {
     char* text = CloseDocument();
-    SetTextResult(result, text ? text : "");
+    ReplaceTextResult(result, text ? text : "");
     MemoryManager::Free(text);
 }
 
@@ -101,9 +101,9 @@ BUILTIN_ROUTINE(F_IniReadString)
     const char* key = arg.String(1);
     const IniFile::Key* found = document->GetKey(section, key);
     if (found)
-        SetTextResult(result, found->value ? found->value : "");
+        ReplaceTextResult(result, found->value ? found->value : "");
     else
-        SetTextResult(result, ValueText(arg[2]));
+        ReplaceTextResult(result, ValueText(arg[2]));
 }
 
 BUILTIN_ROUTINE(F_IniReadReal)

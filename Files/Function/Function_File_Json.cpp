@@ -69,11 +69,11 @@ int32_t Decode(const char* text)
 BUILTIN_ROUTINE(F_JsonEncode)
 {
     const int32_t handle = ArgumentView(argc, args).Int32(0);
-    SetTextResult(result, "");
+    ReplaceTextResult(result, "");
     char* text = nullptr;
     DSMapToJSON(handle, &text);
     if (!text) return;
-    SetTextResult(result, text);
+    ReplaceTextResult(result, text);
     QXFree(text);
 }
 

@@ -31,10 +31,10 @@ extern TextSlot textfiles[kSlots];
 extern int32_t filestatus[kSlots]; // 0 closed, 1 open for reading, 2 open for writing
 
 // Results (the old content released).
-void SetTextResult(RValue& result, const char* text);
-inline void SetTextResult(RValue& result, const std::string& text)
+void ReplaceTextResult(RValue& result, const char* text);
+inline void ReplaceTextResult(RValue& result, const std::string& text)
 {
-    SetTextResult(result, text.c_str());
+    ReplaceTextResult(result, text.c_str());
 }
 // The text form of any value, as the runtime prints it (numbers "%lld" or "%.2f").
 std::string ValueText(const RValue& value);

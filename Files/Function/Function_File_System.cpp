@@ -225,7 +225,7 @@ BUILTIN_ROUTINE(F_FileAttributes)
 
 BUILTIN_ROUTINE(F_FilenameName)
 {
-    SetTextResult(result, Taken(ExtractFileName(ArgumentView(argc, args).String(0))));
+    ReplaceTextResult(result, Taken(ExtractFileName(ArgumentView(argc, args).String(0))));
 }
 
 namespace
@@ -247,22 +247,22 @@ std::string FolderOf(const char* name, bool keepSeparator)
 
 BUILTIN_ROUTINE(F_FilenamePath)
 {
-    SetTextResult(result, FolderOf(ArgumentView(argc, args).String(0), true));
+    ReplaceTextResult(result, FolderOf(ArgumentView(argc, args).String(0), true));
 }
 
 BUILTIN_ROUTINE(F_FilenameDir)
 {
-    SetTextResult(result, FolderOf(ArgumentView(argc, args).String(0), false));
+    ReplaceTextResult(result, FolderOf(ArgumentView(argc, args).String(0), false));
 }
 
 BUILTIN_ROUTINE(F_FilenameDrive)
 {
-    SetTextResult(result, ArgumentView(argc, args).String(0));
+    ReplaceTextResult(result, ArgumentView(argc, args).String(0));
 }
 
 BUILTIN_ROUTINE(F_FilenameExt)
 {
-    SetTextResult(result, Taken(ExtractFileExt(ArgumentView(argc, args).String(0))));
+    ReplaceTextResult(result, Taken(ExtractFileExt(ArgumentView(argc, args).String(0))));
 }
 
 BUILTIN_ROUTINE(F_FilenameChangeExt)
@@ -272,11 +272,11 @@ BUILTIN_ROUTINE(F_FilenameChangeExt)
     const std::string extension = arg.String(1);
     const size_t dot = name.rfind('.');
     if (dot != std::string::npos)
-        SetTextResult(result, name.substr(0, dot) + extension);
+        ReplaceTextResult(result, name.substr(0, dot) + extension);
     else if (!extension.empty() && extension[0] != '.')
-        SetTextResult(result, name + "." + extension);
+        ReplaceTextResult(result, name + "." + extension);
     else
-        SetTextResult(result, name + extension);
+        ReplaceTextResult(result, name + extension);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -292,17 +292,17 @@ BUILTIN_ROUTINE(F_FileFindFirst)
     AddMatches(SaveName(mask), LoadSave::SaveFolder());
     AddMatches(BundleName(mask), LoadSave::BundleFolder());
     g_qxFindData.active = !g_qxFindData.names.empty();
-    SetTextResult(result, g_qxFindData.active ? g_qxFindData.names[0].c_str() : "");
+    ReplaceTextResult(result, g_qxFindData.active ? g_qxFindData.names[0].c_str() : "");
 }
 
 BUILTIN_ROUTINE(F_FileFindNext)
 {
-    SetTextResult(result, "");
+    ReplaceTextResult(result, "");
     if (!g_qxFindData.active) return;
     // The cursor stops one past the last name, so every later call gives "" too.
     if (g_qxFindData.cursor < g_qxFindData.names.size()) ++g_qxFindData.cursor;
     if (g_qxFindData.cursor < g_qxFindData.names.size())
-        SetTextResult(result, g_qxFindData.names[g_qxFindData.cursor].c_str());
+        ReplaceTextResult(result, g_qxFindData.names[g_qxFindData.cursor].c_str());
 }
 
 BUILTIN_ROUTINE(F_FileFindClose)
@@ -341,12 +341,12 @@ BUILTIN_ROUTINE(F_ParameterString)
 {
     const int32_t index = ArgumentView(argc, args).Int32(0);
     const bool inside = index >= 0 && index < g_argc && g_argv && g_argv[index];
-    SetTextResult(result, inside ? g_argv[index] : "");
+    ReplaceTextResult(result, inside ? g_argv[index] : "");
 }
 
 BUILTIN_ROUTINE(F_EnvironmentGetVariable)
 {
-    SetTextResult(result, Taken(EnvironmentGetVariable(ArgumentView(argc, args).String(0))));
+    ReplaceTextResult(result, Taken(EnvironmentGetVariable(ArgumentView(argc, args).String(0))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -396,7 +396,7 @@ BUILTIN_ROUTINE(F_FileReadString)
         if (byte < 0 || byte == '\r' || byte == '\n') break;
         text.push_back(char(byte));
     }
-    SetTextResult(result, text);
+    ReplaceTextResult(result, text);
 }
 
 // A number as "%lf" reads it: blanks skipped, the longest number taken; 0 when none.
@@ -430,7 +430,7 @@ BUILTIN_ROUTINE(F_FileReadln)
         text.push_back(char(byte));
         if (byte == '\n') break;
     }
-    SetTextResult(result, text);
+    ReplaceTextResult(result, text);
 }
 
 BUILTIN_ROUTINE(F_FileWriteString)

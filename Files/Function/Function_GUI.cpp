@@ -94,27 +94,27 @@ BUILTIN_ROUTINE(F_Quixal_GetRegion)
 // A desktop has no permissions to ask for: 0 without reading the argument.
 BUILTIN_ROUTINE(F_Quixal_RequestPermission)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_Quixal_CheckPermission)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_CodeIsCompiled)
 {
-    SetReal(result, 1);
+    ReplaceReal(result, 1);
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetDPIX)
 {
-    SetReal(result, GetDPIX());
+    ReplaceReal(result, GetDPIX());
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetDPIY)
 {
-    SetReal(result, GetDPIY());
+    ReplaceReal(result, GetDPIY());
 }
 
 BUILTIN_ROUTINE(F_Quixal_SetGUISize)
@@ -127,17 +127,17 @@ BUILTIN_ROUTINE(F_Quixal_SetGUISize)
     g_GUI_Maximise = false;
     ResetGUIScaling();
     ApplyGUIChange();
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetGUIWidth)
 {
-    SetReal(result, g_GUI_Width >= 0 ? g_GUI_Width : g_ApplicationWidth);
+    ReplaceReal(result, g_GUI_Width >= 0 ? g_GUI_Width : g_ApplicationWidth);
 }
 
 BUILTIN_ROUTINE(F_Quixal_GetGUIHeight)
 {
-    SetReal(result, g_GUI_Height >= 0 ? g_GUI_Height : g_ApplicationHeight);
+    ReplaceReal(result, g_GUI_Height >= 0 ? g_GUI_Height : g_ApplicationHeight);
 }
 
 // Reads as many of (x scale, y scale, x offset, y offset) as the call gives; the rest keep their
@@ -182,48 +182,48 @@ BUILTIN_ROUTINE(F_Quixal_MouseCheckButtonReleased)
 
 BUILTIN_ROUTINE(F_Quixal_MouseX)
 {
-    SetReal(result, GR_Window_Views_Mouse_Get_X(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, GR_Window_Views_Mouse_Get_X(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MouseY)
 {
-    SetReal(result, GR_Window_Views_Mouse_Get_Y(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, GR_Window_Views_Mouse_Get_Y(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MouseXRaw)
 {
-    SetReal(result, GetRawMouseX(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, GetRawMouseX(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MouseYRaw)
 {
-    SetReal(result, GetRawMouseY(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, GetRawMouseY(ArgumentView(argc, args).Int32(0)));
 }
 
 // A device outside 0-9 sets no result.
 BUILTIN_ROUTINE(F_MouseXToGUI)
 {
     float gx = 0, gy = 0;
-    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetReal(result, gx);
+    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) ReplaceReal(result, gx);
 }
 
 BUILTIN_ROUTINE(F_MouseYToGUI)
 {
     float gx = 0, gy = 0;
-    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) SetReal(result, gy);
+    if (PointerInGUI(ArgumentView(argc, args).Int32(0), gx, gy)) ReplaceReal(result, gy);
 }
 
 // Pause and focus.
 
 BUILTIN_ROUTINE(F_Quixal_OSPauseEvent)
 {
-    SetReal(result, OSPauseEventRegistered() ? 1 : 0);
+    ReplaceReal(result, OSPauseEventRegistered() ? 1 : 0);
 }
 
 // A desktop window answers as focused, whatever the window system says.
 BUILTIN_ROUTINE(F_Quixal_OSHasFocus)
 {
-    SetReal(result, 1);
+    ReplaceReal(result, 1);
 }
 
 // Release mode and the application surface.
@@ -263,7 +263,7 @@ BUILTIN_ROUTINE(F_AppSurfaceEnable)
 
 BUILTIN_ROUTINE(F_AppSurfaceIsEnabled)
 {
-    SetReal(result, g_AppSurfaceEnabled ? 1 : 0);
+    ReplaceReal(result, g_AppSurfaceEnabled ? 1 : 0);
 }
 
 // The runner player.
@@ -298,7 +298,7 @@ BUILTIN_ROUTINE(F_PlayerRun)
 
 BUILTIN_ROUTINE(F_PlayerRestarted)
 {
-    SetReal(result, g_FirstRun ? 0 : 1);
+    ReplaceReal(result, g_FirstRun ? 0 : 1);
 }
 
 BUILTIN_ROUTINE(F_PlayerGetLaunchArgs)
@@ -310,7 +310,7 @@ BUILTIN_ROUTINE(F_PlayerGetLaunchArgs)
 
 BUILTIN_ROUTINE(F_ExtensionStubFuncReal)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 // The empty string with no shared text.

@@ -13,7 +13,7 @@ extern const BuiltinFunctionRow g_GameFunctionRows[];
 
 namespace Function_Game
 {
-void SetInstanceResult(RValue& result, CInstance* instance, double none)
+void ReplaceInstanceResult(RValue& result, CInstance* instance, double none)
 {
     if (!g_fIsJSProject)
     {
@@ -26,7 +26,7 @@ void SetInstanceResult(RValue& result, CInstance* instance, double none)
     result.kind = VALUE_OBJECT;
 }
 
-void SetFoundResult(RValue& result, CInstance* instance)
+void ReplaceFoundResult(RValue& result, CInstance* instance)
 {
     ReplaceReal(&result, instance ? instance->m_ID : kNoone);
 }

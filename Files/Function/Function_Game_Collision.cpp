@@ -214,8 +214,8 @@ BUILTIN_ROUTINE(F_CollisionPoint)
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     const ShapeTail t = ReadTail(a, 2);
-    SetFoundResult(result,
-                   Command_CollisionPoint(InstanceOrNull(self), x, y, t.object, t.precise, t.notme, nullptr));
+    ReplaceFoundResult(
+        result, Command_CollisionPoint(InstanceOrNull(self), x, y, t.object, t.precise, t.notme, nullptr));
 }
 
 BUILTIN_ROUTINE(F_CollisionPointList)
@@ -230,8 +230,8 @@ BUILTIN_ROUTINE(F_CollisionRectangle)
     ArgumentView a(argc, args);
     const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     const ShapeTail t = ReadTail(a, 4);
-    SetFoundResult(result, Command_CollisionRectangle(InstanceOrNull(self), x1, y1, x2, y2, t.object,
-                                                      t.precise, t.notme, nullptr));
+    ReplaceFoundResult(result, Command_CollisionRectangle(InstanceOrNull(self), x1, y1, x2, y2, t.object,
+                                                          t.precise, t.notme, nullptr));
 }
 
 BUILTIN_ROUTINE(F_CollisionRectangleList)
@@ -247,8 +247,8 @@ BUILTIN_ROUTINE(F_CollisionCircle)
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1), r = a.Float(2);
     const ShapeTail t = ReadTail(a, 3);
-    SetFoundResult(result, Command_CollisionEllipse(InstanceOrNull(self), x - r, y - r, x + r, y + r,
-                                                    t.object, t.precise, t.notme, nullptr));
+    ReplaceFoundResult(result, Command_CollisionEllipse(InstanceOrNull(self), x - r, y - r, x + r, y + r,
+                                                        t.object, t.precise, t.notme, nullptr));
 }
 
 BUILTIN_ROUTINE(F_CollisionCircleList)
@@ -267,8 +267,8 @@ BUILTIN_ROUTINE(F_CollisionEllipse)
     ArgumentView a(argc, args);
     const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     const ShapeTail t = ReadTail(a, 4);
-    SetFoundResult(result, Command_CollisionEllipse(InstanceOrNull(self), x1, y1, x2, y2, t.object, t.precise,
-                                                    t.notme, nullptr));
+    ReplaceFoundResult(result, Command_CollisionEllipse(InstanceOrNull(self), x1, y1, x2, y2, t.object,
+                                                        t.precise, t.notme, nullptr));
 }
 
 BUILTIN_ROUTINE(F_CollisionEllipseList)
@@ -284,8 +284,8 @@ BUILTIN_ROUTINE(F_CollisionLine)
     ArgumentView a(argc, args);
     const float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     const ShapeTail t = ReadTail(a, 4);
-    SetFoundResult(result, Command_CollisionLine(InstanceOrNull(self), x1, y1, x2, y2, t.object, t.precise,
-                                                 t.notme, nullptr));
+    ReplaceFoundResult(result, Command_CollisionLine(InstanceOrNull(self), x1, y1, x2, y2, t.object,
+                                                     t.precise, t.notme, nullptr));
 }
 
 BUILTIN_ROUTINE(F_CollisionLineList)
@@ -301,7 +301,7 @@ BUILTIN_ROUTINE(F_InstancePosition)
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     const int32_t object = a.Int32(2);
-    SetFoundResult(result, Command_InstancePosition(x, y, object, nullptr));
+    ReplaceFoundResult(result, Command_InstancePosition(x, y, object, nullptr));
 }
 
 BUILTIN_ROUTINE(F_InstancePositionList)
@@ -320,7 +320,7 @@ BUILTIN_ROUTINE(F_InstanceNearest)
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     const int32_t object = a.Int32(2);
-    SetFoundResult(result, Command_InstanceNearest(x, y, object));
+    ReplaceFoundResult(result, Command_InstanceNearest(x, y, object));
 }
 
 BUILTIN_ROUTINE(F_InstanceFurthest)
@@ -328,7 +328,7 @@ BUILTIN_ROUTINE(F_InstanceFurthest)
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     const int32_t object = a.Int32(2);
-    SetFoundResult(result, Command_InstanceFurthest(x, y, object));
+    ReplaceFoundResult(result, Command_InstanceFurthest(x, y, object));
 }
 
 BUILTIN_ROUTINE(F_InstancePlace)
@@ -336,7 +336,7 @@ BUILTIN_ROUTINE(F_InstancePlace)
     ArgumentView a(argc, args);
     const float x = a.Float(0), y = a.Float(1);
     const int32_t object = a.Int32(2);
-    SetFoundResult(result, Command_InstancePlace(InstanceOrNull(self), x, y, object, nullptr));
+    ReplaceFoundResult(result, Command_InstancePlace(InstanceOrNull(self), x, y, object, nullptr));
 }
 
 BUILTIN_ROUTINE(F_InstancePlaceList)

@@ -72,7 +72,7 @@ BUILTIN_ROUTINE(F_InstanceCreate)
     const int32_t object = a.Int32(2);
     const float x = a.Float(0);
     const float y = a.Float(1);
-    SetInstanceResult(result, Command_Create(object, x, y), -1);
+    ReplaceInstanceResult(result, Command_Create(object, x, y), -1);
 }
 
 BUILTIN_ROUTINE(F_InstanceCreateDepth)
@@ -82,7 +82,7 @@ BUILTIN_ROUTINE(F_InstanceCreateDepth)
     const float x = a.Float(0);
     const float y = a.Float(1);
     const int32_t depth = a.Int32(2);
-    SetInstanceResult(result, Command_Create_Depth(object, x, y, depth, nullptr), -1);
+    ReplaceInstanceResult(result, Command_Create_Depth(object, x, y, depth, nullptr), -1);
 }
 
 BUILTIN_ROUTINE(F_InstanceCreateLayer)
@@ -94,7 +94,7 @@ BUILTIN_ROUTINE(F_InstanceCreateLayer)
     const float y = a.Float(1);
     CInstance* made = byName ? Command_Create_Layer(object, x, y, a.String(2), nullptr)
                              : Command_Create_Layer(object, x, y, a.Int32(2), nullptr);
-    SetInstanceResult(result, made, kNoone);
+    ReplaceInstanceResult(result, made, kNoone);
 }
 
 BUILTIN_ROUTINE(F_InstanceCopy)
@@ -174,7 +174,7 @@ BUILTIN_ROUTINE(F_InstanceFind)
             }
         }
     }
-    SetInstanceResult(result, found, kNoone);
+    ReplaceInstanceResult(result, found, kNoone);
 }
 
 BUILTIN_ROUTINE(F_InstanceIdGet)

@@ -21,9 +21,9 @@ constexpr int32_t kFirstInstanceId = 100000;
 // Results (the old content released; numbers and bools through ReplaceReal and ReplaceBool).
 // An instance result: its id, or `none` without one; in a project whose scripts take
 // instances as objects, the instance itself (a null object without one).
-void SetInstanceResult(RValue& result, CInstance* instance, double none);
+void ReplaceInstanceResult(RValue& result, CInstance* instance, double none);
 // The id of a found instance, or -4 (the queries never return objects).
-void SetFoundResult(RValue& result, CInstance* instance);
+void ReplaceFoundResult(RValue& result, CInstance* instance);
 } // namespace Function_Game
 
 class CDS_List;

@@ -35,18 +35,18 @@ VTGamePad* PadOf(const ArgumentView& arg)
 
 BUILTIN_ROUTINE(F_GamepadIsSupported)
 {
-    SetReal(result, GamepadSupportedM() ? 1 : 0);
+    ReplaceReal(result, GamepadSupportedM() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GamepadGetDeviceCount)
 {
-    SetReal(result, VTGamePad::msGamePadCount);
+    ReplaceReal(result, VTGamePad::msGamePadCount);
 }
 
 BUILTIN_ROUTINE(F_GamepadIsConnected)
 {
-    SetReal(result, 0);
-    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) SetReal(result, pad->m_connected ? 1 : 0);
+    ReplaceReal(result, 0);
+    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) ReplaceReal(result, pad->m_connected ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_GamepadGetDescription)
@@ -58,15 +58,15 @@ BUILTIN_ROUTINE(F_GamepadGetDescription)
 // A setting read: the pad's field, 0 for an invalid index.
 template <float VTGamePad::*field> BUILTIN_ROUTINE(F_GamepadGetSetting)
 {
-    SetReal(result, 0);
-    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) SetReal(result, pad->*field);
+    ReplaceReal(result, 0);
+    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) ReplaceReal(result, pad->*field);
 }
 
 // A setting write: 0 to 1 inclusive is stored, anything else (NaN too) raises `fault`; an invalid
 // index reads nothing more.
 void SetSetting(RValue& result, int argc, RValue* args, float VTGamePad::*field, const char* fault)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     const ArgumentView arg(argc, args);
     VTGamePad* pad = PadOf(arg);
     if (!pad) return;
@@ -93,45 +93,45 @@ BUILTIN_ROUTINE(F_GamepadSetAxisDeadzone)
 
 template <int32_t (VTGamePad::*count)() const> BUILTIN_ROUTINE(F_GamepadCount)
 {
-    SetReal(result, 0);
-    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) SetReal(result, (pad->*count)());
+    ReplaceReal(result, 0);
+    if (const VTGamePad* pad = PadOf(ArgumentView(argc, args))) ReplaceReal(result, (pad->*count)());
 }
 
 // A button read: the script's button code translated for that pad.
 template <typename Answer, Answer (VTGamePad::*read)(int32_t) const> BUILTIN_ROUTINE(F_GamepadButton)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     const VTGamePad* pad = PadOf(arg);
     if (!pad) return;
     const int32_t index = TranslateGamepadButtonM(arg.Int32(0), arg.Int32(1));
-    SetReal(result, double((pad->*read)(index)));
+    ReplaceReal(result, double((pad->*read)(index)));
 }
 
 BUILTIN_ROUTINE(F_GamepadAxisValue)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     const VTGamePad* pad = PadOf(arg);
     if (!pad) return;
-    SetReal(result, pad->AxisValue(TranslateGamepadAxisM(arg.Int32(0), arg.Int32(1))));
+    ReplaceReal(result, pad->AxisValue(TranslateGamepadAxisM(arg.Int32(0), arg.Int32(1))));
 }
 
 BUILTIN_ROUTINE(F_GamepadHatValue)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     const VTGamePad* pad = PadOf(arg);
     if (!pad) return;
-    SetReal(result, pad->HatValue(arg.Int32(1)));
+    ReplaceReal(result, pad->HatValue(arg.Int32(1)));
 }
 
 BUILTIN_ROUTINE(F_GamepadSetVibration)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     VTGamePad* pad = PadOf(arg);
@@ -142,7 +142,7 @@ BUILTIN_ROUTINE(F_GamepadSetVibration)
 
 BUILTIN_ROUTINE(F_GamepadSetColour)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     CheckSupported();
     const ArgumentView arg(argc, args);
     VTGamePad* pad = PadOf(arg);
@@ -234,7 +234,7 @@ BUILTIN_ROUTINE(F_GamepadAddMappingFromString)
 
 BUILTIN_ROUTINE(F_GamepadAddMappingFromFile)
 {
-    SetReal(result, SGamepadMapping::CreateFromFile(ArgumentView(argc, args).String(0)));
+    ReplaceReal(result, SGamepadMapping::CreateFromFile(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_GamepadGetHardwareMappings)

@@ -197,7 +197,7 @@ BUILTIN_ROUTINE(F_Gif_Open)
         const uint32_t colour = view.Uint32(2);
         background = FixedIndex(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
     }
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     // Every frame allocates width × height raster bytes and, quantised, four bytes a pixel.
     if (!Image_SizeAllowed("gif_open", width, height)) return;
     const int32_t handle = FreeHandle();
@@ -221,12 +221,12 @@ BUILTIN_ROUTINE(F_Gif_Open)
     gif->SavedImages = nullptr;
     GetIBuffer(buffer)->m_OtherUsers++;
     g_Gifs[handle] = gif;
-    SetReal(result, handle);
+    ReplaceReal(result, handle);
 }
 
 BUILTIN_ROUTINE(F_Gif_Add_Surface)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const ArgumentView view(argc, args);
     const int32_t handle = view.Int32(0);
     const int32_t surface = view.Int32(1);
@@ -274,7 +274,7 @@ BUILTIN_ROUTINE(F_Gif_Add_Surface)
                                                  0, surfaceWidth, surfaceHeight);
     if (!pixels)
     {
-        SetReal(result, 0); // nothing to read: the frame is dropped
+        ReplaceReal(result, 0); // nothing to read: the frame is dropped
         return;
     }
     if (quantise)
@@ -310,12 +310,12 @@ BUILTIN_ROUTINE(F_Gif_Add_Surface)
 
     SavedImage* copy = GifMakeSavedImage(gif, &image);
     if (!copy || !AddFrameBlocks(*copy, delay)) return;
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_Gif_Save)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const ArgumentView view(argc, args);
     const int32_t handle = view.Int32(0);
     const char* name = view.String(1);
@@ -326,19 +326,19 @@ BUILTIN_ROUTINE(F_Gif_Save)
     IBuffer* output = GetIBuffer(buffer);
     const bool saved = encoded && output && output->Save(name, 0, -1);
     ReleaseBuffer(buffer, true);
-    if (saved) SetReal(result, 0);
+    if (saved) ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_Gif_Save_Buffer)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const int32_t handle = ArgumentView(argc, args).Int32(0);
     GifFileType* gif = OpenGif(handle);
     if (!gif) return;
     const int buffer = BufferOf(gif);
     const bool encoded = EncodeAndClose(handle);
     ReleaseBuffer(buffer, !encoded);
-    if (encoded) SetReal(result, buffer);
+    if (encoded) ReplaceReal(result, buffer);
 }
 
 void Gif_EndGame()

@@ -229,7 +229,7 @@ BUILTIN_ROUTINE(F_DrawSetCirclePrecision)
 
 BUILTIN_ROUTINE(F_DrawGetCirclePrecision)
 {
-    SetReal(result, double(GR_Draw_Get_Circle_Precision()));
+    ReplaceReal(result, double(GR_Draw_Get_Circle_Precision()));
 }
 
 BUILTIN_ROUTINE(F_DrawPrimitiveBegin)

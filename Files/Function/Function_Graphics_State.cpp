@@ -40,63 +40,63 @@ BUILTIN_ROUTINE(F_DrawSetAlpha)
 
 BUILTIN_ROUTINE(F_DrawGetColor)
 {
-    SetReal(result, double(GR_Draw_Get_Color() & 0xFFFFFFu));
+    ReplaceReal(result, double(GR_Draw_Get_Color() & 0xFFFFFFu));
 }
 
 BUILTIN_ROUTINE(F_DrawGetAlpha)
 {
-    SetReal(result, double(GR_Draw_Get_Alpha()));
+    ReplaceReal(result, double(GR_Draw_Get_Alpha()));
 }
 
 BUILTIN_ROUTINE(F_MakeColorRGB)
 {
     const ArgumentView a(argc, args);
     const int32_t red = a.Int32(0), green = a.Int32(1), blue = a.Int32(2);
-    SetReal(result, double(QXKSC_make_color_rgb(red, green, blue)));
+    ReplaceReal(result, double(QXKSC_make_color_rgb(red, green, blue)));
 }
 
 BUILTIN_ROUTINE(F_MakeColorHSV)
 {
     const ArgumentView a(argc, args);
     const float hue = a.Float(0), saturation = a.Float(1), value = a.Float(2);
-    SetReal(result, double(Color_HSVToColor(Color_HSV(hue, saturation, value))));
+    ReplaceReal(result, double(Color_HSVToColor(Color_HSV(hue, saturation, value))));
 }
 
 BUILTIN_ROUTINE(F_ColorGetRed)
 {
-    SetReal(result, double(ColourArgument(ArgumentView(argc, args), 0) & 0xFF));
+    ReplaceReal(result, double(ColourArgument(ArgumentView(argc, args), 0) & 0xFF));
 }
 
 BUILTIN_ROUTINE(F_ColorGetGreen)
 {
-    SetReal(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 8) & 0xFF));
+    ReplaceReal(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 8) & 0xFF));
 }
 
 BUILTIN_ROUTINE(F_ColorGetBlue)
 {
-    SetReal(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 16) & 0xFF));
+    ReplaceReal(result, double((ColourArgument(ArgumentView(argc, args), 0) >> 16) & 0xFF));
 }
 
 BUILTIN_ROUTINE(F_ColorGetHue)
 {
-    SetReal(result, HsvPart(ArgumentView(argc, args), &THSV::h));
+    ReplaceReal(result, HsvPart(ArgumentView(argc, args), &THSV::h));
 }
 
 BUILTIN_ROUTINE(F_ColorGetSaturation)
 {
-    SetReal(result, HsvPart(ArgumentView(argc, args), &THSV::s));
+    ReplaceReal(result, HsvPart(ArgumentView(argc, args), &THSV::s));
 }
 
 BUILTIN_ROUTINE(F_ColorGetValue)
 {
-    SetReal(result, HsvPart(ArgumentView(argc, args), &THSV::v));
+    ReplaceReal(result, HsvPart(ArgumentView(argc, args), &THSV::v));
 }
 
 BUILTIN_ROUTINE(F_MergeColor)
 {
     const ArgumentView a(argc, args);
     const uint32_t first = ColourArgument(a, 0), second = ColourArgument(a, 1);
-    SetReal(result, double(Color_Merge(first, second, a.Float(2))));
+    ReplaceReal(result, double(Color_Merge(first, second, a.Float(2))));
 }
 
 BUILTIN_ROUTINE(F_DrawSetBlendMode)
@@ -130,12 +130,12 @@ BUILTIN_ROUTINE(F_DrawSetAlphaTestRefValue)
 
 BUILTIN_ROUTINE(F_DrawGetAlphaTest)
 {
-    SetReal(result, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
+    ReplaceReal(result, GR_D3D_Get_Alpha_Test_Enable() ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_DrawGetAlphaTestRefValue)
 {
-    SetReal(result, double(GR_D3D_Get_Alpha_Test_Ref()));
+    ReplaceReal(result, double(GR_D3D_Get_Alpha_Test_Ref()));
 }
 
 BUILTIN_ROUTINE(F_DrawClear)

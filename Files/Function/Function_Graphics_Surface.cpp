@@ -139,14 +139,14 @@ BUILTIN_ROUTINE(F_SurfaceCreate)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1);
-    SetReal(result, CreateSurfaceRow(width, height, false, 0));
+    ReplaceReal(result, CreateSurfaceRow(width, height, false, 0));
 }
 
 BUILTIN_ROUTINE(F_SurfaceCreateSpecial)
 {
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1), format = a.Int32(2);
-    SetReal(result, CreateSurfaceRow(width, height, true, format));
+    ReplaceReal(result, CreateSurfaceRow(width, height, true, format));
 }
 
 BUILTIN_ROUTINE(F_SurfaceCreateEmpty)
@@ -169,7 +169,7 @@ BUILTIN_ROUTINE(F_SurfaceResize)
         g_NewApplicationWidth = width;
         g_NewApplicationHeight = height;
         g_NewApplicationSize = true;
-        SetReal(result, 1);
+        ReplaceReal(result, 1);
         return;
     }
     if (!GR_Surface_Exists(id))
@@ -178,7 +178,7 @@ BUILTIN_ROUTINE(F_SurfaceResize)
         return;
     }
     if (!GR_Surface_Resize(id, width, height)) return;
-    SetReal(result, 1);
+    ReplaceReal(result, 1);
     if (TagsSurfaces()) Debug_AddTag(kSurfaceTagKind, "Resize surface to %ix%i (id %i)", width, height, id);
 }
 
@@ -200,17 +200,17 @@ BUILTIN_ROUTINE(F_SurfaceFree)
 
 BUILTIN_ROUTINE(F_SurfaceExists)
 {
-    SetReal(result, GR_Surface_Exists(ArgumentView(argc, args).Int32(0)) ? 1 : 0);
+    ReplaceReal(result, GR_Surface_Exists(ArgumentView(argc, args).Int32(0)) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_SurfaceGetWidth)
 {
-    SetReal(result, GR_Surface_Get_Width(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, GR_Surface_Get_Width(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_SurfaceGetHeight)
 {
-    SetReal(result, GR_Surface_Get_Height(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, GR_Surface_Get_Height(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_SurfaceGetTexture)
@@ -218,7 +218,7 @@ BUILTIN_ROUTINE(F_SurfaceGetTexture)
     const int32_t id = ArgumentView(argc, args).Int32(0);
     if (!GR_Surface_Exists(id))
     {
-        SetReal(result, -1);
+        ReplaceReal(result, -1);
         return;
     }
     FREE_RValue(&result);
@@ -230,29 +230,29 @@ BUILTIN_ROUTINE(F_SurfaceGetTexture)
 BUILTIN_ROUTINE(F_SurfaceSetTarget)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
-    SetReal(result, QXKSC_surface_set_target(id) ? 1 : 0);
+    ReplaceReal(result, QXKSC_surface_set_target(id) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_SurfaceSetTargetExt)
 {
     const ArgumentView a(argc, args);
     const int32_t slot = a.Int32(0), id = a.Int32(1);
-    SetReal(result, QXKSC_surface_set_target_ext(slot, id) ? 1 : 0);
+    ReplaceReal(result, QXKSC_surface_set_target_ext(slot, id) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_SurfaceGetTarget)
 {
-    SetReal(result, QXKSC_surface_get_target());
+    ReplaceReal(result, QXKSC_surface_get_target());
 }
 
 BUILTIN_ROUTINE(F_SurfaceGetTargetExt)
 {
-    SetReal(result, QXKSC_surface_get_target_ext(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, QXKSC_surface_get_target_ext(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_SurfaceResetTarget)
 {
-    SetReal(result, QXKSC_surface_reset_target() ? 1 : 0);
+    ReplaceReal(result, QXKSC_surface_reset_target() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_SurfaceDepthDisable)
@@ -262,7 +262,7 @@ BUILTIN_ROUTINE(F_SurfaceDepthDisable)
 
 BUILTIN_ROUTINE(F_SurfaceGetDepthDisable)
 {
-    SetReal(result, g_createsurfacedepthbuffers ? 0 : 1);
+    ReplaceReal(result, g_createsurfacedepthbuffers ? 0 : 1);
 }
 
 BUILTIN_ROUTINE(F_DrawSurface)
@@ -360,12 +360,12 @@ BUILTIN_ROUTINE(F_DrawSurfaceTiledExt)
 
 BUILTIN_ROUTINE(F_SurfaceGetPixel)
 {
-    SetReal(result, double(PixelRow(ArgumentView(argc, args)) & 0xFFFFFFu));
+    ReplaceReal(result, double(PixelRow(ArgumentView(argc, args)) & 0xFFFFFFu));
 }
 
 BUILTIN_ROUTINE(F_SurfaceGetPixelExt)
 {
-    SetReal(result, double(PixelRow(ArgumentView(argc, args))));
+    ReplaceReal(result, double(PixelRow(ArgumentView(argc, args))));
 }
 
 BUILTIN_ROUTINE(F_SurfaceSave)

@@ -65,7 +65,7 @@ BUILTIN_ROUTINE(F_DrawSetFont)
 
 BUILTIN_ROUTINE(F_DrawGetFont)
 {
-    SetReal(result, double(GR_Text_Get_Font()));
+    ReplaceReal(result, double(GR_Text_Get_Font()));
 }
 
 BUILTIN_ROUTINE(F_DrawSetHAlign)
@@ -75,7 +75,7 @@ BUILTIN_ROUTINE(F_DrawSetHAlign)
 
 BUILTIN_ROUTINE(F_DrawGetHAlign)
 {
-    SetReal(result, double(GR_Text_Get_HAlign()));
+    ReplaceReal(result, double(GR_Text_Get_HAlign()));
 }
 
 BUILTIN_ROUTINE(F_DrawSetVAlign)
@@ -85,19 +85,19 @@ BUILTIN_ROUTINE(F_DrawSetVAlign)
 
 BUILTIN_ROUTINE(F_DrawGetVAlign)
 {
-    SetReal(result, double(GR_Text_Get_VAlign()));
+    ReplaceReal(result, double(GR_Text_Get_VAlign()));
 }
 
 BUILTIN_ROUTINE(F_StringWidth)
 {
     const OwnedText text(MeasuredText(ArgumentView(argc, args), 0));
-    SetReal(result, double(GR_Text_Width(text.Get(), -1, -1)));
+    ReplaceReal(result, double(GR_Text_Width(text.Get(), -1, -1)));
 }
 
 BUILTIN_ROUTINE(F_StringHeight)
 {
     const OwnedText text(MeasuredText(ArgumentView(argc, args), 0));
-    SetReal(result, double(GR_Text_Height(text.Get(), -1, -1)));
+    ReplaceReal(result, double(GR_Text_Height(text.Get(), -1, -1)));
 }
 
 BUILTIN_ROUTINE(F_StringWidthExt)
@@ -105,7 +105,7 @@ BUILTIN_ROUTINE(F_StringWidthExt)
     const ArgumentView a(argc, args);
     const OwnedText text(MeasuredText(a, 0));
     const int32_t sep = a.Int32(1), w = a.Int32(2);
-    SetReal(result, double(GR_Text_Width(text.Get(), sep, w)));
+    ReplaceReal(result, double(GR_Text_Width(text.Get(), sep, w)));
 }
 
 BUILTIN_ROUTINE(F_StringHeightExt)
@@ -113,7 +113,7 @@ BUILTIN_ROUTINE(F_StringHeightExt)
     const ArgumentView a(argc, args);
     const OwnedText text(MeasuredText(a, 0));
     const int32_t sep = a.Int32(1), w = a.Int32(2);
-    SetReal(result, double(GR_Text_Height(text.Get(), sep, w)));
+    ReplaceReal(result, double(GR_Text_Height(text.Get(), sep, w)));
 }
 
 BUILTIN_ROUTINE(F_DrawText)

@@ -146,17 +146,17 @@ BUILTIN_ROUTINE(F_TextureGetUVs)
 
 BUILTIN_ROUTINE(F_TextureExists)
 {
-    SetReal(result, IsLiveIndex(ArgumentView(argc, args).PtrOrInt(0)) ? 1 : 0);
+    ReplaceReal(result, IsLiveIndex(ArgumentView(argc, args).PtrOrInt(0)) ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_TextureGetWidth)
 {
-    SetReal(result, double(GR_Texture_Get_Width(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
+    ReplaceReal(result, double(GR_Texture_Get_Width(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
 }
 
 BUILTIN_ROUTINE(F_TextureGetHeight)
 {
-    SetReal(result, double(GR_Texture_Get_Height(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
+    ReplaceReal(result, double(GR_Texture_Get_Height(LiveIndex(ArgumentView(argc, args).PtrOrInt(0)))));
 }
 
 BUILTIN_ROUTINE(F_TextureSetInterpolation)

@@ -32,9 +32,9 @@ RTile* TileOf(CRoom* room, int32_t id)
 template <typename Read> void GetTileField(RValue& result, int argc, RValue* args, Read read)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
-    if (!Run_Room) return SetReal(result, -1);
-    SetReal(result, 0);
-    if (const RTile* tile = TileOf(Run_Room, id)) SetReal(result, read(*tile));
+    if (!Run_Room) return ReplaceReal(result, -1);
+    ReplaceReal(result, 0);
+    if (const RTile* tile = TileOf(Run_Room, id)) ReplaceReal(result, read(*tile));
 }
 
 // A setter: nothing without a room; `change` of the tile (raising for an unknown id).
@@ -67,10 +67,10 @@ BUILTIN_ROUTINE(F_TileAdd)
     tile.x = a.Float(5);
     tile.y = a.Float(6);
     tile.depth = a.Float(7);
-    if (!Run_Room) return SetReal(result, -1);
+    if (!Run_Room) return ReplaceReal(result, -1);
     if (!Background_Exists(tile.index)) return QXError("Background does not exist.");
     const int32_t index = Run_Room->AddTile(tile);
-    SetReal(result, double(Run_Room->m_pTiles[index].id));
+    ReplaceReal(result, double(Run_Room->m_pTiles[index].id));
 }
 
 BUILTIN_ROUTINE(F_TileDelete)
@@ -85,8 +85,8 @@ BUILTIN_ROUTINE(F_TileDelete)
 BUILTIN_ROUTINE(F_TileExists)
 {
     const int32_t id = ArgumentView(argc, args).Int32(0);
-    if (!Run_Room) return SetReal(result, -1);
-    SetReal(result, Run_Room->FindTile(id) >= 0 ? 1 : 0);
+    if (!Run_Room) return ReplaceReal(result, -1);
+    ReplaceReal(result, Run_Room->FindTile(id) >= 0 ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_TileGetX)
@@ -236,14 +236,14 @@ BUILTIN_ROUTINE(F_TileSetAlpha)
 
 BUILTIN_ROUTINE(F_TileCount)
 {
-    SetReal(result, Run_Room ? double(Run_Room->m_tileCount) : -1.0);
+    ReplaceReal(result, Run_Room ? double(Run_Room->m_tileCount) : -1.0);
 }
 
 BUILTIN_ROUTINE(F_TileGetID)
 {
     const int32_t index = ArgumentView(argc, args).Int32(0);
     const bool inList = Run_Room && index >= 0 && index < Run_Room->m_tileCount;
-    SetReal(result, inList ? double(Run_Room->m_pTiles[index].id) : -1.0);
+    ReplaceReal(result, inList ? double(Run_Room->m_pTiles[index].id) : -1.0);
 }
 
 BUILTIN_ROUTINE(F_TileGetIDs)
@@ -296,7 +296,7 @@ BUILTIN_ROUTINE(F_TileLayerFind)
     const ArgumentView a(argc, args);
     const float depth = a.Float(0), x = a.Float(1), y = a.Float(2);
     const int32_t index = Run_Room ? Run_Room->FindTileAtDepth(depth, x, y) : -1;
-    SetReal(result, index >= 0 ? double(Run_Room->m_pTiles[index].id) : -1.0);
+    ReplaceReal(result, index >= 0 ? double(Run_Room->m_pTiles[index].id) : -1.0);
 }
 
 BUILTIN_ROUTINE(F_TileLayerDeleteAt)

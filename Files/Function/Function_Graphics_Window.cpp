@@ -31,7 +31,7 @@ constexpr bool kWindowVisible = true;
 // graphics is reset at once (every surface is freed).
 void DisplayChanged(RValue& result)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     GR_D3D_Reset();
 }
 
@@ -84,27 +84,27 @@ void ImageBGRAtoRGBA(uint8_t* pixels, int32_t width, int32_t height)
 
 BUILTIN_ROUTINE(F_DisplayGetWidth)
 {
-    SetReal(result, double(Graphics_DisplayWidth()));
+    ReplaceReal(result, double(Graphics_DisplayWidth()));
 }
 
 BUILTIN_ROUTINE(F_DisplayGetHeight)
 {
-    SetReal(result, double(Graphics_DisplayHeight()));
+    ReplaceReal(result, double(Graphics_DisplayHeight()));
 }
 
 BUILTIN_ROUTINE(F_DisplayGetColordepth)
 {
-    SetReal(result, double(DisplayColorDepth()));
+    ReplaceReal(result, double(DisplayColorDepth()));
 }
 
 BUILTIN_ROUTINE(F_DisplayGetFrequency)
 {
-    SetReal(result, double(DisplayFrequency()));
+    ReplaceReal(result, double(DisplayFrequency()));
 }
 
 BUILTIN_ROUTINE(F_DisplayGetOrientation)
 {
-    SetReal(result, double(GetOrientation()));
+    ReplaceReal(result, double(GetOrientation()));
 }
 
 BUILTIN_ROUTINE(F_DisplaySetSize)
@@ -140,7 +140,7 @@ BUILTIN_ROUTINE(F_DisplayTestAll)
     const ArgumentView a(argc, args);
     const int32_t width = a.Int32(0), height = a.Int32(1), frequency = a.Int32(2), depth = a.Int32(3);
     DisplayTest(width, height, frequency, depth);
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 // The reset itself waits for the frame loop, before the next frame.
@@ -157,34 +157,34 @@ BUILTIN_ROUTINE(F_DisplayReset)
 // display_mouse_get_x and _y: the display has no pointer of its own here.
 BUILTIN_ROUTINE(F_DisplayMouseGetX)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_DisplayMouseSet) {}
 
 BUILTIN_ROUTINE(F_DrawGetWindowsVertexBufferMethod)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_DrawGetWindowsAlternateSync)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_DrawSetWindowsVertexBufferMethod)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_DrawSetWindowsAlternateSync)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_DisplaySetUIVisibility)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 // 0 paces frames by sleeping, 1 by the display's swap interval; other methods change nothing.
@@ -197,7 +197,7 @@ BUILTIN_ROUTINE(F_DisplaySetTimingMethod)
 
 BUILTIN_ROUTINE(F_DisplayGetTimingMethod)
 {
-    SetReal(result, g_UseSleepTiming ? 0 : 1);
+    ReplaceReal(result, g_UseSleepTiming ? 0 : 1);
 }
 
 BUILTIN_ROUTINE(F_DisplaySetSleepMargin)
@@ -207,7 +207,7 @@ BUILTIN_ROUTINE(F_DisplaySetSleepMargin)
 
 BUILTIN_ROUTINE(F_DisplayGetSleepMargin)
 {
-    SetReal(result, double(g_SleepMargin.load()));
+    ReplaceReal(result, double(g_SleepMargin.load()));
 }
 
 // ---- Window --------------------------------------------------------------------------------
@@ -218,13 +218,13 @@ BUILTIN_ROUTINE(F_WindowSetVisible) {}
 
 BUILTIN_ROUTINE(F_WindowGetVisible)
 {
-    SetReal(result, kWindowVisible ? 1 : 0);
+    ReplaceReal(result, kWindowVisible ? 1 : 0);
 }
 
 // window_get_showborder, _showicons, _stayontop and _sizeable.
 BUILTIN_ROUTINE(F_WindowGetShowborder)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_WindowDefault) {}
@@ -236,7 +236,7 @@ BUILTIN_ROUTINE(F_WindowSetFullscreen)
 
 BUILTIN_ROUTINE(F_WindowGetFullscreen)
 {
-    SetReal(result, GR_Window_Get_FullScreen() ? 1 : 0);
+    ReplaceReal(result, GR_Window_Get_FullScreen() ? 1 : 0);
 }
 
 // A missing caption stores the empty text.
@@ -260,7 +260,7 @@ BUILTIN_ROUTINE(F_WindowSetCursor)
 
 BUILTIN_ROUTINE(F_WindowGetCursor)
 {
-    SetReal(result, double(GR_Window_Get_Cursor()));
+    ReplaceReal(result, double(GR_Window_Get_Cursor()));
 }
 
 BUILTIN_ROUTINE(F_WindowSetColor)
@@ -270,7 +270,7 @@ BUILTIN_ROUTINE(F_WindowSetColor)
 
 BUILTIN_ROUTINE(F_WindowGetColor)
 {
-    SetReal(result, double(GR_Window_Get_Color() & 0xFFFFFFu));
+    ReplaceReal(result, double(GR_Window_Get_Color() & 0xFFFFFFu));
 }
 
 BUILTIN_ROUTINE(F_WindowSetMinWidth)
@@ -322,22 +322,22 @@ BUILTIN_ROUTINE(F_WindowCenter)
 
 BUILTIN_ROUTINE(F_WindowGetX)
 {
-    SetReal(result, double(GR_Window_Get_X()));
+    ReplaceReal(result, double(GR_Window_Get_X()));
 }
 
 BUILTIN_ROUTINE(F_WindowGetY)
 {
-    SetReal(result, double(GR_Window_Get_Y()));
+    ReplaceReal(result, double(GR_Window_Get_Y()));
 }
 
 BUILTIN_ROUTINE(F_WindowGetWidth)
 {
-    SetReal(result, GetBrowserWidthM());
+    ReplaceReal(result, GetBrowserWidthM());
 }
 
 BUILTIN_ROUTINE(F_WindowGetHeight)
 {
-    SetReal(result, GetBrowserHeightM());
+    ReplaceReal(result, GetBrowserHeightM());
 }
 
 // Eight reals per screen: the part of the rectangle on it, then the screen's own rectangle.
@@ -354,12 +354,12 @@ BUILTIN_ROUTINE(F_DisplayGetVisibleRects)
 
 BUILTIN_ROUTINE(F_WindowMouseGetX)
 {
-    SetReal(result, double(GR_Window_Mouse_Get_X()));
+    ReplaceReal(result, double(GR_Window_Mouse_Get_X()));
 }
 
 BUILTIN_ROUTINE(F_WindowMouseGetY)
 {
-    SetReal(result, double(GR_Window_Mouse_Get_Y()));
+    ReplaceReal(result, double(GR_Window_Mouse_Get_Y()));
 }
 
 BUILTIN_ROUTINE(F_WindowMouseSet)
@@ -371,22 +371,22 @@ BUILTIN_ROUTINE(F_WindowMouseSet)
 
 BUILTIN_ROUTINE(F_WindowViewMouseGetX)
 {
-    SetReal(result, double(GR_Window_View_Mouse_Get_X(ArgumentView(argc, args).Int32(0))));
+    ReplaceReal(result, double(GR_Window_View_Mouse_Get_X(ArgumentView(argc, args).Int32(0))));
 }
 
 BUILTIN_ROUTINE(F_WindowViewMouseGetY)
 {
-    SetReal(result, double(GR_Window_View_Mouse_Get_Y(ArgumentView(argc, args).Int32(0))));
+    ReplaceReal(result, double(GR_Window_View_Mouse_Get_Y(ArgumentView(argc, args).Int32(0))));
 }
 
 BUILTIN_ROUTINE(F_WindowViewsMouseGetX)
 {
-    SetReal(result, double(GR_Window_Views_Mouse_Get_X(0)));
+    ReplaceReal(result, double(GR_Window_Views_Mouse_Get_X(0)));
 }
 
 BUILTIN_ROUTINE(F_WindowViewsMouseGetY)
 {
-    SetReal(result, double(GR_Window_Views_Mouse_Get_Y(0)));
+    ReplaceReal(result, double(GR_Window_Views_Mouse_Get_Y(0)));
 }
 
 // The pointer is placed through the views by window_mouse_set only on this platform.
@@ -434,10 +434,10 @@ BUILTIN_ROUTINE(F_ScreenSavePart)
 
 BUILTIN_ROUTINE(F_DrawGetPixel)
 {
-    SetReal(result, double(PixelAt(ArgumentView(argc, args)) & 0xFFFFFFu));
+    ReplaceReal(result, double(PixelAt(ArgumentView(argc, args)) & 0xFFFFFFu));
 }
 
 BUILTIN_ROUTINE(F_DrawGetPixelExt)
 {
-    SetReal(result, double(PixelAt(ArgumentView(argc, args))));
+    ReplaceReal(result, double(PixelAt(ArgumentView(argc, args))));
 }

@@ -146,7 +146,7 @@ template <class Digest> std::string HashFile(const char* name)
     return digest.Hex();
 }
 
-void SetText(RValue& result, const std::string& text)
+void ReplaceText(RValue& result, const std::string& text)
 {
     QXCreateString(&result, text.c_str());
 }
@@ -178,35 +178,35 @@ BUILTIN_ROUTINE(F_Quixal_Base64Decode)
     std::vector<char> decoded(length * 3 / 4 + 4, '\0');
     base64_decode(text, decoded.size(), decoded.data(), true);
     // The result ends at the first zero byte the bytes hold.
-    SetText(result, std::string(decoded.data(), strnlen(decoded.data(), decoded.size())));
+    ReplaceText(result, std::string(decoded.data(), strnlen(decoded.data(), decoded.size())));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MD5Utf8)
 {
-    SetText(result, HashText<MD5>(ArgumentView(argc, args).String(0)));
+    ReplaceText(result, HashText<MD5>(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MD5Unicode)
 {
-    SetText(result, HashUnits<MD5>(ArgumentView(argc, args).String(0)));
+    ReplaceText(result, HashUnits<MD5>(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_MD5File)
 {
-    SetText(result, HashFile<MD5>(ArgumentView(argc, args).String(0)));
+    ReplaceText(result, HashFile<MD5>(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_SHA1Utf8)
 {
-    SetText(result, HashText<SHA1>(ArgumentView(argc, args).String(0)));
+    ReplaceText(result, HashText<SHA1>(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_SHA1Unicode)
 {
-    SetText(result, HashUnits<SHA1>(ArgumentView(argc, args).String(0)));
+    ReplaceText(result, HashUnits<SHA1>(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_Quixal_SHA1File)
 {
-    SetText(result, HashFile<SHA1>(ArgumentView(argc, args).String(0)));
+    ReplaceText(result, HashFile<SHA1>(ArgumentView(argc, args).String(0)));
 }

@@ -174,7 +174,7 @@ const char* Text(const ArgumentView& view, int index)
     return text ? text : "";
 }
 
-void SetText(RValue& result, const char* text)
+void ReplaceText(RValue& result, const char* text)
 {
     QXCreateString(&result, text ? text : "");
 }
@@ -204,7 +204,7 @@ void FileRow(RValue& result, bool save, const char* filter, const char* name, co
     char* path = save ? QXGetSaveFileName(filter, name, directory, title)
                       : QXGetOpenFileName(filter, name, directory, title);
     if (path) AddToWhiteList(save ? g_pSaveWhitelist : g_pLoadWhitelist, path, false);
-    SetText(result, path);
+    ReplaceText(result, path);
     QXFree(path);
     IO_Clear();
 }
@@ -580,13 +580,13 @@ BUILTIN_ROUTINE(F_GetSaveFilenameExt)
 BUILTIN_ROUTINE(F_GetDirectory)
 {
     NotImplemented("get_directory(dname) not implemented.");
-    SetText(result, "");
+    ReplaceText(result, "");
     IO_Clear();
 }
 
 BUILTIN_ROUTINE(F_GetDirectoryAlt)
 {
     NotImplemented("get_directory_alt(capt,root) not implemented.");
-    SetText(result, "");
+    ReplaceText(result, "");
     IO_Clear();
 }

@@ -185,7 +185,7 @@ BUILTIN_ROUTINE(F_ArrayLength)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool stored = value.kind == VALUE_ARRAY && value.pArray && value.pArray->m_Array;
-    SetReal(result, stored ? value.pArray->length : 0);
+    ReplaceReal(result, stored ? value.pArray->length : 0);
 }
 
 BUILTIN_ROUTINE(F_ArrayLength2D)
@@ -199,14 +199,14 @@ BUILTIN_ROUTINE(F_ArrayLength2D)
         const RValue& element = value.pArray->m_Array[n];
         if (HoldsArray(&element)) length = element.pArray->length;
     }
-    SetReal(result, length);
+    ReplaceReal(result, length);
 }
 
 BUILTIN_ROUTINE(F_ArrayHeight2D)
 {
     const RValue& value = ArgumentView(argc, args)[0];
     const bool counted = argc == 1 && value.kind == VALUE_ARRAY && value.pArray && value.pArray->m_Array;
-    SetReal(result, counted ? value.pArray->length : 0);
+    ReplaceReal(result, counted ? value.pArray->length : 0);
 }
 
 BUILTIN_ROUTINE(F_ArrayGet)
@@ -307,7 +307,7 @@ BUILTIN_ROUTINE(F_ArrayEquals)
         QXError("array_equals :: argument 1 is not an array");
         return;
     }
-    SetBool(result, ArraysEqual(args[0].pArray, args[1].pArray, 0));
+    ReplaceBool(result, ArraysEqual(args[0].pArray, args[1].pArray, 0));
 }
 
 BUILTIN_ROUTINE(F_ArrayCreate)

@@ -70,7 +70,7 @@ BUILTIN_ROUTINE(F_PointDistance)
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
     const float dx = x2 - x1;
     const float dy = y2 - y1;
-    SetReal(result, RootOf(dx * dx + dy * dy));
+    ReplaceReal(result, RootOf(dx * dx + dy * dy));
 }
 
 BUILTIN_ROUTINE(F_PointDistance3D)
@@ -81,14 +81,14 @@ BUILTIN_ROUTINE(F_PointDistance3D)
     const float dx = x2 - x1;
     const float dy = y2 - y1;
     const float dz = z2 - z1;
-    SetReal(result, RootOf(dx * dx + dy * dy + dz * dz));
+    ReplaceReal(result, RootOf(dx * dx + dy * dy + dz * dz));
 }
 
 BUILTIN_ROUTINE(F_PointDirection)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
-    SetReal(result, QXKSC_point_direction(x1, y1, x2, y2));
+    ReplaceReal(result, QXKSC_point_direction(x1, y1, x2, y2));
 }
 
 BUILTIN_ROUTINE(F_LengthdirX)
@@ -96,7 +96,7 @@ BUILTIN_ROUTINE(F_LengthdirX)
     const ArgumentView view(argc, args);
     const float length = view.Float(0);
     const float direction = view.Float(1);
-    SetReal(result, QXKSC_lengthdir_x(length, direction));
+    ReplaceReal(result, QXKSC_lengthdir_x(length, direction));
 }
 
 BUILTIN_ROUTINE(F_LengthdirY)
@@ -104,14 +104,14 @@ BUILTIN_ROUTINE(F_LengthdirY)
     const ArgumentView view(argc, args);
     const float length = view.Float(0);
     const float direction = view.Float(1);
-    SetReal(result, QXKSC_lengthdir_y(length, direction));
+    ReplaceReal(result, QXKSC_lengthdir_y(length, direction));
 }
 
 BUILTIN_ROUTINE(F_DotProduct)
 {
     const ArgumentView view(argc, args);
     const double x1 = view.Real(0), y1 = view.Real(1), x2 = view.Real(2), y2 = view.Real(3);
-    SetReal(result, x1 * x2 + y1 * y2);
+    ReplaceReal(result, x1 * x2 + y1 * y2);
 }
 
 BUILTIN_ROUTINE(F_DotProduct3D)
@@ -119,14 +119,14 @@ BUILTIN_ROUTINE(F_DotProduct3D)
     const ArgumentView view(argc, args);
     const double x1 = view.Real(0), y1 = view.Real(1), z1 = view.Real(2);
     const double x2 = view.Real(3), y2 = view.Real(4), z2 = view.Real(5);
-    SetReal(result, z1 * z2 + (y1 * y2 + x1 * x2));
+    ReplaceReal(result, z1 * z2 + (y1 * y2 + x1 * x2));
 }
 
 BUILTIN_ROUTINE(F_DotProductNormalised)
 {
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), x2 = view.Float(2), y2 = view.Float(3);
-    SetReal(result, Normalised(x1 * x2 + y1 * y2, (x1 * x1 + y1 * y1) * (x2 * x2 + y2 * y2)));
+    ReplaceReal(result, Normalised(x1 * x2 + y1 * y2, (x1 * x1 + y1 * y1) * (x2 * x2 + y2 * y2)));
 }
 
 BUILTIN_ROUTINE(F_DotProduct3DNormalised)
@@ -134,8 +134,8 @@ BUILTIN_ROUTINE(F_DotProduct3DNormalised)
     const ArgumentView view(argc, args);
     const float x1 = view.Float(0), y1 = view.Float(1), z1 = view.Float(2);
     const float x2 = view.Float(3), y2 = view.Float(4), z2 = view.Float(5);
-    SetReal(result, Normalised(x1 * x2 + y1 * y2 + z1 * z2,
-                               (x1 * x1 + y1 * y1 + z1 * z1) * (x2 * x2 + y2 * y2 + z2 * z2)));
+    ReplaceReal(result, Normalised(x1 * x2 + y1 * y2 + z1 * z2,
+                                   (x1 * x1 + y1 * y1 + z1 * z1) * (x2 * x2 + y2 * y2 + z2 * z2)));
 }
 
 BUILTIN_ROUTINE(F_AngleDifference)
@@ -144,5 +144,5 @@ BUILTIN_ROUTINE(F_AngleDifference)
     const ArgumentView view(argc, args);
     const float destination = view.Float(0);
     const float source = view.Float(1);
-    SetReal(result, std::fmod(std::fmod(destination - source, 360.0f) + 540.0f, 360.0f) - 180.0f);
+    ReplaceReal(result, std::fmod(std::fmod(destination - source, 360.0f) + 540.0f, 360.0f) - 180.0f);
 }

@@ -37,7 +37,7 @@ double CheckedUnit(double value, const char* message)
 // whatever its kind; ties keep the earlier one and, for "min", a NaN replaces (m <= v fails).
 void PickExtreme(RValue& result, int count, const RValue* values, bool lowest)
 {
-    if (count <= 0) return SetReal(result, 0);
+    if (count <= 0) return ReplaceReal(result, 0);
     int32_t chosen = 0;
     double best = QXGetReal(values, 0);
     for (int32_t i = 1; i < count; ++i)
@@ -106,7 +106,7 @@ QXRValue& QXKSC_max(QXRValue& result, int32_t count, QXRValue** values)
     BUILTIN_ROUTINE(name)                                                                                    \
     {                                                                                                        \
         const double x = ArgumentView(argc, args).Real(0);                                                   \
-        SetReal(result, (expression));                                                                       \
+        ReplaceReal(result, (expression));                                                                   \
     }
 
 MATH_UNARY(F_Abs, std::fabs(x))
@@ -134,51 +134,51 @@ BUILTIN_ROUTINE(F_Round)
     const double x = ArgumentView(argc, args).Real(0);
     // Ties to even through a 64-bit integer; NaN, the infinities and magnitudes of 2^63 or more
     // have no integer there and are already whole (or not numbers), so they come back unchanged.
-    if (!(std::fabs(x) < 9223372036854775808.0)) return SetReal(result, x);
-    SetReal(result, double(std::llrint(x)));
+    if (!(std::fabs(x) < 9223372036854775808.0)) return ReplaceReal(result, x);
+    ReplaceReal(result, double(std::llrint(x)));
 }
 
 BUILTIN_ROUTINE(F_Frac)
 {
     double whole = 0;
-    SetReal(result, std::modf(ArgumentView(argc, args).Real(0), &whole));
+    ReplaceReal(result, std::modf(ArgumentView(argc, args).Real(0), &whole));
 }
 
 BUILTIN_ROUTINE(F_Sqrt)
 {
     const double x = ArgumentView(argc, args).Real(0);
     if (!(x >= 0)) QXError("Cannot apply sqrt to negative number.");
-    SetReal(result, std::sqrt(x));
+    ReplaceReal(result, std::sqrt(x));
 }
 
 BUILTIN_ROUTINE(F_Cos)
 {
     // Single precision: the argument narrowed, cosf, the result widened.
-    SetReal(result, Snap(std::cos(ArgumentView(argc, args).Float(0))));
+    ReplaceReal(result, Snap(std::cos(ArgumentView(argc, args).Float(0))));
 }
 
 BUILTIN_ROUTINE(F_ArcSin)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Float(0), "Error in function arcsin().");
-    SetReal(result, Snap(std::asin(x)));
+    ReplaceReal(result, Snap(std::asin(x)));
 }
 
 BUILTIN_ROUTINE(F_ArcCos)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Real(0), "Error in function arccos().");
-    SetReal(result, Snap(std::acos(x)));
+    ReplaceReal(result, Snap(std::acos(x)));
 }
 
 BUILTIN_ROUTINE(F_DArcSin)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Real(0), "Error in function arcsin().");
-    SetReal(result, Snap(std::asin(x) * kToDegrees));
+    ReplaceReal(result, Snap(std::asin(x) * kToDegrees));
 }
 
 BUILTIN_ROUTINE(F_DArcCos)
 {
     const double x = CheckedUnit(ArgumentView(argc, args).Real(0), "Error in function arccos().");
-    SetReal(result, Snap(std::acos(x) * kToDegrees));
+    ReplaceReal(result, Snap(std::acos(x) * kToDegrees));
 }
 
 BUILTIN_ROUTINE(F_ArcTan2)
@@ -186,7 +186,7 @@ BUILTIN_ROUTINE(F_ArcTan2)
     const ArgumentView view(argc, args);
     const double y = view.Real(0);
     const double x = view.Real(1);
-    SetReal(result, Snap(std::atan2(y, x)));
+    ReplaceReal(result, Snap(std::atan2(y, x)));
 }
 
 BUILTIN_ROUTINE(F_DArcTan2)
@@ -194,7 +194,7 @@ BUILTIN_ROUTINE(F_DArcTan2)
     const ArgumentView view(argc, args);
     const double y = view.Real(0);
     const double x = view.Real(1);
-    SetReal(result, Snap(std::atan2(y, x) * kToDegrees));
+    ReplaceReal(result, Snap(std::atan2(y, x) * kToDegrees));
 }
 
 BUILTIN_ROUTINE(F_Power)
@@ -202,7 +202,7 @@ BUILTIN_ROUTINE(F_Power)
     const ArgumentView view(argc, args);
     const double x = view.Real(0);
     const double n = view.Real(1);
-    SetReal(result, std::pow(x, n));
+    ReplaceReal(result, std::pow(x, n));
 }
 
 BUILTIN_ROUTINE(F_LogN)
@@ -210,7 +210,7 @@ BUILTIN_ROUTINE(F_LogN)
     const ArgumentView view(argc, args);
     const double x = view.Real(1); // read before the base
     const double n = view.Real(0);
-    SetReal(result, std::log(x) / std::log(n));
+    ReplaceReal(result, std::log(x) / std::log(n));
 }
 
 BUILTIN_ROUTINE(F_Min)
@@ -229,13 +229,13 @@ BUILTIN_ROUTINE(F_Mean)
     double sum = 0;
     for (int i = 0; i < view.Count(); ++i)
         sum += view.Real(i);
-    SetReal(result, view.Count() > 0 ? sum / view.Count() : 0);
+    ReplaceReal(result, view.Count() > 0 ? sum / view.Count() : 0);
 }
 
 BUILTIN_ROUTINE(F_Median)
 {
     const ArgumentView view(argc, args);
-    if (view.Count() == 0) return SetReal(result, 0);
+    if (view.Count() == 0) return ReplaceReal(result, 0);
     std::vector<double> values(size_t(view.Count()));
     for (int i = 0; i < view.Count(); ++i)
         values[size_t(i)] = view.Real(i);
@@ -249,7 +249,7 @@ BUILTIN_ROUTINE(F_Median)
                      if (difference < 0) return -1;
                      return difference > 0 ? 1 : 0;
                  });
-    SetReal(result, values[values.size() / 2]);
+    ReplaceReal(result, values[values.size() / 2]);
 }
 
 BUILTIN_ROUTINE(F_Clamp)
@@ -260,7 +260,7 @@ BUILTIN_ROUTINE(F_Clamp)
     const double high = view.Real(2);
     // Low first, then high: low above high gives high, and a NaN value gives high.
     const double raised = low > value ? low : value;
-    SetReal(result, raised < high ? raised : high);
+    ReplaceReal(result, raised < high ? raised : high);
 }
 
 BUILTIN_ROUTINE(F_Lerp)
@@ -269,7 +269,7 @@ BUILTIN_ROUTINE(F_Lerp)
     const double a = view.Real(0);
     const double b = view.Real(1);
     const double t = view.Real(2);
-    SetReal(result, a + (b - a) * t);
+    ReplaceReal(result, a + (b - a) * t);
 }
 
 BUILTIN_ROUTINE(F_MathSetEpsilon)
@@ -281,5 +281,5 @@ BUILTIN_ROUTINE(F_MathSetEpsilon)
 
 BUILTIN_ROUTINE(F_MathGetEpsilon)
 {
-    SetReal(result, g_KSCMathEpsilon);
+    ReplaceReal(result, g_KSCMathEpsilon);
 }

@@ -94,7 +94,7 @@ int64_t iScript_Random(int64_t n)
 QXRValue& QXKSC_choose(QXRValue& result, int32_t count, QXRValue** values)
 {
     if (count <= 0 || !values)
-        SetReal(result, 0);
+        ReplaceReal(result, 0);
     else
         Function_Math::ResultCopy(result, *values[ChoiceIndex(count)]);
     return result;
@@ -103,7 +103,7 @@ QXRValue& QXKSC_choose(QXRValue& result, int32_t count, QXRValue** values)
 BUILTIN_ROUTINE(F_Random)
 {
     const double fraction = fQXRandom(1); // drawn before the argument is read
-    SetReal(result, fraction * ArgumentView(argc, args).Real(0));
+    ReplaceReal(result, fraction * ArgumentView(argc, args).Real(0));
 }
 
 BUILTIN_ROUTINE(F_RandomRange)
@@ -111,12 +111,12 @@ BUILTIN_ROUTINE(F_RandomRange)
     const ArgumentView view(argc, args);
     const double a = view.Real(0);
     const double b = view.Real(1);
-    SetReal(result, QXKSC_random_range(a, b));
+    ReplaceReal(result, QXKSC_random_range(a, b));
 }
 
 BUILTIN_ROUTINE(F_IRandom)
 {
-    SetReal(result, QXKSC_irandom(ArgumentView(argc, args).Int64(0)));
+    ReplaceReal(result, QXKSC_irandom(ArgumentView(argc, args).Int64(0)));
 }
 
 BUILTIN_ROUTINE(F_IRandomRange)
@@ -124,34 +124,34 @@ BUILTIN_ROUTINE(F_IRandomRange)
     const ArgumentView view(argc, args);
     const int64_t a = view.Int64(0);
     const int64_t b = view.Int64(1);
-    SetReal(result, QXKSC_irandom_range(a, b));
+    ReplaceReal(result, QXKSC_irandom_range(a, b));
 }
 
 BUILTIN_ROUTINE(F_Choose)
 {
     const ArgumentView view(argc, args);
-    if (view.Count() == 0) return SetReal(result, 0);
+    if (view.Count() == 0) return ReplaceReal(result, 0);
     Function_Math::ResultCopy(result, view[ChoiceIndex(view.Count())]);
 }
 
 BUILTIN_ROUTINE(F_RandomUseOldVersion)
 {
     ChangeToOldPoly(ArgumentView(argc, args).Int32(0) > 0);
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_RandomSetSeed)
 {
     InitRandom(ArgumentView(argc, args).Uint32(0));
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 
 BUILTIN_ROUTINE(F_RandomGetSeed)
 {
-    SetReal(result, g_nRandSeed);
+    ReplaceReal(result, g_nRandSeed);
 }
 
 BUILTIN_ROUTINE(F_Randomize)
 {
-    SetReal(result, InitRandom(ClockSeed()));
+    ReplaceReal(result, InitRandom(ClockSeed()));
 }

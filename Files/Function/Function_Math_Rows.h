@@ -40,7 +40,7 @@ void RaiseResultTooLong();
 // is a handle, not a real.
 template <uint32_t kind> BUILTIN_ROUTINE(F_IsKind)
 {
-    SetReal(result, ArgumentView(argc, args)[0].kind == kind ? 1.0 : 0.0);
+    ReplaceReal(result, ArgumentView(argc, args)[0].kind == kind ? 1.0 : 0.0);
 }
 
 // Type tests, conversions and methods (Function_Math_Types.cpp).

@@ -199,12 +199,12 @@ BUILTIN_ROUTINE(F_AnsiChar)
 
 BUILTIN_ROUTINE(F_Ord)
 {
-    SetReal(result, utf8_get_char(ArgumentView(argc, args).String(0)));
+    ReplaceReal(result, utf8_get_char(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_StringLength)
 {
-    SetReal(result, utf8_strlen(ArgumentView(argc, args).String(0)));
+    ReplaceReal(result, utf8_strlen(ArgumentView(argc, args).String(0)));
 }
 
 BUILTIN_ROUTINE(F_StringPos)
@@ -212,7 +212,7 @@ BUILTIN_ROUTINE(F_StringPos)
     const ArgumentView arg(argc, args);
     const char* sought = arg.String(0);
     const char* text = arg.String(1);
-    SetReal(result, StringPos(sought, text) + 1);
+    ReplaceReal(result, StringPos(sought, text) + 1);
 }
 
 BUILTIN_ROUTINE(F_StringPosExt)
@@ -221,7 +221,7 @@ BUILTIN_ROUTINE(F_StringPosExt)
     const char* sought = arg.String(0);
     const char* text = arg.String(1);
     const int32_t start = arg.Int32(2);
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (start < 0) return;
     const int count = utf8_strlen(sought);
     // The first `start` characters are passed over; a match may begin on any later character.
@@ -232,7 +232,7 @@ BUILTIN_ROUTINE(F_StringPosExt)
         if (utf8_extract_char(&next) == 0) return;
         if (position >= start && SoughtFollows(at, sought, count))
         {
-            SetReal(result, double(position + 1));
+            ReplaceReal(result, double(position + 1));
             return;
         }
         at = next;
@@ -266,9 +266,9 @@ BUILTIN_ROUTINE(F_StringLastPos)
     const char* text = arg.String(1);
     const int length = utf8_strlen(text);
     const int count = utf8_strlen(sought);
-    if (length == 0) return SetReal(result, 0);
-    if (count == 0) return SetReal(result, length);
-    SetReal(result, double(LastOccurrence(text, sought, count, length - 1)));
+    if (length == 0) return ReplaceReal(result, 0);
+    if (count == 0) return ReplaceReal(result, length);
+    ReplaceReal(result, double(LastOccurrence(text, sought, count, length - 1)));
 }
 
 BUILTIN_ROUTINE(F_StringLastPosExt)
@@ -279,9 +279,9 @@ BUILTIN_ROUTINE(F_StringLastPosExt)
     const int32_t start = arg.Int32(2);
     const int count = utf8_strlen(sought);
     const int64_t last = std::min<int64_t>(start, int64_t(utf8_strlen(text)) - count);
-    if (last < 0) return SetReal(result, 0);
-    if (count == 0) return SetReal(result, double(last + 1));
-    SetReal(result, double(LastOccurrence(text, sought, count, last)));
+    if (last < 0) return ReplaceReal(result, 0);
+    if (count == 0) return ReplaceReal(result, double(last + 1));
+    ReplaceReal(result, double(LastOccurrence(text, sought, count, last)));
 }
 
 BUILTIN_ROUTINE(F_StringCopy)
@@ -316,12 +316,12 @@ BUILTIN_ROUTINE(F_StringOrdAt)
     const char* text = arg.String(0);
     const int32_t index = std::max(arg.Int32(1), 1);
     unsigned c = 0;
-    SetReal(result, CharacterAt(text, index - 1, &c) ? double(c) : -1.0);
+    ReplaceReal(result, CharacterAt(text, index - 1, &c) ? double(c) : -1.0);
 }
 
 BUILTIN_ROUTINE(F_StringByteLength)
 {
-    SetReal(result, double(std::strlen(ArgumentView(argc, args).String(0))));
+    ReplaceReal(result, double(std::strlen(ArgumentView(argc, args).String(0))));
 }
 
 BUILTIN_ROUTINE(F_StringByteAt)
@@ -329,7 +329,7 @@ BUILTIN_ROUTINE(F_StringByteAt)
     const ArgumentView arg(argc, args);
     const char* text = arg.String(0);
     const int32_t index = arg.Int32(1);
-    SetReal(result, QXKSC_StringByteAt(text, index));
+    ReplaceReal(result, QXKSC_StringByteAt(text, index));
 }
 
 BUILTIN_ROUTINE(F_StringSetByteAt)
@@ -456,7 +456,7 @@ BUILTIN_ROUTINE(F_StringCount)
         if (SoughtFollows(at, sought, count)) ++occurrences;
         at = next;
     }
-    SetReal(result, double(occurrences));
+    ReplaceReal(result, double(occurrences));
 }
 
 BUILTIN_ROUTINE(F_StringHashToNewline)

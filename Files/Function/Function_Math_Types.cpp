@@ -45,7 +45,7 @@ BUILTIN_ROUTINE(F_IsNumeric)
     const uint32_t kind = KindWord(argc, args) & MASK_KIND_RVALUE;
     const bool numeric =
         kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL;
-    SetReal(result, numeric ? 1.0 : 0.0);
+    ReplaceReal(result, numeric ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_IsMatrix)
@@ -58,7 +58,7 @@ BUILTIN_ROUTINE(F_IsMatrix)
         for (int32_t i = 0; i < 16; ++i)
             matrix = matrix && IsMatrixElement(value.pArray->m_Array[i]);
     }
-    SetReal(result, matrix ? 1.0 : 0.0);
+    ReplaceReal(result, matrix ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_IsStruct)
@@ -66,25 +66,25 @@ BUILTIN_ROUTINE(F_IsStruct)
     const RValue& value = ArgumentView(argc, args)[0];
     const bool plain =
         value.kind == VALUE_OBJECT && value.pObj && value.pObj->m_objectType == OBJECT_KIND_STRUCT;
-    SetReal(result, plain ? 1.0 : 0.0);
+    ReplaceReal(result, plain ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_IsMethod)
 {
     const RValue& value = ArgumentView(argc, args)[0];
-    SetReal(result, value.kind == VALUE_OBJECT && JS_IsCallable(&value) ? 1.0 : 0.0);
+    ReplaceReal(result, value.kind == VALUE_OBJECT && JS_IsCallable(&value) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_IsNaN)
 {
     const RValue& value = ArgumentView(argc, args)[0];
-    SetReal(result, std::isnan(QXGetRealNoErr(&value, 0)) ? 1.0 : 0.0);
+    ReplaceReal(result, std::isnan(QXGetRealNoErr(&value, 0)) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_IsInfinity)
 {
     const RValue& value = ArgumentView(argc, args)[0];
-    SetReal(result, std::isinf(QXGetRealNoErr(&value, 0)) ? 1.0 : 0.0);
+    ReplaceReal(result, std::isinf(QXGetRealNoErr(&value, 0)) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_Typeof)
@@ -145,14 +145,14 @@ BUILTIN_ROUTINE(F_MethodGetIndex)
             const bool same = method->m_script
                                   ? script == method->m_script
                                   : script->m_pFunc && script->m_pFunc->function == method->m_compiled;
-            if (same) return SetReal(result, FUNCTION_ID_SCRIPT + i);
+            if (same) return ReplaceReal(result, FUNCTION_ID_SCRIPT + i);
         }
         return;
     }
     if (!method->m_routine) return;
     // From the last row: rows sharing one routine give the later name's id.
     for (int32_t row = the_numb - 1; row >= 0; --row)
-        if (the_functions[row].routine == method->m_routine) return SetReal(result, row);
+        if (the_functions[row].routine == method->m_routine) return ReplaceReal(result, row);
 }
 
 BUILTIN_ROUTINE(F_MethodGetSelf)
@@ -161,7 +161,7 @@ BUILTIN_ROUTINE(F_MethodGetSelf)
     if (!method) return;
     const RValue& bound = method->m_boundSelf;
     if (KIND_RValue(&bound) != VALUE_OBJECT || !bound.pObj) return;
-    if (IsInstanceObject(bound.pObj)) return SetReal(result, AsInstance(bound.pObj)->m_ID);
+    if (IsInstanceObject(bound.pObj)) return ReplaceReal(result, AsInstance(bound.pObj)->m_ID);
     FREE_RValue(&result);
     COPY_RValue(&result, &bound);
 }
@@ -169,19 +169,19 @@ BUILTIN_ROUTINE(F_MethodGetSelf)
 BUILTIN_ROUTINE(F_Real)
 {
     const RValue& value = ArgumentView(argc, args)[0];
-    SetReal(result, KIND_RValue(&value) == VALUE_REAL ? value.val : REAL_RValue_Ex(&value));
+    ReplaceReal(result, KIND_RValue(&value) == VALUE_REAL ? value.val : REAL_RValue_Ex(&value));
 }
 
 BUILTIN_ROUTINE(F_Bool)
 {
     const bool value = BOOL_RValue(&ArgumentView(argc, args)[0]);
-    SetBool(result, value);
+    ReplaceBool(result, value);
 }
 
 BUILTIN_ROUTINE(F_Int64)
 {
     const int64_t value = INT64_RValue(&ArgumentView(argc, args)[0]);
-    SetInt64(result, value);
+    ReplaceInt64(result, value);
 }
 
 BUILTIN_ROUTINE(F_Ptr)

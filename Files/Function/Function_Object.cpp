@@ -90,7 +90,7 @@ BUILTIN_ROUTINE(F_ObjectExists)
 BUILTIN_ROUTINE(F_ObjectGetName)
 {
     ArgumentView a(argc, args);
-    SetText(result, Object_Name(a.Int32(0)));
+    ReplaceText(result, Object_Name(a.Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_ObjectGetSprite)

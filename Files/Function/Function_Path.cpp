@@ -48,7 +48,7 @@ BUILTIN_ROUTINE(F_PathExists)
 BUILTIN_ROUTINE(F_PathGetName)
 {
     ArgumentView a(argc, args);
-    SetText(result, Path_Name(a.Int32(0)));
+    ReplaceText(result, Path_Name(a.Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_PathGetLength)

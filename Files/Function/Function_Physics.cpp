@@ -178,7 +178,7 @@ BUILTIN_ROUTINE(F_PhysicsDebugRender)
 
 BUILTIN_ROUTINE(F_PhysicsCreateFixture)
 {
-    SetReal(result, CPhysicsFixtureFactory::CreateFixture()->m_id);
+    ReplaceReal(result, CPhysicsFixtureFactory::CreateFixture()->m_id);
 }
 
 BUILTIN_ROUTINE(F_PhysicsFixtureSetKinematic)
@@ -274,7 +274,7 @@ BUILTIN_ROUTINE(F_PhysicsBindFixture)
 {
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0);
-    SetReal(result, Command_PhysicsBindFixture(self, id, arg.Int32(1), 0, 0));
+    ReplaceReal(result, Command_PhysicsBindFixture(self, id, arg.Int32(1), 0, 0));
 }
 
 BUILTIN_ROUTINE(F_PhysicsBindFixtureExt)
@@ -282,7 +282,7 @@ BUILTIN_ROUTINE(F_PhysicsBindFixtureExt)
     const ArgumentView arg(argc, args);
     const int32_t id = arg.Int32(0), target = arg.Int32(1);
     const float x = arg.Float(2), y = arg.Float(3);
-    SetReal(result, Command_PhysicsBindFixture(self, id, target, x, y));
+    ReplaceReal(result, Command_PhysicsBindFixture(self, id, target, x, y));
 }
 
 BUILTIN_ROUTINE(F_PhysicsDeleteFixture)
@@ -292,7 +292,7 @@ BUILTIN_ROUTINE(F_PhysicsDeleteFixture)
 
 BUILTIN_ROUTINE(F_PhysicsRemoveFixture)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (!PhysicsWorldOrRaise(kPhysicsBindNeedsWorld)) return;
     const ArgumentView arg(argc, args);
     const int32_t target = arg.Int32(0), index = arg.Int32(1);
@@ -300,7 +300,7 @@ BUILTIN_ROUTINE(F_PhysicsRemoveFixture)
     {
         CInstance* instance = *it;
         if (instance->Marked() || instance->Deactivated() || !instance->m_pPhysicsObject) continue;
-        SetReal(result, instance->m_pPhysicsObject->RemoveFixture(index) ? 1 : 0);
+        ReplaceReal(result, instance->m_pPhysicsObject->RemoveFixture(index) ? 1 : 0);
     }
 }
 

@@ -79,7 +79,7 @@ BUILTIN_ROUTINE(F_PhysicsSetMass)
 
 BUILTIN_ROUTINE(F_PhysicsTestOverlap)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (!PhysicsBodyOf(self)) return;
     CInstance* caller = InstanceOrNull(self);
     const ArgumentView arg(argc, args);
@@ -96,7 +96,7 @@ BUILTIN_ROUTINE(F_PhysicsTestOverlap)
         if (instance->Marked() || instance->Deactivated()) continue;
         if (world->TestOverlap(caller, instance, x, y, angle))
         {
-            SetReal(result, 1);
+            ReplaceReal(result, 1);
             return;
         }
     }
@@ -110,7 +110,7 @@ using PhysicsMaterialSetter = void (CPhysicsObject::*)(int32_t index, float valu
 template <PhysicsMaterial get> BUILTIN_ROUTINE(F_PhysicsGetMaterial)
 {
     if (CPhysicsObject* body = PhysicsBodyOf(self))
-        SetReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
+        ReplaceReal(result, (body->*get)(ArgumentView(argc, args).Int32(0)));
 }
 
 template <PhysicsMaterialSetter set> BUILTIN_ROUTINE(F_PhysicsSetMaterial)
@@ -120,7 +120,7 @@ template <PhysicsMaterialSetter set> BUILTIN_ROUTINE(F_PhysicsSetMaterial)
     const ArgumentView arg(argc, args);
     const int32_t index = arg.Int32(0);
     (body->*set)(index, arg.Float(1));
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
 }
 } // namespace
 

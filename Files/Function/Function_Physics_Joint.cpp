@@ -27,7 +27,7 @@ struct PhysicsJoined
 bool PhysicsJoinedBodies(const ArgumentView& arg, CInstance* self, CInstance* other, const char* prefix,
                          PhysicsJoined& joined, RValue& result)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     CInstance* instances[2] = {};
     for (int i = 0; i < 2; ++i)
     {
@@ -82,7 +82,7 @@ BUILTIN_ROUTINE(F_PhysicsCreateDistanceJoint)
     const float s = j.world->m_scale;
     const float x1 = arg.Float(2) * s, y1 = arg.Float(3) * s, x2 = arg.Float(4) * s, y2 = arg.Float(5) * s;
     const bool collide = arg.Bool(6);
-    SetReal(result, j.world->CreateDistanceJoint(j.a, j.b, x1, y1, x2, y2, collide));
+    ReplaceReal(result, j.world->CreateDistanceJoint(j.a, j.b, x1, y1, x2, y2, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreateRopeJoint)
@@ -96,7 +96,7 @@ BUILTIN_ROUTINE(F_PhysicsCreateRopeJoint)
     const float x1 = arg.Float(2) * s, y1 = arg.Float(3) * s, x2 = arg.Float(4) * s, y2 = arg.Float(5) * s;
     const float length = arg.Float(6) * s;
     const bool collide = arg.Bool(7);
-    SetReal(result, j.world->CreateRopeJoint(j.a, j.b, x1, y1, x2, y2, length, collide));
+    ReplaceReal(result, j.world->CreateRopeJoint(j.a, j.b, x1, y1, x2, y2, length, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreateRevoluteJoint)
@@ -113,8 +113,8 @@ BUILTIN_ROUTINE(F_PhysicsCreateRevoluteJoint)
     const bool limit = arg.Bool(6);
     const float maxTorque = arg.Float(7), speed = arg.Float(8);
     const bool motor = arg.Bool(9), collide = arg.Bool(10);
-    SetReal(result, j.world->CreateRevoluteJoint(j.a, j.b, x, y, lower, upper, limit, maxTorque, speed, motor,
-                                                 collide));
+    ReplaceReal(result, j.world->CreateRevoluteJoint(j.a, j.b, x, y, lower, upper, limit, maxTorque, speed,
+                                                     motor, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreatePrismaticJoint)
@@ -130,8 +130,8 @@ BUILTIN_ROUTINE(F_PhysicsCreatePrismaticJoint)
     const bool limit = arg.Bool(8);
     const float maxForce = arg.Float(9), speed = arg.Float(10);
     const bool motor = arg.Bool(11), collide = arg.Bool(12);
-    SetReal(result, j.world->CreatePrismaticJoint(j.a, j.b, x, y, axisX, axisY, lower, upper, limit, maxForce,
-                                                  speed, motor, collide));
+    ReplaceReal(result, j.world->CreatePrismaticJoint(j.a, j.b, x, y, axisX, axisY, lower, upper, limit,
+                                                      maxForce, speed, motor, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreatePulleyJoint)
@@ -148,8 +148,8 @@ BUILTIN_ROUTINE(F_PhysicsCreatePulleyJoint)
     const float lx1 = arg.Float(6), ly1 = arg.Float(7), lx2 = arg.Float(8), ly2 = arg.Float(9);
     const float ratio = arg.Float(10);
     const bool collide = arg.Bool(11);
-    SetReal(result,
-            j.world->CreatePulleyJoint(j.a, j.b, gx1, gy1, gx2, gy2, lx1, ly1, lx2, ly2, ratio, collide));
+    ReplaceReal(result,
+                j.world->CreatePulleyJoint(j.a, j.b, gx1, gy1, gx2, gy2, lx1, ly1, lx2, ly2, ratio, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreateWheelJoint)
@@ -165,8 +165,8 @@ BUILTIN_ROUTINE(F_PhysicsCreateWheelJoint)
     const float maxTorque = arg.Float(7), speed = arg.Float(8), frequency = arg.Float(9),
                 ratio = arg.Float(10);
     const bool collide = arg.Bool(11);
-    SetReal(result, j.world->CreateWheelJoint(j.a, j.b, x, y, axisX, axisY, motor, maxTorque, speed,
-                                              frequency, ratio, collide));
+    ReplaceReal(result, j.world->CreateWheelJoint(j.a, j.b, x, y, axisX, axisY, motor, maxTorque, speed,
+                                                  frequency, ratio, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreateGearJoint)
@@ -181,7 +181,7 @@ BUILTIN_ROUTINE(F_PhysicsCreateGearJoint)
         return;
     }
     if (!PhysicsJointWorld(j)) return;
-    SetReal(result, j.world->CreateGearJoint(j.a, j.b, first, second, arg.Float(4)));
+    ReplaceReal(result, j.world->CreateGearJoint(j.a, j.b, first, second, arg.Float(4)));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreateWeldJoint)
@@ -195,7 +195,7 @@ BUILTIN_ROUTINE(F_PhysicsCreateWeldJoint)
     const float x = arg.Float(2) * s, y = arg.Float(3) * s;
     const float angle = arg.Float(4), frequency = arg.Float(5), ratio = arg.Float(6);
     const bool collide = arg.Bool(7);
-    SetReal(result, j.world->CreateWeldJoint(j.a, j.b, x, y, angle, frequency, ratio, collide));
+    ReplaceReal(result, j.world->CreateWeldJoint(j.a, j.b, x, y, angle, frequency, ratio, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsCreateFrictionJoint)
@@ -208,7 +208,7 @@ BUILTIN_ROUTINE(F_PhysicsCreateFrictionJoint)
     const float s = j.world->m_scale;
     const float x = arg.Float(2) * s, y = arg.Float(3) * s, maxForce = arg.Float(4), maxTorque = arg.Float(5);
     const bool collide = arg.Bool(6);
-    SetReal(result, j.world->CreateFrictionJoint(j.a, j.b, x, y, maxForce, maxTorque, collide));
+    ReplaceReal(result, j.world->CreateFrictionJoint(j.a, j.b, x, y, maxForce, maxTorque, collide));
 }
 
 BUILTIN_ROUTINE(F_PhysicsJointEnableMotor)
@@ -221,7 +221,7 @@ BUILTIN_ROUTINE(F_PhysicsJointGetValue)
 {
     const ArgumentView arg(argc, args);
     if (const CPhysicsJoint* joint = PhysicsJointArgument(arg))
-        SetReal(result, joint->GetValue(arg.Int32(1)));
+        ReplaceReal(result, joint->GetValue(arg.Int32(1)));
 }
 
 BUILTIN_ROUTINE(F_PhysicsJointSetValue)

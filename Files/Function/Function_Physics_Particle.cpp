@@ -36,8 +36,8 @@ IBuffer* PhysicsParticleBuffer(int32_t handle)
 // Rows whose answer is one number of the world.
 template <typename Read> void PhysicsParticleAnswer(RValue& result, const char* prefix, Read read)
 {
-    SetReal(result, -1);
-    if (CPhysicsWorld* world = PhysicsParticleWorld(prefix)) SetReal(result, read(*world));
+    ReplaceReal(result, -1);
+    if (CPhysicsWorld* world = PhysicsParticleWorld(prefix)) ReplaceReal(result, read(*world));
 }
 
 // The flag setters: the particle, category or group in argument 0, the flags in argument 1.
@@ -63,7 +63,7 @@ void PhysicsParticleGroupAnswer(RValue& result, const char* prefix, int argc, RV
 
 BUILTIN_ROUTINE(F_PhysicsCreateParticle)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_create");
     if (!world) return;
     const ArgumentView arg(argc, args);
@@ -72,7 +72,8 @@ BUILTIN_ROUTINE(F_PhysicsCreateParticle)
     const int32_t colour = arg.Int32(5);
     const float alpha = arg.Float(6);
     const int32_t category = arg.Int32(7);
-    SetReal(result, world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
+    ReplaceReal(result,
+                world->CreateParticle(flags, x, y, xSpeed, ySpeed, uint32_t(colour), alpha, category));
 }
 
 BUILTIN_ROUTINE(F_PhysicsDestroyParticle)
@@ -158,7 +159,7 @@ BUILTIN_ROUTINE(F_PhysicsParticleCount)
 
 BUILTIN_ROUTINE(F_PhysicsParticleData)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_data");
     if (!world) return;
     const ArgumentView arg(argc, args);
@@ -168,7 +169,7 @@ BUILTIN_ROUTINE(F_PhysicsParticleData)
 
 BUILTIN_ROUTINE(F_PhysicsParticleDataParticle)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_get_data_particle");
     if (!world) return;
     const ArgumentView arg(argc, args);
@@ -252,7 +253,7 @@ BUILTIN_ROUTINE(F_PhysicsParticleGroupCount)
 
 BUILTIN_ROUTINE(F_PhysicsParticleDataGroup)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     CPhysicsWorld* world = PhysicsParticleWorld("physics_particle_group_get_data");
     if (!world) return;
     const ArgumentView arg(argc, args);

@@ -238,7 +238,7 @@ const char* ResourceGetName(int32_t index, int32_t type)
 
 namespace Function_Resource
 {
-void SetText(RValue& result, const char* text)
+void ReplaceText(RValue& result, const char* text)
 {
     QXCreateString(&result, text);
 }

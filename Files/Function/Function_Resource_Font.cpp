@@ -47,14 +47,14 @@ BUILTIN_ROUTINE(F_FontExists)
 BUILTIN_ROUTINE(F_FontGetName)
 {
     ArgumentView a(argc, args);
-    SetText(result, Font_Name(a.Int32(0)));
+    ReplaceText(result, Font_Name(a.Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_FontGetFontName)
 {
     ArgumentView a(argc, args);
     const CFontVT* font = Font_Data(a.Int32(0));
-    SetText(result, font ? font->GetName() : "");
+    ReplaceText(result, font ? font->GetName() : "");
 }
 
 BUILTIN_ROUTINE(F_FontGetSize)

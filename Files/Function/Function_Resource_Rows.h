@@ -12,7 +12,7 @@ class CInstance;
 namespace Function_Resource
 {
 // The result becomes a new string holding a copy of `text` (old content released).
-void SetText(RValue& result, const char* text);
+void ReplaceText(RValue& result, const char* text);
 } // namespace Function_Resource
 
 // The lookup.

@@ -259,7 +259,7 @@ BUILTIN_ROUTINE(F_SequenceGetName)
 {
     if (CSequence* sequence =
             SequenceArgument(result, argc, args, 1, "sequence_get_name() - wrong number of arguments"))
-        Function_Resource::SetText(result, sequence->m_name ? sequence->m_name : "");
+        Function_Resource::ReplaceText(result, sequence->m_name ? sequence->m_name : "");
 }
 
 BUILTIN_ROUTINE(F_SequenceGetTracks)
@@ -286,7 +286,7 @@ BUILTIN_ROUTINE(F_SequenceTrackGetName)
 {
     if (CSequenceBaseTrack* track =
             TrackArgument(result, argc, args, 1, "sequence_track_get_name() - wrong number of arguments"))
-        Function_Resource::SetText(result, track->m_name ? track->m_name : "");
+        Function_Resource::ReplaceText(result, track->m_name ? track->m_name : "");
 }
 
 BUILTIN_ROUTINE(F_SequenceTrackGetType)

@@ -155,7 +155,7 @@ BUILTIN_ROUTINE(F_SpriteExists)
 BUILTIN_ROUTINE(F_SpriteGetName)
 {
     ArgumentView a(argc, args);
-    SetText(result, Sprite_Name(a.Int32(0)));
+    ReplaceText(result, Sprite_Name(a.Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_SpriteGetNumber)

@@ -66,7 +66,7 @@ BUILTIN_ROUTINE(F_RoomExists)
 BUILTIN_ROUTINE(F_RoomGetName)
 {
     ArgumentView a(argc, args);
-    SetText(result, Room_Name(a.Int32(0)));
+    ReplaceText(result, Room_Name(a.Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_RoomSetWidth)

@@ -56,16 +56,16 @@ BUILTIN_ROUTINE(F_ScriptGetName)
     {
         // A method or function value: the name its object keeps, if any.
         const char* name = static_cast<const CScriptRef*>(value.pObj)->m_name;
-        if (name) SetText(result, name);
+        if (name) ReplaceText(result, name);
         return;
     }
     const int32_t id = a.Int32(0);
     if (id >= FUNCTION_ID_SCRIPT)
-        SetText(result, Script_Id_Name(id));
+        ReplaceText(result, Script_Id_Name(id));
     else if (id >= 0 && id < the_numb)
-        SetText(result, the_functions[id].name);
+        ReplaceText(result, the_functions[id].name);
     else
-        SetText(result, "<unknown>");
+        ReplaceText(result, "<unknown>");
 }
 
 BUILTIN_ROUTINE(F_ScriptGetText)
@@ -75,11 +75,11 @@ BUILTIN_ROUTINE(F_ScriptGetText)
     const CScript* script = Script_Data(a.Int32(0));
     if (!script)
     {
-        SetText(result, "");
+        ReplaceText(result, "");
         return;
     }
     char* text = script->GetText();
-    SetText(result, text);
+    ReplaceText(result, text);
     QXFree(text);
 }
 

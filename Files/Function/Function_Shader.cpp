@@ -108,13 +108,13 @@ TextureArgument ResolveTexture(const RValue* args, int index)
 
 BUILTIN_ROUTINE(F_Shader_Set)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     Shader_Select(QXGetInt32(args, 0));
 }
 
 BUILTIN_ROUTINE(F_Shader_Get_Name)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     const int32_t index = QXGetInt32(args, 0);
     if (!GetShader(index))
     {
@@ -127,45 +127,45 @@ BUILTIN_ROUTINE(F_Shader_Get_Name)
 
 BUILTIN_ROUTINE(F_Shader_Reset)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     Graphics::Flush();
     Shader_Select(-1);
 }
 
 BUILTIN_ROUTINE(F_Shader_Current)
 {
-    SetReal(result, g_NextActiveUserShader ? g_NextActiveUserShader->id : -1);
+    ReplaceReal(result, g_NextActiveUserShader ? g_NextActiveUserShader->id : -1);
 }
 
 BUILTIN_ROUTINE(F_Shader_Get_Uniform)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     Shader* shader = ShaderArgument(args, 0);
-    if (shader) SetReal(result, Shader_Get_Uniform_Handle(shader, QXGetString(args, 1)));
+    if (shader) ReplaceReal(result, Shader_Get_Uniform_Handle(shader, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_Shader_Get_Sampler_Index)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     Shader* shader = ShaderArgument(args, 0);
-    if (shader) SetReal(result, Shader_Get_Sampler_Index(shader, QXGetString(args, 1)));
+    if (shader) ReplaceReal(result, Shader_Get_Sampler_Index(shader, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_Shader_Set_Uniform_I)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     SetUniformScalar(argc, args, true);
 }
 
 BUILTIN_ROUTINE(F_Shader_Set_Uniform_F)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     SetUniformScalar(argc, args, false);
 }
 
 BUILTIN_ROUTINE(F_Shader_Set_Uniform_I_Array)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
     if (!array) return;
     const int32_t length = UploadArrayLength(array, 1);
@@ -178,7 +178,7 @@ BUILTIN_ROUTINE(F_Shader_Set_Uniform_I_Array)
 
 BUILTIN_ROUTINE(F_Shader_Set_Uniform_F_Array)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
     if (!array) return;
     const int32_t length = UploadArrayLength(array, 1);
@@ -192,14 +192,14 @@ BUILTIN_ROUTINE(F_Shader_Set_Uniform_F_Array)
 
 BUILTIN_ROUTINE(F_Shader_Set_Uniform_Matrix)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     PrepareUpload();
     Shader_Set_Uniform_Matrix_N(QXGetInt32(args, 0), 1, Graphics::m_CurrentMatrix[eMatrixWorld].m);
 }
 
 BUILTIN_ROUTINE(F_Shader_Set_Uniform_Matrix_Array)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     RefDynamicArrayOfRValue* array = ArrayArgument(args);
     if (!array) return;
     const int32_t length = UploadArrayLength(array, 16);
@@ -213,19 +213,19 @@ BUILTIN_ROUTINE(F_Shader_Set_Uniform_Matrix_Array)
 
 BUILTIN_ROUTINE(F_Shader_Is_Compiled)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     Shader* shader = ShaderArgument(args, 0);
-    if (shader) SetReal(result, shader->error ? 0 : 1);
+    if (shader) ReplaceReal(result, shader->error ? 0 : 1);
 }
 
 BUILTIN_ROUTINE(F_Shaders_Are_Supported)
 {
-    SetBool(result, true);
+    ReplaceBool(result, true);
 }
 
 BUILTIN_ROUTINE(F_Shader_Set_Texture)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     const int32_t stage = QXGetInt32(args, 0);
     const TextureArgument texture = ResolveTexture(args, 1);
     Graphics::Flush();
@@ -238,13 +238,13 @@ BUILTIN_ROUTINE(F_Shader_Set_Texture)
 BUILTIN_ROUTINE(F_Texture_Get_Texel_Width)
 {
     const Texture* texture = ResolveTexture(args, 0).texture;
-    SetReal(result, texture && texture->width > 0 ? 1.0 / texture->width : 1.0);
+    ReplaceReal(result, texture && texture->width > 0 ? 1.0 / texture->width : 1.0);
 }
 
 BUILTIN_ROUTINE(F_Texture_Get_Texel_Height)
 {
     const Texture* texture = ResolveTexture(args, 0).texture;
-    SetReal(result, texture && texture->height > 0 ? 1.0 / texture->height : 1.0);
+    ReplaceReal(result, texture && texture->height > 0 ? 1.0 / texture->height : 1.0);
 }
 } // namespace
 

@@ -30,7 +30,7 @@ namespace
 // overflows near 2^31.
 constexpr int32_t kMaxChannels = 1024;
 
-void SetText(RValue& result, const char* text)
+void ReplaceText(RValue& result, const char* text)
 {
     FREE_RValue(&result);
     QXCreateString(&result, text ? text : "");
@@ -100,7 +100,7 @@ BUILTIN_ROUTINE(F_SoundIsPlaying)
     const int32_t index = ArgumentView(argc, args).Int32(0);
     if (LegacyOff()) return;
     CSound* sound = Sound_Data(index);
-    SetReal(result, sound && SND_IsPlaying(sound->m_fileName.c_str(), sound->GetSoundId()) ? 1.0 : 0.0);
+    ReplaceReal(result, sound && SND_IsPlaying(sound->m_fileName.c_str(), sound->GetSoundId()) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_SoundVolume)
@@ -203,47 +203,47 @@ BUILTIN_ROUTINE(F_CdInit)
 
 BUILTIN_ROUTINE(F_CdPresent)
 {
-    SetReal(result, CD_Present() ? 1.0 : 0.0);
+    ReplaceReal(result, CD_Present() ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_CdNumber)
 {
-    SetReal(result, CD_NumberOfTracks());
+    ReplaceReal(result, CD_NumberOfTracks());
 }
 
 BUILTIN_ROUTINE(F_CdPlaying)
 {
-    SetReal(result, CD_Playing() ? 1.0 : 0.0);
+    ReplaceReal(result, CD_Playing() ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_CdPaused)
 {
-    SetReal(result, CD_Paused() ? 1.0 : 0.0);
+    ReplaceReal(result, CD_Paused() ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_CdTrack)
 {
-    SetReal(result, CD_Track());
+    ReplaceReal(result, CD_Track());
 }
 
 BUILTIN_ROUTINE(F_CdLength)
 {
-    SetReal(result, CD_Length());
+    ReplaceReal(result, CD_Length());
 }
 
 BUILTIN_ROUTINE(F_CdTrackLength)
 {
-    SetReal(result, CD_TrackLength(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, CD_TrackLength(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_CdPosition)
 {
-    SetReal(result, CD_Position());
+    ReplaceReal(result, CD_Position());
 }
 
 BUILTIN_ROUTINE(F_CdTrackPosition)
 {
-    SetReal(result, CD_TrackPosition());
+    ReplaceReal(result, CD_TrackPosition());
 }
 
 BUILTIN_ROUTINE(F_CdPlay)
@@ -290,7 +290,7 @@ BUILTIN_ROUTINE(F_CdCloseDoor)
 
 BUILTIN_ROUTINE(F_MCICommand)
 {
-    SetText(result, "");
+    ReplaceText(result, "");
 }
 
 // ---- Playback and sound control -----------------------------------------------------------
@@ -298,7 +298,7 @@ BUILTIN_ROUTINE(F_MCICommand)
 BUILTIN_ROUTINE(F_AudioSystem)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_Model() ? 1.0 : 0.0);
+    ReplaceReal(result, Audio_Model() ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_AudioPlaySound)
@@ -307,7 +307,7 @@ BUILTIN_ROUTINE(F_AudioPlaySound)
     const ArgumentView a(argc, args);
     const int32_t sound = a.Int32(0);
     const double priority = a.Real(1);
-    SetReal(result, Audio_PlaySound(sound, priority, a.Int32(2)));
+    ReplaceReal(result, Audio_PlaySound(sound, priority, a.Int32(2)));
 }
 
 BUILTIN_ROUTINE(F_AudioPlaySoundOn)
@@ -317,7 +317,7 @@ BUILTIN_ROUTINE(F_AudioPlaySoundOn)
     const int32_t emitter = a.Int32(0);
     const int32_t sound = a.Int32(1);
     const int32_t loop = a.Int32(2);
-    SetReal(result, Audio_PlaySoundOn(emitter, sound, loop, a.Real(3)));
+    ReplaceReal(result, Audio_PlaySoundOn(emitter, sound, loop, a.Real(3)));
 }
 
 BUILTIN_ROUTINE(F_AudioPlaySoundAt)
@@ -328,7 +328,7 @@ BUILTIN_ROUTINE(F_AudioPlaySoundAt)
     const float x = float(a.Real(1)), y = float(a.Real(2)), z = float(a.Real(3));
     const float reference = float(a.Real(4)), maximum = float(a.Real(5)), factor = float(a.Real(6));
     const int32_t loop = a.Int32(7);
-    SetReal(result, Audio_PlaySoundAt(sound, x, y, z, reference, maximum, factor, loop, a.Real(8)));
+    ReplaceReal(result, Audio_PlaySoundAt(sound, x, y, z, reference, maximum, factor, loop, a.Real(8)));
 }
 
 // The rows that take one id and make one call: the id read with QXGetInt32, behind the no-audio
@@ -343,7 +343,7 @@ BUILTIN_ROUTINE(F_AudioPlaySoundAt)
     BUILTIN_ROUTINE(routine)                                                                                 \
     {                                                                                                        \
         if (AudioOff()) return;                                                                              \
-        SetReal(result, double(call(ArgumentView(argc, args).Int32(0))));                                    \
+        ReplaceReal(result, double(call(ArgumentView(argc, args).Int32(0))));                                \
     }
 
 ID_ACTION_ROW(F_AudioStopSound, Audio_StopSound)
@@ -378,18 +378,18 @@ BUILTIN_ROUTINE(F_AudioStopAll)
 
 BUILTIN_ROUTINE(F_AudioSystemIsAvailable)
 {
-    SetReal(result, 1.0);
+    ReplaceReal(result, 1.0);
 }
 
 BUILTIN_ROUTINE(F_AudioSoundIsPlayable)
 {
-    SetReal(result, Audio_Exists(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
+    ReplaceReal(result, Audio_Exists(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_AudioGetName)
 {
     if (AudioOff()) return;
-    SetText(result, Audio_GetName(ArgumentView(argc, args).Int32(0)));
+    ReplaceText(result, Audio_GetName(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_AudioSoundGain)
@@ -447,7 +447,7 @@ BUILTIN_ROUTINE(F_AudioMusicIsPlaying)
 {
     if (AudioOff()) return;
     dbg_csol->Output("audio_music_is_playing :: deprecated function\n");
-    SetReal(result, 0.0);
+    ReplaceReal(result, 0.0);
 }
 
 // ---- Emitters, the listener, masks and falloff --------------------------------------------
@@ -545,7 +545,7 @@ BUILTIN_ROUTINE(F_AudioEmitterVelocity)
 BUILTIN_ROUTINE(F_AudioEmitterCreate)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_CreateEmitter());
+    ReplaceReal(result, Audio_CreateEmitter());
 }
 
 ID_ACTION_ROW(F_AudioEmitterFree, Audio_ReleaseEmitter)
@@ -595,7 +595,7 @@ template <void (*get)(int32_t, float[3]), int component> BUILTIN_ROUTINE(Emitter
     if (AudioOff()) return;
     float out[3] = {0, 0, 0};
     get(ArgumentView(argc, args).Int32(0), out);
-    SetReal(result, out[component]);
+    ReplaceReal(result, out[component]);
 }
 
 BUILTIN_ROUTINE(F_AudioListenerGetData)
@@ -604,21 +604,21 @@ BUILTIN_ROUTINE(F_AudioListenerGetData)
     float d[12];
     if (!Audio_GetListenerData(ArgumentView(argc, args).Int32(0), d))
     {
-        SetReal(result, -1);
+        ReplaceReal(result, -1);
         return;
     }
-    SetReal(result, Audio_CreateMap({{"x", d[0]},
-                                     {"y", d[1]},
-                                     {"z", d[2]},
-                                     {"vx", d[3]},
-                                     {"vy", d[4]},
-                                     {"vz", d[5]},
-                                     {"lookat_x", d[6]},
-                                     {"lookat_y", d[7]},
-                                     {"lookat_z", d[8]},
-                                     {"up_x", d[9]},
-                                     {"up_y", d[10]},
-                                     {"up_z", d[11]}}));
+    ReplaceReal(result, Audio_CreateMap({{"x", d[0]},
+                                         {"y", d[1]},
+                                         {"z", d[2]},
+                                         {"vx", d[3]},
+                                         {"vy", d[4]},
+                                         {"vz", d[5]},
+                                         {"lookat_x", d[6]},
+                                         {"lookat_y", d[7]},
+                                         {"lookat_z", d[8]},
+                                         {"up_x", d[9]},
+                                         {"up_y", d[10]},
+                                         {"up_z", d[11]}}));
 }
 
 // A voice's or an emitter's listener mask.
@@ -633,7 +633,7 @@ template <void (*call)(int32_t, uint32_t)> BUILTIN_ROUTINE(SetMaskOf)
 BUILTIN_ROUTINE(F_AudioGetListenerMask)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_GetListenerMask());
+    ReplaceReal(result, Audio_GetListenerMask());
 }
 
 BUILTIN_ROUTINE(F_AudioSetListenerMask)
@@ -648,16 +648,16 @@ BUILTIN_ROUTINE(F_AudioGetListenerInfo)
     if (AudioOff()) return;
     if (ArgumentView(argc, args).Int32(0) != 0)
     {
-        SetReal(result, -1);
+        ReplaceReal(result, -1);
         return;
     }
-    SetReal(result, Audio_CreateMap({{"name", "default"}, {"mask", 1.0}, {"index", 0.0}}));
+    ReplaceReal(result, Audio_CreateMap({{"name", "default"}, {"mask", 1.0}, {"index", 0.0}}));
 }
 
 BUILTIN_ROUTINE(F_AudioGetListenerCount)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_GetListenerCount());
+    ReplaceReal(result, Audio_GetListenerCount());
 }
 
 // ---- Groups, run-time sounds, recording, sync groups and streams ---------------------------
@@ -665,31 +665,31 @@ BUILTIN_ROUTINE(F_AudioGetListenerCount)
 BUILTIN_ROUTINE(F_AudioGroupLoad)
 {
     if (AudioOff()) return;
-    SetReal(result, g_AudioGroups.LoadGroup(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
+    ReplaceReal(result, g_AudioGroups.LoadGroup(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_AudioGroupUnload)
 {
     if (AudioOff()) return;
-    SetReal(result, g_AudioGroups.UnloadGroup(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
+    ReplaceReal(result, g_AudioGroups.UnloadGroup(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_AudioGroupIsLoaded)
 {
     if (AudioOff()) return;
-    SetReal(result, g_AudioGroups.IsGroupLoaded(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
+    ReplaceReal(result, g_AudioGroups.IsGroupLoaded(ArgumentView(argc, args).Int32(0)) ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(F_AudioGroupLoadProgress)
 {
     if (AudioOff()) return;
-    SetReal(result, g_AudioGroups.GetLoadProgress(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, g_AudioGroups.GetLoadProgress(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_AudioGroupName)
 {
     if (AudioOff()) return;
-    SetText(result, g_AudioGroups.GetGroupName(ArgumentView(argc, args).Int32(0)));
+    ReplaceText(result, g_AudioGroups.GetGroupName(ArgumentView(argc, args).Int32(0)));
 }
 ID_ACTION_ROW(F_AudioGroupStopAll, Audio_StopAllGroup)
 
@@ -709,7 +709,7 @@ BUILTIN_ROUTINE(F_AudioCreateBufferSound)
     int32_t v[6];
     for (int k = 0; k < 6; ++k)
         v[k] = a.Int32(k);
-    SetReal(result, Audio_CreateBufferSound(v[0], v[1], v[2], v[3], v[4], v[5]));
+    ReplaceReal(result, Audio_CreateBufferSound(v[0], v[1], v[2], v[3], v[4], v[5]));
 }
 ID_QUERY_ROW(F_AudioFreeBufferSound, Audio_FreeBufferSound)
 
@@ -719,7 +719,7 @@ BUILTIN_ROUTINE(F_AudioCreatePlayQueue)
     const ArgumentView a(argc, args);
     const int32_t format = a.Int32(0);
     const int32_t rate = a.Int32(1);
-    SetReal(result, Audio_CreatePlayQueue(format, rate, a.Int32(2)));
+    ReplaceReal(result, Audio_CreatePlayQueue(format, rate, a.Int32(2)));
 }
 ID_QUERY_ROW(F_AudioFreePlayQueue, Audio_FreePlayQueue)
 
@@ -730,7 +730,7 @@ BUILTIN_ROUTINE(F_AudioQueueSound)
     int32_t v[4];
     for (int k = 0; k < 4; ++k)
         v[k] = a.Int32(k);
-    SetReal(result, Audio_QueueBufferSound(v[0], v[1], v[2], v[3]));
+    ReplaceReal(result, Audio_QueueBufferSound(v[0], v[1], v[2], v[3]));
 }
 
 ID_QUERY_ROW(F_AudioStartRecording, Audio_StartRecording)
@@ -738,20 +738,20 @@ ID_QUERY_ROW(F_AudioStartRecording, Audio_StartRecording)
 // Ungated: a recorder is stopped, or its line printed, whatever the audio flag.
 BUILTIN_ROUTINE(F_AudioStopRecording)
 {
-    SetReal(result, Audio_StopRecording(ArgumentView(argc, args).Int32(0)));
+    ReplaceReal(result, Audio_StopRecording(ArgumentView(argc, args).Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_AudioGetRecorderCount)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_GetRecorderCount());
+    ReplaceReal(result, Audio_GetRecorderCount());
 }
 ID_QUERY_ROW(F_AudioGetRecorderInfo, Audio_GetRecorderInfo)
 
 BUILTIN_ROUTINE(F_AudioCreateSyncGroup)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_CreateSyncGroup(ArgumentView(argc, args).Int32(0) > 0));
+    ReplaceReal(result, Audio_CreateSyncGroup(ArgumentView(argc, args).Int32(0) > 0));
 }
 ID_ACTION_ROW(F_AudioDestroySyncGroup, Audio_DestroySyncGroup)
 
@@ -761,7 +761,7 @@ BUILTIN_ROUTINE(F_AudioPlayInSyncGroup)
     if (AudioOff()) return;
     const ArgumentView a(argc, args);
     const int32_t group = a.Int32(0);
-    SetReal(result, Audio_PlayInSyncGroup(group, a.Int32(1)));
+    ReplaceReal(result, Audio_PlayInSyncGroup(group, a.Int32(1)));
 }
 ID_ACTION_ROW(F_AudioStartSyncGroup, Audio_StartSyncGroup)
 ID_ACTION_ROW(F_AudioPauseSyncGroup, Audio_PauseSyncGroup)
@@ -774,7 +774,7 @@ ID_QUERY_ROW(F_AudioSyncGroupIsPlaying, Audio_SyncGroupIsPlaying)
 BUILTIN_ROUTINE(F_AudioCreateStream)
 {
     if (AudioOff()) return;
-    SetReal(result, Audio_CreateStream(ArgumentView(argc, args).String(0)));
+    ReplaceReal(result, Audio_CreateStream(ArgumentView(argc, args).String(0)));
 }
 ID_QUERY_ROW(F_AudioDestroyStream, Audio_DestroyStream)
 

@@ -23,7 +23,7 @@ BUILTIN_ROUTINE(F_SoundGetName)
 {
     ArgumentView a(argc, args);
     const int32_t sound = a.Int32(0);
-    SetText(result, g_UseNewAudio ? Audio_GetName(sound) : Sound_Name(sound));
+    ReplaceText(result, g_UseNewAudio ? Audio_GetName(sound) : Sound_Name(sound));
 }
 
 BUILTIN_ROUTINE(F_SoundGetKind)

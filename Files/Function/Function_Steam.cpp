@@ -21,7 +21,7 @@ namespace
 bool NotRunning(RValue& result, double answer = -1)
 {
     if (Steam_IsInitialised()) return false;
-    SetReal(result, answer);
+    ReplaceReal(result, answer);
     return true;
 }
 
@@ -36,7 +36,7 @@ bool NotRunningText(RValue& result)
 bool NotRunningHandle(RValue& result)
 {
     if (Steam_IsInitialised()) return false;
-    SetInt64(result, -1);
+    ReplaceInt64(result, -1);
     return true;
 }
 
@@ -45,12 +45,12 @@ uint64_t GetSteamHandle(const RValue* args, int n)
     return uint64_t(QXGetInt64(args, n));
 }
 
-void SetSteamHandle(RValue& result, uint64_t handle)
+void ReplaceSteamHandle(RValue& result, uint64_t handle)
 {
-    SetInt64(result, int64_t(handle));
+    ReplaceInt64(result, int64_t(handle));
 }
 
-void SetSteamText(RValue& result, const char* text)
+void ReplaceSteamText(RValue& result, const char* text)
 {
     QXCreateString(&result, text ? text : "");
 }
@@ -59,94 +59,94 @@ void SetSteamText(RValue& result, const char* text)
 
 BUILTIN_ROUTINE(F_Steam_Initialised)
 {
-    SetReal(result, Steam_IsInitialised() ? 1 : 0);
+    ReplaceReal(result, Steam_IsInitialised() ? 1 : 0);
 }
 
 BUILTIN_ROUTINE(F_Steam_ActivateOverlay)
 {
     const int32_t index = QXGetInt32(args, 0); // read first: a wrong kind is an error even without Steam
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Friends_ActivateGameOverlay(index));
+    ReplaceReal(result, Steam_Friends_ActivateGameOverlay(index));
 }
 
 BUILTIN_ROUTINE(F_Steam_OverlayEnabled)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Utils_IsOverlayEnabled());
+    ReplaceReal(result, Steam_Utils_IsOverlayEnabled());
 }
 
 BUILTIN_ROUTINE(F_Steam_OverlayActive)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Friends_IsOverlayActive());
+    ReplaceReal(result, Steam_Friends_IsOverlayActive());
 }
 
 BUILTIN_ROUTINE(F_Steam_ActivateOverlayBrowser)
 {
     if (NotRunning(result, 0)) return;
-    SetReal(result, Steam_Friends_ActivateOverlayBrowser(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_Friends_ActivateOverlayBrowser(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_ActivateOverlayUser)
 {
     if (NotRunning(result, 0)) return;
     const char* page = QXGetString(args, 0);
-    SetReal(result, Steam_Friends_ActivateOverlayUser(page, GetSteamHandle(args, 1)));
+    ReplaceReal(result, Steam_Friends_ActivateOverlayUser(page, GetSteamHandle(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_Steam_ActivateOverlayStore)
 {
     if (NotRunning(result, 0)) return;
-    SetReal(result, Steam_Friends_ActivateOverlayStore(uint32_t(QXGetInt32(args, 0))));
+    ReplaceReal(result, Steam_Friends_ActivateOverlayStore(uint32_t(QXGetInt32(args, 0))));
 }
 
 BUILTIN_ROUTINE(F_Steam_GetPersonalName)
 {
     if (NotRunningText(result)) return;
-    SetSteamText(result, Steam_Friends_GetPersonaName());
+    ReplaceSteamText(result, Steam_Friends_GetPersonaName());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetUserPersonaName)
 {
     if (NotRunning(result, 0)) return;
-    SetReal(result, Steam_Friends_GetUserPersonaName(GetSteamHandle(args, 0)));
+    ReplaceReal(result, Steam_Friends_GetUserPersonaName(GetSteamHandle(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_IsLoggedOn)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_User_IsLoggedOn());
+    ReplaceReal(result, Steam_User_IsLoggedOn());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetSteamID)
 {
     if (NotRunningHandle(result)) return;
-    SetSteamHandle(result, Steam_User_GetSteamID());
+    ReplaceSteamHandle(result, Steam_User_GetSteamID());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetUserAccountId)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_User_GetAccountID());
+    ReplaceReal(result, Steam_User_GetAccountID());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetAppId)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Utils_GetAppId());
+    ReplaceReal(result, Steam_Utils_GetAppId());
 }
 
 // The argument is not read.
 BUILTIN_ROUTINE(F_SteamCurrentGameLanguage)
 {
     if (NotRunningText(result)) return;
-    SetSteamText(result, Steam_Apps_CurrentGameLanguage());
+    ReplaceSteamText(result, Steam_Apps_CurrentGameLanguage());
 }
 
 BUILTIN_ROUTINE(F_SteamAvailableGameLanguages)
 {
     if (NotRunningText(result)) return;
-    SetSteamText(result, Steam_Apps_AvailableGameLanguages());
+    ReplaceSteamText(result, Steam_Apps_AvailableGameLanguages());
 }
 
 // ---- Cloud files and Workshop publishing ----------------------------------------------------------
@@ -154,31 +154,31 @@ BUILTIN_ROUTINE(F_SteamAvailableGameLanguages)
 BUILTIN_ROUTINE(F_Steam_IsCloudEnabledForApp)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_IsCloudEnabledForApp());
+    ReplaceReal(result, Steam_RemoteStorage_IsCloudEnabledForApp());
 }
 
 BUILTIN_ROUTINE(F_Steam_IsCloudEnabledForAccount)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_IsCloudEnabledForAccount());
+    ReplaceReal(result, Steam_RemoteStorage_IsCloudEnabledForAccount());
 }
 
 BUILTIN_ROUTINE(F_Steam_FilePersisted)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_FilePersisted(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_RemoteStorage_FilePersisted(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_GetQuotaTotal)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_GetQuotaTotal());
+    ReplaceReal(result, Steam_RemoteStorage_GetQuotaTotal());
 }
 
 BUILTIN_ROUTINE(F_Steam_GetQuotaFree)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_GetQuotaFree());
+    ReplaceReal(result, Steam_RemoteStorage_GetQuotaFree());
 }
 
 BUILTIN_ROUTINE(F_Steam_FileWrite)
@@ -186,46 +186,46 @@ BUILTIN_ROUTINE(F_Steam_FileWrite)
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
     const char* data = QXGetString(args, 1);
-    SetReal(result, Steam_RemoteStorage_FileWrite(name, data, QXGetInt32(args, 2)));
+    ReplaceReal(result, Steam_RemoteStorage_FileWrite(name, data, QXGetInt32(args, 2)));
 }
 
 BUILTIN_ROUTINE(F_Steam_FileWriteFile)
 {
     if (NotRunning(result)) return;
     const char* cloudName = QXGetString(args, 0);
-    SetReal(result, Steam_RemoteStorage_FileWriteFile(cloudName, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_RemoteStorage_FileWriteFile(cloudName, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_Steam_FileRead)
 {
     if (NotRunningText(result)) return;
     char* text = Steam_RemoteStorage_FileRead(QXGetString(args, 0));
-    SetSteamText(result, text);
+    ReplaceSteamText(result, text);
     MemoryManager::Free(text);
 }
 
 BUILTIN_ROUTINE(F_Steam_FileDelete)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_FileDelete(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_RemoteStorage_FileDelete(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_FileExists)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_FileExists(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_RemoteStorage_FileExists(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_FileSize)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_FileSize(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_RemoteStorage_FileSize(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_FileShare)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_RemoteStorage_FileShare(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_RemoteStorage_FileShare(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_PublishWorkshopFile)
@@ -234,7 +234,7 @@ BUILTIN_ROUTINE(F_Steam_PublishWorkshopFile)
     const char* file = QXGetString(args, 0);
     const char* preview = QXGetString(args, 1);
     const char* title = QXGetString(args, 2);
-    SetReal(result, Steam_RemoteStorage_PublishWorkshopFile(file, preview, title, QXGetString(args, 3)));
+    ReplaceReal(result, Steam_RemoteStorage_PublishWorkshopFile(file, preview, title, QXGetString(args, 3)));
 }
 
 // ---- Screenshots ----------------------------------------------------------------------------------
@@ -242,7 +242,7 @@ BUILTIN_ROUTINE(F_Steam_PublishWorkshopFile)
 BUILTIN_ROUTINE(F_Steam_IsScreenshotRequested)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Screenshots_IsScreenshotRequested());
+    ReplaceReal(result, Steam_Screenshots_IsScreenshotRequested());
 }
 
 BUILTIN_ROUTINE(F_Steam_SendScreenshotToSteam)
@@ -250,7 +250,7 @@ BUILTIN_ROUTINE(F_Steam_SendScreenshotToSteam)
     if (NotRunning(result)) return;
     const char* file = QXGetString(args, 0);
     const int32_t width = QXGetInt32(args, 1);
-    SetReal(result, Steam_Screenshots_SendScreenshotToSteam(file, width, QXGetInt32(args, 2)));
+    ReplaceReal(result, Steam_Screenshots_SendScreenshotToSteam(file, width, QXGetInt32(args, 2)));
 }
 
 // ---- Stats and achievements -----------------------------------------------------------------------
@@ -258,39 +258,39 @@ BUILTIN_ROUTINE(F_Steam_SendScreenshotToSteam)
 BUILTIN_ROUTINE(F_Steam_StatsReady)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_StatsReady());
+    ReplaceReal(result, Steam_UserStats_StatsReady());
 }
 
 BUILTIN_ROUTINE(F_Steam_SetAchievement)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_SetAchievement(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_SetAchievement(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_GetAchievement)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_GetAchievement(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_GetAchievement(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_ClearAchievement)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_ClearAchievement(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_ClearAchievement(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_SetStatInt)
 {
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
-    SetReal(result, Steam_UserStats_SetStatInt(name, QXGetInt32(args, 1)));
+    ReplaceReal(result, Steam_UserStats_SetStatInt(name, QXGetInt32(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_Steam_SetStatFloat)
 {
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
-    SetReal(result, Steam_UserStats_SetStatFloat(name, QXGetReal(args, 1)));
+    ReplaceReal(result, Steam_UserStats_SetStatFloat(name, QXGetReal(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_Steam_SetStatAvgRate)
@@ -298,25 +298,25 @@ BUILTIN_ROUTINE(F_Steam_SetStatAvgRate)
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
     const double count = QXGetReal(args, 1);
-    SetReal(result, Steam_UserStats_SetStatAvgRate(name, count, QXGetReal(args, 2)));
+    ReplaceReal(result, Steam_UserStats_SetStatAvgRate(name, count, QXGetReal(args, 2)));
 }
 
 BUILTIN_ROUTINE(F_Steam_GetStatInt)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_GetStatInt(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_GetStatInt(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_GetStatFloat)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_GetStatFloat(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_GetStatFloat(QXGetString(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_Steam_GetStatAvgRate)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_GetStatAvgRate(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_GetStatAvgRate(QXGetString(args, 0)));
 }
 
 // Neither reset sets a result.
@@ -337,7 +337,7 @@ BUILTIN_ROUTINE(F_Steam_CreateLeaderboard)
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
     const int32_t sort = QXGetInt32(args, 1);
-    SetReal(result, Steam_UserStats_CreateLeaderboard(name, sort, QXGetInt32(args, 2)));
+    ReplaceReal(result, Steam_UserStats_CreateLeaderboard(name, sort, QXGetInt32(args, 2)));
 }
 
 void UploadScore(RValue& result, RValue* args, bool withBuffer, int forceArg)
@@ -347,7 +347,7 @@ void UploadScore(RValue& result, RValue* args, bool withBuffer, int forceArg)
     const int32_t score = QXGetInt32(args, 1);
     const int32_t buffer = withBuffer ? QXGetInt32(args, 2) : -1;
     const bool force = forceArg >= 0 && QXGetBool(args, forceArg);
-    SetReal(result, Steam_UserStats_UploadScore(name, score, buffer, force));
+    ReplaceReal(result, Steam_UserStats_UploadScore(name, score, buffer, force));
 }
 
 BUILTIN_ROUTINE(F_Steam_UploadScore)
@@ -375,7 +375,7 @@ BUILTIN_ROUTINE(F_Steam_DownloadScores)
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
     const int32_t first = QXGetInt32(args, 1);
-    SetReal(result, Steam_UserStats_DownloadScores(name, first, QXGetInt32(args, 2)));
+    ReplaceReal(result, Steam_UserStats_DownloadScores(name, first, QXGetInt32(args, 2)));
 }
 
 BUILTIN_ROUTINE(F_Steam_DownloadScoresUserRange)
@@ -383,13 +383,13 @@ BUILTIN_ROUTINE(F_Steam_DownloadScoresUserRange)
     if (NotRunning(result)) return;
     const char* name = QXGetString(args, 0);
     const int32_t start = QXGetInt32(args, 1);
-    SetReal(result, Steam_UserStats_DownloadScoresAroundUser(name, start, QXGetInt32(args, 2)));
+    ReplaceReal(result, Steam_UserStats_DownloadScoresAroundUser(name, start, QXGetInt32(args, 2)));
 }
 
 BUILTIN_ROUTINE(F_Steam_DownloadFriendsScores)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_UserStats_DownloadFriendsScores(QXGetString(args, 0)));
+    ReplaceReal(result, Steam_UserStats_DownloadFriendsScores(QXGetString(args, 0)));
 }
 
 // ---- Workshop items -------------------------------------------------------------------------------
@@ -398,14 +398,14 @@ BUILTIN_ROUTINE(F_Steam_UGCDownload)
 {
     if (NotRunning(result)) return;
     const uint64_t handle = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_Download(handle, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_Ugc_Download(handle, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateItem)
 {
     if (NotRunning(result)) return;
     const int32_t app = QXGetInt32(args, 0);
-    SetReal(result, Steam_Ugc_CreateItem(uint32_t(app), QXGetInt32(args, 1)));
+    ReplaceReal(result, Steam_Ugc_CreateItem(uint32_t(app), QXGetInt32(args, 1)));
 }
 
 // Without Steam the result is left as the gate gave it.
@@ -413,28 +413,28 @@ BUILTIN_ROUTINE(F_SteamUGC_StartItemUpdate)
 {
     if (!Steam_IsInitialised()) return;
     const uint64_t item = GetSteamHandle(args, 1);
-    SetSteamHandle(result, Steam_Ugc_StartItemUpdate(uint32_t(QXGetInt32(args, 0)), item));
+    ReplaceSteamHandle(result, Steam_Ugc_StartItemUpdate(uint32_t(QXGetInt32(args, 0)), item));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SetItemTitle)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SetItemTitle(update, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_Ugc_SetItemTitle(update, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SetItemDesc)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SetItemDesc(update, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_Ugc_SetItemDesc(update, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SetItemVis)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SetItemVis(update, QXGetInt32(args, 1)));
+    ReplaceReal(result, Steam_Ugc_SetItemVis(update, QXGetInt32(args, 1)));
 }
 
 // The string items of the array in argument 1; a value that is not an array, an empty array or
@@ -442,7 +442,7 @@ BUILTIN_ROUTINE(F_SteamUGC_SetItemVis)
 BUILTIN_ROUTINE(F_SteamUGC_SetItemTags)
 {
     if (NotRunning(result)) return;
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (argc < 2 || KIND_RValue(&args[1]) != VALUE_ARRAY || !args[1].pArray) return;
     const RefDynamicArrayOfRValue* array = args[1].pArray;
     std::vector<const char*> tags;
@@ -450,28 +450,28 @@ BUILTIN_ROUTINE(F_SteamUGC_SetItemTags)
         if (array->m_Array[i].kind == VALUE_STRING) tags.push_back(RValue_Text(&array->m_Array[i]));
     if (tags.empty()) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SetItemTags(update, tags.data(), int32_t(tags.size())));
+    ReplaceReal(result, Steam_Ugc_SetItemTags(update, tags.data(), int32_t(tags.size())));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SetItemContent)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SetItemContent(update, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_Ugc_SetItemContent(update, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SetItemPreview)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SetItemPreview(update, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_Ugc_SetItemPreview(update, QXGetString(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SubmitItemUpdate)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_SubmitItemUpdate(update, QXGetString(args, 1)));
+    ReplaceReal(result, Steam_Ugc_SubmitItemUpdate(update, QXGetString(args, 1)));
 }
 
 // Registered with one argument; the map in argument 1 is filled only when it is given.
@@ -479,52 +479,52 @@ BUILTIN_ROUTINE(F_SteamUGC_GetItemUpdateProgress)
 {
     if (NotRunning(result)) return;
     const uint64_t update = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_GetItemUpdateProgress(update, argc >= 2 ? QXGetInt32(args, 1) : -1));
+    ReplaceReal(result, Steam_Ugc_GetItemUpdateProgress(update, argc >= 2 ? QXGetInt32(args, 1) : -1));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SubscribeItem)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Ugc_SubscribeItem(GetSteamHandle(args, 0)));
+    ReplaceReal(result, Steam_Ugc_SubscribeItem(GetSteamHandle(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_UnsubscribeItem)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Ugc_UnsubscribeItem(GetSteamHandle(args, 0)));
+    ReplaceReal(result, Steam_Ugc_UnsubscribeItem(GetSteamHandle(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_GetNumSubscribedItems)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Ugc_NumSubscribedItems());
+    ReplaceReal(result, Steam_Ugc_NumSubscribedItems());
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_GetSubscribedItems)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Ugc_GetSubscribedItems(QXGetInt32(args, 0)));
+    ReplaceReal(result, Steam_Ugc_GetSubscribedItems(QXGetInt32(args, 0)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_GetItemInstallInfo)
 {
     if (NotRunning(result)) return;
     const uint64_t item = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_GetItemInstallInfo(item, QXGetInt32(args, 1)));
+    ReplaceReal(result, Steam_Ugc_GetItemInstallInfo(item, QXGetInt32(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_GetItemUpdateInfo)
 {
     if (NotRunning(result)) return;
     const uint64_t item = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_GetItemUpdateInfo(item, QXGetInt32(args, 1)));
+    ReplaceReal(result, Steam_Ugc_GetItemUpdateInfo(item, QXGetInt32(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_RequestItemDetails)
 {
     if (NotRunning(result)) return;
     const uint64_t item = GetSteamHandle(args, 0);
-    SetReal(result, Steam_Ugc_RequestItemDetails(item, QXGetInt32(args, 1)));
+    ReplaceReal(result, Steam_Ugc_RequestItemDetails(item, QXGetInt32(args, 1)));
 }
 
 // The first `count` arguments as int32, in order.
@@ -539,7 +539,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryUser)
     if (NotRunningHandle(result)) return;
     int32_t v[4];
     ReadInts(args, 4, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryUser(v[0], v[1], v[2], v[3]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryUser(v[0], v[1], v[2], v[3]));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateQueryUserEx)
@@ -547,7 +547,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryUserEx)
     if (NotRunningHandle(result)) return;
     int32_t v[7];
     ReadInts(args, 7, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryUserEx(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryUserEx(v[0], v[1], v[2], v[3], v[4], v[5], v[6]));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAll)
@@ -555,7 +555,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAll)
     if (NotRunningHandle(result)) return;
     int32_t v[3];
     ReadInts(args, 3, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryAll(v[0], v[1], v[2]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryAll(v[0], v[1], v[2]));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAllEx)
@@ -563,7 +563,7 @@ BUILTIN_ROUTINE(F_SteamUGC_CreateQueryAllEx)
     if (NotRunningHandle(result)) return;
     int32_t v[5];
     ReadInts(args, 5, v);
-    SetSteamHandle(result, Steam_Ugc_CreateQueryAllEx(v[0], v[1], v[2], v[3], v[4]));
+    ReplaceSteamHandle(result, Steam_Ugc_CreateQueryAllEx(v[0], v[1], v[2], v[3], v[4]));
 }
 
 // A query setter taking (handle, text) or (handle, number).
@@ -571,20 +571,20 @@ template <int32_t (*Operation)(uint64_t, const char*)> BUILTIN_ROUTINE(F_QueryTe
 {
     if (NotRunning(result)) return;
     const uint64_t query = GetSteamHandle(args, 0);
-    SetReal(result, Operation(query, QXGetString(args, 1)));
+    ReplaceReal(result, Operation(query, QXGetString(args, 1)));
 }
 
 template <int32_t (*Operation)(uint64_t, int32_t)> BUILTIN_ROUTINE(F_QueryNumber)
 {
     if (NotRunning(result)) return;
     const uint64_t query = GetSteamHandle(args, 0);
-    SetReal(result, Operation(query, QXGetInt32(args, 1)));
+    ReplaceReal(result, Operation(query, QXGetInt32(args, 1)));
 }
 
 BUILTIN_ROUTINE(F_SteamUGC_SendQuery)
 {
     if (NotRunning(result)) return;
-    SetReal(result, Steam_Ugc_SendQuery(GetSteamHandle(args, 0)));
+    ReplaceReal(result, Steam_Ugc_SendQuery(GetSteamHandle(args, 0)));
 }
 
 // The family's rows, in registration order.

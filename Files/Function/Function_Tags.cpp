@@ -94,13 +94,13 @@ bool CountIn(int argc, int least, int most, const char* row)
     return false;
 }
 
-void SetEmptyArray(RValue& result)
+void ReplaceEmptyArray(RValue& result)
 {
     FREE_RValue(&result);
     CreateArray(result, 0, nullptr);
 }
 
-void SetTextArray(RValue& result, const char* const* texts, int32_t count)
+void ReplaceTextArray(RValue& result, const char* const* texts, int32_t count)
 {
     std::vector<ValOrString> items(size_t(count > 0 ? count : 0));
     for (int32_t i = 0; i < count; ++i)
@@ -139,7 +139,7 @@ void ChangeTags(RValue& result, int argc, RValue* args, const char* row)
 
 BUILTIN_ROUTINE(F_TagGetAssetIds)
 {
-    SetEmptyArray(result);
+    ReplaceEmptyArray(result);
     if (!CountIn(argc, 2, 2, "tag_get_asset_ids")) return;
     ArgumentView a(argc, args);
     TagList tags;
@@ -155,26 +155,26 @@ BUILTIN_ROUTINE(F_TagGetAssetIds)
 
 BUILTIN_ROUTINE(F_TagGetAssets)
 {
-    SetEmptyArray(result);
+    ReplaceEmptyArray(result);
     if (!CountIn(argc, 1, 1, "tag_get_assets")) return;
     ArgumentView a(argc, args);
     TagList tags;
     if (!ParseTagsArray(a, 0, "tag_get_assets", tags)) return;
     int32_t count = 0;
     const char** names = CTagManager::FindAssetNames(tags.data(), int32_t(tags.size()), count);
-    SetTextArray(result, names, names ? count : 0);
+    ReplaceTextArray(result, names, names ? count : 0);
     MemoryManager::Free(names);
 }
 
 BUILTIN_ROUTINE(F_AssetGetTags)
 {
-    SetEmptyArray(result);
+    ReplaceEmptyArray(result);
     if (!CountIn(argc, 1, 2, "asset_get_tags")) return;
     ArgumentView a(argc, args);
     Asset asset;
     if (!IdentifyAsset(a, 1, "asset_get_tags", asset) || !asset.Known()) return;
     if (const STagList* list = CTagManager::GetTags(asset.index, asset.kind))
-        SetTextArray(result, list->tags, list->count);
+        ReplaceTextArray(result, list->tags, list->count);
 }
 
 BUILTIN_ROUTINE(F_AssetAddTags)

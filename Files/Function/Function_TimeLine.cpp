@@ -20,7 +20,7 @@ BUILTIN_ROUTINE(F_TimeLineExists)
 BUILTIN_ROUTINE(F_TimeLineGetName)
 {
     ArgumentView a(argc, args);
-    SetText(result, TimeLine_Name(a.Int32(0)));
+    ReplaceText(result, TimeLine_Name(a.Int32(0)));
 }
 
 BUILTIN_ROUTINE(F_TimeLineAdd)

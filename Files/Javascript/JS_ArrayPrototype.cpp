@@ -370,14 +370,14 @@ void Iterate(RValue& result, CInstance* self, int argc, RValue* args, Iteration 
         case Iteration::Every:
             if (!JS_ToBoolean(&answer.v))
             {
-                SetBool(result, false);
+                ReplaceBool(result, false);
                 return;
             }
             break;
         case Iteration::Some:
             if (JS_ToBoolean(&answer.v))
             {
-                SetBool(result, true);
+                ReplaceBool(result, true);
                 return;
             }
             break;
@@ -395,7 +395,7 @@ void Iterate(RValue& result, CInstance* self, int argc, RValue* args, Iteration 
     {
     case Iteration::Every:
     case Iteration::Some:
-        SetBool(result, kind == Iteration::Every);
+        ReplaceBool(result, kind == Iteration::Every);
         break;
     case Iteration::ForEach:
         FREE_RValue(&result);
@@ -550,14 +550,14 @@ BUILTIN_ROUTINE(JS_Array_prototype_push)
     if (argc == 1 && store)
     {
         SetArrayEntry(store, int32_t(store->m_slotCount), &args[0]);
-        SetReal(result, store->m_slotCount);
+        ReplaceReal(result, store->m_slotCount);
         return;
     }
     const uint64_t length = LengthOf(object);
     for (int i = 0; i < argc; ++i)
         Put(object, length + uint64_t(i), &args[i]);
     const double newLength = double(length + uint64_t(std::max(argc, 0)));
-    SetReal(result, newLength);
+    ReplaceReal(result, newLength);
     PutLength(object, newLength);
 }
 
@@ -713,7 +713,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_unshift)
             store->m_slots[i].flags = kHidden;
         }
     }
-    SetReal(result, double(length));
+    ReplaceReal(result, double(length));
 }
 
 BUILTIN_ROUTINE(JS_Array_prototype_sort)
@@ -796,7 +796,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_indexOf)
                 break;
             }
     }
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_Array_prototype_lastIndexOf)
@@ -814,7 +814,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_lastIndexOf)
             found = double(k);
             break;
         }
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -26,7 +26,7 @@ QXObjectBase* BooleanSelf(CInstance* self, const char* failure)
 
 BUILTIN_ROUTINE(F_JSBooleanCall)
 {
-    SetBool(result, argc > 0 && JS_ToBoolean(&args[0]));
+    ReplaceBool(result, argc > 0 && JS_ToBoolean(&args[0]));
 }
 
 BUILTIN_ROUTINE(F_JSBooleanConstruct)
@@ -61,7 +61,7 @@ BUILTIN_ROUTINE(JS_Boolean_prototype_valueOf)
     QXObjectBase* object = BooleanSelf(self, "Boolean.valueOf : object is not a Boolean");
     if (!object) return;
     RValue primitive;
-    if (JS_PrimitiveValue(object, &primitive)) SetBool(result, primitive.v64 != 0);
+    if (JS_PrimitiveValue(object, &primitive)) ReplaceBool(result, primitive.v64 != 0);
 }
 
 void JS_BooleanObjectSetup()

@@ -294,17 +294,17 @@ BUILTIN_ROUTINE(JS_DateCall)
 
 BUILTIN_ROUTINE(JS_Date_now)
 {
-    SetReal(result, DateGetNow());
+    ReplaceReal(result, DateGetNow());
 }
 
 BUILTIN_ROUTINE(JS_Date_parse)
 {
-    SetReal(result, ParseTime(QXGetString(JS_Argument(argc, args, 0), 0)));
+    ReplaceReal(result, ParseTime(QXGetString(JS_Argument(argc, args, 0), 0)));
 }
 
 BUILTIN_ROUTINE(JS_Date_UTC)
 {
-    SetReal(result, TimeOfFields(argc, args, 0));
+    ReplaceReal(result, TimeOfFields(argc, args, 0));
 }
 
 BUILTIN_ROUTINE(JS_Date_toISOString)

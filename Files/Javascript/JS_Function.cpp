@@ -189,7 +189,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_bind)
         // The bound arguments are those after the self; with no argument at all there are none.
         const int64_t left = int64_t(declared) - int64_t(argc > 1 ? argc - 1 : 0);
         const uint32_t flags = length->flags;
-        SetReal(*length, double(left > 0 ? left : 0));
+        ReplaceReal(*length, double(left > 0 ? left : 0));
         length->flags = flags;
     }
     RValue boundSelf;

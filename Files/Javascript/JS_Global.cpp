@@ -52,21 +52,21 @@ BUILTIN_ROUTINE(F_JS_IsNaN)
 {
     double number;
     if (!NumberOfArgument(argc, args, &number)) return;
-    SetBool(result, std::isnan(number));
+    ReplaceBool(result, std::isnan(number));
 }
 
 BUILTIN_ROUTINE(F_JS_IsFinite)
 {
     double number;
     if (!NumberOfArgument(argc, args, &number)) return;
-    SetBool(result, std::isfinite(number));
+    ReplaceBool(result, std::isfinite(number));
 }
 
 BUILTIN_ROUTINE(JS_Global_parseInt)
 {
     if (argc < 1)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     OwnedValue text;
@@ -103,25 +103,25 @@ BUILTIN_ROUTINE(JS_Global_parseInt)
     }
     else if (radix < 2 || radix > 36)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     if (getRadixChar(uint8_t(*at), radix) < 0)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     uint32_t value = 0;
     for (int digit; (digit = getRadixChar(uint8_t(*at), radix)) >= 0; ++at)
         value = value * uint32_t(radix) + uint32_t(digit);
-    SetReal(result, double(int32_t(uint32_t(sign) * value)));
+    ReplaceReal(result, double(int32_t(uint32_t(sign) * value)));
 }
 
 BUILTIN_ROUTINE(JS_Global_parseFloat)
 {
     if (argc < 1)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     OwnedValue text;
@@ -134,7 +134,7 @@ BUILTIN_ROUTINE(JS_Global_parseFloat)
     errno = 0;
     const double value = NumberText_strtod(at, &end);
     const bool overflow = errno == ERANGE && std::isinf(value);
-    SetReal(result, end == at || overflow ? JS_NaN() : value);
+    ReplaceReal(result, end == at || overflow ? JS_NaN() : value);
 }
 
 BUILTIN_ROUTINE(JS_Global_unimplemented)

@@ -186,7 +186,7 @@ BUILTIN_ROUTINE(F_JSInstanceOf)
         JSThrowReferenceError("rhs of instanceof does not exist");
         return;
     }
-    SetBool(result, false);
+    ReplaceBool(result, false);
     if (KIND_RValue(&constructor) != VALUE_OBJECT)
     {
         JSThrowTypeError("Trying to look for instances of something which isn't an object");

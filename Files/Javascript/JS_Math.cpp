@@ -38,11 +38,11 @@ template <double (*F)(double)> BUILTIN_ROUTINE(Unary)
 {
     if (argc < 1)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     double x = 0;
-    if (NumberArgument(args, 0, &x)) SetReal(result, F(x));
+    if (NumberArgument(args, 0, &x)) ReplaceReal(result, F(x));
 }
 
 double Abs(double x)
@@ -155,12 +155,12 @@ BUILTIN_ROUTINE(JS_Math_atan2)
 {
     if (argc < 2)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     double y = 0, x = 0;
     if (!NumberArgument(args, 0, &y) || !NumberArgument(args, 1, &x)) return;
-    SetReal(result, std::atan2(y, x));
+    ReplaceReal(result, std::atan2(y, x));
 }
 
 // max and min: a NaN sticks; otherwise a greater (smaller) value replaces the one kept, so of +0
@@ -175,24 +175,24 @@ template <bool Max> BUILTIN_ROUTINE(Extreme)
         if (std::isnan(kept)) continue;
         if (std::isnan(value) || (Max ? value > kept : value < kept)) kept = value;
     }
-    SetReal(result, kept);
+    ReplaceReal(result, kept);
 }
 
 BUILTIN_ROUTINE(JS_Math_pow)
 {
     if (argc < 2)
     {
-        SetReal(result, JS_NaN());
+        ReplaceReal(result, JS_NaN());
         return;
     }
     double x = 0, y = 0;
     if (!NumberArgument(args, 1, &y) || !NumberArgument(args, 0, &x)) return;
-    SetReal(result, Power(x, y));
+    ReplaceReal(result, Power(x, y));
 }
 
 BUILTIN_ROUTINE(JS_Math_random)
 {
-    SetReal(result, fQXRandom(2147483647.0));
+    ReplaceReal(result, fQXRandom(2147483647.0));
 }
 
 void JS_MathObjectSetup()

@@ -42,7 +42,7 @@ bool NumberSelf(CInstance* self, const char* failure, double* value)
     return true;
 }
 
-void SetNumberText(RValue& result, double value)
+void ReplaceNumberText(RValue& result, double value)
 {
     RValue number;
     SetReal(&number, value);
@@ -77,7 +77,7 @@ void FractionDigitsText(RValue& result, CInstance* self, double digits, const ch
     if (std::isnan(value))
         QXCreateString(&result, "NaN");
     else if (shortestFrom1e21 && value >= 1e21)
-        SetNumberText(result, value);
+        ReplaceNumberText(result, value);
     else
         QXCreateString(&result, NumberText_Format(format, int(digits), value).c_str());
 }
@@ -111,7 +111,7 @@ BUILTIN_ROUTINE(JS_Number_Call)
 {
     if (argc < 1)
     {
-        SetReal(result, 0);
+        ReplaceReal(result, 0);
         return;
     }
     OwnedValue number(JS_NaN());
@@ -122,7 +122,7 @@ BUILTIN_ROUTINE(JS_Number_Call)
         JSThrowTypeError("Could not convert to a number");
         return;
     }
-    SetReal(result, AsDouble(number.v));
+    ReplaceReal(result, AsDouble(number.v));
 }
 
 BUILTIN_ROUTINE(JS_Number_Constructor)
@@ -158,7 +158,7 @@ BUILTIN_ROUTINE(JS_Number_Prototype_toString)
     }
     if (radix == 10)
     {
-        SetNumberText(result, value);
+        ReplaceNumberText(result, value);
         return;
     }
     if (radix < 2 || radix > 36)
@@ -173,7 +173,7 @@ BUILTIN_ROUTINE(JS_Number_Prototype_toString)
     }
     if (std::isinf(value))
     {
-        SetNumberText(result, value);
+        ReplaceNumberText(result, value);
         return;
     }
     const std::string text = value < 0 ? "-" + RadixText(-value, radix) : RadixText(value, radix);
@@ -183,13 +183,13 @@ BUILTIN_ROUTINE(JS_Number_Prototype_toString)
 BUILTIN_ROUTINE(JS_Number_Prototype_toLocaleString)
 {
     double value;
-    if (NumberSelf(self, "NoMessage", &value)) SetNumberText(result, value);
+    if (NumberSelf(self, "NoMessage", &value)) ReplaceNumberText(result, value);
 }
 
 BUILTIN_ROUTINE(JS_Number_Prototype_valueOf)
 {
     double value;
-    if (NumberSelf(self, "NoMessage", &value)) SetReal(result, value);
+    if (NumberSelf(self, "NoMessage", &value)) ReplaceReal(result, value);
 }
 
 BUILTIN_ROUTINE(JS_Number_Prototype_toFixed)
@@ -213,7 +213,7 @@ BUILTIN_ROUTINE(JS_Number_Prototype_toPrecision)
         if (std::isnan(value))
             QXCreateString(&result, "NaN");
         else
-            SetNumberText(result, value);
+            ReplaceNumberText(result, value);
         return;
     }
     const double precision = F_JS_ToInteger(&args[0]);

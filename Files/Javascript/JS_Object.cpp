@@ -372,17 +372,17 @@ BUILTIN_ROUTINE(F_JS_Object_preventExtensions)
 
 BUILTIN_ROUTINE(F_JS_Object_isSealed)
 {
-    if (QXObjectBase* object = ObjectArgument(argc, args)) SetBool(result, IsRestricted(object, false));
+    if (QXObjectBase* object = ObjectArgument(argc, args)) ReplaceBool(result, IsRestricted(object, false));
 }
 
 BUILTIN_ROUTINE(F_JS_Object_isFrozen)
 {
-    if (QXObjectBase* object = ObjectArgument(argc, args)) SetBool(result, IsRestricted(object, true));
+    if (QXObjectBase* object = ObjectArgument(argc, args)) ReplaceBool(result, IsRestricted(object, true));
 }
 
 BUILTIN_ROUTINE(F_JS_Object_isExtensible)
 {
-    if (QXObjectBase* object = ObjectArgument(argc, args)) SetBool(result, object->IsExtensible());
+    if (QXObjectBase* object = ObjectArgument(argc, args)) ReplaceBool(result, object->IsExtensible());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +427,7 @@ BUILTIN_ROUTINE(F_JS_Object_prototype_hasOwnProperty)
     RValue own;
     own.kind = VALUE_UNSET;
     if (QXObjectBase* object = AsObject(self)) JS_GetOwnProperty(object, &own, name.c_str());
-    SetBool(result, KIND_RValue(&own) != VALUE_UNSET);
+    ReplaceBool(result, KIND_RValue(&own) != VALUE_UNSET);
 }
 
 BUILTIN_ROUTINE(F_JS_Object_prototype_isPrototypeOf)
@@ -442,7 +442,7 @@ BUILTIN_ROUTINE(F_JS_Object_prototype_isPrototypeOf)
              level = level->m_prototype)
             found = level == AsObject(self);
     }
-    SetBool(result, found);
+    ReplaceBool(result, found);
 }
 
 BUILTIN_ROUTINE(F_JS_Object_prototype_propertyIsEnumerable)
@@ -455,7 +455,7 @@ BUILTIN_ROUTINE(F_JS_Object_prototype_propertyIsEnumerable)
     const uint32_t kind = KIND_RValue(&own);
     const bool enumerable =
         kind != VALUE_UNSET && kind != VALUE_UNDEFINED && (own.flags & VALUE_FLAG_ENUMERABLE) != 0;
-    SetReal(result, enumerable ? 1 : 0);
+    ReplaceReal(result, enumerable ? 1 : 0);
 }
 
 // ---------------------------------------------------------------------------------------------

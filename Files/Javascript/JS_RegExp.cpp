@@ -37,7 +37,7 @@ constexpr uint32_t kAll = VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALU
 constexpr const char* kUnknownErrorExec = "unkown error\n";
 constexpr const char* kUnknownErrorSearch = "unknown error\n";
 
-void SetNull(RValue& result)
+void ReplaceNull(RValue& result)
 {
     FREE_RValue(&result);
     result.kind = VALUE_NULL;
@@ -552,7 +552,7 @@ BUILTIN_ROUTINE(JS_RegExp_prototype_exec)
     int count = 0;
     if (DoRegExpExec(regexp, text, length, vector, kLongVector, &count, start) < 0)
     {
-        SetNull(result);
+        ReplaceNull(result);
         return;
     }
     int groups = 0;
@@ -591,7 +591,7 @@ BUILTIN_ROUTINE(JS_RegExp_prototype_test)
     int vector[kShortVector];
     const bool found = start >= 0 && start <= length &&
                        SearchFrom(regexp, text, length, vector, kShortVector, start, kUnknownErrorExec) >= 0;
-    SetBool(result, found);
+    ReplaceBool(result, found);
 }
 
 BUILTIN_ROUTINE(JS_RegExp_prototype_toString)
@@ -626,14 +626,14 @@ BUILTIN_ROUTINE(JS_String_prototype_search)
     QXObjectBase* regexp = RegExpOf(JS_Argument(argc, args, 0), &made);
     if (!regexp)
     {
-        SetReal(result, -1);
+        ReplaceReal(result, -1);
         return;
     }
     int vector[kShortVector];
     const int32_t length = int32_t(std::strlen(JS_StringText(&text.v)));
     const int answer =
         SearchFrom(regexp, JS_StringText(&text.v), length, vector, kShortVector, 0, kUnknownErrorSearch);
-    SetReal(result, answer < 0 ? -1 : vector[0]);
+    ReplaceReal(result, answer < 0 ? -1 : vector[0]);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_match)
@@ -658,7 +658,7 @@ BUILTIN_ROUTINE(JS_String_prototype_match)
     JS_RegExp_prototype_exec(found.v, regexpSelf, regexpSelf, 1, &text.v);
     if (KIND_RValue(&found.v) != VALUE_OBJECT)
     {
-        SetNull(result);
+        ReplaceNull(result);
         return;
     }
     while (KIND_RValue(&found.v) == VALUE_OBJECT)

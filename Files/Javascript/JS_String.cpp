@@ -35,7 +35,7 @@ int ThisText(CInstance* self, OwnedValue* text)
     return F_JS_ToString(&text->v, &thisValue);
 }
 
-void SetText(RValue& result, const char* text)
+void ReplaceText(RValue& result, const char* text)
 {
     QXCreateString(&result, text);
 }
@@ -75,7 +75,7 @@ void MapCodepoints(RValue& result, const char* text, utf8proc_int32_t (*map)(utf
         written += JS_CodepointToUTF8(codePoint, &out[written]);
     }
     out.resize(written);
-    SetText(result, out.c_str());
+    ReplaceText(result, out.c_str());
 }
 
 // The canonical decimal index a name spells ("0", or digits without a leading zero, at most
@@ -315,7 +315,7 @@ BUILTIN_ROUTINE(F_JSStringCall)
 {
     if (argc < 1 || !args || args[0].kind == VALUE_UNSET)
     {
-        SetText(result, "");
+        ReplaceText(result, "");
         return;
     }
     OwnedValue text;
@@ -326,7 +326,7 @@ BUILTIN_ROUTINE(F_JSStringCall)
         JSThrowTypeError("NoMessage");
         return;
     }
-    SetText(result, JS_StringText(&text.v));
+    ReplaceText(result, JS_StringText(&text.v));
 }
 
 BUILTIN_ROUTINE(JS_String)
@@ -359,7 +359,7 @@ BUILTIN_ROUTINE(JS_String_fromCharCode)
     }
     std::string out(size_t(argc) * 6 + 1, '\0');
     out.resize(JS_UTF16ToUTF8(reinterpret_cast<const uint16_t*>(units.data()), argc, out.data()));
-    SetText(result, out.c_str());
+    ReplaceText(result, out.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -375,7 +375,7 @@ BUILTIN_ROUTINE(JS_String_prototype_toString)
     }
     RValue* primitive = object->FindValue("[[PrimitiveValue]]");
     const char* text = primitive && KIND_RValue(primitive) == VALUE_STRING ? RValue_Text(primitive) : nullptr;
-    SetText(result, text ? text : "");
+    ReplaceText(result, text ? text : "");
 }
 
 // The unit at the position argument of this's text (0 outside it); false when this has no text.
@@ -394,13 +394,13 @@ BUILTIN_ROUTINE(JS_String_prototype_charAt)
     if (!UnitAt(self, argc, args, &unit)) return;
     char out[8];
     JS_UTF16ToUTF8(&unit, 1, out);
-    SetText(result, out);
+    ReplaceText(result, out);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_charCodeAt)
 {
     uint16_t unit;
-    if (UnitAt(self, argc, args, &unit)) SetReal(result, unit);
+    if (UnitAt(self, argc, args, &unit)) ReplaceReal(result, unit);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_concat)
@@ -414,7 +414,7 @@ BUILTIN_ROUTINE(JS_String_prototype_concat)
         if (F_JS_ToString(&piece.v, &args[i]) == JS_STATUS_THROWING) return;
         out += JS_StringText(&piece.v);
     }
-    SetText(result, out.c_str());
+    ReplaceText(result, out.c_str());
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_indexOf)
@@ -436,7 +436,7 @@ BUILTIN_ROUTINE(JS_String_prototype_indexOf)
                 found = k;
                 break;
             }
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
@@ -457,7 +457,7 @@ BUILTIN_ROUTINE(JS_String_prototype_lastIndexOf)
                 found = k;
                 break;
             }
-    SetReal(result, found);
+    ReplaceReal(result, found);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
@@ -468,7 +468,7 @@ BUILTIN_ROUTINE(JS_String_prototype_localeCompare)
     if (F_JS_ToString(&that.v, JS_Argument(argc, args, 0)) == JS_STATUS_THROWING) return;
     const int order =
         std::strcmp(JS_StringText(&text.v), JS_StringText(&that.v)); // strcmp compares bytes as unsigned
-    SetReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
+    ReplaceReal(result, order < 0 ? -1.0 : order > 0 ? 1.0 : 0.0);
 }
 
 BUILTIN_ROUTINE(JS_String_prototype_slice)
@@ -482,7 +482,7 @@ BUILTIN_ROUTINE(JS_String_prototype_slice)
                             ? view.m_length
                             : SliceBound(F_JS_ToInteger(endArgument), view.m_length);
     if (end <= start)
-        SetText(result, "");
+        ReplaceText(result, "");
     else
         view.ToUTF8(&result, start, end - start);
 }
@@ -533,7 +533,7 @@ BUILTIN_ROUTINE(JS_String_prototype_trim)
         if (!JS_isWhitespace(codePoint)) kept = written;
     }
     out.resize(kept);
-    SetText(result, out.c_str());
+    ReplaceText(result, out.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -99,7 +99,7 @@ void ResetDefaults()
 }
 
 // Replaces an option's text with a copy of `value`.
-void SetText(char*& target, const char* value)
+void ReplaceText(char*& target, const char* value)
 {
     QXStrFree(target);
     target = QXStrDup(value);
@@ -148,7 +148,7 @@ void ApplyPlayerLaunchArg(const char* token)
     size_t length = std::strlen(text);
     if (length > 0 && text[length - 1] == '/') text[--length] = '\0';
     const size_t skip = std::strncmp(text, "vtplayer://", 11) == 0 ? 11 : 9;
-    SetText(g_pPlayerLaunchArg, text + skip);
+    ReplaceText(g_pPlayerLaunchArg, text + skip);
 }
 
 // One option: its name (compared exactly), how many values follow it as the next tokens, and
@@ -189,27 +189,27 @@ const OptionRow kOptions[] = {
          g_fFullMiniDump = true;
      }},
     {"-outputdebugstring", 0, [](Values) { g_OutputDebugOutput = true; }},
-    {"-minidumpdir", 1, [](Values v) { SetText(g_pMiniDumpDir, v[0]); }},
+    {"-minidumpdir", 1, [](Values v) { ReplaceText(g_pMiniDumpDir, v[0]); }},
     {"-game", 1,
      [](Values v)
      {
-         SetText(g_pGameName, v[0]);
+         ReplaceText(g_pGameName, v[0]);
          LoadSave::SetGameFile(g_pGameName);
      }},
-    {"-exit", 1, [](Values v) { SetText(g_pExitGame, v[0]); }},
-    {"-dir", 1, [](Values v) { SetText(g_pCommandLineDir, v[0]); }},
-    {"-qxdebugpath", 1, [](Values v) { SetText(g_pQXDebugPath, v[0]); }},
+    {"-exit", 1, [](Values v) { ReplaceText(g_pExitGame, v[0]); }},
+    {"-dir", 1, [](Values v) { ReplaceText(g_pCommandLineDir, v[0]); }},
+    {"-qxdebugpath", 1, [](Values v) { ReplaceText(g_pQXDebugPath, v[0]); }},
     {"-record", 1,
      [](Values v)
      {
          g_IO_Record = 1;
-         SetText(g_pIO_RecordFileName, v[0]);
+         ReplaceText(g_pIO_RecordFileName, v[0]);
      }},
     {"-playback", 1,
      [](Values v)
      {
          g_IO_Playback = 1;
-         SetText(g_pIO_RecordFileName, v[0]);
+         ReplaceText(g_pIO_RecordFileName, v[0]);
      }},
     {"-steam", 0, [](Values) { g_SteamWorkshop = true; }},
     {"-software", 0, [](Values) { g_fSoftware = true; }},
@@ -225,13 +225,13 @@ const OptionRow kOptions[] = {
     {"-output", 1,
      [](Values v)
      {
-         SetText(g_ConsoleOutputFileName, v[0]);
+         ReplaceText(g_ConsoleOutputFileName, v[0]);
          g_ConsoleOutput = true;
      }},
     {"-debugoutput", 1,
      [](Values v)
      {
-         SetText(g_DebugConsoleOutputFileName, v[0]);
+         ReplaceText(g_DebugConsoleOutputFileName, v[0]);
          g_DebugConsoleOutput = true;
          init_csol = dbg_csol;
      }},
@@ -248,7 +248,7 @@ const OptionRow kOptions[] = {
     {"-profiledump", 2,
      [](Values v)
      {
-         SetText(g_pProfileDumpFile, v[0]);
+         ReplaceText(g_pProfileDumpFile, v[0]);
          g_ProfileDumpInterval = IntArgument(v[1]);
      }},
     {"-sleepmargin", 1, [](Values v) { g_SleepMargin = IntArgument(v[0]); }},

@@ -34,17 +34,17 @@ char* g_pWorkingDirectory = nullptr;
 namespace
 {
 // Makes the result a string of `text` ("" for none), releasing what it held.
-void SetString(RValue* result, const char* text)
+void ReplaceString(RValue* result, const char* text)
 {
     QXCreateString(result, text ? text : "");
 }
 
 // A directory as scripts see it: ending in a separator ('/' added unless it ends in '/' or '\').
-void SetDirectory(RValue* result, const char* text)
+void ReplaceDirectory(RValue* result, const char* text)
 {
     std::string directory = text ? text : "";
     if (directory.empty() || (directory.back() != '/' && directory.back() != '\\')) directory += '/';
-    SetString(result, directory.c_str());
+    ReplaceString(result, directory.c_str());
 }
 
 // A held shared string (caption, error message) read as a string value sharing its text; ""
@@ -54,7 +54,7 @@ void ReadHeld(RValue* result, RefString* held)
     if (held && held->get())
         QXCreateString(result, held);
     else
-        SetString(result, "");
+        ReplaceString(result, "");
 }
 
 // Replaces the held string with a reference to the assigned string's text; any other value, or
@@ -144,31 +144,31 @@ template <RefString** Held> bool SetHeld(CInstance*, int32_t, RValue* value)
 
 bool GV_GameGuid(CInstance*, int32_t, RValue* result)
 {
-    SetString(result, "");
+    ReplaceString(result, "");
     return true;
 }
 
 bool GV_GameDisplayName(CInstance*, int32_t, RValue* result)
 {
-    SetString(result, g_pGameDisplayName);
+    ReplaceString(result, g_pGameDisplayName);
     return true;
 }
 
 bool GV_GameProjectName(CInstance*, int32_t, RValue* result)
 {
-    SetString(result, g_pGameProjectName);
+    ReplaceString(result, g_pGameProjectName);
     return true;
 }
 
 bool GV_GameSaveId(CInstance*, int32_t, RValue* result)
 {
-    SetDirectory(result, sysGetSavePrePend());
+    ReplaceDirectory(result, sysGetSavePrePend());
     return true;
 }
 
 bool GV_WorkingDirectory(CInstance*, int32_t, RValue* result)
 {
-    SetDirectory(result, g_pWorkingDirectory);
+    ReplaceDirectory(result, g_pWorkingDirectory);
     return true;
 }
 
@@ -177,9 +177,9 @@ bool GV_TempDirectory(CInstance*, int32_t, RValue* result)
 {
     char* folder = File_TempDir();
     if (folder)
-        SetDirectory(result, folder);
+        ReplaceDirectory(result, folder);
     else
-        SetString(result, "");
+        ReplaceString(result, "");
     MemoryManager::Free(folder);
     return true;
 }
@@ -187,7 +187,7 @@ bool GV_TempDirectory(CInstance*, int32_t, RValue* result)
 bool GV_ProgramDirectory(CInstance*, int32_t, RValue* result)
 {
     char* folder = ExtractFilePath(GetExeName(), false);
-    SetDirectory(result, folder);
+    ReplaceDirectory(result, folder);
     MemoryManager::Free(folder);
     return true;
 }
@@ -253,7 +253,7 @@ bool GV_KeyboardLastChar(CInstance*, int32_t, RValue* result)
 {
     char text[5];
     *IO_Char_ToUtf8(text, IO_Char_Last_Get()) = '\0';
-    SetString(result, text);
+    ReplaceString(result, text);
     return true;
 }
 
@@ -267,7 +267,7 @@ bool SV_KeyboardLastChar(CInstance*, int32_t, RValue* value)
 
 bool GV_KeyboardString(CInstance*, int32_t, RValue* result)
 {
-    SetString(result, IO_String_Get());
+    ReplaceString(result, IO_String_Get());
     return true;
 }
 

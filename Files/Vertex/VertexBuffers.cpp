@@ -91,7 +91,7 @@ uint32_t UByte4Word(int32_t a, int32_t b, int32_t c, int32_t d)
 // The record a writer works on after the common checks, or null after raising.
 Buffer_Vertex* CheckedRecord(RValue& result, int argc, int registered, const RValue* args)
 {
-    SetReal(result, 0);
+    ReplaceReal(result, 0);
     if (argc != registered)
     {
         QXError("VERTEX BUILDER: Illegal argument count");
@@ -330,7 +330,7 @@ void SubmitFast(Buffer_Vertex& record, int32_t type, int64_t textureArgument)
 
 BUILTIN_ROUTINE(F_Vertex_Submit)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 3)
     {
         QXError("vertex_submit: Illegal argument count");
@@ -358,14 +358,14 @@ BUILTIN_ROUTINE(F_Vertex_Submit)
 
 BUILTIN_ROUTINE(F_Vertex_Submit_Fast)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     Buffer_Vertex* record = GetBufferVertex(QXGetInt32(args, 0));
     if (record) SubmitFast(*record, QXGetInt32(args, 1), QXGetPtrOrInt(args, 2));
 }
 
 BUILTIN_ROUTINE(F_Vertex_Freeze)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 1)
     {
         QXError("vertex_freeze: Illegal argument count");
@@ -387,7 +387,7 @@ BUILTIN_ROUTINE(F_Vertex_Freeze)
 
 BUILTIN_ROUTINE(F_Vertex_Freeze_Fast)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     Buffer_Vertex* record = GetBufferVertex(QXGetInt32(args, 0));
     if (record && !record->frozen) _FreezeBuffer(record);
 }
@@ -397,24 +397,24 @@ BUILTIN_ROUTINE(F_Vertex_Freeze_Fast)
 
 BUILTIN_ROUTINE(F_Vertex_Create_Buffer)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 0)
     {
         QXError("vertex_create_buffer: Illegal argument count");
         return;
     }
-    SetReal(result, AllocBufferVertex(32768));
+    ReplaceReal(result, AllocBufferVertex(32768));
 }
 
 BUILTIN_ROUTINE(F_Vertex_Create_Buffer_Ext)
 {
     const uint32_t size = QXGetUint32(args, 0);
-    SetReal(result, AllocBufferVertex(int32_t(std::clamp<uint32_t>(size, 256, uint32_t(INT32_MAX)))));
+    ReplaceReal(result, AllocBufferVertex(int32_t(std::clamp<uint32_t>(size, 256, uint32_t(INT32_MAX)))));
 }
 
 BUILTIN_ROUTINE(F_Vertex_Delete_Buffer)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 1)
     {
         QXError("vertex_delete_buffer: Illegal argument count");
@@ -475,7 +475,7 @@ BUILTIN_ROUTINE(F_Vertex_End)
 
 BUILTIN_ROUTINE(F_Vertex_Get_Number)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 1)
     {
         QXError("vertex_get_number: Illegal argument count");
@@ -487,19 +487,19 @@ BUILTIN_ROUTINE(F_Vertex_Get_Number)
         QXError("vertex_get_number: specified vertex buffer doesn't exists");
         return;
     }
-    SetReal(result, record->vertexCount);
+    ReplaceReal(result, record->vertexCount);
 }
 
 BUILTIN_ROUTINE(F_Vertex_Get_Buffer_Size)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const Buffer_Vertex* record = GetBufferVertex(QXGetInt32(args, 0));
     if (!record)
     {
         QXError("Vertex Buffer index is out of range");
         return;
     }
-    SetReal(result, record->capacity);
+    ReplaceReal(result, record->capacity);
 }
 
 // The new record of the two creations from a binary buffer: `bytes` bytes copied by `copy`.
@@ -543,19 +543,19 @@ bool FromBufferArguments(const char* name, int argc, int registered, RValue* arg
 
 BUILTIN_ROUTINE(F_Vertex_Create_Buffer_From_Buffer)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     IBuffer* buffer = nullptr;
     const VertexFormat* format = nullptr;
     if (!FromBufferArguments("vertex_create_buffer_from_buffer", argc, 2, args, buffer, format)) return;
     const int32_t used = buffer->GetUsedSize();
-    SetReal(result,
-            FromBuffer(*format, std::max(256, used), used,
-                       [&](uint8_t* data, int32_t) { std::memcpy(data, buffer->GetData(), size_t(used)); }));
+    ReplaceReal(result, FromBuffer(*format, std::max(256, used), used,
+                                   [&](uint8_t* data, int32_t)
+                                   { std::memcpy(data, buffer->GetData(), size_t(used)); }));
 }
 
 BUILTIN_ROUTINE(F_Vertex_Create_Buffer_From_Buffer_Ext)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     IBuffer* buffer = nullptr;
     const VertexFormat* format = nullptr;
     if (!FromBufferArguments("vertex_create_buffer_from_buffer_ext", argc, 4, args, buffer, format)) return;
@@ -563,13 +563,13 @@ BUILTIN_ROUTINE(F_Vertex_Create_Buffer_From_Buffer_Ext)
     const int32_t count = std::max(0, QXGetInt32(args, 3));
     const int64_t bytes = int64_t(format->stride) * count;
     if (bytes > INT32_MAX) return;
-    SetReal(result, FromBuffer(*format, bytes, bytes,
-                               [&](uint8_t* data, int32_t capacity)
-                               {
-                                   IBuffer::CopyMemoryToMemory(data, capacity, buffer->GetData(),
-                                                               buffer->GetSize(), offset, capacity, 0, false,
-                                                               buffer->GetKind() == eBuffer_Format_Wrap);
-                               }));
+    ReplaceReal(result, FromBuffer(*format, bytes, bytes,
+                                   [&](uint8_t* data, int32_t capacity)
+                                   {
+                                       IBuffer::CopyMemoryToMemory(
+                                           data, capacity, buffer->GetData(), buffer->GetSize(), offset,
+                                           capacity, 0, false, buffer->GetKind() == eBuffer_Format_Wrap);
+                                   }));
 }
 } // namespace
 
@@ -800,7 +800,7 @@ int32_t NewBufferOfVertices(const Buffer_Vertex& record, const VertexFormat& for
 
 BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const char* prefix = "buffer_create_from_vertex_buffer: ";
     const Buffer_Vertex* record =
         ReadableVertexBuffer(prefix, "Specified vertex buffer doesn't exist.", args);
@@ -810,12 +810,12 @@ BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer)
     if (!AlignmentArgument(prefix, args, 2, alignment)) return;
     const VertexFormat* format = RecordFormat(prefix, *record);
     if (!format) return;
-    SetReal(result, NewBufferOfVertices(*record, *format, 0, record->vertexCount, kind, alignment));
+    ReplaceReal(result, NewBufferOfVertices(*record, *format, 0, record->vertexCount, kind, alignment));
 }
 
 BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer_Ext)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     const char* prefix = "buffer_create_from_vertex_buffer_ext: ";
     const Buffer_Vertex* record =
         ReadableVertexBuffer(prefix, "Specified vertex buffer doesn't exist.", args);
@@ -828,7 +828,7 @@ BUILTIN_ROUTINE(F_BUFFER_Create_From_Vertex_Buffer_Ext)
     if (!RangeArguments(prefix, *record, first, QXGetInt32(args, 4), n)) return;
     const VertexFormat* format = RecordFormat(prefix, *record);
     if (!format) return;
-    SetReal(result, NewBufferOfVertices(*record, *format, first, n, kind, alignment));
+    ReplaceReal(result, NewBufferOfVertices(*record, *format, first, n, kind, alignment));
 }
 
 BUILTIN_ROUTINE(F_BUFFER_Copy_From_Vertex_Buffer)

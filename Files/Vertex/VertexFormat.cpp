@@ -52,7 +52,7 @@ void AddElement(const char* name, qxVertexType type, qxVertexUsage usage)
 
 BUILTIN_ROUTINE(F_VertexFormat_Begin)
 {
-    SetReal(result, -1);
+    ReplaceReal(result, -1);
     if (argc != 0)
     {
         QXError("vertex_format_begin(): Illegal argument count");
@@ -122,7 +122,7 @@ BUILTIN_ROUTINE(F_VertexFormat_End)
     g_FormatBit = 0;
     AddVertexFormat(format);
     CreateNativeVertexFormat(format);
-    SetReal(result, format->id);
+    ReplaceReal(result, format->id);
 }
 
 BUILTIN_ROUTINE(F_VertexFormat_Delete)
