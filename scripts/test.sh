@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test.
-#   asan: address + undefined-behaviour sanitizers, all tests but the soak;
+#   asan: address + undefined-behaviour sanitizers (clang), all tests but the soak;
 #   tsan: thread sanitizer, the test programs labelled "threads" and what they link;
 #   release: the optimized build players and packagers make, with its tests: the runner with its
-#            packed game, its twin, qxpack, every test program and the sprite benchmark, in one
-#            build that compiles the runtime once for all of them. The whole suite runs on it,
-#            the soak (two minutes of play in the release twin) included; then the benchmark's one
-#            short point runs (a few seconds) and reports without failing on its figures
-#            (scripts/bench.sh builds the other benchmarks);
+#            packed game, its twin, qxpack, every test program (its own code at -O1) and the
+#            sprite benchmark, in one build that compiles the runtime once for all of them. The
+#            whole suite runs on it, the soak (two minutes of play in the release twin) included;
+#            then the benchmark's one short point runs (a few seconds) and reports without failing
+#            on its figures (scripts/bench.sh builds the other benchmarks);
 #   fuzz: the fuzz targets (clang, libFuzzer) and their seeds, run for 60 seconds.
 # After each test run the number of test cases that ran is printed (ctest runs most programs'
 # cases in one process each: cmake/TestPrograms.cmake).
