@@ -1,6 +1,8 @@
 #include "Files/Code/NativeStack.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -20,8 +22,17 @@ constexpr size_t kReserve = size_t(1) << 20;
 
 constexpr uintptr_t kUnread = ~uintptr_t(0);
 
-// The running thread's floor: its stack's low bound plus the reserve (at most half the stack);
-// zero when the bounds cannot be read.
+// The main thread's stack as the size limit allows where the limit is unlimited or unread.
+constexpr size_t kDefaultMainStack = size_t(8) << 20;
+
+size_t MainStackLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_STACK, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kDefaultMainStack;
+    return size_t(limit.rlim_cur);
+}
+
+// The running thread's floor; zero when the bounds cannot be read.
 uintptr_t ReadFloor()
 {
     pthread_attr_t attr;
@@ -31,7 +42,9 @@ uintptr_t ReadFloor()
     const bool read = pthread_attr_getstack(&attr, &low, &size) == 0 && low && size > 0;
     pthread_attr_destroy(&attr);
     if (!read) return 0;
-    return reinterpret_cast<uintptr_t>(low) + std::min(kReserve, size / 2);
+    const bool mainThread = getpid() == gettid();
+    return NativeStack_FloorOf(reinterpret_cast<uintptr_t>(low), size, mainThread,
+                               mainThread ? MainStackLimit() : 0);
 }
 
 void ReadOnce()
@@ -41,6 +54,22 @@ void ReadOnce()
 } // namespace
 
 constinit thread_local uintptr_t t_nativeStackFloor = kUnread;
+
+uintptr_t NativeStack_FloorOf(uintptr_t low, size_t size, bool mainThread, size_t mainLimit)
+{
+    // The system keeps the space the size limit gives below the main stack free of mappings, so
+    // a main stack read smaller than this was read where the stack's growth is emulated (a
+    // program run under an instrumentation tool reads the few kilobytes in use so far, next to
+    // the room reserved below them): the limit says how far it grows.
+    constexpr size_t kSmallestMainStack = size_t(256) << 10;
+    if (mainThread && size < kSmallestMainStack && mainLimit > size)
+    {
+        const uintptr_t top = low + size;
+        size = std::min<size_t>(mainLimit, top);
+        low = top - size;
+    }
+    return low + std::min(kReserve, size / 2);
+}
 
 bool NativeStack_Refuse(const char* what, uintptr_t frame)
 {

@@ -6,11 +6,17 @@
 // stack. The headroom is measured against the running thread's own stack bounds (read once per
 // thread), less a reserve that raising and reporting the error, and any native call chain that
 // does not nest, may still use.
+#include <cstddef>
 #include <cstdint>
 
 // The lowest frame address the running thread goes deeper from; all ones until the thread's first
 // check reads its bounds, zero where the bounds cannot be read (no check).
 extern constinit thread_local uintptr_t t_nativeStackFloor;
+
+// The floor of a thread's stack read as [low, low + size): its low bound plus the reserve (at most
+// half the stack). A main thread's stack read under 256 KiB is taken to grow to `mainLimit` bytes
+// (the stack size limit) below its top.
+uintptr_t NativeStack_FloorOf(uintptr_t low, size_t size, bool mainThread, size_t mainLimit);
 
 // The check's slow path: reads the thread's bounds on its first call; raises the error when the
 // frame at `frame` lies below the floor. The answer: the error was raised while errors are
