@@ -1,7 +1,5 @@
 #include "Files/Function/Function_Gesture.h"
 
-#include <cmath>
-
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
