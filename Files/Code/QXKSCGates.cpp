@@ -1,5 +1,6 @@
 // The call gates of compiled code, the store into an object's variable and the "method" built-in.
 #include <cassert>
+#include <memory>
 #include <vector>
 
 #include "Files/Code/Error.h"
@@ -30,9 +31,9 @@ public:
     {
         if (count > kInline)
             m_heap = MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false);
-        // Raw storage: each user writes every slot it hands on before anything reads it (a
-        // borrowed copy, or undefined first), so making them undefined here was a second write.
         m_values = static_cast<RValue*>(m_heap ? m_heap : static_cast<void*>(m_inline));
+        // Only the values handed on are made (undefined): a call passes few of the inline slots.
+        if (count > 0) std::uninitialized_default_construct_n(m_values, count);
     }
     ~ArgumentArray() { MemoryManager::Free(m_heap); }
     ArgumentArray(const ArgumentArray&) = delete;
