@@ -184,6 +184,10 @@ void alcDestroyContext(ALCcontext* context)
     // A current context destroyed here would leave every later call reading freed memory.
     ALCcontext_struct* expected = context;
     g_pCurrentContext.compare_exchange_strong(expected, nullptr);
+    // A thread already inside a call on it (a music stream's own thread) finishes that call
+    // before the context goes; its later calls find no current context.
+    context->lock.Lock();
+    context->lock.Unlock();
     delete context;
 }
 
