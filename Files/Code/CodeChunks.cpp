@@ -50,7 +50,13 @@ const char* Code_StringTableText(int32_t index)
 uint64_t Code_EntryOffset(int32_t index)
 {
     if (index < 0 || index >= g_CodeEntryCount) return 0;
-    return FileWord(g_CodeOffsetTable + 4ull * uint32_t(index));
+    // Checked again where it is read, as the string table's offsets are: the reference chains of
+    // later chunks can write over the table (a patched offset named an address past the file).
+    // The entry's header (five words at most) lies in the file, or there is no entry.
+    constexpr uint64_t kLargestHeader = 20;
+    const uint64_t offset = FileWord(g_CodeOffsetTable + 4ull * uint32_t(index));
+    const uint64_t size = g_pWADBaseAddress ? uint64_t(g_pWADEndAddress - g_pWADBaseAddress) : 0;
+    return offset + kLargestHeader <= size ? offset : 0;
 }
 
 RefString* Code_StringTableRecord(int32_t index)
