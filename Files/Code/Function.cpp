@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/Nursery.h"
 #include "Files/Code/RValue.h"
 #include "Platform/MemoryManager.h"
@@ -215,6 +216,7 @@ bool IsPlainKind(uint32_t kind)
     {
         RoutineCall call;
         NurseryPoint mark = NurseryMark();
+        HoldScope holds; // what the routine resolves stays held until it returns
         Scope(const RValue* values, int count)
             : call{g_pRoutineCall, values, g_nScriptEntries, nullptr, count}
         {

@@ -4,6 +4,7 @@
 #include "Files/Code/Error.h"
 #include "Files/Code/Exception.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/NativeStack.h"
 
 // Runs `run`, which runs script code, for native code. The entry is counted (g_nScriptEntries),
@@ -17,6 +18,7 @@ template <typename Run> void Function_RunScript(const char* what, Run&& run)
 {
     if (NativeStack_TooDeep(what)) return;
     ++g_nScriptEntries;
+    HoldBoundary holding; // what native frames hold so far stays as it is while the script runs
     if (!g_fSuppressErrors || !g_fConversionSuppressesErrors)
     {
         run();

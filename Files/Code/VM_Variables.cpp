@@ -114,7 +114,7 @@ const char* ObjectNameOf(const VMExec* exec, int32_t scope)
     return Variable_GetObjectName(exec->self, exec->other, scope, 0);
 }
 
-bool IsNumberKind(uint32_t kind)
+bool IsNumberOrTextKind(uint32_t kind)
 {
     return kind == VALUE_REAL || kind == VALUE_STRING || kind == VALUE_INT32 || kind == VALUE_INT64 ||
            kind == VALUE_BOOL;
@@ -146,7 +146,7 @@ QXObjectBase* ResolveTarget(VMExec* exec, const RValue& target, const Reference&
         return nullptr;
     }
     const int32_t number = INT32_RValue(&target);
-    if (IsNumberKind(kind))
+    if (IsNumberOrTextKind(kind))
     {
         WithObjIterator walk(number, exec->self, exec->other, false);
         CInstance* first = *walk;
