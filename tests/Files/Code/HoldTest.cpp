@@ -78,7 +78,8 @@ TEST(HoldsOutsideBuiltins, NativeCodeOutsideEveryScopeHoldsNothing)
         HoldBoundary running;
         EXPECT_TRUE(Hold_IsHeld(&g_thing));
         const std::string refusal = ErrorOf([] { Hold_Refuses(&g_thing, "the camera"); });
-        EXPECT_NE(refusal.find("the camera is in use by the camera's begin script"), std::string::npos) << refusal;
+        EXPECT_NE(refusal.find("the camera is in use by the camera's begin script"), std::string::npos)
+            << refusal;
     }
     EXPECT_EQ(g_nHolds, 0u);
     EXPECT_FALSE(Hold_Refuses(&g_thing, "the camera"));

@@ -14,6 +14,16 @@
 // struct. A frame runs between
 // groups of rows, so what a row leaves for the frame loop (destroyed instances) runs too.
 //
+// Two more contexts reach script code the call gate does not see in the arguments themselves.
+// Carried: the struct is not the argument but inside it, by turns (row and position choose) the
+// first or the last element of an array, an element of a nested array, a ds_list element, a
+// ds_map value or key, a ds_grid cell or a struct member; before freeing, its methods resize
+// what carries it to one element or grow it by turns (100,000 elements for arrays and grids, a
+// thousand entries for lists, maps and structs: enough to move their storage). Built-in methods:
+// the struct's "toString" and "valueOf" are built-ins that free or pop something (each freeing
+// row read as a method, its handle argument missing), so the script code a conversion runs is a
+// built-in.
+//
 // While mending, QX_SWEEP_ROWS=<name,...> sweeps only those rows, QX_SWEEP_SKIP=<row,...> leaves
 // rows out, and QX_SWEEP_TRACE set names each call on stderr before it is made, so the last name
 // before a sanitizer report is the call that made it.
@@ -172,16 +182,43 @@ TestValue GatedValue(const char* name, const std::vector<TestValue>& args, CInst
     return out;
 }
 
+// Where the struct stands in the swept argument.
+enum class Carrier
+{
+    None, // the argument itself
+    ArrayFirst,
+    ArrayLast,
+    NestedArray,
+    ListElement,
+    MapValue,
+    MapKey,
+    GridCell,
+    StructMember,
+};
+constexpr int kCarrierKinds = 8; // the kinds after None
+
+// What carries the struct in the call being swept: the array (the inner one of a nested array),
+// the container's handle, or the struct holding it as a member.
+struct CarrierState
+{
+    Carrier kind = Carrier::None;
+    TestValue array;
+    double handle = -1;
+    QXObjectBase* holder = nullptr;
+};
+CarrierState g_carrier;
+
 // The call being swept, read by the struct's methods to call the same row again.
 struct SweptCall
 {
     int id = -1;
     std::vector<TestValue> args;
     CInstance* self = nullptr;
-    int depth = 0;      // methods running now
-    int64_t ran = 0;    // method runs since the sweep began
-    int64_t grown = 0;  // runs that moved the scratch area to a new block
-    int64_t raised = 0; // runs that raised
+    int depth = 0;       // methods running now
+    int64_t ran = 0;     // method runs since the sweep began
+    int64_t grown = 0;   // runs that moved the scratch area to a new block
+    int64_t raised = 0;  // runs that raised
+    int64_t changed = 0; // runs that resized or grew what carries the struct
 };
 SweptCall g_swept;
 
@@ -277,12 +314,63 @@ void ForgetGrownScratchArea()
     g_nStringNurserySize = 0;
 }
 
+// Runs a row for the methods quietly: what carries the struct may be gone or held.
+void Quietly(const char* row, const std::vector<TestValue>& args, CInstance* self)
+{
+    const QuietUpkeep quiet;
+    Gated(RowId(row), args, self);
+}
+
+// Resizes what carries the struct to one element, or grows it, by turns.
+void ChangeCarrier(CInstance* self)
+{
+    if (g_carrier.kind == Carrier::None) return;
+    const bool grow = (g_swept.ran & 1) != 0;
+    ++g_swept.changed;
+    const TestValue handle = Real(g_carrier.handle);
+    switch (g_carrier.kind)
+    {
+    case Carrier::None:
+        return;
+    case Carrier::ArrayFirst:
+    case Carrier::ArrayLast:
+    case Carrier::NestedArray:
+        Quietly("array_resize", {g_carrier.array, Real(grow ? 100000 : 1)}, self);
+        return;
+    case Carrier::GridCell:
+        Quietly("ds_grid_resize", {handle, Real(grow ? 1000 : 1), Real(grow ? 100 : 1)}, self);
+        return;
+    case Carrier::ListElement:
+        if (!grow) Quietly("ds_list_clear", {handle}, self);
+        for (int i = 0; i < (grow ? 1000 : 1); ++i)
+            Quietly("ds_list_add", {handle, Real(i)}, self);
+        return;
+    case Carrier::MapValue:
+    case Carrier::MapKey:
+        if (!grow) Quietly("ds_map_clear", {handle}, self);
+        for (int i = 0; i < (grow ? 1000 : 1); ++i)
+            Quietly("ds_map_set", {handle, Real(i), Real(i)}, self);
+        return;
+    case Carrier::StructMember:
+        for (int i = 0; i < (grow ? 1000 : 1); ++i)
+        {
+            const std::string name = "m" + std::to_string(i);
+            Quietly(grow ? "variable_struct_set" : "variable_struct_remove",
+                    grow ? std::vector<TestValue>{ObjectValue(g_carrier.holder), Str(name.c_str()), Real(i)}
+                         : std::vector<TestValue>{ObjectValue(g_carrier.holder), Str("hostile")},
+                    self);
+        }
+        return;
+    }
+}
+
 // What both methods do before they end: every resource freed, the scratch area grown, the row
 // called again from the outermost method, whose answer the nested call's methods raise in place
 // of. The nested call ends in that error; the outer one goes on with its answer.
 void Hostile(CInstance* self)
 {
     ++g_swept.ran;
+    ChangeCarrier(self);
     FreeEveryResource(self);
     GrowScratchArea(self);
     if (g_swept.depth > 1)
@@ -321,9 +409,26 @@ QXRValue& HostileValueOf(CInstance* self, CInstance*, QXRValue& result, int, QXR
     return result;
 }
 
+// The freeing rows the built-in-method context reads as methods, by turns.
+const char* const kFreeingMethods[] = {
+    "ini_close",        "file_find_close",      "gpu_pop_state",     "matrix_stack_clear",
+    "matrix_stack_pop", "surface_reset_target", "vertex_format_end", "buffer_delete",
+    "ds_list_destroy",  "ds_map_destroy",       "ds_grid_destroy",   "vertex_delete_buffer",
+    "sprite_delete",    "surface_free",         "instance_destroy",  "file_text_close",
+};
+
+enum class HostileForm
+{
+    Direct,        // the struct is the argument; its methods are script code
+    Carried,       // the struct is inside the argument
+    BuiltinMethod, // the struct's methods are freeing built-ins
+};
+
 class ScriptArgumentSweep
 {
 public:
+    explicit ScriptArgumentSweep(HostileForm form = HostileForm::Direct) : m_form(form) {}
+
     // Sweeps every row; the calls made.
     int64_t Run()
     {
@@ -357,6 +462,94 @@ private:
     {
         if (m_hostile) RemoveGlobalObject(m_hostile);
         m_hostile = nullptr;
+        for (QXObjectBase*& method : m_methodStructs)
+        {
+            if (method) RemoveGlobalObject(method);
+            method = nullptr;
+        }
+        ForgetCarrier();
+    }
+
+    // The carrier struct of the last call stays global until the next call or the world's end.
+    static void ForgetCarrier()
+    {
+        if (g_carrier.holder) RemoveGlobalObject(g_carrier.holder);
+        g_carrier = CarrierState{};
+    }
+
+    // A struct whose "toString" and "valueOf" are the built-in `row` read as a method.
+    static QXObjectBase* StructWithBuiltinMethods(const char* row)
+    {
+        QXObjectBase* object = JS_NewPlainObject();
+        const RowCalled method = CallRow("method", {TestValue(), Real(RowId(row))});
+        object->Add("toString", method.value.v,
+                    VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+        object->Add("valueOf", method.value.v,
+                    VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+        AddGlobalObject(object);
+        return object;
+    }
+
+    // The swept argument of a call: the struct itself, the struct inside a carrier (made after
+    // the world, so a container's handle is past the world's own, among those the methods free),
+    // or a struct of built-in methods.
+    TestValue HostileArgument(int id, int position, double handle, CInstance* self)
+    {
+        ForgetCarrier();
+        const int turn = id + position;
+        if (m_form == HostileForm::BuiltinMethod)
+        {
+            constexpr int kMethods = int(std::size(kFreeingMethods));
+            QXObjectBase*& method = m_methodStructs[size_t(turn % kMethods)];
+            if (!method) method = StructWithBuiltinMethods(kFreeingMethods[turn % kMethods]);
+            return ObjectValue(method);
+        }
+        const TestValue hostile = ObjectValue(m_hostile);
+        if (m_form == HostileForm::Direct) return hostile;
+        const QuietUpkeep quiet;
+        g_carrier.kind = Carrier(1 + turn % kCarrierKinds);
+        switch (g_carrier.kind)
+        {
+        case Carrier::None:
+            return hostile;
+        case Carrier::ArrayFirst:
+            g_carrier.array = ArrayOf({hostile, Real(handle)});
+            return g_carrier.array;
+        case Carrier::ArrayLast:
+            g_carrier.array = ArrayOf({Real(handle), Real(handle), hostile});
+            return g_carrier.array;
+        case Carrier::NestedArray:
+            g_carrier.array = ArrayOf({hostile});
+            return ArrayOf({g_carrier.array, Real(handle)});
+        case Carrier::ListElement:
+            g_carrier.handle = NumberOf(RowCalled{GatedValue("ds_list_create", {}, self), ""});
+            GatedValue("ds_list_add", {Real(g_carrier.handle), hostile}, self);
+            break;
+        case Carrier::MapValue:
+        case Carrier::MapKey:
+            g_carrier.handle = NumberOf(RowCalled{GatedValue("ds_map_create", {}, self), ""});
+            if (g_carrier.kind == Carrier::MapKey)
+                GatedValue("ds_map_add", {Real(g_carrier.handle), hostile, Real(handle)}, self);
+            else
+                GatedValue("ds_map_add", {Real(g_carrier.handle), Str("k"), hostile}, self);
+            break;
+        case Carrier::GridCell:
+            g_carrier.handle =
+                NumberOf(RowCalled{GatedValue("ds_grid_create", {Real(4), Real(4)}, self), ""});
+            GatedValue("ds_grid_set", {Real(g_carrier.handle), Real(0), Real(0), hostile}, self);
+            break;
+        case Carrier::StructMember:
+        {
+            g_carrier.holder = JS_NewPlainObject();
+            AddGlobalObject(g_carrier.holder);
+            g_carrier.holder->Add("hostile", hostile.v,
+                                  VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+            g_carrier.holder->Add("handle", Real(handle).v,
+                                  VALUE_FLAG_ENUMERABLE | VALUE_FLAG_CONFIGURABLE | VALUE_FLAG_WRITABLE);
+            return ObjectValue(g_carrier.holder);
+        }
+        }
+        return Real(g_carrier.handle);
     }
 
     bool StartWorld()
@@ -508,7 +701,7 @@ private:
                     args.push_back(KIND_RValue(&value.v) == VALUE_STRING ? value : Real(handle));
                 if (format && !args.empty()) args[args.size() > 1 ? 1 : 0] = Real(g_worldFormat);
                 if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(handle));
-                args[size_t(position)] = ObjectValue(m_hostile);
+                args[size_t(position)] = HostileArgument(id, position, format ? 0 : handle, self);
                 if (m_trace)
                     std::fprintf(stderr, "call %s | position %d | handle %g\n", row.name, position,
                                  format ? g_worldFormat : handle);
@@ -521,12 +714,15 @@ private:
                 ForgetGrownScratchArea();
                 g_swept.id = -1;
                 g_swept.args.clear();
+                ForgetCarrier();
                 ++made;
             }
         }
         return made;
     }
 
+    const HostileForm m_form;
+    QXObjectBase* m_methodStructs[std::size(kFreeingMethods)] = {};
     const bool m_trace = std::getenv("QX_SWEEP_TRACE") != nullptr;
     std::vector<std::string> m_notSwept{std::begin(kNotSwept), std::end(kNotSwept)};
     std::string m_lastRow;
@@ -553,4 +749,26 @@ TEST(BuiltinSweep, EveryRowTakesAStructWhoseMethodsFreeEverythingGrowTheScratchA
     std::fprintf(stderr, "%lld calls, %lld method runs, %lld grew the scratch area, %lld raised\n",
                  static_cast<long long>(made), static_cast<long long>(g_swept.ran),
                  static_cast<long long>(g_swept.grown), static_cast<long long>(g_swept.raised));
+}
+
+TEST(BuiltinSweep, EveryRowTakesTheStructInsideAnArrayAContainerOrAStructWhoseMethodsAlsoResizeIt)
+{
+    using namespace argument_sweep;
+    g_swept = SweptCall{};
+    ScriptArgumentSweep sweep(HostileForm::Carried);
+    const int64_t made = sweep.Run();
+    EXPECT_GT(made, 0);
+    // Most calls read what carries the struct far enough to run its methods, which changed it.
+    EXPECT_GT(g_swept.ran, made / 4);
+    EXPECT_GT(g_swept.changed, made / 4);
+    std::fprintf(stderr, "%lld calls, %lld method runs, %lld raised\n", static_cast<long long>(made),
+                 static_cast<long long>(g_swept.ran), static_cast<long long>(g_swept.raised));
+}
+
+TEST(BuiltinSweep, EveryRowTakesAStructWhoseMethodsAreFreeingBuiltins)
+{
+    using namespace argument_sweep;
+    g_swept = SweptCall{};
+    ScriptArgumentSweep sweep(HostileForm::BuiltinMethod);
+    EXPECT_GT(sweep.Run(), 0);
 }
