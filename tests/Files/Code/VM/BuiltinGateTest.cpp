@@ -10,12 +10,10 @@
 
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM/BytecodeWorld.h"
-#include "Files/Code/ValueTestSupport.h"
 #include "Files/Javascript/JS_Call.h"
 
-namespace
+namespace builtin_gate
 {
-using BuiltinGate = BytecodeWorld;
 
 std::string PushText(const std::string& text)
 {
@@ -73,12 +71,23 @@ std::string ErrorText(const QXKSCException& e)
 {
     return std::string("error: ") + (e.Message() ? e.Message() : "");
 }
-} // namespace
+// A value the test holds across calls, released at the end.
+struct Held
+{
+    RValue v;
+    Held() { SetUndefined(&v); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    ~Held() { FREE_RValue(&v); }
+};
+} // namespace builtin_gate
+
+using BuiltinGate = BytecodeWorld;
 
 TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
 {
-    ASSERT_TRUE(StartEntries(Entries()));
-    const int32_t row = Function_Find(kRow);
+    ASSERT_TRUE(StartEntries(builtin_gate::Entries()));
+    const int32_t row = Function_Find(builtin_gate::kRow);
     ASSERT_GE(row, 0);
     // Values kept across the calls: the closer struct, the row's method values (from method() and
     // from the global read), and an object whose "p" is an accessor of the row.
@@ -90,7 +99,7 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
         VM::Exec(script->m_pCode, Self(), Self(), &value, nullptr, 0, nullptr, nullptr);
         return value;
     };
-    TestValue closer, global, method, holder;
+    builtin_gate::Held closer, global, method, holder;
     closer.v = kept("closer");
     global.v = kept("global1");
     ASSERT_EQ(KIND_RValue(&global.v), VALUE_OBJECT) << "an unset global named like a built-in";
@@ -163,12 +172,16 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
         }
         catch (const QXKSCException& e)
         {
-            text = ErrorText(e);
+            text = builtin_gate::ErrorText(e);
         }
         return text;
     };
 
     const std::string freed = "error: Trying to read from undefined INI file";
+    builtin_gate::Held a, b, fallback;
+    QXSetString(&a.v, "a");
+    QXSetString(&b.v, "b");
+    QXSetString(&fallback.v, "dflt");
     for (const bool debug : {true, false})
     {
         SCOPED_TRACE(debug ? "debug loop" : "release loop");
@@ -177,17 +190,17 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
             const char* name;
             std::vector<RValue> values;
         } cases[] = {
-            {"answer", {Str("a"), Str("b"), Str("dflt")}},
-            {"closes the document", {closer.v, Str("b"), Str("dflt")}},
-            {"argument missing", {Str("a")}},
+            {"answer", {a.v, b.v, fallback.v}},
+            {"closes the document", {closer.v, b.v, fallback.v}},
+            {"argument missing", {a.v}},
             {"closes, arguments missing", {closer.v}},
         };
         std::string missing;
         for (const auto& c : cases)
         {
             std::string expected;
-            for (const Path path : {kInterpreter, kScriptExecute, kCallvOfMethod, kCallvOfGlobal, kScriptRef,
-                                    kCompiled})
+            for (const Path path :
+                 {kInterpreter, kScriptExecute, kCallvOfMethod, kCallvOfGlobal, kScriptRef, kCompiled})
             {
                 Run("open", {}, debug);
                 const std::string got = through(path, c.values, debug);
@@ -198,7 +211,8 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
             if (std::string(c.name).rfind("closes", 0) == 0) EXPECT_EQ(expected, freed) << c.name;
             if (std::string(c.name) == "argument missing")
             {
-                EXPECT_NE(expected.find(std::string(kRow) + ":"), std::string::npos) << expected;
+                EXPECT_EQ(expected.rfind("error: " + std::string(builtin_gate::kRow) + " argument", 0), 0u)
+                    << expected;
                 missing = expected;
             }
             // The accessor's setter hands the row one argument.
@@ -217,6 +231,6 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
         RValue arg;
         COPY_RValue(&arg, &holder.v);
         const std::string got = Run("get", {arg}, debug);
-        EXPECT_EQ(got.rfind("error: " + std::string(kRow) + ":", 0), 0u) << got;
+        EXPECT_EQ(got.rfind("error: " + std::string(builtin_gate::kRow) + " argument", 0), 0u) << got;
     }
 }
