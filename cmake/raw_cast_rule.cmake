@@ -11,7 +11,11 @@
 #     an object the runtime made and registered, and its class is checked before such a cast;
 #   - a pointer payload (`ptr`) that becomes any other pointer but `void*`, in any file: scripts
 #     make values of kind ptr from numbers, libraries and buffer addresses, and can store them over
-#     any variable the runtime reads back, so no such pointer is the runtime's own.
+#     any variable the runtime reads back, so no such pointer is the runtime's own;
+#   - a call through a built-in's routine pointer (a row's, a script reference's, a variable's)
+#     outside the call gate's file: every built-in call passes the gate, which pads the arguments,
+#     names the row in errors and runs the routine again when a conversion ran script code. The
+#     harness folders below call a routine alone on purpose.
 #
 # Usage: cmake -DTOOL=<raw_cast_check> -DROOT=<tree> -DBUILD=<build folder> -P raw_cast_rule.cmake
 #        cmake -DTOOL=<raw_cast_check> -DROOT=<fixture> -DSOURCES=<files> -DINCLUDE=<folders>
@@ -29,6 +33,12 @@ set(QX_CAST_GATES
   "Files/Instance/Instance_Commands.cpp | InstanceOrNull: self, other or an object as an instance"
   "Files/Instance/Array.cpp          | Array_ReferencedElement: an element reference while its array holds it"
   "Files/Javascript/JS_Hooks.cpp     | IteratorOf: an iterator value's for-in iterator")
+#
+# The call gate: the one file that calls a built-in's routine pointer.
+set(QX_CALL_GATES
+  "Files/Code/Function.cpp | Function_CallRoutine: the gate of every built-in call")
+# Harnesses: tests and benchmarks that call a routine on its own, as the gate would or to time it.
+set(QX_CALL_HARNESSES tests bench)
 #
 # Lines allowed for now, each by its file and its code (spaces as written, trimmed, semicolons left
 # out, as CMake's lists split at them). An allowance
@@ -55,6 +65,13 @@ set(args --root ${ROOT})
 foreach(row IN LISTS QX_CAST_GATES)
   string(REGEX REPLACE "[ \t]*\\|.*$" "" gate "${row}")
   list(APPEND args --gate ${gate})
+endforeach()
+foreach(row IN LISTS QX_CALL_GATES)
+  string(REGEX REPLACE "[ \t]*\\|.*$" "" gate "${row}")
+  list(APPEND args --call-gate ${gate})
+endforeach()
+foreach(folder IN LISTS QX_CALL_HARNESSES)
+  list(APPEND args --harness ${folder})
 endforeach()
 foreach(row IN LISTS QX_CAST_ALLOWED)
   if(row MATCHES "\\|")

@@ -83,6 +83,17 @@ void FINALIZE_Code_Function();
 void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result, CInstance* self,
                           CInstance* other, int argc, RValue* args);
 
+// The gate for `row`: g_pFunction names the row during the call (the argument readers name it in
+// their errors) and is put back when the call returns; an error leaves it at the row.
+inline void Function_CallRow(BuiltinFunctionEntry& row, RValue& result, CInstance* self, CInstance* other,
+                             int argc, RValue* args)
+{
+    BuiltinFunctionEntry* const previous = g_pFunction;
+    g_pFunction = &row;
+    Function_CallRoutine(row.routine, row.argc, result, self, other, argc, args);
+    g_pFunction = previous;
+}
+
 // Entries into script code from native code since start-up (`Function_RunScript` counts them);
 // the gate compares it to see whether script code ran during a conversion.
 extern uint64_t g_nScriptEntries;

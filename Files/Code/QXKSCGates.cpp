@@ -150,7 +150,9 @@ QXObjectBase* MethodPrototype()
 // A function object for built-in row `row`.
 void NewBuiltinFunction(RValue& result, int32_t row)
 {
-    result.pObj = JS_SetupFunction(the_functions[row].routine, the_functions[row].argc, false);
+    CScriptRef* function = JS_SetupFunction(the_functions[row].routine, the_functions[row].argc, false);
+    function->m_row = row;
+    result.pObj = function;
     result.kind = VALUE_OBJECT;
     result.flags = 1;
 }
@@ -182,11 +184,7 @@ QXRValue& QXKSC_CallLegacyFunction(CInstance* self, CInstance* other, QXRValue& 
     QXRValue keep;
     if (resultIsArgument) keep.__localCopy(result);
     FREE_RValue(&result);
-    BuiltinFunctionEntry* previous = g_pFunction;
-    BuiltinFunctionEntry* row = &the_functions[index];
-    g_pFunction = row;
-    Function_CallRoutine(row->routine, row->argc, result, self, other, argc, copies.data());
-    g_pFunction = previous;
+    Function_CallRow(the_functions[index], result, self, other, argc, copies.data());
     return result;
 }
 

@@ -890,13 +890,10 @@ uint8_t* CallMethod(VMExec* exec, uint8_t* sp, int32_t argc, CScriptRef* method)
         RValue result;
         SetUndefined(&result);
         {
+            // Through Call_ScriptRef, so a built-in passes its gate as on every other path.
             ContextStackScope context(nullptr);
             AlignedArguments values(args, argc);
-            if (method->m_routine)
-                method->m_routine(result, callSelf, exec->other, argc, values.values());
-            else
-                Call_ScriptRef(AsObject(callSelf), AsObject(exec->other), &result, method, argc,
-                               values.values());
+            Call_ScriptRef(AsObject(callSelf), AsObject(exec->other), &result, method, argc, values.values());
         }
         g_pCurrentExec = exec;
         if (g_fDoExceptionUnwind)

@@ -92,8 +92,7 @@ BUILTIN_ROUTINE(F_ScriptExecute)
     RValue* values = args + 1;
     if (id >= 0 && id < FUNCTION_ID_SCRIPT && id < the_numb)
     {
-        const BuiltinFunctionEntry& row = the_functions[id];
-        Function_CallRoutine(row.routine, row.argc, result, self, other, count, values);
+        Function_CallRow(the_functions[id], result, self, other, count, values);
         return;
     }
     if (id < FUNCTION_ID_SCRIPT || !Script_Exists(id)) return QXError("%s", kNoScript);

@@ -27,7 +27,9 @@ public:
     HasInstanceFn m_hasInstance = nullptr;
     ConstructFn m_construct = nullptr;
     const char* m_name = nullptr; // function name, not owned
-    int32_t m_routineArgc = -1;   // the registered argument count of a built-in's routine, -1 any
+    // The built-in row a call runs (its routine, argument count and name), -1 for a routine of
+    // the object model, which takes any number of arguments and names no row.
+    int32_t m_row = -1;
 
     // Registered in generation 0, type 3. Fill in what to run; store the bound self and the
     // captured value through SetBoundSelf / SetCapturedValue so the write barrier sees them.

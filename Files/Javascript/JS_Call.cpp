@@ -169,11 +169,30 @@ int Call_RValue(QXObjectBase* self, RValue* result, const RValue* value, int arg
 
 namespace
 {
-// The name a nesting error gives a reference: its function name, else its script's.
+// The built-in row a reference runs, or null for a routine of the object model.
+BuiltinFunctionEntry* ReferenceRow(const CScriptRef* reference)
+{
+    return reference->m_row >= 0 && reference->m_row < the_numb ? &the_functions[reference->m_row] : nullptr;
+}
+
+// The name a nesting error gives a reference: its function name, else its script's or its row's.
 const char* ReferenceName(const CScriptRef* reference)
 {
     if (reference->m_name) return reference->m_name;
-    return reference->m_script ? reference->m_script->m_pName : nullptr;
+    if (reference->m_script) return reference->m_script->m_pName;
+    const BuiltinFunctionEntry* row = ReferenceRow(reference);
+    return row ? row->name : nullptr;
+}
+
+// A reference's routine through the built-in gate: a row's as that row (its argument count, its
+// name in errors), the object model's with the arguments as given.
+void CallReferenceRoutine(CScriptRef* reference, RValue& out, QXObjectBase* self, QXObjectBase* other,
+                          int argc, RValue* args)
+{
+    if (BuiltinFunctionEntry* row = ReferenceRow(reference))
+        Function_CallRow(*row, out, AsInstance(self), AsInstance(other), argc, args);
+    else
+        Function_CallRoutine(reference->m_routine, -1, out, AsInstance(self), AsInstance(other), argc, args);
 }
 } // namespace
 
@@ -207,12 +226,13 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
     }
     else if (reference->m_routine)
     {
-        // A built-in method may call back into methods (a join converting its elements): each
-        // call nests native frames too.
-        if (NativeStack_TooDeep(ReferenceName(reference))) return JS_CALL_DONE;
+        // A built-in run as a method is script code to whoever runs it: a built-in converting an
+        // argument with it (a "toString" that is "ini_close") sees an entry, as for a script, and
+        // holds nothing it resolved across it. It may call back into methods (a join converting
+        // its elements), so each call nests native frames too.
         ContextStackScope context(self);
-        Function_CallRoutine(reference->m_routine, reference->m_routineArgc, out, AsInstance(self),
-                             AsInstance(other), argc, args);
+        Function_RunScript(ReferenceName(reference),
+                           [&] { CallReferenceRoutine(reference, out, self, other, argc, args); });
     }
     else if (reference->m_compiled)
     {

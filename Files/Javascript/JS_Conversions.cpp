@@ -492,7 +492,7 @@ int Wrap(RValue* result, const RValue* value, BuiltinRoutine construct)
     OwnedValue argument;
     COPY_RValue(&argument.v, value);
     SetUndefined(result);
-    construct(*result, nullptr, nullptr, 1, &argument.v);
+    Function_CallRoutine(construct, -1, *result, nullptr, nullptr, 1, &argument.v);
     return KIND_RValue(result) == VALUE_OBJECT && result->pObj ? JS_STATUS_DONE : JS_STATUS_NOT_CONVERTIBLE;
 }
 

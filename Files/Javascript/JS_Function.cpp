@@ -176,7 +176,7 @@ BUILTIN_ROUTINE(JS_Function_prototype_bind)
     ContextStackScope context(bound);
     bound->m_script = function->m_script;
     bound->m_routine = function->m_routine;
-    bound->m_routineArgc = function->m_routineArgc;
+    bound->m_row = function->m_row;
     bound->m_compiled = function->m_compiled;
     bound->m_builtinVariable = function->m_builtinVariable;
     bound->AssignVars(function);

@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
 #include "Files/Code/QXKSC.h"
@@ -157,7 +158,8 @@ BUILTIN_ROUTINE(F_JSNew)
             return;
         }
         ContextStackScope context(function);
-        function->m_construct(result, AsInstance(function), other, argc - 1, args + 1);
+        Function_CallRoutine(function->m_construct, -1, result, AsInstance(function), other, argc - 1,
+                             args + 1);
         return;
     }
     if (argc >= 1 && kind == VALUE_UNSET)

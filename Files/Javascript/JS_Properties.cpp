@@ -103,15 +103,10 @@ CScriptRef* EntryFunction(const RValue* entry)
 // Calls an accessor function with `self` and the given arguments; `result` receives its value.
 void CallAccessorFunction(CScriptRef* function, QXObjectBase* self, RValue* result, int argc, RValue* args)
 {
-    if (function->m_script)
+    // A built-in passes its gate there, as on every other path.
+    if (function->m_script || function->m_routine)
     {
         Call_ScriptRef(self, self, result, function, argc, args);
-        return;
-    }
-    if (function->m_routine)
-    {
-        ContextStackScope scope(self);
-        function->m_routine(*result, AsInstance(self), AsInstance(self), argc, args);
         return;
     }
     if (function->m_builtinVariable)

@@ -35,27 +35,23 @@ void ResizeDeclared(int32_t length)
     globdecl.length = length;
 }
 
-// The routine of the built-in function named `name` and its registered argument count; null when
-// no built-in has the name. A script or an extension function of that name gives null too: such a
-// global stays unset.
-BuiltinRoutine BuiltinRoutineNamed(const char* name, int* argc)
+// The row of the built-in function named `name`; -1 when no built-in has the name. A script or an
+// extension function of that name gives -1 too: such a global stays unset.
+int32_t BuiltinRowNamed(const char* name)
 {
     int id = -1;
-    if (!Code_Function_Find(name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT) return nullptr;
-    BuiltinRoutine routine = nullptr;
-    Code_Function_GET_the_function(id, nullptr, &routine, argc);
-    return routine;
+    if (!Code_Function_Find(name, &id) || id < 0 || id >= FUNCTION_ID_SCRIPT || id >= the_numb) return -1;
+    return id;
 }
 
 // An unset variable named like a built-in function reads as a callable for that built-in.
 bool ReadAsBuiltinFunction(int32_t scope, int32_t id, RValue* result)
 {
-    int argc = -1;
-    BuiltinRoutine routine = BuiltinRoutineNamed(Code_Variable_Find_Name(nullptr, scope, id), &argc);
-    if (!routine) return false;
+    const int32_t row = BuiltinRowNamed(Code_Variable_Find_Name(nullptr, scope, id));
+    if (row < 0 || !the_functions[row].routine) return false;
     auto* method = new CScriptRef(uint32_t(g_nInstanceVariables > 0 ? g_nInstanceVariables : 0), VALUE_UNSET);
-    method->m_routine = routine;
-    method->m_routineArgc = argc;
+    method->m_routine = the_functions[row].routine;
+    method->m_row = row;
     FREE_RValue(result);
     result->pObj = method;
     result->flags = 0;

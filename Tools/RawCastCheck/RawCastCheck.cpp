@@ -14,13 +14,17 @@
 //     hand them out by name (INT64_RValue, PTR_RValue, QXGetPtr, ...);
 //   - calls that hand a payload to a parameter the function (or one it passes it on to) casts.
 // It reports:
+//   - a call through a built-in's routine pointer (the signature BuiltinRoutine names: a row's
+//     routine, a script reference's, a variable holding one) outside the call gate's file, which
+//     every built-in call passes; harness folders (tests, benchmarks) call a routine alone;
 //   - a payload converted to `RValue*` (or a class derived from it), `CInstance*`,
 //     `QXForInIterator*` or `QXObject_PropertyNameIterator*`, outside the gate files;
 //   - a pointer payload (`ptr`) converted to any other pointer but `void*`, in any file: no
 //     such pointer is the runtime's own, so it is never followed.
 //
 // Usage:
-//   raw_cast_check --root DIR [--build DIR] [--gate FILE]... [--allow "FILE | CODE"]...
+//   raw_cast_check --root DIR [--build DIR] [--gate FILE]... [--call-gate FILE]... [--harness DIR]...
+//                  [--allow "FILE | CODE"]...
 //                  [--jobs N] [--marked] [--resource-dir DIR] [SOURCE... -- COMPILER ARGS]
 // With --build the translation units are those of DIR's compile_commands.json that hold sources
 // of the root; otherwise each SOURCE is compiled with the arguments after `--`. Only code in files
@@ -76,7 +80,9 @@ struct Options
     std::string root;  // ends in '/'
     std::string build; // ends in '/', or empty
     std::set<std::string> gates;
-    std::vector<std::string> allowed; // "FILE | CODE"
+    std::set<std::string> callGates;    // files that may call a built-in's routine pointer
+    std::vector<std::string> harnesses; // root-relative folders whose code calls routines alone
+    std::vector<std::string> allowed;   // "FILE | CODE"
     std::vector<std::string> sources;
     std::vector<std::string> skipped; // root-relative folders whose sources are not read
     std::vector<std::string> compilerArgs;
@@ -213,6 +219,43 @@ unsigned PayloadField(const ValueDecl* member)
 const FunctionDecl* CalleeOf(const CallExpr* call)
 {
     return call->getDirectCallee();
+}
+
+// `type` is a global record named `name`.
+bool IsRecordNamed(QualType type, const char* name)
+{
+    const CXXRecordDecl* record = type.isNull() ? nullptr : type->getAsCXXRecordDecl();
+    return record && IsGlobalNamed(record, &name, 1);
+}
+
+// A built-in's routine, or a pointer or reference to one:
+// void (RValue&, CInstance*, CInstance*, int, RValue*).
+bool IsRoutineType(QualType type)
+{
+    if (type.isNull()) return false;
+    type = type.getCanonicalType();
+    if (type->isPointerType() || type->isReferenceType()) type = type->getPointeeType().getCanonicalType();
+    const auto* function = type->getAs<FunctionProtoType>();
+    if (!function || !function->getReturnType()->isVoidType() || function->getNumParams() != 5) return false;
+    auto pointee = [](QualType parameter) { return parameter->getPointeeType(); };
+    return function->getParamType(0)->isLValueReferenceType() &&
+           IsRecordNamed(pointee(function->getParamType(0)), "RValue") &&
+           function->getParamType(1)->isPointerType() &&
+           IsRecordNamed(pointee(function->getParamType(1)), "CInstance") &&
+           function->getParamType(2)->isPointerType() &&
+           IsRecordNamed(pointee(function->getParamType(2)), "CInstance") &&
+           function->getParamType(3)->isSpecificBuiltinType(BuiltinType::Int) &&
+           function->getParamType(4)->isPointerType() &&
+           IsRecordNamed(pointee(function->getParamType(4)), "RValue");
+}
+
+// A call through a routine pointer or reference: a call that names no function of its own.
+bool CallsThroughRoutine(const CallExpr* call)
+{
+    if (call->getDirectCallee() || isa<CXXMemberCallExpr>(call) || isa<CXXOperatorCallExpr>(call))
+        return false;
+    const Expr* callee = call->getCallee();
+    return callee && IsRoutineType(callee->IgnoreParenImpCasts()->getType());
 }
 
 bool IsStdBitCast(const FunctionDecl* function)
@@ -607,6 +650,7 @@ private:
         }
         if (const auto* call = dyn_cast<CallExpr>(expr))
         {
+            if (CallsThroughRoutine(call)) CheckRoutineCall(call);
             const FunctionDecl* callee = CalleeOf(call);
             if (IsStdBitCast(callee) && call->getNumArgs() == 1)
                 CheckConversion(call, callee->getReturnType(), call->getArg(0), flow);
@@ -617,6 +661,17 @@ private:
             return;
         }
         if (const auto* member = dyn_cast<MemberExpr>(expr)) CheckUnionRead(member, flow);
+    }
+
+    // A built-in's routine called outside the call gate: it skips the argument padding, the row's
+    // name in errors and the re-run of a call whose conversion ran script code.
+    void CheckRoutineCall(const CallExpr* call)
+    {
+        const std::string file = RootFile(call->getBeginLoc());
+        if (file.empty() || m_options.callGates.count(file)) return;
+        for (const std::string& harness : m_options.harnesses)
+            if (file.compare(0, harness.size(), harness) == 0) return;
+        Report(call, "a built-in's routine is called outside its gate (Function_CallRoutine)");
     }
 
     // A cast, or a bit cast, of `operand` to `type`.
@@ -857,6 +912,10 @@ bool ParseOptions(int argc, char** argv, Options& options)
             options.build = WithSlash(next());
         else if (arg == "--gate")
             options.gates.insert(next());
+        else if (arg == "--call-gate")
+            options.callGates.insert(next());
+        else if (arg == "--harness")
+            options.harnesses.push_back(WithSlash(next()));
         else if (arg == "--allow")
             options.allowed.push_back(next());
         else if (arg == "--jobs")

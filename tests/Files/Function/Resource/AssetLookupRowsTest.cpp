@@ -275,7 +275,7 @@ TEST_F(AssetLookup, ScriptExecuteRunsBuiltinsByRowAndRefusesOtherIds)
     // The same through a method value holding the built-in's routine.
     auto* method = new CScriptRef(0, VALUE_UNSET);
     method->m_routine = the_functions[int(ancestor)].routine;
-    method->m_routineArgc = 2;
+    method->m_row = int32_t(ancestor);
     TestValue one = Real(oP), result;
     std::string error;
     try
