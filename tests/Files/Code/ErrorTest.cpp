@@ -208,8 +208,8 @@ TEST_F(ErrorStruct, TheReportOfADeepStackKeepsBothEnds)
     for (const int depth : {64, 65, 100000})
     {
         SCOPED_TRACE(depth);
-        std::vector<SQXStackTrace> frames(size_t(depth));
-        std::vector<std::string> names(size_t(depth));
+        std::vector<SQXStackTrace> frames(static_cast<size_t>(depth));
+        std::vector<std::string> names(static_cast<size_t>(depth));
         for (int i = 0; i < depth; ++i)
         {
             names[size_t(i)] = "f" + std::to_string(i);

@@ -16,7 +16,8 @@
 namespace
 {
 const char kRaised[] = "Memory allocation failed: Attempting to allocate a block for the C++ library\n";
-const char kEnded[] = "Out of memory: a block the C++ library asked for was refused; the game ends.\n";
+// As a pattern: the pluses stand for themselves.
+const char kEnded[] = "Out of memory: a block the C\\+\\+ library asked for was refused; the game ends\\.";
 
 void RefusingRoutine(RValue&, CInstance*, CInstance*, int, RValue*)
 {
@@ -48,8 +49,11 @@ TEST(LibraryRefusal, RaisesTheHeapsErrorAtTheGateAndAtAScriptEntry)
     TestValue argument = Real(1);
     // As many arguments as registered and fewer: both ways through the gate.
     for (const int registered : {1, 3})
-        EXPECT_EQ(RaisedBy([&]
-                           { Function_CallRoutine(RefusingRoutine, registered, result.v, nullptr, nullptr, 1, &argument.v); }),
+        EXPECT_EQ(RaisedBy(
+                      [&] {
+                          Function_CallRoutine(RefusingRoutine, registered, result.v, nullptr, nullptr, 1,
+                                               &argument.v);
+                      }),
                   kRaised)
             << registered;
     EXPECT_EQ(RaisedBy([] { Function_RunScript("refusing", [] { throw std::bad_alloc(); }); }), kRaised);

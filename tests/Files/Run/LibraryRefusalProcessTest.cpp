@@ -4,6 +4,7 @@
 // Each ends in the "Memory allocation failed" runtime error (the uncaught error's report and
 // status 1) or in the out-of-memory message and status 3, never a signal. The address sanitizer
 // cannot run under a cap: the runner is the one RunnerWithoutSanitizer names, or the case skips.
+// The caps leave room for the GL context the runner makes at start (well under 2 GiB).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -53,19 +54,20 @@ std::vector<std::string> Joined(std::vector<std::string> first, const std::vecto
 }
 
 const RefusalCase kCases[] = {
-    {"the engine heap's array", 1024 * kMiB, {"push.d 200000000", "conv.d.v", "call array_create 1", "popz.v"}},
+    {"the engine heap's array",
+     2048 * kMiB,
+     {"push.d 200000000", "conv.d.v", "call array_create 1", "popz.v"}},
     // Doubles until refused: past the cap whatever the runner holds before.
-    {"the interpreter's text add", 1024 * kMiB, TextOf(uint64_t(1) << 40, "twice")},
+    {"the interpreter's text add", 2048 * kMiB, TextOf(uint64_t(1) << 40, "twice")},
     {"the secure map's copy of a buffer",
      2048 * kMiB,
      {"push.d 1", "conv.d.v", "push.d 0", "conv.d.v", "push.d 1073741824", "conv.d.v", "call buffer_create 3",
       "call ds_map_secure_load_buffer 1", "popz.v"}},
-    {"the secure map's texts",
-     1280 * kMiB,
-     Joined(TextOf(256 * kMiB, "grow"),
-            {"call ds_map_create 0", "pop.v.v self.m", "push.v self.t", "push.s \"k\"", "conv.s.v", "push.v self.m",
-             "call ds_map_add 3", "popz.v", "push.s \"secure.dat\"", "conv.s.v", "push.v self.m",
-             "call ds_map_secure_save 2", "popz.v"})},
+    {"the secure map's texts", 2560 * kMiB,
+     Joined(TextOf(512 * kMiB, "grow"),
+            {"call ds_map_create 0", "pop.v.v self.m", "push.v self.t", "push.s \"k\"", "conv.s.v",
+             "push.v self.m", "call ds_map_add 3", "popz.v", "push.s \"secure.dat\"", "conv.s.v",
+             "push.v self.m", "call ds_map_secure_save 2", "popz.v"})},
 };
 
 // A game of one room whose one instance runs `code` in its first step and then ends the game.
@@ -112,7 +114,8 @@ TEST(LibraryRefusalProcess, EveryScriptDrivenRefusalEndsInTheErrorOrTheOutOfMemo
         folder.WriteFile("game.ios", std::string(bytes.begin(), bytes.end()));
         ProcessRun run;
         run.arguments = {"-game", folder / "game.ios"};
-        run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + folder.Path()};
+        run.environment = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy",
+                           "XDG_DATA_HOME=" + folder.Path()};
         run.watchFile = folder / "never"; // the game ends itself
         run.addressSpaceBytes = refusal.cap;
         const ProcessOutcome ran = RunProcess(runner, run, folder);
