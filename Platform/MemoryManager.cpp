@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <new>
 #include <thread>
 
@@ -489,33 +490,74 @@ thread_local bool t_withoutScripts = false;
 // Open RefusalsEndTheGame scopes on this thread: while above 0 a refusal skips the handler too.
 thread_local int t_refusalsEndTheGame = 0;
 
-// Runs the failure handler, when one is installed and the thread may raise script errors,
-// outside the heap mutex: it may throw or allocate from another thread. False when it did not run.
-bool ReportAllocFailure(uint64_t size)
+// Runs the failure handler on `text`, when one is installed and the thread may raise script
+// errors, outside the heap mutex: it may throw or allocate from another thread. False when it did
+// not run.
+bool ReportFailureText(const char* text)
 {
     const auto handler = g_MemoryHooks.allocFailed;
     if (!handler || t_withoutScripts || t_refusalsEndTheGame > 0) return false;
     MemoryManager::DumpMemory();
+    handler(text, true);
+    return true;
+}
+
+bool ReportAllocFailure(uint64_t size)
+{
     char text[1024];
     std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
                   static_cast<unsigned long long>(size));
-    handler(text, true);
-    return true;
+    return ReportFailureText(text);
 }
 
 // Ends the game on refused memory: the hook first, then, should it return, the message on standard
 // error and the exit. No heap block is needed on the way, and _Exit runs no static destructor
 // while other threads still run.
-[[noreturn]] void EndOutOfMemory(uint64_t size, bool handled)
+[[noreturn]] void EndWithText(const char* text, bool handled)
 {
-    char text[160];
-    std::snprintf(text, sizeof text, "Out of memory: a block of %llu bytes was refused; the game ends.\n",
-                  static_cast<unsigned long long>(size));
     if (g_MemoryHooks.outOfMemory) g_MemoryHooks.outOfMemory(text, handled);
     std::fflush(stdout);
     std::fputs(text, stderr);
     std::fflush(stderr);
     std::_Exit(kOutOfMemoryExitStatus);
+}
+
+[[noreturn]] void EndOutOfMemory(uint64_t size, bool handled)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "Out of memory: a block of %llu bytes was refused; the game ends.\n",
+                  static_cast<unsigned long long>(size));
+    EndWithText(text, handled);
+}
+
+// The C++ library's refusal (a std::bad_alloc) says no size: the texts name the library instead.
+constexpr const char* kLibraryRefusalError =
+    "Memory allocation failed: Attempting to allocate a block for the C++ library\n";
+constexpr const char* kLibraryRefusalEnd =
+    "Out of memory: a block the C++ library asked for was refused; the game ends.\n";
+
+std::terminate_handler g_formerTerminate = nullptr;
+
+// A std::bad_alloc no code caught (a thread's or a noexcept function's) ends the game as a refusal
+// of the heap would; anything else goes on to the former handler.
+[[noreturn]] void EndUncaughtRefusal()
+{
+    if (std::exception_ptr current = std::current_exception())
+    {
+        try
+        {
+            std::rethrow_exception(current);
+        }
+        catch (const std::bad_alloc&)
+        {
+            EndWithText(kLibraryRefusalEnd, false);
+        }
+        catch (...)
+        {
+        }
+    }
+    if (g_formerTerminate) g_formerTerminate();
+    std::abort();
 }
 
 // Under the heap mutex: the block grown to `size`, or the block itself when it holds that many
@@ -626,6 +668,8 @@ void MemoryManager::Init()
     }
     static const bool home = BecomeHomeThread();
     (void)home;
+    static const bool terminating = (g_formerTerminate = std::set_terminate(EndUncaughtRefusal), true);
+    (void)terminating;
 }
 
 void MemoryManager::Quit() {}
@@ -681,6 +725,12 @@ MemoryManager::RefusalsEndTheGame::~RefusalsEndTheGame()
 void MemoryManager::RefusedWithoutError(uint64_t size)
 {
     EndOutOfMemory(size, false);
+}
+
+void MemoryManager::RefusedByLibrary()
+{
+    const bool handled = ReportFailureText(kLibraryRefusalError);
+    EndWithText(kLibraryRefusalEnd, handled);
 }
 
 void* MemoryManager::AllocAligned(uint64_t size, uint32_t alignment, const char* /*file*/, int /*line*/,

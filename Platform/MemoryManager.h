@@ -14,6 +14,7 @@
 // so a failure handler that throws leaves the heap unlocked.
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 #include "Platform/Bucket.h"
 
@@ -75,7 +76,9 @@ public:
     static int32_t m_StandardSize;
 
     // Turns the size-class buckets on; blocks made before are tracked system blocks and stay
-    // valid. Call once, early in start-up, on the thread that makes most heap calls.
+    // valid. Call once, early in start-up, on the thread that makes most heap calls. Also installs
+    // the terminate handler that ends the game with the out-of-memory message and status when a
+    // std::bad_alloc leaves a thread or a noexcept function uncaught.
     static void Init();
     static void Quit();
 
@@ -122,6 +125,12 @@ public:
         RefusalsEndTheGame(const RefusalsEndTheGame&) = delete;
         RefusalsEndTheGame& operator=(const RefusalsEndTheGame&) = delete;
     };
+    // The C++ library was refused a block (a std::bad_alloc was caught): the same path as Refused,
+    // with texts that name the library for the size it does not say. Call it from the handler
+    // that caught the std::bad_alloc, where the code it left may raise a script error (the
+    // built-in gate, the interpreter's loop, an entry into script code) or on a thread that runs
+    // no script code (the game ends). Never returns.
+    [[noreturn]] static void RefusedByLibrary();
     // A block of `size` bytes was refused where no error may be raised: the game ends at once
     // (MemoryHooks::outOfMemory). Never returns.
     [[noreturn]] static void RefusedWithoutError(uint64_t size);
@@ -156,6 +165,20 @@ public:
     static void printPageInfo() {}
     static const char* GetStackTrace() { return nullptr; }
 };
+
+// Runs `run`; a std::bad_alloc leaving it becomes the heap's refusal (MemoryManager::
+// RefusedByLibrary): the script error where the caller may raise one, else the game's end.
+template <typename Run> void Memory_RaiseLibraryRefusals(Run&& run)
+{
+    try
+    {
+        run();
+    }
+    catch (const std::bad_alloc&)
+    {
+        MemoryManager::RefusedByLibrary();
+    }
+}
 
 // Reports a pending heap error; there never is one.
 inline void DisplayMemoryError(uint64_t /*size*/ = 0, const char* /*text*/ = nullptr) {}

@@ -11,7 +11,9 @@ void* thread_func_wrapper(void* arg)
     CThread* thread = static_cast<CThread*>(arg);
     // No thread of ours but the main one runs script code, so none may raise a script error.
     MemoryManager::MarkThreadWithoutScripts();
-    intptr_t result = thread->m_pFunc(thread);
+    intptr_t result = 0;
+    // A refusal of the C++ library on the thread ends the game as the heap's own does.
+    Memory_RaiseLibraryRefusals([&] { result = thread->m_pFunc(thread); });
     thread->m_bRunning = false;
     return reinterpret_cast<void*>(result);
 }

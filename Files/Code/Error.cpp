@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "Files/Base/RunFlags.h"
 #include "Files/Base/TextUtils.h"
@@ -161,6 +161,40 @@ std::string DialogText(const char* message)
             line += *c;
     }
     return text + line;
+}
+
+// The report's frames: the innermost and the outermost kReportFrames entries of the stack trace,
+// with one line between counting those left out, so the report of a deep stack stays short.
+constexpr int32_t kReportFrames = 32;
+constexpr int32_t kReportFrameLines = 2 * kReportFrames + 1;
+
+// Fills `lines` (kReportFrameLines of them) with the report's frames, innermost first, and answers
+// how many it filled; `script` gets the innermost entry's name. Throws std::bad_alloc when a
+// line's text is refused.
+int32_t ReportFrames(std::string* lines, const char*& script)
+{
+    int64_t total = 0;
+    for (const SQXStackTrace* entry = SQXStackTrace::s_pStart; entry; entry = entry->next)
+        ++total;
+    int32_t count = 0;
+    int64_t index = 0;
+    for (const SQXStackTrace* entry = SQXStackTrace::s_pStart; entry; entry = entry->next, ++index)
+    {
+        const char* name = OrEmpty(entry->name);
+        if (!script) script = name;
+        if (index >= kReportFrames && index < total - kReportFrames)
+        {
+            if (index == kReportFrames)
+                FormatCut(lines[count++], kReportLimit, "... %lld frames left out ...",
+                          static_cast<long long>(total - 2 * kReportFrames));
+            continue;
+        }
+        if (entry->line >= 0)
+            FormatCut(lines[count++], kReportLimit, "%s (line %d)", name, entry->line);
+        else
+            lines[count++] = name;
+    }
+    return count;
 }
 
 // A message of QXError, VMError or QXprintf.
@@ -337,37 +371,38 @@ void Error_Show_Action(const char* message, bool abort, bool show)
     }
     QXFree(debugName);
 
-    std::vector<std::string> entries;
+    // Made in the order of its parts; a refusal part way leaves the message alone as the report.
+    std::string lines[kReportFrameLines];
     const char* script = nullptr;
-    for (const SQXStackTrace* entry = SQXStackTrace::s_pStart; entry; entry = entry->next)
+    int32_t count = 0;
+    std::string longMessage;
+    const char* report = text;
+    try
     {
-        const char* name = OrEmpty(entry->name);
-        if (!script) script = name;
-        std::string described;
-        if (entry->line >= 0)
-            FormatCut(described, kReportLimit, "%s (line %d)", name, entry->line);
-        else
-            described = name;
-        entries.push_back(std::move(described));
+        count = ReportFrames(lines, script);
+        longMessage = EventReport(text, action);
+        if (exec)
+        {
+            std::string where;
+            if (debug)
+                FormatCut(where, kReportLimit, " at %s (line %d) - %s\n",
+                          count == 0 ? OrEmpty(exec->name) : script, line,
+                          VM::DebugLine(debug, exec->sourceText));
+            else
+                FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
+            longMessage += "\n" + where;
+        }
+        report = longMessage.c_str();
+    }
+    catch (const std::bad_alloc&)
+    {
+        count = 0;
     }
     if (!script) script = exec ? OrEmpty(exec->name) : "unknown";
 
-    std::string longMessage = EventReport(text, action);
-    if (exec)
-    {
-        std::string where;
-        if (debug)
-            FormatCut(where, kReportLimit, " at %s (line %d) - %s\n",
-                      entries.empty() ? OrEmpty(exec->name) : script, line,
-                      VM::DebugLine(debug, exec->sourceText));
-        else
-            FormatCut(where, kReportLimit, "at %s\n", OrEmpty(exec->name));
-        longMessage += "\n" + where;
-    }
-
     if (show)
     {
-        Error_Show(longMessage.c_str(), abort);
+        Error_Show(report, abort);
         return;
     }
     // Before the game data made the global object there is no object world to hold a struct
@@ -380,14 +415,12 @@ void Error_Show_Action(const char* message, bool abort, bool show)
         FREE_RValue(&value);
         throw exception;
     }
-    std::vector<const char*> entryTexts;
-    entryTexts.reserve(entries.size());
-    for (const std::string& entry : entries)
-        entryTexts.push_back(entry.c_str());
+    const char* entryTexts[kReportFrameLines];
+    for (int32_t i = 0; i < count; ++i)
+        entryTexts[i] = lines[i].c_str();
     CInstance* self = exec ? exec->self : AsInstance(g_pGlobal);
     CInstance* other = exec ? exec->other : AsInstance(g_pGlobal);
-    throw QXKSCException(self, other, text, longMessage.c_str(), script, line, entryTexts.data(),
-                         int32_t(entryTexts.size()));
+    throw QXKSCException(self, other, text, report, script, line, entryTexts, count);
 }
 
 void Error_Show(const char* message, bool abort)

@@ -92,7 +92,9 @@ void VMError(VMExec* exec, const char* format, ...) __attribute__((format(printf
 void QXprintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Builds the error's context for `message` (null counts as empty): the report text of the
-// running event, the stack entries of SQXStackTrace, the running script's name. With `show`
+// running event, the stack entries of SQXStackTrace (the innermost and outermost 32, with a line
+// counting those left out between), the running script's name. A refusal while the report is
+// made leaves the message alone as the report and no entries. With `show`
 // false throws the QXKSCException (holding the message as a string while there is no global
 // object yet); with `show` true shows the error (Error_Show).
 void Error_Show_Action(const char* message, bool abort, bool show);

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -203,6 +204,10 @@ bool IsPlainKind(uint32_t kind)
         catch (const RestartCall&)
         {
         }
+        catch (const std::bad_alloc&)
+        {
+            MemoryManager::RefusedByLibrary();
+        }
     }
 }
 
@@ -243,6 +248,11 @@ bool IsPlainKind(uint32_t kind)
     }
     catch (const RestartCall&)
     {
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A block the C++ library was refused in the call raises the heap's refusal error.
+        MemoryManager::RefusedByLibrary();
     }
     CallAgain(scope.call, scope.mark, row, initial, routine, result, self, other, argc, values);
 }

@@ -14,6 +14,8 @@
 // (Code_Error_Occured set, nothing thrown), so the conversion goes on with its fallback.
 // Each entry nests native frames on the thread's stack: past its headroom the entry raises
 // "<what>: nesting too deep" (`what` names the script code) and runs nothing.
+// A block the C++ library was refused inside (a std::bad_alloc the code did not catch) raises the
+// heap's refusal error at the entry, as a refused engine block would.
 template <typename Run> void Function_RunScript(const char* what, Run&& run)
 {
     if (NativeStack_TooDeep(what)) return;
@@ -21,7 +23,7 @@ template <typename Run> void Function_RunScript(const char* what, Run&& run)
     HoldBoundary holding; // what native frames hold so far stays as it is while the script runs
     if (!g_fSuppressErrors || !g_fConversionSuppressesErrors)
     {
-        run();
+        Memory_RaiseLibraryRefusals(run);
         return;
     }
     struct Lift
@@ -31,7 +33,7 @@ template <typename Run> void Function_RunScript(const char* what, Run&& run)
     } lift;
     try
     {
-        run();
+        Memory_RaiseLibraryRefusals(run);
     }
     catch (const QXKSCException&)
     {

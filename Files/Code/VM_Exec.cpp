@@ -1858,6 +1858,20 @@ Stop RunDebug(VMExec* exec, uint8_t*& sp)
     }
 }
 
+// `cycle` over `exec`; a block the C++ library was refused in an instruction (a text `add`, say)
+// raises the heap's refusal error, which a try block of the code may catch as any other.
+Stop CycleRaisingRefusals(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
+{
+    try
+    {
+        return cycle(exec, sp);
+    }
+    catch (const std::bad_alloc&)
+    {
+        MemoryManager::RefusedByLibrary();
+    }
+}
+
 // Runs `cycle` over `exec`, handing runtime errors to a try block of bytecode when one is
 // active; returns how the cycle stopped and leaves the stack pointer in `sp`.
 Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
@@ -1866,7 +1880,7 @@ Stop Run(VMExec* exec, uint8_t*& sp, Stop (*cycle)(VMExec*, uint8_t*&))
     {
         try
         {
-            return cycle(exec, sp);
+            return CycleRaisingRefusals(exec, sp, cycle);
         }
         catch (const QXKSCException& exception)
         {

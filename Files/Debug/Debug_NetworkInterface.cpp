@@ -890,18 +890,23 @@ void DebuggerRunBackgroundMessageLoop()
     g_backgroundThread = std::thread(
         []
         {
-            // A script error raised here would leave the thread: a refused block ends the game.
+            // A script error raised here would leave the thread: a refused block, the C++
+            // library's included, ends the game.
             MemoryManager::MarkThreadWithoutScripts();
-            for (;;)
-            {
-                VM::ClearBreakpointsFromMemory();
-                if (g_pServer) g_pServer->Process();
-                VM::WriteBreakpointsToMemory();
-                std::unique_lock<std::mutex> lock(g_termMutex);
-                if (g_termWake.wait_for(lock, std::chrono::milliseconds(kHeldPollMs),
-                                        [] { return g_termRequested; }))
-                    return;
-            }
+            Memory_RaiseLibraryRefusals(
+                []
+                {
+                    for (;;)
+                    {
+                        VM::ClearBreakpointsFromMemory();
+                        if (g_pServer) g_pServer->Process();
+                        VM::WriteBreakpointsToMemory();
+                        std::unique_lock<std::mutex> lock(g_termMutex);
+                        if (g_termWake.wait_for(lock, std::chrono::milliseconds(kHeldPollMs),
+                                                [] { return g_termRequested; }))
+                            return;
+                    }
+                });
         });
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -92,6 +93,8 @@ ProcessOutcome RunProcess(const std::string& program, const ProcessRun& run, con
         sigprocmask(SIG_SETMASK, &blocked, nullptr);
         if (dropPrivileges && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
             _exit(126);
+        const rlimit cap{run.addressSpaceBytes, run.addressSpaceBytes};
+        if (run.addressSpaceBytes > 0 && setrlimit(RLIMIT_AS, &cap) != 0) _exit(125);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -165,6 +168,16 @@ ProcessOutcome RunProcess(const std::string& program, const ProcessRun& run, con
     outcome.peakKilobytes = usage.ru_maxrss;
     outcome.err = ReadWholeFile(errPath);
     return outcome;
+}
+
+std::string RunnerWithoutSanitizer()
+{
+    if (const char* named = std::getenv("QX_RELEASE_RUNNER")) return named;
+#if defined(QX_ASAN)
+    return "";
+#else
+    return std::string(QX_BIN_DIR) + "/runner";
+#endif
 }
 
 ProcessOutcome RunTwinGame(const TempFolder& folder, std::vector<std::string> environment)

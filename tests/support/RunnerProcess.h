@@ -34,6 +34,8 @@ struct ProcessRun
     // When the test runs as root, the child runs as the unprivileged user "nobody" (65534), so
     // file permissions apply to it.
     bool unprivileged = false;
+    // The child's address-space limit in bytes (RLIMIT_AS); 0 leaves the test's own.
+    uint64_t addressSpaceBytes = 0;
 };
 
 struct ProcessOutcome
@@ -49,6 +51,11 @@ ProcessOutcome RunProcess(const std::string& program, const ProcessRun& run, con
 // `environment` gives ("QX_TWIN=<scenario>", ...). The game ends itself: nothing is watched and no
 // signal is sent.
 ProcessOutcome RunTwinGame(const TempFolder& folder, std::vector<std::string> environment);
+
+// The runner for runs under an address-space cap, which the address sanitizer cannot run under:
+// the one QX_RELEASE_RUNNER names (CI sets it to the release build's), or this build's own when it
+// has no sanitizer; "" otherwise.
+std::string RunnerWithoutSanitizer();
 
 // How often `line` occurs in `text`.
 size_t Occurrences(const std::string& text, const std::string& line);

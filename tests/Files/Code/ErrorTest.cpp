@@ -2,6 +2,7 @@
 // form, and the struct an error becomes with the context of the running event and compiled frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +201,35 @@ protected:
     }
 };
 } // namespace
+
+// A deep stack makes a short report: the innermost and outermost 32 frames, one line between.
+TEST_F(ErrorStruct, TheReportOfADeepStackKeepsBothEnds)
+{
+    for (const int depth : {64, 65, 100000})
+    {
+        SCOPED_TRACE(depth);
+        std::vector<SQXStackTrace> frames(static_cast<size_t>(depth));
+        std::vector<std::string> names(static_cast<size_t>(depth));
+        for (int i = 0; i < depth; ++i)
+        {
+            names[size_t(i)] = "f" + std::to_string(i);
+            frames[size_t(i)] = {i + 1 < depth ? &frames[size_t(i) + 1] : nullptr, names[size_t(i)].c_str(),
+                                 -1};
+        }
+        SQXStackTrace::s_pStart = &frames[0];
+        std::optional<QXKSCException> e = Raised([] { QXError("M"); });
+        SQXStackTrace::s_pStart = nullptr;
+        ASSERT_TRUE(e);
+        std::vector<std::string> expected;
+        for (int i = 0; i < std::min(depth, 32); ++i)
+            expected.push_back("f" + std::to_string(i));
+        if (depth > 64) expected.push_back("... " + std::to_string(depth - 64) + " frames left out ...");
+        for (int i = std::max(32, depth - 32); i < depth; ++i)
+            expected.push_back("f" + std::to_string(i));
+        EXPECT_EQ(StackOf(*e), expected);
+        EXPECT_EQ(TextOf(*e, "script"), "f0");
+    }
+}
 
 TEST_F(ErrorStruct, ThreeCompiledFramesDeep)
 {

@@ -25,6 +25,7 @@
 
 #include "Platform/MemoryManager.h"
 #include "Tools/Packer/Description.h"
+#include "support/RunnerProcess.h"
 #include "support/TempFolder.h"
 
 extern char** environ;
@@ -65,17 +66,6 @@ const char* const kGame = R"({
      "layers": [{"name": "Instances", "type": "instances", "instances": [100001]}]}
   ]
 })";
-
-// The runner to start, or "" when this build has none that runs under a cap.
-std::string RunnerWithoutSanitizer()
-{
-    if (const char* named = std::getenv("QX_RELEASE_RUNNER")) return named;
-#if defined(QX_ASAN)
-    return "";
-#else
-    return std::string(QX_BIN_DIR) + "/runner";
-#endif
-}
 
 // Bytes of address space a process holds (VmSize), or 0.
 uint64_t AddressSpaceOf(pid_t pid)
