@@ -210,6 +210,9 @@ int Call_ScriptRef(QXObjectBase* self, QXObjectBase* other, RValue* result, CScr
         // A built-in method may call back into methods (a join converting its elements): each
         // call nests native frames too.
         if (NativeStack_TooDeep(ReferenceName(reference))) return JS_CALL_DONE;
+        // It is script code to the built-in that runs it (a "toString" that is "ini_close"):
+        // what that built-in holds is refused to it.
+        HoldBoundary holding;
         ContextStackScope context(self);
         Function_CallRoutine(reference->m_routine, reference->m_routineArgc, out, AsInstance(self),
                              AsInstance(other), argc, args);
