@@ -102,7 +102,10 @@ TEST_F(HostileConversions, AToStringThatFreesWhatTheBuiltInResolvedFreesNothingI
                                                        PushNumber(0), PushNumber(0), PushNumber(0)}) +
                                "pop.v.v global.spr\n";
     const std::string frees = StructWith("toString", kFreesBuffer);
-    const std::string illegal = "error: Illegal Buffer Index 0";
+    // The row holds what it resolved: the method's delete or close is refused with this error.
+    auto refused = [](const std::string& freer, const std::string& kind, const std::string& row)
+    { return "error: " + freer + ": " + kind + " is in use by " + row; };
+    auto bufferInUse = [&](const std::string& row) { return refused("buffer_delete", "the buffer", row); };
     const struct
     {
         const char* name;
@@ -112,40 +115,38 @@ TEST_F(HostileConversions, AToStringThatFreesWhatTheBuiltInResolvedFreesNothingI
     } cases[] = {
         {"fileWrite", file,
          CallWith("file_text_write_string", {PushGlobal("file"), StructWith("toString", kClosesFile)}),
-         "error: File not opened for writing."},
+         refused("file_text_close", "the file", "file_text_write_string")},
         {"base64", buffer, CallWith("buffer_base64_decode_ext", {PushGlobal("buf"), frees, PushNumber(0)}),
-         illegal},
-        {"loadExt", buffer, CallWith("buffer_load_ext", {PushGlobal("buf"), frees, PushNumber(0)}), illegal},
+         bufferInUse("buffer_base64_decode_ext")},
+        {"loadExt", buffer, CallWith("buffer_load_ext", {PushGlobal("buf"), frees, PushNumber(0)}),
+         bufferInUse("buffer_load_ext")},
         {"saveExt", buffer,
-         CallWith("buffer_save_ext", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}), illegal},
+         CallWith("buffer_save_ext", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}),
+         bufferInUse("buffer_save_ext")},
         {"loadPartial", buffer,
          CallWith("buffer_load_partial",
                   {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4), PushNumber(0)}),
-         illegal},
+         bufferInUse("buffer_load_partial")},
         {"poke", buffer, CallWith("buffer_poke", {PushGlobal("buf"), PushNumber(0), PushNumber(11), frees}),
-         illegal},
+         bufferInUse("buffer_poke")},
         {"fill", buffer,
          CallWith("buffer_fill", {PushGlobal("buf"), PushNumber(0), PushNumber(11), frees, PushNumber(8)}),
-         illegal},
-        {"save", buffer, CallWith("buffer_save", {PushGlobal("buf"), frees}), illegal},
+         bufferInUse("buffer_fill")},
+        {"save", buffer, CallWith("buffer_save", {PushGlobal("buf"), frees}), bufferInUse("buffer_save")},
         {"loadAsync", buffer,
-         CallWith("buffer_load_async", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}), illegal},
+         CallWith("buffer_load_async", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}),
+         bufferInUse("buffer_load_async")},
         {"spriteSave", sprite,
          CallWith("sprite_save", {PushGlobal("spr"), PushNumber(0), StructWith("toString", kDeletesSprite)}),
-         "real 0"},
-        // The text goes to the buffer that holds the index once the conversion has run.
+         refused("sprite_delete", "the sprite", "sprite_save")},
         {"write", buffer,
          CallWith("buffer_write", {PushGlobal("buf"), PushNumber(11), StructWith("toString", kSwapsBuffer)}),
-         "real 0"},
+         bufferInUse("buffer_write")},
     };
     std::vector<AsmEntry> entries = Methods();
     for (const auto& c : cases)
         entries.push_back({c.name, 0, "push.i 0\npop.v.i global.runs\n" + c.setUp + c.call + "ret.v"});
     entries.push_back({"runs", 0, PushGlobal("runs") + "ret.v"});
-    entries.push_back({"madeTell", 0,
-                       CallWith("buffer_tell", {PushGlobal("made")}) + "pop.v.v global.tell\n" +
-                           CallWith("buffer_delete", {PushGlobal("made")}) + "popz.v\n" + PushGlobal("tell") +
-                           "ret.v"});
     ASSERT_TRUE(StartEntries(entries));
     m_runner->save.WriteFile("in.bin", "0123456789");
     const std::vector<uint8_t> png = Pack_EncodePng(Picture({"##", "##"}));
@@ -159,7 +160,6 @@ TEST_F(HostileConversions, AToStringThatFreesWhatTheBuiltInResolvedFreesNothingI
             EXPECT_EQ(Run(c.name, {}, debugLoop), c.result) << c.name;
             EXPECT_EQ(Run("runs", {}, debugLoop), "real 1") << c.name << ": the conversion runs once";
         }
-        EXPECT_EQ(Run("madeTell", {}, debugLoop), "real 5") << "\"text\" and its terminator";
     }
 }
 
@@ -194,7 +194,7 @@ TEST_F(HostileConversions, ScriptCodeARowRunsIsRefusedFreeingOrMovingWhatTheRowH
          CallWith("ini_read_string", {iniClosesAsMethod, PushText("b"), PushText("dflt")}),
          CallWith("ini_read_string", {PushText("a"), PushText("b"), PushText("none")}) + "popz.v\n" +
              CallWith("ini_close", {}),
-         "the INI document is in use by ini_read_string", "string \"[a]\\r\\nb=1\\r\\n\""},
+         "the INI document is in use by ini_read_string", "string [a]\r\nb=\"1\"\r\n"},
         {"matrix", matrix, CallWith("matrix_stack_push", {PushGlobal("m")}),
          CallWith("matrix_stack_clear", {}) + "popz.v\n" + CallWith("matrix_stack_is_empty", {}),
          "matrix_stack_push: the matrix stack is in use by matrix_stack_push", "real 1"},
@@ -202,10 +202,10 @@ TEST_F(HostileConversions, ScriptCodeARowRunsIsRefusedFreeingOrMovingWhatTheRowH
          CallWith("vertex_position",
                   {PushGlobal("vb"), StructWith("valueOf", kDeletesVertexBuffer), PushNumber(2)}),
          CallWith("vertex_end", {PushGlobal("vb")}) + "popz.v\n" +
+             CallWith("vertex_get_number", {PushGlobal("vb")}) + "pop.v.v global.n\n" +
              CallWith("vertex_delete_buffer", {PushGlobal("vb")}) + "popz.v\n" +
-             CallWith("vertex_format_delete", {PushGlobal("fmt")}) + "popz.v\n" +
-             CallWith("vertex_get_number", {PushGlobal("vb")}),
-         "vertex_delete_buffer: the vertex buffer is in use by vertex_position", "real -1"},
+             CallWith("vertex_format_delete", {PushGlobal("fmt")}) + "popz.v\n" + PushGlobal("n"),
+         "vertex_delete_buffer: the vertex buffer is in use by vertex_position", "real 0"},
     };
     std::vector<AsmEntry> entries = Methods();
     for (const auto& c : cases)
