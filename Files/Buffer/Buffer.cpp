@@ -9,6 +9,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Buffer/BufferValue.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/QXAlloc.h"
 #include "Platform/MemoryManager.h"
 
@@ -342,6 +343,7 @@ int IBuffer::AlignmentOf(int request)
 bool IBuffer::SetStorage(int64_t size)
 {
     if (size < 0 || size > kMaxBufferSize) return false;
+    if (Hold_Refuses(this, "the buffer")) return false;
     if (const int32_t sounds = m_AudioUsers.load(); sounds > 0)
     {
         dbg_csol->Output("Buffer storage read by %d sounds: it cannot be moved\n", sounds);

@@ -1,6 +1,7 @@
 #include "Files/Buffer/BufferTable.h"
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Platform/MemoryManager.h"
 #include "Platform/Mutex.h"
 
@@ -109,7 +110,11 @@ IBuffer* GetIBuffer(int index)
 {
     if (index < 0 || index >= g_BufferCount) return nullptr;
     IBuffer* slot = g_Buffers[index];
-    return IsBuffer(slot) ? slot : nullptr;
+    if (!IsBuffer(slot)) return nullptr;
+    // Held by the running built-in: script code it runs can neither free the buffer nor give it
+    // new storage (IBuffer::SetStorage).
+    Hold_Take(slot);
+    return slot;
 }
 
 void FreeIBuffer(int index)
@@ -118,6 +123,7 @@ void FreeIBuffer(int index)
     {
         MutexLock lock(BufferAllocMutex());
         if (index < 0 || index >= g_BufferCount || !IsBuffer(g_Buffers[index])) return;
+        if (Hold_Refuses(g_Buffers[index], "the buffer")) return;
         buffer = g_Buffers[index];
         g_Buffers[index] = nullptr;
     }

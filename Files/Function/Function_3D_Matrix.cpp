@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/Hold.h"
 #include "Files/Function/Function_3D.h"
 #include "Files/Function/Function_3D_Rows.h"
 #include "Files/Graphics/Graphics_View.h"
@@ -265,9 +266,18 @@ BUILTIN_ROUTINE(F_FrustumTestSphere)
     ReplaceReal(result, 1);
 }
 
+namespace
+{
+// "matrix_stack_push" checks the room above the top before it converts its argument (which may
+// run script code): that code may not move the top until the push is done.
+constexpr const char* kMatrixStackKind = "the matrix stack";
+} // namespace
+
 BUILTIN_ROUTINE(F_MatrixStackPush)
 {
+    if (Hold_Refuses(g_matstack, kMatrixStackKind)) return;
     if (g_matstacktop >= kMatrixStackSize - 1) return QXError("matrix_stack_push() - stack is full");
+    Hold_Take(g_matstack);
     float* below = g_matstack[g_matstacktop];
     if (argc == 0)
     {
@@ -289,6 +299,7 @@ BUILTIN_ROUTINE(F_MatrixStackPush)
 
 BUILTIN_ROUTINE(F_MatrixStackPop)
 {
+    if (Hold_Refuses(g_matstack, kMatrixStackKind)) return;
     if (g_matstacktop > 0)
     {
         --g_matstacktop;
@@ -308,6 +319,7 @@ BUILTIN_ROUTINE(F_MatrixStackSet)
 
 BUILTIN_ROUTINE(F_MatrixStackClear)
 {
+    if (Hold_Refuses(g_matstack, kMatrixStackKind)) return;
     g_matstacktop = 0;
     MatrixStack_SetBaseIdentity();
 }

@@ -10,6 +10,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_File_Rows.h"
@@ -57,22 +58,36 @@ std::string FoundName(const char* name)
     return {};
 }
 
-// The binary slot of argument 0 when it is open; null after raising `error`.
+// The binary slot of argument 0 when it is open, its file held by the running built-in; null
+// after raising `error`.
 BinarySlot* OpenBinary(const ArgumentView& arg, const char* error)
 {
     const int32_t slot = arg.Int32(0);
-    if (slot >= 1 && slot < kSlots && bfilestatus[slot] == 1) return &binfiles[slot];
+    if (slot >= 1 && slot < kSlots && bfilestatus[slot] == 1)
+    {
+        if (binfiles[slot].file) Hold_Take(binfiles[slot].file);
+        return &binfiles[slot];
+    }
     QXError("%s", error);
     return nullptr;
 }
 
-// The text slot of argument 0 when its status is `status`; null after raising.
-_QXFILE* OpenText(const ArgumentView& arg, int32_t status)
+// The file of text slot `slot` when its status is `status`, held by the running built-in; null
+// after raising.
+_QXFILE* OpenTextSlot(int32_t slot, int32_t status)
 {
-    const int32_t slot = arg.Int32(0);
-    if (slot >= 1 && slot < kSlots && filestatus[slot] == status) return textfiles[slot].file;
+    if (slot >= 1 && slot < kSlots && filestatus[slot] == status && textfiles[slot].file)
+    {
+        Hold_Take(textfiles[slot].file);
+        return textfiles[slot].file;
+    }
     QXError(status == kTextReading ? "File is not opened for reading." : "File not opened for writing.");
     return nullptr;
+}
+
+_QXFILE* OpenText(const ArgumentView& arg, int32_t status)
+{
+    return OpenTextSlot(arg.Int32(0), status);
 }
 
 // Takes text slot `slot` for `file`, or reports the failed open with `shown` and gives -1.
@@ -167,7 +182,7 @@ BUILTIN_ROUTINE(F_FileBinOpen)
 BUILTIN_ROUTINE(F_FileBinRewrite)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "Trying to rewrite unopened file.");
-    if (!entry) return;
+    if (!entry || FileRefusesClose(entry->file)) return;
     LoadSave::fclose(entry->file);
     entry->file = LoadSave::fopen(entry->name, "wb+");
     LoadSave::fseek(entry->file, 0, 0);
@@ -177,7 +192,7 @@ BUILTIN_ROUTINE(F_FileBinRewrite)
 BUILTIN_ROUTINE(F_FileBinClose)
 {
     BinarySlot* entry = OpenBinary(ArgumentView(argc, args), "Trying to close unopened file.");
-    if (!entry) return;
+    if (!entry || FileRefusesClose(entry->file)) return;
     LoadSave::fclose(entry->file);
     entry->file = nullptr;
     FreeName(entry->name);
@@ -319,6 +334,7 @@ BUILTIN_ROUTINE(F_FileTextClose)
         return;
     }
     if (filestatus[slot] != kTextReading && filestatus[slot] != kTextWriting) return;
+    if (FileRefusesClose(textfiles[slot].file)) return;
     FreeName(textfiles[slot].name);
     LoadSave::fclose(textfiles[slot].file); // a reading handle is only freed
     textfiles[slot].file = nullptr;

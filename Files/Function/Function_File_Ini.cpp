@@ -6,6 +6,7 @@
 #include "Files/Base/IniFile.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Function/Function_File_Rows.h"
@@ -17,8 +18,17 @@ IniFile* g_IniFile = nullptr;
 
 namespace
 {
+constexpr const char* kDocumentKind = "the INI document";
+
+// True (after raising) when script code run by a built-in that reads the open document would
+// close it: the document stays open.
+bool DocumentRefusesClose()
+{
+    return g_IniFile && Hold_Refuses(g_IniFile, kDocumentKind);
+}
+
 // Writes the open document back (when changed and named) and frees it; its text as a new
-// engine-heap block (null when none was open).
+// engine-heap block (null when none was open). Callers ask DocumentRefusesClose first.
 char* CloseDocument()
 {
     if (!g_IniFile) return nullptr;
@@ -31,21 +41,28 @@ char* CloseDocument()
 void OpenDocument(const char* name)
 {
     if (!name || !name[0]) return; // an empty name keeps the open document
+    if (DocumentRefusesClose()) return;
     MemoryManager::Free(CloseDocument());
     g_IniFile = new IniFile(name, true);
 }
 
 void OpenDocumentFromText(const char* text)
 {
+    if (DocumentRefusesClose()) return;
     MemoryManager::Free(CloseDocument());
     g_IniFile = new IniFile();
     g_IniFile->SetText(text ? text : "");
 }
 
-// The open document; null after raising `error` when none is open.
+// The open document, held by the running built-in; null after raising `error` when none is open.
 IniFile* Document(const char* error)
 {
-    if (!g_IniFile) QXError("%s", error);
+    if (!g_IniFile)
+    {
+        QXError("%s", error);
+        return nullptr;
+    }
+    Hold_Take(g_IniFile);
     return g_IniFile;
 }
 
@@ -87,6 +104,7 @@ BUILTIN_ROUTINE(F_IniOpenFromString)
 
 BUILTIN_ROUTINE(F_IniClose)
 {
+    if (DocumentRefusesClose()) return;
     char* text = CloseDocument();
     ReplaceTextResult(result, text ? text : "");
     MemoryManager::Free(text);
@@ -182,6 +200,7 @@ void QXKSC_ini_open_from_string(const char* text)
 
 char* QXKSC_ini_close()
 {
+    if (DocumentRefusesClose()) return nullptr;
     return CloseDocument(); // an engine-heap block, as QXFree expects
 }
 

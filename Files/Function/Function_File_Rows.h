@@ -44,6 +44,10 @@ std::string BundleName(const char* name);
 // An engine-heap copy (MemoryManager) of `text`.
 char* HeapCopy(const std::string& text);
 
+// True (after raising) when script code run by a built-in that holds `file` (the file of a handle
+// it resolved) would close it: the handle stays open. False for null.
+bool FileRefusesClose(const _QXFILE* file);
+
 // Handles (Function_File_Handles.cpp).
 void ResetHandleTables();
 void ReleaseHandles(bool writeBinaryBack);

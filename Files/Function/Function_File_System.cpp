@@ -15,6 +15,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/NumberText.h"
 #include "Files/Function/Function_File.h"
 #include "Files/Function/Function_File_Rows.h"
@@ -89,9 +90,16 @@ void AddMatches(const std::string& mapped, const std::string& folder)
 
 bool s_legacyEnd = false;
 
+// "file_find_next" holds the search it steps through: script code it runs cannot free it.
+constexpr const char* kSearchKind = "the file search";
+
 _QXFILE* LegacyFile(int32_t status, const char* error)
 {
-    if (filestatus[0] == status && textfiles[0].file) return textfiles[0].file;
+    if (filestatus[0] == status && textfiles[0].file)
+    {
+        Hold_Take(textfiles[0].file);
+        return textfiles[0].file;
+    }
     QXError("%s", error);
     return nullptr;
 }
@@ -107,6 +115,7 @@ int32_t LegacyByte(_QXFILE* file)
 
 void OpenLegacy(const char* name, const char* mode, int32_t status)
 {
+    if (FileRefusesClose(textfiles[0].file)) return;
     CloseLegacyFile();
     _QXFILE* file = LoadSave::fopen(name, mode);
     if (!file) return;
@@ -123,11 +132,18 @@ namespace Function_File
 {
 void FreeFindData()
 {
+    if (Hold_Refuses(&g_qxFindData, kSearchKind)) return;
     g_qxFindData = FindData{};
+}
+
+bool FileRefusesClose(const _QXFILE* file)
+{
+    return file && Hold_Refuses(file, "the file");
 }
 
 void CloseLegacyFile()
 {
+    if (FileRefusesClose(textfiles[0].file)) return;
     if (textfiles[0].file) LoadSave::fclose(textfiles[0].file); // written back when writing
     textfiles[0].file = nullptr;
     MemoryManager::Free(textfiles[0].name);
@@ -287,6 +303,7 @@ BUILTIN_ROUTINE(F_FileFindFirst)
     const ArgumentView arg(argc, args);
     const char* mask = arg.String(0);
     arg.Int32(1); // the attributes are read and ignored
+    if (Hold_Refuses(&g_qxFindData, kSearchKind)) return;
     FreeFindData();
     // Save-area matches first, then bundle names not yet listed.
     AddMatches(SaveName(mask), LoadSave::SaveFolder());
@@ -299,6 +316,7 @@ BUILTIN_ROUTINE(F_FileFindNext)
 {
     ReplaceTextResult(result, "");
     if (!g_qxFindData.active) return;
+    Hold_Take(&g_qxFindData);
     // The cursor stops one past the last name, so every later call gives "" too.
     if (g_qxFindData.cursor < g_qxFindData.names.size()) ++g_qxFindData.cursor;
     if (g_qxFindData.cursor < g_qxFindData.names.size())

@@ -11,6 +11,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Function/Function_Resource_Rows.h"
 #include "Files/Graphics/Bitmap32.h"
 #include "Files/Graphics/Graphics_Grab.h"
@@ -52,6 +53,13 @@ template <int32_t tagQXRECT::*Side> void AnswerBoxSide(RValue& result, int argc,
     ArgumentView a(argc, args);
     const CSprite* sprite = Sprite_Data(a.Int32(0));
     ReplaceReal(&result, sprite ? sprite->m_bbox.*Side : -1);
+}
+
+// True (after raising) when script code run by a built-in holding `sprite` (Sprite_Data holds what
+// it finds) would free or move its frames.
+bool SpriteRefusesChange(const CSprite* sprite)
+{
+    return Hold_Refuses(sprite, "the sprite");
 }
 
 // The speed rows' sprite; a missing one prints its line.
@@ -286,7 +294,7 @@ BUILTIN_ROUTINE(F_SpriteSetAlphaFromSprite)
     ArgumentView a(argc, args);
     CSprite* sprite = Sprite_Data(a.Int32(0));
     const CSprite* source = Sprite_Data(a.Int32(1));
-    if (!sprite || !source) return;
+    if (!sprite || !source || SpriteRefusesChange(sprite)) return;
     if (sprite->m_kind != kBitmapKind)
     {
         QXError(
@@ -314,7 +322,7 @@ BUILTIN_ROUTINE(F_SpriteCollisionMask)
     // The tolerance is compared with a pixel's alpha byte in the top bits; any other value would
     // overflow the shift.
     const uint32_t tolerance = uint32_t(std::clamp(a.Int32(8), 0, 255)) << 24;
-    if (!sprite || sprite->m_numFrames <= 0) return;
+    if (!sprite || sprite->m_numFrames <= 0 || SpriteRefusesChange(sprite)) return;
     if (sprite->m_kind != kBitmapKind)
     {
         QXError("sprite_collision_mask: not supported for vector sprites");
@@ -488,7 +496,7 @@ BUILTIN_ROUTINE(F_SpriteAddFromScreen)
     CSprite* sprite = Sprite_Data(a.Int32(0));
     const int32_t x = a.Int32(1), y = a.Int32(2), w = a.Int32(3), h = a.Int32(4);
     const bool removeBackground = argc >= 7 && Flag(a, 5), smooth = argc >= 7 && Flag(a, 6);
-    if (!sprite) return;
+    if (!sprite || SpriteRefusesChange(sprite)) return;
     if (sprite->m_kind != kBitmapKind)
     {
         QXError("sprite_add_from_screen: not supported with vector sprites");
@@ -506,7 +514,7 @@ BUILTIN_ROUTINE(F_SpriteAddFromSurface)
     const int32_t surface = a.Int32(1);
     const int32_t x = a.Int32(2), y = a.Int32(3), w = a.Int32(4), h = a.Int32(5);
     const bool removeBackground = argc >= 8 && Flag(a, 6), smooth = argc >= 8 && Flag(a, 7);
-    if (!sprite) return;
+    if (!sprite || SpriteRefusesChange(sprite)) return;
     if (sprite->m_kind != kBitmapKind)
     {
         QXError("sprite_add_from_surface: not supported with vector sprites");
@@ -558,7 +566,7 @@ BUILTIN_ROUTINE(F_SpriteMerge)
     ArgumentView a(argc, args);
     CSprite* destination = Sprite_Data(a.Int32(0));
     const CSprite* source = Sprite_Data(a.Int32(1));
-    if (!PairUsable("sprite_merge", "merge", destination, source)) return;
+    if (!PairUsable("sprite_merge", "merge", destination, source) || SpriteRefusesChange(destination)) return;
     destination->AddFromSprite(source);
 }
 

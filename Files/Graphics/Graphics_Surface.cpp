@@ -7,6 +7,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Graphics/Camera.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Device.h"
@@ -32,6 +33,9 @@ namespace
 {
 constexpr int32_t kSurfaceBuckets = 128;
 constexpr float kSurfaceDegreesToRadians = 0.017453292f;
+// A surface a running built-in found (GR_Surface_Get holds it) is neither freed nor resized by
+// script code that built-in runs.
+constexpr const char* kSurfaceKind = "the surface";
 
 // The surface table: 128 buckets by id & 127, each a list with new records at its tail (a list
 // keeps record addresses stable while others come and go).
@@ -177,7 +181,11 @@ int32_t GR_Surface_Count()
 RSurface* GR_Surface_Get(int32_t id)
 {
     for (RSurface& surface : SurfaceBucket(id))
-        if (surface.id == id) return &surface;
+        if (surface.id == id)
+        {
+            Hold_Take(&surface);
+            return &surface;
+        }
     return nullptr;
 }
 
@@ -204,7 +212,7 @@ void GR_Surface_Free(int32_t id, bool force)
 {
     if (id == g_ApplicationSurface && !force) return;
     RSurface* surface = GR_Surface_Get(id);
-    if (!surface) return;
+    if (!surface || Hold_Refuses(surface, kSurfaceKind)) return;
     Graphics::Flush();
     ReleaseSurfaceTexture(*surface);
     SurfaceBucket(id).remove_if([id](const RSurface& s) { return s.id == id; });
@@ -244,7 +252,7 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height)
         return false;
     }
     RSurface* surface = GR_Surface_Get(id);
-    if (!surface) return false;
+    if (!surface || Hold_Refuses(surface, kSurfaceKind)) return false;
     // Refused before the old texture goes: the surface stays as it was.
     if (!Graphics_RenderTargetFits("surface resize", width, height)) return false;
     Graphics::Flush();

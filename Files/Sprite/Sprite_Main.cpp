@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Hold.h"
 #include "Files/Graphics/Image.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/IO/LoadSave.h"
@@ -220,9 +221,23 @@ bool Sprite_Exists(int32_t index)
     return index >= 0 && index < g_NumberOfSprites && g_SpriteItems[index] != nullptr;
 }
 
+namespace
+{
+// True (after raising) when script code run by a built-in holding `sprite` would free or move its
+// frames.
+bool RefusesSpriteChange(const CSprite* sprite)
+{
+    return sprite && Hold_Refuses(sprite, "the sprite");
+}
+} // namespace
+
+// Held by the running built-in: script code it runs can neither delete the sprite nor replace,
+// assign over or add to its frames.
 CSprite* Sprite_Data(int32_t index)
 {
-    return Sprite_Exists(index) ? g_SpriteItems[index] : nullptr;
+    if (!Sprite_Exists(index)) return nullptr;
+    Hold_Take(g_SpriteItems[index]);
+    return g_SpriteItems[index];
 }
 
 void Sprite_AddSkeletonAtlasPages(int32_t index, std::vector<int32_t>& textures)
@@ -261,7 +276,7 @@ int32_t Sprite_AddEmpty()
 
 bool Sprite_Delete(int32_t index)
 {
-    if (!Sprite_Exists(index)) return false;
+    if (!Sprite_Exists(index) || RefusesSpriteChange(g_SpriteItems[index])) return false;
     CSprite::Free(g_SpriteItems[index]);
     g_SpriteItems[index] = nullptr;
     DropName(index);
@@ -271,6 +286,7 @@ bool Sprite_Delete(int32_t index)
 bool Sprite_Assign(int32_t destination, int32_t source)
 {
     if (!Sprite_Exists(source) || destination < 0 || destination >= g_NumberOfSprites) return false;
+    if (RefusesSpriteChange(g_SpriteItems[destination])) return false;
     if (!g_SpriteItems[destination])
     {
         g_SpriteItems[destination] = new CSprite();
@@ -324,7 +340,8 @@ int32_t Sprite_Add_BIN(const void* pixels, int32_t width, int32_t height, int32_
 bool Sprite_Replace(int32_t index, const char* name, int32_t frames, bool precise, bool transparent,
                     bool smooth, bool preload, int32_t xOrigin, int32_t yOrigin)
 {
-    if (index < 0 || index >= g_NumberOfSprites || !name) return false;
+    if (index < 0 || index >= g_NumberOfSprites || !name || RefusesSpriteChange(g_SpriteItems[index]))
+        return false;
     if (IsHttpURL(name))
     {
         SlotSprite(index);
@@ -357,7 +374,9 @@ int32_t Sprite_Add_Alpha(const char* name, int32_t frames, bool precise, bool pr
 bool Sprite_Replace_Alpha(int32_t index, const char* name, int32_t frames, bool precise, bool preload,
                           int32_t xOrigin, int32_t yOrigin)
 {
-    if (index < 0 || index >= g_NumberOfSprites || !name || !FileExists(name)) return false;
+    if (index < 0 || index >= g_NumberOfSprites || !name || !FileExists(name) ||
+        RefusesSpriteChange(g_SpriteItems[index]))
+        return false;
     const bool loaded =
         SlotSprite(index)->LoadFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin, true);
     RenameSlot(index);

@@ -12,6 +12,7 @@
 #include "Files/Buffer/BufferTable.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Graphics/Graphics_Texture.h"
@@ -28,11 +29,16 @@ namespace
 // Slot = index; null = free. Grows by doubling from 32.
 std::vector<Buffer_Vertex*> g_VertexBuffers;
 
+// A vertex buffer a running built-in found (GetBufferVertex holds it) is neither deleted nor its
+// data block moved by script code that built-in runs.
+constexpr const char* kVertexBufferKind = "the vertex buffer";
+
 // Grows the data block to at least `needed` bytes: capacity + capacity / 2 + stride (more when
 // that is still short). New bytes are zero.
 bool Grow(Buffer_Vertex& record, uint64_t needed, uint32_t stride)
 {
     if (needed <= record.capacity) return true;
+    if (Hold_Refuses(&record, kVertexBufferKind)) return false;
     uint64_t capacity = uint64_t(record.capacity) + record.capacity / 2 + stride;
     capacity = std::max(capacity, needed);
     if (capacity > uint64_t(INT32_MAX)) return false;
@@ -579,7 +585,9 @@ BUILTIN_ROUTINE(F_Vertex_Create_Buffer_From_Buffer_Ext)
 Buffer_Vertex* GetBufferVertex(int32_t index)
 {
     if (index < 0 || size_t(index) >= g_VertexBuffers.size()) return nullptr;
-    return g_VertexBuffers[size_t(index)];
+    Buffer_Vertex* record = g_VertexBuffers[size_t(index)];
+    if (record) Hold_Take(record);
+    return record;
 }
 
 int32_t AllocBufferVertex(int32_t capacity)
@@ -606,6 +614,7 @@ bool FreeBufferVertex(int32_t index)
 {
     Buffer_Vertex* record = GetBufferVertex(index);
     if (!record) return false;
+    if (Hold_Refuses(record, kVertexBufferKind)) return true; // raised its own error
     MemoryManager::Free(record->data);
     delete record->gpuBuffer;
     delete record;

@@ -5,6 +5,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Graphics_Batch.h"
 #include "Files/Vertex/VertexBuffers.h"
@@ -129,7 +130,8 @@ BUILTIN_ROUTINE(F_VertexFormat_Delete)
 {
     Graphics::Flush();
     VertexFormat* format = GetVertexFormat(int32_t(QXGetUint32(args, 0)));
-    if (!format) return;
+    // A format a running built-in found (GetVertexFormat holds it) stays for that built-in.
+    if (!format || Hold_Refuses(format, "the vertex format")) return;
     FreeVertexFormat(format);
     DeleteVertexFormat(format);
 }
@@ -199,7 +201,11 @@ void AddVertexFormat(VertexFormat* format)
 
 VertexFormat* GetVertexFormat(int32_t id)
 {
-    if (g_lastVF && g_lastVF->id == id) return g_lastVF;
+    if (g_lastVF && g_lastVF->id == id)
+    {
+        Hold_Take(g_lastVF);
+        return g_lastVF;
+    }
     g_lastVF = nullptr;
     for (VertexFormat* format : BucketOf(id))
         if (format->id == id)
@@ -207,6 +213,7 @@ VertexFormat* GetVertexFormat(int32_t id)
             g_lastVF = format;
             break;
         }
+    if (g_lastVF) Hold_Take(g_lastVF);
     return g_lastVF;
 }
 

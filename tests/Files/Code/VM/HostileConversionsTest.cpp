@@ -47,7 +47,9 @@ enum HostileMethod
     kGivesPosText,
     kGivesCountText,
     kGrowsScratch,
-    kGivesLongText
+    kGivesLongText,
+    kFillsMatrixStack,
+    kDeletesVertexBuffer
 };
 
 std::vector<AsmEntry> Methods()
@@ -75,6 +77,18 @@ std::vector<AsmEntry> Methods()
          kCountRun + CallWith("string_length", {StructWith("toString", kGivesLongText)}) + "popz.v\n" +
              PushText("zz12345") + "ret.v"},
         {"givesLongText", 0, CallWith("string_repeat", {PushText("x"), PushGlobal("size")}) + "ret.v"},
+        // Pushes the matrix stack past its room (51 entries), then gives 1.
+        {"fillsMatrixStack", 0,
+         []
+             {
+                 std::string code;
+                 for (int i = 0; i < 60; ++i)
+                     code += CallWith("matrix_stack_push", {}) + "popz.v\n";
+                 return code;
+             }() +
+             PushNumber(1) + "ret.v"},
+        {"deletesVertexBuffer", 0,
+         CallWith("vertex_delete_buffer", {PushGlobal("vb")}) + "popz.v\n" + PushNumber(1) + "ret.v"},
     };
 }
 } // namespace
@@ -88,7 +102,10 @@ TEST_F(HostileConversions, AToStringThatFreesWhatTheBuiltInResolvedFreesNothingI
                                                        PushNumber(0), PushNumber(0), PushNumber(0)}) +
                                "pop.v.v global.spr\n";
     const std::string frees = StructWith("toString", kFreesBuffer);
-    const std::string illegal = "error: Illegal Buffer Index 0";
+    // The row holds what it resolved: the method's delete or close is refused with this error.
+    auto refused = [](const std::string& freer, const std::string& kind, const std::string& row)
+    { return "error: " + freer + ": " + kind + " is in use by " + row; };
+    auto bufferInUse = [&](const std::string& row) { return refused("buffer_delete", "the buffer", row); };
     const struct
     {
         const char* name;
@@ -98,40 +115,38 @@ TEST_F(HostileConversions, AToStringThatFreesWhatTheBuiltInResolvedFreesNothingI
     } cases[] = {
         {"fileWrite", file,
          CallWith("file_text_write_string", {PushGlobal("file"), StructWith("toString", kClosesFile)}),
-         "error: File not opened for writing."},
+         refused("file_text_close", "the file", "file_text_write_string")},
         {"base64", buffer, CallWith("buffer_base64_decode_ext", {PushGlobal("buf"), frees, PushNumber(0)}),
-         illegal},
-        {"loadExt", buffer, CallWith("buffer_load_ext", {PushGlobal("buf"), frees, PushNumber(0)}), illegal},
+         bufferInUse("buffer_base64_decode_ext")},
+        {"loadExt", buffer, CallWith("buffer_load_ext", {PushGlobal("buf"), frees, PushNumber(0)}),
+         bufferInUse("buffer_load_ext")},
         {"saveExt", buffer,
-         CallWith("buffer_save_ext", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}), illegal},
+         CallWith("buffer_save_ext", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}),
+         bufferInUse("buffer_save_ext")},
         {"loadPartial", buffer,
          CallWith("buffer_load_partial",
                   {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4), PushNumber(0)}),
-         illegal},
+         bufferInUse("buffer_load_partial")},
         {"poke", buffer, CallWith("buffer_poke", {PushGlobal("buf"), PushNumber(0), PushNumber(11), frees}),
-         illegal},
+         bufferInUse("buffer_poke")},
         {"fill", buffer,
          CallWith("buffer_fill", {PushGlobal("buf"), PushNumber(0), PushNumber(11), frees, PushNumber(8)}),
-         illegal},
-        {"save", buffer, CallWith("buffer_save", {PushGlobal("buf"), frees}), illegal},
+         bufferInUse("buffer_fill")},
+        {"save", buffer, CallWith("buffer_save", {PushGlobal("buf"), frees}), bufferInUse("buffer_save")},
         {"loadAsync", buffer,
-         CallWith("buffer_load_async", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}), illegal},
+         CallWith("buffer_load_async", {PushGlobal("buf"), frees, PushNumber(0), PushNumber(4)}),
+         bufferInUse("buffer_load_async")},
         {"spriteSave", sprite,
          CallWith("sprite_save", {PushGlobal("spr"), PushNumber(0), StructWith("toString", kDeletesSprite)}),
-         "real 0"},
-        // The text goes to the buffer that holds the index once the conversion has run.
+         refused("sprite_delete", "the sprite", "sprite_save")},
         {"write", buffer,
          CallWith("buffer_write", {PushGlobal("buf"), PushNumber(11), StructWith("toString", kSwapsBuffer)}),
-         "real 0"},
+         bufferInUse("buffer_write")},
     };
     std::vector<AsmEntry> entries = Methods();
     for (const auto& c : cases)
         entries.push_back({c.name, 0, "push.i 0\npop.v.i global.runs\n" + c.setUp + c.call + "ret.v"});
     entries.push_back({"runs", 0, PushGlobal("runs") + "ret.v"});
-    entries.push_back({"madeTell", 0,
-                       CallWith("buffer_tell", {PushGlobal("made")}) + "pop.v.v global.tell\n" +
-                           CallWith("buffer_delete", {PushGlobal("made")}) + "popz.v\n" + PushGlobal("tell") +
-                           "ret.v"});
     ASSERT_TRUE(StartEntries(entries));
     m_runner->save.WriteFile("in.bin", "0123456789");
     const std::vector<uint8_t> png = Pack_EncodePng(Picture({"##", "##"}));
@@ -145,7 +160,69 @@ TEST_F(HostileConversions, AToStringThatFreesWhatTheBuiltInResolvedFreesNothingI
             EXPECT_EQ(Run(c.name, {}, debugLoop), c.result) << c.name;
             EXPECT_EQ(Run("runs", {}, debugLoop), "real 1") << c.name << ": the conversion runs once";
         }
-        EXPECT_EQ(Run("madeTell", {}, debugLoop), "real 5") << "\"text\" and its terminator";
+    }
+}
+
+TEST_F(HostileConversions, ScriptCodeARowRunsIsRefusedFreeingOrMovingWhatTheRowHolds)
+{
+    // Each row resolves its document, stack or vertex buffer before a conversion runs script code
+    // (or a built-in read as a method) that would close, overfill or delete it. The change is
+    // refused, so the row reads live memory; the thing stays usable afterwards.
+    const std::string iniClosesAsMethod =
+        "push.v global.ini_close\n" + PushText("toString") + "call @@NewObject@@ 2\n";
+    const std::string matrix =
+        CallWith("matrix_build_identity", {}) + "pop.v.v global.m\n" +
+        CallWith("array_set", {PushGlobal("m"), PushNumber(0), StructWith("valueOf", kFillsMatrixStack)}) +
+        "popz.v\n";
+    const std::string vertex = CallWith("vertex_format_begin", {}) + "popz.v\n" +
+                               CallWith("vertex_format_add_position", {}) + "popz.v\n" +
+                               CallWith("vertex_format_end", {}) + "pop.v.v global.fmt\n" +
+                               CallWith("vertex_create_buffer", {}) + "pop.v.v global.vb\n" +
+                               CallWith("vertex_begin", {PushGlobal("vb"), PushGlobal("fmt")}) + "popz.v\n";
+    const struct
+    {
+        const char* name;
+        std::string setUp;
+        std::string call;
+        std::string after; // what the thing answers afterwards
+        const char* refusal;
+        const char* afterResult;
+    } cases[] = {
+        {"ini",
+         CallWith("ini_open_from_string", {PushText("")}) + "popz.v\n" +
+             CallWith("ini_write_string", {PushText("a"), PushText("b"), PushText("1")}) + "popz.v\n",
+         CallWith("ini_read_string", {iniClosesAsMethod, PushText("b"), PushText("dflt")}),
+         CallWith("ini_read_string", {PushText("a"), PushText("b"), PushText("none")}) + "popz.v\n" +
+             CallWith("ini_close", {}),
+         "the INI document is in use by ini_read_string", "string [a]\r\nb=\"1\"\r\n"},
+        {"matrix", matrix, CallWith("matrix_stack_push", {PushGlobal("m")}),
+         CallWith("matrix_stack_clear", {}) + "popz.v\n" + CallWith("matrix_stack_is_empty", {}),
+         "matrix_stack_push: the matrix stack is in use by matrix_stack_push", "real 1"},
+        {"vertex", vertex,
+         CallWith("vertex_position",
+                  {PushGlobal("vb"), StructWith("valueOf", kDeletesVertexBuffer), PushNumber(2)}),
+         CallWith("vertex_end", {PushGlobal("vb")}) + "popz.v\n" +
+             CallWith("vertex_get_number", {PushGlobal("vb")}) + "pop.v.v global.n\n" +
+             CallWith("vertex_delete_buffer", {PushGlobal("vb")}) + "popz.v\n" +
+             CallWith("vertex_format_delete", {PushGlobal("fmt")}) + "popz.v\n" + PushGlobal("n"),
+         "vertex_delete_buffer: the vertex buffer is in use by vertex_position", "real 0"},
+    };
+    std::vector<AsmEntry> entries = Methods();
+    for (const auto& c : cases)
+    {
+        entries.push_back({c.name, 0, c.setUp + c.call + "ret.v"});
+        entries.push_back({std::string(c.name) + "After", 0, c.after + "ret.v"});
+    }
+    ASSERT_TRUE(StartEntries(entries));
+    for (const bool debugLoop : {true, false})
+    {
+        SCOPED_TRACE(debugLoop ? "debug loop" : "release loop");
+        for (const auto& c : cases)
+        {
+            const std::string answer = Run(c.name, {}, debugLoop);
+            EXPECT_NE(answer.find(c.refusal), std::string::npos) << c.name << ": " << answer;
+            EXPECT_EQ(Run((std::string(c.name) + "After").c_str(), {}, debugLoop), c.afterResult) << c.name;
+        }
     }
 }
 
