@@ -1,6 +1,6 @@
 #pragma once
-// The script-argument sweep: every registered built-in, called with a struct in each argument position whose "toString" and
-// "valueOf" are script methods that do what any script may do while a built-in converts its
+// The script-argument sweep: every registered built-in, called with a struct in each argument position whose
+// "toString" and "valueOf" are script methods that do what any script may do while a built-in converts its
 // argument: free every live resource of the world (buffers, text and binary files, sprites,
 // surfaces, every container kind, vertex buffers and formats, instances), make a text that grows
 // the scratch area past its block, call the same row again (once), and give an answer; the methods
