@@ -1,8 +1,8 @@
 // Every path that calls a built-in passes the one gate: the interpreter's call, compiled code's
 // call, a method value called from native code, "script_execute", `callv` and an accessor's
 // getter and setter. Each gives the same answer or the same error, with the row's own name in
-// it; a built-in named as a struct's "toString" counts as script code, so the row reading the
-// INI document that "toString" closes runs again instead of reading freed memory.
+// it; a built-in named as a struct's "toString" counts as script code, so closing the INI document
+// the row reads is refused to it instead of freeing memory the row still reads.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -177,7 +177,7 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
         return text;
     };
 
-    const std::string freed = "error: Trying to read from undefined INI file";
+    const std::string freed = "error: ini_close: the INI document is in use by ini_read_string";
     builtin_gate::Held a, b, fallback;
     QXSetString(&a.v, "a");
     QXSetString(&b.v, "b");
