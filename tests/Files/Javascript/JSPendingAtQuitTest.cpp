@@ -64,7 +64,8 @@ TEST(PendingThrownValue, IsReleasedAtTheGamesEndWhileWhatItReachesLives)
          R"("push.d 1", "conv.d.v", "pop.v.v global.ObjectContainer", "push.d 7", "conv.d.v", "push.d 3",
             "conv.d.v", "call array_create 2")",
          VALUE_ARRAY},
-        {"a struct", R"("push.d 1", "conv.d.v", "push.s \"k\"", "conv.s.v", "call @@NewObject@@ 2")", VALUE_OBJECT},
+        {"a struct", R"("push.d 1", "conv.d.v", "push.s \"k\"", "conv.s.v", "call @@NewObject@@ 2")",
+         VALUE_OBJECT},
     };
     TempFolder folder;
     for (const auto& c : cases)
