@@ -285,8 +285,8 @@ TEST_F(HostileConversions, AContainerARowWalksIsRefusedChangesThatFreeOrMoveIt)
                PushNumber(1));
     const int destroysMap =
         method("destroysMap", CallWith("ds_map_destroy", {PushGlobal("map")}), PushNumber(1));
-    const int deletesMap =
-        method("deletesMap", CallWith("ds_map_destroy", {PushGlobal("map")}), PushText("blendenable"));
+    const int destroysMapText =
+        method("destroysMapText", CallWith("ds_map_destroy", {PushGlobal("map")}), PushText("blendenable"));
 
     const std::string grid =
         CallWith("ds_grid_create", {PushNumber(2), PushNumber(2)}) + "pop.v.v global.grid\n";
@@ -306,7 +306,8 @@ TEST_F(HostileConversions, AContainerARowWalksIsRefusedChangesThatFreeOrMoveIt)
                                                          StructWith("valueOf", destroysMap)}) +
                                  "popz.v\n";
     const std::string mapKey =
-        map + CallWith("ds_map_add", {PushGlobal("map"), StructWith("toString", deletesMap), PushNumber(1)}) +
+        map +
+        CallWith("ds_map_add", {PushGlobal("map"), StructWith("toString", destroysMapText), PushNumber(1)}) +
         "popz.v\n";
     const std::string sum = CallWith(
         "ds_grid_get_sum", {PushGlobal("grid"), PushNumber(0), PushNumber(0), PushNumber(1), PushNumber(1)});
