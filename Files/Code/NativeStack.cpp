@@ -27,8 +27,9 @@ constexpr size_t kDefaultMainStack = size_t(8) << 20;
 
 // The most stack any thread's nesting may use, whatever its bounds read: under an unlimited size
 // limit the main stack reads as the whole gap below it, and nesting that deep takes gigabytes of
-// the heap along with the stack before any check refuses it.
-constexpr size_t kLargestStack = size_t(4) * kDefaultMainStack;
+// the heap along with the stack before any check refuses it. The usual main stack: a game nests
+// as deep under any limit at least as large.
+constexpr size_t kLargestStack = kDefaultMainStack;
 
 size_t MainStackLimit()
 {
