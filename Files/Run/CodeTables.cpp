@@ -365,9 +365,13 @@ bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t erro
                                    [&](uint32_t entry)
                                    {
                                        uint64_t start = 0;
-                                       uint32_t bytes = 0;
+                                       uint32_t bytes = 0, nameAt = 0;
                                        int32_t inFunction = 0;
-                                       return EntryCode(wad, entry, false, start, bytes, inFunction) &&
+                                       const char* name = nullptr;
+                                       // The name too: a chain may have rewritten it since the
+                                       // pre-scan checked it.
+                                       return wad.U32(entry, nameAt) && wad.OptionalText(nameAt, name) &&
+                                              EntryCode(wad, entry, false, start, bytes, inFunction) &&
                                               CheckBytecode(wad, entry, start, bytes, inFunction);
                                    });
     if (!checked) std::snprintf(error, errorSize, "%s", wad.error);

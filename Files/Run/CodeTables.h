@@ -60,9 +60,9 @@ bool VARI_Load(WadReader& wad, const WadChunk& chunk);
 // 8-15. Both layouts: an entry's code must lie inside the file. Nothing else is changed.
 bool Code_Patch(WadReader& wad, const WadChunk& chunk);
 // After the full load (every reference chain patched): each code entry of a bytecode game must
-// be whole words, every instruction's operand inside it, every branch and environment target and
-// the entry's offset inside its function an instruction start within [0, length]. False with
-// "chunk CODE: record <n>: <fault> at offset <o>" in `error`.
+// have a name that is 0 or a text inside the file, code of whole words, every instruction's operand inside
+// it, every branch and environment target and the entry's offset inside its function an instruction start
+// within [0, length]. False with "chunk CODE: record <n>: <fault> at offset <o>" in `error`.
 bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t errorSize);
 // FUNC: resolves every name with Code_Function_Find and patches its chain; in the newer layout
 // then reads the local-variable names. A name that cannot be resolved fails the load.
