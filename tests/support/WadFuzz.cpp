@@ -32,6 +32,7 @@
 #include "support/FakeCompiledCode.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
+#include "support/WordRandom.h"
 
 namespace
 {
@@ -241,18 +242,6 @@ bool WadFuzz_PackDescription(const std::string& path, const std::string& frames,
 
 namespace
 {
-// A small generator of its own, so a seed gives the same mutants everywhere.
-struct ChainRandom
-{
-    uint64_t state;
-    uint32_t Next()
-    {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return uint32_t(state >> 33);
-    }
-    uint32_t Below(uint32_t n) { return n ? Next() % n : 0; }
-};
-
 struct ChunkAt
 {
     char tag[4];
@@ -314,7 +303,7 @@ CodeTargets CodeTableOf(const uint8_t* data, size_t size, const std::vector<Chun
 }
 
 // A word a chain starts at: an offset-table word, a word of an entry's header, or any word.
-uint64_t ChainTarget(const uint8_t* data, size_t size, const CodeTargets& code, ChainRandom& random)
+uint64_t ChainTarget(const uint8_t* data, size_t size, const CodeTargets& code, WordRandom& random)
 {
     const uint32_t pick = random.Below(4);
     if (code.count > 0 && pick < 2) return code.table + 4ull * random.Below(code.count);
@@ -325,7 +314,7 @@ uint64_t ChainTarget(const uint8_t* data, size_t size, const CodeTargets& code, 
 }
 
 // Bends one offset-table word.
-bool BendTableWord(uint8_t* data, size_t size, const CodeTargets& code, ChainRandom& random)
+bool BendTableWord(uint8_t* data, size_t size, const CodeTargets& code, WordRandom& random)
 {
     if (code.count == 0) return false;
     const uint64_t at = code.table + 4ull * random.Below(code.count);
@@ -378,7 +367,7 @@ std::vector<ChainName> NamesOf(const uint8_t* data, size_t size, const std::vect
 // Adds a VARI or FUNC chunk of one to three chains after chunk `after` (or at the end), the
 // offsets of what follows it shifted by its size.
 size_t AddChainChunk(uint8_t* data, size_t size, size_t maxSize, const std::vector<ChunkAt>& chunks,
-                     ChainRandom& random)
+                     WordRandom& random)
 {
     const ChunkAt* header = FindChunk(chunks, "GEN8");
     const bool newer = header && header->length > 1 && data[header->at + 9] > 14;
@@ -454,10 +443,7 @@ size_t AddChainChunk(uint8_t* data, size_t size, size_t maxSize, const std::vect
 
 size_t WadFuzz_MutateChains(uint8_t* data, size_t size, size_t maxSize, uint32_t seed)
 {
-    uint64_t state = seed + 0x9E3779B97F4A7C15ull;
-    state = (state ^ (state >> 30)) * 0xBF58476D1CE4E5B9ull;
-    state = (state ^ (state >> 27)) * 0x94D049BB133111EBull;
-    ChainRandom random{state ^ (state >> 31)};
+    WordRandom random = SeededRandom(seed);
     if (size < 16) return 0;
     const std::vector<ChunkAt> chunks = WalkChunks(data, size);
     const CodeTargets code = CodeTableOf(data, size, chunks);
