@@ -19,9 +19,10 @@
 // 27 bits receive the variable id; its low 28 bits (newer layout) or 29 bits (older), signed,
 // were the distance to the next reference. A function reference is the word at the reference
 // offset (newer layout) or 4 bytes after it (older): the whole word was the signed distance and
-// receives the function id. Every step stays inside the file, the walk stops after the entry's
-// reference count, and one chunk's counts together may not pass a quarter of the file's bytes
-// (every reference is a word of its own).
+// receives the function id. Every reference word lies in the payload of a CODE chunk or of a
+// chunk that no reader keeps anything of (DAFL, HELP, RASP, PSPS, STAT), the walk stops after the
+// entry's reference count, and one chunk's counts together may not pass a quarter of the file's
+// bytes (every reference is a word of its own).
 //
 // Main thread, during the pre-scan (STRG, VARI, CODE) and the full load (CODE, FUNC).
 #include <cstdint>
