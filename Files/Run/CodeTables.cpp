@@ -1,9 +1,12 @@
 // The data file's code tables: STRG, CODE, VARI and FUNC.
 #include "Files/Run/CodeTables.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -82,18 +85,22 @@ ChainLimits LimitsOf(const WadReader& wad)
         if (length > wad.length - at - 8) break;
         const ChunkRow* row = Chunk_Find(tag);
         const bool keepsNothing = row && row->prescan == Chunk_Skip && row->load == Chunk_Skip;
-        if (std::memcmp(tag, "CODE", 4) == 0 || keepsNothing)
+        if (length >= 4 && (std::memcmp(tag, "CODE", 4) == 0 || keepsNothing))
             limits.areas.emplace_back(at + 8, at + 8 + length);
         at += 8 + uint64_t(length);
     }
     return limits;
 }
 
+// The areas are in file order: the last one starting at or before `at` is the only candidate
+// (a file of many small chunks costs a search, not a walk, per reference).
 bool InCodeArea(const ChainLimits& limits, uint64_t at)
 {
-    for (const auto& [start, end] : limits.areas)
-        if (at >= start && at <= end && end - at >= 4) return true;
-    return false;
+    auto after = std::upper_bound(limits.areas.begin(), limits.areas.end(), at,
+                                  [](uint64_t offset, const auto& area) { return offset < area.first; });
+    if (after == limits.areas.begin()) return false;
+    const uint64_t end = std::prev(after)->second;
+    return at <= end && end - at >= 4;
 }
 
 // Writes `id` into the `count` references of the chain that starts at file offset `first`.
