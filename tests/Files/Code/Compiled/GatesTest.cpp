@@ -1,5 +1,5 @@
 // The four call gates of compiled code, over the fake compiled-code table, and the built-in
-// gate's second run after a conversion of an argument ran script code.
+// gate's holds while a conversion of an argument runs script code.
 #include <gtest/gtest.h>
 
 #include <memory>
