@@ -148,7 +148,7 @@ TEST_F(HeldArrays, ACameraScriptCannotDestroyTheCameraRunningIt)
         EXPECT_NE(error.find("camera_destroy: the camera is in use by the camera's begin script"),
                   std::string::npos)
             << error;
-        ASSERT_EQ(g_CM.GetCamera(id), camera);
+        EXPECT_EQ(g_CM.GetCamera(id), camera);
         camera->ApplyMatrices();
         g_CM.DestroyCamera(id);
         EXPECT_EQ(g_CM.GetCamera(id), nullptr);
