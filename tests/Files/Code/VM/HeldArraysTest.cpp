@@ -67,9 +67,11 @@ TEST_F(HeldArrays, AnElementsConversionCannotMoveOrFreeTheArrayOrCameraTheRowHol
         std::string call;
         const char* error; // what the refused change raises
     } cases[] = {
-        {"multiplyFirst", ArrayWithStruct(16, kGrowsBySet), CallWith("matrix_multiply", {HeldGlobal("m"), identity}),
+        {"multiplyFirst", ArrayWithStruct(16, kGrowsBySet),
+         CallWith("matrix_multiply", {HeldGlobal("m"), identity}),
          "array_set: the array is in use by matrix_multiply"},
-        {"multiplySecond", ArrayWithStruct(16, kGrowsBySet), CallWith("matrix_multiply", {identity, HeldGlobal("m")}),
+        {"multiplySecond", ArrayWithStruct(16, kGrowsBySet),
+         CallWith("matrix_multiply", {identity, HeldGlobal("m")}),
          "array_set: the array is in use by matrix_multiply"},
         {"set", ArrayWithStruct(16, kGrowsBySet), CallWith("matrix_set", {PushNumber(2), HeldGlobal("m")}),
          "array_set: the array is in use by matrix_set"},
@@ -92,10 +94,10 @@ TEST_F(HeldArrays, AnElementsConversionCannotMoveOrFreeTheArrayOrCameraTheRowHol
         entries.push_back({c.name, 0, c.setUp + c.call + "ret.v"});
     // What stayed: the array's length, and whether the camera still exists.
     entries.push_back({"length", 0, CallWith("array_length", {HeldGlobal("m")}) + "ret.v"});
-    entries.push_back(
-        {"cameraLeft", 0, CallWith("camera_get_view_width", {HeldGlobal("cam")}) + "ret.v"});
-    entries.push_back({"cleanUp", 0, CallWith("matrix_stack_clear", {}) + "popz.v\n" +
-                                         CallWith("camera_destroy", {HeldGlobal("cam")}) + "ret.v"});
+    entries.push_back({"cameraLeft", 0, CallWith("camera_get_view_width", {HeldGlobal("cam")}) + "ret.v"});
+    entries.push_back({"cleanUp", 0,
+                       CallWith("matrix_stack_clear", {}) + "popz.v\n" +
+                           CallWith("camera_destroy", {HeldGlobal("cam")}) + "ret.v"});
     ASSERT_TRUE(StartEntries(entries));
 
     for (const bool debugLoop : {true, false})
