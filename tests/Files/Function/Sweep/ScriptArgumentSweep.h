@@ -426,6 +426,7 @@ const char* const kFreeingMethods[] = {
     "matrix_stack_pop", "surface_reset_target", "vertex_format_end", "buffer_delete",
     "ds_list_destroy",  "ds_map_destroy",       "ds_grid_destroy",   "vertex_delete_buffer",
     "sprite_delete",    "surface_free",         "instance_destroy",  "file_text_close",
+    "path_delete",      "font_delete",          "mp_grid_destroy",   "part_system_destroy",
 };
 
 enum class HostileForm
