@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Files/Base/Console.h"
+#include "Files/Code/Hold.h"
 #include "Files/Font/Font_Class.h"
 #include "Files/Sprite/Sprite_Class.h"
 #include "Files/Sprite/Sprite_Main.h"
@@ -67,9 +68,16 @@ int32_t Append(std::unique_ptr<CFontVT> font)
     return index;
 }
 
+// True (after raising) when script code run by a built-in holding the font (Font_Data holds what
+// it finds) would free it.
+bool RefusesFontChange(int32_t index)
+{
+    return g_Fonts[index].font && Hold_Refuses(g_Fonts[index].font.get(), "the font");
+}
+
 bool Replace(int32_t index, std::unique_ptr<CFontVT> font)
 {
-    if (!font->m_valid) return false;
+    if (!font->m_valid || RefusesFontChange(index)) return false;
     g_Fonts[index].font = std::move(font);
     return true;
 }
@@ -154,9 +162,12 @@ int32_t Font_Find(const char* name)
     return -1;
 }
 
+// Held by the running built-in: script code it runs can neither delete nor replace the font.
 CFontVT* Font_Data(int32_t index)
 {
-    return InTable(index) ? g_Fonts[index].font.get() : nullptr;
+    if (!InTable(index) || !g_Fonts[index].font) return nullptr;
+    Hold_Take(g_Fonts[index].font.get());
+    return g_Fonts[index].font.get();
 }
 
 int32_t Font_Add(const char* file, float size, bool bold, bool italic, int32_t first, int32_t last)
@@ -196,7 +207,7 @@ bool Font_ReplaceSpriteExt(int32_t index, int32_t sprite, const char* map, bool 
 
 bool Font_Delete(int32_t index)
 {
-    if (!Font_Exists(index)) return false;
+    if (!Font_Exists(index) || RefusesFontChange(index)) return false;
     g_Fonts[index].font.reset();
     g_Fonts[index].name.clear();
     g_Fonts[index].named = false;

@@ -9,6 +9,7 @@
 #include "Files/Code/ArgumentReaders.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/Function.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/RValue.h"
 #include "Files/Networking/Network_Pool.h"
 #include "Files/Networking/Network_Reliable.h"
@@ -29,9 +30,12 @@ void StartSocketLayer()
 }
 
 // The slot's socket (a server slot's own socket) when the index names a slot in use; else null.
+// The slot is held by the running built-in: script code it runs (converting a later argument)
+// cannot free the socket (FreeSocket).
 qxSocket* CheckedSocket(int index)
 {
     if (index < 0 || index >= kSocketPoolSize || !g_SocketPool[index].inUse) return nullptr;
+    Hold_Take(&g_SocketPool[index]);
     return SocketOfSlot(index);
 }
 

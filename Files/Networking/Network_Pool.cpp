@@ -6,6 +6,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Base/IniFile.h"
+#include "Files/Code/Hold.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Networking/Network_Reliable.h"
 #include "Files/Networking/Networking.h"
@@ -70,6 +71,20 @@ int AllocSocket()
     return -1;
 }
 
+namespace
+{
+// True (after raising) when script code run by a built-in holding the slot (the network rows'
+// resolver holds it), or for a server any accepted client's slot, would free its socket.
+bool RefusesFree(const SocketSlot& slot)
+{
+    if (Hold_Refuses(&slot, "the socket")) return true;
+    if (!slot.server) return false;
+    for (const SocketSlot& client : g_SocketPool)
+        if (client.accepted && Hold_Refuses(&client, "the socket")) return true;
+    return false;
+}
+} // namespace
+
 void FreeSocket(int index)
 {
     if (index < 0 || index >= kSocketPoolSize)
@@ -79,7 +94,7 @@ void FreeSocket(int index)
     }
     SOCKET_AutoMutex lock;
     SocketSlot& slot = g_SocketPool[index];
-    if (!slot.inUse) return;
+    if (!slot.inUse || RefusesFree(slot)) return;
     slot.inUse = false;
     slot.accepted = false;
     if (qxServer* server = slot.server)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Path/Path_Class.h"
 #include "Files/Support/WadReader.h"
 
@@ -91,14 +92,18 @@ int32_t Path_Number()
     return Path_Main::number;
 }
 
+// Held by the running built-in: script code it runs cannot delete the path (Path_Delete).
 CPath* Path_Data(int32_t index)
 {
-    return index >= 0 && index < Path_Main::number ? g_paths[size_t(index)].path.get() : nullptr;
+    if (!Path_Exists(index)) return nullptr;
+    CPath* path = g_paths[size_t(index)].path.get();
+    Hold_Take(path);
+    return path;
 }
 
 bool Path_Exists(int32_t index)
 {
-    return Path_Data(index) != nullptr;
+    return index >= 0 && index < Path_Main::number && g_paths[size_t(index)].path != nullptr;
 }
 
 const char* Path_Name(int32_t index)
@@ -134,7 +139,7 @@ int32_t Path_Add()
 
 bool Path_Delete(int32_t index)
 {
-    if (!Path_Exists(index)) return false;
+    if (!Path_Exists(index) || Hold_Refuses(g_paths[size_t(index)].path.get(), "the path")) return false;
     g_paths[size_t(index)] = PathSlot{};
     return true;
 }

@@ -3,6 +3,7 @@
 // room's depth and name index in step.
 #include <cstring>
 
+#include "Files/Code/Hold.h"
 #include "Files/Code/RefString.h"
 #include "Files/Instance/Instance_Commands.h"
 #include "Files/Instance/Instance_Class.h"
@@ -22,6 +23,16 @@ bool IsAnimatedElement(const CLayerElementBase* element)
 {
     return element->m_type == LAYER_ELEMENT_BACKGROUND || element->m_type == LAYER_ELEMENT_SPRITE ||
            element->m_type == LAYER_ELEMENT_TILEMAP;
+}
+
+// True (after raising) when script code run by a built-in holding the layer or one of its
+// elements (the layer rows' resolvers hold them) would destroy the layer: nothing is removed.
+bool RefusesRemoval(const CLayer* layer)
+{
+    if (Hold_Refuses(layer, "the layer")) return true;
+    for (const CLayerElementBase* element = layer->m_elements.m_pFirst; element; element = element->m_pNext)
+        if (Hold_Refuses(element, "the layer element")) return true;
+    return false;
 }
 } // namespace
 
@@ -123,7 +134,7 @@ void CLayerManager::RenameLayer(CRoom* room, CLayer* layer, const char* name)
 void CLayerManager::RemoveLayer(CRoom* room, int32_t id)
 {
     CLayer* layer = GetLayerFromID(room, id);
-    if (!layer || layer->m_deleting) return;
+    if (!layer || layer->m_deleting || RefusesRemoval(layer)) return;
     layer->m_deleting = true;
     while (CLayerElementBase* element = layer->m_elements.m_pFirst)
         RemoveElement(room, layer, element, true);
@@ -162,7 +173,7 @@ void CLayerManager::ChangeLayerDepth(CRoom* room, CLayer* layer, int32_t depth, 
 {
     if (!room || !layer || depth == layer->m_depth) return;
     const bool deeper = depth > layer->m_depth;
-    if (deeper && merge && layer->m_dynamic)
+    if (deeper && merge && layer->m_dynamic && !Hold_Refuses(layer, "the layer"))
     {
         // The layers of the new depth all follow this one: the first dynamic one takes its
         // elements.
@@ -318,7 +329,7 @@ void CLayerManager::UnlinkElement(CLayer* layer, CLayerElementBase* element)
 void CLayerManager::RemoveElement(CRoom* room, CLayer* layer, CLayerElementBase* element,
                                   bool destroyInstance)
 {
-    if (!layer || !element) return;
+    if (!layer || !element || Hold_Refuses(element, "the layer element")) return;
     room->m_ElementLookup.DeleteCheckKey(element->m_id);
     if (room->m_pLastElementLookedUp == element) room->m_pLastElementLookedUp = nullptr;
     CleanElementRuntimeData(room, element);

@@ -7,6 +7,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Object/Object_Class.h"
@@ -39,18 +40,26 @@ bool LayerFunc_CountText(int argc, int expected, const char* text)
     return false;
 }
 
+// Held by the running built-in: script code it runs (converting a later argument) cannot destroy
+// the layer (CLayerManager::RemoveLayer, a merge into another).
 CLayer* LayerFunc_Layer(CRoom* room, const RValue* args, int index)
 {
     if (!room) return nullptr;
-    if (KIND_RValue(&args[index]) == VALUE_STRING)
-        return CLayerManager::GetLayerFromName(room, QXGetString(args, index));
-    return CLayerManager::GetLayerFromID(room, QXGetInt32(args, index));
+    CLayer* layer = KIND_RValue(&args[index]) == VALUE_STRING
+                        ? CLayerManager::GetLayerFromName(room, QXGetString(args, index))
+                        : CLayerManager::GetLayerFromID(room, QXGetInt32(args, index));
+    if (layer) Hold_Take(layer);
+    return layer;
 }
 
+// Held by the running built-in, as the layer above: its removal (CLayerManager::RemoveElement)
+// is refused to script code the built-in runs.
 CLayerElementBase* LayerFunc_ElementOfKind(CRoom* room, int32_t id, int32_t type)
 {
     CLayerElementBase* element = CLayerManager::GetElementFromID(room, id);
-    return element && element->m_type == type ? element : nullptr;
+    if (!element || element->m_type != type) return nullptr;
+    Hold_Take(element);
+    return element;
 }
 
 int32_t LayerFunc_OwnElementId(CLayer* layer, int32_t type)

@@ -5,6 +5,7 @@
 
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/RefString.h"
 #include "Files/Instance/Array.h"
 #include "Files/Instance/Instance_Class.h"
@@ -34,7 +35,10 @@ CLayerElementBase* ElementArgument(const RValue* args, const char* name, CRoom**
         return nullptr;
     }
     CLayerElementBase* element = CLayerManager::GetElementFromID(room, id);
-    if (!element) dbg_csol->Output("%s() - can't find specified element\n", name);
+    if (!element)
+        dbg_csol->Output("%s() - can't find specified element\n", name);
+    else
+        Hold_Take(element); // as LayerFunc_ElementOfKind holds it
     return element;
 }
 } // namespace

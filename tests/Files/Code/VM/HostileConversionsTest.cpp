@@ -49,7 +49,11 @@ enum HostileMethod
     kGrowsScratch,
     kGivesLongText,
     kFillsMatrixStack,
-    kDeletesVertexBuffer
+    kDeletesVertexBuffer,
+    kDeletesPath,
+    kDestroysLayer,
+    kDestroysLayerSprite,
+    kDestroysSocket
 };
 
 std::vector<AsmEntry> Methods()
@@ -89,6 +93,13 @@ std::vector<AsmEntry> Methods()
              PushNumber(1) + "ret.v"},
         {"deletesVertexBuffer", 0,
          CallWith("vertex_delete_buffer", {PushGlobal("vb")}) + "popz.v\n" + PushNumber(1) + "ret.v"},
+        {"deletesPath", 0, CallWith("path_delete", {PushGlobal("p")}) + "popz.v\n" + PushNumber(1) + "ret.v"},
+        {"destroysLayer", 0,
+         CallWith("layer_destroy", {PushGlobal("l")}) + "popz.v\n" + PushNumber(1) + "ret.v"},
+        {"destroysLayerSprite", 0,
+         CallWith("layer_sprite_destroy", {PushGlobal("el")}) + "popz.v\n" + PushNumber(1) + "ret.v"},
+        {"destroysSocket", 0,
+         CallWith("network_destroy", {PushGlobal("sock")}) + "popz.v\n" + PushNumber(1) + "ret.v"},
     };
 }
 } // namespace
@@ -179,6 +190,18 @@ TEST_F(HostileConversions, ScriptCodeARowRunsIsRefusedFreeingOrMovingWhatTheRowH
                                CallWith("vertex_format_end", {}) + "pop.v.v global.fmt\n" +
                                CallWith("vertex_create_buffer", {}) + "pop.v.v global.vb\n" +
                                CallWith("vertex_begin", {PushGlobal("vb"), PushGlobal("fmt")}) + "popz.v\n";
+    const std::string path =
+        CallWith("path_add", {}) + "pop.v.v global.p\n" +
+        CallWith("path_add_point", {PushGlobal("p"), PushNumber(1), PushNumber(2), PushNumber(100)}) +
+        "popz.v\n";
+    const std::string layer = CallWith("layer_create", {PushNumber(-50)}) + "pop.v.v global.l\n";
+    const std::string layerSprite =
+        layer +
+        CallWith("layer_sprite_create", {PushGlobal("l"), PushNumber(0), PushNumber(0), PushNumber(-1)}) +
+        "pop.v.v global.el\n";
+    const std::string socket = CallWith("network_create_socket", {PushNumber(0)}) + "pop.v.v global.sock\n" +
+                               CallWith("buffer_create", {PushNumber(16), PushNumber(1), PushNumber(1)}) +
+                               "pop.v.v global.sbuf\n";
     const struct
     {
         const char* name;
@@ -198,6 +221,27 @@ TEST_F(HostileConversions, ScriptCodeARowRunsIsRefusedFreeingOrMovingWhatTheRowH
         {"matrix", matrix, CallWith("matrix_stack_push", {PushGlobal("m")}),
          CallWith("matrix_stack_clear", {}) + "popz.v\n" + CallWith("matrix_stack_is_empty", {}),
          "matrix_stack_push: the matrix stack is in use by matrix_stack_push", "real 1"},
+        {"path", path, CallWith("path_set_kind", {PushGlobal("p"), StructWith("valueOf", kDeletesPath)}),
+         CallWith("path_get_number", {PushGlobal("p")}), "path_delete: the path is in use by path_set_kind",
+         "real 1"},
+        {"layer", layer, CallWith("layer_x", {PushGlobal("l"), StructWith("valueOf", kDestroysLayer)}),
+         CallWith("layer_exists", {PushGlobal("l")}), "layer_destroy: the layer is in use by layer_x",
+         "real 1"},
+        // The layer of a held element cannot go either: it would take the element with it.
+        {"layerOfSprite", layerSprite,
+         CallWith("layer_sprite_x", {PushGlobal("el"), StructWith("valueOf", kDestroysLayer)}),
+         CallWith("layer_sprite_exists", {PushGlobal("l"), PushGlobal("el")}),
+         "layer_destroy: the layer element is in use by layer_sprite_x", "real 1"},
+        {"layerSprite", layerSprite,
+         CallWith("layer_sprite_y", {PushGlobal("el"), StructWith("valueOf", kDestroysLayerSprite)}),
+         CallWith("layer_sprite_exists", {PushGlobal("l"), PushGlobal("el")}),
+         "layer_sprite_destroy: the layer element is in use by layer_sprite_y", "real 1"},
+        // A stream socket not yet connected: nothing leaves the process.
+        {"socket", socket,
+         CallWith("network_send_raw",
+                  {PushGlobal("sock"), PushGlobal("sbuf"), StructWith("valueOf", kDestroysSocket)}),
+         CallWith("network_send_raw", {PushGlobal("sock"), PushGlobal("sbuf"), PushNumber(4)}),
+         "network_destroy: the socket is in use by network_send_raw", "real -1"},
         {"vertex", vertex,
          CallWith("vertex_position",
                   {PushGlobal("vb"), StructWith("valueOf", kDeletesVertexBuffer), PushNumber(2)}),

@@ -2,7 +2,9 @@
 // The script-argument sweep: every registered built-in, called with a struct in each argument position whose
 // "toString" and "valueOf" are script methods that do what any script may do while a built-in converts its
 // argument: free every live resource of the world (buffers, text and binary files, sprites,
-// surfaces, every container kind, vertex buffers and formats, instances), make a text that grows
+// surfaces, every container kind, vertex buffers and formats, instances, paths, fonts, motion
+// grids, particle systems and types, audio emitters; no sockets: a live one would let the
+// connecting rows reach out of the process), make a text that grows
 // the scratch area past its block, call the same row again (once), and give an answer; the methods
 // of that nested call do the same but raise an error in place of the answer, so every call meets
 // both endings. Each call ends in a value or a runtime error, with no sanitizer report and no leak
@@ -47,11 +49,13 @@
 #include "Files/Code/QXAlloc.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/ValueTestSupport.h"
+#include "Files/Font/Font_Main.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/Instance/Instance_Class.h"
 #include "Files/Instance/ObjectBase.h"
 #include "Files/Instance/ObjectContainer.h"
 #include "Files/Javascript/JS_Properties.h"
+#include "Files/Path/Path_Main.h"
 #include "Files/Sprite/Sprite_Main.h"
 #include "Platform/MemoryLimit.h"
 #include "Tools/Packer/Objects.h"
@@ -120,6 +124,12 @@ const ResourceKind kResourceKinds[] = {
     {"vertex buffer", "vertex_delete_buffer"},
     {"vertex format", "vertex_format_delete"},
     {"instance", "instance_destroy"},
+    {"path", "path_delete"},
+    {"font", "font_delete"},
+    {"motion grid", "mp_grid_destroy"},
+    {"particle system", "part_system_destroy"},
+    {"particle type", "part_type_destroy"},
+    {"audio emitter", "audio_emitter_free"},
 };
 
 bool Listed(const std::vector<std::string>& names, const char* name)
@@ -416,6 +426,7 @@ const char* const kFreeingMethods[] = {
     "matrix_stack_pop", "surface_reset_target", "vertex_format_end", "buffer_delete",
     "ds_list_destroy",  "ds_map_destroy",       "ds_grid_destroy",   "vertex_delete_buffer",
     "sprite_delete",    "surface_free",         "instance_destroy",  "file_text_close",
+    "path_delete",      "font_delete",          "mp_grid_destroy",   "part_system_destroy",
 };
 
 enum class HostileForm
@@ -629,6 +640,10 @@ private:
             {"ds_queue_create", {}, 2},
             {"ds_priority_create", {}, 2},
             {"vertex_create_buffer", {}, 2},
+            {"mp_grid_create", {Real(0), Real(0), Real(4), Real(4), Real(8), Real(8)}, 2},
+            {"part_system_create", {}, 2},
+            {"part_type_create", {}, 2},
+            {"audio_emitter_create", {}, 2},
         };
         for (const auto& make : makes)
             for (int copy = 0; copy < make.copies; ++copy)
@@ -644,6 +659,8 @@ private:
         {
             if (!GR_Surface_Exists(handle)) GR_Surface_Create(8, 8, handle);
             if (!Sprite_Exists(handle)) Sprite_Assign(handle, m_spriteModel);
+            if (!Path_Exists(handle)) Path_Assign(handle, kHandlesFreed);
+            if (!Font_Exists(handle)) Font_ReplaceSprite(handle, m_spriteModel, 32, true, 0);
         }
         Instance();
     }
@@ -657,7 +674,7 @@ private:
     }
 
     // Sprites 0 to 2 and the model the world's sprites are copied from, past the handles the
-    // methods free.
+    // methods free; paths and fonts likewise.
     void MakeSprites()
     {
         const int32_t surface = GR_Surface_Create(8, 8, -1);
@@ -666,6 +683,12 @@ private:
                 CallRow("sprite_create_from_surface", {Real(surface), Real(0), Real(0), Real(2), Real(2),
                                                        Real(0), Real(0), Real(0), Real(0)})));
         GR_Surface_Free(surface, false);
+        // Paths and fonts 0 to 2, and the model paths are copied from, numbered as the sprites.
+        for (int32_t handle = 0; handle <= kHandlesFreed; ++handle)
+        {
+            Path_Add();
+            Font_AddSprite(m_spriteModel, 32, true, 0);
+        }
     }
 
     // The plain values around the struct: the handle, or a short text where a call with the
