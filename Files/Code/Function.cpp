@@ -174,20 +174,18 @@ void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result
         CallHolding(routine, result, self, other, argc, args);
         return;
     }
-    RValue inlineValues[16];
+    // Raw slots, each written once: the given values, then undefined.
+    alignas(RValue) unsigned char inlineSlots[16 * sizeof(RValue)];
     std::vector<RValue> heapValues;
-    RValue* padded = inlineValues;
+    RValue* padded = static_cast<RValue*>(static_cast<void*>(inlineSlots));
     if (registered > 16)
     {
         heapValues.resize(size_t(registered));
         padded = heapValues.data();
     }
-    for (int i = 0; i < registered; ++i)
-    {
-        if (i < argc)
-            padded[i] = args[i];
-        else
-            SetUndefined(&padded[i]);
-    }
+    for (int i = 0; i < argc; ++i)
+        padded[i] = args[i];
+    for (int i = argc; i < registered; ++i)
+        SetUndefined(&padded[i]);
     CallHolding(routine, result, self, other, argc, padded);
 }

@@ -6,19 +6,18 @@
 
 constinit thread_local HoldEntry* g_pHolds = nullptr;
 constinit thread_local uint32_t g_nHolds = 0;
+constinit thread_local uint32_t g_nHoldCapacity = 0;
+constinit thread_local const char* g_pHoldScopeName = nullptr;
 constinit thread_local uint32_t g_nHoldBoundary = 0;
 constinit thread_local uint32_t g_nHoldScopes = 0;
 
 namespace
 {
-constinit thread_local uint32_t t_holdCapacity = 0;
-// The name of the native scope whose holds are being taken; null inside a built-in.
-constinit thread_local const char* t_holder = nullptr;
-
-const char* CurrentHolder()
+// The name a hold's error gives its holder.
+const char* HolderName(const HoldEntry& hold)
 {
-    if (t_holder) return t_holder;
-    return g_pFunction ? g_pFunction->name : "a built-in";
+    if (hold.scope) return hold.scope;
+    return hold.row ? hold.row->name : "a built-in";
 }
 
 // The innermost hold on `object` below the boundary, or null.
@@ -30,17 +29,13 @@ const HoldEntry* HeldBy(const void* object)
 }
 } // namespace
 
-void Hold_Push(const void* object)
+void Hold_Grow()
 {
-    if (g_nHolds == t_holdCapacity)
-    {
-        // Never freed: the stack of holds lives as long as its thread's built-ins may run.
-        const uint32_t grown = t_holdCapacity ? t_holdCapacity * 2 : 64;
-        g_pHolds = static_cast<HoldEntry*>(
-            MemoryManager::ReAlloc(g_pHolds, uint64_t(grown) * sizeof(HoldEntry), __FILE__, __LINE__));
-        t_holdCapacity = grown;
-    }
-    g_pHolds[g_nHolds++] = {object, CurrentHolder()};
+    // Never freed: the stack of holds lives as long as its thread's built-ins may run.
+    const uint32_t grown = g_nHoldCapacity ? g_nHoldCapacity * 2 : 64;
+    g_pHolds = static_cast<HoldEntry*>(
+        MemoryManager::ReAlloc(g_pHolds, uint64_t(grown) * sizeof(HoldEntry), __FILE__, __LINE__));
+    g_nHoldCapacity = grown;
 }
 
 bool Hold_IsHeld(const void* object)
@@ -52,28 +47,29 @@ bool Hold_RefusesHeld(const void* object, const char* kind)
 {
     const HoldEntry* hold = HeldBy(object);
     if (!hold) return false;
-    QXError("%s: %s is in use by %s", g_pFunction ? g_pFunction->name : "script code", kind, hold->holder);
+    QXError("%s: %s is in use by %s", g_pFunction ? g_pFunction->name : "script code", kind,
+            HolderName(*hold));
     return true;
 }
 
-NamedHoldScope::NamedHoldScope(const char* holder) : m_outerHolder(t_holder)
+NamedHoldScope::NamedHoldScope(const char* holder) : m_outerHolder(g_pHoldScopeName)
 {
-    t_holder = holder;
+    g_pHoldScopeName = holder;
 }
 
 NamedHoldScope::~NamedHoldScope()
 {
-    t_holder = m_outerHolder;
+    g_pHoldScopeName = m_outerHolder;
 }
 
-HoldBoundary::HoldBoundary() : m_outerBoundary(g_nHoldBoundary), m_outerHolder(t_holder)
+HoldBoundary::HoldBoundary() : m_outerBoundary(g_nHoldBoundary), m_outerHolder(g_pHoldScopeName)
 {
     g_nHoldBoundary = g_nHolds;
-    t_holder = nullptr;
+    g_pHoldScopeName = nullptr;
 }
 
 HoldBoundary::~HoldBoundary()
 {
     g_nHoldBoundary = m_outerBoundary;
-    t_holder = m_outerHolder;
+    g_pHoldScopeName = m_outerHolder;
 }

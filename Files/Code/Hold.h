@@ -18,27 +18,37 @@
 // they change is refused.
 #include <cstdint>
 
+#include "Files/Code/Function.h"
+
 struct HoldEntry
 {
     const void* object;
-    const char* holder; // the name of the built-in (or native scope) that took it; not owned
+    const BuiltinFunctionEntry* row; // the built-in running when it was taken (may be null)
+    const char* scope;               // the native scope that took it, null inside a built-in
 };
 
 // The holds of this thread, innermost last: the first g_nHolds of g_pHolds. Entries below
 // g_nHoldBoundary belong to frames that now run script code.
 extern constinit thread_local HoldEntry* g_pHolds;
 extern constinit thread_local uint32_t g_nHolds;
+extern constinit thread_local uint32_t g_nHoldCapacity;
+// The name of the native scope whose holds are being taken (NamedHoldScope); null inside a
+// built-in.
+extern constinit thread_local const char* g_pHoldScopeName;
 extern constinit thread_local uint32_t g_nHoldBoundary;
 // Open scopes: Hold_Take does nothing while there is none.
 extern constinit thread_local uint32_t g_nHoldScopes;
 
-// Appends a hold (out of line: only resolvers call it).
-void Hold_Push(const void* object);
+// Makes room for more holds (out of line: the stack of holds rarely grows).
+void Hold_Grow();
 
 // Takes a hold on `object` (not null) for the innermost open scope; nothing outside every scope.
+// Inline: resolvers of sprites and containers take one on every call of their rows.
 inline void Hold_Take(const void* object)
 {
-    if (g_nHoldScopes != 0) Hold_Push(object);
+    if (g_nHoldScopes == 0) return;
+    if (g_nHolds == g_nHoldCapacity) Hold_Grow();
+    g_pHolds[g_nHolds++] = {object, g_pFunction, g_pHoldScopeName};
 }
 
 // True when a frame that runs script code holds `object`.

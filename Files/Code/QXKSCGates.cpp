@@ -31,9 +31,9 @@ public:
     {
         if (count > kInline)
             m_heap = MemoryManager::Alloc(uint64_t(count) * sizeof(RValue), __FILE__, __LINE__, false);
+        // Raw slots: each user writes every slot it hands on before anything reads it (a borrowed
+        // copy, or undefined).
         m_values = static_cast<RValue*>(m_heap ? m_heap : static_cast<void*>(m_inline));
-        // Only the values handed on are made (undefined): a call passes few of the inline slots.
-        if (count > 0) std::uninitialized_default_construct_n(m_values, count);
     }
     ~ArgumentArray() { MemoryManager::Free(m_heap); }
     ArgumentArray(const ArgumentArray&) = delete;
@@ -52,6 +52,13 @@ public:
             seen |= args[i] == watched;
         }
         return seen;
+    }
+
+    // Slots `from` to `to` - 1 become undefined.
+    void Pad(int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            SetUndefined(&m_values[i]);
     }
 
 private:
@@ -178,13 +185,21 @@ QXRValue& QXKSC_CallLegacyFunction(CInstance* self, CInstance* other, QXRValue& 
 {
     assert(index >= 0 && index < the_numb && "a built-in row bound at start-up");
     if (argc < 0 || !args) argc = 0;
-    ArgumentArray copies(argc);
+    BuiltinFunctionEntry& row = the_functions[index];
+    // The row's missing arguments are made undefined here, in the one pass that copies the given
+    // ones, so the gate has nothing to pad.
+    const int count = argc < row.argc ? row.argc : argc;
+    ArgumentArray copies(count);
     const bool resultIsArgument = copies.Borrow(args, argc, &result);
+    copies.Pad(argc, count);
     // An argument that is the result itself keeps its content alive through the release below.
     QXRValue keep;
     if (resultIsArgument) keep.__localCopy(result);
     FREE_RValue(&result);
-    Function_CallRow(the_functions[index], result, self, other, argc, copies.data());
+    BuiltinFunctionEntry* const previous = g_pFunction;
+    g_pFunction = &row;
+    Function_CallRoutine(row.routine, argc, result, self, other, argc, copies.data());
+    g_pFunction = previous;
     return result;
 }
 
