@@ -84,8 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (print) std::fprintf(stderr, "fuzz_code: refused: %s\n", LoadGameData_Error());
         return 0;
     }
-    if (print)
-        std::fprintf(stderr, "%s", CodeFuzz_Run(data, size, false).transcript.c_str());
+    if (print) std::fprintf(stderr, "%s", CodeFuzz_Run(data, size, false).transcript.c_str());
     CodeFuzzOutcome outcome;
     const std::string finding = CodeFuzz_CompareLoops(data, size, outcome);
     if (finding.empty() || GoOn(data, size, finding)) return 0;
