@@ -42,9 +42,10 @@ void AnimationCallback(spAnimationState* state, spEventType type, spTrackEntry* 
     static_cast<CSkeletonInstance*>(state->rendererObject)->EventCallback(entry->trackIndex, event);
 }
 
+// Held by the calling row: a value's conversion may run script code.
 CDS_Map* MapOf(int32_t map)
 {
-    return GetDsMap(map);
+    return GetDsMapHeld(map);
 }
 
 // Stores the map's number under `key` in `out` when present.

@@ -478,6 +478,10 @@ void MarkAndSweepGen(int g, int step, bool addDynamicRoots)
 
     CGCGeneration& G = g_GCGens[g];
     G.ResetDynamicRoots();
+    // The container of native-held objects (the pending thrown value, instances, prototypes) is
+    // held by the global object under a name scripts can write: it is kept by every collection
+    // whatever they did to that name.
+    G.AddDynamicRoot(g_pGCObjectContainer, true);
     if (addDynamicRoots && g_fRoomRunning)
     {
         G.AddDynamicRoot(g_pLayerScriptInstance, true);

@@ -417,7 +417,8 @@ BUILTIN_ROUTINE(F_GPUSetState)
     ReplaceReal(result, -1);
     if (!CheckCount(argc, 1, "gpu_set_state() - wrong number of arguments - should take ds_map")) return;
     DS_AutoMutex lock;
-    const CDS_Map* map = GetDsMap(QXGetInt32(args, 0));
+    // Held: a value's conversion may run script code, which must not free the entries walked.
+    const CDS_Map* map = GetDsMapHeld(QXGetInt32(args, 0));
     if (!map) return QXError("gpu_set_state() - ds_map index is invalid");
     map->ForEach(
         [](const MapStore& entry)

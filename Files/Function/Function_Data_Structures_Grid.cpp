@@ -64,7 +64,7 @@ BUILTIN_ROUTINE(F_DsGridDestroy)
 {
     const int32_t handle = QXGetInt32(args, 0);
     CDS_Grid* grid = CheckedGrid(handle);
-    if (!grid) return;
+    if (!grid || Hold_Refuses(grid, DS_GRID_IN_USE)) return;
     Forget(thegrids, handle);
     delete grid;
 }

@@ -106,7 +106,7 @@ extern const BuiltinFunctionRow g_DataStructureFunctionRows[] = {
     {"ds_map_read", MapRows::Read, 2},
 
     {"ds_stack_create", F_DsCreateRow<CDS_Stack, thestacks, stacknumb>, 0},
-    {"ds_stack_destroy", F_DsDestroyRow<CDS_Stack, thestacks, stacknumb>, 1},
+    {"ds_stack_destroy", F_DsDestroyRow<CDS_Stack, thestacks, stacknumb, DS_STACK_IN_USE>, 1},
     {"ds_stack_clear", StackRows::Clear, 1},
     {"ds_stack_copy", StackRows::Copy, 2},
     {"ds_stack_size", StackRows::Size, 1},
@@ -118,7 +118,7 @@ extern const BuiltinFunctionRow g_DataStructureFunctionRows[] = {
     {"ds_stack_read", StackRows::Read, 2},
 
     {"ds_queue_create", F_DsCreateRow<CDS_Queue, thequeues, queuenumb>, 0},
-    {"ds_queue_destroy", F_DsDestroyRow<CDS_Queue, thequeues, queuenumb>, 1},
+    {"ds_queue_destroy", F_DsDestroyRow<CDS_Queue, thequeues, queuenumb, DS_QUEUE_IN_USE>, 1},
     {"ds_queue_clear", QueueRows::Clear, 1},
     {"ds_queue_copy", QueueRows::Copy, 2},
     {"ds_queue_size", QueueRows::Size, 1},
@@ -131,7 +131,7 @@ extern const BuiltinFunctionRow g_DataStructureFunctionRows[] = {
     {"ds_queue_read", QueueRows::Read, 2},
 
     {"ds_priority_create", F_DsCreateRow<CDS_Priority, theprio, prionumb>, 0},
-    {"ds_priority_destroy", F_DsDestroyRow<CDS_Priority, theprio, prionumb>, 1},
+    {"ds_priority_destroy", F_DsDestroyRow<CDS_Priority, theprio, prionumb, DS_PRIORITY_IN_USE>, 1},
     {"ds_priority_clear", PriorityRows::Clear, 1},
     {"ds_priority_copy", PriorityRows::Copy, 2},
     {"ds_priority_size", PriorityRows::Size, 1},

@@ -14,6 +14,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/RValue.h"
 #include "Files/Function/Function_Data_Structures.h"
+#include "Files/Support/DS_Container.h"
 #include "Files/Support/DS_Grid.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
@@ -32,33 +33,36 @@ namespace Function_Data_Structures
 
 using DS_Handles::Forget;
 using DS_Handles::Lookup;
+using DS_Handles::LookupHeld;
 using DS_Handles::Place;
 using DS_Handles::ReserveHandle;
 
+// The container of a handle, or null. What a row resolves is held until the row returns, so
+// script code the row runs (a conversion, a callback) is refused changes that free or move it.
 inline CDS_Stack* StackAt(int32_t handle)
 {
-    return Lookup(thestacks, stacknumb, handle);
+    return LookupHeld(thestacks, stacknumb, handle);
 }
 inline CDS_Queue* QueueAt(int32_t handle)
 {
-    return Lookup(thequeues, queuenumb, handle);
+    return LookupHeld(thequeues, queuenumb, handle);
 }
 inline CDS_Priority* PriorityAt(int32_t handle)
 {
-    return Lookup(theprio, prionumb, handle);
+    return LookupHeld(theprio, prionumb, handle);
 }
 inline CDS_Grid* GridAt(int32_t handle)
 {
-    return Lookup(thegrids, gridnumb, handle);
+    return LookupHeld(thegrids, gridnumb, handle);
 }
 inline CDS_List* ListAt(int32_t handle)
 {
-    return Lookup(thelists, listnumb, handle);
+    return LookupHeld(thelists, listnumb, handle);
 }
 // Under the container lock.
 inline CDS_Map* MapAt(int32_t handle)
 {
-    return Lookup(themaps, mapnumb, handle);
+    return LookupHeld(themaps, mapnumb, handle);
 }
 
 // The container named by argument `index`, or null after raising the handle error.
@@ -137,8 +141,10 @@ template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F
     ReplaceReal(&result, Place(Table, Used, new T()));
 }
 
-// Stacks, queues and priority queues: a freed slot raises like any bad handle.
-template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F_DsDestroyRow)
+// Stacks, queues and priority queues: a freed slot raises like any bad handle; a container held
+// by a built-in that runs script code raises and stays.
+template <typename T, DS_HandleTable<T>& Table, int32_t& Used, const char* const& InUse>
+BUILTIN_ROUTINE(F_DsDestroyRow)
 {
     const int32_t handle = QXGetInt32(args, 0);
     T* container = Lookup(Table, Used, handle);
@@ -147,6 +153,7 @@ template <typename T, DS_HandleTable<T>& Table, int32_t& Used> BUILTIN_ROUTINE(F
         DS_NoSuchHandle();
         return;
     }
+    if (Hold_Refuses(container, InUse)) return;
     Forget(Table, handle);
     delete container;
 }

@@ -152,7 +152,7 @@ std::string HeaderText(int32_t handle, int32_t bodyLength, int32_t* contentLengt
 {
     std::string text;
     DS_AutoMutex lock;
-    const CDS_Map* map = GetDsMap(handle);
+    const CDS_Map* map = GetDsMapHeld(handle); // a key's or value's text may come from script code
     if (!map) return text;
     map->ForEach(
         [&](const MapStore& entry)

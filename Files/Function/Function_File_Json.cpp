@@ -69,11 +69,11 @@ int32_t Decode(const char* text)
 BUILTIN_ROUTINE(F_JsonEncode)
 {
     const int32_t handle = ArgumentView(argc, args).Int32(0);
-    ReplaceTextResult(result, "");
+    // The result is written once the text is made: script code a key's conversion runs may
+    // raise, and a result written before would be left to no one.
     char* text = nullptr;
     DSMapToJSON(handle, &text);
-    if (!text) return;
-    ReplaceTextResult(result, text);
+    ReplaceTextResult(result, text ? text : "");
     QXFree(text);
 }
 

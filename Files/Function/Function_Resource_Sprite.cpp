@@ -77,7 +77,8 @@ struct GrabSettings
     int32_t xOrigin, yOrigin;
 };
 
-// Appends the empty sprite first, so its index is the answer even when the grab gives nothing.
+// Appends the empty sprite first, so its index is the answer even when the grab gives nothing;
+// a frame whose texture the device refuses makes no sprite (-1).
 int32_t CreateFromGrab(IBitmap* grabbed, const GrabSettings& s)
 {
     const int32_t index = Sprite_AddEmpty();
@@ -85,7 +86,7 @@ int32_t CreateFromGrab(IBitmap* grabbed, const GrabSettings& s)
         Sprite_Data(index)->CreateFromBitmap(grabbed, s.precise, s.transparent, s.smooth, s.preload,
                                              s.xOrigin, s.yOrigin, s.keepAlpha);
     delete grabbed;
-    return index;
+    return Sprite_KeepIfWhole(index);
 }
 
 // The checks "sprite_assign" and "sprite_merge" share, in their order; false after raising.

@@ -15,9 +15,11 @@
 #include "Files/Graphics/Graphics_Window.h"
 #include "Files/Graphics/GraphicsPerf.h"
 #include "Files/Graphics/Graphics_View.h"
+#include "Files/Graphics/Image.h"
 #include "Files/Graphics/RenderState.h"
 #include "Files/Graphics/Shader.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Support/Stream.h"
 #include "Files/Vertex/VertexBuffers.h"
 
 bool g_GraphicsInitialised = false;
@@ -50,13 +52,26 @@ void Tell(const char* call)
     if (g_GraphicsObserver.call) g_GraphicsObserver.call(call, 0);
 }
 
+// Every limit a texture meets before the driver sees it: each side 1 to the device's largest, and
+// its pixels (4 bytes each) within the image limit every decoder and bitmap is held to.
 bool SizeFits(const char* who, const char* what, int64_t width, int64_t height, int32_t largestWidth,
               int32_t largestHeight)
 {
-    if (width >= 1 && height >= 1 && width <= largestWidth && height <= largestHeight) return true;
-    dbg_csol->Output("%s: %s of %lld x %lld refused (the device takes 1 x 1 to %d x %d)\n",
-                     who ? who : "graphics", what, static_cast<long long>(width),
-                     static_cast<long long>(height), largestWidth, largestHeight);
+    who = who ? who : "graphics";
+    largestWidth = std::min(largestWidth, kImageMaxSide);
+    largestHeight = std::min(largestHeight, kImageMaxSide);
+    if (width < 1 || height < 1 || width > largestWidth || height > largestHeight)
+    {
+        dbg_csol->Output("%s: %s of %lld x %lld refused (the device takes 1 x 1 to %d x %d)\n", who, what,
+                         static_cast<long long>(width), static_cast<long long>(height), largestWidth,
+                         largestHeight);
+        return false;
+    }
+    const int64_t limit = g_MaxDecompressedSize.load();
+    if (width * height * 4 <= limit) return true;
+    dbg_csol->Output("%s: %s of %lld x %lld refused (its %lld bytes pass the image limit of %lld)\n", who,
+                     what, static_cast<long long>(width), static_cast<long long>(height),
+                     static_cast<long long>(width * height * 4), static_cast<long long>(limit));
     return false;
 }
 } // namespace

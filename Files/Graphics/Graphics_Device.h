@@ -46,9 +46,11 @@ extern int32_t g_RenderTargetActive;
 
 // Whether a width × height texture, or render target (a texture with a depth and stencil render
 // buffer, drawn into through a viewport of its size), fits the device: each side 1 to the
-// device's largest. When not, one debug-console line "<who>: <texture|render target> of <w> x <h>
-// refused (the device takes 1 x 1 to <W> x <H>)" and false. Sizes are taken whole (64-bit), so
-// no caller's product or sum overflows before it is checked.
+// device's largest, and width × height × 4 bytes within the image limit (g_MaxDecompressedSize).
+// This is the one answer every texture maker asks before anything is made (the driver's own
+// refusal is the only later one). When not, one debug-console line "<who>: <texture|render
+// target> of <w> x <h> refused (...)" naming the limit, and false. Sizes are taken whole
+// (64-bit), so no caller's product or sum overflows before it is checked.
 bool Graphics_TextureFits(const char* who, int64_t width, int64_t height);
 bool Graphics_RenderTargetFits(const char* who, int64_t width, int64_t height);
 // The largest width and height of a render target on the device (the window and the application

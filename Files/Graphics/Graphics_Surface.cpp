@@ -68,8 +68,16 @@ void ReleaseSurfaceTexture(RSurface& surface)
 
 int32_t CreateSurface(int32_t width, int32_t height, int32_t id, bool special, int32_t kind)
 {
-    RSurface* surface = nullptr;
-    if (id < 0)
+    RSurface* surface = id < 0 ? nullptr : GR_Surface_Get(id);
+    if (id >= 0 && !surface) return -1;
+    // The texture is made before an old one goes. Sides of 0 or less keep the empty texture they
+    // make; a size the device refuses (its limits or the driver) gets none.
+    const bool sized = width > 0 && height > 0;
+    const int32_t texture = sized && !Graphics_RenderTargetFits("surface", width, height)
+                                ? -1
+                                : GR_Texture_Create_Empty(width, height, true, special, kind);
+    if (texture < 0 && surface) return -1; // an existing surface keeps its texture and size
+    if (!surface)
     {
         id = g_currSurfID;
         while (GR_Surface_Exists(id))
@@ -78,28 +86,17 @@ int32_t CreateSurface(int32_t width, int32_t height, int32_t id, bool special, i
         surface = &SurfaceBucket(id).emplace_back();
         surface->id = id;
     }
-    else
+    else if (surface->texture >= 0)
     {
-        surface = GR_Surface_Get(id);
-        if (!surface) return -1;
         // A live texture is replaced, not leaked.
-        if (surface->texture >= 0)
-        {
-            Graphics::Flush();
-            GR_Texture_Free(surface->texture);
-        }
+        Graphics::Flush();
+        GR_Texture_Free(surface->texture);
     }
-    // A size the device cannot take gets no texture (the surface draws and is drawn into as one
-    // whose texture is gone) and no size. Sides of 0 or less keep the empty texture they make.
-    if (width > 0 && height > 0 && !Graphics_RenderTargetFits("surface", width, height))
-    {
-        surface->texture = -1;
-        width = height = 0;
-    }
-    else
-    {
-        surface->texture = GR_Texture_Create_Empty(width, height, true, special, kind);
-    }
+    // A new surface the device refused is kept without a texture and of size 0 (the surface
+    // built-in frees it and answers -1; the application surface draws as one whose texture is
+    // gone).
+    surface->texture = texture;
+    if (texture < 0) width = height = 0;
     surface->width = width;
     surface->height = height;
     if (id == g_ApplicationSurface)
@@ -255,11 +252,7 @@ bool GR_Surface_Resize(int32_t id, int32_t width, int32_t height)
     if (!surface || Hold_Refuses(surface, kSurfaceKind)) return false;
     // Refused before the old texture goes: the surface stays as it was.
     if (!Graphics_RenderTargetFits("surface resize", width, height)) return false;
-    Graphics::Flush();
-    if (surface->texture >= 0) GR_Texture_Free(surface->texture);
-    surface->texture = -1;
-    surface->width = surface->height = 0;
-    if (id == g_ApplicationSurface) g_ApplicationWidth = g_ApplicationHeight = 1;
+    // The new texture is made before the old one goes: a refusal leaves the surface as it was.
     return GR_Surface_Create(width, height, id) == id;
 }
 

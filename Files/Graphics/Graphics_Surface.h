@@ -49,8 +49,10 @@ extern int32_t StackSP;
 extern bool g_SurfaceIgnoreCull;
 
 // id < 0: a new surface under the next free id; id >= 0: a new texture for that existing
-// surface (-1 when there is none). Returns the id. A size past the device's largest render
-// target makes the surface without a texture (-1) and of size 0, with a line.
+// surface (-1 when there is none). Returns the id. A size the device refuses (past its largest
+// render target or the image limit, or refused by the driver) makes a new surface without a
+// texture (-1) and of size 0, with a line; an existing surface keeps its texture and size, and
+// the answer is -1.
 int32_t GR_Surface_Create(int32_t width, int32_t height, int32_t id);
 // The same with the texture made of `kind` (1 and 2 record formats 12 and 13).
 int32_t GR_Surface_Create_Special(int32_t width, int32_t height, int32_t id, int32_t kind);

@@ -64,6 +64,19 @@ int32_t AddEntry(Texture* texture, int32_t width, int32_t height)
     return index;
 }
 
+// Puts a texture asked for at width × height into a new entry when it was made whole; a
+// texture that came back without a size was refused (past the device's limits, or by the
+// driver) and is freed: no entry, -1. A request with a side below 1 keeps its empty entry.
+int32_t AddMadeEntry(Texture* texture, int32_t width, int32_t height)
+{
+    if (width > 0 && height > 0 && texture->width <= 0)
+    {
+        Graphics::FreeTexture(texture);
+        return -1;
+    }
+    return AddEntry(texture, width, height);
+}
+
 void FreeAll()
 {
     for (const std::unique_ptr<TextureSlot>& slot : tex_textures)
@@ -102,11 +115,11 @@ int32_t GR_Texture_Create_From_File(const void* bytes, uint32_t size)
 int32_t GR_Texture_Create_And_Fill(int32_t width, int32_t height, const void* data, uint32_t size)
 {
     ImageInfo info;
-    Texture* texture = nullptr;
     if (width > 0 && height > 0 && uint64_t(size) == uint64_t(width) * uint64_t(height) * 4)
-        texture = Graphics::CreateTextureFromData(data, width, height, info, eTextureFormat_A8R8G8B8);
-    else
-        texture = Graphics::CreateTextureFromFile(data, size, info, eTextureFormat_A8R8G8B8, false);
+        return AddMadeEntry(
+            Graphics::CreateTextureFromData(data, width, height, info, eTextureFormat_A8R8G8B8), width,
+            height);
+    Texture* texture = Graphics::CreateTextureFromFile(data, size, info, eTextureFormat_A8R8G8B8, false);
     return AddEntry(texture, width, height);
 }
 
@@ -139,7 +152,7 @@ int32_t GR_Texture_Create_Bytes(int32_t width, int32_t height, const uint8_t* by
         Graphics::CopySurface(texture, 0, width, height, pixels);
         MemoryManager::Free(pixels);
     }
-    return AddEntry(texture, width, height);
+    return AddMadeEntry(texture, width, height);
 }
 
 int32_t GR_Texture_Create_Empty(int32_t width, int32_t height, bool renderTarget, bool, int32_t kind)
@@ -151,7 +164,7 @@ int32_t GR_Texture_Create_Empty(int32_t width, int32_t height, bool renderTarget
                            : kind == 2 ? eTextureFormat_Surface2
                                        : eTextureFormat_A8R8G8B8;
     Texture* texture = Graphics::CreateTexture(width, height, renderTarget ? 1 : 0, flags, format);
-    return AddEntry(texture, width, height);
+    return AddMadeEntry(texture, width, height);
 }
 
 int32_t GR_Texture_Add(Texture* texture, int32_t width, int32_t height)

@@ -57,6 +57,9 @@ void GR_Texture_End();
 int32_t GR_Texture_Create(const void* blob, uint32_t size, bool unused, bool scaled);
 // The same for encoded bytes with scaling not allowed (the bytes must outlive the entry).
 int32_t GR_Texture_Create_From_File(const void* bytes, uint32_t size);
+// The makers below that take a size make their texture whole or not at all: a size past the
+// device's limits (Graphics_TextureFits: sides and bytes) or a texture the driver refuses gives
+// -1 and no entry.
 // An entry of width × height: RGBA pixels when size = width × height × 4 (uploaded at once),
 // otherwise encoded bytes (which must outlive the entry). The entry's size is the arguments.
 int32_t GR_Texture_Create_And_Fill(int32_t width, int32_t height, const void* data, uint32_t size);

@@ -148,7 +148,7 @@ void UploadRGBA(Texture* texture, int32_t width, int32_t height, const uint8_t* 
     if (WantMips(texture, mipEnable)) GenerateMips(texture, width, height, pixels);
 }
 
-void SetupRenderTargetFBO(Texture* texture, int32_t width, int32_t height);
+bool SetupRenderTargetFBO(Texture* texture, int32_t width, int32_t height);
 
 void LoadTextureFromPNG(Texture* texture, int32_t mipEnable)
 {
@@ -389,11 +389,26 @@ void IssueFlushedMessage(Texture* texture)
     if (g_TextureDebugMessages) TextureDebugFlushed(texture);
 }
 
-// The framebuffer of a render-target texture (bound on the active stage): colour attachment 0,
-// depth and stencil when asked, cleared once; the framebuffer bound before is bound again.
-void SetupRenderTargetFBO(Texture* texture, int32_t width, int32_t height)
+// Empties GL's error queue; true when it held a refusal of memory. The driver reports a texture
+// it could not allocate this way, not through the call that asked for it.
+bool DriverRanOutOfMemory()
 {
-    if (!texture->OnGPU() || !GL_HasContext()) return;
+    bool outOfMemory = false;
+    for (int32_t i = 0; i < 32; ++i)
+    {
+        const GLenum error = glGetError();
+        if (error == GL_NO_ERROR) break;
+        outOfMemory = outOfMemory || error == GL_OUT_OF_MEMORY;
+    }
+    return outOfMemory;
+}
+
+// The framebuffer of a render-target texture (bound on the active stage): colour attachment 0,
+// depth and stencil when asked, cleared once; the framebuffer bound before is bound again. False
+// when the driver refused it (incomplete, or out of memory for its buffers).
+bool SetupRenderTargetFBO(Texture* texture, int32_t width, int32_t height)
+{
+    if (!texture->OnGPU() || !GL_HasContext()) return true;
     GL::Note("glTexParameteri");
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -404,7 +419,7 @@ void SetupRenderTargetFBO(Texture* texture, int32_t width, int32_t height)
         dbg_csol->Output(
             "CreateTexture(): no framebuffer objects, render target %d x %d has no framebuffer\n", width,
             height);
-        return;
+        return true;
     }
     const GLuint framebuffer = FBO::Generate();
     FBO::Bind(framebuffer);
@@ -451,6 +466,7 @@ void SetupRenderTargetFBO(Texture* texture, int32_t width, int32_t height)
         dbg_csol->Output("CreateTexture(): Ooops frame buffer Kaput(1) 0x%04x (%d)\n", unsigned(status),
                          int(status));
     FBO::Bind(GLuint(std::max(0, g_CurrentFrameBuffer)));
+    return status == GL_FRAMEBUFFER_COMPLETE && !DriverRanOutOfMemory();
 }
 
 Texture* NewRecord(int32_t format)
@@ -485,7 +501,6 @@ Texture* NewTexture(int32_t width, int32_t height, int32_t levels, int32_t flags
         width = RaiseToPowerOfTwo(width);
         height = RaiseToPowerOfTwo(height);
     }
-    if (!Image_SizeAllowed("CreateTexture", width, height)) return texture;
     const bool target = (flags & eTextureFlags_RenderTarget) != 0;
     if (target ? !Graphics_RenderTargetFits("CreateTexture", width, height)
                : !Graphics_TextureFits("CreateTexture", width, height))
@@ -503,8 +518,14 @@ Texture* NewTexture(int32_t width, int32_t height, int32_t levels, int32_t flags
     if (!IsPowerOfTwo(width) || !IsPowerOfTwo(height)) texture->flags |= kTexFlag_NPOT;
     if (!UseGL()) return texture; // comes up at its first use, as a flushed render target does
     texture->glTexture = GenerateAndBind();
+    DriverRanOutOfMemory(); // what was queued before is not this texture's
     UploadLevel(0, width, height, GL_UNSIGNED_BYTE, nullptr);
-    SetupRenderTargetFBO(texture, width, height);
+    const bool uploaded = !DriverRanOutOfMemory();
+    if (uploaded && SetupRenderTargetFBO(texture, width, height)) return texture;
+    // The driver's refusal: the record is left without a size, as one past the limits is.
+    dbg_csol->Output("CreateTexture: render target of %d x %d refused by the driver\n", width, height);
+    DeleteGLObjects(texture);
+    texture->width = texture->height = 0;
     return texture;
 }
 

@@ -370,6 +370,15 @@ void CSprite::InitTexture()
         m_textures.push_back(GR_Texture_Create_Direct(bitmap.get()));
 }
 
+bool CSprite::TexturesMade() const
+{
+    if (HasFileFrames()) return true;
+    for (size_t i = 0; i < m_bitmaps.size(); ++i)
+        if (m_bitmaps[i] && m_bitmaps[i]->IsValid() && (i >= m_textures.size() || m_textures[i] < 0))
+            return false;
+    return true;
+}
+
 void CSprite::InitLocalTPE()
 {
     if (HasFileFrames()) return;

@@ -73,6 +73,9 @@ public:
     // Frees every texture still held, then (unless the frames are data-file frames) makes one
     // texture per CPU-side bitmap.
     void InitTexture();
+    // Every CPU-side frame has its texture: false when the device refused one (a frame past its
+    // limits, or the driver's refusal). Data-file, vector and skeleton frames count as made.
+    bool TexturesMade() const;
     // Unless the frames are data-file frames: one owned page entry per CPU-side bitmap, covering
     // the bitmap's texture whole.
     void InitLocalTPE();

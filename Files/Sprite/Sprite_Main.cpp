@@ -274,6 +274,13 @@ int32_t Sprite_AddEmpty()
     return AppendSlot(new CSprite());
 }
 
+int32_t Sprite_KeepIfWhole(int32_t index)
+{
+    if (!Sprite_Exists(index) || g_SpriteItems[index]->TexturesMade()) return index;
+    TakeBackSlot(index, false);
+    return -1;
+}
+
 bool Sprite_Delete(int32_t index)
 {
     if (!Sprite_Exists(index) || RefusesSpriteChange(g_SpriteItems[index])) return false;
@@ -314,7 +321,7 @@ int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transpar
         loaded = IsVectorFile(name) ? sprite->LoadFromQXSFile(name, xOrigin, yOrigin)
                                     : sprite->LoadFromFile(name, frames, precise, transparent, smooth,
                                                            preload, xOrigin, yOrigin, !transparent);
-    if (!loaded)
+    if (!loaded || !sprite->TexturesMade())
     {
         TakeBackSlot(index, false);
         return -1;
@@ -328,7 +335,8 @@ int32_t Sprite_Add_BIN(const void* pixels, int32_t width, int32_t height, int32_
 {
     const int32_t index = AppendSlot(new CSprite());
     if (!g_SpriteItems[index]->LoadFromData(pixels, width, height, frames, precise, false, smooth, xOrigin,
-                                            yOrigin, true))
+                                            yOrigin, true) ||
+        !g_SpriteItems[index]->TexturesMade())
     {
         TakeBackSlot(index, false);
         return -1;
@@ -362,7 +370,8 @@ int32_t Sprite_Add_Alpha(const char* name, int32_t frames, bool precise, bool pr
     if (!name || !FileExists(name)) return -1;
     const int32_t index = AppendSlot(new CSprite());
     if (!g_SpriteItems[index]->LoadFromFile(name, frames, precise, true, false, preload, xOrigin, yOrigin,
-                                            true))
+                                            true) ||
+        !g_SpriteItems[index]->TexturesMade())
     {
         TakeBackSlot(index, true);
         return -1;
@@ -409,6 +418,7 @@ int32_t Sprite_Duplicate(int32_t index)
             entry.untrimmedHeight = entry.targetHeight;
         }
     }
+    if (Sprite_KeepIfWhole(copyIndex) < 0) return -1;
     RenameSlot(copyIndex);
     return copyIndex;
 }

@@ -55,6 +55,9 @@ int32_t CountSprites();
 
 // Appends an empty sprite named "__newsprite<index>"; returns its index.
 int32_t Sprite_AddEmpty();
+// The sprite just appended at `index` (the last slot) stays when its textures were made whole
+// (CSprite::TexturesMade); otherwise its slot is taken back. The index, or -1.
+int32_t Sprite_KeepIfWhole(int32_t index);
 // Deletes the sprite and its name; false for an index outside the table or an empty slot.
 bool Sprite_Delete(int32_t index);
 // Makes the destination a copy of the source (CSprite::Assign), giving an empty destination
@@ -68,8 +71,8 @@ bool Sprite_Assign(int32_t destination, int32_t source);
 //
 // A file (".qxs", any case: a vector sprite file; anything else an image, keep-alpha = not
 // transparent), or an "http://" / "https://" URL: the index at once with an empty sprite,
-// filled when the download completes (ASYNCFunc_SpriteAdd). -1 for null, a missing file or one
-// that does not load. `preload` has no effect.
+// filled when the download completes (ASYNCFunc_SpriteAdd). -1 for null, a missing file, one
+// that does not load or a frame whose texture the device refuses. `preload` has no effect.
 int32_t Sprite_Add(const char* name, int32_t frames, bool precise, bool transparent, bool smooth,
                    bool preload, int32_t xOrigin, int32_t yOrigin);
 // width × height 32-bit pixels (the image's own alpha), cut into `frames` frames.
@@ -88,7 +91,7 @@ bool Sprite_Replace_Alpha(int32_t index, const char* name, int32_t frames, bool 
                           int32_t xOrigin, int32_t yOrigin);
 // A copy with CPU-side frames of its own (a data-file sprite's pages are read back; frames
 // stored at a reduced size draw at the source's size). A vector or skeleton source gives an
-// empty sprite. -1 when the source does not exist.
+// empty sprite. -1 when the source does not exist or the device refuses a frame's texture.
 int32_t Sprite_Duplicate(int32_t index);
 // Every instance of the current room (active, then deactivated) showing the sprite recomputes its
 // box and is seen again by the collision tree; an instance only masked by it is left alone.

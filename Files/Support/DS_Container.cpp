@@ -276,7 +276,7 @@ void DS_DestroyMarked(const RValue* value)
     {
         if (CDS_Map* map = g_DSTableHooks.findMap(handle))
         {
-            if (DS_MarkWalk::IsInside(map)) return;
+            if (DS_MarkWalk::IsInside(map) || Hold_IsHeld(map)) return;
             if (g_DSTableHooks.forgetMap) g_DSTableHooks.forgetMap(handle);
             t_taken.push_back({map, nullptr});
             return;
@@ -286,7 +286,7 @@ void DS_DestroyMarked(const RValue* value)
     {
         if (CDS_List* list = g_DSTableHooks.findList(handle))
         {
-            if (DS_MarkWalk::IsInside(list)) return;
+            if (DS_MarkWalk::IsInside(list) || Hold_IsHeld(list)) return;
             if (g_DSTableHooks.forgetList) g_DSTableHooks.forgetList(handle);
             t_taken.push_back({nullptr, list});
         }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "Files/Code/Hold.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/GCProxy.h"
 
@@ -51,6 +52,15 @@ public:
     // Kind -1, no container, no longer a global object.
     void Detach();
 };
+
+// The words of the error that refuses a change freeing or moving a held container (Hold_Refuses):
+// "<row>: the grid is in use by <holder>".
+inline constexpr const char* DS_MAP_IN_USE = "the map";
+inline constexpr const char* DS_LIST_IN_USE = "the list";
+inline constexpr const char* DS_GRID_IN_USE = "the grid";
+inline constexpr const char* DS_STACK_IN_USE = "the stack";
+inline constexpr const char* DS_QUEUE_IN_USE = "the queue";
+inline constexpr const char* DS_PRIORITY_IN_USE = "the priority queue";
 
 // True for the values a container needs a proxy for: those holding a collected object
 // (GC_HoldsCollected).
@@ -146,7 +156,8 @@ private:
 bool DS_MarkedHandle(const RValue* value, int32_t* handle);
 // The clear of a list or map meeting a marked value: the map (map mark, tested first) or list
 // the value names is removed from its table and left to the outermost clear to destroy
-// (DS_ClearWalk), unless its slot is empty or a walk on this thread is inside it. Call under
+// (DS_ClearWalk), unless its slot is empty, a walk on this thread is inside it, or a built-in
+// that runs script code holds it (then it stays in its table). Call under
 // the container lock, inside a DS_ClearWalk.
 void DS_DestroyMarked(const RValue* value);
 

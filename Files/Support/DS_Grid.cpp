@@ -26,16 +26,22 @@ double AsReal(const RValue* value)
 
 CDS_Grid::CDS_Grid(int32_t width, int32_t height)
 {
-    SetSize(width, height);
+    ReplaceCells(width, height);
 }
 
 CDS_Grid::~CDS_Grid()
 {
-    SetSize(0, 0);
+    ReplaceCells(0, 0);
     DS_DetachProxy(m_pProxy);
 }
 
 void CDS_Grid::SetSize(int32_t width, int32_t height)
+{
+    if (Hold_Refuses(this, DS_GRID_IN_USE)) return;
+    ReplaceCells(width, height);
+}
+
+void CDS_Grid::ReplaceCells(int32_t width, int32_t height)
 {
     width = std::max(width, 0);
     height = std::max(height, 0);
@@ -76,6 +82,7 @@ void CDS_Grid::Set(int32_t x, int32_t y, const RValue* value)
 
 void CDS_Grid::Resize(int32_t width, int32_t height)
 {
+    if (Hold_Refuses(this, DS_GRID_IN_USE)) return;
     width = std::max(width, 0);
     height = std::max(height, 0);
     const int64_t cells = int64_t(width) * height;
@@ -109,6 +116,7 @@ void CDS_Grid::Resize(int32_t width, int32_t height)
 
 void CDS_Grid::Clear(const RValue* value)
 {
+    if (Hold_Refuses(this, DS_GRID_IN_USE)) return;
     DS_EnsureProxy(m_pProxy, DS_KIND_GRID, this, value);
     for (int32_t x = 0; x < m_width; ++x)
         for (int32_t y = 0; y < m_height; ++y)
@@ -117,8 +125,8 @@ void CDS_Grid::Clear(const RValue* value)
 
 void CDS_Grid::Assign(const CDS_Grid* source)
 {
-    if (!source || source == this) return;
-    SetSize(source->m_width, source->m_height);
+    if (!source || source == this || Hold_Refuses(this, DS_GRID_IN_USE)) return;
+    ReplaceCells(source->m_width, source->m_height);
     if (m_width != source->m_width || m_height != source->m_height) return;
     DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_GRID, this);
     const int64_t cells = int64_t(m_width) * m_height;
@@ -237,6 +245,7 @@ void CDS_Grid::Grid_Operation(int32_t code, const CDS_Grid* source, int32_t x1, 
 
 void CDS_Grid::Shuffle()
 {
+    if (Hold_Refuses(this, DS_GRID_IN_USE)) return;
     for (int64_t step = 0; step < int64_t(m_width) * m_height * 8; ++step)
     {
         const int32_t x1 = QXRandom(m_width);
@@ -249,7 +258,7 @@ void CDS_Grid::Shuffle()
 
 void CDS_Grid::Sort(int32_t column, int32_t direction)
 {
-    if (column < 0 || column >= m_width || m_height < 2) return;
+    if (column < 0 || column >= m_width || m_height < 2 || Hold_Refuses(this, DS_GRID_IN_USE)) return;
     const size_t rowBytes = size_t(m_width) * sizeof(RValue);
     auto* order = static_cast<int32_t*>(
         MemoryManager::Alloc(uint64_t(m_height) * 2 * sizeof(int32_t), __FILE__, __LINE__));
@@ -288,6 +297,7 @@ char* CDS_Grid::WriteToString() const
 
 bool CDS_Grid::ReadFromString(const char* text, bool legacy)
 {
+    if (Hold_Refuses(this, DS_GRID_IN_USE)) return false;
     CStream stream;
     int32_t mode;
     if (!DS_OpenText(&stream, text, kGridVersion, legacy, &mode)) return false;
@@ -299,7 +309,7 @@ bool CDS_Grid::ReadFromString(const char* text, bool legacy)
     DS_RecordBatch batch; // column by column
     if (!batch.Read(&stream, cells, mode)) return false;
 
-    SetSize(width, height);
+    ReplaceCells(width, height);
     if (m_width != width || m_height != height) return false;
     for (int32_t x = 0; x < width; ++x)
         for (int32_t y = 0; y < height; ++y)

@@ -44,6 +44,10 @@ public:
     // Releases every cell fully and gives the grid the new size (negative sizes count as 0),
     // every cell the real 0. A size whose cell count does not fit an int32, or whose storage
     // cannot be had, reports the failure to the heap and leaves the grid 0 x 0.
+    //
+    // Every change that frees or moves the cells (SetSize, Resize, Clear, Assign, Shuffle, Sort,
+    // ReadFromString) raises "... the grid is in use by <row>" and changes nothing while a
+    // built-in that runs script code holds the grid (Hold_Refuses); writes into cells do not.
     void SetSize(int32_t width, int32_t height);
     // Stores a copy of `value` in cell (x, y); the caller guarantees Inside(x, y).
     void Set(int32_t x, int32_t y, const RValue* value);
@@ -101,4 +105,8 @@ public:
     void Value_Disk_Exists(RValue* result, double x, double y, double radius, const RValue* value) const;
     void Value_Disk_X(RValue* result, double x, double y, double radius, const RValue* value) const;
     void Value_Disk_Y(RValue* result, double x, double y, double radius, const RValue* value) const;
+
+private:
+    // SetSize without the hold check: construction and destruction.
+    void ReplaceCells(int32_t width, int32_t height);
 };

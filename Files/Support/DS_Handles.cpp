@@ -5,6 +5,7 @@
 
 #include "Files/Code/Error.h"
 #include "Files/Code/OwnedValue.h"
+#include "Files/Support/DS_Container.h"
 #include "Files/Support/DS_List.h"
 #include "Files/Support/DS_Map.h"
 #include "Platform/Mutex.h"
@@ -87,6 +88,12 @@ CDS_Map* GetDsMap(int32_t map)
 {
     DS_AutoMutex lock;
     return Lookup(themaps, mapnumb, map);
+}
+
+CDS_Map* GetDsMapHeld(int32_t map)
+{
+    DS_AutoMutex lock;
+    return LookupHeld(themaps, mapnumb, map);
 }
 
 bool AddToDsMap(int32_t map, const char* key, double value)
@@ -186,7 +193,7 @@ void DestroyDsMap(int32_t map)
         return;
     }
     CDS_Map* target = themaps.items[map];
-    if (!target) return;
+    if (!target || Hold_Refuses(target, DS_MAP_IN_USE)) return;
     Forget(themaps, map);
     delete target;
 }
@@ -200,7 +207,7 @@ void DestroyDsList(int32_t list)
     }
     DS_AutoMutex lock; // the clear destroys nested maps
     CDS_List* target = thelists.items[list];
-    if (!target) return;
+    if (!target || Hold_Refuses(target, DS_LIST_IN_USE)) return;
     Forget(thelists, list);
     delete target;
 }

@@ -9,6 +9,7 @@
 // Everything else runs on the main thread.
 #include <cstdint>
 
+#include "Files/Code/Hold.h"
 #include "Platform/MemoryManager.h"
 
 struct RValue;
@@ -36,6 +37,15 @@ namespace DS_Handles
 template <typename T> T* Lookup(const DS_HandleTable<T>& table, int32_t used, int32_t handle)
 {
     return handle >= 0 && handle < used ? table.items[handle] : nullptr;
+}
+
+// Lookup for a built-in on the main thread: the container found is held until the built-in
+// returns (Hold_Take), so script code it runs meanwhile cannot free or move it.
+template <typename T> T* LookupHeld(const DS_HandleTable<T>& table, int32_t used, int32_t handle)
+{
+    T* container = Lookup(table, used, handle);
+    if (container) Hold_Take(container);
+    return container;
 }
 
 // The first free entry below the used count, else the used count (the table first growing by
@@ -134,7 +144,12 @@ bool F_DsMapAdd_Internal(int32_t map, const char* key, const RValue* value);
 bool F_DsMapAdd_Internal(int32_t map, const char* key, const char* value);
 bool F_DsMapAdd_Internal(int32_t map, double key, double value);
 bool F_DsMapAdd_Internal(int32_t map, double key, const char* value);
+// The map of a handle for a built-in on the main thread, held until the built-in returns; null
+// for no such map. The caller holds the lock. Not for the entry points other threads call.
+CDS_Map* GetDsMapHeld(int32_t map);
+
 // Destroy a map or list by handle as "ds_map_destroy" and "ds_list_destroy" do: a free slot
-// inside the table is silent, a handle outside it raises DS_NoSuchHandle's error. Main thread.
+// inside the table is silent, a handle outside it raises DS_NoSuchHandle's error; a container
+// held by a built-in that runs script code raises that error and stays. Main thread.
 void DestroyDsMap(int32_t map);
 void DestroyDsList(int32_t list);

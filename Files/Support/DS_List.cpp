@@ -16,7 +16,7 @@ constexpr int32_t kListVersion = 302;
 
 CDS_List::~CDS_List()
 {
-    Clear();
+    ReleaseContents();
     MemoryManager::Free(m_pValues);
     m_pValues = nullptr;
     DS_DetachProxy(m_pProxy);
@@ -24,6 +24,7 @@ CDS_List::~CDS_List()
 
 void CDS_List::Add(const RValue* value)
 {
+    if (Hold_Refuses(this, DS_LIST_IN_USE)) return;
     if (m_count >= m_capacity)
     {
         // Small lists grow by 16 slots, larger ones by an eighth of their capacity.
@@ -37,7 +38,7 @@ void CDS_List::Add(const RValue* value)
 
 void CDS_List::Insert(int32_t index, const RValue* value)
 {
-    if (index < 0 || index > m_count) return;
+    if (index < 0 || index > m_count || Hold_Refuses(this, DS_LIST_IN_USE)) return;
     if (m_count >= m_capacity && !DS_GrowSlots(m_pValues, m_capacity, int64_t(m_count) + 16)) return;
     // A raw move: the references move with the values.
     std::memmove(static_cast<void*>(&m_pValues[index + 1]), &m_pValues[index],
@@ -55,6 +56,7 @@ RValue* CDS_List::Set(int32_t index, const RValue* value, RValue* previous)
         QXError("DS_LIST index is negative (%d)\n", index);
         return previous;
     }
+    if (index >= m_count && Hold_Refuses(this, DS_LIST_IN_USE)) return previous;
     const int64_t count = std::max<int64_t>(m_count, int64_t(index) + 1);
     if (count >= m_capacity && !DS_GrowSlots(m_pValues, m_capacity, count + 16)) return previous;
     m_count = int32_t(count);
@@ -79,7 +81,7 @@ void CDS_List::Replace(int32_t index, const RValue* value)
 
 void CDS_List::Delete(int32_t index)
 {
-    if (index < 0 || index >= m_count) return;
+    if (index < 0 || index >= m_count || Hold_Refuses(this, DS_LIST_IN_USE)) return;
     FREE_RValue(&m_pValues[index]);
     std::memmove(static_cast<void*>(&m_pValues[index]), &m_pValues[index + 1],
                  size_t(m_count - index - 1) * sizeof(RValue));
@@ -101,7 +103,7 @@ RValue* CDS_List::GetValue(int32_t index)
 
 void CDS_List::Sort(bool ascending)
 {
-    if (m_count < 2) return;
+    if (m_count < 2 || Hold_Refuses(this, DS_LIST_IN_USE)) return;
     const int32_t direction = ascending ? 1 : -1;
     auto* scratch =
         static_cast<RValue*>(MemoryManager::Alloc(uint64_t(m_count) * sizeof(RValue), __FILE__, __LINE__));
@@ -114,7 +116,7 @@ void CDS_List::Sort(bool ascending)
 
 void CDS_List::Shuffle()
 {
-    if (m_count < 1) return;
+    if (m_count < 1 || Hold_Refuses(this, DS_LIST_IN_USE)) return;
     for (int64_t step = 0; step < int64_t(m_count) * 8; ++step)
     {
         const int32_t i = QXRandom(m_count);
@@ -124,6 +126,12 @@ void CDS_List::Shuffle()
 }
 
 void CDS_List::Clear()
+{
+    if (Hold_Refuses(this, DS_LIST_IN_USE)) return;
+    ReleaseContents();
+}
+
+void CDS_List::ReleaseContents()
 {
     DS_HookLock lock;
     DS_ClearWalk walk(this);
@@ -140,10 +148,10 @@ void CDS_List::Clear()
 
 void CDS_List::Assign(const CDS_List* source)
 {
-    if (source == this) return;
+    if (source == this || Hold_Refuses(this, DS_LIST_IN_USE)) return;
     if (!source)
     {
-        Clear();
+        ReleaseContents();
         return;
     }
     DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_LIST, this);
@@ -159,9 +167,10 @@ char* CDS_List::WriteToString() const
 
 bool CDS_List::ReadFromString(const char* text, bool legacy)
 {
+    if (Hold_Refuses(this, DS_LIST_IN_USE)) return false;
     DS_RecordBatch batch;
     if (!DS_ReadCountedText(text, kListVersion, legacy, &batch)) return false;
-    Clear();
+    ReleaseContents();
     if (!DS_GrowSlots(m_pValues, m_capacity, batch.Count())) return false;
     batch.StoreInto(m_pValues, 0, batch.Count(), m_pProxy, DS_KIND_LIST, this);
     m_count = int32_t(batch.Count());

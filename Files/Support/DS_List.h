@@ -8,6 +8,10 @@
 
 class DS_GCProxy;
 
+// While a built-in that runs script code holds a list (Hold_Refuses), every change that frees or
+// moves its storage (Add, Insert, Delete, a Set past the end, Sort, Shuffle, Clear, Assign,
+// ReadFromString) raises "... the list is in use by <row>" and changes nothing; Set and Replace
+// of a present value do not.
 class CDS_List
 {
 public:
@@ -61,4 +65,8 @@ public:
     // values are cleared as by Clear only once the text has been read. False, with the list
     // unchanged, for another version or a text whose counts cannot be.
     bool ReadFromString(const char* text, bool legacy);
+
+private:
+    // Clear without the hold check: destruction, and a read that has passed it.
+    void ReleaseContents();
 };

@@ -82,7 +82,7 @@ CDS_Map::CDS_Map(int32_t buckets)
 
 CDS_Map::~CDS_Map()
 {
-    Clear();
+    ReleaseEntries();
     DS_DetachProxy(m_pProxy);
 }
 
@@ -389,7 +389,7 @@ bool CDS_Map::Replace(const RValue* key, const RValue* value)
 void CDS_Map::Delete(const RValue* key)
 {
     MapNode* node = FindNode(key, DS_MapKeyHash(key));
-    if (!node) return;
+    if (!node || Hold_Refuses(this, DS_MAP_IN_USE)) return;
     if (m_pIndex)
     {
         const uint32_t bucket = node->m_hash & m_mask;
@@ -410,6 +410,12 @@ void CDS_Map::Delete(const RValue* key)
 }
 
 void CDS_Map::Clear()
+{
+    if (Hold_Refuses(this, DS_MAP_IN_USE)) return;
+    ReleaseEntries();
+}
+
+void CDS_Map::ReleaseEntries()
 {
     DS_HookLock lock;
     DS_ClearWalk walk(this);
@@ -456,7 +462,7 @@ MapStore* CDS_Map::FindPrevious(const RValue* key) const
 
 void CDS_Map::Assign(const CDS_Map* source)
 {
-    if (source == this) return;
+    if (source == this || Hold_Refuses(this, DS_MAP_IN_USE)) return;
     ForEach(
         [](MapStore& entry)
         {
@@ -568,7 +574,7 @@ template <typename Add> void ReadColonForm(const char* text, Add add)
 
 bool CDS_Map::ReadFromString(const char* text, bool /*legacy*/)
 {
-    if (!text || !text[0] || !text[1]) return false;
+    if (!text || !text[0] || !text[1] || Hold_Refuses(this, DS_MAP_IN_USE)) return false;
 
     CDS_Map decoded(m_bucketCount);
     if (text[1] == ':')
@@ -591,7 +597,7 @@ bool CDS_Map::ReadFromString(const char* text, bool /*legacy*/)
             decoded.Add(batch[2 * i], batch[2 * i + 1]);
     }
 
-    Clear();
+    ReleaseEntries();
     DS_ShareProxy(m_pProxy, decoded.m_pProxy, DS_KIND_MAP, this);
     decoded.ForEach([this](MapStore& entry)
                     { AppendEntry(DS_MapKeyHash(&entry.m_key), &entry.m_key, &entry.m_value); });

@@ -19,6 +19,11 @@
 
 class DS_GCProxy;
 
+// While a built-in that runs script code holds a map (Hold_Refuses), every change that frees a
+// node (Delete, Clear, Assign, ReadFromString) raises "... the map is in use by <row>" and
+// changes nothing. Adds and value writes stay allowed: they never free or move a node, so a walk
+// along the chain stays on live nodes.
+
 // One entry: the key, then the value, both held by the value copy rule.
 struct MapStore
 {
@@ -123,6 +128,9 @@ public:
 
 private:
     MapIndex* m_pIndex = nullptr; // null up to kListedEntries entries, or when refused
+
+    // Clear without the hold check: destruction, and a read that has passed it.
+    void ReleaseEntries();
 
     MapNode* FindNode(const RValue* key, uint32_t hash) const;
     // Appends a node holding copies of key and value to the tail of its bucket.

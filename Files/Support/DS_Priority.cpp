@@ -28,11 +28,12 @@ int32_t Extreme(const RValue* priorities, int32_t count, int32_t sign)
 
 CDS_Priority::~CDS_Priority()
 {
-    Clear();
+    ReleaseContents();
 }
 
 void CDS_Priority::Add(const RValue* value, const RValue* priority)
 {
+    if (Hold_Refuses(this, DS_PRIORITY_IN_USE)) return;
     if (m_count >= m_valueCapacity || m_count >= m_priorityCapacity)
     {
         const int64_t slots = int64_t(m_count) + 16;
@@ -88,14 +89,14 @@ void RemoveEntry(RValue* values, RValue* priorities, int32_t& count, int32_t ind
 void CDS_Priority::Delete(const RValue* value)
 {
     const int32_t i = FindEqual(m_pValues, m_count, value);
-    if (i >= 0) RemoveEntry(m_pValues, m_pPriorities, m_count, i);
+    if (i >= 0 && !Hold_Refuses(this, DS_PRIORITY_IN_USE)) RemoveEntry(m_pValues, m_pPriorities, m_count, i);
 }
 
 void CDS_Priority::DeleteMin(RValue* result)
 {
     FREE_RValue(result);
     SetReal(result, 0.0);
-    if (m_count == 0) return;
+    if (m_count == 0 || Hold_Refuses(this, DS_PRIORITY_IN_USE)) return;
     const int32_t best = Extreme(m_pPriorities, m_count, -1);
     COPY_RValue(result, &m_pValues[best]);
     RemoveEntry(m_pValues, m_pPriorities, m_count, best);
@@ -105,7 +106,7 @@ void CDS_Priority::DeleteMax(RValue* result)
 {
     FREE_RValue(result);
     SetReal(result, 0.0);
-    if (m_count == 0) return;
+    if (m_count == 0 || Hold_Refuses(this, DS_PRIORITY_IN_USE)) return;
     const int32_t best = Extreme(m_pPriorities, m_count, 1);
     COPY_RValue(result, &m_pValues[best]);
     RemoveEntry(m_pValues, m_pPriorities, m_count, best);
@@ -123,6 +124,12 @@ RValue* CDS_Priority::FindMax()
 
 void CDS_Priority::Clear()
 {
+    if (Hold_Refuses(this, DS_PRIORITY_IN_USE)) return;
+    ReleaseContents();
+}
+
+void CDS_Priority::ReleaseContents()
+{
     for (int32_t i = 0; i < m_valueCapacity; ++i)
         FREE_RValue(&m_pValues[i]);
     for (int32_t i = 0; i < m_priorityCapacity; ++i)
@@ -139,10 +146,10 @@ void CDS_Priority::Clear()
 
 void CDS_Priority::Assign(const CDS_Priority* source)
 {
-    if (source == this) return;
+    if (source == this || Hold_Refuses(this, DS_PRIORITY_IN_USE)) return;
     if (!source)
     {
-        Clear();
+        ReleaseContents();
         return;
     }
     DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_PRIORITY, this);
@@ -168,6 +175,7 @@ char* CDS_Priority::WriteToString() const
 
 bool CDS_Priority::ReadFromString(const char* text, bool legacy)
 {
+    if (Hold_Refuses(this, DS_PRIORITY_IN_USE)) return false;
     CStream stream;
     int32_t mode;
     if (!DS_OpenText(&stream, text, kPriorityVersion, legacy, &mode)) return false;
@@ -176,7 +184,7 @@ bool CDS_Priority::ReadFromString(const char* text, bool legacy)
     DS_RecordBatch batch; // the priorities, then the values
     if (!batch.Read(&stream, 2 * count, mode)) return false;
 
-    Clear();
+    ReleaseContents();
     if (!DS_GrowSlots(m_pPriorities, m_priorityCapacity, count) ||
         !DS_GrowSlots(m_pValues, m_valueCapacity, count))
         return false;

@@ -7,6 +7,9 @@
 
 class DS_GCProxy;
 
+// While a built-in that runs script code holds a priority queue (Hold_Refuses), Add, the deletes,
+// Clear, Assign and ReadFromString raise "... the priority queue is in use by <row>" and change
+// nothing: they move or free slots. Change writes in place and stays allowed.
 class CDS_Priority
 {
 public:
@@ -51,4 +54,8 @@ public:
     // Replaces the entries from a text of version 501 or 502 (`legacy`: oldest records). False,
     // with the container unchanged, for another version or a text whose counts cannot be.
     bool ReadFromString(const char* text, bool legacy);
+
+private:
+    // Clear without the hold check: destruction, and a read that has passed it.
+    void ReleaseContents();
 };

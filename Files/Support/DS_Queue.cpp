@@ -14,13 +14,14 @@ constexpr int32_t kCompactAfter = 16;
 
 CDS_Queue::~CDS_Queue()
 {
-    Clear();
+    ReleaseContents();
     MemoryManager::Free(m_pValues);
     m_pValues = nullptr;
 }
 
 void CDS_Queue::Enqueue(const RValue* value)
 {
+    if (Hold_Refuses(this, DS_QUEUE_IN_USE)) return;
     if (m_end >= m_capacity && !DS_GrowSlots(m_pValues, m_capacity, int64_t(m_end) + 16)) return;
     DS_EnsureProxy(m_pProxy, DS_KIND_QUEUE, this, value);
     DS_StoreValue(&m_pValues[m_end], value, m_pProxy);
@@ -29,7 +30,7 @@ void CDS_Queue::Enqueue(const RValue* value)
 
 RValue* CDS_Queue::Dequeue()
 {
-    if (m_head == m_end) return nullptr;
+    if (m_head == m_end || Hold_Refuses(this, DS_QUEUE_IN_USE)) return nullptr;
     const int32_t head = m_head;
     m_head = head + 1;
     if (head >= kCompactAfter && head >= m_end / 2)
@@ -56,6 +57,12 @@ RValue* CDS_Queue::Tail()
 
 void CDS_Queue::Clear()
 {
+    if (Hold_Refuses(this, DS_QUEUE_IN_USE)) return;
+    ReleaseContents();
+}
+
+void CDS_Queue::ReleaseContents()
+{
     for (int32_t i = 0; i < m_capacity; ++i)
     {
         // Slots outside head..end keep only the references of values already handed out.
@@ -73,10 +80,10 @@ void CDS_Queue::Clear()
 
 void CDS_Queue::Assign(const CDS_Queue* source)
 {
-    if (source == this) return;
+    if (source == this || Hold_Refuses(this, DS_QUEUE_IN_USE)) return;
     if (!source)
     {
-        Clear();
+        ReleaseContents();
         return;
     }
     DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_QUEUE, this);
@@ -100,6 +107,7 @@ char* CDS_Queue::WriteToString() const
 
 bool CDS_Queue::ReadFromString(const char* text, bool legacy)
 {
+    if (Hold_Refuses(this, DS_QUEUE_IN_USE)) return false;
     CStream stream;
     int32_t mode;
     if (!DS_OpenText(&stream, text, kQueueVersion, legacy, &mode)) return false;
@@ -110,7 +118,7 @@ bool CDS_Queue::ReadFromString(const char* text, bool legacy)
     DS_RecordBatch batch;
     if (!batch.Read(&stream, slots, mode)) return false;
 
-    Clear();
+    ReleaseContents();
     if (!DS_GrowSlots(m_pValues, m_capacity, slots)) return false;
     batch.StoreInto(m_pValues, 0, slots, m_pProxy, DS_KIND_QUEUE, this);
     m_end = end;

@@ -6,6 +6,9 @@
 
 class DS_GCProxy;
 
+// While a built-in that runs script code holds a queue (Hold_Refuses), Enqueue, Dequeue (which
+// may move the values to the front), Clear, Assign and ReadFromString raise "... the queue is in
+// use by <row>" and change nothing.
 class CDS_Queue
 {
 public:
@@ -46,4 +49,8 @@ public:
     // with the queue unchanged, for another version or a text whose counts and positions cannot
     // be (0 <= head <= end <= capacity is required).
     bool ReadFromString(const char* text, bool legacy);
+
+private:
+    // Clear without the hold check: destruction, and a read that has passed it.
+    void ReleaseContents();
 };

@@ -10,11 +10,12 @@ constexpr int32_t kStackVersion = 102;
 
 CDS_Stack::~CDS_Stack()
 {
-    Clear();
+    ReleaseContents();
 }
 
 void CDS_Stack::Push(const RValue* value)
 {
+    if (Hold_Refuses(this, DS_STACK_IN_USE)) return;
     if (m_count >= m_capacity && !DS_GrowSlots(m_pValues, m_capacity, int64_t(m_count) + 16)) return;
     DS_EnsureProxy(m_pProxy, DS_KIND_STACK, this, value);
     DS_StoreValue(&m_pValues[m_count], value, m_pProxy);
@@ -35,6 +36,12 @@ RValue* CDS_Stack::Top()
 
 void CDS_Stack::Clear()
 {
+    if (Hold_Refuses(this, DS_STACK_IN_USE)) return;
+    ReleaseContents();
+}
+
+void CDS_Stack::ReleaseContents()
+{
     for (int32_t i = 0; i < m_count; ++i)
         FREE_RValue(&m_pValues[i]);
     // Popped slots still hold the references of the values handed out.
@@ -49,10 +56,10 @@ void CDS_Stack::Clear()
 
 void CDS_Stack::Assign(const CDS_Stack* source)
 {
-    if (source == this) return;
+    if (source == this || Hold_Refuses(this, DS_STACK_IN_USE)) return;
     if (!source)
     {
-        Clear();
+        ReleaseContents();
         return;
     }
     DS_ShareProxy(m_pProxy, source->m_pProxy, DS_KIND_STACK, this);
@@ -68,9 +75,10 @@ char* CDS_Stack::WriteToString() const
 
 bool CDS_Stack::ReadFromString(const char* text, bool legacy)
 {
+    if (Hold_Refuses(this, DS_STACK_IN_USE)) return false;
     DS_RecordBatch batch;
     if (!DS_ReadCountedText(text, kStackVersion, legacy, &batch)) return false;
-    Clear();
+    ReleaseContents();
     if (!DS_GrowSlots(m_pValues, m_capacity, batch.Count())) return false;
     batch.StoreInto(m_pValues, 0, batch.Count(), m_pProxy, DS_KIND_STACK, this);
     m_count = int32_t(batch.Count());

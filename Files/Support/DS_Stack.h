@@ -6,6 +6,9 @@
 
 class DS_GCProxy;
 
+// While a built-in that runs script code holds a stack (Hold_Refuses), Push, Clear, Assign and
+// ReadFromString raise "... the stack is in use by <row>" and change nothing: they may move or
+// free the storage. Pop frees nothing.
 class CDS_Stack
 {
 public:
@@ -40,4 +43,8 @@ public:
     // Replaces the values from a text of version 101 or 102 (`legacy`: oldest records). False,
     // with the stack unchanged, for another version or a text whose counts cannot be.
     bool ReadFromString(const char* text, bool legacy);
+
+private:
+    // Clear without the hold check: destruction, and a read that has passed it.
+    void ReleaseContents();
 };

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Files/Code/NumberText.h"
@@ -185,6 +186,9 @@ struct JsonRelease
 {
     json_object* object;
     ~JsonRelease() { json_object_put(object); }
+    // The tree, no longer released here: a tree being built is released only when an error
+    // (raised by script code a conversion ran) leaves its encoder half way.
+    json_object* Take() { return std::exchange(object, nullptr); }
 };
 
 json_object* Cycle(bool* cycle)
@@ -198,27 +202,23 @@ json_object* EncodeList(CDS_List* list, bool* cycle)
     if (DS_MarkWalk::IsInside(list)) return Cycle(cycle);
     DS_MarkWalk walk(list);
     EncodeLevel level;
-    json_object* array = json_object_new_array();
+    JsonRelease array{json_object_new_array()};
     for (int32_t i = 0; i < list->m_count; ++i)
-        json_object_array_add(array, EncodeValue(&list->m_pValues[i], cycle));
-    return array;
+        json_object_array_add(array.object, EncodeValue(&list->m_pValues[i], cycle));
+    return array.Take();
 }
 
 json_object* EncodeEngineArray(const RValue* value, bool* cycle)
 {
     RefDynamicArrayOfRValue* items = value->pArray;
-    json_object* array = json_object_new_array();
-    if (!items || !items->m_Array) return array;
+    JsonRelease array{json_object_new_array()};
+    if (!items || !items->m_Array) return array.Take();
     EncodePathEntry entry(items);
-    if (!entry.entered)
-    {
-        json_object_put(array);
-        return Cycle(cycle);
-    }
+    if (!entry.entered) return Cycle(cycle);
     EncodeLevel level;
     for (int32_t i = 0; i < items->length; ++i)
-        json_object_array_add(array, EncodeValue(&items->m_Array[i], cycle));
-    return array;
+        json_object_array_add(array.object, EncodeValue(&items->m_Array[i], cycle));
+    return array.Take();
 }
 
 json_object* EncodeInt64(int64_t value)
@@ -389,22 +389,24 @@ json_object* EncodeDSMap(CDS_Map* map, bool* cycle)
     if (DS_MarkWalk::IsInside(map)) return Cycle(cycle);
     DS_MarkWalk walk(map);
     EncodeLevel level;
-    json_object* object = json_object_new_object();
+    JsonRelease object{json_object_new_object()};
     const bool clashes = NamesMayClash(map);
     for (MapNode* node = map->m_pFirst; node; node = node->m_pNext)
     {
+        // The value first: script code its encoding runs (a getter) may replace the entry's key,
+        // and a string key's name is its text, read only once nothing runs before it is used.
+        JsonRelease value{EncodeValue(&node->m_store.m_value, cycle)};
         const MemberName name(node->m_store.m_key);
-        json_object* value = EncodeValue(&node->m_store.m_value, cycle);
         if (clashes)
         {
             // json-c replaces a present member in place; the later entry goes where it stands.
-            json_object_object_del(object, name.text);
-            json_object_object_add(object, name.text, value);
+            json_object_object_del(object.object, name.text);
+            json_object_object_add(object.object, name.text, value.Take());
         }
         else
-            json_object_object_add_ex(object, name.text, value, JSON_C_OBJECT_ADD_KEY_IS_NEW);
+            json_object_object_add_ex(object.object, name.text, value.Take(), JSON_C_OBJECT_ADD_KEY_IS_NEW);
     }
-    return object;
+    return object.Take();
 }
 
 json_object* EncodeValue(const RValue* value, bool* cycle)

@@ -342,3 +342,91 @@ TEST_F(HostileConversions, AValueOfRunsWithErrorsRaisedWhereTheCheckSuppressesIt
     }
     Run("clear");
 }
+
+TEST_F(HostileConversions, AContainerARowWalksIsRefusedChangesThatFreeOrMoveIt)
+{
+    // A value inside a container the row walks (a grid cell, a map value or key) converted in
+    // place: its method destroys or shrinks the container. The row's container stays whole, the
+    // change raises naming both rows, and the container is still there afterwards.
+    std::vector<AsmEntry> entries = Methods();
+    // A method entry: the change, then the answer; its script number.
+    const auto method = [&](const char* name, const std::string& change, const std::string& answer)
+    {
+        entries.push_back({name, 0, change + "popz.v\n" + answer + "ret.v"});
+        return int(entries.size()) - 1;
+    };
+    const int destroysGrid =
+        method("destroysGrid", CallWith("ds_grid_destroy", {PushGlobal("grid")}), PushNumber(1));
+    const int shrinksGrid =
+        method("shrinksGrid", CallWith("ds_grid_resize", {PushGlobal("grid"), PushNumber(1), PushNumber(1)}),
+               PushNumber(1));
+    const int destroysMap =
+        method("destroysMap", CallWith("ds_map_destroy", {PushGlobal("map")}), PushNumber(1));
+    const int destroysMapText =
+        method("destroysMapText", CallWith("ds_map_destroy", {PushGlobal("map")}), PushText("blendenable"));
+
+    const std::string grid =
+        CallWith("ds_grid_create", {PushNumber(2), PushNumber(2)}) + "pop.v.v global.grid\n";
+    const auto gridCell = [&](int script)
+    {
+        return grid +
+               CallWith("ds_grid_set",
+                        {PushGlobal("grid"), PushNumber(0), PushNumber(0), StructWith("valueOf", script)}) +
+               "popz.v\n";
+    };
+    // A map, and a buffer for the secure form.
+    const std::string map = CallWith("ds_map_create", {}) + "pop.v.v global.map\n" +
+                            CallWith("buffer_create", {PushNumber(64), PushNumber(1), PushNumber(1)}) +
+                            "pop.v.v global.buf\n";
+    const std::string mapValue = map +
+                                 CallWith("ds_map_add", {PushGlobal("map"), PushText("blendenable"),
+                                                         StructWith("valueOf", destroysMap)}) +
+                                 "popz.v\n";
+    const std::string mapKey =
+        map +
+        CallWith("ds_map_add", {PushGlobal("map"), StructWith("toString", destroysMapText), PushNumber(1)}) +
+        "popz.v\n";
+    const std::string sum = CallWith(
+        "ds_grid_get_sum", {PushGlobal("grid"), PushNumber(0), PushNumber(0), PushNumber(1), PushNumber(1)});
+    const struct
+    {
+        const char* name;
+        std::string code;
+        const char* result;
+    } cases[] = {
+        {"sumDestroys", gridCell(destroysGrid) + sum,
+         "error: ds_grid_destroy: the grid is in use by ds_grid_get_sum"},
+        {"sumShrinks", gridCell(shrinksGrid) + sum,
+         "error: ds_grid_resize: the grid is in use by ds_grid_get_sum"},
+        {"gpuState", mapValue + CallWith("gpu_set_state", {PushGlobal("map")}),
+         "error: ds_map_destroy: the map is in use by gpu_set_state"},
+        {"jsonKey", mapKey + CallWith("json_encode", {PushGlobal("map")}),
+         "error: ds_map_destroy: the map is in use by json_encode"},
+        {"secureKey", mapKey + CallWith("ds_map_secure_save_buffer", {PushGlobal("map"), PushGlobal("buf")}),
+         "error: ds_map_destroy: the map is in use by ds_map_secure_save_buffer"},
+    };
+    for (const auto& c : cases)
+        entries.push_back({c.name, 0, c.code + "ret.v"});
+    // What is left afterwards: the grid's width and the map's size; then everything is freed.
+    entries.push_back({"gridLeft", 0,
+                       CallWith("ds_grid_width", {PushGlobal("grid")}) + "pop.v.v global.left\n" +
+                           CallWith("ds_grid_destroy", {PushGlobal("grid")}) + "popz.v\n" +
+                           PushGlobal("left") + "ret.v"});
+    entries.push_back({"mapLeft", 0,
+                       CallWith("ds_map_size", {PushGlobal("map")}) + "pop.v.v global.left\n" +
+                           CallWith("ds_map_destroy", {PushGlobal("map")}) + "popz.v\n" +
+                           CallWith("buffer_delete", {PushGlobal("buf")}) + "popz.v\n" + PushGlobal("left") +
+                           "ret.v"});
+    ASSERT_TRUE(StartEntries(entries));
+    for (const bool debugLoop : {true, false})
+    {
+        SCOPED_TRACE(debugLoop ? "debug loop" : "release loop");
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ(Run(c.name, {}, debugLoop), c.result) << c.name;
+            const bool onGrid = std::string(c.name).rfind("sum", 0) == 0;
+            EXPECT_EQ(Run(onGrid ? "gridLeft" : "mapLeft", {}, debugLoop), onGrid ? "real 2" : "real 1")
+                << c.name;
+        }
+    }
+}

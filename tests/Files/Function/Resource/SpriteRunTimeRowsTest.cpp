@@ -3,10 +3,13 @@
 // kind checks of duplicate, assign and merge in their order, deletion, and PNG saving of frames
 // and strips, with refused names and a strip past the image limit writing nothing.
 #include <filesystem>
+#include <utility>
 
+#include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_Surface.h"
 #include "Files/IO/HttpRequests.h"
 #include "Files/Graphics/Graphics_Texture.h"
+#include "Files/Support/Stream.h"
 #include "SpriteWorld.h"
 #include "support/SpritePictures.h"
 
@@ -19,6 +22,16 @@ std::vector<uint32_t> Words(const std::vector<std::string>& rows)
 {
     return ::Picture(rows).pixels;
 }
+
+// The image limit set for a scope (an atomic, so not a ScopedOverride).
+struct ImageLimit
+{
+    explicit ImageLimit(int64_t bytes) : saved(g_MaxDecompressedSize.exchange(bytes)) {}
+    ~ImageLimit() { g_MaxDecompressedSize = saved; }
+    ImageLimit(const ImageLimit&) = delete;
+    ImageLimit& operator=(const ImageLimit&) = delete;
+    int64_t saved;
+};
 } // namespace
 
 class SpriteRunTime : public SpriteWorld
@@ -372,4 +385,63 @@ TEST_F(SpriteRunTime, SavesStripsOfCpuSideFrames)
         << m_runner->debug.text;
     EXPECT_FALSE(std::filesystem::exists(m_runner->save / "huge.png"));
     Sprite_Data(sprite)->m_width = 16;
+}
+
+// Every built-in that makes a texture answers its failure value when the texture would pass one
+// of the device's limits (a side past its largest texture, or width × height × 4 bytes past the
+// image limit) and leaves nothing behind: no surface, no sprite slot, a resized surface as it was.
+TEST_F(SpriteRunTime, TextureMakersPastTheDevicesLimitsMakeNothing)
+{
+    const int32_t surface = GR_Surface_Create(64, 16, -1);
+    ASSERT_GE(surface, 0);
+    struct Case
+    {
+        const char* row;
+        Args args;
+        int32_t largestSide;
+        int64_t imageLimit;
+    };
+    constexpr int64_t kWhole = int64_t(256) << 20;
+    const Case cases[] = {
+        // Sides past the largest texture (the strip and the surface are 64 wide, spr_a 16).
+        {"surface_create", {Real(64), Real(8)}, 32, kWhole},
+        {"surface_create_special", {Real(8), Real(64), Real(0)}, 32, kWhole},
+        {"sprite_add", {Str("strip.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}, 32, kWhole},
+        {"sprite_duplicate", {Real(sprA)}, 8, kWhole},
+        {"sprite_create_from_surface",
+         {Real(surface), Real(0), Real(0), Real(64), Real(16), Real(0), Real(0), Real(0), Real(0)},
+         32,
+         kWhole},
+        {"sprite_create_from_screen",
+         {Real(0), Real(0), Real(64), Real(8), Real(0), Real(0), Real(0), Real(0)},
+         32,
+         kWhole},
+        // Sides the device takes, bytes past the image limit.
+        {"surface_create", {Real(64), Real(65)}, 2048, 64 * 64 * 4},
+        {"surface_create_special", {Real(65), Real(64), Real(1)}, 2048, 64 * 64 * 4},
+    };
+    for (const Case& c : cases)
+    {
+        const ScopedOverride<int32_t> side{MAX_TEXTURE_SIZE, c.largestSide};
+        const ImageLimit bytes{c.imageLimit};
+        const int32_t sprites = Sprite_Number(), surfaces = GR_Surface_Count();
+        EXPECT_EQ(NumberOf(CallRow(c.row, c.args)), -1) << c.row;
+        EXPECT_EQ(Sprite_Number(), sprites) << c.row;
+        EXPECT_EQ(GR_Surface_Count(), surfaces) << c.row;
+    }
+    // A resize past either limit leaves the surface, its texture and its size.
+    const int32_t texture = GR_Surface_Get_Texture(surface);
+    for (const auto& [side, limit] :
+         {std::pair{int32_t(32), kWhole}, std::pair{int32_t(2048), int64_t(4096)}})
+    {
+        const ScopedOverride<int32_t> largest{MAX_TEXTURE_SIZE, side};
+        const ImageLimit bytes{limit};
+        Do("surface_resize", {Real(surface), Real(64), Real(64)});
+        EXPECT_EQ(GR_Surface_Get_Texture(surface), texture);
+        EXPECT_EQ(Num("surface_get_height", {Real(surface)}), 16);
+    }
+    // Within the limits each is made.
+    EXPECT_GE(Num("surface_create", {Real(64), Real(65)}), 0);
+    EXPECT_GE(Num("sprite_add", {Str("strip.png"), Real(1), Real(0), Real(0), Real(0), Real(0)}), 0);
+    GR_Surface_Free(surface, true);
 }
