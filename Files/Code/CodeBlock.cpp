@@ -50,31 +50,26 @@ CodeBlockHooks g_CodeBlockHooks = CodeBlockHooks::Default();
 
 namespace
 {
-// A bytecode block's code from its entry of the data file's code chunk (checked by the loader):
-// name, buffer, and with sub-functions its offset, locals and argument count; the argument
-// word's flags. Its line table when the debug side file has one.
+// A bytecode block's code from its entry of the data file's code chunk, read as the file holds
+// it now: name, buffer, and with sub-functions its offset, locals and argument count; the
+// argument word's flags. Its line table when the debug side file has one. An entry that reaches
+// outside the file leaves a nameless block without code; the loader refuses the file when a
+// block made during its walk no longer matches the entry it checked last (Code_BlockChangedSince).
 void LoadBytecode(CCode& block, int32_t index)
 {
-    const uint64_t entry = Code_EntryOffset(index);
-    if (!entry || !g_pWADBaseAddress) return;
-    const uint8_t* at = g_pWADBaseAddress + entry;
-    const uint32_t nameOffset = Wad_Word(at, 0);
-    block.m_name = nameOffset ? reinterpret_cast<const char*>(g_pWADBaseAddress + nameOffset) : nullptr;
+    CodeEntryView entry;
+    if (!Code_ReadEntry(index, entry)) return;
+    block.m_name = entry.name;
     auto* buffer = new VMBuffer();
-    buffer->size = Wad_IntWord(at, 1);
-    const uint32_t counts = Wad_Word(at, 2);
-    buffer->locals = int32_t(counts & 0xFFFF);
-    buffer->argumentWord = int32_t(counts >> 16);
+    buffer->size = entry.size;
+    buffer->locals = entry.locals;
+    buffer->argumentWord = entry.argumentWord;
+    buffer->start = entry.start;
     if (g_subFunctionsOption)
     {
-        buffer->start = const_cast<uint8_t*>(at + 12 + Wad_IntWord(at, 3));
-        block.m_offset = Wad_IntWord(at, 4);
+        block.m_offset = entry.offset;
         block.m_locals = buffer->locals;
         block.m_args = buffer->argumentWord & 0x1FFF;
-    }
-    else
-    {
-        buffer->start = const_cast<uint8_t*>(at + 8);
     }
     block.m_pVM = buffer;
     block.m_flags |= uint32_t(buffer->argumentWord) >> 13;
@@ -86,6 +81,17 @@ void LoadBytecode(CCode& block, int32_t index)
         block.m_pDebugInfo->start = reinterpret_cast<uint8_t*>(const_cast<int32_t*>(pairs));
         block.m_pDebugInfo->size = count * 4;
     }
+}
+
+// The block holds what its entry says now (nothing when the entry reaches outside the file).
+bool MatchesEntry(const CCode& block)
+{
+    CodeEntryView entry;
+    if (!Code_ReadEntry(block.m_CodeIndex, entry)) return !block.m_pVM && !block.m_name;
+    const VMBuffer* code = block.m_pVM;
+    return code && block.m_name == entry.name && code->start == entry.start && code->size == entry.size &&
+           code->locals == entry.locals && code->argumentWord == entry.argumentWord &&
+           (!g_subFunctionsOption || block.m_offset == entry.offset);
 }
 } // namespace
 
@@ -146,6 +152,18 @@ int32_t Code_EntryCount()
 bool Code_IndexValid(int32_t codeIndex)
 {
     return (codeIndex & CODE_INDEX_MASK) < Code_EntryCount();
+}
+
+CCode* Code_BlockChangedSince(const CCode* before)
+{
+    if (!g_fCompiledToVM) return nullptr;
+    for (CCode* block = g_pFirstCode; block && block != before; block = block->m_pNext)
+    {
+        const bool ownCode = block->m_pVM && block->m_pVM->ownsCode;
+        if (block->m_pFunc || ownCode || block->m_CodeIndex >= g_CodeEntryCount) continue;
+        if (!MatchesEntry(*block)) return block;
+    }
+    return nullptr;
 }
 
 int32_t Code_CreateEntry(int32_t codeIndex, bool expression)

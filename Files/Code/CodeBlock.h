@@ -111,6 +111,11 @@ bool Code_IndexValid(int32_t codeIndex);
 // first growth takes the compiled-code entry count as capacity, later ones (3 × capacity + 1) / 2;
 // with no compiled code at all nothing is stored and 0 is returned.
 int32_t Code_CreateEntry(int32_t codeIndex, bool expression);
+// In a bytecode game, the first block made after `before` (the list's head then; null: every
+// block) whose name or code no longer matches its code entry as the file holds it now, or null.
+// Blocks take their entry while the chunks are walked, and a later chunk's reference chain can
+// rewrite the entry or its offset after the block took it: the load refuses such a file.
+CCode* Code_BlockChangedSince(const CCode* before);
 // The block at `index`, null outside the entries in use.
 CCode* Code_GetEntry(int32_t index);
 // Frees every block of the table and empties it: with the rooms whose placed instances they

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "Files/Code/VariableNames.h"
 #include "Files/Support/WadReader.h"
 
 bool g_fCompiledToVM = false;
@@ -57,6 +58,35 @@ uint64_t Code_EntryOffset(int32_t index)
     const uint64_t offset = FileWord(g_CodeOffsetTable + 4ull * uint32_t(index));
     const uint64_t size = g_pWADBaseAddress ? uint64_t(g_pWADEndAddress - g_pWADBaseAddress) : 0;
     return offset + kLargestHeader <= size ? offset : 0;
+}
+
+bool Code_ReadEntry(int32_t index, CodeEntryView& view)
+{
+    view = CodeEntryView{};
+    const uint64_t entry = Code_EntryOffset(index);
+    if (!entry) return false;
+    const uint64_t size = uint64_t(g_pWADEndAddress - g_pWADBaseAddress);
+    const uint32_t nameOffset = FileWord(entry);
+    if (nameOffset != 0)
+    {
+        if (nameOffset >= size || !std::memchr(g_pWADBaseAddress + nameOffset, 0, size - nameOffset))
+            return false;
+        view.name = reinterpret_cast<const char*>(g_pWADBaseAddress + nameOffset);
+    }
+    view.size = int32_t(FileWord(entry + 4));
+    const uint32_t counts = FileWord(entry + 8);
+    view.locals = int32_t(counts & 0xFFFF);
+    view.argumentWord = int32_t(counts >> 16);
+    int64_t start = int64_t(entry) + 8;
+    if (g_subFunctionsOption)
+    {
+        start = int64_t(entry) + 12 + int32_t(FileWord(entry + 12));
+        view.offset = int32_t(FileWord(entry + 16));
+    }
+    if (view.size < 0 || start < 0 || uint64_t(start) > size || size - uint64_t(start) < uint64_t(view.size))
+        return false;
+    view.start = g_pWADBaseAddress + start;
+    return true;
 }
 
 RefString* Code_StringTableRecord(int32_t index)

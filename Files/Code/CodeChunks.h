@@ -33,3 +33,20 @@ void Code_StringTableRelease();
 void Code_StringTableReleaseKept();
 // The file offset of code entry `index`, 0 outside the table.
 uint64_t Code_EntryOffset(int32_t index);
+
+// What a bytecode block takes from its code entry: the name (null for none), where its code
+// lies and how long it is, the locals, the argument word and, with sub-functions, its offset
+// inside its function.
+struct CodeEntryView
+{
+    const char* name = nullptr;
+    uint8_t* start = nullptr;
+    int32_t size = 0;
+    int32_t locals = 0;
+    int32_t argumentWord = 0;
+    int32_t offset = 0;
+};
+// Reads code entry `index` as the file holds it now. False when the table's offset, the name or
+// the code's extent lies outside the file: the reference chains of later chunks write words
+// wherever the file says, so a value the loader checked may have changed since.
+bool Code_ReadEntry(int32_t index, CodeEntryView& view);

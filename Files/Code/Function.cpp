@@ -16,7 +16,6 @@
 #include "Platform/MemoryManager.h"
 
 BuiltinFunctionEntry* g_pFunction = nullptr;
-uint64_t g_nScriptEntries = 0;
 BuiltinFunctionEntry* the_functions = nullptr;
 int32_t the_numb = 0;
 int32_t g_CurrentMaxLength = 0;
@@ -140,121 +139,29 @@ void FINALIZE_Code_Function()
     g_CurrentMaxLength = 0;
 }
 
-// A built-in call in progress (the gate's), innermost first.
-struct RoutineCall
-{
-    // A conversion of an argument that ran script code: its answer for the rest of the call.
-    struct Kept
-    {
-        int32_t index;
-        int32_t form;
-        int32_t status;
-        bool error; // Code_Error_Occured as the conversion left it
-        RValue answer;
-    };
-
-    RoutineCall* outer;
-    const RValue* args;                      // the values the routine reads, padding included
-    uint64_t entries;                        // g_nScriptEntries when the routine last began
-    std::unique_ptr<std::vector<Kept>> kept; // made by the first conversion that ran script code
-    int count;
-};
-
 namespace
 {
-RoutineCall* g_pRoutineCall = nullptr;
-
-// Unwinds a routine whose conversion ran script code; only the gate catches it.
-struct RestartCall
-{
-};
-
-// A result kind whose payload names no text, array or object, so a bit copy of it can be put
-// back.
-bool IsPlainKind(uint32_t kind)
-{
-    return kind != VALUE_STRING && kind != VALUE_ARRAY && kind != VALUE_OBJECT && kind != VALUE_ACCESSOR &&
-           kind != VALUE_ITERATOR;
-}
-
-// Out of line: few calls keep anything.
-[[gnu::noinline]] void FreeKept(std::vector<RoutineCall::Kept>& kept)
-{
-    for (RoutineCall::Kept& entry : kept)
-        FREE_RValue(&entry.answer);
-}
-
-// The routine run again after its first run was unwound, until a run ends without a restart.
-[[gnu::noinline]] void CallAgain(RoutineCall& call, const NurseryPoint& mark, BuiltinFunctionEntry* row,
-                                 const RValue& initial, BuiltinRoutine routine, RValue& result,
-                                 CInstance* self, CInstance* other, int argc, RValue* values)
-{
-    for (;;)
-    {
-        g_pFunction = row;
-        NurseryResetTo(mark);
-        FREE_RValue(&result);
-        if (IsPlainKind(KIND_RValue(&initial))) result = initial;
-        call.entries = g_nScriptEntries;
-        try
-        {
-            routine(result, self, other, argc, values);
-            return;
-        }
-        catch (const RestartCall&)
-        {
-        }
-        catch (const std::bad_alloc&)
-        {
-            MemoryManager::RefusedByLibrary();
-        }
-    }
-}
-
-// The routine on `count` values (`argc` given), called again for each conversion that ran
-// script code. Inlined into the gate, which every built-in call passes: as a call of its own it
-// cost a third more per built-in call (bench_CodeInterface).
-[[gnu::always_inline]] inline void CallRestarting(BuiltinRoutine routine, RValue& result, CInstance* self,
-                                                  CInstance* other, int argc, RValue* values, int count)
+// The routine on `count` values (`argc` given). What it resolves is held until it returns (so
+// script code it runs cannot free or move it), and the scratch texts it reserves are given back.
+// Inlined into the gate, which every built-in call passes.
+[[gnu::always_inline]] inline void CallHolding(BuiltinRoutine routine, RValue& result, CInstance* self,
+                                               CInstance* other, int argc, RValue* values)
 {
     struct Scope
     {
-        RoutineCall call;
         NurseryPoint mark = NurseryMark();
-        HoldScope holds; // what the routine resolves stays held until it returns
-        Scope(const RValue* values, int count)
-            : call{g_pRoutineCall, values, g_nScriptEntries, nullptr, count}
-        {
-            g_pRoutineCall = &call;
-        }
-        ~Scope()
-        {
-            g_pRoutineCall = call.outer;
-            NurseryResetTo(mark);
-            if (call.kept) FreeKept(*call.kept);
-        }
-    } scope(values, count);
-    BuiltinFunctionEntry* const row = g_pFunction;
-    // A bit copy, put back only when it holds no reference. Read field by field: the routine that
-    // just wrote the result wrote it so, and one wide read of narrower writes stalls.
-    RValue initial;
-    initial.v64 = result.v64;
-    initial.flags = result.flags;
-    initial.kind = result.kind;
+        HoldScope holds;
+        ~Scope() { NurseryResetTo(mark); }
+    } scope;
     try
     {
         routine(result, self, other, argc, values);
-        return;
-    }
-    catch (const RestartCall&)
-    {
     }
     catch (const std::bad_alloc&)
     {
         // A block the C++ library was refused in the call raises the heap's refusal error.
         MemoryManager::RefusedByLibrary();
     }
-    CallAgain(scope.call, scope.mark, row, initial, routine, result, self, other, argc, values);
 }
 } // namespace
 
@@ -264,7 +171,7 @@ void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result
     if (argc < 0 || !args) argc = 0;
     if (registered <= argc)
     {
-        CallRestarting(routine, result, self, other, argc, args, argc);
+        CallHolding(routine, result, self, other, argc, args);
         return;
     }
     RValue inlineValues[16];
@@ -282,42 +189,5 @@ void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result
         else
             SetUndefined(&padded[i]);
     }
-    CallRestarting(routine, result, self, other, argc, padded, registered);
-}
-
-ArgumentConversion::ArgumentConversion(const RValue* value, int32_t form) : m_form(form)
-{
-    RoutineCall* call = g_pRoutineCall;
-    if (!call || call->entries != g_nScriptEntries) return;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(value);
-    const uintptr_t first = reinterpret_cast<uintptr_t>(call->args);
-    if (at < first || at >= first + uintptr_t(call->count) * sizeof(RValue)) return;
-    m_call = call;
-    m_index = int32_t((at - first) / sizeof(RValue));
-}
-
-const RValue* ArgumentConversion::Kept(int* status) const
-{
-    if (!m_call || !m_call->kept) return nullptr;
-    for (const RoutineCall::Kept& kept : *m_call->kept)
-    {
-        if (kept.index != m_index || kept.form != m_form) continue;
-        Code_Error_Occured = kept.error;
-        if (status) *status = kept.status;
-        return &kept.answer;
-    }
-    return nullptr;
-}
-
-bool ArgumentConversion::RanScript() const
-{
-    return m_call && m_call->entries != g_nScriptEntries;
-}
-
-void ArgumentConversion::Restart(RValue* answer, int status)
-{
-    if (!m_call->kept) m_call->kept = std::make_unique<std::vector<RoutineCall::Kept>>();
-    m_call->kept->push_back({m_index, m_form, status, Code_Error_Occured, *answer});
-    SetUndefined(answer);
-    throw RestartCall{};
+    CallHolding(routine, result, self, other, argc, padded);
 }

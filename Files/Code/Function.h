@@ -72,14 +72,11 @@ void FINALIZE_Code_Function();
 // missing ones after borrowed copies of the given values, so no routine reads past the caller's
 // values. Scratch texts the call reserves are given back when it returns (NurseryResetTo).
 //
-// Converting an argument may run script code (a struct's "toString" or "valueOf"), and that
-// code may free what the routine resolved before (its buffer, file or sprite) or anything else.
-// So when a conversion of one of the call's arguments runs script code before any other script
-// code ran in the call, the conversion keeps its answer and unwinds the routine, and the gate
-// calls the routine again from the start with the result as the call began (undefined when it
-// named a text, array or object). There the conversion gives the kept answer and runs nothing.
-// Each conversion thus runs once, in the order the routine reads its arguments, and no routine
-// holds anything across the script code a conversion runs.
+// Converting an argument may run script code (a struct's "toString" or "valueOf"), and so may a
+// callback or an event the routine runs; that code may free or move anything. So the gate holds
+// what the routine resolves until it returns (Files/Code/Hold.h): script code the routine runs
+// may read and write what is held, but a change that would free or move it raises an error
+// naming both built-ins and changes nothing.
 void Function_CallRoutine(BuiltinRoutine routine, int registered, RValue& result, CInstance* self,
                           CInstance* other, int argc, RValue* args);
 
@@ -93,39 +90,6 @@ inline void Function_CallRow(BuiltinFunctionEntry& row, RValue& result, CInstanc
     Function_CallRoutine(row.routine, row.argc, result, self, other, argc, args);
     g_pFunction = previous;
 }
-
-// Entries into script code from native code since start-up (`Function_RunScript` counts them);
-// the gate compares it to see whether script code ran during a conversion.
-extern uint64_t g_nScriptEntries;
-
-struct RoutineCall;
-
-// One conversion of a value that may run script code, as the gate above describes: made before
-// converting; Kept() first, then the conversion, then Restart() when RanScript(). A value that is
-// no argument of the innermost call, or a call that already ran script code, converts in place.
-class ArgumentConversion
-{
-public:
-    // `form`: kText for the text form, else the hint of a primitive value.
-    static constexpr int32_t kText = -1;
-    ArgumentConversion(const RValue* value, int32_t form);
-    ArgumentConversion(const ArgumentConversion&) = delete;
-    ArgumentConversion& operator=(const ArgumentConversion&) = delete;
-
-    // The answer an earlier run of the call kept, with its status, or null when the conversion
-    // is to run. Puts back the error flag (Code_Error_Occured) the conversion left.
-    const RValue* Kept(int* status) const;
-    // True when script code ran since this conversion began, in a call that restarts for it.
-    bool RanScript() const;
-    // Keeps `answer` (moved: left undefined) and `status` for the rest of the call and calls the
-    // routine again.
-    [[noreturn]] void Restart(RValue* answer, int status);
-
-private:
-    RoutineCall* m_call = nullptr;
-    int32_t m_index = 0;
-    int32_t m_form;
-};
 
 // Lookups of the script and extension modules, which install their own (the scripts when their
 // chunk loads, before any name is resolved); g_FunctionLookupHooks starts as Default().

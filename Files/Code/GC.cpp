@@ -480,8 +480,10 @@ void MarkAndSweepGen(int g, int step, bool addDynamicRoots)
     G.ResetDynamicRoots();
     // The container of native-held objects (the pending thrown value, instances, prototypes) is
     // held by the global object under a name scripts can write: it is kept by every collection
-    // whatever they did to that name.
-    G.AddDynamicRoot(g_pGCObjectContainer, true);
+    // that could free it, whatever they did to that name. Only those: a root marks everything
+    // the container reaches (every instance), which a younger generation's collection skips.
+    if (g_pGCObjectContainer && g_pGCObjectContainer->m_generation <= g)
+        G.AddDynamicRoot(g_pGCObjectContainer, true);
     if (addDynamicRoots && g_fRoomRunning)
     {
         G.AddDynamicRoot(g_pLayerScriptInstance, true);

@@ -25,6 +25,12 @@ constexpr uintptr_t kUnread = ~uintptr_t(0);
 // The main thread's stack as the size limit allows where the limit is unlimited or unread.
 constexpr size_t kDefaultMainStack = size_t(8) << 20;
 
+// The most stack any thread's nesting may use, whatever its bounds read: under an unlimited size
+// limit the main stack reads as the whole gap below it, and nesting that deep takes gigabytes of
+// the heap along with the stack before any check refuses it. The usual main stack: a game nests
+// as deep under any limit at least as large.
+constexpr size_t kLargestStack = kDefaultMainStack;
+
 size_t MainStackLimit()
 {
     rlimit limit{};
@@ -67,6 +73,11 @@ uintptr_t NativeStack_FloorOf(uintptr_t low, size_t size, bool mainThread, size_
         const uintptr_t top = low + size;
         size = std::min<size_t>(mainLimit, top);
         low = top - size;
+    }
+    if (size > kLargestStack)
+    {
+        low += size - kLargestStack;
+        size = kLargestStack;
     }
     return low + std::min(kReserve, size / 2);
 }

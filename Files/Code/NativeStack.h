@@ -15,7 +15,8 @@ extern constinit thread_local uintptr_t t_nativeStackFloor;
 
 // The floor of a thread's stack read as [low, low + size): its low bound plus the reserve (at most
 // half the stack). A main thread's stack read under 256 KiB is taken to grow to `mainLimit` bytes
-// (the stack size limit) below its top.
+// (the stack size limit) below its top. A stack is taken as at most its top 8 MiB, whatever its
+// bounds and limit: nesting is bounded even where the size limit is unlimited.
 uintptr_t NativeStack_FloorOf(uintptr_t low, size_t size, bool mainThread, size_t mainLimit);
 
 // The check's slow path: reads the thread's bounds on its first call; raises the error when the

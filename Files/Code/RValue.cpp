@@ -591,37 +591,13 @@ void AppendValueText(char** position, char** start, int* capacity, const RValue*
     }
 }
 
-// The text form of a value that may be an argument of the built-in being called: a struct's
-// "toString" (also inside an array) that runs script code gives its text through the call's kept
-// answers (ArgumentConversion).
-void AppendArgumentText(char** position, char** start, int* capacity, const RValue* value)
-{
-    const uint32_t kind = KIND_RValue(value);
-    if (kind != VALUE_OBJECT && kind != VALUE_ARRAY)
-    {
-        AppendValueText(position, start, capacity, value);
-        return;
-    }
-    ArgumentConversion conversion(value, ArgumentConversion::kText);
-    if (const RValue* kept = conversion.Kept(nullptr))
-    {
-        const char* text = RValue_Text(kept);
-        AppendCText(position, start, capacity, text ? text : "");
-        return;
-    }
-    const ptrdiff_t from = *position - *start;
-    AppendValueText(position, start, capacity, value);
-    if (!conversion.RanScript()) return;
-    OwnedValue text(*start ? *start + from : "");
-    conversion.Restart(&text.v, 0);
-}
 } // namespace
 
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value)
 {
     try
     {
-        AppendArgumentText(position, start, capacity, value);
+        AppendValueText(position, start, capacity, value);
     }
     catch (...)
     {

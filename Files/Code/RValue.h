@@ -268,8 +268,7 @@ const char* KindName(uint32_t kind);
 // block grows (possibly moving; all three are updated) to max(2 × capacity, needed + 1).
 // A null block with capacity 0 is allocated on first need; the caller frees it with QXFree.
 // When the conversion raises an error the block is freed (all three set to null and 0) before
-// the error leaves. A struct or array that is an argument of the built-in being called is
-// converted once per call (ArgumentConversion, Files/Code/Function.h).
+// the error leaves.
 void STRING_RValue(char** position, char** start, int* capacity, const RValue* value);
 // Stores in `result` a new script array of the `n` reals `values` (no owner set). The previous
 // content of `result` is not released: give it a fresh, real or undefined result.

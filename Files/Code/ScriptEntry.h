@@ -7,8 +7,8 @@
 #include "Files/Code/Hold.h"
 #include "Files/Code/NativeStack.h"
 
-// Runs `run`, which runs script code, for native code. The entry is counted (g_nScriptEntries),
-// so a built-in call converting its arguments sees that script code ran. Errors a conversion
+// Runs `run`, which runs script code, for native code. What native frames hold so far is theirs
+// while it runs: a change that would free or move it is refused (Files/Code/Hold.h). Errors a conversion
 // suppressed for its own checks (g_fConversionSuppressesErrors) do not reach the script: it runs
 // with errors raised as usual, and an error that leaves it comes back as a suppressed one
 // (Code_Error_Occured set, nothing thrown), so the conversion goes on with its fallback.
@@ -19,7 +19,6 @@
 template <typename Run> void Function_RunScript(const char* what, Run&& run)
 {
     if (NativeStack_TooDeep(what)) return;
-    ++g_nScriptEntries;
     HoldBoundary holding; // what native frames hold so far stays as it is while the script runs
     if (!g_fSuppressErrors || !g_fConversionSuppressesErrors)
     {

@@ -7,6 +7,7 @@
 #include "Files/Code/CodeChunks.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VM_Internal.h"
 #include "Files/Code/VariableNames.h"
@@ -388,16 +389,12 @@ bool ReadProperty(VMExec* exec, const RValue& target, const RValue& key, const R
         CopyFound(result, &found, nullptr);
         return got;
     }
-    RValue name;
-    SetUndefined(&name);
-    if (F_JS_ToString(&name, &key) != JS_STATUS_DONE)
-    {
-        FREE_RValue(&name);
-        return false;
-    }
+    // The name is released on every way out: a getter may raise.
+    OwnedValue name;
+    if (F_JS_ToString(&name.v, &key) != JS_STATUS_DONE) return false;
     RValue found;
     SetUndefined(&found);
-    const char* text = RValue_Text(&name);
+    const char* text = RValue_Text(&name.v);
     bool owned = false;
     JS_Object_GetOwned(object, &found, text ? text : "", &owned);
     FREE_RValue(result);
@@ -407,7 +404,6 @@ bool ReadProperty(VMExec* exec, const RValue& target, const RValue& key, const R
         *result = found;
     else
         COPY_RValue(result, &found);
-    FREE_RValue(&name);
     return true;
 }
 } // namespace
@@ -722,15 +718,14 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
             (void)ignored;
             return true;
         }
-        RValue name;
-        SetUndefined(&name);
-        if (F_JS_ToString(&name, key) != JS_STATUS_DONE)
+        // The name is released on every way out: a setter may raise.
+        OwnedValue name;
+        if (F_JS_ToString(&name.v, key) != JS_STATUS_DONE)
         {
-            FREE_RValue(&name);
             JSThrowTypeError("could not convert array-style access key to a string");
             return true;
         }
-        const char* text = RValue_Text(&name) ? RValue_Text(&name) : "";
+        const char* text = RValue_Text(&name.v) ? RValue_Text(&name.v) : "";
         WriteContext context(object);
         RValue own;
         SetUndefined(&own);
@@ -739,7 +734,6 @@ bool StoreByScope(VMExec* exec, const Reference& ref, RValue* value, const RValu
             Call_Accessor_Set(object, value, &own);
         else
             JS_Object_Put(object, value, text, false);
-        FREE_RValue(&name);
         return true;
     }
     case VMScope::ScopeVariable:
@@ -828,17 +822,15 @@ bool DeleteByScope(VMExec* exec, const Reference& ref, const RValue* target, con
         if (ref.scope == VMScope::StackTarget || KIND_RValue(target) != VALUE_OBJECT || !target->pObj)
             return false;
         QXObjectBase* object = target->pObj;
-        RValue name;
-        SetUndefined(&name);
-        F_JS_ToString(&name, key);
+        OwnedValue name;
+        F_JS_ToString(&name.v, key);
         RValue answer;
         SetBool(&answer, false);
-        const char* text = RValue_Text(&name) ? RValue_Text(&name) : "";
+        const char* text = RValue_Text(&name.v) ? RValue_Text(&name.v) : "";
         if (object->m_deleteProperty)
             object->m_deleteProperty(object, &answer, text, false);
         else
             SetBool(&answer, JS_Object_Delete(object, text, false));
-        FREE_RValue(&name);
         return answer.val != 0;
     }
     default:

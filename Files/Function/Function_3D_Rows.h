@@ -24,7 +24,8 @@ namespace F3D
 // The array argument `index` holds, or null when it is not an array (or not given).
 RefDynamicArrayOfRValue* ArrayArgument(int argc, const RValue* args, int index);
 int32_t ArrayLength(const RefDynamicArrayOfRValue* array);
-// The items of an array, for the typed readers.
+// The items of an array, for the typed readers; the running row holds the array until it returns,
+// so an element's conversion cannot move or free them.
 const RValue* ArrayItems(const RefDynamicArrayOfRValue* array);
 
 // Arguments first..first + N - 1 as floats.

@@ -30,7 +30,7 @@ int32_t ArrayLength(const RefDynamicArrayOfRValue* array)
 
 const RValue* ArrayItems(const RefDynamicArrayOfRValue* array)
 {
-    return array->m_Array;
+    return Array_HeldItems(array);
 }
 
 uint32_t FloatBits(float value)

@@ -2,6 +2,7 @@
 #include "Files/Function/Function_Camera.h"
 
 #include "Files/Code/ArgumentReaders.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/RValue.h"
 #include "Files/Graphics/Camera.h"
@@ -19,12 +20,15 @@ bool CountIs(int argc, int expected, const char* name)
 }
 
 // The common opening of a camera routine: result -1, the count checked, the camera of argument 0
-// (null, silently, when there is none).
+// (null, silently, when there is none), held until the row returns (camera_destroy refuses it to
+// script code the row runs).
 CCamera* Camera(RValue& result, int argc, RValue* args, int expected, const char* name)
 {
     ReplaceReal(&result, -1);
     if (!CountIs(argc, expected, name)) return nullptr;
-    return g_CM.GetCamera(QXGetInt32(args, 0));
+    CCamera* camera = g_CM.GetCamera(QXGetInt32(args, 0));
+    if (camera) Hold_Take(camera);
+    return camera;
 }
 
 // Argument `index` as a matrix: an array of 16 numbers, element order. Raises (and answers false)
@@ -42,9 +46,11 @@ bool MatrixArgument(const RValue* args, int index, const char* name, qxMatrix& o
         QXError("%s() - must be 16 entries in array", name);
         return false;
     }
+    // Held until the row returns: an element's conversion cannot move or free the items.
+    const RValue* items = Array_HeldItems(value.pArray);
     qxMatrix matrix;
     for (int i = 0; i < 16; ++i)
-        matrix.m[i] = QXGetFloat(value.pArray->m_Array, i);
+        matrix.m[i] = QXGetFloat(items, i);
     out = matrix;
     return true;
 }
@@ -138,11 +144,9 @@ BUILTIN_ROUTINE(F_CameraCreateView)
 
 BUILTIN_ROUTINE(F_CameraDestroy)
 {
+    // Destroying the active camera leaves none active (DestroyCamera); a held one stays as it is.
     if (CCamera* camera = Camera(result, argc, args, 1, "camera_destroy"))
-    {
-        if (g_CM.GetActiveCamera() == camera) g_CM.SetActiveCamera(-1);
         g_CM.DestroyCamera(camera->GetID());
-    }
 }
 
 BUILTIN_ROUTINE(F_CameraApply)

@@ -53,11 +53,16 @@ void SetUniformScalar(int argc, const RValue* args, bool integers)
         SetScalar<Shader_Set_Uniform_F>(QXGetInt32(args, 0), argc - 1, values);
 }
 
-// Argument 1 as an array, raising "Illegal argument type" for anything else.
+// Argument 1 as an array, raising "Illegal argument type" for anything else. The row holds the
+// array until it returns: its elements' conversions cannot move or free the items it reads.
 RefDynamicArrayOfRValue* ArrayArgument(const RValue* args)
 {
     const RValue& value = args[1];
-    if (KIND_RValue(&value) == VALUE_ARRAY && value.pArray) return value.pArray;
+    if (KIND_RValue(&value) == VALUE_ARRAY && value.pArray)
+    {
+        Array_HeldItems(value.pArray);
+        return value.pArray;
+    }
     QXError("Illegal argument type");
     return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "Files/Code/CurrentEvent.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/Hold.h"
 #include "Files/Graphics/Graphics_Device.h"
 #include "Files/Graphics/Graphics_View.h"
 #include "Files/Graphics/Graphics_Window.h"
@@ -209,29 +210,25 @@ void CCamera::FollowTarget()
 
 void CCamera::CameraUpdate()
 {
-    const int32_t id = m_id;
-    if (ExecuteScript(m_updateScript))
-    {
-        // The script may have destroyed this very camera.
-        if (id < 0 || id >= g_CM.Capacity() || g_CM.Slot(id) != this) return;
-    }
-    else
-        FollowTarget();
+    // The camera outlives its update script: the script cannot destroy it.
+    if (!ExecuteScript(m_updateScript, "the camera's update script")) FollowTarget();
     if (m_viewDirty) BuildView();
 }
 
 void CCamera::Begin()
 {
-    ExecuteScript(m_beginScript);
+    ExecuteScript(m_beginScript, "the camera's begin script");
 }
 
 void CCamera::End()
 {
-    ExecuteScript(m_endScript);
+    ExecuteScript(m_endScript, "the camera's end script");
 }
 
-bool CCamera::ExecuteScript(const RValue& script)
+bool CCamera::ExecuteScript(const RValue& script, const char* holder)
 {
+    NamedHoldScope holding(holder);
+    Hold_Take(this);
     CInstance* host = g_CM.HostInstance();
     if (KIND_RValue(&script) == VALUE_OBJECT)
     {
@@ -411,7 +408,7 @@ int32_t CCameraManager::FindCameraInList(int32_t id)
 void CCameraManager::DestroyCamera(int32_t id)
 {
     CCamera* camera = FindInSlots(id);
-    if (!camera) return;
+    if (!camera || Hold_Refuses(camera, "the camera")) return;
     if (m_pActiveCamera == camera) m_pActiveCamera = nullptr;
     for (CCamera*& entry : m_roomCameras)
         if (entry == camera) entry = nullptr;

@@ -76,9 +76,10 @@ public:
     void Begin();
     void End();
     // Runs one script value (a method with the host instance as self; a script index with
-    // Current_Object the camera's id). False for -1 (nothing run). A script's runtime error
-    // passes through.
-    bool ExecuteScript(const RValue& script);
+    // Current_Object the camera's id), holding the camera meanwhile under the name `holder` (the
+    // script cannot destroy it). False for -1 (nothing run). A script's runtime error passes
+    // through.
+    bool ExecuteScript(const RValue& script, const char* holder);
 
     // Store a matrix and its inverse, recompute the view-projection and its inverse and the flat
     // flag; the dirty flag is left alone.
@@ -136,7 +137,8 @@ public:
     // The slot of `id`, -1 when no camera has it.
     int32_t FindCameraInList(int32_t id);
     // Destroys the camera of `id` (nothing for an id without one); an active camera destroyed
-    // leaves none active.
+    // leaves none active. Refused (the error "<row>: the camera is in use by <holder>", nothing
+    // changed) while a built-in or a camera script that runs script code holds the camera.
     void DestroyCamera(int32_t id);
     CCamera* GetActiveCamera() const { return m_pActiveCamera; }
     void SetActiveCamera(int32_t id);

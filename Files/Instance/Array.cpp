@@ -237,6 +237,7 @@ RefDynamicArrayOfRValue* ARRAY_RefAlloc()
 bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength)
 {
     if (newLength <= array->length) return true;
+    if (Hold_Refuses(array, "the array")) return false;
     uint64_t bytes = uint64_t(newLength) * sizeof(RValue);
     if (newLength > ARRAY_MAX_LENGTH)
     {
@@ -355,6 +356,7 @@ void Array_Resize(RefDynamicArrayOfRValue* array, int32_t length)
         Array_SetLength(array, length);
         return;
     }
+    if (Hold_Refuses(array, "the array")) return;
     const int32_t old = array->length;
     array->length = length;
     for (int32_t i = length; i < old; ++i)

@@ -9,6 +9,7 @@
 // writes that meet one call it instead of copying.
 #include <cstdint>
 
+#include "Files/Code/Hold.h"
 #include "Files/Code/RValue.h"
 #include "Files/Instance/ObjectBase.h"
 
@@ -86,11 +87,21 @@ inline RValue* Array_GetEntry(RefDynamicArrayOfRValue* array, int32_t index)
 {
     return &array->m_Array[index];
 }
+// The items of `array` (null when it has none) for the running built-in, which holds the array
+// until it returns: script code the built-in runs meanwhile (an element's "valueOf") may change
+// the elements' values but not move or free the storage (Array_SetLength and Array_Resize refuse).
+inline const RValue* Array_HeldItems(const RefDynamicArrayOfRValue* array)
+{
+    Hold_Take(array);
+    return array->m_Array;
+}
 // A new empty array: reference count 1, owner 0. The collector owns it.
 RefDynamicArrayOfRValue* ARRAY_RefAlloc();
 // Sets the length to `newLength` (only ever grows; new elements are the real 0). A length
 // past ARRAY_MAX_LENGTH goes through the heap's failure handler (which may throw) and gives
 // false with the array unchanged. Growth into new storage ends the array's element references.
+// Growing an array a built-in holds (Array_HeldItems) from script code it runs is refused: the
+// error "<row>: the array is in use by <holder>", and false.
 bool Array_SetLength(RefDynamicArrayOfRValue* array, int64_t newLength);
 
 // A new array for `owner` holding copies of the elements (nested arrays shared); the source
@@ -136,7 +147,9 @@ RValue* Array_ReferencedElement(const RValue& value);
 // The array's references die (the array is freed or dead, or its storage moved). Main thread.
 void Array_ForgetElementReferences(RefDynamicArrayOfRValue* array);
 // Sets the element count to `length` (0 or more): the elements from `length` on are released and
-// the storage shrinks (freed at 0), or the array grows with real 0 as Array_SetLength does.
+// the storage shrinks (freed at 0), or the array grows with real 0 as Array_SetLength does. A
+// change of length is refused, as for Array_SetLength, while a built-in that runs script code
+// holds the array.
 void Array_Resize(RefDynamicArrayOfRValue* array, int32_t length);
 
 // Property objects: a value that stands for a getter and a setter of its owner (the sequence

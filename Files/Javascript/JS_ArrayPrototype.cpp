@@ -1,9 +1,11 @@
 #include "Files/Javascript/JS_ArrayPrototype.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -292,30 +294,90 @@ int CompareSlots(QXObjectBase* store, int64_t i, int64_t j, CScriptRef* comparat
     return compare(comparator, &x.v, &y.v);
 }
 
+// Whether a comparison's code ends the sort: an exception, a failed conversion, or a comparator
+// that shrank the array below slot `last`.
+bool SortStops(const QXObjectBase* store, int order, int64_t last)
+{
+    return order == kSortThrew || order == kSortNotConvertible || last >= int64_t(store->m_slotCount);
+}
+
+// The code a stopped sort ends with: the comparison's failure, or equal for a shrunk array.
+int StopCode(int order)
+{
+    return order == kSortThrew || order == kSortNotConvertible ? order : kSortEqual;
+}
+
+// Heap sort of slots first .. last (inclusive): the fallback for a range the quicksort keeps
+// splitting unevenly, n log n comparisons whatever their answers.
+int HeapSort(QXObjectBase* store, int64_t first, int64_t last, CScriptRef* comparator, SortCompareFn compare)
+{
+    // Moves the slot at heap index `root` down until neither child of it is greater; the heap is
+    // the slots first .. first + count - 1. The answer: the code the sort stops with, if any.
+    const auto siftDown = [&](int64_t root, int64_t count) -> std::optional<int>
+    {
+        for (int64_t child = 2 * root + 1; child < count; child = 2 * root + 1)
+        {
+            if (child + 1 < count)
+            {
+                const int order = CompareSlots(store, first + child, first + child + 1, comparator, compare);
+                if (SortStops(store, order, last)) return StopCode(order);
+                if (order < 0) ++child;
+            }
+            const int order = CompareSlots(store, first + root, first + child, comparator, compare);
+            if (SortStops(store, order, last)) return StopCode(order);
+            if (order >= 0) return std::nullopt;
+            Swap(store, first + root, first + child);
+            root = child;
+        }
+        return std::nullopt;
+    };
+    const int64_t count = last - first + 1;
+    for (int64_t root = count / 2 - 1; root >= 0; --root)
+        if (const std::optional<int> stop = siftDown(root, count)) return *stop;
+    for (int64_t end = count - 1; end > 0; --end)
+    {
+        Swap(store, first, first + end);
+        if (const std::optional<int> stop = siftDown(0, end)) return *stop;
+    }
+    return kSortEqual;
+}
+
 // Quicksort of slots first .. last (inclusive): the middle element is moved to first as the
-// pivot, smaller elements are gathered after it, equal ones stay to its right. The right part is
-// sorted by the loop rather than a second recursion, so runs of equal elements do not deepen the
-// stack. A comparator that shrinks the array ends the sort.
-int MySort(QXObjectBase* store, int64_t first, int64_t last, CScriptRef* comparator, SortCompareFn compare)
+// pivot, smaller elements are gathered after it, equal ones stay to its right; the left part is
+// sorted before the right. The right part is sorted by the loop rather than a second recursion,
+// so runs of equal elements do not deepen the stack. A range still unsorted after `depth` more
+// partitions is heap sorted: pivots that keep splitting off one element (each the largest of its
+// range) would cost n squared comparisons and a stack frame per element. A comparator that
+// shrinks the array ends the sort.
+int MySort(QXObjectBase* store, int64_t first, int64_t last, CScriptRef* comparator, SortCompareFn compare,
+           int depth)
 {
     while (first < last)
     {
         if (last >= int64_t(store->m_slotCount)) return kSortEqual;
+        if (depth-- == 0) return HeapSort(store, first, last, comparator, compare);
         Swap(store, first, (first + last) / 2);
         int64_t position = first;
         for (int64_t j = first + 1; j <= last; ++j)
         {
             const int order = CompareSlots(store, j, first, comparator, compare);
-            if (order == kSortThrew || order == kSortNotConvertible) return order;
-            if (last >= int64_t(store->m_slotCount)) return kSortEqual;
+            if (SortStops(store, order, last)) return StopCode(order);
             if (order < 0) Swap(store, ++position, j);
         }
         Swap(store, first, position);
-        const int order = MySort(store, first, position - 1, comparator, compare);
+        const int order = MySort(store, first, position - 1, comparator, compare, depth);
         if (order == kSortThrew || order == kSortNotConvertible) return order;
         first = position + 1;
     }
     return kSortEqual;
+}
+
+// The partitions a quicksort of `count` slots may nest before it falls back to heap sort: four
+// times the balanced depth, which ordinary inputs stay within, so their order of comparisons and
+// their result are the quicksort's own.
+int SortDepth(uint32_t count)
+{
+    return 4 * int(std::bit_width(count));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -727,7 +789,7 @@ BUILTIN_ROUTINE(JS_Array_prototype_sort)
         if (!comparator) return;
     }
     const int order = MySort(store, 0, int64_t(store->m_slotCount) - 1, comparator,
-                             comparator ? SortCompareProvided : SortCompare);
+                             comparator ? SortCompareProvided : SortCompare, SortDepth(store->m_slotCount));
     if (order == kSortThrew) return;
     if (order == kSortNotConvertible)
     {

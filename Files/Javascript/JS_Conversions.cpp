@@ -328,18 +328,7 @@ int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint)
             result->kind = VALUE_NULL;
             return JS_STATUS_DONE;
         }
-        ArgumentConversion conversion(value, hint);
-        int status = JS_STATUS_DONE;
-        if (const RValue* kept = conversion.Kept(&status))
-        {
-            COPY_RValue(result, kept);
-            return status;
-        }
-        status = F_JS_Object_DefaultValue(value->pObj, result, hint);
-        if (!conversion.RanScript()) return status;
-        OwnedValue answer;
-        if (status == JS_STATUS_DONE) std::swap(answer.v, *result);
-        conversion.Restart(&answer.v, status);
+        return F_JS_Object_DefaultValue(value->pObj, result, hint);
     }
     QXError("unhandled type for F_JS_ToPrimitive (%d)", static_cast<int>(KIND_RValue(value)));
     return JS_STATUS_NOT_CONVERTIBLE;

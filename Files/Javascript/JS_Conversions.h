@@ -37,8 +37,7 @@ int IsNotCompatibleKind(const RValue* a, const RValue* b);
 bool qxisinf(const RValue* value);
 
 // A primitive gives a counted copy of itself; an object value asks its object for its
-// default value with `hint` (for an argument of the built-in being called, once per call:
-// ArgumentConversion). Any other kind raises a runtime error and answers 1.
+// default value with `hint`. Any other kind raises a runtime error and answers 1.
 int F_JS_ToPrimitive(RValue* result, const RValue* value, int hint);
 // The object's default value: "valueOf" and "toString" tried in the order `hint` asks for.
 int F_JS_Object_DefaultValue(QXObjectBase* object, RValue* result, int hint);

@@ -9,6 +9,7 @@
 #include "Files/Code/Function.h"
 #include "Files/Code/GC.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/NativeStack.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VMFrame.h"
 #include "Files/Code/VariableNames.h"
@@ -496,6 +497,8 @@ bool QXObject_PropertyNameIterator::Next(RValue* name)
     }
 
     if (!walkPrototypes) return false;
+    // Each prototype's names are listed one call deeper: a long chain asks the stack's headroom.
+    if (NativeStack_TooDeep("property names")) return false;
     if (!prototypeIterator)
     {
         if (!object->m_prototype || depth >= kMaxPrototypeDepth) return false;

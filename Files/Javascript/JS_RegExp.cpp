@@ -2,6 +2,8 @@
 
 #include <pcre.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "Files/Base/Console.h"
 #include "Files/Code/Error.h"
 #include "Files/Code/GCThread.h"
+#include "Files/Code/NativeStack.h"
 #include "Files/Code/OwnedValue.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Instance/ObjectBase.h"
@@ -77,12 +80,31 @@ void WriteLastIndex(QXObjectBase* regexp, double index, bool throwOnReject)
     JS_Object_Put(regexp, &value, "lastIndex", throwOnReject);
 }
 
-// Runs the compiled pattern once from `start`; PCRE's answer.
+// The nesting a match may use: the matcher goes a stack frame deeper for each backtracking point
+// (a repeated group over a long text nests once per repetition), so it is given as many as the
+// running thread's headroom holds, at twice the frame size PCRE estimates for itself.
+unsigned long MatchNestingBudget()
+{
+    static const int frameBytes = []
+    {
+        const int answer = pcre_exec(nullptr, nullptr, nullptr, -999, -999, 0, nullptr, 0);
+        return answer < 0 ? std::max(-answer, 64) : 1024;
+    }();
+    return static_cast<unsigned long>(NativeStack_Headroom() / (2 * uint64_t(frameBytes)));
+}
+
+// Runs the compiled pattern once from `start`; PCRE's answer. A match that would nest past the
+// stack's headroom raises the nesting error.
 int RunPattern(QXObjectBase* regexp, const char* text, int32_t length, int32_t start, int* vector, int size)
 {
-    return pcre_exec(static_cast<const pcre*>(regexp->m_pCompiledPattern),
-                     static_cast<const pcre_extra*>(regexp->m_pPatternStudy), text, length, start, 0, vector,
-                     size);
+    pcre_extra limits{};
+    if (const auto* study = static_cast<const pcre_extra*>(regexp->m_pPatternStudy)) limits = *study;
+    limits.flags |= PCRE_EXTRA_MATCH_LIMIT_RECURSION;
+    limits.match_limit_recursion = MatchNestingBudget();
+    const int answer = pcre_exec(static_cast<const pcre*>(regexp->m_pCompiledPattern), &limits, text, length,
+                                 start, 0, vector, size);
+    if (answer == PCRE_ERROR_RECURSIONLIMIT) NativeStack_RaiseTooDeep("RegExp");
+    return answer;
 }
 
 void ReportMatchError(int code, const char* unknown)

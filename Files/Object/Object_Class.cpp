@@ -1,6 +1,7 @@
 #include "Files/Object/Object_Class.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -312,18 +313,24 @@ void CObjectVT::ClearParentEvents()
         m_Events.DeleteCheckKey(key);
 }
 
+// The hierarchy walks below keep their own lists: a parent chain as long as the file allows would
+// otherwise take a stack frame per level.
 void CObjectVT::ExpandCollisionEvents()
 {
-    ExpandCollisionEvents(0);
+    // The unexpanded ancestors are expanded first, the eldest first: each takes its parent's
+    // widened entries. The walk stops after as many steps as there are types, should the chain loop.
+    std::vector<CObjectVT*> chain;
+    int32_t steps = WalkLimit();
+    for (CObjectVT* type = this; type && !(type->m_Flags & OBJECT_TYPE_COLLISIONS_EXPANDED) && steps-- >= 0;
+         type = type->m_pParent)
+        chain.push_back(type);
+    for (auto type = chain.rbegin(); type != chain.rend(); ++type)
+        (*type)->ExpandOwnCollisionEvents();
 }
 
-void CObjectVT::ExpandCollisionEvents(int32_t depth)
+void CObjectVT::ExpandOwnCollisionEvents()
 {
     if (m_Flags & OBJECT_TYPE_COLLISIONS_EXPANDED) return;
-    if (depth > WalkLimit()) return; // the parent chain loops
-    if (m_pParent && !(m_pParent->m_Flags & OBJECT_TYPE_COLLISIONS_EXPANDED))
-        m_pParent->ExpandCollisionEvents(depth + 1);
-
     std::vector<std::pair<CEvent*, CObjectVT*>> widen;
     m_Events.ForEach(
         [&](unsigned long long key, CEvent* event)
@@ -333,7 +340,7 @@ void CObjectVT::ExpandCollisionEvents(int32_t depth)
             if (target && target->m_Children.m_numUsed > 0) widen.emplace_back(event, target);
         });
     for (const auto& [event, target] : widen)
-        AddEventForChildrenRecursively(event, target, EVENT_COLLISION, 0);
+        AddEventForChildrenRecursively(event, target, EVENT_COLLISION);
 
     if (m_pParent && m_pParent != this)
     {
@@ -347,31 +354,42 @@ void CObjectVT::ExpandCollisionEvents(int32_t depth)
     m_Flags |= OBJECT_TYPE_COLLISIONS_EXPANDED;
 }
 
+// Depth first, each type's children in their table's order, a child entered before its own
+// children are visited. Each type is expanded only after its entry went in, so a hierarchy that
+// loops ends once every type in the loop has one.
 void CObjectVT::AddEventForChildrenRecursively(CEvent* event, CObjectVT* target, int32_t eventType)
 {
-    AddEventForChildrenRecursively(event, target, eventType, 0);
-}
-
-void CObjectVT::AddEventForChildrenRecursively(CEvent* event, CObjectVT* target, int32_t eventType,
-                                               int32_t depth)
-{
-    if (depth > WalkLimit()) return; // the hierarchy loops
-    target->m_Children.ForEach(
-        [&](int32_t, CObjectVT* child)
-        {
-            const unsigned long long key = Event_Key(eventType, child->m_ObjectIndex);
-            if (m_Events.FindCheckKey(key)) return; // a nearer event covers the child and its descendants
-            m_Events.Insert(key, event);
-            AddEventForChildrenRecursively(event, child, eventType, depth + 1);
-        });
+    std::vector<CObjectVT*> pending;
+    const auto pushChildren = [&pending](CObjectVT* type)
+    {
+        const size_t first = pending.size();
+        type->m_Children.ForEach([&pending](int32_t, CObjectVT* child) { pending.push_back(child); });
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
+    };
+    pushChildren(target);
+    while (!pending.empty())
+    {
+        CObjectVT* child = pending.back();
+        pending.pop_back();
+        const unsigned long long key = Event_Key(eventType, child->m_ObjectIndex);
+        if (m_Events.FindCheckKey(key)) continue; // a nearer event covers the child and its descendants
+        m_Events.Insert(key, event);
+        pushChildren(child);
+    }
 }
 
 void CObjectVT::SetInCollisionRecursive()
 {
     // Each type is visited once: it carries 0x20 afterwards, so a loop ends too.
-    if (m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED)) return;
-    m_Flags |= OBJECT_TYPE_QUERIED;
-    m_Children.ForEach([](int32_t, CObjectVT* child) { child->SetInCollisionRecursive(); });
+    std::vector<CObjectVT*> pending{this};
+    while (!pending.empty())
+    {
+        CObjectVT* type = pending.back();
+        pending.pop_back();
+        if (type->m_Flags & (OBJECT_TYPE_COLLISION_PAIR | OBJECT_TYPE_QUERIED)) continue;
+        type->m_Flags |= OBJECT_TYPE_QUERIED;
+        type->m_Children.ForEach([&pending](int32_t, CObjectVT* child) { pending.push_back(child); });
+    }
 }
 
 bool CObjectVT::IsDecendentOf(int32_t index) const

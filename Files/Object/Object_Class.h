@@ -115,8 +115,8 @@ public:
     void ClearInstanceInfo();
 
 private:
-    void ExpandCollisionEvents(int32_t depth);
-    void AddEventForChildrenRecursively(CEvent* event, CObjectVT* target, int32_t eventType, int32_t depth);
+    // ExpandCollisionEvents for this type alone, its parent already expanded.
+    void ExpandOwnCollisionEvents();
 };
 
 // The type of `index`, null when the index names none.

@@ -1,9 +1,12 @@
 // The data file's code tables: STRG, CODE, VARI and FUNC.
 #include "Files/Run/CodeTables.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <utility>
 #include <vector>
 
 #include "Files/Base/Console.h"
@@ -11,6 +14,7 @@
 #include "Files/Code/VMDefs.h"
 #include "Files/Code/VariableNames.h"
 #include "Files/Instance/ObjectBase.h"
+#include "Files/Run/GameData.h"
 #include "Files/Support/WadReader.h"
 
 uint64_t g_VariableTable = 0;
@@ -55,21 +59,63 @@ constexpr ChainLayout kVariableChainOlder{4, 29, true};
 constexpr ChainLayout kFunctionChainNewer{0, 32, false};
 constexpr ChainLayout kFunctionChainOlder{4, 32, false};
 
-// Writes `id` into the `count` references of the chain that starts at file offset `first`.
-// Every reference is a word of its own, so one chunk's chains hold at most a quarter of the
-// file's bytes in references: `budget` counts down what is left, which also ends a chain that
-// runs in a circle.
-bool PatchChain(WadReader& wad, uint64_t first, uint32_t count, int32_t id, const ChainLayout& layout,
-                uint64_t& budget)
+// What one chunk's chains may still write. Every reference is a word of its own, so one chunk's
+// chains hold at most a quarter of the file's bytes in references: `budget` counts down what is
+// left, which also ends a chain that runs in a circle. And a reference word lies in the payload
+// of a CODE chunk (the bytecode) or of a chunk that no reader keeps anything of: anywhere else a
+// chain would rewrite what another loader already checked and kept (the header, the string
+// table, a room's record, a texture page entry) or checks after it. Within CODE, a block made
+// from an entry that a chain rewrote afterwards is caught after the walk (Code_BlockChangedSince).
+struct ChainLimits
 {
-    if (count > budget) return wad.Fail("reference count beyond the bytes", first);
-    budget -= count;
+    uint64_t budget = 0;
+    std::vector<std::pair<uint64_t, uint64_t>> areas; // [start, end) of the payloads allowed
+};
+
+ChainLimits LimitsOf(const WadReader& wad)
+{
+    ChainLimits limits;
+    limits.budget = wad.length / 4;
+    for (uint64_t at = 8; at < wad.length && wad.length - at >= 8;)
+    {
+        char tag[5] = {};
+        uint32_t length = 0;
+        std::memcpy(tag, wad.base + at, 4);
+        std::memcpy(&length, wad.base + at + 4, 4);
+        if (length > wad.length - at - 8) break;
+        const ChunkRow* row = Chunk_Find(tag);
+        const bool keepsNothing = row && row->prescan == Chunk_Skip && row->load == Chunk_Skip;
+        if (length >= 4 && (std::memcmp(tag, "CODE", 4) == 0 || keepsNothing))
+            limits.areas.emplace_back(at + 8, at + 8 + length);
+        at += 8 + uint64_t(length);
+    }
+    return limits;
+}
+
+// The areas are in file order: the last one starting at or before `at` is the only candidate
+// (a file of many small chunks costs a search, not a walk, per reference).
+bool InCodeArea(const ChainLimits& limits, uint64_t at)
+{
+    auto after = std::upper_bound(limits.areas.begin(), limits.areas.end(), at,
+                                  [](uint64_t offset, const auto& area) { return offset < area.first; });
+    if (after == limits.areas.begin()) return false;
+    const uint64_t end = std::prev(after)->second;
+    return at <= end && end - at >= 4;
+}
+
+// Writes `id` into the `count` references of the chain that starts at file offset `first`.
+bool PatchChain(WadReader& wad, uint64_t first, uint32_t count, int32_t id, const ChainLayout& layout,
+                ChainLimits& limits)
+{
+    if (count > limits.budget) return wad.Fail("reference count beyond the bytes", first);
+    limits.budget -= count;
     uint64_t reference = first;
     for (uint32_t i = 0; i < count; ++i)
     {
         const uint64_t at = reference + layout.wordAt;
         uint32_t word = 0;
         if (!wad.U32(at, word)) return false;
+        if (!InCodeArea(limits, at)) return wad.Fail("reference outside the code", at);
         const uint32_t patched = layout.keepTopBits
                                      ? (word & 0xF8000000u) | (static_cast<uint32_t>(id) & 0x07FFFFFFu)
                                      : static_cast<uint32_t>(id);
@@ -123,7 +169,7 @@ bool NewerVariables(WadReader& wad, const WadChunk& c)
     init_csol->Output("got %d instance variables\n", instances);
     init_csol->Output("got %d local variables\n", locals);
     if (g_fIsJSProject) Code_Variable_Find_Set("arguments", VARIABLE_SCOPE_SELF, kArgumentsVariableId);
-    uint64_t budget = wad.length / 4;
+    ChainLimits limits = LimitsOf(wad);
 
     for (uint64_t at = 12; c.length - at >= 20; at += 20)
     {
@@ -137,7 +183,7 @@ bool NewerVariables(WadReader& wad, const WadChunk& c)
         if (!wad.Text(nameAt, name) || !wad.I32(c, at + 4, kind) || !wad.I32(c, at + 8, id) ||
             !wad.U32(c, at + 12, count) || !wad.U32(c, at + 16, first) ||
             !ResolveVariable(wad, name, kind, id, resolved) ||
-            !PatchChain(wad, first, count, resolved, kVariableChainNewer, budget))
+            !PatchChain(wad, first, count, resolved, kVariableChainNewer, limits))
             return false;
     }
     wad.record = -1;
@@ -146,7 +192,7 @@ bool NewerVariables(WadReader& wad, const WadChunk& c)
 
 bool OlderVariables(WadReader& wad, const WadChunk& c)
 {
-    uint64_t budget = wad.length / 4;
+    ChainLimits limits = LimitsOf(wad);
     for (uint64_t at = 0; c.length - at >= 12; at += 12)
     {
         wad.record = static_cast<int64_t>(at / 12);
@@ -157,7 +203,7 @@ bool OlderVariables(WadReader& wad, const WadChunk& c)
             return false;
         const int32_t resolved = Code_Variable_Find(name);
         if (resolved < 0) return FailUnresolved(wad, wad.record, "variable", name);
-        if (!PatchChain(wad, first, count, resolved, kVariableChainOlder, budget)) return false;
+        if (!PatchChain(wad, first, count, resolved, kVariableChainOlder, limits)) return false;
     }
     wad.record = -1;
     return true;
@@ -165,7 +211,7 @@ bool OlderVariables(WadReader& wad, const WadChunk& c)
 
 // One FUNC entry at payload position `at`.
 bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLayout& layout,
-                   uint64_t& budget)
+                   ChainLimits& limits)
 {
     uint32_t nameAt = 0, count = 0, first = 0;
     const char* name = nullptr;
@@ -174,7 +220,7 @@ bool FunctionEntry(WadReader& wad, const WadChunk& c, uint64_t at, const ChainLa
         return false;
     int id = -1;
     if (!Code_Function_Find(name, &id) || id < 0) return FailUnresolved(wad, wad.record, "function", name);
-    return PatchChain(wad, first, count, id, layout, budget);
+    return PatchChain(wad, first, count, id, layout, limits);
 }
 
 // Rewrites the older instruction set of the bytecode [start, start + length) in place.
@@ -365,9 +411,13 @@ bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t erro
                                    [&](uint32_t entry)
                                    {
                                        uint64_t start = 0;
-                                       uint32_t bytes = 0;
+                                       uint32_t bytes = 0, nameAt = 0;
                                        int32_t inFunction = 0;
-                                       return EntryCode(wad, entry, false, start, bytes, inFunction) &&
+                                       const char* name = nullptr;
+                                       // The name too: a chain may have rewritten it since the
+                                       // pre-scan checked it.
+                                       return wad.U32(entry, nameAt) && wad.OptionalText(nameAt, name) &&
+                                              EntryCode(wad, entry, false, start, bytes, inFunction) &&
                                               CheckBytecode(wad, entry, start, bytes, inFunction);
                                    });
     if (!checked) std::snprintf(error, errorSize, "%s", wad.error);
@@ -376,13 +426,13 @@ bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t erro
 
 bool FUNC_Load(WadReader& wad, const WadChunk& c)
 {
-    uint64_t budget = wad.length / 4;
+    ChainLimits limits = LimitsOf(wad);
     if (!g_subFunctionsOption)
     {
         for (uint64_t at = 0; c.length - at >= 12; at += 12)
         {
             wad.record = static_cast<int64_t>(at / 12);
-            if (!FunctionEntry(wad, c, at, kFunctionChainOlder, budget)) return false;
+            if (!FunctionEntry(wad, c, at, kFunctionChainOlder, limits)) return false;
         }
         wad.record = -1;
         return true;
@@ -392,7 +442,7 @@ bool FUNC_Load(WadReader& wad, const WadChunk& c)
     for (uint32_t i = 0; i < count; ++i)
     {
         wad.record = i;
-        if (!FunctionEntry(wad, c, 4 + 12ull * i, kFunctionChainNewer, budget)) return false;
+        if (!FunctionEntry(wad, c, 4 + 12ull * i, kFunctionChainNewer, limits)) return false;
     }
     wad.record = -1;
     return Code_Variable_Read_Local_Names(wad, c, 4 + 12ull * count);

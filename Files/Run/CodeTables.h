@@ -19,9 +19,10 @@
 // 27 bits receive the variable id; its low 28 bits (newer layout) or 29 bits (older), signed,
 // were the distance to the next reference. A function reference is the word at the reference
 // offset (newer layout) or 4 bytes after it (older): the whole word was the signed distance and
-// receives the function id. Every step stays inside the file, the walk stops after the entry's
-// reference count, and one chunk's counts together may not pass a quarter of the file's bytes
-// (every reference is a word of its own).
+// receives the function id. Every reference word lies in the payload of a CODE chunk or of a
+// chunk that no reader keeps anything of (DAFL, HELP, RASP, PSPS, STAT), the walk stops after the
+// entry's reference count, and one chunk's counts together may not pass a quarter of the file's
+// bytes (every reference is a word of its own).
 //
 // Main thread, during the pre-scan (STRG, VARI, CODE) and the full load (CODE, FUNC).
 #include <cstdint>
@@ -60,9 +61,9 @@ bool VARI_Load(WadReader& wad, const WadChunk& chunk);
 // 8-15. Both layouts: an entry's code must lie inside the file. Nothing else is changed.
 bool Code_Patch(WadReader& wad, const WadChunk& chunk);
 // After the full load (every reference chain patched): each code entry of a bytecode game must
-// be whole words, every instruction's operand inside it, every branch and environment target and
-// the entry's offset inside its function an instruction start within [0, length]. False with
-// "chunk CODE: record <n>: <fault> at offset <o>" in `error`.
+// have a name that is 0 or a text inside the file, code of whole words, every instruction's operand inside
+// it, every branch and environment target and the entry's offset inside its function an instruction start
+// within [0, length]. False with "chunk CODE: record <n>: <fault> at offset <o>" in `error`.
 bool Code_CheckBytecode(uint8_t* file, uint64_t length, char* error, size_t errorSize);
 // FUNC: resolves every name with Code_Function_Find and patches its chain; in the newer layout
 // then reads the local-variable names. A name that cannot be resolved fails the load.

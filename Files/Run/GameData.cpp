@@ -8,6 +8,7 @@
 #include "Files/Background/Background_Main.h"
 #include "Files/Base/Console.h"
 #include "Files/Base/RunFlags.h"
+#include "Files/Code/CodeBlock.h"
 #include "Files/Code/GameDataObjects.h"
 #include "Files/Code/QXKSC.h"
 #include "Files/Code/VariableNames.h"
@@ -225,9 +226,19 @@ bool LoadGameData(uint8_t* file, uint64_t length)
     // A bytecode game runs its own code: the executable's table is not bound for it.
     if (!QXKSC_BindBeforeChunks(g_fCompiledToVM ? nullptr : g_pCompiledCodeRecord)) return BindFailed();
     LoadGameData_SetupObjects();
+    const CCode* const blocksBefore = g_pFirstCode;
     if (!WalkChunks(file, length, false)) return false;
-    // The function chains patch the code during the walk: the code is checked once they are in.
+    // The function chains patch the code during the walk: the code is checked once they are in,
+    // and every block made during the walk must hold the entry that was checked.
     if (!Code_CheckBytecode(file, length, g_loadError, sizeof g_loadError)) return false;
+    if (const CCode* changed = Code_BlockChangedSince(blocksBefore))
+    {
+        std::snprintf(
+            g_loadError, sizeof g_loadError,
+            "chunk CODE: record %d: entry changed after a block was made from it at offset %" PRIu64,
+            changed->m_CodeIndex, Code_EntryOffset(changed->m_CodeIndex));
+        return false;
+    }
     if (g_fIsJSProject) JS_ResourceSetup();
     if (!QXKSC_BindAfterChunks()) return BindFailed();
     SetWorkingDirectory();

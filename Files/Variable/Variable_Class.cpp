@@ -422,7 +422,13 @@ void OutputVariable(tagIConsole* console, const RVariable* variable)
     console->Output("\n");
 }
 
-void OutputValue(tagIConsole* console, const RValue* value)
+namespace
+{
+// Arrays nested deeper than this print as "{ ... }": the dump keeps to a few frames of stack, and
+// an array that holds itself ends.
+constexpr int32_t kDumpedLevels = 32;
+
+void OutputNestedValue(tagIConsole* console, const RValue* value, int32_t level)
 {
     switch (value->kind)
     {
@@ -440,13 +446,18 @@ void OutputValue(tagIConsole* console, const RValue* value)
     }
     case VALUE_ARRAY:
     {
+        if (level >= kDumpedLevels)
+        {
+            console->Output("{ ... }");
+            return;
+        }
         console->Output("{ ");
         RefDynamicArrayOfRValue* array = value->pArray;
         int32_t length = array ? array->length : 0;
         for (int32_t i = 0; i < length && i < kDumpedElements; ++i)
         {
             if (i > 0) console->Output(" ,");
-            OutputValue(console, &array->m_Array[i]);
+            OutputNestedValue(console, &array->m_Array[i], level + 1);
         }
         if (length > kDumpedElements) console->Output(" ... ");
         console->Output(" }");
@@ -480,4 +491,10 @@ void OutputValue(tagIConsole* console, const RValue* value)
         console->Output("UNKNOWN TYPE!!!");
         return;
     }
+}
+} // namespace
+
+void OutputValue(tagIConsole* console, const RValue* value)
+{
+    OutputNestedValue(console, value, 0);
 }

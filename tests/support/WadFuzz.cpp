@@ -32,6 +32,7 @@
 #include "support/FakeCompiledCode.h"
 #include "support/RunnerHarness.h"
 #include "support/ScopedOverride.h"
+#include "support/WordRandom.h"
 
 namespace
 {
@@ -237,6 +238,220 @@ bool WadFuzz_PackDescription(const std::string& path, const std::string& frames,
     }
     out = file.Build();
     return true;
+}
+
+namespace
+{
+struct ChunkAt
+{
+    char tag[4];
+    uint64_t at; // the chunk's tag
+    uint32_t length;
+};
+
+std::vector<ChunkAt> WalkChunks(const uint8_t* data, size_t size)
+{
+    std::vector<ChunkAt> chunks;
+    for (uint64_t at = 8; at + 8 <= size;)
+    {
+        ChunkAt chunk;
+        std::memcpy(chunk.tag, data + at, 4);
+        chunk.at = at;
+        std::memcpy(&chunk.length, data + at + 4, 4);
+        if (chunk.length > size - at - 8) break;
+        chunks.push_back(chunk);
+        at += 8 + uint64_t(chunk.length);
+    }
+    return chunks;
+}
+
+const ChunkAt* FindChunk(const std::vector<ChunkAt>& chunks, const char* tag)
+{
+    for (const ChunkAt& chunk : chunks)
+        if (std::memcmp(chunk.tag, tag, 4) == 0) return &chunk;
+    return nullptr;
+}
+
+uint32_t WordAt(const uint8_t* data, size_t size, uint64_t at)
+{
+    uint32_t word = 0;
+    if (at + 4 <= size) std::memcpy(&word, data + at, 4);
+    return word;
+}
+
+void PutWord(uint8_t* data, size_t size, uint64_t at, uint32_t word)
+{
+    if (at + 4 <= size) std::memcpy(data + at, &word, 4);
+}
+
+// What the chains aim at: the CODE chunk's offset table and the entries it names.
+struct CodeTargets
+{
+    uint64_t table = 0; // file offset of the first offset word
+    uint32_t count = 0;
+};
+
+CodeTargets CodeTableOf(const uint8_t* data, size_t size, const std::vector<ChunkAt>& chunks)
+{
+    CodeTargets targets;
+    const ChunkAt* code = FindChunk(chunks, "CODE");
+    if (!code || code->length < 8) return targets;
+    const uint32_t count = WordAt(data, size, code->at + 8);
+    targets.table = code->at + 12;
+    targets.count = std::min<uint32_t>(count, (code->length - 4) / 4);
+    return targets;
+}
+
+// A word a chain starts at: an offset-table word, a word of an entry's header, or any word.
+uint64_t ChainTarget(const uint8_t* data, size_t size, const CodeTargets& code, WordRandom& random)
+{
+    const uint32_t pick = random.Below(4);
+    if (code.count > 0 && pick < 2) return code.table + 4ull * random.Below(code.count);
+    if (code.count > 0 && pick == 2)
+        return uint64_t(WordAt(data, size, code.table + 4ull * random.Below(code.count))) +
+               4 * random.Below(5);
+    return 4ull * random.Below(uint32_t(size / 4));
+}
+
+// Bends one offset-table word.
+bool BendTableWord(uint8_t* data, size_t size, const CodeTargets& code, WordRandom& random)
+{
+    if (code.count == 0) return false;
+    const uint64_t at = code.table + 4ull * random.Below(code.count);
+    uint32_t word = WordAt(data, size, at);
+    switch (random.Below(4))
+    {
+    case 0: // another entry
+        word = WordAt(data, size, code.table + 4ull * random.Below(code.count));
+        break;
+    case 1: // a few words off
+        word += 4 * (random.Below(11) - 5);
+        break;
+    case 2: // anywhere in the file
+        word = random.Below(uint32_t(size));
+        break;
+    default: // past it
+        word = uint32_t(size) - random.Below(24);
+        break;
+    }
+    PutWord(data, size, at, word);
+    return true;
+}
+
+// The name offsets, kinds and ids of the first chunk tagged `tag` (VARI or FUNC) in `layout`.
+struct ChainName
+{
+    uint32_t name, kind, id;
+};
+std::vector<ChainName> NamesOf(const uint8_t* data, size_t size, const std::vector<ChunkAt>& chunks,
+                               const char* tag, bool newer)
+{
+    std::vector<ChainName> names;
+    const ChunkAt* chunk = FindChunk(chunks, tag);
+    if (!chunk) return names;
+    const bool vari = tag[0] == 'V';
+    const uint64_t first = vari ? (newer ? 12 : 0) : (newer ? 4 : 0);
+    const uint64_t step = vari && newer ? 20 : 12;
+    for (uint64_t at = first; at + step <= chunk->length && names.size() < 64; at += step)
+    {
+        const uint64_t entry = chunk->at + 8 + at;
+        const uint32_t name = WordAt(data, size, entry);
+        if (name == 0) break;
+        const bool withKind = vari && newer;
+        names.push_back({name, withKind ? WordAt(data, size, entry + 4) : 0u,
+                         withKind ? WordAt(data, size, entry + 8) : 0u});
+    }
+    return names;
+}
+
+// Adds a VARI or FUNC chunk of one to three chains after chunk `after` (or at the end), the
+// offsets of what follows it shifted by its size.
+size_t AddChainChunk(uint8_t* data, size_t size, size_t maxSize, const std::vector<ChunkAt>& chunks,
+                     WordRandom& random)
+{
+    const ChunkAt* header = FindChunk(chunks, "GEN8");
+    const bool newer = header && header->length > 1 && data[header->at + 9] > 14;
+    const bool vari = random.Below(2) == 0;
+    const char* tag = vari ? "VARI" : "FUNC";
+    std::vector<ChainName> names = NamesOf(data, size, chunks, tag, newer);
+    if (names.empty()) names = NamesOf(data, size, chunks, vari ? "FUNC" : "VARI", newer);
+    if (names.empty()) return 0;
+    const uint32_t entries = 1 + random.Below(3);
+    const uint32_t entryBytes = vari && newer ? 20 : 12;
+    const uint32_t head = vari ? (newer ? 12 : 0) : (newer ? 4 : 0);
+    const uint32_t tail = !vari && newer ? 4 : 0; // no local names
+    uint32_t length = head + entries * entryBytes + tail;
+    if (vari && length < 32) length = 32;
+    const uint64_t grown = size + 8 + length;
+    if (grown > maxSize || grown > UINT32_MAX) return 0;
+
+    // Where it goes: after a chunk other than the header (the header must stay first), or last.
+    const uint64_t insertAt =
+        chunks.size() > 1 ? chunks[1 + random.Below(uint32_t(chunks.size() - 1))].at : uint64_t(size);
+    const uint64_t place = random.Below(3) == 0 ? size : insertAt;
+    const uint32_t delta = 8 + length;
+    // Shift every payload word that is an offset at or past the insertion (a guess: counts and
+    // other words in that range move too, which is damage of its own).
+    for (const ChunkAt& chunk : chunks)
+        for (uint64_t at = chunk.at + 8; at + 4 <= chunk.at + 8 + chunk.length; at += 4)
+        {
+            const uint32_t word = WordAt(data, size, at);
+            if (word >= place && word <= size) PutWord(data, size, at, word + delta);
+        }
+    std::memmove(data + place + delta, data + place, size - place);
+    std::memset(data + place, 0, delta);
+    std::memcpy(data + place, tag, 4);
+    std::memcpy(data + place + 4, &length, 4);
+    const size_t newSize = size_t(grown);
+    PutWord(data, newSize, 4, uint32_t(newSize - 8));
+
+    const std::vector<ChunkAt> moved = WalkChunks(data, newSize);
+    const CodeTargets code = CodeTableOf(data, newSize, moved);
+    const uint64_t payload = place + 8;
+    // The newer VARI's counts as the file's own VARI gives them (the chunk sizes the tables again).
+    if (const ChunkAt* own = FindChunk(moved, "VARI");
+        vari && newer && own && own->at != place && own->length >= 12)
+        for (uint32_t i = 0; i < 3; ++i)
+            PutWord(data, newSize, payload + 4 * i, WordAt(data, newSize, own->at + 8 + 4 * i));
+    if (!vari && newer) PutWord(data, newSize, payload, entries);
+    for (uint32_t i = 0; i < entries; ++i)
+    {
+        const ChainName& name = names[random.Below(uint32_t(names.size()))];
+        const uint64_t entry = payload + head + uint64_t(i) * entryBytes;
+        const uint32_t wordAt = vari || !newer ? 4 : 0; // the reference word's distance from the reference
+        const uint32_t count = 1 + random.Below(random.Below(4) == 0 ? 3 : 1);
+        const uint32_t first = uint32_t(ChainTarget(data, newSize, code, random) - wordAt);
+        uint32_t nameWord = name.name;
+        if (name.name >= place && name.name <= size) nameWord += delta;
+        PutWord(data, newSize, entry, nameWord);
+        if (vari && newer)
+        {
+            PutWord(data, newSize, entry + 4, name.kind);
+            PutWord(data, newSize, entry + 8, random.Below(2) ? name.id : random.Below(200));
+            PutWord(data, newSize, entry + 12, count);
+            PutWord(data, newSize, entry + 16, first);
+        }
+        else
+        {
+            PutWord(data, newSize, entry + 4, count);
+            PutWord(data, newSize, entry + 8, first);
+        }
+    }
+    return newSize;
+}
+} // namespace
+
+size_t WadFuzz_MutateChains(uint8_t* data, size_t size, size_t maxSize, uint32_t seed)
+{
+    WordRandom random = SeededRandom(seed);
+    if (size < 16) return 0;
+    const std::vector<ChunkAt> chunks = WalkChunks(data, size);
+    const CodeTargets code = CodeTableOf(data, size, chunks);
+    if (code.count == 0) return 0;
+    if (random.Below(3) == 0) return BendTableWord(data, size, code, random) ? size : 0;
+    const size_t grown = AddChainChunk(data, size, maxSize, chunks, random);
+    if (grown) return grown;
+    return BendTableWord(data, size, code, random) ? size : 0;
 }
 
 SLLVMVars* FuzzCompiledCode()

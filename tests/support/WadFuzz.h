@@ -44,6 +44,13 @@ struct WadFuzzLook
 // starts as a fresh process has it, so every run of a file draws the same numbers. True when the
 // game was running after start-up.
 bool WadFuzz_World(const uint8_t* data, size_t size, int frames = 4, WadFuzzLook* look = nullptr);
+// A mutation of the code tables' reference chains, in place within `maxSize` bytes; returns the
+// new size, or 0 when the file has no code table to aim at. Either a word of the CODE offset table
+// is bent (to another entry, a few words off, or anywhere in the file), or a FUNC or VARI chunk of
+// one to three chains, reusing the file's own names, is added after any chunk (the offsets of what
+// moves are shifted with it); its chains start at offset-table words, entry header words or any
+// word of the file. Chains read after a block was made from an entry are what it tries.
+size_t WadFuzz_MutateChains(uint8_t* data, size_t size, size_t maxSize, uint32_t seed);
 // The code table of the fuzzing: FakeCompiledCode's rows and empty ones after them up to
 // kFuzzCodeRows, so a data file naming rows of a larger game (the game's own) loads and runs.
 constexpr int kFuzzCodeRows = 1024;

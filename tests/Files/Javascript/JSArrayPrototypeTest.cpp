@@ -2,8 +2,15 @@
 // called with it as this. Callbacks are native functions that record what they were given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <numeric>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "Files/Code/NativeStack.h"
 #include "Files/Javascript/JS_Exceptions.h"
 #include "JSObjectsWorld.h"
 
@@ -82,6 +89,53 @@ void Concatenate(RValue& result, CInstance*, CInstance*, int argc, RValue* args)
     QXCreateString(&result, (JSShow(args[0]) + JSShow(args[1])).c_str());
 }
 
+int64_t g_compared = 0;
+uint64_t g_leastHeadroom = UINT64_MAX; // the least native stack headroom a comparison saw
+
+// (x, y): x - y, counted, with the stack's headroom noted.
+void CountedSubtract(RValue& result, CInstance*, CInstance*, int, RValue* args)
+{
+    ++g_compared;
+    g_leastHeadroom = std::min(g_leastHeadroom, NativeStack_Headroom());
+    FREE_RValue(&result);
+    result.kind = VALUE_REAL;
+    result.val = Number(args[0]) - Number(args[1]);
+}
+
+// The values 0 .. count - 1 placed so that each pivot the quicksort takes (the middle of its
+// range) is the largest of the range: every partition splits off one element.
+std::vector<int> LargestPivotOrder(int count)
+{
+    std::vector<int> slot(size_t(count), 0); // which starting position each slot holds
+    std::iota(slot.begin(), slot.end(), 0);
+    std::vector<int> value(size_t(count), 0);
+    for (int last = count - 1; last >= 0; --last)
+    {
+        std::swap(slot[0], slot[size_t(last / 2)]);
+        value[size_t(slot[0])] = last;
+        std::swap(slot[0], slot[size_t(last)]);
+    }
+    return value;
+}
+
+// The quicksort as the array method describes it, over plain numbers: the comparisons it makes,
+// "(x,y)" each, in order.
+void ReferenceQuicksort(std::vector<double>& v, int64_t first, int64_t last, std::string& calls)
+{
+    if (first >= last) return;
+    std::swap(v[size_t(first)], v[size_t((first + last) / 2)]);
+    int64_t position = first;
+    for (int64_t j = first + 1; j <= last; ++j)
+    {
+        calls +=
+            "(" + JSShow(JS_RealValue(v[size_t(j)])) + "," + JSShow(JS_RealValue(v[size_t(first)])) + ")";
+        if (v[size_t(j)] - v[size_t(first)] < 0) std::swap(v[size_t(++position)], v[size_t(j)]);
+    }
+    std::swap(v[size_t(first)], v[size_t(position)]);
+    ReferenceQuicksort(v, first, position - 1, calls);
+    ReferenceQuicksort(v, position + 1, last, calls);
+}
+
 class JSArrayMethods : public JSObjectsWorld
 {
 protected:
@@ -92,6 +146,17 @@ protected:
         g_callsLeft = -1;
     }
     RValue Function(BuiltinRoutine routine) { return Object(NewMethod(routine)); }
+    // A new Array of `count` elements, element i made by `element(i)`.
+    template <typename Make> RValue ArrayOf(int count, Make element)
+    {
+        RValue array = Construct(Global("Array"), {Real(double(count))}).value;
+        for (int i = 0; i < count; ++i)
+        {
+            RValue made = element(i);
+            SetArrayEntry(JS_ArrayElementStore(array.pObj), i, &made);
+        }
+        return array;
+    }
     // An array with holes where `present` is false: [1, <hole>, 3] is Sparse({1, 0, 3}, {1, 0, 1}).
     RValue Sparse(std::initializer_list<double> values, std::initializer_list<bool> present)
     {
@@ -266,6 +331,55 @@ TEST_F(JSArrayMethods, SortWithComparator)
                   Thrown("TypeError", "comparator failed"));
         EXPECT_EQ(std::count(g_calls.begin(), g_calls.end(), '('), failAt + 1) << failAt;
     }
+}
+
+TEST_F(JSArrayMethods, SortComparesInTheQuicksortsOrder)
+{
+    // Values with many ties, in an order of no pattern: the comparisons the comparator sees, and
+    // so the order ties end in, are the quicksort's own.
+    std::mt19937 random(7);
+    std::vector<double> values(300);
+    for (double& value : values)
+        value = double(random() % 40);
+    RValue array = ArrayOf(int(values.size()), [&](int i) { return Real(values[size_t(i)]); });
+    std::string expected;
+    ReferenceQuicksort(values, 0, int64_t(values.size()) - 1, expected);
+    ASSERT_EQ(Method(array, "sort", {Function(Subtract)}).error, "");
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(JSArrayMethods, SortWhosePivotsAreEachTheLargestTakesNLogNComparisonsAndAFewFrames)
+{
+    // Each partition splitting off one element cost n squared comparisons and a stack frame per
+    // element (a crash on a small stack); past a depth of partitions the range is heap sorted.
+    constexpr int kCount = 4000;
+    const std::vector<int> order = LargestPivotOrder(kCount);
+    std::string sortedNumbers;
+    std::string sortedTexts;
+    char text[16];
+    for (int i = 0; i < kCount; ++i)
+    {
+        std::snprintf(text, sizeof text, "%05d", i);
+        sortedTexts += (i ? "|" : "") + std::string(text);
+        sortedNumbers += (i ? "|" : "") + std::to_string(i);
+    }
+
+    RValue numbers = ArrayOf(kCount, [&](int i) { return Real(order[size_t(i)]); });
+    const uint64_t headroom = NativeStack_Headroom();
+    ASSERT_EQ(Method(numbers, "sort", {Function(CountedSubtract)}).error, "");
+    EXPECT_EQ(Elements(numbers), sortedNumbers);
+    EXPECT_LT(g_compared, int64_t(kCount) * 100);
+    EXPECT_LT(headroom - g_leastHeadroom, uint64_t(128) << 10);
+
+    // Without a comparator, over texts.
+    RValue texts = ArrayOf(kCount,
+                           [&](int i)
+                           {
+                               std::snprintf(text, sizeof text, "%05d", order[size_t(i)]);
+                               return Str(text);
+                           });
+    ASSERT_EQ(Method(texts, "sort").error, "");
+    EXPECT_EQ(Elements(texts), sortedTexts);
 }
 
 TEST_F(JSArrayMethods, IterationSkipsHolesAndReadsTheLengthOnce)

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "Files/Javascript/JS_Hooks.h"
+#include "Files/Javascript/JS_Object.h"
 #include "JSObjectsWorld.h"
 
 namespace
@@ -87,4 +89,42 @@ TEST_F(JSNesting, JSONOverNestingPastItsDepthGivesItsOwnResults)
     // Read: refused where the reader's depth ends.
     EXPECT_EQ(Method(json, "parse", {Str(text.c_str())}).error,
               Thrown("SyntaxError", "JSON.parse - unexpected non-whitespace character at pos 32 of input"));
+}
+
+TEST_F(JSNesting, WalksThatNestPerStepOfTheirInputEndInTheError)
+{
+    // A prototype chain longer than the stack holds: each prototype's names are listed one native
+    // call deeper.
+    QXObjectBase* chain = JS_NewPlainObject();
+    Keep(Object(chain));
+    chain->Add("own", 1.0, 7);
+    QXObjectBase* level = chain;
+    for (int i = 0; i < 70000; ++i)
+    {
+        QXObjectBase* prototype = JS_NewPlainObject();
+        prototype->Add("inherited", 2.0, 7);
+        level->m_prototype = prototype;
+        level = prototype;
+    }
+    std::string namesError;
+    try
+    {
+        QXObject_PropertyNameIterator names(chain, 0, true, false, nullptr, 0);
+        RValue name = Undefined();
+        while (names.Next(&name))
+            FREE_RValue(&name);
+        FREE_RValue(&name);
+    }
+    catch (const QXKSCException& e)
+    {
+        namesError = e.Message() ? e.Message() : "(no text)";
+    }
+    EXPECT_EQ(namesError, "property names" + kTooDeep);
+
+    // A repeated group over a long text: the pattern matcher backtracks one native call deeper
+    // per repetition. A short text still matches.
+    const RValue pattern = RegExp("(a|b)*c");
+    EXPECT_EQ(Elements(Method(pattern, "exec", {Str("ababc")}).value), "ababc|b");
+    const std::string longText(200000, 'a');
+    EXPECT_EQ(Method(pattern, "exec", {Str(longText.c_str())}).error, "RegExp" + kTooDeep);
 }

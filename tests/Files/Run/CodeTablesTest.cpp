@@ -247,6 +247,13 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
     // A block's name, read in place by its messages, past the file.
     std::vector<uint8_t> namePastEnd =
         FileWith(kNewer, "CODE", {{1}, D(0)}, {{0x7FFFFF00}, {4}, {0}, {8}, {0}, {0}});
+    // References in the header's payload (file offset 16): only a CODE chunk's, or one no reader
+    // keeps anything of, may be rewritten.
+    std::vector<uint8_t> funcInHeader =
+        FileWith(kNewer, "FUNC", {{1}, D(DataText(0, known, 0)), {1}, {16}, {0}}, {}, known);
+    std::vector<uint8_t> variableInHeader =
+        FileWith(kNewer, "VARI", {{0}, {0}, {0}, D(DataText(0, badName, 0)), {uint32_t(-1)}, {0}, {1}, {12}},
+                 {}, badName);
     std::vector<uint8_t> tooManyGlobals = FileWith(kNewer, "VARI", {{3}, {0}, {0}, {0}, {0}, {0}, {0}, {0}});
 
     ASSERT_TRUE(Walk(chainStops)) << "a chain stops at its count: " << LoadGameData_Error();
@@ -298,6 +305,10 @@ TEST_F(CodeTables, DamagedTablesFailNamingTheChunk)
              std::to_string(Pack_FindChunk(stepWord, "DAFL") + 20)},
         {"a block name past the end", namePastEnd,
          "chunk CODE: record 0: offset past the end at offset " + std::to_string(0x7FFFFF00)},
+        {"a function reference in the header", funcInHeader,
+         "chunk FUNC: record 0: reference outside the code at offset 16"},
+        {"a variable reference in the header", variableInHeader,
+         "chunk VARI: record 0: reference outside the code at offset 16"},
         {"variable count beyond the entries", tooManyGlobals,
          "chunk VARI: count beyond the bytes at offset " +
              std::to_string(Pack_FindChunk(tooManyGlobals, "VARI") + 12)},

@@ -148,3 +148,34 @@ TEST(DataFileMutation, LoadedFilesRunTheirFirstRoom)
     }
     EXPECT_GT(worlds, 0);
 }
+
+// Reference chains aimed at the code tables (WadFuzz_MutateChains: a FUNC or VARI chunk added after
+// any chunk, an offset-table word bent) in every seed with code: the walks end with success or a
+// named fault, and a file that loads runs its first room, whatever a chain rewrote and when.
+TEST(DataFileMutation, ChainsAimedAtTheCodeTablesNeverCrash)
+{
+    const std::vector<std::vector<uint8_t>> seeds = AllSeeds();
+    int mutants = 0;
+    for (size_t i = 0; i < seeds.size(); ++i)
+    {
+        SCOPED_TRACE(i);
+        for (uint32_t round = 0; round < 48; ++round)
+        {
+            std::vector<uint8_t> file = seeds[i];
+            const size_t size = file.size();
+            file.resize(size + 1024);
+            const size_t mutated =
+                WadFuzz_MutateChains(file.data(), size, file.size(), 1000 * uint32_t(i) + round);
+            if (mutated == 0) break; // no code table
+            file.resize(mutated);
+            ++mutants;
+            if (!WadFuzz_One(file.data(), file.size()))
+            {
+                EXPECT_EQ(std::strncmp(LoadGameData_Error(), "chunk ", 6), 0) << LoadGameData_Error();
+                continue;
+            }
+            WadFuzz_World(file.data(), file.size());
+        }
+    }
+    EXPECT_GT(mutants, 0);
+}

@@ -17,11 +17,15 @@
 #include <chrono>
 #include <thread>
 #include <fstream>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "Files/Code/VMDefs.h"
+#include "Tools/Packer/Bytecode.h"
+#include "Tools/Packer/Objects.h"
 #include "Tools/Packer/Packer.h"
 #include "Tools/Packer/PackerTesting.h"
 #include "Tools/Packer/Rooms.h"
@@ -503,5 +507,125 @@ TEST(RunnerProcess, GameSpeedsOutOfRangeAreRefused)
         {
             EXPECT_EQ(Occurrences(ran.out, kLoopEntered), 1u) << ran.out << ran.err;
         }
+    }
+}
+
+namespace
+{
+// The payload offsets of every chunk tagged `tag`, in file order.
+std::vector<uint32_t> ChunkPayloads(const std::vector<uint8_t>& bytes, const char* tag)
+{
+    std::vector<uint32_t> found;
+    for (uint64_t at = 8; at + 8 <= bytes.size();)
+    {
+        uint32_t length = 0;
+        std::memcpy(&length, bytes.data() + at + 4, 4);
+        if (std::memcmp(bytes.data() + at, tag, 4) == 0) found.push_back(uint32_t(at + 8));
+        at += 8 + length;
+    }
+    return found;
+}
+
+// A bytecode game whose room creation code is entry 1, with two reference chains that rewrite
+// entry 1's word of the CODE offset table: one read before ROOM (a second FUNC chunk, or a second
+// VARI chunk, which the pre-scan reads) points it at a fake entry whose code lies 0x41414141
+// bytes past its offset field, and a FUNC chunk after ROOM points it at a copy of the real entry.
+// The table ends up valid; the block ROOM made took the fake entry. The ids the chains write are
+// file offsets here: script k has the function id 100000 + k, a local variable of id k the
+// variable id 100000 + k, so the fake entry and the copy lie in a padding chunk past 100000 bytes.
+std::vector<uint8_t> EntryBentDuringTheWalk(const std::string& bentBy)
+{
+    constexpr uint32_t kBendScript = 40, kBackScript = 80;
+    constexpr uint32_t kFake = 100000 + kBendScript, kCopy = 100000 + kBackScript;
+    PackFile file;
+    PackHeader header;
+    header.roomOrder = {0};
+    Pack_Header(file, header);
+    Pack_RawChunk(file, "DAFL", std::vector<uint8_t>(kCopy + 64));
+    Pack_Options(file, PackOptions{});
+    std::vector<std::optional<PackScript>> scripts(kBackScript + 1);
+    scripts[0] = PackScript{"main", 0};
+    scripts[kBendScript] = PackScript{"s_bend", 0};
+    scripts[kBackScript] = PackScript{"s_back", 0};
+    Pack_Scripts(file, scripts);
+    Pack_GlobalScripts(file, {});
+    Pack_GameEndScripts(file, {});
+    std::vector<PackCodeEntry> entries(2);
+    entries[0].name = "main";
+    entries[1].name = "rm_create";
+    for (PackCodeEntry& entry : entries)
+    {
+        std::string error;
+        EXPECT_TRUE(Pack_Assemble("push.i 1\npopz.i\nexit", entry.code, error)) << error;
+    }
+    Pack_Bytecode(file, entries);
+    const bool byVari = bentBy == "VARI";
+    // FUNC: a count, one entry {name, 1 reference, the reference}, no local names. VARI: three
+    // counts, one local {name, -7, id, 1 reference, the reference} (its word 4 bytes after).
+    Pack_RawChunk(file, bentBy.c_str(), std::vector<uint8_t>(byVari ? 32 : 20));
+    Pack_Objects(file, {}, 17);
+    PackRoom room;
+    room.name = "rm";
+    room.creationCode = 1;
+    Pack_Rooms(file, {room}, 17);
+    Pack_RawChunk(file, "FUNC", std::vector<uint8_t>(20));
+    std::vector<uint8_t> bytes = file.Build();
+
+    const uint32_t pad = ChunkPayloads(bytes, "DAFL").front();
+    const uint32_t tableWord = ChunkPayloads(bytes, "CODE").front() + 8; // entry 1's offset
+    const uint32_t bend = ChunkPayloads(bytes, bentBy.c_str()).at(1);
+    const uint32_t back = ChunkPayloads(bytes, "FUNC").back();
+    uint32_t entry = 0, relative = 0;
+    std::memcpy(&entry, bytes.data() + tableWord, 4);
+    std::memcpy(&relative, bytes.data() + entry + 12, 4);
+    const char names[] = "s_bend\0s_back\0v_bend";
+    std::memcpy(bytes.data() + pad, names, sizeof names);
+    // The fake entry. FUNC: its code lies 0x41414141 bytes past its offset field. VARI (read by the
+    // pre-scan, so the full load's CODE reader meets the fake entry too and takes only code inside
+    // the file): its code is one branch 4 Mi words forward, right after its header.
+    const uint32_t farBranch = (uint32_t(VMOp::Branch) << VM_OPCODE_SHIFT) | 0x3FFFFFu;
+    const uint32_t fake[] = {0, 4, 0, byVari ? 8u : 0x41414141u, 0, farBranch};
+    for (uint32_t i = 0; i < 6; ++i)
+        Pack_PokeU32(bytes, kFake + 4 * i, fake[i]);
+    // The copy: entry 1's header, its code offset counted from the copy's own field.
+    std::memcpy(bytes.data() + kCopy, bytes.data() + entry, 20);
+    Pack_PokeU32(bytes, kCopy + 12, entry + 12 + relative - (kCopy + 12));
+
+    if (byVari)
+    {
+        const uint32_t words[] = {0, 0, 0, pad + 14, uint32_t(-7), kBendScript, 1, tableWord - 4};
+        for (uint32_t i = 0; i < 8; ++i)
+            Pack_PokeU32(bytes, bend + 4 * i, words[i]);
+    }
+    else
+    {
+        const uint32_t words[] = {1, pad, 1, tableWord, 0};
+        for (uint32_t i = 0; i < 5; ++i)
+            Pack_PokeU32(bytes, bend + 4 * i, words[i]);
+    }
+    const uint32_t words[] = {1, pad + 7, 1, tableWord, 0};
+    for (uint32_t i = 0; i < 5; ++i)
+        Pack_PokeU32(bytes, back + 4 * i, words[i]);
+    return bytes;
+}
+} // namespace
+
+// A code entry that a reference chain rewrites after a block was made from it and rewrites back
+// before the code is checked is refused naming the chunk and the entry: the block would run code
+// the check never saw (here at an address far past the file).
+TEST(RunnerProcess, ACodeEntryChangedAfterItsBlockWasMadeIsRefused)
+{
+    TempFolder folder;
+    for (const std::string bentBy : {"FUNC", "VARI"})
+    {
+        SCOPED_TRACE(bentBy);
+        const std::string game = folder / "bent.ios";
+        WriteBytes(game, EntryBentDuringTheWalk(bentBy));
+        ProcessOutcome ran = RunProgram(kBin + "/runner", {"-runTest", "-game", game}, folder);
+        EXPECT_EQ(ran.status, 1) << ran.out << ran.err;
+        EXPECT_NE(ran.err.find("chunk CODE: record 1: entry changed after a block was made from it"),
+                  std::string::npos)
+            << ran.err;
+        EXPECT_EQ(ran.err.find("AddressSanitizer"), std::string::npos) << ran.err;
     }
 }

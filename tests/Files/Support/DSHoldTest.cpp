@@ -44,8 +44,9 @@ TEST(DSHolds, ChangesThatFreeOrMoveAHeldContainerAreRefusedWritesInPlaceAreNot)
     priority.Add(&one, &one);
     RValue result;
     SetReal(&result, 0);
-    const std::string gridText = Taken(otherGrid.WriteToString()), listText = Taken(otherList.WriteToString()),
-                      mapText = Taken(otherMap.WriteToString()), stackText = Taken(otherStack.WriteToString()),
+    const std::string gridText = Taken(otherGrid.WriteToString()),
+                      listText = Taken(otherList.WriteToString()), mapText = Taken(otherMap.WriteToString()),
+                      stackText = Taken(otherStack.WriteToString()),
                       queueText = Taken(otherQueue.WriteToString());
 
     const struct

@@ -1,5 +1,5 @@
 // The four call gates of compiled code, over the fake compiled-code table, and the built-in
-// gate's second run after a conversion of an argument ran script code.
+// gate's holds while a conversion of an argument runs script code.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Files/Code/Compiled/CompiledTable.h"
+#include "Files/Code/Hold.h"
 #include "Files/Code/ValueTestSupport.h"
 #include "Files/Instance/ScriptRef.h"
 #include "Files/Javascript/JS_Function.h"
@@ -236,28 +237,30 @@ TEST_F(Gates, ExtensionGateWithAnotherKindCallsNothing)
 
 namespace
 {
-// What a built-in resolves before reading its argument: the test's toString replaces it.
+// What a built-in resolves before reading its argument: the test's toString tries to replace it.
 std::unique_ptr<int> g_resource;
 int g_convertRuns = 0;
 
-// Resolves the resource, reads argument 0 as a text, then uses both.
+// Resolves (and holds) the resource, reads argument 0 as a text, then uses both.
 void TestConvert(RValue& result, CInstance*, CInstance*, int, RValue* args)
 {
     ++g_convertRuns;
     const int* resolved = g_resource.get();
+    Hold_Take(resolved);
     const std::string text = QXGetString(args, 0);
     QXCreateString(&result, (text + std::to_string(*resolved)).c_str());
 }
 } // namespace
 
-TEST_F(Gates, ABuiltInRunsAgainAfterItsArgumentsConversionRanScriptCode)
+TEST_F(Gates, ScriptCodeAnArgumentsConversionRunsIsRefusedFreeingWhatTheBuiltInHolds)
 {
     if (Function_Find("test_convert") < 0) Function_Add("test_convert", TestConvert, 1, false);
     g_resource = std::make_unique<int>(1);
     g_convertRuns = 0;
-    // The struct's toString is compiled code: it replaces the resource and gives "text".
+    // The struct's toString is compiled code: it would replace the resource and give "text".
     g_bodies[0] = [](CInstance*, CInstance*, QXRValue& result, int, QXRValue**)
     {
+        if (Hold_Refuses(g_resource.get(), "the resource")) return;
         g_resource = std::make_unique<int>(7);
         result = "text";
     };
@@ -273,10 +276,20 @@ TEST_F(Gates, ABuiltInRunsAgainAfterItsArgumentsConversionRanScriptCode)
     argument.kind = VALUE_OBJECT;
     QXRValue* args[] = {&argument};
     QXRValue result;
-    QXKSC_CallLegacyFunction(AsInstance(self), AsInstance(other), result, 1, Row("test_convert"), args);
-    EXPECT_STREQ(RValue_Text(&result), "text7") << "the resource resolved after the conversion";
+    std::string error;
+    try
+    {
+        QXKSC_CallLegacyFunction(AsInstance(self), AsInstance(other), result, 1, Row("test_convert"), args);
+    }
+    catch (const QXKSCException& e)
+    {
+        error = e.Message() ? e.Message() : "";
+    }
+    EXPECT_EQ(error, "test_convert: the resource is in use by test_convert");
+    EXPECT_EQ(*g_resource, 1) << "the resource the built-in holds stays";
     EXPECT_EQ(g_calls.size(), 1u) << "the conversion ran once";
-    EXPECT_EQ(g_convertRuns, 2);
-    EXPECT_EQ(g_pFunction, nullptr);
+    EXPECT_EQ(g_convertRuns, 1);
+    EXPECT_EQ(g_nHolds, 0u) << "the call's holds went with it";
+    g_pFunction = nullptr;
     g_resource.reset();
 }

@@ -71,6 +71,10 @@ protected:
             {"writeArea", 2,
              "push.v arg.#1\npush.s \"area\"\nconv.s.v\npush.v arg.#0\npop.v.v property.#0\n"
              "push.s \"w\"\nconv.s.v\npush.v arg.#0\npush.v property.#0\nret.v"},
+            // readKey(o, k): o[k]; writeKey(o, k, v): o[k] = v.
+            {"readKey", 2, "push.v arg.#1\npush.v arg.#0\npush.v property.#0\nret.v"},
+            {"writeKey", 3,
+             "push.v arg.#2\npush.v arg.#1\npush.v arg.#0\npop.v.v property.#0\npush.i 0\nret.i"},
         };
     }
 
@@ -190,4 +194,25 @@ TEST_F(Calls, AccessorsRunTheirBytecodeGetterAndSetter)
     F_JS_Object_Get(object, &read, "area");
     EXPECT_EQ(Describe(read), "real 20");
     FREE_RValue(&read);
+}
+
+TEST_F(Calls, AnAccessorThatRaisesKeepsNoReferenceToTheKey)
+{
+    ASSERT_TRUE(StartWithLibrary());
+    // Both accessors end in an error ("tooFew" calls a script with arguments it lacks).
+    RValue holder = ObjectWithAccessor("k", MethodOf("tooFew"), MethodOf("tooFew"));
+    ASSERT_EQ(KIND_RValue(&holder), VALUE_OBJECT);
+    RValue key = Str("k");
+    for (const char* script : {"readKey", "writeKey"})
+    {
+        // The runs release the copy they are handed.
+        RValue copy;
+        COPY_RValue(&copy, &key);
+        std::vector<RValue> args = {holder, copy};
+        if (std::string(script) == "writeKey") args.push_back(Real(1));
+        EXPECT_EQ(RunBoth(script, args).rfind("error: ", 0), 0u) << script;
+        // The property name made from the key is released on the error's way out.
+        EXPECT_EQ(key.pRefString->m_refCount.load(), 1) << script;
+    }
+    FREE_RValue(&key);
 }

@@ -16,9 +16,10 @@
 // groups of rows, so what a row leaves for the frame loop (destroyed instances) runs too.
 //
 // Two more contexts reach script code the call gate does not see in the arguments themselves.
-// Carried: the struct is not the argument but inside it, by turns (row and position choose) the
-// first or the last element of an array, an element of a nested array, a ds_list element, a
-// ds_map value or key, a ds_grid cell or a struct member; before freeing, its methods resize
+// Carried: the struct is not the argument but inside it: a cell of a grid for the ds_grid rows, an
+// element of a list for the ds_list rows, a value or a key of a map (in turn) for the rows that
+// read maps, and for every other row, in turn, the first or the last element of an array, an
+// element of a nested array or a struct member; before freeing, its methods resize
 // what carries it to one element or grow it by turns (100,000 elements for arrays and grids, a
 // thousand entries for lists, maps and structs: enough to move their storage). Built-in methods:
 // the struct's "toString" and "valueOf" are built-ins that free or pop something (each freeing
@@ -196,7 +197,6 @@ enum class Carrier
     GridCell,
     StructMember,
 };
-constexpr int kCarrierKinds = 8; // the kinds after None
 
 // What carries the struct in the call being swept: the array (the inner one of a nested array),
 // the container's handle, or the struct holding it as a member.
@@ -491,6 +491,20 @@ private:
         return object;
     }
 
+    // What carries the struct to a row: a container of the row's own kind (maps by key and by
+    // value in turn), else the array and struct carriers in turn.
+    static Carrier CarrierFor(const char* row, int turn)
+    {
+        const std::string name = row;
+        if (name.rfind("ds_grid_", 0) == 0) return Carrier::GridCell;
+        if (name.rfind("ds_list_", 0) == 0) return Carrier::ListElement;
+        if (name.rfind("ds_map_", 0) == 0 || name == "json_encode" || name == "gpu_set_state")
+            return turn % 2 ? Carrier::MapKey : Carrier::MapValue;
+        constexpr Carrier kOthers[] = {Carrier::ArrayFirst, Carrier::ArrayLast, Carrier::NestedArray,
+                                       Carrier::StructMember};
+        return kOthers[turn % int(std::size(kOthers))];
+    }
+
     // The swept argument of a call: the struct itself, the struct inside a carrier (made after
     // the world, so a container's handle is past the world's own, among those the methods free),
     // or a struct of built-in methods.
@@ -508,7 +522,8 @@ private:
         const TestValue hostile = ObjectValue(m_hostile);
         if (m_form == HostileForm::Direct) return hostile;
         const QuietUpkeep quiet;
-        g_carrier.kind = Carrier(1 + turn % kCarrierKinds);
+        g_carrier.kind = m_forced != Carrier::None ? m_forced : CarrierFor(the_functions[id].name, turn);
+        m_reached = g_carrier.kind;
         switch (g_carrier.kind)
         {
         case Carrier::None:
@@ -695,34 +710,46 @@ private:
                     self = Instance();
                     plain = PlainArguments(id, taken, handle, self);
                 }
-                MakeWorld(self);
-                self = Instance();
-                std::vector<TestValue> args;
-                for (const TestValue& value : *plain)
-                    args.push_back(KIND_RValue(&value.v) == VALUE_STRING ? value : Real(handle));
-                if (format && !args.empty()) args[args.size() > 1 ? 1 : 0] = Real(g_worldFormat);
-                if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(handle));
-                args[size_t(position)] = HostileArgument(id, position, format ? 0 : handle, self);
-                if (m_trace)
-                    std::fprintf(stderr, "call %s | position %d | handle %g\n", row.name, position,
-                                 format ? g_worldFormat : handle);
-                g_swept.id = id;
-                g_swept.args = args;
-                g_swept.self = self;
-                const std::string error = Gated(id, args, self);
-                if (m_trace) std::fprintf(stderr, "  -> %s\n", error.c_str());
-                ResetTargets(self);
-                ForgetGrownScratchArea();
-                g_swept.id = -1;
-                g_swept.args.clear();
-                ForgetCarrier();
-                ++made;
+                // A carrier whose struct a row reached is followed by every other carrier there.
+                std::vector<Carrier> carriers = {Carrier::None};
+                for (size_t turn = 0; turn < carriers.size(); ++turn)
+                {
+                    m_forced = carriers[turn];
+                    const int64_t ranBefore = g_swept.ran;
+                    MakeWorld(self);
+                    self = Instance();
+                    std::vector<TestValue> args;
+                    for (const TestValue& value : *plain)
+                        args.push_back(KIND_RValue(&value.v) == VALUE_STRING ? value : Real(handle));
+                    if (format && !args.empty()) args[args.size() > 1 ? 1 : 0] = Real(g_worldFormat);
+                    if (size_t(position) >= args.size()) args.resize(size_t(position) + 1, Real(handle));
+                    args[size_t(position)] = HostileArgument(id, position, format ? 0 : handle, self);
+                    if (m_trace)
+                        std::fprintf(stderr, "call %s | position %d | handle %g\n", row.name, position,
+                                     format ? g_worldFormat : handle);
+                    g_swept.id = id;
+                    g_swept.args = args;
+                    g_swept.self = self;
+                    const std::string error = Gated(id, args, self);
+                    if (m_trace) std::fprintf(stderr, "  -> %s\n", error.c_str());
+                    ResetTargets(self);
+                    ForgetGrownScratchArea();
+                    g_swept.id = -1;
+                    g_swept.args.clear();
+                    ForgetCarrier();
+                    ++made;
+                    if (m_form == HostileForm::Carried && turn == 0 && g_swept.ran != ranBefore)
+                        for (int kind = int(Carrier::ArrayFirst); kind <= int(Carrier::StructMember); ++kind)
+                            if (Carrier(kind) != m_reached) carriers.push_back(Carrier(kind));
+                }
             }
         }
         return made;
     }
 
     const HostileForm m_form;
+    Carrier m_forced = Carrier::None;  // the carrier of the next call; None: the row's own
+    Carrier m_reached = Carrier::None; // the carrier of the last call
     QXObjectBase* m_methodStructs[std::size(kFreeingMethods)] = {};
     const bool m_trace = std::getenv("QX_SWEEP_TRACE") != nullptr;
     std::vector<std::string> m_notSwept{std::begin(kNotSwept), std::end(kNotSwept)};

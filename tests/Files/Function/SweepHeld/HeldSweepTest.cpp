@@ -11,9 +11,10 @@ TEST(BuiltinSweep, EveryRowTakesTheStructInsideAnArrayAContainerOrAStructWhoseMe
     ScriptArgumentSweep sweep(HostileForm::Carried);
     const int64_t made = sweep.Run();
     EXPECT_GT(made, 0);
-    // Most calls read what carries the struct far enough to run its methods, which changed it.
-    EXPECT_GT(g_swept.ran, made / 4);
-    EXPECT_GT(g_swept.changed, made / 4);
+    // Rows that read into what carries the struct ran its methods, which changed it: few rows
+    // read into an array or a container, so most calls never reach the struct.
+    EXPECT_GT(g_swept.ran, 20);
+    EXPECT_GT(g_swept.changed, 20);
     std::fprintf(stderr, "%lld calls, %lld method runs, %lld raised\n", static_cast<long long>(made),
                  static_cast<long long>(g_swept.ran), static_cast<long long>(g_swept.raised));
 }
