@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Files/Run/GameData.h"
 #include "Files/Run/Run_Hooks.h"
 #include "support/CodeFuzz.h"
 #include "support/WadFuzz.h"
@@ -73,11 +74,17 @@ bool GoOn(const uint8_t* data, size_t size, const std::string& finding)
 // must do the same: a difference, or a stack check of either loop, is a finding.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (!WadFuzz_One(data, size)) return 0;
     // QX_CODE_FUZZ_PRINT set: each input's release-loop transcript on the error stream, to see what
-    // a seed or a kept finding does when it is cut down by hand.
-    if (std::getenv("QX_CODE_FUZZ_PRINT"))
-        std::fprintf(stderr, "%s", CodeFuzz_Run(data, size, false).transcript.c_str());
+    // a seed or a kept finding does when it is cut down by hand, or why the loader refused it (a
+    // seed that calls a row the pre-scan does not know, such as the camera rows the runner adds at
+    // start-up, is refused and runs nothing).
+    const bool print = std::getenv("QX_CODE_FUZZ_PRINT") != nullptr;
+    if (!WadFuzz_One(data, size))
+    {
+        if (print) std::fprintf(stderr, "fuzz_code: refused: %s\n", LoadGameData_Error());
+        return 0;
+    }
+    if (print) std::fprintf(stderr, "%s", CodeFuzz_Run(data, size, false).transcript.c_str());
     CodeFuzzOutcome outcome;
     const std::string finding = CodeFuzz_CompareLoops(data, size, outcome);
     if (finding.empty() || GoOn(data, size, finding)) return 0;

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <string_view>
 #include <unordered_set>
@@ -328,6 +329,18 @@ std::string WithoutAddresses(const char* text)
 
 // The consoles' text without the lines of the heap's total, which counts the process's blocks, not
 // the game's; addresses as WithoutAddresses gives them.
+// `line` with each of the run's own folders (the bundle and save folders every world makes afresh,
+// "<temp>/qx-test-XXXXXX") as "<folder>": a path the runner prints (a write it could not make)
+// names a different folder in each loop's run.
+std::string WithoutRunFolders(std::string line)
+{
+    static const std::string prefix = (std::filesystem::temp_directory_path() / "qx-test-").string();
+    constexpr size_t kUniquePart = 6; // mkdtemp's XXXXXX
+    for (size_t at = line.find(prefix); at != std::string::npos; at = line.find(prefix, at + 1))
+        line.replace(at, std::min(prefix.size() + kUniquePart, line.size() - at), "<folder>");
+    return line;
+}
+
 std::string ConsoleText(const std::string& text)
 {
     std::string out;
@@ -335,7 +348,8 @@ std::string ConsoleText(const std::string& text)
     {
         const size_t end = std::min(text.find('\n', at), text.size());
         const std::string line = text.substr(at, end - at);
-        if (line.rfind("Total memory used = ", 0) != 0) out += WithoutAddresses(line.c_str()) + "\n";
+        if (line.rfind("Total memory used = ", 0) != 0)
+            out += WithoutAddresses(WithoutRunFolders(line).c_str()) + "\n";
         at = end + 1;
     }
     return out;

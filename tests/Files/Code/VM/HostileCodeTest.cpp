@@ -238,3 +238,23 @@ TEST(CodeMutants, TheComparisonMasksNumbersMadeFromAnAddressWhateverTheirSize)
     for (const char* hidden : {"100000000", "1e+08"})
         EXPECT_EQ(run.transcript.find(hidden), std::string::npos) << hidden << "\n" << run.transcript;
 }
+
+// Every world writes into folders of its own, so a path the runner prints (a text file whose name
+// is too long for the system, written at its close) names another folder in each loop's run: the
+// comparison reads the run's folders as "<folder>".
+TEST(CodeMutants, TheRunsOwnFoldersDoNotSetTheLoopsApart)
+{
+    const std::string name = "push.i 300\nconv.i.v\npush.s \"x\"\nconv.s.v\ncall string_repeat 2\n";
+    BytecodeGameSpec spec;
+    spec.entries = {{"create", 0,
+                     name + "call file_text_open_write 1\npop.v.v self.file\npush.s \"a\"\nconv.s.v\n"
+                            "push.v self.file\ncall file_text_write_string 2\npopz.v\npush.v self.file\n"
+                            "call file_text_close 1\npopz.v\nexit"}};
+    spec.events = {PackEvent{0, 0, 0}};
+    const std::vector<uint8_t> file = BytecodeGame(spec);
+    const CodeFuzzRun run = CodeFuzz_Run(file.data(), file.size(), false);
+    EXPECT_NE(run.transcript.find("_WriteFile : <folder>/xxx"), std::string::npos) << run.transcript;
+    EXPECT_EQ(run.transcript.find("qx-test-"), std::string::npos) << run.transcript;
+    CodeFuzzOutcome outcome;
+    EXPECT_EQ(CodeFuzz_CompareLoops(file.data(), file.size(), outcome), "");
+}
