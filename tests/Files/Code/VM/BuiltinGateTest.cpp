@@ -207,8 +207,14 @@ TEST_F(BuiltinGate, EveryCallPathGivesTheRowsOwnAnswerOrError)
                 if (expected.empty()) expected = got;
                 EXPECT_EQ(got, expected) << c.name << " through " << names[path];
             }
-            if (std::string(c.name) == "answer") EXPECT_EQ(expected, "string 1");
-            if (std::string(c.name).rfind("closes", 0) == 0) EXPECT_EQ(expected, freed) << c.name;
+            if (std::string(c.name) == "answer")
+            {
+                EXPECT_EQ(expected, "string 1");
+            }
+            if (std::string(c.name).rfind("closes", 0) == 0)
+            {
+                EXPECT_EQ(expected, freed) << c.name;
+            }
             if (std::string(c.name) == "argument missing")
             {
                 EXPECT_EQ(expected.rfind("error: " + std::string(builtin_gate::kRow) + " argument", 0), 0u)
